@@ -1,0 +1,44 @@
+# zuvo_library(<target> [DEPS <libs...>])
+# A static library made of every .cpp in the calling folder (not its subfolders).
+# Headers are included as "folder/file.h" relative to src/.
+function(zuvo_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT _srcs)
+    # A folder whose code has not landed yet: keep the target so that others link.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${target} STATIC ${_srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# zuvo_test(<target> [DEPS <libs...>])
+# One test executable made of every .cpp in the calling folder, registered with CTest.
+function(zuvo_test target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${target} ${_srcs})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${target} PROPERTIES
+      ENVIRONMENT "ZUVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZUVO_BINARY_DIR=${PROJECT_BINARY_DIR};QT_QPA_PLATFORM=offscreen"
+      TIMEOUT 900)
+endfunction()
+
+# zuvo_bench(<source.cpp> [DEPS <libs...>]): one Google Benchmark executable per source.
+function(zuvo_bench src)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  get_filename_component(_name ${src} NAME_WE)
+  add_executable(bench_${_name} ${src})
+  target_include_directories(bench_${_name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(bench_${_name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Starts a throw-away PostgreSQL 15 cluster for the test suite on a Unix socket in
+# $ZUVO_PG_DIR (default /tmp/zuvo-pg) and prints the connection string to use.
+set -euo pipefail
+PGBIN=/usr/lib/postgresql/15/bin
+DIR=${ZUVO_PG_DIR:-/tmp/zuvo-pg}
+PORT=${ZUVO_PG_PORT:-55432}
+RUNAS=()
+if [ "$(id -u)" = 0 ]; then RUNAS=(runuser -u postgres --); fi
+if [ ! -f "$DIR/data/PG_VERSION" ]; then
+  mkdir -p "$DIR"
+  [ "$(id -u)" = 0 ] && chown postgres: "$DIR"
+  "${RUNAS[@]}" "$PGBIN/initdb" -D "$DIR/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+fi
+if ! "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$DIR/data" status >/dev/null 2>&1; then
+  "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$DIR/data" -l "$DIR/log" -w \
+    -o "-p $PORT -k $DIR -c listen_addresses='' -c fsync=off -c max_connections=300" start >/dev/null
+fi
+echo "host=$DIR port=$PORT user=postgres dbname=postgres"
