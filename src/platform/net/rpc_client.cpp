@@ -1,0 +1,147 @@
+#include "platform/net/rpc_client.h"
+
+#include <QJsonDocument>
+#include <QThread>
+#include <QWebSocket>
+#include <chrono>
+#include <future>
+#include <map>
+#include <mutex>
+
+// Lives in the client's I/O thread; every member is touched only there, except the
+// answer promises, which the calling thread waits on.
+class RpcClientIo : public QObject {
+public:
+    QWebSocket* ws = nullptr;
+    std::promise<void> opened;
+    bool openPending = false;
+    std::map<qint64, std::promise<QJsonObject>> pending;
+    qint64 nextId = 1;
+    bool connected = false;
+
+    void open(const QUrl& url)
+    {
+        ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        ws->setMaxAllowedIncomingMessageSize(1ull << 30);
+        openPending = true;
+        connect(ws, &QWebSocket::connected, this, [this] {
+            connected = true;
+            if (openPending) {
+                openPending = false;
+                opened.set_value();
+            }
+        });
+        connect(ws, &QWebSocket::disconnected, this, [this] { lost(QStringLiteral("Соединение с сервером разорвано")); });
+        connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
+            lost(QStringLiteral("Ошибка соединения с сервером: %1").arg(ws->errorString()));
+        });
+        connect(ws, &QWebSocket::textMessageReceived, this, [this](const QString& text) { received(text); });
+        ws->open(url);
+    }
+
+    void lost(const QString& why)
+    {
+        connected = false;
+        if (openPending) {
+            openPending = false;
+            opened.set_exception(std::make_exception_ptr(ENetError(why)));
+        }
+        for (auto& [id, p] : pending)
+            p.set_exception(std::make_exception_ptr(ENetError(why)));
+        pending.clear();
+    }
+
+    void received(const QString& text)
+    {
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        const QJsonObject o = doc.object();
+        const QJsonValue id = o.value(QLatin1String("id"));
+        auto it = pending.find(id.isDouble() ? qint64(id.toDouble()) : -1);
+        if (it == pending.end())
+            return;  // an answer to a call that timed out, or an error without id
+        it->second.set_value(o);
+        pending.erase(it);
+    }
+};
+
+RpcClient::RpcClient()
+{
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("RpcClientIo"));
+    thread_->start();
+    io_ = new RpcClientIo;
+    io_->moveToThread(thread_);
+}
+
+RpcClient::~RpcClient()
+{
+    RpcClientIo* io = io_;
+    QMetaObject::invokeMethod(io, [io] { delete io; }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    delete thread_;
+}
+
+void RpcClient::connectTo(const QUrl& url, int timeoutMs)
+{
+    std::future<void> f;
+    RpcClientIo* io = io_;
+    QMetaObject::invokeMethod(io, [io, url, &f] {
+        if (io->ws) {
+            io->ws->disconnect(io);
+            io->ws->abort();
+            io->ws->deleteLater();
+            io->ws = nullptr;
+        }
+        io->opened = std::promise<void>();
+        f = io->opened.get_future();
+        io->open(url);
+    }, Qt::BlockingQueuedConnection);
+    if (f.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+        close();
+        throw ENetError(QStringLiteral("Сервер %1 не отвечает").arg(url.toString()));
+    }
+    f.get();
+}
+
+bool RpcClient::isConnected() const
+{
+    bool c = false;
+    RpcClientIo* io = io_;
+    QMetaObject::invokeMethod(io, [io, &c] { c = io->connected; }, Qt::BlockingQueuedConnection);
+    return c;
+}
+
+QJsonValue RpcClient::call(const QString& method, const QJsonArray& params, int timeoutMs)
+{
+    std::future<QJsonObject> f;
+    qint64 id = 0;
+    RpcClientIo* io = io_;
+    QMetaObject::invokeMethod(io, [io, &f, &id, &method, &params] {
+        id = io->nextId++;
+        std::promise<QJsonObject> p;
+        f = p.get_future();
+        if (!io->connected) {
+            p.set_exception(std::make_exception_ptr(ENetError(QStringLiteral("Нет соединения с сервером"))));
+            return;
+        }
+        io->pending.emplace(id, std::move(p));
+        const QJsonObject req = rpcRequestObject(QJsonValue(double(id)), method, params);
+        io->ws->sendTextMessage(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
+    }, Qt::BlockingQueuedConnection);
+    if (f.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+        QMetaObject::invokeMethod(io, [io, id] { io->pending.erase(id); }, Qt::BlockingQueuedConnection);
+        throw ENetError(QStringLiteral("Сервер не ответил на вызов %1").arg(method));
+    }
+    return rpcResultOf(f.get());
+}
+
+void RpcClient::close()
+{
+    RpcClientIo* io = io_;
+    QMetaObject::invokeMethod(io, [io] {
+        if (io->ws && io->connected)
+            io->ws->close();
+        io->connected = false;
+    }, Qt::BlockingQueuedConnection);
+}

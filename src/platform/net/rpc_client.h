@@ -1,0 +1,36 @@
+#pragma once
+// A blocking JSON-RPC client over WebSocket: the command-line client and the
+// server's own calls to outside peers (the user directory) use it. The WebSocket
+// runs on a private I/O thread, so a caller blocks without running an event loop of
+// its own (a session thread that logs in keeps its own client's frames queued).
+#include "platform/net/jsonrpc.h"
+#include "platform/net/ws_server.h"  // ENetError
+
+#include <QJsonArray>
+#include <QUrl>
+#include <memory>
+
+class RpcClientIo;
+class QThread;
+
+class RpcClient {
+public:
+    RpcClient();
+    ~RpcClient();
+    RpcClient(const RpcClient&) = delete;
+    RpcClient& operator=(const RpcClient&) = delete;
+
+    // Opens the connection (ws://host:port/). Raises ENetError on failure or time-out.
+    void connectTo(const QUrl& url, int timeoutMs = 10000);
+    bool isConnected() const;
+    // Calls one operation and waits for its answer. Raises ERpcError for an error
+    // answer (its message is the server's text), ENetError for a lost connection or
+    // a time-out.
+    QJsonValue call(const QString& method, const QJsonArray& params = {}, int timeoutMs = 120000);
+    // Closes the connection (idempotent).
+    void close();
+
+private:
+    QThread* thread_ = nullptr;
+    RpcClientIo* io_ = nullptr;
+};

@@ -1,0 +1,300 @@
+// The WebSocket server: one thread and one session object per connection, calls
+// in order, sessions destroyed when clients leave, vanish or the server stops.
+#include "platform/net/rpc_client.h"
+#include "platform/net/ws_server.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QThread>
+#include <QWebSocket>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QCoreApplication* qtApp()
+{
+    static int argc = 1;
+    static char arg0[] = "test_net";
+    static char* argv[] = {arg0, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    return app;
+}
+
+// Everything the test sessions did, for the assertions.
+struct Journal {
+    std::atomic<int> live{0};
+    std::atomic<int> created{0};
+    std::atomic<int> destroyed{0};
+    std::atomic<int> inCall{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<bool> wrongThread{false};
+    std::mutex m;
+    std::vector<int> order;
+};
+
+class TestSession : public RpcSession {
+public:
+    TestSession(Journal& j, RpcPeer peer) : j_(j), peer_(std::move(peer)), home_(QThread::currentThread())
+    {
+        ++j_.live;
+        ++j_.created;
+    }
+    ~TestSession() override
+    {
+        if (QThread::currentThread() != home_)
+            j_.wrongThread = true;
+        --j_.live;
+        ++j_.destroyed;
+    }
+    QJsonValue call(const RpcRequest& r) override
+    {
+        if (QThread::currentThread() != home_ || home_ == qtApp()->thread())
+            j_.wrongThread = true;
+        if (++j_.inCall > 1)
+            j_.overlapped = true;
+        struct Leave {
+            Journal& j;
+            ~Leave() { --j.inCall; }
+        } leave{j_};
+        if (r.method == QLatin1String("echo"))
+            return r.params;
+        if (r.method == QLatin1String("peer"))
+            return peer_.address;
+        if (r.method == QLatin1String("step")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::lock_guard<std::mutex> g(j_.m);
+            j_.order.push_back(r.params.at(0).toInt());
+            return true;
+        }
+        if (r.method == QLatin1String("sleep")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(r.params.at(0).toInt()));
+            return true;
+        }
+        throw ERpcError(RpcCode::MethodNotFound, QStringLiteral("Неизвестная операция: %1").arg(r.method));
+    }
+
+private:
+    Journal& j_;
+    RpcPeer peer_;
+    QThread* home_;
+};
+
+// The server runs in a thread of its own, so that the test's main thread may block.
+class ServerHost {
+public:
+    ServerHost(RpcSessionFactory factory, WsServerOptions options = {})
+    {
+        qtApp();
+        thread_.start();
+        QMetaObject::invokeMethod(qtApp(), [] {}, Qt::DirectConnection);
+        QObject ctx;
+        ctx.moveToThread(&thread_);
+        QMetaObject::invokeMethod(&ctx, [&] {
+            server_ = new WsRpcServer(std::move(factory), options);
+            server_->start(QHostAddress::LocalHost, 0);
+            port_ = server_->serverPort();
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~ServerHost() { stop(); }
+
+    bool stop()
+    {
+        if (!server_)
+            return true;
+        bool all = false;
+        QMetaObject::invokeMethod(server_, [&] {
+            all = server_->shutdown(20000);
+            delete server_;
+        }, Qt::BlockingQueuedConnection);
+        server_ = nullptr;
+        thread_.quit();
+        thread_.wait();
+        return all;
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port_)); }
+    quint16 port() const { return port_; }
+    int sessions() const { return server_->sessionCount(); }
+
+private:
+    QThread thread_;
+    WsRpcServer* server_ = nullptr;
+    quint16 port_ = 0;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+RpcSessionFactory factoryFor(Journal& j)
+{
+    return [&j](const RpcPeer& p) { return std::make_unique<TestSession>(j, p); };
+}
+
+}  // namespace
+
+TEST(WsServer, CallsRunOnTheSessionThreadAndSessionDiesWithTheConnection)
+{
+    Journal j;
+    ServerHost host(factoryFor(j));
+    {
+        RpcClient c;
+        c.connectTo(host.url());
+        EXPECT_EQ(c.call("echo", {1, "два"}), QJsonValue(QJsonArray{1, QStringLiteral("два")}));
+        EXPECT_EQ(c.call("peer").toString(), "127.0.0.1");
+        EXPECT_EQ(j.live.load(), 1);
+        try {
+            c.call("nope");
+            ADD_FAILURE() << "no error";
+        } catch (const ERpcError& e) {
+            EXPECT_EQ(e.code(), RpcCode::MethodNotFound);
+        }
+        // The session goes on after an error.
+        EXPECT_EQ(c.call("echo", {3}), QJsonValue(QJsonArray{3}));
+    }
+    EXPECT_TRUE(waitFor([&] { return j.live == 0 && host.sessions() == 0; }));
+    EXPECT_EQ(j.destroyed.load(), 1);
+    EXPECT_FALSE(j.wrongThread);
+}
+
+TEST(WsServer, FramesSentTogetherRunOneAtATimeInOrder)
+{
+    Journal j;
+    ServerHost host(factoryFor(j));
+    QWebSocket ws;
+    ws.open(host.url());
+    ASSERT_TRUE(waitFor([&] { return ws.state() == QAbstractSocket::ConnectedState; }));
+    int answers = 0;
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString&) { ++answers; });
+    const int n = 40;
+    for (int i = 0; i < n; ++i) {
+        const QJsonObject req = rpcRequestObject(i, "step", {i});
+        ws.sendTextMessage(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
+    }
+    ASSERT_TRUE(waitFor([&] { return answers == n; }));
+    std::vector<int> expected(n);
+    for (int i = 0; i < n; ++i)
+        expected[i] = i;
+    EXPECT_EQ(j.order, expected);
+    EXPECT_FALSE(j.overlapped);
+    ws.close();
+    EXPECT_TRUE(waitFor([&] { return j.live == 0; }));
+}
+
+TEST(WsServer, VanishedClientDestroysItsSessionEvenDuringACall)
+{
+    Journal j;
+    ServerHost host(factoryFor(j));
+    QWebSocket ws;
+    ws.open(host.url());
+    ASSERT_TRUE(waitFor([&] { return ws.state() == QAbstractSocket::ConnectedState && j.live == 1; }));
+    ws.sendTextMessage(QStringLiteral(R"({"jsonrpc":"2.0","method":"sleep","params":[300],"id":1})"));
+    ASSERT_TRUE(waitFor([&] { return j.inCall == 1; }));
+    ws.abort();  // no close frame: the client is simply gone
+    EXPECT_TRUE(waitFor([&] { return j.live == 0 && host.sessions() == 0; }));
+    EXPECT_EQ(j.destroyed.load(), 1);
+}
+
+TEST(WsServer, RefusedSessionClosesTheConnectionWithTheReason)
+{
+    ServerHost host([](const RpcPeer&) -> std::unique_ptr<RpcSession> {
+        throw ENetError(QStringLiteral("Сервер перегружен"));
+    });
+    QWebSocket ws;
+    QString reason;
+    QObject::connect(&ws, &QWebSocket::disconnected, [&] { reason = ws.closeReason(); });
+    ws.open(host.url());
+    ASSERT_TRUE(waitFor([&] { return !reason.isEmpty(); }));
+    EXPECT_EQ(reason, QStringLiteral("Сервер перегружен"));
+    EXPECT_TRUE(waitFor([&] { return host.sessions() == 0; }));
+}
+
+TEST(WsServer, ClientThatNeverShakesHandsIsDropped)
+{
+    Journal j;
+    WsServerOptions o;
+    o.handshakeTimeoutMs = 200;
+    ServerHost host(factoryFor(j), o);
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, host.port());
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    ASSERT_TRUE(waitFor([&] { return host.sessions() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return host.sessions() == 0; }, 5000));
+    EXPECT_EQ(j.created.load(), 0);
+}
+
+TEST(WsServer, HundredClientsAtOnceAndNothingLeftBehind)
+{
+    Journal j;
+    ServerHost host(factoryFor(j));
+    const int n = 100;
+    std::atomic<int> ok{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < n; ++i)
+        clients.emplace_back([&, i] {
+            RpcClient c;
+            c.connectTo(host.url(), 20000);
+            if (c.call("echo", {i}) == QJsonValue(QJsonArray{i}))
+                ++ok;
+            c.close();
+        });
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(ok.load(), n);
+    EXPECT_TRUE(waitFor([&] { return j.live == 0 && host.sessions() == 0; }, 20000));
+    EXPECT_EQ(j.created.load(), n);
+    EXPECT_EQ(j.destroyed.load(), n);
+    EXPECT_FALSE(j.wrongThread);
+}
+
+TEST(WsServer, ShutdownClosesOpenConnectionsAndEndsTheirThreads)
+{
+    Journal j;
+    ServerHost host(factoryFor(j));
+    std::vector<std::unique_ptr<RpcClient>> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.push_back(std::make_unique<RpcClient>());
+        clients.back()->connectTo(host.url());
+        clients.back()->call("echo");
+    }
+    EXPECT_EQ(j.live.load(), 5);
+    EXPECT_TRUE(host.stop());
+    EXPECT_EQ(j.live.load(), 0);
+    EXPECT_EQ(j.destroyed.load(), 5);
+    EXPECT_THROW(clients[0]->call("echo", {}, 2000), ENetError);
+}
+
+TEST(WsServer, TakenPortIsAClearError)
+{
+    Journal j;
+    ServerHost host(factoryFor(j));
+    WsRpcServer second(factoryFor(j));
+    try {
+        second.start(QHostAddress::LocalHost, host.port());
+        FAIL() << "no exception";
+    } catch (const ENetError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не удалось открыть порт"))) << e.what();
+    }
+}
+
+TEST(RpcClient, UnreachableServerAndClosedConnectionAreNetErrors)
+{
+    qtApp();
+    RpcClient c;
+    EXPECT_THROW(c.connectTo(QUrl("ws://127.0.0.1:1/"), 3000), ENetError);
+    EXPECT_THROW(c.call("echo", {}, 1000), ENetError);
+}
