@@ -1,0 +1,148 @@
+// zuvo-client: a small command-line client of the application server. It connects
+// over WebSocket, optionally logs in with ConnectAs, calls operations with JSON
+// arguments and prints each result as JSON. See docs/protocol.md.
+#include "platform/net/rpc_client.h"
+
+#include <QCoreApplication>
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* kUsage =
+    "Использование: zuvo-client [параметры] ОПЕРАЦИЯ [АРГУМЕНТ...] [; ОПЕРАЦИЯ [АРГУМЕНТ...]]...\n"
+    "  --url ws://узел:порт/   адрес сервера (по умолчанию ws://127.0.0.1:211/)\n"
+    "  --user ИМЯ              войти (ConnectAs) перед вызовами; пароль берется из\n"
+    "                          переменной окружения ZUVO_PASSWORD или, с --password-stdin,\n"
+    "                          из первой строки стандартного ввода\n"
+    "  --password-stdin        читать пароль из стандартного ввода\n"
+    "  --not-a-task            вызвать IAmNotATask до входа (временные таблицы сеанса)\n"
+    "  --timeout СЕКУНДЫ       ожидание ответа (по умолчанию 120)\n"
+    "Аргумент, который разбирается как JSON (число, true, null, \"текст\", [..], {..}),\n"
+    "передается как есть; иначе он передается как текст. Отдельный аргумент ';'\n"
+    "разделяет вызовы. Пример:\n"
+    "  ZUVO_PASSWORD=... zuvo-client --user admin Version ';' UserID ';' OnlineUsersList\n";
+
+QJsonValue parseArg(const QString& text)
+{
+    QJsonParseError e{};
+    const QJsonDocument d = QJsonDocument::fromJson(("[" + text + "]").toUtf8(), &e);
+    if (e.error == QJsonParseError::NoError && d.array().size() == 1)
+        return d.array().at(0);
+    return text;
+}
+
+void print(const QJsonValue& v)
+{
+    QByteArray out;
+    if (v.isArray())
+        out = QJsonDocument(v.toArray()).toJson(QJsonDocument::Indented);
+    else if (v.isObject())
+        out = QJsonDocument(v.toObject()).toJson(QJsonDocument::Indented);
+    else
+        out = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "\n";
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+}
+
+int fail(const QString& text, int code)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QUrl url(QStringLiteral("ws://127.0.0.1:211/"));
+    QString user;
+    bool passwordStdin = false;
+    bool notATask = false;
+    int timeoutMs = 120000;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        auto value = [&]() -> QString {
+            if (args.isEmpty())
+                throw std::runtime_error("missing value");
+            return args.takeFirst();
+        };
+        try {
+            if (opt == QLatin1String("--url"))
+                url = QUrl(value());
+            else if (opt == QLatin1String("--user"))
+                user = value();
+            else if (opt == QLatin1String("--password-stdin"))
+                passwordStdin = true;
+            else if (opt == QLatin1String("--not-a-task"))
+                notATask = true;
+            else if (opt == QLatin1String("--timeout"))
+                timeoutMs = value().toInt() * 1000;
+            else if (opt == QLatin1String("--help"))
+                return std::fputs(kUsage, stdout), 0;
+            else
+                return fail(QStringLiteral("Неизвестный параметр %1\n").arg(opt) + QString::fromUtf8(kUsage), 64);
+        } catch (const std::exception&) {
+            return fail(QStringLiteral("Параметру %1 нужно значение").arg(opt), 64);
+        }
+    }
+    if (args.isEmpty() && user.isEmpty())
+        return fail(QString::fromUtf8(kUsage), 64);
+
+    // The calls, split at ";".
+    QList<QStringList> calls;
+    QStringList current;
+    for (const QString& a : args) {
+        if (a == QLatin1String(";")) {
+            if (!current.isEmpty())
+                calls.append(current);
+            current.clear();
+        } else {
+            current.append(a);
+        }
+    }
+    if (!current.isEmpty())
+        calls.append(current);
+
+    RpcClient client;
+    try {
+        client.connectTo(url, 10000);
+        if (notATask)
+            client.call(QStringLiteral("IAmNotATask"), {}, timeoutMs);
+        if (!user.isEmpty()) {
+            QString password = qEnvironmentVariable("ZUVO_PASSWORD");
+            if (passwordStdin) {
+                std::string line;
+                std::getline(std::cin, line);
+                password = QString::fromStdString(line);
+            }
+            const QJsonValue r = client.call(QStringLiteral("ConnectAs"),
+                                             {user, password, QStringLiteral("127.0.0.1"), QHostInfo::localHostName()},
+                                             timeoutMs);
+            print(r);
+            const QJsonArray a = r.toObject().value(QLatin1String("items")).toArray();
+            const int status = a.isEmpty() ? -1 : a.at(0).toInt(-1);
+            if (status != 2)
+                return fail(QStringLiteral("Вход не выполнен (статус %1)").arg(status), 2);
+        }
+        for (const QStringList& call : calls) {
+            QJsonArray params;
+            for (int i = 1; i < call.size(); ++i)
+                params.append(parseArg(call.at(i)));
+            print(client.call(call.first(), params, timeoutMs));
+        }
+    } catch (const ERpcError& e) {
+        return fail(QStringLiteral("Ошибка %1: %2").arg(e.code()).arg(e.message()), 1);
+    } catch (const Exception& e) {
+        return fail(e.message(), 1);
+    }
+    client.close();
+    return 0;
+}
