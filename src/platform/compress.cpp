@@ -1,0 +1,153 @@
+#include "platform/compress.h"
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+namespace {
+
+std::atomic<qint64> g_maxDecompressedSize{kDefaultMaxDecompressedSize};
+
+// Block size 9 (900 kB), verbosity 0, default work factor: what the engine uses.
+constexpr int kBlockSize100k = 9;
+constexpr int kWorkFactor = 0;
+
+// The largest piece handed to libbz2 at once (its counters are 32-bit).
+constexpr qint64 kMaxChunk = qint64(1) << 30;
+
+struct CompressStream {
+    bz_stream s{};
+    CompressStream()
+    {
+        const int rc = BZ2_bzCompressInit(&s, kBlockSize100k, 0, kWorkFactor);
+        if (rc != BZ_OK)
+            throw ECompressionError(rc == BZ_MEM_ERROR
+                                        ? QStringLiteral("Недостаточно памяти для сжатия данных")
+                                        : QStringLiteral("Ошибка сжатия данных (код %1)").arg(rc));
+    }
+    ~CompressStream() { BZ2_bzCompressEnd(&s); }
+};
+
+struct DecompressStream {
+    bz_stream s{};
+    DecompressStream()
+    {
+        const int rc = BZ2_bzDecompressInit(&s, 0, 0);
+        if (rc != BZ_OK)
+            throw EDecompressionError(rc == BZ_MEM_ERROR
+                                          ? QStringLiteral("Недостаточно памяти для распаковки данных")
+                                          : QStringLiteral("Ошибка распаковки данных (код %1)").arg(rc));
+    }
+    ~DecompressStream() { BZ2_bzDecompressEnd(&s); }
+};
+
+}  // namespace
+
+qint64 defaultMaxDecompressedSize()
+{
+    return g_maxDecompressedSize.load(std::memory_order_relaxed);
+}
+
+void setDefaultMaxDecompressedSize(qint64 bytes)
+{
+    g_maxDecompressedSize.store(bytes > 0 ? bytes : kDefaultMaxDecompressedSize, std::memory_order_relaxed);
+}
+
+QByteArray bzipPack(const QByteArray& raw)
+{
+    CompressStream cs;
+    bz_stream& s = cs.s;
+
+    // bzip2 output never exceeds the input by more than 1% + 600 bytes.
+    QByteArray out;
+    out.resize(kBzipSignatureSize + raw.size() + raw.size() / 100 + 600);
+    std::copy_n(kBzipSignature, kBzipSignatureSize, out.data());
+    qint64 written = kBzipSignatureSize;
+    qint64 consumed = 0;
+
+    for (;;) {
+        const qint64 inChunk = std::min(raw.size() - consumed, kMaxChunk);
+        s.next_in = const_cast<char*>(raw.constData() + consumed);
+        s.avail_in = unsigned(inChunk);
+        if (out.size() - written < 4096)
+            out.resize(out.size() + out.size() / 2 + 4096);
+        const qint64 outChunk = std::min(out.size() - written, kMaxChunk);
+        s.next_out = out.data() + written;
+        s.avail_out = unsigned(outChunk);
+
+        const bool last = consumed + inChunk == raw.size();
+        const int rc = BZ2_bzCompress(&s, last ? BZ_FINISH : BZ_RUN);
+        consumed += inChunk - s.avail_in;
+        written += outChunk - s.avail_out;
+        if (rc == BZ_STREAM_END)
+            break;
+        if (rc != BZ_RUN_OK && rc != BZ_FINISH_OK)
+            throw ECompressionError(QStringLiteral("Ошибка сжатия данных (код %1)").arg(rc));
+    }
+    out.truncate(written);
+    return out;
+}
+
+QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)
+{
+    if (maxSize < 0)
+        maxSize = defaultMaxDecompressedSize();
+    maxSize = std::min(maxSize, std::numeric_limits<qint64>::max() / 2);
+    if (packed.size() < kBzipSignatureSize
+        || !std::equal(kBzipSignature, kBzipSignature + kBzipSignatureSize, packed.constData()))
+        return QByteArray();
+
+    DecompressStream ds;
+    bz_stream& s = ds.s;
+
+    const qint64 inSize = packed.size() - kBzipSignatureSize;
+    qint64 consumed = 0;
+    QByteArray out;
+    // A first guess at the expansion; grown as needed, never beyond the limit + 1 byte
+    // (the extra byte tells "exactly at the limit" from "over it").
+    out.resize(std::min<qint64>(std::max<qint64>(inSize * 4, 4096), maxSize + 1));
+    qint64 written = 0;
+
+    for (;;) {
+        if (written == out.size()) {
+            if (written > maxSize)
+                throw EDecompressionError(
+                    QStringLiteral("Ошибка распаковки данных: размер распакованных данных превышает "
+                                   "допустимый (%1 байт)")
+                        .arg(maxSize));
+            out.resize(std::min<qint64>(out.size() * 2, maxSize + 1));
+        }
+        const qint64 inChunk = std::min(inSize - consumed, kMaxChunk);
+        s.next_in = const_cast<char*>(packed.constData() + kBzipSignatureSize + consumed);
+        s.avail_in = unsigned(inChunk);
+        const qint64 outChunk = std::min(out.size() - written, kMaxChunk);
+        s.next_out = out.data() + written;
+        s.avail_out = unsigned(outChunk);
+
+        const int rc = BZ2_bzDecompress(&s);
+        consumed += inChunk - s.avail_in;
+        written += outChunk - s.avail_out;
+
+        if (rc == BZ_STREAM_END) {
+            if (written > maxSize)
+                throw EDecompressionError(
+                    QStringLiteral("Ошибка распаковки данных: размер распакованных данных превышает "
+                                   "допустимый (%1 байт)")
+                        .arg(maxSize));
+            break;  // bytes after the end of the stream are not part of the data
+        }
+        if (rc == BZ_MEM_ERROR)
+            throw EDecompressionError(QStringLiteral("Недостаточно памяти для распаковки данных"));
+        if (rc != BZ_OK)
+            throw EDecompressionError(
+                QStringLiteral("Ошибка распаковки данных: сжатые данные повреждены (код BZIP %1)").arg(rc));
+        // BZ_OK: more to do, unless nothing moved and the input is exhausted.
+        if (consumed == inSize && s.avail_out > 0)
+            throw EDecompressionError(
+                QStringLiteral("Ошибка распаковки данных: сжатые данные неполны"));
+    }
+    out.truncate(written);
+    return out;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Compressed byte arrays: the eight ASCII bytes "BZIP0001" followed by a bzip2 stream
+// (block size 9) of the source bytes. Data packets, document results and desktop data
+// travel in this form; clients read and write the same layout.
+#include "platform/exception.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+class Variant;
+
+ZUVO_DECLARE_EXCEPTION(ECompressionError, Exception)
+ZUVO_DECLARE_EXCEPTION(EDecompressionError, Exception)
+
+// The signature of the BZIP method.
+inline constexpr char kBzipSignature[] = "BZIP0001";
+inline constexpr int kBzipSignatureSize = 8;
+
+// Decompressed data larger than this is refused: compressed input comes from clients
+// and from the database, and a few kilobytes of bzip2 can expand to gigabytes.
+// The process-wide default (512 MB unless the server's settings say otherwise).
+inline constexpr qint64 kDefaultMaxDecompressedSize = qint64(512) * 1024 * 1024;
+qint64 defaultMaxDecompressedSize();
+void setDefaultMaxDecompressedSize(qint64 bytes);
+// Passed as maxSize: use defaultMaxDecompressedSize().
+inline constexpr qint64 kUseDefaultLimit = -1;
+
+// "BZIP0001" + the bzip2 stream of Raw (also for an empty Raw).
+QByteArray bzipPack(const QByteArray& raw);
+// The bytes of a compressed array. A signature other than "BZIP0001" (or fewer than
+// eight bytes) gives an empty result, as no method decompresses it. A damaged or cut
+// stream, or output beyond maxSize, raises EDecompressionError.
+QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize = kUseDefaultLimit);
+
+// (high - low + 1) of dimension 1, times ElementSize. Raises EVariantError when V is not
+// an array.
+qint64 VarArrayByteSize(const Variant& v, int elementSize);
+// Dest := the compressed byte array of Source's first VarArrayByteSize bytes, with
+// Source's lower bound. VarType is not used (callers pass varByte and 1).
+void CompressVarArray(const Variant& source, int varType, int elementSize, Variant& dest);
+// Dest := an array of VarType with (decompressed size div ElementSize) elements holding
+// the decompressed bytes, with Source's lower bound. ElementSize must be the size of a
+// VarType element.
+void DecompressVarArray(const Variant& source, int varType, int elementSize, Variant& dest,
+                        qint64 maxSize = kUseDefaultLimit);

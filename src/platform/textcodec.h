@@ -1,0 +1,29 @@
+#pragma once
+// Text helpers of the single-byte Windows world the system comes from:
+// - Windows-1251, the code page of the byte formats that the system defines as
+//   single-byte (and of old settings files);
+// - the "Ansi" case operations of a Russian workstation: letter case of Cyrillic
+//   (ё/Ё included) and Latin text, and case-insensitive comparison.
+#include <QByteArray>
+#include <QString>
+
+// Unicode -> Windows-1251. A character the code page lacks becomes "?" (one per
+// character, as Windows writes it).
+QByteArray toCp1251(const QString& text);
+// Windows-1251 -> Unicode. Every byte has a character (0x98, unassigned in the code
+// page, maps to U+0098 so that any byte string survives the round trip).
+QString fromCp1251(const QByteArray& bytes);
+// True when the character has a Windows-1251 byte.
+bool isCp1251Char(QChar c);
+
+// Upper / lower case, character by character (the length never changes; "ß" stays).
+QString AnsiUpperCase(const QString& s);
+QString AnsiLowerCase(const QString& s);
+// Case-insensitive comparison in the order of a Russian workstation: <0, 0 or >0.
+// Blanks and punctuation come before digits, digits before Latin letters, Latin before
+// Cyrillic letters in alphabet order; "ё" sorts with "е" and, where the texts differ
+// only there, right after it.
+int AnsiCompareText(const QString& a, const QString& b);
+// Case-sensitive comparison in the same order (lower case before upper case).
+int AnsiCompareStr(const QString& a, const QString& b);
+inline bool AnsiSameText(const QString& a, const QString& b) { return AnsiCompareText(a, b) == 0; }

@@ -1,0 +1,129 @@
+// The "BZIP0001" container: golden bytes, round trips, foreign signatures, damaged
+// streams and the size limit of decompression.
+#include "platform/compress.h"
+
+#include <QList>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fromBytes(std::initializer_list<unsigned char> bytes)
+{
+    QByteArray out;
+    for (unsigned char b : bytes)
+        out.append(char(b));
+    return out;
+}
+
+// What `bzip2 -9` writes for no data and for a short text.
+const QByteArray kEmptyStream =
+    fromBytes({0x42, 0x5a, 0x68, 0x39, 0x17, 0x72, 0x45, 0x38, 0x50, 0x90, 0x00, 0x00, 0x00, 0x00});
+const QByteArray kHelloText = QByteArray("Hello, ЗУВО! Hello, ЗУВО! Hello, ЗУВО!");
+const QByteArray kHelloStream = fromBytes(
+    {0x42, 0x5a, 0x68, 0x39, 0x31, 0x41, 0x59, 0x26, 0x53, 0x59, 0x36, 0xc7, 0x96, 0x07, 0x00,
+     0x00, 0x05, 0x95, 0x32, 0x60, 0x04, 0x00, 0x40, 0x02, 0x04, 0x90, 0x81, 0x08, 0x00, 0x40,
+     0x00, 0x20, 0x00, 0x31, 0x03, 0x40, 0xd0, 0x1b, 0x54, 0x1a, 0x62, 0x7a, 0x69, 0x6c, 0xb2,
+     0x4e, 0x75, 0x41, 0xe2, 0x50, 0xd2, 0x19, 0x07, 0xc6, 0x60, 0xbb, 0x92, 0x29, 0xc2, 0x84,
+     0x81, 0xb6, 0x3c, 0xb0, 0x38});
+
+QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QList<quint32> words((n + 3) / 4);
+    gen.fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char*>(words.constData()), n);
+}
+
+TEST(Compress, GoldenBytes)
+{
+    EXPECT_EQ(bzipPack(QByteArray()), QByteArray("BZIP0001") + kEmptyStream);
+    EXPECT_EQ(bzipPack(kHelloText), QByteArray("BZIP0001") + kHelloStream);
+    EXPECT_EQ(bzipUnpack(QByteArray("BZIP0001") + kHelloStream), kHelloText);
+    const QByteArray empty = bzipUnpack(QByteArray("BZIP0001") + kEmptyStream);
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST(Compress, RoundTrips)
+{
+    QByteArray repetitive;
+    for (int i = 0; i < 30000; ++i)
+        repetitive += "I_ZUVO;" + QByteArray::number(i % 977) + ";Мост через реку\n";
+    const QByteArray cases[] = {
+        QByteArray(1, '\0'),
+        randomBytes(1000, 1),
+        randomBytes(1200 * 1000, 2),  // more than one 900 kB block
+        repetitive,
+    };
+    for (const QByteArray& raw : cases) {
+        const QByteArray packed = bzipPack(raw);
+        ASSERT_TRUE(packed.startsWith("BZIP0001BZh9"));
+        EXPECT_EQ(bzipUnpack(packed), raw) << raw.size();
+    }
+}
+
+TEST(Compress, ForeignSignatureGivesNoBytes)
+{
+    const QByteArray packed = bzipPack(kHelloText);
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray("BZIP000"),                          // shorter than a signature
+        QByteArray("BZIP0002") + packed.mid(8),
+        QByteArray("bzip0001") + packed.mid(8),
+        packed.mid(8),                                  // a bare bzip2 stream
+    };
+    for (const QByteArray& c : cases)
+        EXPECT_TRUE(bzipUnpack(c).isEmpty()) << c.left(12).toHex().toStdString();
+}
+
+TEST(Compress, DamagedStreamIsAClearError)
+{
+    const QByteArray packed = bzipPack(randomBytes(5000, 3));
+    QByteArray flipped = packed;
+    flipped[packed.size() / 2] = char(flipped[packed.size() / 2] ^ 0x55);
+    QByteArray badMagic = packed;
+    badMagic[8] = 'X';
+    const QByteArray cases[] = {
+        flipped,
+        packed.left(packed.size() / 2),                // cut off
+        packed.left(packed.size() - 1),
+        QByteArray("BZIP0001"),                        // signature only
+        badMagic,
+        QByteArray("BZIP0001BZh9") + randomBytes(200, 4),
+    };
+    for (const QByteArray& c : cases) {
+        try {
+            const QByteArray out = bzipUnpack(c);
+            ADD_FAILURE() << "no error, " << out.size() << " bytes";
+        } catch (const EDecompressionError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Ошибка распаковки данных")))
+                << e.message().toStdString();
+        }
+    }
+}
+
+TEST(Compress, BytesAfterTheStreamAreNotData)
+{
+    EXPECT_EQ(bzipUnpack(bzipPack(kHelloText) + "trailing"), kHelloText);
+}
+
+TEST(Compress, DecompressionStopsAtTheSizeLimit)
+{
+    const QByteArray bomb = bzipPack(QByteArray(1024 * 1024, '\0'));
+    EXPECT_LT(bomb.size(), 100);
+    EXPECT_EQ(bzipUnpack(bomb, 1024 * 1024).size(), 1024 * 1024);  // exactly at the limit
+    EXPECT_THROW(bzipUnpack(bomb, 1024 * 1024 - 1), EDecompressionError);
+    EXPECT_THROW(bzipUnpack(bomb, 0), EDecompressionError);
+    EXPECT_TRUE(bzipUnpack(bzipPack(QByteArray()), 0).isEmpty());
+
+    const qint64 saved = defaultMaxDecompressedSize();
+    EXPECT_EQ(saved, kDefaultMaxDecompressedSize);
+    setDefaultMaxDecompressedSize(1000);
+    EXPECT_THROW(bzipUnpack(bomb), EDecompressionError);
+    setDefaultMaxDecompressedSize(0);  // not a limit: back to the built-in one
+    EXPECT_EQ(defaultMaxDecompressedSize(), kDefaultMaxDecompressedSize);
+    EXPECT_EQ(bzipUnpack(bomb).size(), 1024 * 1024);
+    setDefaultMaxDecompressedSize(saved);
+}
+
+}  // namespace
