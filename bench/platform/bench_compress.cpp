@@ -1,0 +1,190 @@
+// Compression of a 10 MB data packet into the "BZIP0001" form, and back, next to the
+// `bzip2 -9` command on the same bytes in the same run. Prints time ratios
+// (ours / command) and both compression ratios.
+#include "platform/compress.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QString>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr qsizetype kPacketSize = 10 * 1024 * 1024;
+
+// Bytes shaped like a data packet of structure rows: a field header, then rows of
+// integers, 13-byte version keys, dates as doubles, numbers and Russian texts taken
+// from small dictionaries (as reference data repeats), some of them null.
+QByteArray makePacket()
+{
+    QRandomGenerator gen(20240501);
+    const char* names[] = {"Мост через р. Кама", "Труба водопропускная", "Путепровод",
+                           "Пешеходный мост", "Тоннель железнодорожный", "Подпорная стена",
+                           "Мост через руч. Безымянный", "Лоток", "Галерея", "Акведук"};
+    const char* materials[] = {"ж/б", "металл", "камень", "дерево", "сталежелезобетон"};
+    QByteArray out;
+    out.reserve(kPacketSize + 4096);
+    out += "ZPKT\x01";
+    for (const char* field : {"I_ZUVO:I4", "H_I_ZUVO:B13", "DATE_ND:D", "DATE_KD:D", "KM:F8",
+                              "PK:I2", "NAME:S255", "MATERIAL:S64", "LENGTH:F8", "KAT:I2"})
+        out += QByteArray(field) + '\0';
+    int id = 8300001;
+    while (out.size() < kPacketSize) {
+        const qint32 zuvo = id++;
+        out.append(reinterpret_cast<const char*>(&zuvo), 4);
+        for (int i = 0; i < 13; ++i)
+            out.append(char(gen.bounded(256)));
+        const double dateNd = 36000 + gen.bounded(9000);
+        const double dateKd = 2958465;  // 31.12.9999
+        out.append(reinterpret_cast<const char*>(&dateNd), 8);
+        out.append(reinterpret_cast<const char*>(&dateKd), 8);
+        const double km = gen.bounded(3000) + gen.bounded(1000) / 1000.0;
+        out.append(reinterpret_cast<const char*>(&km), 8);
+        const qint16 pk = qint16(gen.bounded(10));
+        out.append(reinterpret_cast<const char*>(&pk), 2);
+        const QByteArray name = names[gen.bounded(10)];
+        out += char(name.size()) + name;
+        if (gen.bounded(5) == 0) {
+            out += '\xFF';  // null
+        } else {
+            const QByteArray m = materials[gen.bounded(5)];
+            out += char(m.size()) + m;
+        }
+        const double length = gen.bounded(50000) / 100.0;
+        out.append(reinterpret_cast<const char*>(&length), 8);
+        out += char(1 + gen.bounded(3));
+    }
+    out.truncate(kPacketSize);
+    return out;
+}
+
+const QByteArray& packet()
+{
+    static const QByteArray p = makePacket();
+    return p;
+}
+
+QByteArray runCommand(const QStringList& args, const QByteArray& input)
+{
+    QProcess proc;
+    proc.start(QStringLiteral("bzip2"), args);
+    if (!proc.waitForStarted())
+        return {};
+    proc.write(input);
+    proc.closeWriteChannel();
+    QByteArray out;
+    while (proc.waitForReadyRead(-1))
+        out += proc.readAllStandardOutput();
+    proc.waitForFinished(-1);
+    out += proc.readAllStandardOutput();
+    return out;
+}
+
+std::map<std::string, double> g_sizes;
+
+void BM_BzipPack(benchmark::State& state)
+{
+    const QByteArray& raw = packet();
+    QByteArray packed;
+    for (auto _ : state) {
+        packed = bzipPack(raw);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    state.SetBytesProcessed(state.iterations() * raw.size());
+    g_sizes["ours"] = double(packed.size());
+}
+
+void BM_Bzip2CommandPack(benchmark::State& state)
+{
+    const QByteArray& raw = packet();
+    QByteArray packed;
+    for (auto _ : state) {
+        packed = runCommand({"-9", "-c"}, raw);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    if (packed.isEmpty())
+        state.SkipWithError("bzip2 command not available");
+    state.SetBytesProcessed(state.iterations() * raw.size());
+    g_sizes["command"] = double(packed.size());
+}
+
+void BM_BzipUnpack(benchmark::State& state)
+{
+    const QByteArray packed = bzipPack(packet());
+    for (auto _ : state) {
+        const QByteArray raw = bzipUnpack(packed);
+        benchmark::DoNotOptimize(raw.data());
+    }
+    state.SetBytesProcessed(state.iterations() * packet().size());
+}
+
+void BM_Bzip2CommandUnpack(benchmark::State& state)
+{
+    const QByteArray stream = bzipPack(packet()).mid(kBzipSignatureSize);
+    for (auto _ : state) {
+        const QByteArray raw = runCommand({"-d", "-c"}, stream);
+        benchmark::DoNotOptimize(raw.data());
+        if (raw.size() != packet().size())
+            state.SkipWithError("bzip2 -d gave other bytes");
+    }
+    state.SetBytesProcessed(state.iterations() * packet().size());
+}
+
+BENCHMARK(BM_BzipPack)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Bzip2CommandPack)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BzipUnpack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Bzip2CommandUnpack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Keeps each benchmark's time per iteration for the ratios printed at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    packet();  // built outside the timings
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    // Names carry the iteration count ("BM_BzipPack/iterations:3"): match the prefix.
+    auto timeOf = [&](const std::string& name) {
+        for (const auto& [runName, t] : reporter.times)
+            if (runName == name || runName.rfind(name + "/", 0) == 0)
+                return t;
+        return 0.0;
+    };
+    auto ratio = [&](const std::string& ours, const std::string& ref) {
+        const double t1 = timeOf(ours);
+        const double t2 = timeOf(ref);
+        if (t1 > 0 && t2 > 0)
+            std::printf("%-12s ours %.1f ms, bzip2 command %.1f ms, ratio ours/command %.2f\n",
+                        ours.c_str() + 3, t1, t2, t1 / t2);
+    };
+    std::printf("\n10 MB data packet:\n");
+    ratio("BM_BzipPack", "BM_Bzip2CommandPack");
+    ratio("BM_BzipUnpack", "BM_Bzip2CommandUnpack");
+    if (g_sizes.count("ours"))
+        std::printf("compression ratio: ours %.2f:1 (%.0f bytes incl. 8-byte signature), "
+                    "bzip2 -9 %.2f:1 (%.0f bytes)\n",
+                    kPacketSize / g_sizes["ours"], g_sizes["ours"],
+                    g_sizes["command"] > 0 ? kPacketSize / g_sizes["command"] : 0.0,
+                    g_sizes["command"]);
+    return 0;
+}
