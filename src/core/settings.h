@@ -1,0 +1,196 @@
+#pragma once
+// The settings file kem3.ini (home folder): every key the server reads or writes, with
+// its default, its row in the server window and the normalisation of its value.
+//
+// Two readers see different defaults for a few keys: the server window (its value
+// lists are the working copy of the file) and the server objects (each reads the key
+// it needs, through its own handle, at the moment it needs it). `Kem3Settings` is the
+// server objects' typed access; the window builds its rows from `kem3SettingDefs()`.
+#include "platform/inifile.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Every key of kem3.ini.
+enum class Setting {
+    DatabaseName,           // Database/Name
+    ConnectionLogin,        // Connection/Login
+    ConnectionPassword,     // Connection/Password
+    Provider,               // Database/Provider
+    Datasource,             // Connection/Datasource
+    AuthWindows,            // Connection/AuthWindows
+    PelnoIP,                // PELNO/IP
+    GrivonServerIP,         // GrivonServer/IP
+    Updates,                // Connection/Updates
+    UpdatesKmr,             // Connection/UpdatesKmr
+    UpdatesSARV,            // Connection/UpdatesSARV
+    UpdatePeriod,           // Connection/UpdatePeriod
+    ClientUpdateMode,       // ClientUpdates/UpdatePeriod
+    ClientUpdatesLastTime,  // ClientUpdates/LastTime
+    UpdatePeriodUnits,      // Connection/UpdatePeriodUnits
+    ChangeLog,              // Database/ChangeLog
+    DebugLogOperate,        // DebugLog/Operate
+    DebugLogFileName,       // DebugLog/FileName
+    DebugLogMaxLines,       // DebugLog/MaxLines
+    Messages,               // Connection/Messages
+    Port,                   // Connection/Port
+    Servers,                // Connection/Servers
+    ServerVersion,          // ServerOptions/Version
+    ServerPathTo,           // ServerOptions/PathTo
+    // Keys of this implementation.
+    DatabaseEngine,         // Database/Engine: "SQLite" or "PostgreSQL"
+    PgConnection,           // Database/PgConnection: libpq connection string
+    MaxDecompressedSize,    // Limits/MaxDecompressedSize: bytes
+};
+
+// The server window's four value lists.
+enum class SettingList { None, Database, Servers, Updates, Logs };
+
+// Who reads a key: the window and the server objects differ in some defaults.
+enum class SettingReader { Window, ServerObject };
+
+// Defaults computed when read.
+enum class DynamicDefault {
+    None,
+    ValueOfUpdates,   // the value (just) read for Connection/Updates
+    OwnIPv4Address,   // the server computer's own IPv4 address
+};
+
+struct SettingDef {
+    Setting id;
+    QString section;
+    QString key;
+    QString windowDefault;
+    QString serverDefault;
+    DynamicDefault windowDynamic = DynamicDefault::None;
+    DynamicDefault serverDynamic = DynamicDefault::None;
+    SettingList list = SettingList::None;
+    QString caption;              // the window row's caption; empty when no row
+    bool trimmedInWindow = false; // the window trims the value when it loads it
+    bool localModeOnly = false;   // shown, edited and saved only in local mode ("*" otherwise)
+    QString (*normalise)(const QString&) = nullptr;  // on load; nullptr: kept as read
+    QStringList pickList;         // the row's pick list; empty: free text
+};
+
+// All keys in the order of the window's rows (then the keys without rows).
+const std::vector<SettingDef>& kem3SettingDefs();
+const SettingDef& settingDef(Setting id);
+
+// The texts stored in the file.
+namespace SettingText {
+inline const QString Yes = QStringLiteral("Да");
+inline const QString No = QStringLiteral("Нет");
+inline const QString ProviderIBM = QStringLiteral("IBM");
+inline const QString ProviderMicrosoft = QStringLiteral("Microsoft");
+inline const QString AuthOperatingSystem = QStringLiteral("Операционная система");
+inline const QString AuthDatabase = QStringLiteral("База данных");
+inline const QString ClientUpdatesEachConnection = QStringLiteral("При каждом подключении");
+inline const QString ClientUpdatesDaily = QStringLiteral("Раз в сутки");
+inline const QString ClientUpdatesNever = QStringLiteral("Не проверять");
+inline const QString EngineSQLite = QStringLiteral("SQLite");
+inline const QString EnginePostgreSQL = QStringLiteral("PostgreSQL");
+inline const QString Hidden = QStringLiteral("*");  // login rows outside local mode
+}  // namespace SettingText
+
+// Normalisation on load.
+// "0" -> "Microsoft"; any text other than "Microsoft" -> "IBM".
+QString normaliseProvider(const QString& v);
+// "1" -> "Операционная система"; any text other than that -> "База данных".
+QString normaliseAuthWindows(const QString& v);
+// Not an integer, or not greater than 10 -> "30".
+QString normaliseUpdatePeriod(const QString& v);
+// "1" -> "Раз в сутки", "2" -> "Не проверять"; any text that is none of the three
+// modes -> "При каждом подключении".
+QString normaliseClientUpdateMode(const QString& v);
+// "1" -> "Да"; any text other than "Да" or "Нет" -> "Нет".
+QString normaliseYesNo(const QString& v);
+// "PostgreSQL" (any case, also "postgres", "pg") -> "PostgreSQL"; anything else "SQLite".
+QString normaliseEngine(const QString& v);
+// A positive integer stays; anything else -> the built-in limit.
+QString normaliseMaxDecompressedSize(const QString& v);
+// The setting's normalisation (the value itself when it has none).
+QString normaliseSetting(Setting id, const QString& v);
+
+// The default a reader sees for a key missing from the file. ValueOfUpdates needs the
+// file: pass it (without it the Updates default is used).
+QString settingDefault(Setting id, SettingReader reader, const IniFile* ini = nullptr);
+// The server computer's own IPv4 address (the first non-loopback one; "127.0.0.1"
+// when there is none).
+QString ownIPv4Address();
+
+// The value as a reader gets it: the file's value or the reader's default; the window
+// trims the rows it trims. Server objects also get it normalised, so that they act on
+// what the window shows even before the window has saved its normalised rows.
+QString readSetting(const IniFile& ini, Setting id, SettingReader reader);
+void writeSetting(IniFile& ini, Setting id, const QString& value);
+
+// Values that the window writes at every load.
+QString serverVersionText();      // 3.451 with the system's decimal separator
+// A file path from the settings as a path on this computer: a Windows path
+// ("c:\...\file.txt") names its file in the home folder; anything else stays.
+QString localFilePath(const QString& configured);
+
+// Client-update mode (ClientUpdates/UpdatePeriod).
+enum class ClientUpdateMode { EachConnection, Daily, Never };
+
+enum class DatabaseEngine { SQLite, PostgreSQL };
+
+// A server object's handle on kem3.ini. Every accessor reads the file anew, so a change
+// saved by the window reaches the next read without a restart.
+class Kem3Settings {
+public:
+    // The file SettingsFileName(). A file that a write creates is readable by its
+    // owner only (it may hold the database password).
+    Kem3Settings();
+    explicit Kem3Settings(const QString& fileName);
+
+    IniFile& ini() { return ini_; }
+    const IniFile& ini() const { return ini_; }
+    QString read(Setting id) const { return readSetting(ini_, id, SettingReader::ServerObject); }
+    void write(Setting id, const QString& value) { writeSetting(ini_, id, value); }
+
+    // Database login of local mode (defaults: the built-in alias, login and password).
+    QString databaseAlias() const { return read(Setting::DatabaseName); }
+    QString databaseLogin() const { return read(Setting::ConnectionLogin); }
+    QString databasePassword() const { return read(Setting::ConnectionPassword); }
+    // Provider "Microsoft": the SQL of SQL Server (the dialect translation applies).
+    bool providerIsMicrosoft() const;
+    bool authOperatingSystem() const;
+    QString datasource() const { return read(Setting::Datasource); }
+
+    QString pelnoAddress() const { return read(Setting::PelnoIP); }
+    QString grivonServerAddress() const { return read(Setting::GrivonServerIP); }
+    QString messagesHost() const { return read(Setting::Messages); }
+    QString portText() const { return read(Setting::Port); }
+    QString serversText() const { return read(Setting::Servers); }
+
+    QString updatesAddress() const { return read(Setting::Updates); }
+    QString updatesKmrAddress() const { return read(Setting::UpdatesKmr); }
+    QString updatesSarvAddress() const { return read(Setting::UpdatesSARV); }
+    int updatePeriodMinutes() const;
+    ClientUpdateMode clientUpdateMode() const;
+    // ClientUpdates/LastTime as stored (a null text when missing).
+    QString clientUpdatesLastTime() const;
+    void setClientUpdatesLastTime(const QString& text);
+
+    bool changeLogEnabled() const;
+    void setChangeLogEnabled(bool on);
+    bool debugLogEnabled() const;
+    void setDebugLogEnabled(bool on);
+    // DebugLog/FileName as configured, and as a path on this computer.
+    QString debugLogFileName() const { return read(Setting::DebugLogFileName); }
+    QString debugLogPath() const { return localFilePath(debugLogFileName()); }
+    // DebugLog/MaxLines: kilobytes; 1000 when not an integer.
+    int debugLogMaxKb() const;
+
+    DatabaseEngine databaseEngine() const;
+    QString pgConnection() const { return read(Setting::PgConnection); }
+    qint64 maxDecompressedSize() const;
+
+    // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
+    void writeServerOptions();
+
+private:
+    IniFile ini_;
+};
