@@ -1,5 +1,7 @@
 #include "platform/compress.h"
 
+#include "platform/variant.h"
+
 #include <bzlib.h>
 
 #include <algorithm>
@@ -150,4 +152,53 @@ QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)
     }
     out.truncate(written);
     return out;
+}
+
+namespace {
+
+// The routines move bytes: arrays of bytes, one byte per element (what every caller
+// passes). Other element types have no byte image here and are refused rather than
+// read or written past their end.
+void requireByteArray(const Variant& v, const char* what)
+{
+    if (!v.isByteArray())
+        throw EVariantError(QStringLiteral("%1: ожидается массив байтов, получен %2")
+                                .arg(QLatin1String(what), VarTypeAsText(v.vtype())));
+}
+
+void requireByteElements(int varType, int elementSize, const char* what)
+{
+    if ((varType & varTypeMask) != varByte || elementSize != 1)
+        throw EVariantError(QStringLiteral("%1: поддерживаются только массивы байтов (тип %2, размер "
+                                           "элемента %3)")
+                                .arg(QLatin1String(what))
+                                .arg(varType)
+                                .arg(elementSize));
+}
+
+}  // namespace
+
+qint64 VarArrayByteSize(const Variant& v, int elementSize)
+{
+    if (!v.isArray())
+        throw EVariantError(QStringLiteral("VarArrayByteSize: значение не является массивом (%1)")
+                                .arg(VarTypeAsText(v.vtype())));
+    return (qint64(v.highBound(1)) - v.lowBound(1) + 1) * elementSize;
+}
+
+void CompressVarArray(const Variant& source, int varType, int elementSize, Variant& dest)
+{
+    Q_UNUSED(varType);
+    requireByteArray(source, "CompressVarArray");
+    if (elementSize != 1)
+        requireByteElements(varByte, elementSize, "CompressVarArray");
+    const QByteArray bytes = source.toBytes().left(VarArrayByteSize(source, elementSize));
+    dest = Variant::fromBytes(bzipPack(bytes), source.lowBound(1));
+}
+
+void DecompressVarArray(const Variant& source, int varType, int elementSize, Variant& dest, qint64 maxSize)
+{
+    requireByteElements(varType, elementSize, "DecompressVarArray");
+    requireByteArray(source, "DecompressVarArray");
+    dest = Variant::fromBytes(bzipUnpack(source.toBytes(), maxSize), source.lowBound(1));
 }

@@ -36,10 +36,11 @@ QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize = kUseDefaultLimi
 // an array.
 qint64 VarArrayByteSize(const Variant& v, int elementSize);
 // Dest := the compressed byte array of Source's first VarArrayByteSize bytes, with
-// Source's lower bound. VarType is not used (callers pass varByte and 1).
+// Source's lower bound. VarType is not used (callers pass varByte and 1). Source must
+// be a byte array and ElementSize 1, else EVariantError.
 void CompressVarArray(const Variant& source, int varType, int elementSize, Variant& dest);
 // Dest := an array of VarType with (decompressed size div ElementSize) elements holding
-// the decompressed bytes, with Source's lower bound. ElementSize must be the size of a
-// VarType element.
+// the decompressed bytes, with Source's lower bound. Only byte arrays (VarType varByte,
+// ElementSize 1) are made; other types raise EVariantError. Errors as bzipUnpack.
 void DecompressVarArray(const Variant& source, int varType, int elementSize, Variant& dest,
                         qint64 maxSize = kUseDefaultLimit);

@@ -32,6 +32,12 @@ TEST(FileInfo, VersionOfTheRunningBuild)
     EXPECT_EQ(GetExeVersionText(), "3.51." + parts[3]);
     // Read back from the executable file itself, as from any other file.
     EXPECT_EQ(GetFileVersionText(GetExeFileName()), GetExeVersionText());
+
+    // A copy is an ordinary file: its version is the marker the build put into it.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("copy-of-test");
+    ASSERT_TRUE(QFile::copy(GetExeFileName(), copy));
+    EXPECT_EQ(GetFileVersionText(copy), GetExeVersionText());
 }
 
 TEST(FileInfo, VersionReadFromAFile)

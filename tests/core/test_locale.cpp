@@ -55,8 +55,9 @@ TEST(Locale, TextsOfBothDeployments)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetLocalizedString(c.index, 1), QString::fromUtf8(c.first)) << c.index;
-        if (c.second)
+        if (c.second) {
             EXPECT_EQ(GetLocalizedString(c.index, 2), QString::fromUtf8(c.second)) << c.index;
+        }
     }
     // The second deployment's names: "ЗУВО - " + its system's name, and that name + " ЗУВО".
     const QString shortName = GetLocalizedString(ltProductShortName, 2);

@@ -1,6 +1,7 @@
 // The "BZIP0001" container: golden bytes, round trips, foreign signatures, damaged
 // streams and the size limit of decompression.
 #include "platform/compress.h"
+#include "platform/variant.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -124,6 +125,81 @@ TEST(Compress, DecompressionStopsAtTheSizeLimit)
     EXPECT_EQ(defaultMaxDecompressedSize(), kDefaultMaxDecompressedSize);
     EXPECT_EQ(bzipUnpack(bomb).size(), 1024 * 1024);
     setDefaultMaxDecompressedSize(saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CompressVarArray, KeepsTheLowerBound)
+{
+    for (int low : {0, 1, 5}) {
+        const Variant source = Variant::fromBytes(kHelloText, low);
+        Variant packed;
+        CompressVarArray(source, varByte, 1, packed);
+        ASSERT_TRUE(packed.isByteArray());
+        EXPECT_EQ(packed.lowBound(), low);
+        EXPECT_EQ(packed.toBytes(), QByteArray("BZIP0001") + kHelloStream);
+        EXPECT_EQ(VarArrayByteSize(packed, 1), 8 + kHelloStream.size());
+
+        Variant unpacked;
+        DecompressVarArray(packed, varByte, 1, unpacked);
+        ASSERT_TRUE(unpacked.isByteArray());
+        EXPECT_EQ(unpacked.lowBound(), low);
+        EXPECT_EQ(unpacked.highBound(), low + kHelloText.size() - 1);
+        EXPECT_EQ(unpacked.toBytes(), kHelloText);
+    }
+}
+
+TEST(CompressVarArray, EmptyArrays)
+{
+    const Variant source = Variant::fromBytes(QByteArray(), 1);
+    Variant packed;
+    CompressVarArray(source, varByte, 1, packed);
+    EXPECT_EQ(packed.toBytes(), QByteArray("BZIP0001") + kEmptyStream);
+    EXPECT_EQ(packed.lowBound(), 1);
+    Variant unpacked;
+    DecompressVarArray(packed, varByte, 1, unpacked);
+    EXPECT_EQ(unpacked.elementCount(), 0);
+    EXPECT_EQ(unpacked.lowBound(), 1);
+    EXPECT_EQ(VarArrayByteSize(unpacked, 1), 0);
+}
+
+TEST(CompressVarArray, ForeignSignatureGivesAnArrayWithoutElements)
+{
+    Variant unpacked = Variant(5);
+    DecompressVarArray(Variant::fromBytes(QByteArray("PKZIP001xxxxxxxx"), 0), varByte, 1, unpacked);
+    ASSERT_TRUE(unpacked.isByteArray());
+    EXPECT_EQ(unpacked.elementCount(), 0);
+}
+
+TEST(CompressVarArray, DamagedOrOversizedInputIsAnError)
+{
+    QByteArray packed = bzipPack(QByteArray(100000, 'a'));
+    Variant dest;
+    EXPECT_THROW(DecompressVarArray(Variant::fromBytes(packed, 0), varByte, 1, dest, 99999),
+                 EDecompressionError);
+    packed.chop(5);
+    EXPECT_THROW(DecompressVarArray(Variant::fromBytes(packed, 0), varByte, 1, dest), EDecompressionError);
+    EXPECT_TRUE(dest.isEmpty());  // the destination is not touched by a failure
+}
+
+TEST(CompressVarArray, RefusesWhatIsNotAByteArray)
+{
+    Variant dest;
+    const Variant notBytes[] = {Variant(), Variant(42), Variant(QStringLiteral("BZIP0001")),
+                                Variant::arrayOf({Variant(1), Variant(2)}),
+                                Variant::createArray(varInteger, {{0, 3}})};
+    for (const Variant& v : notBytes) {
+        EXPECT_THROW(CompressVarArray(v, varByte, 1, dest), EVariantError) << v.debugText().toStdString();
+        EXPECT_THROW(DecompressVarArray(v, varByte, 1, dest), EVariantError) << v.debugText().toStdString();
+    }
+    const Variant bytes = Variant::fromBytes(bzipPack("abcd"), 0);
+    EXPECT_THROW(DecompressVarArray(bytes, varInteger, 4, dest), EVariantError);
+    EXPECT_THROW(DecompressVarArray(bytes, varByte, 2, dest), EVariantError);
+    EXPECT_THROW(CompressVarArray(bytes, varByte, 2, dest), EVariantError);
+    EXPECT_THROW(VarArrayByteSize(Variant(1), 1), EVariantError);
+    EXPECT_EQ(VarArrayByteSize(Variant::createArray(varInteger, {{1, 10}}), 4), 40);
 }
 
 }  // namespace
