@@ -2,6 +2,7 @@
 // over WebSocket, optionally logs in with ConnectAs, calls operations with JSON
 // arguments and prints each result as JSON. See docs/protocol.md.
 #include "platform/net/rpc_client.h"
+#include "platform/variant_json.h"
 
 #include <QCoreApplication>
 #include <QHostInfo>
@@ -127,8 +128,14 @@ int main(int argc, char** argv)
                                              {user, password, QStringLiteral("127.0.0.1"), QHostInfo::localHostName()},
                                              timeoutMs);
             print(r);
-            const QJsonArray a = r.toObject().value(QLatin1String("items")).toArray();
-            const int status = a.isEmpty() ? -1 : a.at(0).toInt(-1);
+            // The login result: an array 1..5 whose first element is the status.
+            int status = -1;
+            try {
+                const Variant v = variantFromJson(r);
+                if (v.isArray() && v.elementCount() > 0)
+                    status = v.at(v.lowBound()).toInt();
+            } catch (const Exception&) {
+            }
             if (status != 2)
                 return fail(QStringLiteral("Вход не выполнен (статус %1)").arg(status), 2);
         }
