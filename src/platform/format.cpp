@@ -33,13 +33,9 @@ void stripTrailingZeros(DecimalRec& r) {
     }
 }
 
-// Keeps at most `decimals` digits after the decimal point, rounding half away from
-// zero on the decimal digits (so 2.675 shown with two decimals is "2,68").
-void limitDecimals(DecimalRec& r, int decimals) {
-    if (r.kind != DecimalRec::Finite || r.digits.empty())
-        return;
-    const int64_t keep = int64_t(r.exponent) + decimals;
-    if (keep >= int64_t(r.digits.size()))
+// Keeps the first `keep` digits, rounding half away from zero on the decimal digits.
+void roundDigits(DecimalRec& r, int64_t keep) {
+    if (r.kind != DecimalRec::Finite || r.digits.empty() || keep >= int64_t(r.digits.size()))
         return;
     if (keep < 0) {
         r.digits.clear();
@@ -49,7 +45,7 @@ void limitDecimals(DecimalRec& r, int decimals) {
     const bool up = r.digits[size_t(keep)] >= '5';
     r.digits.resize(size_t(keep));
     if (up) {
-        int i = int(keep) - 1;
+        int64_t i = keep - 1;
         for (; i >= 0; --i) {
             if (r.digits[size_t(i)] == '9') {
                 r.digits[size_t(i)] = '0';
@@ -66,8 +62,16 @@ void limitDecimals(DecimalRec& r, int decimals) {
     stripTrailingZeros(r);
 }
 
+// Keeps at most `decimals` digits after the decimal point (so 2.675 shown with two
+// decimals is "2,68", as it reads).
+void limitDecimals(DecimalRec& r, int decimals) {
+    if (r.kind == DecimalRec::Finite && !r.digits.empty())
+        roundDigits(r, int64_t(r.exponent) + decimals);
+}
+
 // The digits of a double rounded to `precision` significant digits (1..18), then
-// to `decimals` digits after the point.
+// to `decimals` digits after the point. The double's first 18 digits are the
+// starting point, as the platform's 80-bit conversion had them.
 DecimalRec floatToDecimal(double value, int precision, int decimals) {
     DecimalRec r;
     if (std::isnan(value)) {
@@ -84,15 +88,15 @@ DecimalRec floatToDecimal(double value, int precision, int decimals) {
         r.negative = false;
         return r;
     }
-    precision = std::clamp(precision, 1, 18);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, a);
+    std::snprintf(buf, sizeof buf, "%.17e", a);
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
             r.digits.push_back(*p);
     r.exponent = (*p == 'e' ? std::atoi(p + 1) : 0) + 1;
     stripTrailingZeros(r);
+    roundDigits(r, std::clamp(precision, 1, 18));
     limitDecimals(r, decimals);
     return r;
 }
@@ -460,8 +464,6 @@ QString applySection(const Section& sec, Digits digitsOf, bool signed_, const Fo
             out += c;
         }
     }
-    if (n == 0 && !intDone && (point || sec.fracPlaces > 0))
-        out.prepend(QString());  // no integer places and no point: nothing to add
     return out;
 }
 
@@ -991,8 +993,30 @@ std::optional<double> TryStrToFloat(const QString& s, const FormatSettings& fs) 
     if (ptr != ascii.data() + ascii.size())
         return std::nullopt;
     if (ec == std::errc::result_out_of_range) {
-        // Too small to hold is zero; too large is not a number we can keep.
-        if (std::fabs(v) > 1.0)
+        // Too small to hold is zero; too large is not a number we can keep. The
+        // decimal magnitude tells them apart: significant integer digits plus exponent.
+        const size_t e = ascii.find('e');
+        const std::string mantissa = ascii.substr(0, e);
+        int64_t magnitude = 0;
+        bool significant = false;
+        for (char ch : mantissa) {
+            if (ch == '.')
+                break;
+            if (ch >= '1' && ch <= '9')
+                significant = true;
+            if (significant && ch >= '0' && ch <= '9')
+                ++magnitude;
+        }
+        if (e != std::string::npos) {
+            const std::string ex = ascii.substr(e + 1);
+            const bool negExp = !ex.empty() && ex[0] == '-';
+            int64_t x = 0;
+            for (char ch : ex)
+                if (ch >= '0' && ch <= '9')
+                    x = std::min<int64_t>(x * 10 + (ch - '0'), 100000);
+            magnitude += negExp ? -x : x;
+        }
+        if (magnitude > 0)
             return std::nullopt;
         return ascii[0] == '-' ? -0.0 : 0.0;
     }

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 
+// Readable QString values in failure messages.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 // Restores the process-wide regional record after a test that changes it.

@@ -13,6 +13,9 @@
 #include <limits>
 #include <map>
 
+// Readable QString values in failure messages.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 class Thing : public AutomationObject {
