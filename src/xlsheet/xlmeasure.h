@@ -1,0 +1,41 @@
+#pragma once
+// Text metrics at 96 DPI for fit-to-content sizes and word-wrapped text heights. The sheet
+// measures through an IXLTextMeasurer so that tests can put a measurer of their own in
+// place of the real one.
+#include <QSize>
+#include <QString>
+#include <memory>
+
+class TXLFont;
+
+class IXLTextMeasurer {
+public:
+    virtual ~IXLTextMeasurer() = default;
+    // The extent of Text drawn as one line in Font (no line breaking), in pixels: the
+    // advance width and the font's cell height (ascent + descent).
+    virtual QSize TextExtent(const TXLFont& font, const QString& text) = 0;
+    // The height in pixels that Text needs when drawn into Width pixels with word breaks:
+    // lines break at CR LF, CR or LF and between words; a word wider than Width stays whole
+    // on its own line; every line is the font's height plus its external leading. An empty
+    // text needs 0.
+    virtual int WrappedTextHeight(const TXLFont& font, const QString& text, int width) = 0;
+};
+
+// The measurer built on Qt's font metrics and the Liberation fonts, which are
+// metric-compatible with Arial (Liberation Sans), Times New Roman (Liberation Serif) and
+// Courier New (Liberation Mono). The fonts are loaded from ZUVO_FONT_DIR, else from
+// /usr/share/fonts/truetype/liberation, so results do not depend on the fonts that the
+// system would otherwise choose. It needs a QGuiApplication (the server has one; tests
+// create one with the offscreen platform) and may be used from any thread.
+class TXLQtTextMeasurer : public IXLTextMeasurer {
+public:
+    QSize TextExtent(const TXLFont& font, const QString& text) override;
+    int WrappedTextHeight(const TXLFont& font, const QString& text, int width) override;
+    // The Liberation family that stands in for a font name.
+    static QString FamilyFor(const QString& fontName);
+};
+
+// The measurer that sheets use unless they are given another one: the Qt measurer,
+// unless SetXLDefaultTextMeasurer installed a different one (nullptr restores the Qt one).
+std::shared_ptr<IXLTextMeasurer> XLDefaultTextMeasurer();
+void SetXLDefaultTextMeasurer(std::shared_ptr<IXLTextMeasurer> measurer);
