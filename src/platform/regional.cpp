@@ -7,8 +7,8 @@ FormatSettings FormatSettings::russian() {
     fs.thousandSeparator = QChar(0x00A0);
     fs.dateSeparator = QLatin1Char('.');
     fs.timeSeparator = QLatin1Char(':');
-    fs.shortDateFormat = QStringLiteral("dd.mm.yyyy");
-    fs.longDateFormat = QStringLiteral("d mmmm yyyy 'г.'");
+    fs.shortDateFormat = QStringLiteral("dd.MM.yyyy");  // as the workstation reports it
+    fs.longDateFormat = QStringLiteral("d MMMM yyyy 'г.'");
     fs.shortTimeFormat = QStringLiteral("h:mm");
     fs.longTimeFormat = QStringLiteral("h:mm:ss");
     fs.currencyString = QStringLiteral("р.");

@@ -45,8 +45,9 @@ struct FormatSettings {
     std::array<QString, 7> shortDayNames;
     std::array<QString, 7> longDayNames;
 
-    // The defaults of a Russian workstation: decimal ",", thousands U+00A0, dates
-    // "dd.mm.yyyy", times "h:mm:ss", currency "р.".
+    // The defaults of a Russian workstation: decimal ",", thousands U+00A0, short date
+    // "dd.MM.yyyy" (the letters are case-insensitive: "dd.mm.yyyy" is the same), long
+    // date "d MMMM yyyy 'г.'", times "h:mm" and "h:mm:ss", currency "р.".
     static FormatSettings russian();
     // Every member empty or zero except the decimal separator ".".
     static FormatSettings sql();

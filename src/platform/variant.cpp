@@ -288,33 +288,43 @@ int Variant::elementCount() const noexcept {
     return int(static_cast<const ArrayData*>(ref_.get())->count());
 }
 
-Variant Variant::at(int i) const { return at(std::vector<int>{i}); }
-Variant Variant::at(int i, int j) const { return at(std::vector<int>{i, j}); }
-Variant Variant::at(const std::vector<int>& indexes) const {
+Variant Variant::elementAt(const int* idx, size_t n) const {
     const ArrayData& a = arrayData();
-    const size_t off = a.offset(indexes.data(), indexes.size());
+    const size_t off = a.offset(idx, n);
     if (a.elem == varByte)
         return fromByte(uint8_t(a.bytes.at(qsizetype(off))));
     return a.items[off];
 }
 
-void Variant::set(int i, const Variant& v) { set(std::vector<int>{i}, v); }
-void Variant::set(int i, int j, const Variant& v) { set(std::vector<int>{i, j}, v); }
-void Variant::set(const std::vector<int>& indexes, const Variant& v) {
-    const size_t off = arrayData().offset(indexes.data(), indexes.size());
+Variant Variant::at(int i) const { return elementAt(&i, 1); }
+Variant Variant::at(int i, int j) const {
+    const int idx[2] = {i, j};
+    return elementAt(idx, 2);
+}
+Variant Variant::at(const std::vector<int>& indexes) const { return elementAt(indexes.data(), indexes.size()); }
+
+void Variant::setElement(const int* idx, size_t n, const Variant& v) {
+    const size_t off = arrayData().offset(idx, n);
     const VarType elem = arrayData().elem;
     // Convert before detaching, so that a failed conversion leaves the array alone.
     if (elem == varByte) {
         const Variant b = v.asType(varByte);
         mutableArray().bytes[qsizetype(off)] = char(uint8_t(b.s_.i));
     } else if (elem == varVariant) {
-        Variant copy = v;
+        Variant copy = v;  // v may be an element of this very array
         mutableArray().items[off] = std::move(copy);
     } else {
         Variant converted = v.asType(elem);
         mutableArray().items[off] = std::move(converted);
     }
 }
+
+void Variant::set(int i, const Variant& v) { setElement(&i, 1, v); }
+void Variant::set(int i, int j, const Variant& v) {
+    const int idx[2] = {i, j};
+    setElement(idx, 2, v);
+}
+void Variant::set(const std::vector<int>& indexes, const Variant& v) { setElement(indexes.data(), indexes.size(), v); }
 
 void Variant::redim(int newHigh) {
     auto bounds = arrayData().bounds;
@@ -542,7 +552,12 @@ QString Variant::toString() const {
     case varSingle: return FloatToStrF(s_.d, ffGeneral, 7, 0);
     case varDouble: return FloatToStr(s_.d);
     case varCurrency: return CurrToStr(Currency{s_.i});
-    case varDate: return DateTimeToStr(s_.d);
+    case varDate:
+        try {
+            return DateTimeToStr(s_.d);
+        } catch (const EConvertError&) {
+            castError(varOleStr);  // not a day of the calendar
+        }
     case varBoolean: return s_.b ? QStringLiteral("True") : QStringLiteral("False");
     default: castError(varOleStr);
     }

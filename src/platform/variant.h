@@ -189,6 +189,8 @@ private:
 
     const ArrayData& arrayData() const;
     ArrayData& mutableArray();
+    Variant elementAt(const int* idx, size_t n) const;
+    void setElement(const int* idx, size_t n, const Variant& v);
     [[noreturn]] void castError(VarType to) const;
     [[noreturn]] void overflowError(VarType to) const;
     double numericValue(VarType to) const;

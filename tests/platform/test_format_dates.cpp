@@ -74,6 +74,22 @@ TEST(FormatDates, Pictures) {
     EXPECT_THROW(FormatDateTime(QStringLiteral("dd"), 1e10), EConvertError);
 }
 
+TEST(FormatDates, TheRecordsDefaults) {
+    const FormatSettings ru = FormatSettings::russian();
+    EXPECT_EQ(ru.decimalSeparator, QLatin1Char(','));
+    EXPECT_EQ(ru.thousandSeparator, QChar(0x00A0));
+    EXPECT_EQ(ru.dateSeparator, QLatin1Char('.'));
+    EXPECT_EQ(ru.shortDateFormat, QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(ru.longMonthNames[0], QStringLiteral("Январь"));
+    EXPECT_EQ(ru.genitiveMonthNames[0], QStringLiteral("января"));
+    EXPECT_EQ(regionalSettings().decimalSeparator, QLatin1Char(','));
+    const FormatSettings& sql = sqlFormatSettings();
+    EXPECT_EQ(sql.decimalSeparator, QLatin1Char('.'));
+    EXPECT_TRUE(sql.thousandSeparator.isNull());
+    EXPECT_TRUE(sql.shortDateFormat.isEmpty());
+    EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy-mm-dd"), kMoment, sql), QStringLiteral("2024-03-15"));
+}
+
 TEST(FormatDates, SeparatorsAndNamesComeFromTheRecord) {
     FormatSettings fs = FormatSettings::russian();
     fs.dateSeparator = QLatin1Char('-');

@@ -150,6 +150,8 @@ TEST(Variant, ToStringOfEachKind) {
         EXPECT_EQ(c.v.toString(), QString::fromUtf8(c.expected)) << c.v.debugText().toStdString();
     EXPECT_THROW(Variant::arrayOf({1}).toString(), EVariantError);
     EXPECT_THROW(Variant::fromObject(std::make_shared<Thing>()).toString(), EVariantError);
+    EXPECT_THROW(Variant::fromDate(std::nan("")).toString(), EVariantError);
+    EXPECT_THROW(Variant::fromDate(1e12).toString(), EVariantError);
 }
 
 TEST(Variant, ToBoolAndToDate) {
@@ -311,6 +313,11 @@ TEST(Variant, CopiesOfAnArrayAreIndependent) {
     copy.set(0, 'a');
     EXPECT_EQ(bytes.toBytes(), QByteArray("xyz"));
     EXPECT_EQ(copy.toBytes(), QByteArray("ayz"));
+    // Storing an array into itself stores its former contents.
+    Variant self = Variant::arrayOf({1, 2});
+    self.set(0, self);
+    EXPECT_EQ(self.at(0), Variant::arrayOf({1, 2}));
+    EXPECT_EQ(self.at(1), Variant(2));
     // Nested arrays are values too.
     Variant outer = Variant::arrayOf({a});
     a.set(1, 99);
