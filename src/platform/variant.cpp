@@ -28,12 +28,12 @@ struct Variant::ArrayData {
 
     size_t offset(const int* idx, size_t n) const {
         if (n != bounds.size())
-            throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+            throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
         size_t off = 0, stride = 1;
         for (size_t k = 0; k < n; ++k) {
             auto [lo, hi] = bounds[k];
             if (idx[k] < lo || idx[k] > hi)
-                throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
+                throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
             off += size_t(int64_t(idx[k]) - lo) * stride;
             stride *= size_t(int64_t(hi) - lo + 1);
         }
@@ -67,7 +67,7 @@ Variant defaultElement(VarType elem) {
     case varLongWord: return Variant::fromLongWord(0);
     case varInt64: return Variant(int64_t(0));
     case varUInt64: return Variant(uint64_t(0));
-    default: throw EVariantError(QStringLiteral("Invalid variant type"));
+    default: throw EVariantBadVarTypeError(QStringLiteral("Invalid variant type"));
     }
 }
 
@@ -106,7 +106,7 @@ Currency Currency::fromDouble(double value) {
     const double scaled = value * double(kScale);
     // 2^63 is exactly representable; anything at or beyond it does not fit.
     if (!std::isfinite(scaled) || scaled >= 9223372036854775808.0 || scaled < -9223372036854775808.0)
-        throw EVariantError(QStringLiteral("Overflow while converting variant of type (Double) into type (Currency)"));
+        throw EVariantOverflowError(QStringLiteral("Overflow while converting variant of type (Double) into type (Currency)"));
     return Currency{int64_t(roundEven(scaled))};
 }
 
@@ -200,15 +200,15 @@ Variant Variant::fromBytes(const QByteArray& bytes, int lowBound) {
 
 Variant Variant::createArray(VarType elemType, const std::vector<std::pair<int, int>>& bounds) {
     if (bounds.empty())
-        throw EVariantError(QStringLiteral("Error creating variant or safe array"));
+        throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
     int64_t count = 1;
     for (auto [lo, hi] : bounds) {
         // An empty dimension (high = low - 1) is allowed, as the platform allowed it.
         if (int64_t(hi) < int64_t(lo) - 1)
-            throw EVariantError(QStringLiteral("Error creating variant or safe array"));
+            throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
         count *= int64_t(hi) - lo + 1;
         if (count > kMaxArrayElements)
-            throw EVariantError(QStringLiteral("Error creating variant or safe array"));
+            throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
     }
     auto data = std::make_shared<ArrayData>();
     data->elem = elemType;
@@ -249,14 +249,14 @@ bool Variant::isFloat() const noexcept {
 
 const Variant::ArrayData& Variant::arrayData() const {
     if (!isArray())
-        throw EVariantError(QStringLiteral("Variant is not an array"));
+        throw EVariantNotAnArrayError(QStringLiteral("Variant is not an array"));
     return *static_cast<const ArrayData*>(ref_.get());
 }
 
 // Copy on write: another holder of the same array keeps its own contents.
 Variant::ArrayData& Variant::mutableArray() {
     if (!isArray())
-        throw EVariantError(QStringLiteral("Variant is not an array"));
+        throw EVariantNotAnArrayError(QStringLiteral("Variant is not an array"));
     if (ref_.use_count() > 1)
         ref_ = std::make_shared<ArrayData>(*static_cast<const ArrayData*>(ref_.get()));
     return *static_cast<ArrayData*>(ref_.get());
@@ -271,14 +271,14 @@ int Variant::dimCount() const noexcept {
 int Variant::lowBound(int dim) const {
     const ArrayData& a = arrayData();
     if (dim < 1 || dim > int(a.bounds.size()))
-        throw EVariantError(kBoundsError);
+        throw EVariantBadIndexError(kBoundsError);
     return a.bounds[size_t(dim - 1)].first;
 }
 
 int Variant::highBound(int dim) const {
     const ArrayData& a = arrayData();
     if (dim < 1 || dim > int(a.bounds.size()))
-        throw EVariantError(kBoundsError);
+        throw EVariantBadIndexError(kBoundsError);
     return a.bounds[size_t(dim - 1)].second;
 }
 
@@ -330,10 +330,10 @@ void Variant::redim(int newHigh) {
     auto bounds = arrayData().bounds;
     bounds.back().second = newHigh;
     if (int64_t(newHigh) < int64_t(bounds.back().first) - 1)
-        throw EVariantError(QStringLiteral("Error creating variant or safe array"));
+        throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
     const size_t count = ArrayData::countOf(bounds);
     if (count > size_t(kMaxArrayElements))
-        throw EVariantError(QStringLiteral("Error creating variant or safe array"));
+        throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
     ArrayData& a = mutableArray();
     a.bounds = bounds;
     // The last dimension varies slowest: the kept elements are a prefix.
@@ -346,7 +346,7 @@ void Variant::redim(int newHigh) {
 void Variant::reshape(const std::vector<std::pair<int, int>>& bounds) {
     const ArrayData& old = arrayData();
     if (bounds.size() != old.bounds.size())
-        throw EVariantError(QStringLiteral("Error creating variant or safe array"));
+        throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
     Variant fresh = createArray(old.elem, bounds);
     ArrayData& dst = *static_cast<ArrayData*>(fresh.ref_.get());
     const size_t rank = bounds.size();
@@ -391,12 +391,12 @@ std::vector<Variant> Variant::elements() const {
 
 // ---------------------------------------------------------------------------------
 void Variant::castError(VarType to) const {
-    throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+    throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
                             .arg(VarTypeAsText(type_), VarTypeAsText(to)));
 }
 
 void Variant::overflowError(VarType to) const {
-    throw EVariantError(QStringLiteral("Overflow while converting variant of type (%1) into type (%2)")
+    throw EVariantOverflowError(QStringLiteral("Overflow while converting variant of type (%1) into type (%2)")
                             .arg(VarTypeAsText(type_), VarTypeAsText(to)));
 }
 

@@ -20,7 +20,15 @@
 #include <utility>
 #include <vector>
 
+// Variant failures. Catch EVariantError for all of them; the subclasses carry the
+// platform's class names into error reports.
 ZUVO_DECLARE_EXCEPTION(EVariantError, Exception)
+ZUVO_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError)     // "Could not convert variant ..."
+ZUVO_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError)     // "Overflow while converting ..."
+ZUVO_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError)     // index out of bounds
+ZUVO_DECLARE_EXCEPTION(EVariantNotAnArrayError, EVariantError)   // array operation on a non-array
+ZUVO_DECLARE_EXCEPTION(EVariantArrayCreateError, EVariantError)  // impossible bounds
+ZUVO_DECLARE_EXCEPTION(EVariantBadVarTypeError, EVariantError)   // element type not allowed
 
 enum VarType : uint16_t {
     varEmpty = 0,

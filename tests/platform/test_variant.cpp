@@ -88,10 +88,14 @@ TEST(Variant, FailedConversionNamesBothTypes) {
     } catch (const EVariantError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Could not convert variant of type (OleStr) into type (Double)"));
     }
+    EXPECT_THROW(Variant("abc").toInt(), EVariantTypeCastError);
+    EXPECT_THROW(Variant::arrayOf({1}).at(1), EVariantBadIndexError);
+    EXPECT_THROW(Variant(1).at(0), EVariantNotAnArrayError);
     try {
         Variant(1e10).toInt();
         FAIL();
-    } catch (const EVariantError& e) {
+    } catch (const EVariantOverflowError& e) {
+        EXPECT_STREQ(e.className(), "EVariantOverflowError");
         EXPECT_EQ(e.message(), QStringLiteral("Overflow while converting variant of type (Double) into type (Integer)"));
     }
 }
