@@ -1,0 +1,272 @@
+#include "platform/db/connection.h"
+
+#include "platform/clock.h"
+#include "platform/db/dialect.h"
+#include "platform/db/driver.h"
+#include "platform/db/rowstore.h"
+#include "platform/db/sqllexer.h"
+
+QString dbEngineName(DbEngine e)
+{
+    return e == DbEngine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+}
+
+DbEngine dbEngineFromSetting(const QString& value)
+{
+    const QString v = value.trimmed().toUpper();
+    if (v == u"POSTGRESQL" || v == u"POSTGRES" || v == u"PG" || v == u"PGSQL")
+        return DbEngine::PostgreSQL;
+    return DbEngine::SQLite;
+}
+
+QStringList ConnectionParams::defaultSchemas()
+{
+    return {QStringLiteral("IPI0"), QStringLiteral("IC00"), QStringLiteral("ICP0"), QStringLiteral("IC01"),
+            QStringLiteral("TEMPO")};
+}
+
+Connection::ExecResult::ExecResult() = default;
+Connection::ExecResult::~ExecResult() = default;
+Connection::ExecResult::ExecResult(ExecResult&&) noexcept = default;
+Connection::ExecResult& Connection::ExecResult::operator=(ExecResult&&) noexcept = default;
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void Connection::open(const ConnectionParams& params)
+{
+    std::lock_guard g(mutex_);
+    close();
+    params_ = params;
+    driver_ = params.engine == DbEngine::PostgreSQL ? makePgDriver() : makeSqliteDriver();
+    try {
+        driver_->open(params);
+    } catch (...) {
+        driver_.reset();
+        throw;
+    }
+    inTransaction_ = false;
+    if (afterConnect_)
+        afterConnect_(*this);
+}
+
+void Connection::close()
+{
+    std::lock_guard g(mutex_);
+    if (!driver_)
+        return;
+    if (inTransaction_ && driver_->isOpen()) {
+        try {
+            driver_->rollback();
+        } catch (...) {
+        }
+    }
+    inTransaction_ = false;
+    driver_->close();
+    driver_.reset();
+}
+
+bool Connection::isOpen() const
+{
+    std::lock_guard g(mutex_);
+    return driver_ && driver_->isOpen();
+}
+
+void Connection::ensureOpen(const QString& sql) const
+{
+    if (!driver_ || !driver_->isOpen())
+        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"), sql);
+}
+
+void Connection::setLastSql(const QString& sql) const { lastSql_ = sql; }
+
+QString Connection::lastSql() const
+{
+    std::lock_guard g(mutex_);
+    return lastSql_;
+}
+
+void Connection::beginTransaction()
+{
+    std::lock_guard g(mutex_);
+    ensureOpen({});
+    if (inTransaction_)
+        throw EDatabaseError(QStringLiteral("Транзакция уже начата"));
+    driver_->begin();
+    inTransaction_ = true;
+}
+
+void Connection::commit()
+{
+    std::lock_guard g(mutex_);
+    ensureOpen({});
+    if (!inTransaction_)
+        throw EDatabaseError(QStringLiteral("Транзакция не начата"));
+    try {
+        driver_->commit();
+    } catch (...) {
+        // A failed commit leaves nothing applied: the engine rolled back or we do.
+        try {
+            driver_->rollback();
+        } catch (...) {
+        }
+        inTransaction_ = false;
+        throw;
+    }
+    inTransaction_ = false;
+}
+
+void Connection::rollback()
+{
+    std::lock_guard g(mutex_);
+    ensureOpen({});
+    if (!inTransaction_)
+        throw EDatabaseError(QStringLiteral("Транзакция не начата"));
+    inTransaction_ = false;
+    driver_->rollback();
+}
+
+TDateTime Connection::now() const { return clock_ ? clock_() : Clock::now(); }
+
+void Connection::registerTableFunction(const TableFunction& f)
+{
+    std::lock_guard g(mutex_);
+    for (TableFunction& existing : tableFunctions_) {
+        if (existing.name.compare(f.name, Qt::CaseInsensitive) == 0) {
+            existing = f;
+            return;
+        }
+    }
+    tableFunctions_.push_back(f);
+}
+
+Connection::ExecResult Connection::run(const ExecRequest& request)
+{
+    std::lock_guard g(mutex_);
+    const QString& shown = request.originalSql.isEmpty() ? request.sql : request.originalSql;
+    setLastSql(shown);
+    ensureOpen(shown);
+    DialectContext ctx;
+    ctx.engine = params_.engine;
+    ctx.now = now();
+    ctx.tableFunctions = &tableFunctions_;
+    std::vector<EngineStep> steps;
+    try {
+        steps = adaptDb2Sql(request.sql, ctx);
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(e.message(), shown);
+    }
+    if (steps.empty())
+        throw EDatabaseError(QStringLiteral("Пустой текст запроса"), shown);
+    ExecRequest req = request;
+    req.originalSql = shown;
+    ExecResult out;
+    try {
+        driver_->run(steps, req, inTransaction_, out);
+    } catch (const EDatabaseConnectionLost&) {
+        inTransaction_ = false;
+        throw;
+    }
+    if (out.hasRows && out.rows)
+        inferExpressionTypes(out.columns, *out.rows);
+    return out;
+}
+
+namespace {
+// "?" placeholders numbered in order of appearance.
+QString numberPlaceholders(const QString& sql)
+{
+    SqlTokens t = tokenizeSql(sql);
+    int n = 0;
+    for (SqlToken& tok : t)
+        if (tok.kind == SqlTok::Placeholder && tok.text == u"?")
+            tok.text = u'?' + QString::number(++n);
+    return joinTokens(t);
+}
+}  // namespace
+
+int Connection::execute(const QString& sql)
+{
+    ExecRequest r;
+    r.sql = sql;
+    r.originalSql = sql;
+    return run(r).rowsAffected;
+}
+
+int Connection::execute(const QString& sql, const std::vector<Variant>& params)
+{
+    std::vector<BoundParam> binds;
+    binds.reserve(params.size());
+    for (const Variant& v : params)
+        binds.push_back(BoundParam{ftUnknown, v});
+    ExecRequest r;
+    r.sql = numberPlaceholders(sql);
+    r.originalSql = sql;
+    r.params = &binds;
+    return run(r).rowsAffected;
+}
+
+QStringList Connection::primaryKey(const QString& schema, const QString& table)
+{
+    std::lock_guard g(mutex_);
+    ensureOpen({});
+    return driver_->primaryKey(schema, table);
+}
+
+QString Connection::engineSql(const QString& db2Sql) const
+{
+    DialectContext ctx;
+    ctx.engine = params_.engine;
+    ctx.now = now();
+    ctx.tableFunctions = &tableFunctions_;
+    QStringList parts;
+    for (const EngineStep& s : adaptDb2Sql(db2Sql, ctx)) {
+        switch (s.kind) {
+        case EngineStep::Kind::Sql: parts << s.sql; break;
+        case EngineStep::Kind::CreateTableAs: parts << QStringLiteral("CREATE TABLE %1 AS %2").arg(s.table, s.sql); break;
+        case EngineStep::Kind::OnCommitDelete: parts << QStringLiteral("-- ON COMMIT DELETE ROWS %1").arg(s.table); break;
+        }
+    }
+    return parts.join(QStringLiteral(";\n"));
+}
+
+Transaction::Transaction(Connection& c, bool onlyIfNone) : c_(c), lock_(c.lock())
+{
+    if (onlyIfNone && c.inTransaction())
+        return;
+    c.beginTransaction();
+    owns_ = true;
+}
+
+Transaction::~Transaction()
+{
+    if (owns_) {
+        try {
+            c_.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (!owns_)
+        return;
+    owns_ = false;
+    c_.commit();
+}
+
+void Transaction::rollback()
+{
+    if (!owns_)
+        return;
+    owns_ = false;
+    c_.rollback();
+}

@@ -1,0 +1,183 @@
+#pragma once
+// A connection to the system's database, in place of the platform's ADO
+// connection. The system's SQL is written in the DB2 dialect; the connection runs
+// it on the embedded SQLite engine or on PostgreSQL through the engine adapter
+// (dialect.h), so callers never write engine-specific SQL.
+//
+// One connection holds at most one transaction. It is used by one thread at a time:
+// every call takes the connection's recursive lock, and a caller that needs several
+// statements to run without another thread in between holds lock() around them.
+// A lost connection is reported (EDatabaseConnectionLost) and stays closed until it
+// is opened again; nothing is retried behind the caller's back.
+#include "platform/db/dberror.h"
+#include "platform/db/fieldtype.h"
+#include "platform/variant.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+enum class DbEngine { SQLite, PostgreSQL };
+
+// "SQLite" or "PostgreSQL".
+QString dbEngineName(DbEngine e);
+// Reads the engine setting: "PostgreSQL", "Postgres", "PG" (any case) choose
+// PostgreSQL; anything else, the empty text included, the embedded SQLite engine.
+DbEngine dbEngineFromSetting(const QString& value);
+
+struct ConnectionParams {
+    DbEngine engine = DbEngine::SQLite;
+    // SQLite: the folder that holds one database file per schema ("IPI0.sqlite", ...);
+    // created when missing.
+    QString dataDir;
+    // PostgreSQL: a libpq connection string ("host=... port=... dbname=... user=...").
+    QString conninfo;
+    // SQLite: how long a statement waits for another connection's write lock.
+    int busyTimeoutMs = 10000;
+    // The schemas of the system. SESSION (the connection's temporary tables) is
+    // always there besides them.
+    QStringList schemas = defaultSchemas();
+
+    static QStringList defaultSchemas();
+};
+
+// A value bound to a positional parameter of a statement.
+struct BoundParam {
+    FieldType type = ftUnknown;  // ftUnknown: taken from the value's own type
+    Variant value;
+};
+
+class DbDriver;
+class RowStore;
+struct ColumnDesc;
+
+// A table function of the DB2 texts (TABLE(SCHEMA.F(a, b)) AS X): its body is a
+// SELECT in the DB2 dialect whose :NAME parameters are the function's arguments;
+// the adapter puts the body in the call's place with the arguments filled in.
+struct TableFunction {
+    QString name;           // schema-qualified, e.g. "IPI0.F_METAL_PAINT"
+    QStringList arguments;  // parameter names in call order
+    QString body;           // SELECT ... with :ARGUMENT references
+};
+
+class Connection {
+public:
+    using AfterConnect = std::function<void(Connection&)>;
+
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the database; on SQLite the schema files are created and attached, on
+    // PostgreSQL the schemas, functions and catalogue views are made ready. Runs the
+    // after-connect hook when one is attached. Raises EDatabaseError on failure.
+    void open(const ConnectionParams& params);
+    void close();
+    bool isOpen() const;
+    const ConnectionParams& params() const { return params_; }
+    DbEngine engine() const { return params_.engine; }
+    // The dialect the connection's SQL is written in: always "DB2".
+    QString dialect() const { return QStringLiteral("DB2"); }
+
+    // The after-connect hook runs after every successful open.
+    void setAfterConnect(AfterConnect hook) { afterConnect_ = std::move(hook); }
+    void detachAfterConnect() { afterConnect_ = nullptr; }
+    bool hasAfterConnect() const { return bool(afterConnect_); }
+
+    // One transaction at a time: beginTransaction while one is open raises.
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    // Runs a DB2-dialect statement (or several separated by ";") without parameters;
+    // returns the rows affected by the last one (-1 when it reads rows).
+    int execute(const QString& sql);
+    // The same with positional parameters "?" (bound in order of appearance).
+    int execute(const QString& sql, const std::vector<Variant>& params);
+
+    // The last statement text that was run or that failed, as the caller gave it.
+    QString lastSql() const;
+
+    // The one-thread-at-a-time lock; every call of the connection and of its
+    // datasets takes it.
+    std::recursive_mutex& lock() const { return mutex_; }
+
+    // Table functions of the DB2 texts (see TableFunction).
+    void registerTableFunction(const TableFunction& f);
+    const std::vector<TableFunction>& tableFunctions() const { return tableFunctions_; }
+
+    // The date and time that CURRENT DATE and CURRENT TIMESTAMP stand for; the
+    // process clock unless set (tests).
+    void setClock(std::function<TDateTime()> clock) { clock_ = std::move(clock); }
+    TDateTime now() const;
+
+    // Statement execution for datasets: `sql` is DB2 text whose positional
+    // parameters are written "?N" (N from 1). Fills columns/rows when the statement
+    // reads rows (rows gets `extraColumns` empty columns after the result's own);
+    // returns the rows affected otherwise.
+    struct ExecRequest {
+        QString sql;           // DB2 dialect with ?N placeholders
+        QString originalSql;   // the caller's text, for errors and lastSql
+        const std::vector<BoundParam>* params = nullptr;
+        bool wantRows = false;
+        bool enableBCD = true;
+        int extraColumns = 0;
+    };
+    struct ExecResult {
+        int rowsAffected = -1;
+        bool hasRows = false;
+        std::vector<ColumnDesc> columns;
+        std::unique_ptr<RowStore> rows;
+        ExecResult();
+        ~ExecResult();
+        ExecResult(ExecResult&&) noexcept;
+        ExecResult& operator=(ExecResult&&) noexcept;
+    };
+    ExecResult run(const ExecRequest& request);
+
+    // The key columns of a table (upper case, key order); the empty list when the
+    // table has no primary key.
+    QStringList primaryKey(const QString& schema, const QString& table);
+
+    // The engine-native text the adapter makes of a DB2 statement (for logs and
+    // tests); several statements are joined with ";\n".
+    QString engineSql(const QString& db2Sql) const;
+
+private:
+    void ensureOpen(const QString& sql) const;
+    void setLastSql(const QString& sql) const;
+
+    ConnectionParams params_;
+    std::unique_ptr<DbDriver> driver_;
+    AfterConnect afterConnect_;
+    bool inTransaction_ = false;
+    std::vector<TableFunction> tableFunctions_;
+    std::function<TDateTime()> clock_;
+    mutable QString lastSql_;
+    mutable std::recursive_mutex mutex_;
+};
+
+// A transaction that rolls back unless committed. With `onlyIfNone` it begins one
+// only when the connection has none open, and then commits/rolls back nothing
+// (the outer owner decides).
+class Transaction {
+public:
+    explicit Transaction(Connection& c, bool onlyIfNone = false);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+    bool owns() const { return owns_; }
+
+private:
+    Connection& c_;
+    std::unique_lock<std::recursive_mutex> lock_;
+    bool owns_ = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The engine adapter: turns a statement of the system's DB2 dialect into what the
+// engine runs. It rewrites, token by token (never inside quoted literals):
+// - quoted 'dd.mm.yyyy' date literals into ISO 'yyyy-mm-dd';
+// - CURRENT DATE / CURRENT TIMESTAMP into the connection clock's value (in DDL
+//   defaults into the engine's own CURRENT_DATE / CURRENT_TIMESTAMP);
+// - DB2 functions whose names are type names (INT, CHAR, DATE, DECIMAL, ...) into
+//   the adapter's db2_* functions; VALUE, UCASE, LCASE into COALESCE, UPPER, LOWER;
+// - FETCH FIRST n ROWS ONLY into LIMIT n; OPTIMIZE FOR, WITH UR, FOR READ ONLY away;
+// - ORDER BY items on SQLite with DB2's null order (nulls sort as the highest value);
+// - the SESS. prefix into SESSION., and SESSION. into the engine's temporary schema;
+// - TABLE(f(...)) calls: registered table functions are put in place as
+//   sub-selects, other calls become the engine's set-returning call (PostgreSQL);
+// - DECLARE GLOBAL TEMPORARY TABLE (column list, AS (select) DEFINITION ONLY, LIKE,
+//   WITH REPLACE, ON COMMIT PRESERVE/DELETE ROWS, NOT LOGGED) into the engine's
+//   temporary tables;
+// - DDL types: CHAR(n)/VARCHAR(n) FOR BIT DATA, BLOB(1M), CLOB, DOUBLE;
+// - on PostgreSQL, upper-case quoted identifiers into the engine's folded names.
+#include "platform/db/connection.h"
+
+#include <QString>
+
+#include <vector>
+
+struct EngineStep {
+    enum class Kind {
+        Sql,            // run `sql`
+        CreateTableAs,  // SQLite: create `table` with the columns (and declared types) of `sql`
+        OnCommitDelete, // SQLite: empty `table` at every commit (a DB2 session table's default)
+    };
+    Kind kind = Kind::Sql;
+    QString sql;
+    QString table;
+    bool readsCatalog = false;  // reads SYSCAT views (SQLite refreshes them first)
+};
+
+struct DialectContext {
+    DbEngine engine = DbEngine::SQLite;
+    TDateTime now = 0;
+    const std::vector<TableFunction>* tableFunctions = nullptr;
+};
+
+// Adapts a DB2 text (one statement or several separated by ";"). Positional
+// parameters "?N" stay "?N" on SQLite and become "$N" on PostgreSQL. Raises
+// EDatabaseError for what cannot run on the engine.
+std::vector<EngineStep> adaptDb2Sql(const QString& db2Sql, const DialectContext& ctx);
+
+// The ISO form of a 'd.m.yyyy' or 'dd.mm.yyyy' (optionally followed by a time)
+// literal's content; empty when it is not such a date.
+QString isoDateFromDb2Literal(const QString& content);

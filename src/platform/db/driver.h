@@ -1,0 +1,54 @@
+#pragma once
+// Internal: what the connection asks of an engine driver, and the pieces both
+// drivers share (parameter values, column types, inference of expression types).
+#include "platform/db/connection.h"
+#include "platform/db/dialect.h"
+#include "platform/db/rowstore.h"
+
+#include <QByteArray>
+
+class DbDriver {
+public:
+    virtual ~DbDriver() = default;
+    virtual void open(const ConnectionParams& params) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // Runs the adapted steps; the last step that reads rows fills out's columns/rows.
+    virtual void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
+                     Connection::ExecResult& out) = 0;
+    virtual QStringList primaryKey(const QString& schema, const QString& table) = 0;
+};
+
+std::unique_ptr<DbDriver> makeSqliteDriver();
+std::unique_ptr<DbDriver> makePgDriver();
+
+// A parameter value in the form the engines bind.
+struct BindValue {
+    enum Kind { Null, Int, Double, Text, Bytes } kind = Null;
+    int64_t i = 0;
+    double d = 0;
+    QByteArray data;  // UTF-8 text or raw bytes
+};
+// Raises EDatabaseError when the value does not convert to the parameter's type.
+BindValue toBindValue(const BoundParam& p, int index);
+
+// The field type of a DB2 type name as declared ("DECIMAL(6,3)", "CHAR_FOR_BIT_DATA(13)",
+// "VARCHAR(64)", ...); ftUnknown for an unknown or empty name.
+struct DeclaredType {
+    FieldType type = ftUnknown;
+    int size = 0;
+    int precision = 0;
+    int scale = 0;
+};
+DeclaredType declaredFieldType(const QString& decl, bool enableBCD);
+// DECIMAL(p, s) as the platform's ADO mapped it.
+void decimalFieldType(int precision, int scale, bool enableBCD, DeclaredType& out);
+
+// Columns the engine could not type (expressions) get the type their values show.
+void inferExpressionTypes(std::vector<ColumnDesc>& columns, RowStore& rows);
+
+// Lower-case ASCII identifiers are the engine's folding of upper-case DB2 names.
+QString db2ColumnName(const QString& engineName);

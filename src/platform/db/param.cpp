@@ -1,0 +1,170 @@
+#include "platform/db/param.h"
+
+#include "platform/db/dberror.h"
+#include "platform/db/sqllexer.h"
+
+FieldType fieldTypeOfVariant(const Variant& v)
+{
+    if (v.isByteArray())
+        return ftVarBytes;
+    switch (v.vtype()) {
+    case varSmallint:
+    case varShortInt:
+    case varByte:
+        return ftSmallint;
+    case varWord:
+        return ftWord;
+    case varInteger:
+    case varLongWord:
+        return ftInteger;
+    case varInt64:
+    case varUInt64:
+        return ftLargeint;
+    case varSingle:
+    case varDouble:
+        return ftFloat;
+    case varCurrency:
+        return ftBCD;
+    case varDate:
+        return ftDateTime;
+    case varOleStr:
+        return ftWideString;
+    case varBoolean:
+        return ftBoolean;
+    default:
+        return ftUnknown;
+    }
+}
+
+void Param::setValue(const Variant& v)
+{
+    if (type_ == ftUnknown)
+        type_ = fieldTypeOfVariant(v);
+    value_ = v;
+}
+
+void Param::setAsString(const QString& v)
+{
+    type_ = ftString;
+    value_ = Variant(v);
+}
+
+void Param::setAsInteger(int32_t v)
+{
+    type_ = ftInteger;
+    value_ = Variant(v);
+}
+
+void Param::setAsFloat(double v)
+{
+    type_ = ftFloat;
+    value_ = Variant(v);
+}
+
+void Param::setAsDateTime(TDateTime v)
+{
+    type_ = ftDateTime;
+    value_ = Variant::fromDate(v);
+}
+
+void Param::setAsDate(TDateTime v)
+{
+    type_ = ftDate;
+    value_ = Variant::fromDate(v);
+}
+
+void Param::setAsBytes(const QByteArray& v)
+{
+    type_ = ftVarBytes;
+    value_ = Variant::fromBytes(v);
+}
+
+void Param::setAsCurrency(Currency v)
+{
+    type_ = ftCurrency;
+    value_ = Variant(v);
+}
+
+#define ZUVO_GROUP_SET(Method, Arg)                        \
+    const ParamGroup& ParamGroup::Method(Arg v) const      \
+    {                                                      \
+        for (Param* p : items_)                            \
+            p->Method(v);                                  \
+        return *this;                                      \
+    }
+ZUVO_GROUP_SET(setDataType, FieldType)
+ZUVO_GROUP_SET(setValue, const Variant&)
+ZUVO_GROUP_SET(setAsString, const QString&)
+ZUVO_GROUP_SET(setAsInteger, int32_t)
+ZUVO_GROUP_SET(setAsFloat, double)
+ZUVO_GROUP_SET(setAsDateTime, TDateTime)
+ZUVO_GROUP_SET(setAsDate, TDateTime)
+ZUVO_GROUP_SET(setAsBytes, const QByteArray&)
+#undef ZUVO_GROUP_SET
+
+const ParamGroup& ParamGroup::clear() const
+{
+    for (Param* p : items_)
+        p->clear();
+    return *this;
+}
+
+Param* Params::findParam(const QString& name)
+{
+    for (Param& p : items_)
+        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+ParamGroup Params::paramByName(const QString& name)
+{
+    std::vector<Param*> found;
+    for (Param& p : items_)
+        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+            found.push_back(&p);
+    if (found.empty())
+        throw EDatabaseError(QStringLiteral("Параметр '%1' не найден").arg(name));
+    return ParamGroup(std::move(found));
+}
+
+void Params::assignValues(const Params& from)
+{
+    for (Param& p : items_) {
+        for (const Param& old : from.items_) {
+            if (old.name().compare(p.name(), Qt::CaseInsensitive) == 0) {
+                p.setDataType(old.dataType());
+                p.setValue(old.value());
+                break;
+            }
+        }
+    }
+}
+
+ParsedSql parseSqlParams(const QString& sql)
+{
+    ParsedSql out;
+    SqlTokens tokens = tokenizeSql(sql);
+    QString text;
+    text.reserve(sql.size() + 16);
+    for (const SqlToken& t : tokens) {
+        if (t.kind == SqlTok::Param) {
+            QString name = t.text.mid(1);
+            if (name.startsWith(u'"')) {
+                name = name.mid(1);
+                if (name.endsWith(u'"'))
+                    name.chop(1);
+                name.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            }
+            out.names << name;
+            text += u'?';
+            text += QString::number(out.names.size());
+        } else if (t.kind == SqlTok::Op && t.text == u"::") {
+            text += u':';
+        } else {
+            text += t.text;
+        }
+    }
+    out.sql = std::move(text);
+    return out;
+}

@@ -1,0 +1,572 @@
+// The embedded engine. The main database is in memory; each schema of the system
+// is a database file in the data folder attached under the schema's name (WAL
+// journal, busy timeout, foreign keys on). SESSION is a private temporary database
+// of the connection, SYSCAT an in-memory database holding the DB2 catalogue views,
+// refreshed from the schemas whenever their structure changed.
+#include "platform/db/driver.h"
+
+#include "platform/db/dbdate.h"
+#include "platform/db/sqlite_functions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace {
+
+QString catalogTypeName(const QString& decl, int& length, int& scale);
+
+class Stmt {
+public:
+    Stmt() = default;
+    explicit Stmt(sqlite3_stmt* s) : s_(s) {}
+    ~Stmt() { sqlite3_finalize(s_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    sqlite3_stmt* get() const { return s_; }
+    sqlite3_stmt** addr() { return &s_; }
+
+private:
+    sqlite3_stmt* s_ = nullptr;
+};
+
+class SqliteDriver final : public DbDriver {
+public:
+    ~SqliteDriver() override { close(); }
+
+    void open(const ConnectionParams& p) override
+    {
+        close();
+        if (p.dataDir.isEmpty())
+            throw EDatabaseError(QStringLiteral("Не задана папка базы данных"));
+        if (!QDir().mkpath(p.dataDir))
+            throw EDatabaseError(QStringLiteral("Не удалось создать папку базы данных %1").arg(p.dataDir));
+        const int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+            close();
+            throw EDatabaseError(msg);
+        }
+        try {
+            sqlite3_extended_result_codes(db_, 1);
+            sqlite3_busy_timeout(db_, p.busyTimeoutMs);
+            plain("PRAGMA foreign_keys = ON");
+            plain("PRAGMA case_sensitive_like = ON");
+            schemas_.clear();
+            for (const QString& s : p.schemas) {
+                const QString schema = s.toUpper();
+                const QString file = QDir(p.dataDir).filePath(schema + QStringLiteral(".sqlite"));
+                Stmt st;
+                prepare("ATTACH DATABASE ?1 AS " + schema, st);
+                const QByteArray f = file.toUtf8();
+                sqlite3_bind_text(st.get(), 1, f.constData(), int(f.size()), SQLITE_TRANSIENT);
+                stepDone(st, {});
+                plain("PRAGMA " + schema + ".journal_mode = WAL");
+                plain("PRAGMA " + schema + ".synchronous = NORMAL");
+                schemas_ << schema;
+            }
+            plain("ATTACH DATABASE '' AS SESSION");
+            plain("ATTACH DATABASE ':memory:' AS SYSCAT");
+            plain("CREATE TABLE SYSCAT.TABLES (TABSCHEMA VARCHAR(128) NOT NULL, TABNAME VARCHAR(128) NOT NULL, "
+                  "TYPE CHAR(1) NOT NULL, COLCOUNT SMALLINT NOT NULL, REMARKS VARCHAR(254))");
+            plain("CREATE TABLE SYSCAT.COLUMNS (TABSCHEMA VARCHAR(128) NOT NULL, TABNAME VARCHAR(128) NOT NULL, "
+                  "COLNAME VARCHAR(128) NOT NULL, COLNO SMALLINT NOT NULL, TYPESCHEMA VARCHAR(128) NOT NULL, "
+                  "TYPENAME VARCHAR(18) NOT NULL, LENGTH INTEGER NOT NULL, SCALE SMALLINT NOT NULL, "
+                  "\"DEFAULT\" VARCHAR(254), NULLS CHAR(1) NOT NULL, KEYSEQ SMALLINT, REMARKS VARCHAR(254))");
+            plain("CREATE TABLE SYSCAT.\"REFERENCES\" (CONSTNAME VARCHAR(128) NOT NULL, TABSCHEMA VARCHAR(128) NOT NULL, "
+                  "TABNAME VARCHAR(128) NOT NULL, REFKEYNAME VARCHAR(128) NOT NULL, REFTABSCHEMA VARCHAR(128) NOT NULL, "
+                  "REFTABNAME VARCHAR(128) NOT NULL, COLCOUNT SMALLINT NOT NULL, DELETERULE CHAR(1) NOT NULL, "
+                  "UPDATERULE CHAR(1) NOT NULL, FK_COLNAMES VARCHAR(640) NOT NULL, PK_COLNAMES VARCHAR(640) NOT NULL)");
+            plain("CREATE TABLE SYSCAT.SYSDUMMY1 (IBMREQD CHAR(1) NOT NULL)");
+            plain("INSERT INTO SYSCAT.SYSDUMMY1 VALUES ('Y')");
+            plain("CREATE TABLE SYSCAT.GEN (GEN INTEGER NOT NULL)");
+            plain("INSERT INTO SYSCAT.GEN VALUES (-1)");
+            if (registerDb2Functions(db_) != SQLITE_OK)
+                throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    void close() override
+    {
+        if (db_) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+        }
+        onCommitDelete_.clear();
+    }
+
+    bool isOpen() const override { return db_ != nullptr; }
+
+    void begin() override { plain("BEGIN IMMEDIATE"); }
+
+    void commit() override
+    {
+        plain("COMMIT");
+        clearOnCommitTables();
+    }
+
+    void rollback() override
+    {
+        if (sqlite3_get_autocommit(db_))
+            return;  // the engine already rolled back (e.g. after a full disk)
+        plain("ROLLBACK");
+    }
+
+    void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
+             Connection::ExecResult& out) override
+    {
+        // Several steps make one statement of the caller: all or nothing.
+        const bool multi = steps.size() > 1;
+        if (multi)
+            plain("SAVEPOINT zuvo_statement");
+        try {
+            for (size_t i = 0; i < steps.size(); ++i)
+                runStep(steps[i], req, i + 1 == steps.size(), out);
+            if (multi)
+                plain("RELEASE zuvo_statement");
+        } catch (...) {
+            if (multi) {
+                sqlite3_exec(db_, "ROLLBACK TO zuvo_statement", nullptr, nullptr, nullptr);
+                sqlite3_exec(db_, "RELEASE zuvo_statement", nullptr, nullptr, nullptr);
+            }
+            throw;
+        }
+        if (!inTransaction)
+            clearOnCommitTables();
+    }
+
+    QStringList primaryKey(const QString& schema, const QString& table) override
+    {
+        Stmt st;
+        prepare("SELECT name, pk FROM pragma_table_info(?1, ?2) WHERE pk > 0 ORDER BY pk", st);
+        bindText(st, 1, table);
+        bindText(st, 2, schema.isEmpty() ? QStringLiteral("main") : schema);
+        QStringList out;
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            out << columnText(st, 0).toUpper();
+        return out;
+    }
+
+private:
+    // -- helpers ---------------------------------------------------------------
+    [[noreturn]] void raise(const QString& sql) const
+    {
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), sql);
+    }
+
+    void plain(const QString& sql)
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_free(err);
+            throw EDatabaseError(msg, sql);
+        }
+    }
+
+    void prepare(const QString& sql, Stmt& st, const QString& shownSql = {})
+    {
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v2(db_, u.constData(), int(u.size()), st.addr(), nullptr) != SQLITE_OK)
+            raise(shownSql.isEmpty() ? sql : shownSql);
+        if (!st.get())
+            throw EDatabaseError(QStringLiteral("Пустой текст запроса"), shownSql.isEmpty() ? sql : shownSql);
+    }
+
+    void stepDone(Stmt& st, const QString& shownSql)
+    {
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            raise(shownSql);
+    }
+
+    static void bindText(Stmt& st, int i, const QString& v)
+    {
+        const QByteArray u = v.toUtf8();
+        sqlite3_bind_text(st.get(), i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+
+    static QString columnText(Stmt& st, int c)
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), c)),
+                                 sqlite3_column_bytes(st.get(), c));
+    }
+
+    void bindParams(Stmt& st, const Connection::ExecRequest& req)
+    {
+        const int count = sqlite3_bind_parameter_count(st.get());
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(st.get(), i);
+            int n = i;
+            if (name && name[0] == '?' && name[1])
+                n = std::atoi(name + 1);
+            if (!req.params || n < 1 || n > int(req.params->size()))
+                throw EDatabaseError(QStringLiteral("Не задано значение параметра %1").arg(n), req.originalSql);
+            const BindValue b = toBindValue((*req.params)[size_t(n - 1)], n - 1);
+            switch (b.kind) {
+            case BindValue::Null: sqlite3_bind_null(st.get(), i); break;
+            case BindValue::Int: sqlite3_bind_int64(st.get(), i, b.i); break;
+            case BindValue::Double: sqlite3_bind_double(st.get(), i, b.d); break;
+            case BindValue::Text:
+                sqlite3_bind_text(st.get(), i, b.data.constData(), int(b.data.size()), SQLITE_TRANSIENT);
+                break;
+            case BindValue::Bytes:
+                sqlite3_bind_blob(st.get(), i, b.data.constData(), int(b.data.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+    }
+
+    void runStep(const EngineStep& step, const Connection::ExecRequest& req, bool last, Connection::ExecResult& out)
+    {
+        if (step.readsCatalog)
+            refreshCatalog();
+        switch (step.kind) {
+        case EngineStep::Kind::OnCommitDelete:
+            onCommitDelete_.insert(step.table);
+            return;
+        case EngineStep::Kind::CreateTableAs: {
+            Stmt sel;
+            prepare(step.sql, sel, req.originalSql);
+            QStringList cols;
+            const int n = sqlite3_column_count(sel.get());
+            for (int c = 0; c < n; ++c) {
+                const char* decl = sqlite3_column_decltype(sel.get(), c);
+                cols << QStringLiteral("\"%1\" %2")
+                            .arg(db2ColumnName(QString::fromUtf8(sqlite3_column_name(sel.get(), c))),
+                                 decl ? QString::fromUtf8(decl) : QString());
+            }
+            Stmt create;
+            prepare(QStringLiteral("CREATE TABLE ") + step.table + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+                        u')',
+                    create, req.originalSql);
+            stepDone(create, req.originalSql);
+            out.rowsAffected = 0;
+            return;
+        }
+        case EngineStep::Kind::Sql:
+            break;
+        }
+        Stmt st;
+        prepare(step.sql, st, req.originalSql);
+        bindParams(st, req);
+        const int ncol = sqlite3_column_count(st.get());
+        if (ncol > 0 && last) {
+            fetch(st, req, out);
+            return;
+        }
+        stepDone(st, req.originalSql);
+        out.rowsAffected = ncol > 0 ? -1 : sqlite3_changes(db_);
+        out.hasRows = false;
+    }
+
+    void fetch(Stmt& st, const Connection::ExecRequest& req, Connection::ExecResult& out)
+    {
+        sqlite3_stmt* s = st.get();
+        const int ncol = sqlite3_column_count(s);
+        out.columns.clear();
+        out.columns.reserve(size_t(ncol));
+        std::vector<uint8_t> kind(static_cast<size_t>(ncol));  // 0 any, 1 date, 2 fixed char, 3 bytes
+        for (int c = 0; c < ncol; ++c) {
+            ColumnDesc d;
+            d.name = db2ColumnName(QString::fromUtf8(sqlite3_column_name(s, c)));
+            const char* decl = sqlite3_column_decltype(s, c);
+            const DeclaredType t = declaredFieldType(decl ? QString::fromUtf8(decl) : QString(), req.enableBCD);
+            d.type = t.type;
+            d.size = t.size;
+            d.precision = t.precision;
+            if (const char* tab = sqlite3_column_table_name(s, c)) {
+                const char* dbn = sqlite3_column_database_name(s, c);
+                d.baseSchema = QString::fromUtf8(dbn ? dbn : "").toUpper();
+                if (d.baseSchema == u"MAIN")
+                    d.baseSchema.clear();
+                d.baseTable = QString::fromUtf8(tab).toUpper();
+                d.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(s, c)).toUpper();
+                int notNull = 0, pk = 0;
+                if (sqlite3_table_column_metadata(db_, dbn, tab, sqlite3_column_origin_name(s, c), nullptr, nullptr,
+                                                  &notNull, &pk, nullptr) == SQLITE_OK)
+                    d.notNull = notNull || pk;
+            }
+            kind[size_t(c)] = isDateFieldType(d.type) ? 1 : d.type == ftFixedChar ? 2 : isBinaryFieldType(d.type) ? 3 : 0;
+            out.columns.push_back(std::move(d));
+        }
+        auto rows = std::make_unique<RowStore>(ncol + req.extraColumns);
+        std::string pad;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const int r = rows->appendRow();
+            for (int c = 0; c < ncol; ++c) {
+                switch (sqlite3_column_type(s, c)) {
+                case SQLITE_INTEGER:
+                    rows->setInt(r, c, sqlite3_column_int64(s, c));
+                    break;
+                case SQLITE_FLOAT:
+                    rows->setDouble(r, c, sqlite3_column_double(s, c));
+                    break;
+                case SQLITE_TEXT: {
+                    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                    const int len = sqlite3_column_bytes(s, c);
+                    const uint8_t k = kind[size_t(c)];
+                    if (k == 1) {
+                        TDateTime v;
+                        if (dbdate::parseIso(p, len, v)) {
+                            rows->setDate(r, c, v);
+                            break;
+                        }
+                    } else if (k == 2) {
+                        // CHAR(n) reads back blank-padded, as DB2 keeps it.
+                        int chars = 0;
+                        for (int b = 0; b < len; ++b)
+                            if ((uint8_t(p[b]) & 0xC0) != 0x80)
+                                ++chars;
+                        const int want = out.columns[size_t(c)].size;
+                        if (chars < want) {
+                            pad.assign(p, size_t(len));
+                            pad.append(size_t(want - chars), ' ');
+                            rows->setUtf8(r, c, pad.data(), int(pad.size()));
+                            break;
+                        }
+                    } else if (k == 3) {
+                        rows->setBytes(r, c, p, len);
+                        break;
+                    }
+                    rows->setUtf8(r, c, p, len);
+                    break;
+                }
+                case SQLITE_BLOB:
+                    rows->setBytes(r, c, static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        if (rc != SQLITE_DONE)
+            raise(req.originalSql);
+        out.rows = std::move(rows);
+        out.hasRows = true;
+        out.rowsAffected = -1;
+    }
+
+    void clearOnCommitTables()
+    {
+        if (onCommitDelete_.isEmpty() || !db_)
+            return;
+        for (auto it = onCommitDelete_.begin(); it != onCommitDelete_.end();) {
+            const QByteArray sql = ("DELETE FROM " + *it).toUtf8();
+            if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                it = onCommitDelete_.erase(it);  // dropped meanwhile
+            else
+                ++it;
+        }
+    }
+
+    // -- the DB2 catalogue ---------------------------------------------------------
+    int64_t schemaGeneration()
+    {
+        int64_t gen = 0;
+        for (const QString& s : schemas_) {
+            Stmt st;
+            prepare("PRAGMA " + s + ".schema_version", st);
+            if (sqlite3_step(st.get()) == SQLITE_ROW)
+                gen = gen * 31 + sqlite3_column_int64(st.get(), 0);
+        }
+        return gen;
+    }
+
+    void refreshCatalog()
+    {
+        const int64_t gen = schemaGeneration();
+        {
+            Stmt st;
+            prepare("SELECT GEN FROM SYSCAT.GEN", st);
+            if (sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int64(st.get(), 0) == gen)
+                return;
+        }
+        plain("SAVEPOINT zuvo_catalog");
+        try {
+            plain("DELETE FROM SYSCAT.TABLES");
+            plain("DELETE FROM SYSCAT.COLUMNS");
+            plain("DELETE FROM SYSCAT.\"REFERENCES\"");
+            Stmt insT, insC, insR;
+            prepare("INSERT INTO SYSCAT.TABLES VALUES (?1, ?2, ?3, ?4, NULL)", insT);
+            prepare("INSERT INTO SYSCAT.COLUMNS VALUES (?1, ?2, ?3, ?4, 'SYSIBM', ?5, ?6, ?7, ?8, ?9, ?10, NULL)", insC);
+            prepare("INSERT INTO SYSCAT.\"REFERENCES\" VALUES (?1, ?2, ?3, ?4, ?2, ?5, ?6, ?7, ?8, ?9, ?10)", insR);
+            for (const QString& schema : schemas_) {
+                Stmt tabs;
+                prepare("SELECT name, type FROM " + schema +
+                            ".sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%' ORDER BY name",
+                        tabs);
+                while (sqlite3_step(tabs.get()) == SQLITE_ROW) {
+                    const QString table = columnText(tabs, 0);
+                    const bool view = columnText(tabs, 1) == u"view";
+                    const int ncols = catalogColumns(schema, table, insC);
+                    sqlite3_reset(insT.get());
+                    bindText(insT, 1, schema);
+                    bindText(insT, 2, table.toUpper());
+                    bindText(insT, 3, view ? QStringLiteral("V") : QStringLiteral("T"));
+                    sqlite3_bind_int(insT.get(), 4, ncols);
+                    stepDone(insT, {});
+                    if (!view)
+                        catalogReferences(schema, table, insR);
+                }
+            }
+            Stmt g;
+            prepare("UPDATE SYSCAT.GEN SET GEN = ?1", g);
+            sqlite3_bind_int64(g.get(), 1, gen);
+            stepDone(g, {});
+            plain("RELEASE zuvo_catalog");
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK TO zuvo_catalog", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, "RELEASE zuvo_catalog", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    int catalogColumns(const QString& schema, const QString& table, Stmt& ins)
+    {
+        Stmt cols;
+        prepare("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2) ORDER BY cid", cols);
+        bindText(cols, 1, table);
+        bindText(cols, 2, schema);
+        int n = 0;
+        while (sqlite3_step(cols.get()) == SQLITE_ROW) {
+            int length = 0, scale = 0;
+            const QString typeName = catalogTypeName(columnText(cols, 2), length, scale);
+            const int pk = sqlite3_column_int(cols.get(), 5);
+            sqlite3_reset(ins.get());
+            bindText(ins, 1, schema);
+            bindText(ins, 2, table.toUpper());
+            bindText(ins, 3, columnText(cols, 1).toUpper());
+            sqlite3_bind_int(ins.get(), 4, sqlite3_column_int(cols.get(), 0));
+            bindText(ins, 5, typeName);
+            sqlite3_bind_int(ins.get(), 6, length);
+            sqlite3_bind_int(ins.get(), 7, scale);
+            if (sqlite3_column_type(cols.get(), 4) == SQLITE_NULL)
+                sqlite3_bind_null(ins.get(), 8);
+            else
+                bindText(ins, 8, columnText(cols, 4));
+            bindText(ins, 9, sqlite3_column_int(cols.get(), 3) || pk ? QStringLiteral("N") : QStringLiteral("Y"));
+            if (pk > 0)
+                sqlite3_bind_int(ins.get(), 10, pk);
+            else
+                sqlite3_bind_null(ins.get(), 10);
+            stepDone(ins, {});
+            ++n;
+        }
+        return n;
+    }
+
+    static QString nameSlots(const QStringList& names)
+    {
+        QString s;
+        for (const QString& n : names)
+            s += u' ' + n.leftJustified(19, u' ');
+        return s;
+    }
+
+    static QString ruleLetter(const QString& action, bool update)
+    {
+        const QString a = action.toUpper();
+        if (a == u"RESTRICT")
+            return QStringLiteral("R");
+        if (!update && a == u"CASCADE")
+            return QStringLiteral("C");
+        if (!update && a == u"SET NULL")
+            return QStringLiteral("N");
+        return QStringLiteral("A");
+    }
+
+    void catalogReferences(const QString& schema, const QString& table, Stmt& ins)
+    {
+        Stmt fks;
+        prepare("SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete FROM pragma_foreign_key_list(?1, ?2) "
+                "ORDER BY id, seq",
+                fks);
+        bindText(fks, 1, table);
+        bindText(fks, 2, schema);
+        struct Fk {
+            QString refTable, onUpdate, onDelete;
+            QStringList from, to;
+        };
+        std::vector<std::pair<int, Fk>> list;
+        while (sqlite3_step(fks.get()) == SQLITE_ROW) {
+            const int id = sqlite3_column_int(fks.get(), 0);
+            if (list.empty() || list.back().first != id) {
+                Fk f;
+                f.refTable = columnText(fks, 2).toUpper();
+                f.onUpdate = columnText(fks, 5);
+                f.onDelete = columnText(fks, 6);
+                list.emplace_back(id, f);
+            }
+            list.back().second.from << columnText(fks, 3).toUpper();
+            if (sqlite3_column_type(fks.get(), 4) != SQLITE_NULL)
+                list.back().second.to << columnText(fks, 4).toUpper();
+        }
+        // Declaration order (the engine lists the last declared first).
+        std::reverse(list.begin(), list.end());
+        for (auto& [id, f] : list) {
+            if (f.to.isEmpty())
+                f.to = primaryKey(schema, f.refTable);
+            sqlite3_reset(ins.get());
+            bindText(ins, 1, table.toUpper() + u'_' + f.from.join(u'_') + QStringLiteral("_FKEY"));
+            bindText(ins, 2, schema);
+            bindText(ins, 3, table.toUpper());
+            bindText(ins, 4, f.refTable + QStringLiteral("_PKEY"));
+            bindText(ins, 5, f.refTable);
+            sqlite3_bind_int(ins.get(), 6, int(f.from.size()));
+            bindText(ins, 7, ruleLetter(f.onDelete, false));
+            bindText(ins, 8, ruleLetter(f.onUpdate, true));
+            bindText(ins, 9, nameSlots(f.from));
+            bindText(ins, 10, nameSlots(f.to));
+            stepDone(ins, {});
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    QStringList schemas_;
+    QSet<QString> onCommitDelete_;
+};
+
+// DB2's catalogue name, length and scale of a declared type.
+QString catalogTypeName(const QString& decl, int& length, int& scale)
+{
+    const DeclaredType d = declaredFieldType(decl, true);
+    length = 0;
+    scale = 0;
+    switch (d.type) {
+    case ftInteger: length = 4; return QStringLiteral("INTEGER");
+    case ftSmallint: length = 2; return QStringLiteral("SMALLINT");
+    case ftLargeint: length = 8; return QStringLiteral("BIGINT");
+    case ftBCD:
+    case ftFMTBcd:
+        length = d.precision;
+        scale = d.scale;
+        return QStringLiteral("DECIMAL");
+    case ftFloat: length = 8; return QStringLiteral("DOUBLE");
+    case ftString: length = d.size; return QStringLiteral("VARCHAR");
+    case ftFixedChar: length = d.size; return QStringLiteral("CHARACTER");
+    case ftBytes: length = d.size; return QStringLiteral("CHARACTER");
+    case ftVarBytes: length = d.size; return QStringLiteral("VARCHAR");
+    case ftDate: length = 4; return QStringLiteral("DATE");
+    case ftTime: length = 3; return QStringLiteral("TIME");
+    case ftDateTime: length = 10; scale = 6; return QStringLiteral("TIMESTAMP");
+    case ftBlob: length = 1048576; return QStringLiteral("BLOB");
+    case ftMemo: length = 1048576; return QStringLiteral("CLOB");
+    case ftBoolean: length = 2; return QStringLiteral("SMALLINT");
+    default: return decl.toUpper();
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<DbDriver> makeSqliteDriver() { return std::make_unique<SqliteDriver>(); }

@@ -1,0 +1,568 @@
+// The DB2 functions of the system's SQL, registered on every SQLite connection.
+// Dates are ISO texts in the embedded database ("yyyy-mm-dd", timestamps with
+// " hh:mm:ss[.ffffff]"); the functions read those and DB2's 'dd.mm.yyyy' texts.
+#include "platform/db/sqlite_functions.h"
+
+#include "platform/db/dbdate.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+QString textArg(sqlite3_value* v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void fail(sqlite3_context* ctx, const QString& msg)
+{
+    const QByteArray u = msg.toUtf8();
+    sqlite3_result_error(ctx, u.constData(), int(u.size()));
+}
+
+bool anyNull(int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    return false;
+}
+
+// A date or timestamp argument: ISO text, DB2's dd.mm.yyyy text, or a day number.
+bool dateArg(sqlite3_value* v, TDateTime& out, bool* hasTime = nullptr)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_TEXT: {
+        const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        if (dbdate::parseIso(s, n, out, hasTime))
+            return true;
+        int d = 0, m = 0, y = 0, pos = 0;
+        if (std::sscanf(s, "%d.%d.%d%n", &d, &m, &y, &pos) == 3 && dbdate::validDate(y, m, d)) {
+            out = double(dbdate::daysFromCivil(y, m, d));
+            if (hasTime)
+                *hasTime = false;
+            return pos == n;
+        }
+        return false;
+    }
+    case SQLITE_INTEGER: {
+        // DB2's day number: 1 is 0001-01-01.
+        const int64_t n = sqlite3_value_int64(v);
+        out = double(dbdate::daysFromCivil(1, 1, 1) + n - 1);
+        if (hasTime)
+            *hasTime = false;
+        return n >= 1 && n <= 3652059;
+    }
+    default:
+        return false;
+    }
+}
+
+QString timestampText(TDateTime v)
+{
+    int h, mi, s, ms;
+    dbdate::decodeTime(v, h, mi, s, ms);
+    QString out = dbdate::toIsoDate(v) +
+                  QString::asprintf(" %02d:%02d:%02d", h, mi, s);
+    if (ms)
+        out += QString::asprintf(".%03d", ms).remove(QRegularExpression(QStringLiteral("0+$")));
+    return out;
+}
+
+void badDate(sqlite3_context* ctx, sqlite3_value* v)
+{
+    fail(ctx, QStringLiteral("Неверное значение даты или времени: %1").arg(textArg(v)));
+}
+
+// Numbers from numbers or number texts (DB2 casts texts strictly).
+bool numberArg(sqlite3_value* v, double& d, int64_t& i, bool& isInt)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        i = sqlite3_value_int64(v);
+        d = double(i);
+        isInt = true;
+        return true;
+    case SQLITE_FLOAT:
+        d = sqlite3_value_double(v);
+        isInt = false;
+        return true;
+    case SQLITE_TEXT: {
+        const QString s = textArg(v).trimmed();
+        bool ok = false;
+        i = s.toLongLong(&ok);
+        if (ok) {
+            d = double(i);
+            isInt = true;
+            return true;
+        }
+        d = s.toDouble(&ok);
+        isInt = false;
+        return ok;
+    }
+    default:
+        return false;
+    }
+}
+
+void intCast(sqlite3_context* ctx, int argc, sqlite3_value** argv, int64_t lo, int64_t hi)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // A date gives yyyymmdd, as in DB2.
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && sqlite3_value_bytes(argv[0]) >= 10) {
+        TDateTime dt;
+        bool hasTime = false;
+        if (dbdate::parseIso(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]), dt,
+                             &hasTime) &&
+            !hasTime) {
+            int y, m, d;
+            dbdate::civilFromDays(int64_t(std::trunc(dt)), y, m, d);
+            sqlite3_result_int64(ctx, int64_t(y) * 10000 + m * 100 + d);
+            return;
+        }
+    }
+    double d;
+    int64_t i;
+    bool isInt;
+    if (!numberArg(argv[0], d, i, isInt)) {
+        fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+        return;
+    }
+    if (!isInt) {
+        if (!std::isfinite(d) || std::trunc(d) < double(lo) || std::trunc(d) > double(hi)) {
+            fail(ctx, QStringLiteral("Значение вне допустимого диапазона"));
+            return;
+        }
+        i = int64_t(std::trunc(d));
+    }
+    if (i < lo || i > hi) {
+        fail(ctx, QStringLiteral("Значение вне допустимого диапазона"));
+        return;
+    }
+    sqlite3_result_int64(ctx, i);
+}
+
+void fnInt(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    intCast(c, n, a, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+void fnSmallint(sqlite3_context* c, int n, sqlite3_value** a) { intCast(c, n, a, -32768, 32767); }
+void fnBigint(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    intCast(c, n, a, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+}
+
+void fnDouble(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    double d;
+    int64_t i;
+    bool isInt;
+    if (!numberArg(argv[0], d, i, isInt))
+        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+    sqlite3_result_double(ctx, d);
+}
+
+// Integral results come back as integers, as the server engine's numerics do.
+void resultNumber(sqlite3_context* ctx, double v)
+{
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e15)
+        sqlite3_result_int64(ctx, int64_t(v));
+    else
+        sqlite3_result_double(ctx, v);
+}
+
+double truncTo(double v, int scale)
+{
+    const double f = std::pow(10.0, scale);
+    // Guard against representation error (2.3 * 100 = 229.99999...).
+    return std::trunc(v * f + (v >= 0 ? 1e-9 : -1e-9)) / f;
+}
+
+void fnDecimal(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    double d;
+    int64_t i;
+    bool isInt;
+    if (!numberArg(argv[0], d, i, isInt))
+        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+    const int precision = argc > 1 ? sqlite3_value_int(argv[1]) : 15;
+    const int scale = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
+    if (isInt && scale >= 0) {
+        d = double(i);
+    } else {
+        d = truncTo(d, scale);
+    }
+    if (std::fabs(d) >= std::pow(10.0, precision - scale))
+        return fail(ctx, QStringLiteral("Значение вне допустимого диапазона"));
+    resultNumber(ctx, d);
+}
+
+QString numberText(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_FLOAT)
+        return QString::number(sqlite3_value_double(v), 'g', 15);
+    return textArg(v);
+}
+
+void fnChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        // CHAR(date, format)
+        TDateTime dt;
+        if (!dateArg(argv[0], dt))
+            return badDate(ctx, argv[0]);
+        int y, m, d;
+        dbdate::civilFromDays(int64_t(std::trunc(dt)), y, m, d);
+        const QString f = textArg(argv[1]).toUpper();
+        if (f == u"EUR" || f == u"LOCAL")
+            return resultText(ctx, QString::asprintf("%02d.%02d.%04d", d, m, y));
+        if (f == u"USA")
+            return resultText(ctx, QString::asprintf("%02d/%02d/%04d", m, d, y));
+        return resultText(ctx, dbdate::toIsoDate(dt));
+    }
+    QString s = numberText(argv[0]);
+    if (argc > 1) {
+        const int n = sqlite3_value_int(argv[1]);
+        if (s.size() > n)
+            s.truncate(n);
+        else
+            s = s.leftJustified(n, u' ');
+    }
+    resultText(ctx, s);
+}
+
+void fnVarchar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    QString s = numberText(argv[0]);
+    if (argc > 1) {
+        const int n = sqlite3_value_int(argv[1]);
+        if (s.size() > n)
+            s.truncate(n);
+    }
+    resultText(ctx, s);
+}
+
+void fnDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    TDateTime dt;
+    if (!dateArg(argv[0], dt))
+        return badDate(ctx, argv[0]);
+    resultText(ctx, dbdate::toIsoDate(dt));
+}
+
+void fnTimestamp(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    TDateTime dt;
+    if (!dateArg(argv[0], dt))
+        return badDate(ctx, argv[0]);
+    if (argc > 1) {
+        TDateTime t;
+        const QByteArray s = textArg(argv[1]).toLatin1();
+        if (!dbdate::parseIso(s.constData(), int(s.size()), t))
+            return badDate(ctx, argv[1]);
+        dt = std::trunc(dt) + (t - std::trunc(t));
+    }
+    resultText(ctx, timestampText(dt));
+}
+
+void fnTime(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    TDateTime dt;
+    if (!dateArg(argv[0], dt))
+        return badDate(ctx, argv[0]);
+    int h, mi, s, ms;
+    dbdate::decodeTime(dt, h, mi, s, ms);
+    resultText(ctx, QString::asprintf("%02d:%02d:%02d", h, mi, s));
+}
+
+template <int Part>
+void fnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    TDateTime dt;
+    if (!dateArg(argv[0], dt))
+        return badDate(ctx, argv[0]);
+    int y, m, d;
+    dbdate::civilFromDays(int64_t(std::trunc(dt)), y, m, d);
+    sqlite3_result_int(ctx, Part == 0 ? y : Part == 1 ? m : d);
+}
+
+void fnDays(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    TDateTime dt;
+    if (!dateArg(argv[0], dt))
+        return badDate(ctx, argv[0]);
+    sqlite3_result_int64(ctx, int64_t(std::trunc(dt)) - dbdate::daysFromCivil(1, 1, 1) + 1);
+}
+
+void fnPosstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString s = textArg(argv[0]);
+    const QString sub = textArg(argv[1]);
+    sqlite3_result_int64(ctx, s.indexOf(sub) + 1);
+}
+
+void fnLocate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString sub = textArg(argv[0]);
+    const QString s = textArg(argv[1]);
+    const int start = argc > 2 ? std::max(1, sqlite3_value_int(argv[2])) : 1;
+    sqlite3_result_int64(ctx, s.indexOf(sub, start - 1) + 1);
+}
+
+void fnDigits(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    double d;
+    int64_t i;
+    bool isInt;
+    if (!numberArg(argv[0], d, i, isInt))
+        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+    if (!isInt)
+        i = int64_t(std::trunc(d));
+    const uint64_t a = i < 0 ? uint64_t(-(i + 1)) + 1 : uint64_t(i);
+    const int width = a < 10000000000ULL ? 10 : 19;
+    resultText(ctx, QStringLiteral("%1").arg(a, width, 10, QChar(u'0')));
+}
+
+void fnHex(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const int64_t v = sqlite3_value_int64(argv[0]);
+        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+            return resultText(ctx, QStringLiteral("%1").arg(uint32_t(int32_t(v)), 8, 16, QChar(u'0')).toUpper());
+        return resultText(ctx, QStringLiteral("%1").arg(uint64_t(v), 16, 16, QChar(u'0')).toUpper());
+    }
+    QByteArray bytes;
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB)
+        bytes = QByteArray(static_cast<const char*>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
+    else
+        bytes = textArg(argv[0]).toUtf8();
+    resultText(ctx, QString::fromLatin1(bytes.toHex().toUpper()));
+}
+
+void fnTimestampFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString s = textArg(argv[0]);
+    const QString f = textArg(argv[1]).toUpper();
+    int y = 1, mo = 1, d = 1, h = 0, mi = 0, sec = 0;
+    int si = 0;
+    auto num = [&](int maxLen, int& out) {
+        int len = 0;
+        out = 0;
+        while (len < maxLen && si < s.size() && s[si].isDigit()) {
+            out = out * 10 + s[si].digitValue();
+            ++si;
+            ++len;
+        }
+        return len > 0;
+    };
+    for (int fi = 0; fi < f.size();) {
+        bool ok = true;
+        if (f.mid(fi, 4) == u"YYYY") {
+            ok = num(4, y);
+            fi += 4;
+        } else if (f.mid(fi, 4) == u"HH24") {
+            ok = num(2, h);
+            fi += 4;
+        } else if (f.mid(fi, 2) == u"MM") {
+            ok = num(2, mo);
+            fi += 2;
+        } else if (f.mid(fi, 2) == u"DD") {
+            ok = num(2, d);
+            fi += 2;
+        } else if (f.mid(fi, 2) == u"HH") {
+            ok = num(2, h);
+            fi += 2;
+        } else if (f.mid(fi, 2) == u"MI") {
+            ok = num(2, mi);
+            fi += 2;
+        } else if (f.mid(fi, 2) == u"SS") {
+            ok = num(2, sec);
+            fi += 2;
+        } else {
+            ok = si < s.size() && s[si] == f[fi];
+            ++fi;
+            ++si;
+        }
+        if (!ok)
+            return badDate(ctx, argv[0]);
+    }
+    if (!dbdate::validDate(y, mo, d) || h > 23 || mi > 59 || sec > 59)
+        return badDate(ctx, argv[0]);
+    resultText(ctx, QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, sec));
+}
+
+void fnUpper(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]).toUpper());
+}
+
+void fnLower(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]).toLower());
+}
+
+void fnLeft(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]).left(std::max(0, sqlite3_value_int(argv[1]))));
+}
+
+void fnRight(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]).right(std::max(0, sqlite3_value_int(argv[1]))));
+}
+
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    double d;
+    int64_t i;
+    bool isInt;
+    if (!numberArg(argv[0], d, i, isInt))
+        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+    const int n = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    const double f = std::pow(10.0, n);
+    // Half away from zero, as DB2 rounds.
+    double r = std::round(d * f * (1 + 1e-15)) / f;
+    if (isInt)
+        sqlite3_result_int64(ctx, int64_t(r));
+    else
+        sqlite3_result_double(ctx, r);
+}
+
+void fnTruncate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    double d;
+    int64_t i;
+    bool isInt;
+    if (!numberArg(argv[0], d, i, isInt))
+        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+    const int n = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    if (isInt && n >= 0)
+        return sqlite3_result_int64(ctx, i);
+    const double r = truncTo(d, n);
+    if (isInt)
+        sqlite3_result_int64(ctx, int64_t(r));
+    else
+        sqlite3_result_double(ctx, r);
+}
+
+void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    double a, b;
+    int64_t ia, ib;
+    bool inta, intb;
+    if (!numberArg(argv[0], a, ia, inta) || !numberArg(argv[1], b, ib, intb))
+        return fail(ctx, QStringLiteral("Неверное числовое значение"));
+    if ((intb && ib == 0) || b == 0)
+        return fail(ctx, QStringLiteral("Деление на ноль"));
+    if (inta && intb)
+        return sqlite3_result_int64(ctx, ia % ib);
+    sqlite3_result_double(ctx, std::fmod(a, b));
+}
+
+struct Fn {
+    const char* name;
+    int args;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+};
+
+const Fn kFunctions[] = {
+    {"db2_int", 1, fnInt},
+    {"db2_smallint", 1, fnSmallint},
+    {"db2_bigint", 1, fnBigint},
+    {"db2_double", 1, fnDouble},
+    {"db2_decimal", -1, fnDecimal},
+    {"db2_char", -1, fnChar},
+    {"db2_varchar", -1, fnVarchar},
+    {"db2_date", 1, fnDate},
+    {"db2_timestamp", -1, fnTimestamp},
+    {"db2_time", 1, fnTime},
+    {"db2_year", 1, fnDatePart<0>},
+    {"db2_month", 1, fnDatePart<1>},
+    {"db2_day", 1, fnDatePart<2>},
+    {"db2_days", 1, fnDays},
+    {"db2_posstr", 2, fnPosstr},
+    {"db2_locate", -1, fnLocate},
+    {"db2_digits", 1, fnDigits},
+    {"db2_hex", 1, fnHex},
+    {"db2_timestamp_format", 2, fnTimestampFormat},
+    {"db2_upper", 1, fnUpper},
+    {"db2_lower", 1, fnLower},
+    {"db2_left", 2, fnLeft},
+    {"db2_right", 2, fnRight},
+    {"db2_round", -1, fnRound},
+    {"db2_truncate", -1, fnTruncate},
+    {"db2_mod", 2, fnMod},
+};
+
+}  // namespace
+
+int registerDb2Functions(sqlite3* db)
+{
+    for (const Fn& f : kFunctions) {
+        const int rc = sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                  f.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}

@@ -1,0 +1,260 @@
+// Queries on both engines: walking, fields and their types, typed readers, locate,
+// calculated fields, ExecSQL.
+#include "dbtest.h"
+
+#include "platform/db/rowstore.h"
+
+#include <cmath>
+
+class QueryTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec("CREATE TABLE IPI0.T_ZUVO ("
+             " I_ZUVO INTEGER NOT NULL,"
+             " H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL,"
+             " N_ZUVO VARCHAR(64),"
+             " KOD CHAR(4),"
+             " KM SMALLINT,"
+             " L_TR DECIMAL(9,2),"
+             " M DOUBLE,"
+             " BIG BIGINT,"
+             " DATE_ND DATE NOT NULL,"
+             " DATE_KD DATE NOT NULL,"
+             " CHANGED TIMESTAMP,"
+             " PRIMARY KEY (I_ZUVO, H_I_ZUVO))");
+        const QStringList names = {"Мост через р. Исеть", "Труба", "Тоннель", "мост малый", "Галерея"};
+        for (int i = 1; i <= 5; ++i) {
+            conn.execute("INSERT INTO IPI0.T_ZUVO VALUES (?, ?, ?, ?, ?, ?, ?, ?, '01.01.2000', '31.12.9999', ?)",
+                         {Variant(i), Variant::fromBytes(QByteArray(13, char('A' + i))), Variant(names[i - 1]),
+                          Variant("K" + QString::number(i)), i == 3 ? Variant::null() : Variant(100 + i),
+                          Variant(i * 10.25), Variant(i / 4.0), Variant(5000000000LL + i),
+                          i == 2 ? Variant::null() : Variant::fromDate(36526.5 + i)});
+        }
+    }
+};
+
+TEST_P(QueryTest, WalksTheRowsLikeThePlatformDataset)
+{
+    auto q = open("SELECT I_ZUVO FROM IPI0.T_ZUVO ORDER BY I_ZUVO");
+    EXPECT_TRUE(q->bof());
+    EXPECT_FALSE(q->eof());
+    EXPECT_EQ(q->recordCount(), 5);
+    EXPECT_EQ(q->recNo(), 1);
+    int sum = 0, n = 0;
+    while (!q->eof()) {
+        sum += q->fieldByName("I_ZUVO").asInteger();
+        ++n;
+        q->next();
+    }
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(sum, 15);
+    EXPECT_EQ(q->recNo(), 5);  // next on the last row stays there
+    q->prior();
+    EXPECT_FALSE(q->eof());
+    EXPECT_EQ(q->field(0).asInteger(), 4);
+    q->first();
+    q->prior();
+    EXPECT_TRUE(q->bof());
+    EXPECT_EQ(q->field(0).asInteger(), 1);
+    q->last();
+    EXPECT_TRUE(q->eof());
+    EXPECT_EQ(q->field(0).asInteger(), 5);
+    q->setRecNo(3);
+    EXPECT_EQ(q->field(0).asInteger(), 3);
+    EXPECT_EQ(q->moveBy(10), 2);
+
+    auto empty = open("SELECT I_ZUVO FROM IPI0.T_ZUVO WHERE I_ZUVO < 0");
+    EXPECT_TRUE(empty->eof());
+    EXPECT_TRUE(empty->bof());
+    EXPECT_TRUE(empty->isEmpty());
+    EXPECT_EQ(empty->recNo(), -1);
+    EXPECT_TRUE(empty->field(0).isNull());
+    EXPECT_EQ(empty->field(0).asInteger(), 0);
+}
+
+TEST_P(QueryTest, FieldsCarryTypeSizeAndValues)
+{
+    auto q = open("SELECT * FROM IPI0.T_ZUVO WHERE I_ZUVO = 1");
+    struct Expect {
+        const char* name;
+        FieldType type;
+        int size;
+    } expected[] = {
+        {"I_ZUVO", ftInteger, 0},  {"H_I_ZUVO", ftBytes, 13}, {"N_ZUVO", ftString, 64},  {"KOD", ftFixedChar, 4},
+        {"KM", ftSmallint, 0},     {"L_TR", ftBCD, 2},        {"M", ftFloat, 0},         {"BIG", ftLargeint, 0},
+        {"DATE_ND", ftDate, 0},    {"DATE_KD", ftDate, 0},    {"CHANGED", ftDateTime, 0},
+    };
+    ASSERT_EQ(q->fieldCount(), int(std::size(expected)));
+    for (const Expect& e : expected) {
+        const Field* f = q->findField(e.name);
+        ASSERT_NE(f, nullptr) << e.name;
+        EXPECT_EQ(f->dataType(), e.type) << e.name;
+        EXPECT_EQ(f->size(), e.size) << e.name;
+    }
+    EXPECT_EQ(q->fieldByName("L_TR").precision(), 9);
+    EXPECT_EQ(q->fieldByName("N_ZUVO").value(), Variant(QString::fromUtf8("Мост через р. Исеть")));
+    EXPECT_EQ(q->fieldByName("KOD").asString(), "K1  ");  // CHAR(n) comes back blank-padded
+    EXPECT_EQ(q->fieldByName("H_I_ZUVO").asBytes(), QByteArray(13, 'B'));
+    EXPECT_TRUE(q->fieldByName("H_I_ZUVO").value().isByteArray());
+    EXPECT_EQ(q->fieldByName("KM").value().vtype(), varSmallint);
+    EXPECT_EQ(q->fieldByName("L_TR").value(), Variant(Currency::fromDouble(10.25)));
+    EXPECT_EQ(q->fieldByName("M").asFloat(), 0.25);
+    EXPECT_EQ(q->fieldByName("BIG").asLargeInt(), 5000000001LL);
+    EXPECT_EQ(q->fieldByName("DATE_KD").asDateTime(), 2958465.0);  // 31.12.9999
+    EXPECT_EQ(q->fieldByName("DATE_ND").value().vtype(), varDate);
+    EXPECT_DOUBLE_EQ(q->fieldByName("CHANGED").asDateTime(), 36527.5);
+    EXPECT_EQ(q->fieldByName("date_nd").fieldName(), "DATE_ND");
+
+    try {
+        q->fieldByName("NO_SUCH");
+        FAIL() << "no error for a missing field";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Поле 'NO_SUCH' не найдено"));
+    }
+    EXPECT_EQ(q->findField("NO_SUCH"), nullptr);
+}
+
+TEST_P(QueryTest, NullsReadAsThePlatformReadersDid)
+{
+    auto q = open("SELECT KM, CHANGED, N_ZUVO FROM IPI0.T_ZUVO WHERE I_ZUVO = :I");
+    q->close();
+    q->paramByName("I").setValue(3);
+    q->open();
+    EXPECT_TRUE(q->fieldByName("KM").isNull());
+    EXPECT_TRUE(q->fieldByName("KM").value().isNull());
+    EXPECT_EQ(q->fieldByName("KM").asInteger(), 0);
+    EXPECT_EQ(q->fieldByName("KM").asString(), "");
+    EXPECT_EQ(q->fieldByName("KM").asFloat(), 0.0);
+    q->close();
+    q->paramByName("I").setValue(2);
+    q->open();
+    EXPECT_TRUE(q->fieldByName("CHANGED").isNull());
+    EXPECT_EQ(q->fieldByName("CHANGED").asDateTime(), 0.0);
+}
+
+TEST_P(QueryTest, ExpressionColumnsTakeTheTypeOfTheirValues)
+{
+    auto q = open("SELECT COUNT(*) AS CNT, MAX(DATE_ND) AS MX, SUM(M) AS SM, MIN(N_ZUVO) AS MN, "
+                  "MAX(BIG) AS MB, MAX(CHANGED) AS MC FROM IPI0.T_ZUVO");
+    EXPECT_EQ(q->fieldByName("CNT").dataType(), ftInteger);
+    EXPECT_EQ(q->fieldByName("CNT").value(), Variant(5));
+    EXPECT_EQ(q->fieldByName("MX").dataType(), ftDate);
+    EXPECT_EQ(q->fieldByName("MX").asDateTime(), 36526.0);
+    EXPECT_EQ(q->fieldByName("SM").dataType(), ftFloat);
+    EXPECT_DOUBLE_EQ(q->fieldByName("SM").asFloat(), 3.75);
+    EXPECT_EQ(q->fieldByName("MN").dataType(), ftString);
+    EXPECT_EQ(q->fieldByName("MB").dataType(), ftLargeint);
+    EXPECT_EQ(q->fieldByName("MC").dataType(), ftDateTime);
+    EXPECT_DOUBLE_EQ(q->fieldByName("MC").asDateTime(), 36531.5);
+}
+
+TEST_P(QueryTest, EnableBCDOffReadsDecimalsAsFloat)
+{
+    Query q(conn);
+    q.setEnableBCD(false);
+    q.setSql("SELECT L_TR FROM IPI0.T_ZUVO WHERE I_ZUVO = 2");
+    q.open();
+    EXPECT_EQ(q.field(0).dataType(), ftFloat);
+    EXPECT_EQ(q.field(0).value(), Variant(20.5));
+}
+
+TEST_P(QueryTest, LocateOnOneOrSeveralFieldsWithOptions)
+{
+    auto q = open("SELECT I_ZUVO, N_ZUVO, KOD, DATE_ND FROM IPI0.T_ZUVO ORDER BY I_ZUVO");
+    EXPECT_TRUE(q->locate("I_ZUVO", 4));
+    EXPECT_EQ(q->recNo(), 4);
+    EXPECT_TRUE(q->locate("I_ZUVO", "2"));  // a text key converts to the field's type
+    EXPECT_EQ(q->recNo(), 2);
+    EXPECT_FALSE(q->locate("I_ZUVO", 99));
+    EXPECT_EQ(q->recNo(), 2);  // a failed locate stays
+    EXPECT_FALSE(q->locate("N_ZUVO", QString::fromUtf8("МОСТ МАЛЫЙ")));
+    EXPECT_TRUE(q->locate("N_ZUVO", QString::fromUtf8("МОСТ МАЛЫЙ"), loCaseInsensitive));
+    EXPECT_EQ(q->fieldByName("I_ZUVO").asInteger(), 4);
+    EXPECT_TRUE(q->locate("N_ZUVO", QString::fromUtf8("Тонн"), loPartialKey));
+    EXPECT_EQ(q->fieldByName("I_ZUVO").asInteger(), 3);
+    EXPECT_TRUE(q->locate("I_ZUVO;KOD", Variant::arrayOf({5, "K5"})));  // CHAR padding ignored
+    EXPECT_EQ(q->recNo(), 5);
+    EXPECT_FALSE(q->locate("I_ZUVO;KOD", Variant::arrayOf({5, "K4"})));
+    EXPECT_TRUE(q->locate("DATE_ND", Variant::fromDate(36526)));
+    EXPECT_EQ(q->lookup("I_ZUVO", 3, "KOD;N_ZUVO"), Variant::arrayOf({"K3  ", QString::fromUtf8("Тоннель")}));
+    EXPECT_TRUE(q->lookup("I_ZUVO", 42, "KOD").isNull());
+    EXPECT_THROW(q->locate("NO_FIELD", 1), EDatabaseError);
+}
+
+TEST_P(QueryTest, CalculatedFieldsAreFilledForEveryRow)
+{
+    Query q(conn);
+    q.setSql("SELECT I_ZUVO, L_TR FROM IPI0.T_ZUVO ORDER BY I_ZUVO");
+    q.addCalculatedField("DOUBLED", ftFloat);
+    q.addCalculatedField("LABEL", ftString, 20);
+    int calls = 0;
+    q.setOnCalcFields([&](DataSet& ds) {
+        ++calls;
+        ds.fieldByName("DOUBLED").setValue(ds.fieldByName("L_TR").asFloat() * 2);
+        ds.fieldByName("LABEL").setValue("N" + ds.fieldByName("I_ZUVO").asString());
+    });
+    q.open();
+    EXPECT_EQ(calls, 5);
+    EXPECT_TRUE(q.fieldByName("DOUBLED").isCalculated());
+    q.last();
+    EXPECT_DOUBLE_EQ(q.fieldByName("DOUBLED").asFloat(), 102.5);
+    EXPECT_EQ(q.fieldByName("LABEL").asString(), "N5");
+    EXPECT_EQ(q.fieldByName("LABEL").size(), 20);
+    // Outside the hook a calculated field is not written.
+    EXPECT_THROW(q.fieldByName("LABEL").setValue("x"), EDatabaseError);
+}
+
+TEST_P(QueryTest, ExecSqlReturnsRowsAffected)
+{
+    Query q(conn);
+    q.setSql("UPDATE IPI0.T_ZUVO SET M = :M WHERE I_ZUVO > :FROM_ID");
+    q.paramByName("M").setValue(1.5);
+    q.paramByName("FROM_ID").setValue(2);
+    EXPECT_EQ(q.execSql(), 3);
+    EXPECT_EQ(scalar("SELECT SUM(M) FROM IPI0.T_ZUVO").toDouble(), 0.25 + 0.5 + 4.5);
+    q.setSql("DELETE FROM IPI0.T_ZUVO WHERE I_ZUVO = 42");
+    EXPECT_EQ(q.execSql(), 0);
+}
+
+TEST_P(QueryTest, ParametersOfEveryTypeRoundTrip)
+{
+    exec("CREATE TABLE IPI0.T_PARAMS (I INTEGER, S VARCHAR(20), D DATE, TS TIMESTAMP, F DOUBLE, C DECIMAL(12,4), "
+         "B CHAR(13) FOR BIT DATA, L BLOB, TX CLOB)");
+    Query ins(conn);
+    ins.setSql("INSERT INTO IPI0.T_PARAMS VALUES (:I, :S, :D, :TS, :F, :C, :B, :L, :TX)");
+    ins.paramByName("I").setAsInteger(-5);
+    ins.paramByName("S").setAsString(QString::fromUtf8("Ёлка 'x'"));
+    ins.paramByName("D").setAsDate(45000);
+    ins.paramByName("TS").setAsDateTime(45000.75);
+    ins.paramByName("F").setAsFloat(-1.0 / 3);
+    ins.param(5).setAsCurrency(Currency::fromDouble(1234.5678));
+    ins.paramByName("B").setAsBytes(QByteArray("\x00\x01\xff" "abcdefghij", 13));
+    ins.paramByName("L").setAsBytes(QByteArray(100000, '\x7f'));
+    ins.paramByName("TX").setAsString(QString(5000, u'ж'));
+    EXPECT_EQ(ins.execSql(), 1);
+    auto q = open("SELECT * FROM IPI0.T_PARAMS");
+    EXPECT_EQ(q->fieldByName("I").value(), Variant(-5));
+    EXPECT_EQ(q->fieldByName("S").asString(), QString::fromUtf8("Ёлка 'x'"));
+    EXPECT_EQ(q->fieldByName("D").asDateTime(), 45000.0);
+    EXPECT_DOUBLE_EQ(q->fieldByName("TS").asDateTime(), 45000.75);
+    EXPECT_DOUBLE_EQ(q->fieldByName("F").asFloat(), -1.0 / 3);
+    EXPECT_EQ(q->fieldByName("C").asCurrency(), Currency::fromDouble(1234.5678));
+    EXPECT_EQ(q->fieldByName("B").asBytes(), QByteArray("\x00\x01\xff" "abcdefghij", 13));
+    EXPECT_EQ(q->fieldByName("L").dataType(), ftBlob);
+    EXPECT_EQ(q->fieldByName("L").asBytes(), QByteArray(100000, '\x7f'));
+    EXPECT_EQ(q->fieldByName("TX").dataType(), ftMemo);
+    EXPECT_EQ(q->fieldByName("TX").asString(), QString(5000, u'ж'));
+
+    // A key bound as bytes finds its row.
+    Query sel(conn);
+    sel.setSql("SELECT COUNT(*) FROM IPI0.T_PARAMS WHERE B = :B");
+    sel.paramByName("B").setValue(Variant::fromBytes(QByteArray("\x00\x01\xff" "abcdefghij", 13)));
+    sel.open();
+    EXPECT_EQ(sel.field(0).asInteger(), 1);
+}
+
+ZUVO_DB_TEST_P(QueryTest);
