@@ -48,6 +48,7 @@ public:
 
     // A cell's class never changes after creation.
     void SetCellClass(const TXLCellClass*) override {}
+    using TXLPersistent::GetAttr;
     int32_t GetAttr(int id, bool& uniform) const override;
     void SetAttr(int id, int32_t value) override;
     void Changed(TXLProp prop, int mask = 0) override;

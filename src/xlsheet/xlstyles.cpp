@@ -91,6 +91,11 @@ void TXLBaseStyle::Changed(TXLProp prop, int mask) {
     sheet_->ReloadBaseStyleGroup(this, prop, mask);
 }
 
+void TXLBaseStyle::Assign(TXLPersistent& source) {
+    TXLProStyle::Assign(source);
+    props_ = kAllXLProps;
+}
+
 void TXLBaseStyle::WriteData(QIODevice& stream) const {
     TXLProStyle::WriteData(stream);
     XLWriteInteger(stream, errorColor_);

@@ -21,6 +21,7 @@ public:
     const TXLCellClass* GetCellClass() const override { return cellClass_; }
     // Stores the class and resets Editor to 0.
     void SetCellClass(const TXLCellClass* cls) override;
+    using TXLPersistent::GetAttr;
     int32_t GetAttr(int id, bool& uniform) const override;
     // Stores into the table (an equal value only when always-store) and signals the group.
     void SetAttr(int id, int32_t value) override;
@@ -53,6 +54,8 @@ public:
     // Marks the sheet modified; for groups other than colour, borders and frame every
     // cell of the style's sections takes the group over again.
     void Changed(TXLProp prop, int mask = 0) override;
+    // Takes every group of Source; a base style keeps assigning every group itself.
+    void Assign(TXLPersistent& source) override;
     void ReadData(QIODevice& stream) override;
     void WriteData(QIODevice& stream) const override;
 

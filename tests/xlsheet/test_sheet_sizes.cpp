@@ -1,0 +1,161 @@
+// Column widths, row heights, fit-to-content sizes and the text measurer.
+#include <gtest/gtest.h>
+
+#include "xlsheet/xlmeasure.h"
+#include "xlsheet/xlsheet.h"
+
+namespace {
+
+// Every character is 7 pixels wide and a line is the font's pixel height plus 3.
+class FakeMeasurer : public IXLTextMeasurer {
+public:
+    QSize TextExtent(const TXLFont& font, const QString& text) override {
+        ++calls;
+        return QSize(7 * int(text.size()), -font.GetHeight() + 3);
+    }
+    int WrappedTextHeight(const TXLFont& font, const QString& text, int) override {
+        return text.isEmpty() ? 0 : -font.GetHeight() + 3;
+    }
+    int calls = 0;
+};
+
+class SheetSizes : public ::testing::Test {
+protected:
+    void SetUp() override { sheet.SetTextMeasurer(measurer); }
+    std::shared_ptr<FakeMeasurer> measurer = std::make_shared<FakeMeasurer>();
+    TXLSheet sheet;
+};
+
+TEST_F(SheetSizes, FitToContentTakesTheWidestCellOfTheColumn) {
+    sheet.GetCell(1, 0)->SetAsString(QStringLiteral("abc"));         // 21 + 2
+    sheet.GetCell(1, 3)->SetAsString(QStringLiteral("abcdefghij"));  // 70 + 2 + indent 4
+    sheet.GetCell(1, 3)->SetIndent(4);
+    sheet.GetCell(1, -1)->SetAsString(QStringLiteral("abcd"));  // header row
+    TXLCell* wide = sheet.GetCell(0, 2);
+    wide->SetAsString(QStringLiteral("a very long merged text"));
+    wide->SetWidth(2);  // spans columns 0 and 1: skipped
+    sheet.GetCell(1, 7)->SetAsString(QStringLiteral("beyond the row count, not shown"));
+    sheet.SetSize(1, 0, -1);
+    EXPECT_EQ(sheet.GetSize(1, 0), 76);
+    sheet.SetSize(3, 0, -1);
+    EXPECT_EQ(sheet.GetSize(3, 0), 60) << "an empty column gets the default width";
+}
+
+TEST_F(SheetSizes, FitToContentOfARowUsesHeightsAndFonts) {
+    sheet.SetSize(2, 1, -1);
+    EXPECT_EQ(sheet.GetSize(2, 1), 15) << "a row of empty cells gets the default height";
+    EXPECT_EQ(measurer->calls, 0);
+    sheet.GetCell(0, 2)->SetAsString(QStringLiteral("x"));
+    sheet.GetCell(-1, 2)->SetAsString(QStringLiteral("y"));
+    sheet.GetCell(-1, 2)->GetFont().SetSize(20);  // 27 pixels
+    sheet.SetSize(2, 1, -1);
+    EXPECT_EQ(sheet.GetSize(2, 1), 27 + 3 + 2);
+    TXLCell* tall = sheet.GetCell(3, 2);
+    tall->SetAsString(QStringLiteral("z"));
+    tall->GetFont().SetSize(40);
+    tall->SetHeight(2);  // spans rows 2 and 3: skipped
+    sheet.SetSize(2, 1, -1);
+    EXPECT_EQ(sheet.GetSize(2, 1), 32);
+}
+
+TEST_F(SheetSizes, SizingEventAndMaximumShapeTheValue) {
+    std::vector<std::tuple<int, int, int>> seen;
+    sheet.OnSizing = [&](TXLSheet&, int axis, int index, int& value) {
+        seen.emplace_back(axis, index, value);
+        if (index == 0) value = 500;
+    };
+    sheet.SetMaxSize(0, 200);
+    sheet.SetSize(0, 0, 100);
+    EXPECT_EQ(sheet.GetSize(0, 0), 200);
+    sheet.SetSize(2, 0, 150);
+    EXPECT_EQ(sheet.GetSize(2, 0), 150);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], std::make_tuple(0, 2, 150));
+}
+
+TEST_F(SheetSizes, MaximumBelowTheDefaultLowersTheDefault) {
+    sheet.SetSize(1, 1, 40);
+    sheet.SetSize(2, 1, 20);
+    sheet.SetMaxSize(1, 30);
+    EXPECT_EQ(sheet.GetSize(1, 1), 30);
+    EXPECT_EQ(sheet.GetSize(2, 1), 20);
+    sheet.SetMaxSize(1, 10);
+    EXPECT_EQ(sheet.GetDefSize(1), 10);
+    EXPECT_EQ(sheet.GetSize(2, 1), 10) << "explicit sizes are forgotten with the default";
+    sheet.SetMaxSize(1, 0);
+    sheet.SetSize(2, 1, 300);
+    EXPECT_EQ(sheet.GetSize(2, 1), 300) << "0 means no maximum";
+}
+
+TEST_F(SheetSizes, NewDefaultForgetsExplicitSizes) {
+    sheet.SetSize(0, 0, 90);
+    sheet.SetSize(-1, 0, 20);
+    sheet.SetModified(false);
+    sheet.SetDefSize(0, 60);
+    EXPECT_EQ(sheet.GetSize(0, 0), 60);
+    EXPECT_EQ(sheet.GetSize(-1, 0), 60);
+    EXPECT_TRUE(sheet.Modified());
+    EXPECT_TRUE(sheet.SizeList(0, false).IsEmpty());
+    EXPECT_THROW(sheet.SetDefSize(1, -2), EXLGridError);
+}
+
+TEST_F(SheetSizes, SizesFollowTheirIndexesInHeaders) {
+    sheet.SetTitleCount(1, 2);
+    sheet.SetSize(-2, 1, 33);
+    EXPECT_EQ(sheet.GetSize(-2, 1), 33);
+    EXPECT_EQ(sheet.GetSize(-1, 1), 15);
+    sheet.SetTitleCount(1, 1);
+    sheet.SetTitleCount(1, 2);
+    EXPECT_EQ(sheet.GetSize(-2, 1), 15);
+}
+
+// ---- the Qt measurer with the Liberation fonts ----
+
+TEST(QtTextMeasurer, MeasuresWithMetricCompatibleFonts) {
+    TXLQtTextMeasurer m;
+    TXLFont arial;
+    arial.SetSize(10);
+    const QSize plain = m.TextExtent(arial, QStringLiteral("Мост через реку"));
+    EXPECT_GT(plain.width(), 60);
+    EXPECT_LT(plain.width(), 120);
+    EXPECT_GE(plain.height(), 13);
+    EXPECT_LE(plain.height(), 18);
+    TXLFont bold = arial;
+    bold.SetStyle({fsBold});
+    EXPECT_GT(m.TextExtent(bold, QStringLiteral("Мост через реку")).width(), plain.width());
+    TXLFont times = arial;
+    times.SetName(QStringLiteral("Times New Roman"));
+    EXPECT_NE(m.TextExtent(times, QStringLiteral("Мост через реку")).width(), plain.width());
+    EXPECT_EQ(TXLQtTextMeasurer::FamilyFor(QStringLiteral("Times New Roman")), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(TXLQtTextMeasurer::FamilyFor(QStringLiteral("Arial")), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(TXLQtTextMeasurer::FamilyFor(QStringLiteral("Courier New")), QStringLiteral("Liberation Mono"));
+}
+
+TEST(QtTextMeasurer, WrappedHeightCountsLines) {
+    TXLQtTextMeasurer m;
+    TXLFont font;
+    const int line = m.WrappedTextHeight(font, QStringLiteral("a"), 1000);
+    EXPECT_GT(line, 0);
+    EXPECT_EQ(m.WrappedTextHeight(font, QString(), 100), 0);
+    EXPECT_EQ(m.WrappedTextHeight(font, QStringLiteral("a\r\nb"), 1000), 2 * line);
+    EXPECT_EQ(m.WrappedTextHeight(font, QStringLiteral("a\r\n"), 1000), line) << "a final break opens no line";
+    const QString words = QStringLiteral("один два три четыре пять шесть семь");
+    const int oneWord = m.TextExtent(font, QStringLiteral("четыре")).width();
+    const int narrow = m.WrappedTextHeight(font, words, oneWord + 2);
+    EXPECT_GE(narrow, 4 * line);
+    EXPECT_EQ(narrow % line, 0);
+    EXPECT_EQ(m.WrappedTextHeight(font, QStringLiteral("неразрывноедлинноеслово"), 5), line)
+        << "a word wider than the line stays whole";
+}
+
+TEST(QtTextMeasurer, SheetsUseTheDefaultMeasurerUnlessGivenOne) {
+    TXLSheet sheet;
+    sheet.GetCell(0, 0)->SetAsString(QStringLiteral("Пролётное строение"));
+    sheet.SetSize(0, 0, -1);
+    const int width = sheet.GetSize(0, 0);
+    EXPECT_GT(width, 60);
+    TXLFont font;
+    EXPECT_EQ(width, TXLQtTextMeasurer().TextExtent(font, QStringLiteral("Пролётное строение")).width() + 2);
+}
+
+}  // namespace

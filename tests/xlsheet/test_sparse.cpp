@@ -1,0 +1,287 @@
+// Sparse lists and the stream helpers of the sheet.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include "xlsheet/xllists.h"
+#include "xlsheet/xlstreamio.h"
+
+namespace {
+
+QByteArray Write(const TSList& list) {
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    list.WriteData(b);
+    return bytes;
+}
+
+template <typename L>
+void Read(L& list, const QByteArray& bytes) {
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    list.ReadData(b);
+}
+
+QByteArray Int(int32_t v) {
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i) b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
+    return b;
+}
+
+TEST(SparseList, ReadsOfNothingGiveZeroOrTheDefault) {
+    TSList plain;
+    TDefSList def;
+    def.SetDefault(5);
+    TProZeroSList pro;
+    pro.SetDefault(9);
+    for (int i : {-1, 0, 3, 1000000}) {
+        EXPECT_EQ(plain.Get(i), 0) << i;
+        EXPECT_EQ(def.Get(i), 5) << i;
+        EXPECT_EQ(pro.Get(i), 9) << i;
+    }
+    EXPECT_TRUE(plain.IsEmpty());
+    EXPECT_EQ(plain.Last(), -1);
+}
+
+TEST(SparseList, OnePutAllocatesOneBlockAndWritesIt) {
+    TSList list;
+    list.SetCount(7);
+    list.Put(5, 7);
+    EXPECT_EQ(list.AllocatedBlocks(), 1);
+    EXPECT_EQ(list.Last(), 5);
+    QByteArray expected;
+    expected += char(0);   // mode
+    expected += Int(7);    // count
+    expected += Int(1);    // one block
+    expected += Int(0);    // block index 0
+    QByteArray words(64, 0);
+    words[20] = 7;
+    expected += words;
+    EXPECT_EQ(Write(list), expected);
+}
+
+TEST(SparseList, ZeroEmptiesButKeepsTheBlock) {
+    TSList list;
+    list.Put(5, 7);
+    list.Put(5, 0);
+    EXPECT_EQ(list.Last(), -1);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.AllocatedBlocks(), 1);
+    EXPECT_EQ(Write(list).size(), 1 + 4 + 4 + 4 + 64) << "an emptied block is still written";
+    TSList other;
+    other.Put(40, 0);
+    EXPECT_EQ(other.AllocatedBlocks(), 0) << "writing 0 where nothing is stored allocates nothing";
+}
+
+TEST(SparseList, LastFollowsTheHighestNonZeroEntry) {
+    TSList list;
+    list.Put(3, 1);
+    list.Put(700, 2);
+    list.Put(100000, 3);
+    EXPECT_EQ(list.Last(), 100000);
+    list.Put(100000, 0);
+    EXPECT_EQ(list.Last(), 700);
+    list.Put(700, 0);
+    EXPECT_EQ(list.Last(), 3);
+    list.Put(-1, 9);
+    EXPECT_EQ(list.Get(-1), 0);
+}
+
+class MovesRecorder : public TSList {
+public:
+    std::vector<std::pair<int, int>> moves;
+
+protected:
+    void Moved(int first, int last) override { moves.emplace_back(first, last); }
+};
+
+TEST(SparseList, InsertMovesEntriesUpAndReportsTheMoves) {
+    MovesRecorder list;
+    for (int i = 0; i < 5; ++i) list.Put(i, 10 + i);
+    list.Insert(2, 99);
+    const std::vector<int32_t> expected = {10, 11, 99, 12, 13, 14};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(list.Get(i), expected[size_t(i)]) << i;
+    ASSERT_EQ(list.moves.size(), 2u);
+    EXPECT_EQ(list.moves[0], std::make_pair(3, 5));
+    EXPECT_EQ(list.moves[1], std::make_pair(2, 2));
+}
+
+struct Tracked {
+    explicit Tracked(int id, std::vector<int>& freed) : id(id), freed(freed) {}
+    ~Tracked() { freed.push_back(id); }
+    int id;
+    std::vector<int>& freed;
+};
+
+TEST(SparseList, SetCountFreesObjectsFromTheTopDown) {
+    std::vector<int> freed;
+    {
+        TObjectSList<Tracked> list;
+        for (int i = 0; i < 10; ++i) list.Put(i, new Tracked(i, freed));
+        list.SetCount(3);
+        EXPECT_EQ(freed, (std::vector<int>{9, 8, 7, 6, 5, 4, 3}));
+        EXPECT_EQ(list.Last(), 2);
+        EXPECT_EQ(list.Count(), 3);
+        freed.clear();
+    }
+    EXPECT_EQ(freed.size(), 3u) << "destroying the list frees the rest";
+}
+
+TEST(SparseList, DefSListStoresValuePlusOne) {
+    TDefSList list;
+    list.SetDefault(5);
+    list.Put(1, 5);
+    list.Put(2, 0);
+    EXPECT_EQ(list.RawGet(1), 0);
+    EXPECT_EQ(list.RawGet(2), 1);
+    EXPECT_EQ(list.Get(1), 5);
+    EXPECT_EQ(list.Get(2), 0);
+    list.SetDefault(8);
+    EXPECT_EQ(list.Get(1), 8) << "an entry equal to the old default follows the new one";
+    EXPECT_EQ(list.Get(2), 0);
+}
+
+TEST(SparseList, ZeroSListForgetsSizesWhenTheDefaultChanges) {
+    TZeroSList list;
+    list.SetDefault(60);
+    list.SetCount(5);
+    list.Put(2, 80);
+    EXPECT_EQ(list.RawGet(2), 20);
+    EXPECT_EQ(list.Get(2), 80);
+    list.SetDefault(50);
+    EXPECT_EQ(list.Get(2), 50);
+    EXPECT_EQ(list.Count(), 5);
+}
+
+TEST(SparseList, ForEachVisitsInOrderAndStopsOnRequest) {
+    TSList list;
+    for (int i : {300, 2, 17, 40}) list.Put(i, i);
+    std::vector<int> seen;
+    EXPECT_EQ(list.ForEach([&](int index, int32_t v) {
+        seen.push_back(index);
+        EXPECT_EQ(v, index);
+        return 0;
+    }),
+              0);
+    EXPECT_EQ(seen, (std::vector<int>{2, 17, 40, 300}));
+    EXPECT_EQ(list.ForEach([](int index, int32_t) { return index == 17 ? 5 : 0; }), 5);
+}
+
+TEST(SparseList, IndexesBeyondTheBlockTableAreRefused) {
+    TSList list;
+    EXPECT_THROW(list.Put(list.MaxIndex() + 1, 1), EXLGridError);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.AllocatedBlocks(), 0);
+    list.Put(list.MaxIndex(), 4);
+    EXPECT_EQ(list.Get(list.MaxIndex()), 4);
+}
+
+TEST(SparseList, StoredFormRoundTripsInBothModes) {
+    TSList list;
+    list.SetCount(40);
+    list.Put(1, -7);
+    list.Put(33, 12345);
+    TSList copy;
+    Read(copy, Write(list));
+    EXPECT_EQ(copy.Count(), 40);
+    EXPECT_EQ(copy.Get(1), -7);
+    EXPECT_EQ(copy.Get(33), 12345);
+    EXPECT_EQ(copy.Last(), 33);
+
+    // A stored list with blocks of 256 (mode 1).
+    QByteArray bytes;
+    bytes += char(1);
+    bytes += Int(300);
+    bytes += Int(1);
+    bytes += Int(1);  // block 1: entries 256..511
+    QByteArray words(1024, 0);
+    words.replace(4 * 44, 4, Int(77));  // entry 300
+    bytes += words;
+    TSList wide;
+    Read(wide, bytes);
+    EXPECT_EQ(wide.Mode(), 1);
+    EXPECT_EQ(wide.Get(300), 77);
+    EXPECT_EQ(wide.Last(), 300);
+    EXPECT_EQ(Write(wide), bytes);
+}
+
+TEST(SparseList, BrokenStoredListsRaiseReadErrors) {
+    TSList source;
+    source.Put(3, 3);
+    const QByteArray full = Write(source);
+    TSList list;
+    EXPECT_THROW(Read(list, full.left(full.size() - 1)), EXLReadError);
+    QByteArray badMode = full;
+    badMode[0] = 7;
+    EXPECT_THROW(Read(list, badMode), EXLReadError);
+    QByteArray badBlock = full;
+    badBlock.replace(9, 4, Int(70000));
+    EXPECT_THROW(Read(list, badBlock), EXLReadError);
+}
+
+TEST(SparseList, ListOfListsWritesOnlyChildrenThatHoldSomething) {
+    TListSList<TSList> lists;
+    lists.GetChild(3)->Put(1, 5);
+    lists.GetChild(8)->Put(0, 6);
+    lists.GetChild(8)->Put(0, 0);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    lists.WriteData(b);
+    EXPECT_EQ(bytes.left(8), Int(1) + Int(3));
+
+    lists.GetChild(3)->Put(1, 0);
+    bytes.clear();
+    b.seek(0);
+    lists.WriteData(b);
+    EXPECT_EQ(bytes, Int(0)) << "children that were all emptied are not written";
+
+    TListSList<TSList> copy;
+    TListSList<TSList> source;
+    source.GetChild(2)->Put(4, 9);
+    QByteArray stored;
+    QBuffer w(&stored);
+    w.open(QIODevice::WriteOnly);
+    source.WriteData(w);
+    Read(copy, stored);
+    ASSERT_NE(copy.FindChild(2), nullptr);
+    EXPECT_EQ(copy.FindChild(2)->Get(4), 9);
+    EXPECT_THROW(copy.GetChild(-1), EXLGridError);
+}
+
+TEST(StreamHelpers, StringsWithoutLengthReadAsEmpty) {
+    for (int32_t length : {0, -3}) {
+        QBuffer b;
+        b.setData(Int(length) + QByteArray("tail"));
+        b.open(QIODevice::ReadOnly);
+        EXPECT_EQ(XLReadString(b), QString());
+        EXPECT_EQ(b.pos(), 4) << "only the length is consumed";
+    }
+}
+
+TEST(StreamHelpers, ValuesRoundTripLittleEndian) {
+    TXLStream s;
+    XLWriteInteger(s, -2);
+    XLWriteDouble(s, 2.5);
+    XLWriteString(s, QStringLiteral("Мост"));
+    XLWriteWord(s, 0x03FF);
+    EXPECT_EQ(s.Bytes().left(4), QByteArray("\xFE\xFF\xFF\xFF", 4));
+    EXPECT_EQ(s.Bytes().mid(12, 8), Int(4) + QByteArray("\xCC\xEE\xF1\xF2"));  // Windows-1251
+    s.seek(0);
+    EXPECT_EQ(XLReadInteger(s), -2);
+    EXPECT_EQ(XLReadDouble(s), 2.5);
+    EXPECT_EQ(XLReadString(s), QStringLiteral("Мост"));
+    EXPECT_EQ(XLReadWord(s), 0x03FF);
+    EXPECT_THROW(XLReadInteger(s), EXLReadError);
+}
+
+TEST(StreamHelpers, AStringLongerThanTheStreamIsAReadError) {
+    QBuffer b;
+    b.setData(Int(1000000) + QByteArray("abc"));
+    b.open(QIODevice::ReadOnly);
+    EXPECT_THROW(XLReadString(b), EXLReadError);
+}
+
+}  // namespace
