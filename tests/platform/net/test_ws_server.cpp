@@ -21,7 +21,7 @@ QCoreApplication* qtApp()
     static int argc = 1;
     static char arg0[] = "test_net";
     static char* argv[] = {arg0, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return app;
 }
 
