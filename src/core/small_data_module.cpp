@@ -1,0 +1,4 @@
+#include "core/small_data_module.h"
+
+TSmallDataModule::TSmallDataModule() = default;
+TSmallDataModule::~TSmallDataModule() = default;
