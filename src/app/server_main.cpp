@@ -1,8 +1,47 @@
 // The application server's entry point.
-#include <QCoreApplication>
+#include "app/ui/server_runtime.h"
+#include "core/globals.h"
+#include "platform/paths.h"
+
+#include <QDir>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    return app.exec();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const std::optional<ServerOptions> options = ParseServerArguments(arguments, error);
+    if (!options) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(error), qPrintable(ServerUsage()));
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(qPrintable(ServerUsage()), stdout);
+        return 0;
+    }
+    if (!options->home.isEmpty()) {
+        if (!QDir().mkpath(options->home)) {
+            std::fprintf(stderr, "Не удалось создать папку сервера %s\n", qPrintable(options->home));
+            return 1;
+        }
+        setExeDir(options->home);
+    }
+
+    // Process-wide state before any window exists: the locale, the limits of
+    // kem3.ini; csOnline and the number format of SQL texts are ready statically.
+    InitProcessGlobals();
+
+    ChooseHeadlessPlatform();
+    ServerApplication app(argc, argv);
+
+    int rc = 0;
+    {
+        ServerRuntime runtime(*options);
+        runtime.start();
+        rc = app.exec();
+    }
+    return rc;
 }

@@ -1,0 +1,206 @@
+#include "app/ui/server_runtime.h"
+
+#include "app/ui/server_window.h"
+#include "app/ui/unix_signals.h"
+#include "core/debug_log.h"
+#include "core/globals.h"
+#include "core/error_report.h"
+#include "core/server_window_model.h"
+#include "core/small_data_module.h"
+#include "platform/net/ftp_server.h"
+#include "platform/net/rpc_client.h"
+#include "platform/paths.h"
+
+#include <QLoggingCategory>
+#include <QUrl>
+
+#include <csignal>
+
+Q_LOGGING_CATEGORY(lcServer, "zuvo.server")
+
+namespace {
+
+// The address of a remote-data peer as its row holds it: a host (the peers listen on
+// port 211, as the server itself does), "host:port", or a full ws:// address.
+QUrl peerUrl(const QString& address)
+{
+    const QString a = address.trimmed();
+    if (a.contains(QStringLiteral("://")))
+        return QUrl(a);
+    QUrl url(QStringLiteral("ws://") + a + QLatin1Char('/'));
+    if (url.port() < 0)
+        url.setPort(211);
+    return url;
+}
+
+void checkPeer(const QString& address)
+{
+    if (address.trimmed().isEmpty())
+        throw Exception(QStringLiteral("адрес не задан"));
+    RpcClient client;
+    client.connectTo(peerUrl(address), 10000);
+    client.close();
+}
+
+}  // namespace
+
+std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, QString& error)
+{
+    ServerOptions o;
+    for (int i = 1; i < arguments.size(); ++i) {
+        QString arg = arguments[i];
+        QString value;
+        const int eq = arg.indexOf(QLatin1Char('='));
+        const bool inlineValue = arg.startsWith(QLatin1String("--")) && eq > 0;
+        if (inlineValue) {
+            value = arg.mid(eq + 1);
+            arg = arg.left(eq);
+        }
+        auto takeValue = [&]() -> bool {
+            if (inlineValue)
+                return true;
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("Параметр %1 требует значения.").arg(arg);
+                return false;
+            }
+            value = arguments[++i];
+            return true;
+        };
+        if (arg == QLatin1String("--home")) {
+            if (!takeValue())
+                return std::nullopt;
+            if (value.isEmpty()) {
+                error = QStringLiteral("Папка сервера не задана.");
+                return std::nullopt;
+            }
+            o.home = value;
+        } else if (arg == QLatin1String("--port")) {
+            if (!takeValue())
+                return std::nullopt;
+            bool ok = false;
+            const int port = value.toInt(&ok);
+            if (!ok || port < 1 || port > 65535) {
+                error = QStringLiteral("Неверный номер порта: %1").arg(value);
+                return std::nullopt;
+            }
+            o.port = port;
+        } else if (arg == QLatin1String("--show")) {
+            o.showWindow = true;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            o.help = true;
+        } else {
+            error = QStringLiteral("Неизвестный параметр: %1").arg(arguments[i]);
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+QString ServerUsage()
+{
+    return QStringLiteral(
+        "Использование: zuvo-server [--home ПАПКА] [--port N] [--show]\n"
+        "  --home ПАПКА  папка сервера: kem3.ini, localization.ini, DATA/, exports/, UPROFILES/\n"
+        "                (по умолчанию папка программы)\n"
+        "  --port N      порт подключений клиентов (по умолчанию Connection/Port из kem3.ini)\n"
+        "  --show        показать окно сервера при запуске\n"
+        "Сигналы: SIGUSR1 записывает список пользователей в kzusrlst.txt;\n"
+        "         SIGTERM и SIGINT завершают сервер, сохранив настройки.\n");
+}
+
+void ChooseHeadlessPlatform()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+ServerApplication::ServerApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setQuitOnLastWindowClosed(false);  // the window hides to the tray
+    setApplicationName(QStringLiteral("zuvo-server"));
+}
+
+bool ServerApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        MessageServiceEndpoint endpoint;
+        endpoint.host = MessageServiceHost(SettingsFileName());
+        ApplicationEventsException(ServerIdentity::local(), e, endpoint);
+        qCWarning(lcServer).noquote() << "exception in the event loop:" << ExceptionMessage(e);
+    } catch (...) {
+        qCWarning(lcServer) << "unknown exception in the event loop";
+    }
+    return false;
+}
+
+ServerRuntime::ServerRuntime(ServerOptions options) : options_(std::move(options)) {}
+
+ServerRuntime::~ServerRuntime()
+{
+    // The card data module goes with the end of the loop; then the window.
+    smallDataModule_.reset();
+    window_.reset();
+    model_.reset();
+}
+
+ConnectionChecks ServerRuntime::defaultChecks()
+{
+    ConnectionChecks checks;
+    checks.ago1 = checkPeer;
+    checks.grivon = checkPeer;
+    return checks;
+}
+
+int ServerRuntime::clientPort() const
+{
+    if (options_.port > 0)
+        return options_.port;
+    return Kem3Settings().portText().trimmed().toInt();
+}
+
+void ServerRuntime::start()
+{
+    // Signals in place of window messages: whoever on the computer asks for the user
+    // list sends SIGUSR1; SIGTERM and SIGINT stop the server as closing the window does.
+    // They are caught from the first moment; the event loop answers them once it runs.
+    signals_ = std::make_unique<UnixSignalWatcher>();
+    signals_->watch(SIGUSR1, [this] {
+        try {
+            if (model_)
+                model_->answerUserListRequest();
+        } catch (const std::exception& e) {
+            qCWarning(lcServer).noquote() << ExceptionMessage(e);
+        }
+    });
+    auto stop = [this] {
+        if (window_)
+            window_->close();
+        else
+            QCoreApplication::quit();
+    };
+    signals_->watch(SIGTERM, stop);
+    signals_->watch(SIGINT, stop);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    // The server window: its model first (settings, flags, FTP server), then the
+    // widgets and the tray icon. It shows nothing at start.
+    model_ = std::make_unique<ServerWindowModel>(ServerWindowModel::defaultOptions());
+    model_->create();
+    window_ = std::make_unique<ServerWindow>(*model_, defaultChecks());
+    QObject::connect(window_.get(), &ServerWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    // The shared card data module, owned until the loop ends.
+    smallDataModule_ = std::make_unique<TSmallDataModule>();
+
+    if (options_.showWindow)
+        window_->showFromTray();
+
+    const FtpServer* ftp = model_->exportsServer();
+    qCInfo(lcServer).noquote() << QStringLiteral("home %1; exports FTP %2; clients port %3")
+                                      .arg(GetExeDir(), ftp ? QString::number(ftp->port()) : QStringLiteral("off"))
+                                      .arg(clientPort());
+}

@@ -1,0 +1,401 @@
+#include "app/ui/server_window.h"
+
+#include "core/error_report.h"
+#include "core/server_window_model.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kClientWidth = 615;
+constexpr int kClientHeight = 372;
+constexpr int kGridWidths[] = {111, 83, 104, 80, 132, 124, 114};
+
+const char* listHeading(SettingList list)
+{
+    switch (list) {
+    case SettingList::Servers: return "Серверы приложений:";
+    case SettingList::Updates: return "Система обновлений:";
+    case SettingList::Logs: return "Журналы:";
+    case SettingList::Database: return "База данных:";
+    case SettingList::None: break;
+    }
+    return "";
+}
+
+QPushButton* linkButton(const QString& text)
+{
+    auto* b = new QPushButton(text);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; border: none; }"
+                                    "QPushButton:disabled { color: palette(mid); }"));
+    return b;
+}
+
+}  // namespace
+
+ServerWindow::ServerWindow(ServerWindowModel& model, ConnectionChecks checks, QWidget* parent)
+    : QWidget(parent), model_(model), checks_(std::move(checks))
+{
+    setWindowTitle(model_.caption());
+    setWindowIcon(serverIcon());
+    setFixedSize(kClientWidth, kClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    refreshing_ = true;  // building the lists sets their cells: no saving yet
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addStretch();
+    auto* version = new QLabel(model_.versionPanelText());
+    version->setObjectName(QStringLiteral("versionPanel"));
+    version->setFrameShape(QFrame::Panel);
+    version->setFrameShadow(QFrame::Sunken);
+    top->addWidget(version);
+    layout->addLayout(top);
+
+    pages_ = new QTabWidget;
+    pages_->setDocumentMode(true);  // flat tabs
+    pages_->addTab(buildOnlinePage(), QStringLiteral("Пользователи-онлайн"));
+    pages_->addTab(buildSettingsPage(), QStringLiteral("Настройки"));
+    layout->addWidget(pages_);
+
+    auto* showOnline = new QAction(QStringLiteral("Пользователи - онлайн"), this);
+    showOnline->setShortcut(QKeySequence(QStringLiteral("Ctrl+1")));
+    connect(showOnline, &QAction::triggered, this, [this] { pages_->setCurrentIndex(0); });
+    auto* showSettings = new QAction(QStringLiteral("Настройки"), this);
+    showSettings->setShortcut(QKeySequence(QStringLiteral("Ctrl+2")));
+    connect(showSettings, &QAction::triggered, this, [this] { pages_->setCurrentIndex(1); });
+    addActions({showOnline, showSettings});
+    showOnline->trigger();
+
+    // The model may change from a session's thread (a client switching a log, a
+    // login): the window refreshes in its own thread.
+    model_.instances().setOnChanged([this] { QMetaObject::invokeMethod(this, [this] { refreshGrid(); }, Qt::QueuedConnection); });
+    model_.settings().setOnChanged([this] { QMetaObject::invokeMethod(this, [this] { refreshLists(); }, Qt::QueuedConnection); });
+    refreshGrid();
+    refreshLists();
+
+    buildTray();
+    setWindowState(Qt::WindowMinimized);
+}
+
+ServerWindow::~ServerWindow()
+{
+    model_.instances().setOnChanged({});
+    model_.settings().setOnChanged({});
+}
+
+QIcon ServerWindow::serverIcon()
+{
+    // An arch bridge over water.
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x2f, 0x6f, 0xb3));
+    p.setPen(Qt::NoPen);
+    p.drawRect(0, 24, 32, 8);
+    p.setBrush(QColor(0x8a, 0x4b, 0x2a));
+    p.drawRect(1, 9, 30, 5);
+    p.setPen(QPen(QColor(0x8a, 0x4b, 0x2a), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRect(5, 12, 22, 24), 0, 180 * 16);
+    p.drawLine(4, 14, 4, 26);
+    p.drawLine(28, 14, 28, 26);
+    p.end();
+    return QIcon(pm);
+}
+
+QWidget* ServerWindow::buildOnlinePage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* heading = new QLabel(QStringLiteral("Пользователи:"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+
+    grid_ = new QTableWidget(0, TServerInstances::kColumns);
+    grid_->setObjectName(QStringLiteral("OnlineGrid"));
+    grid_->setHorizontalHeaderLabels(TServerInstances::columnHeadings());
+    grid_->verticalHeader()->hide();  // no fixed column
+    grid_->verticalHeader()->setDefaultSectionSize(16);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < TServerInstances::kColumns; ++c)
+        grid_->setColumnWidth(c, kGridWidths[c]);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(grid_);
+    return page;
+}
+
+QTableWidget* ServerWindow::buildValueList(SettingList list)
+{
+    const std::vector<ServerSettingsModel::Row> rows = model_.settings().rows(list);
+    auto* table = new QTableWidget(static_cast<int>(rows.size()), 2);
+    table->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(17);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setFixedHeight(18);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setWordWrap(false);
+    table->setColumnWidth(0, 170);
+    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const ServerSettingsModel::Row& row = rows[r];
+        auto* caption = new QTableWidgetItem(row.caption);
+        caption->setFlags(Qt::ItemIsEnabled);
+        caption->setToolTip(row.caption);
+        table->setItem(r, 0, caption);
+        rows_[row.id] = {table, r};
+        const Setting id = row.id;
+        if (!row.pickList.isEmpty()) {
+            auto* combo = new QComboBox;
+            combo->addItems(row.pickList);
+            connect(combo, &QComboBox::currentTextChanged, this, [this, id](const QString& text) { rowEdited(id, text); });
+            table->setCellWidget(r, 1, combo);
+        } else if (id == Setting::ConnectionPassword) {
+            // A password is never shown on the screen.
+            auto* edit = new QLineEdit;
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setFrame(false);
+            connect(edit, &QLineEdit::editingFinished, this, [this, id, edit] { rowEdited(id, edit->text()); });
+            table->setCellWidget(r, 1, edit);
+        } else {
+            table->setItem(r, 1, new QTableWidgetItem);
+        }
+    }
+    connect(table, &QTableWidget::itemChanged, this, [this, table](QTableWidgetItem* item) {
+        if (refreshing_ || item->column() != 1)
+            return;
+        for (const auto& [id, where] : rows_) {
+            if (where.first == table && where.second == item->row()) {
+                rowEdited(id, item->text());
+                return;
+            }
+        }
+    });
+    lists_[list] = table;
+    return table;
+}
+
+QWidget* ServerWindow::buildSettingsPage()
+{
+    auto* page = new QWidget;
+    auto* columns = new QHBoxLayout(page);
+    columns->setContentsMargins(4, 4, 4, 4);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+
+    left->setSpacing(2);
+    right->setSpacing(2);
+    auto addList = [this](QVBoxLayout* to, SettingList list, QPushButton* button) {
+        to->addWidget(new QLabel(QString::fromUtf8(listHeading(list))));
+        to->addWidget(buildValueList(list), 1);
+        if (button)
+            to->addWidget(button, 0, Qt::AlignRight);
+    };
+    testServers_ = linkButton(QStringLiteral("Проверить соединение"));
+    testDatabase_ = linkButton(QStringLiteral("Проверить соединение с БД"));
+    connect(testServers_, &QPushButton::clicked, this, [this] { testServers(); });
+    connect(testDatabase_, &QPushButton::clicked, this, [this] { testDatabase(); });
+    addList(left, SettingList::Servers, testServers_);
+    addList(left, SettingList::Updates, nullptr);
+    addList(right, SettingList::Logs, nullptr);
+    addList(right, SettingList::Database, testDatabase_);
+    return page;
+}
+
+void ServerWindow::buildTray()
+{
+    if (model_.xuqEdition())
+        return;  // the edition runs without a tray icon
+    tray_ = new QSystemTrayIcon(serverIcon(), this);
+    tray_->setToolTip(model_.caption());
+    auto* menu = new QMenu(this);
+    QAction* show = menu->addAction(QStringLiteral("&Показать"), this, [this] { showFromTray(); });
+    menu->setDefaultAction(show);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("&Закрыть"), this, [this] { close(); });
+    tray_->setContextMenu(menu);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            showFromTray();
+    });
+    tray_->show();
+}
+
+QTableWidget* ServerWindow::valueList(SettingList list) const
+{
+    auto it = lists_.find(list);
+    return it == lists_.end() ? nullptr : it->second;
+}
+
+int ServerWindow::rowOf(Setting id) const
+{
+    auto it = rows_.find(id);
+    return it == rows_.end() ? -1 : it->second.second;
+}
+
+void ServerWindow::showFromTray()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void ServerWindow::hideToTray()
+{
+    hide();
+}
+
+void ServerWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Minimising hides the window: only the tray icon remains.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
+        QTimer::singleShot(0, this, [this] { hideToTray(); });
+}
+
+void ServerWindow::closeEvent(QCloseEvent* event)
+{
+    if (!closing_) {
+        closing_ = true;
+        model_.close();
+        if (tray_)
+            tray_->hide();
+        emit closed();
+    }
+    event->accept();
+}
+
+void ServerWindow::refreshGrid()
+{
+    const std::vector<QStringList> rows = model_.instances().gridRows();
+    grid_->setRowCount(static_cast<int>(rows.size()) - 1);
+    for (int r = 1; r < static_cast<int>(rows.size()); ++r) {
+        for (int c = 0; c < TServerInstances::kColumns; ++c) {
+            QTableWidgetItem* item = grid_->item(r - 1, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                grid_->setItem(r - 1, c, item);
+            }
+            item->setText(rows[r].value(c));
+        }
+    }
+}
+
+void ServerWindow::refreshLists()
+{
+    refreshing_ = true;
+    const ServerSettingsModel& settings = model_.settings();
+    for (const ServerSettingsModel::Row& row : settings.rows()) {
+        auto it = rows_.find(row.id);
+        if (it == rows_.end())
+            continue;
+        QTableWidget* table = it->second.first;
+        const int r = it->second.second;
+        if (auto* combo = qobject_cast<QComboBox*>(table->cellWidget(r, 1))) {
+            QSignalBlocker block(combo);
+            if (combo->findText(row.value) < 0)
+                combo->addItem(row.value);  // a value the file holds beside the pick list
+            combo->setCurrentText(row.value);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(table->cellWidget(r, 1))) {
+            QSignalBlocker block(edit);
+            // Outside local mode the row holds "*", not a password.
+            edit->setEchoMode(settings.localMode() ? QLineEdit::Password : QLineEdit::Normal);
+            edit->setText(row.value);
+        } else if (QTableWidgetItem* item = table->item(r, 1)) {
+            item->setText(row.value);
+        }
+    }
+    for (const auto& [list, table] : lists_)
+        table->setEnabled(settings.listEnabled(list));
+    testDatabase_->setEnabled(settings.listEnabled(SettingList::Database));
+    refreshing_ = false;
+}
+
+void ServerWindow::rowEdited(Setting id, const QString& value)
+{
+    if (refreshing_)
+        return;
+    try {
+        model_.settings().setValue(id, value);
+    } catch (const std::exception& e) {
+        MessageServiceEndpoint endpoint;
+        endpoint.host = MessageServiceHost(model_.settings().fileName());
+        ApplicationEventsException(ServerIdentity::local(), e, endpoint);
+        qWarning().noquote() << "settings not saved:" << ExceptionMessage(e);
+    }
+}
+
+void ServerWindow::message(QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    if (messages_) {
+        messages_(icon, caption, text);
+        return;
+    }
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void ServerWindow::testDatabase()
+{
+    try {
+        if (!checks_.database)
+            throw Exception(QStringLiteral("Проверка соединения с базой данных недоступна."));
+        checks_.database(model_.settings());
+        message(QMessageBox::Information, QStringLiteral("Информация"), QStringLiteral("Соединение успешно!"));
+    } catch (const std::exception& e) {
+        message(QMessageBox::Critical, QStringLiteral("Ошибка"),
+                QStringLiteral("Не удалось соединится с базой данных.\r\nСообщение об ошибке: \r\n") + ExceptionMessage(e));
+    }
+}
+
+void ServerWindow::testServers()
+{
+    struct Peer {
+        const std::function<void(const QString&)>& check;
+        Setting row;
+        QString ok;
+        QString failed;
+    } peers[] = {
+        {checks_.ago1, Setting::PelnoIP, QStringLiteral("Соединение c АГО-1 успешно!"), QStringLiteral("Ошибка соединения с АГО-1: ")},
+        {checks_.grivon, Setting::GrivonServerIP, QStringLiteral("Соединение с Grivon успешно!"),
+         QStringLiteral("Ошибка соединения с Grivon: ")},
+    };
+    for (const Peer& peer : peers) {
+        try {
+            if (!peer.check)
+                throw Exception(QStringLiteral("проверка недоступна"));
+            peer.check(model_.settings().value(peer.row));
+            message(QMessageBox::Information, QStringLiteral("Информация"), peer.ok);
+        } catch (const std::exception& e) {
+            message(QMessageBox::Warning, QStringLiteral("Ошибка"), peer.failed + ExceptionMessage(e));
+        }
+    }
+}

@@ -1,0 +1,182 @@
+// The real executable, started headless on a temporary home folder: the user-list
+// signal, the exports FTP server and a clean stop.
+#include "support/qt_gui_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+QString serverExecutable()
+{
+    return qEnvironmentVariable("ZUVO_BINARY_DIR") + QStringLiteral("/src/app/zuvo-server");
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+struct Curl {
+    int exitCode;
+    QByteArray out;
+};
+
+Curl curl(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20")} + args);
+    p.waitForFinished(30000);
+    return {p.exitCode(), p.readAllStandardOutput()};
+}
+
+class ServerProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QFile::exists(serverExecutable())) << serverExecutable().toStdString();
+        ftpPort = freePort();
+        QFile ini(home.path() + QStringLiteral("/kem3.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Connection]\r\nExportsFtpPort=%1\r\nPassword=do-not-serve\r\n[Database]\r\nProvider=0\r\n"
+                                 "[DebugLog]\r\nOperate=Да\r\nFileName=debug.txt\r\n")
+                      .arg(ftpPort)
+                      .toUtf8());
+        ini.close();
+        QDir().mkpath(home.path() + QStringLiteral("/exports/sub"));
+        QFile report(home.path() + QStringLiteral("/exports/sub/report.txt"));
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        report.write("export result\r\n");
+    }
+
+    void start(const QStringList& extra = {})
+    {
+        // No display at all: the server must choose the offscreen platform itself.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(serverExecutable(), QStringList{QStringLiteral("--home"), home.path()} + extra);
+        ASSERT_TRUE(server.waitForStarted(10000));
+        const bool up = waitFor([this] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, ftpPort);
+            return probe.waitForConnected(200);
+        });
+        ASSERT_TRUE(up) << "the exports FTP server did not start: " << server.readAll().toStdString();
+    }
+
+    void stop(int signalNumber)
+    {
+        ::kill(static_cast<pid_t>(server.processId()), signalNumber);
+        ASSERT_TRUE(server.waitForFinished(15000));
+        EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(server.exitCode(), 0) << server.readAll().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+
+    QTemporaryDir home;
+    quint16 ftpPort = 0;
+    QProcess server;
+};
+
+}  // namespace
+
+TEST_F(ServerProcess, AnswersTheUserListSignalServesExportsAndStopsCleanly)
+{
+    start();
+    const QString list = home.path() + QStringLiteral("/kzusrlst.txt");
+    EXPECT_FALSE(QFile::exists(list));
+    ::kill(static_cast<pid_t>(server.processId()), SIGUSR1);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(list); }));
+    // The row count, the headings, and the one empty row of an empty list, each row
+    // followed by its two zeros.
+    const QString headings = QStringLiteral("Фамилия\r\nИмя\r\nОтчество\r\nЛогин\r\nIP (хост)\r\nВремя входа\r\n"
+                                            "Последняя активность");
+    EXPECT_EQ(QString::fromUtf8(readAll(list)), QStringLiteral("2\r\n") + headings + QStringLiteral("\r\n0\r\n0") +
+                                                    QStringLiteral("\r\n").repeated(7) + QStringLiteral("\r\n0\r\n0"));
+
+    const QString url = QStringLiteral("ftp://127.0.0.1:%1/").arg(ftpPort);
+    const Curl download = curl({url + QStringLiteral("sub/report.txt")});
+    EXPECT_EQ(download.exitCode, 0);
+    EXPECT_EQ(download.out, QByteArray("export result\r\n"));
+    for (const QStringList& refused : {QStringList{QStringLiteral("--path-as-is"), url + QStringLiteral("../kem3.ini")},
+                                       QStringList{QStringLiteral("--path-as-is"), QStringLiteral("--ftp-method"),
+                                                   QStringLiteral("nocwd"), url + QStringLiteral("../kem3.ini")}}) {
+        const Curl r = curl(refused);
+        EXPECT_NE(r.exitCode, 0) << refused.join(' ').toStdString();
+        EXPECT_FALSE(r.out.contains("do-not-serve"));
+    }
+
+    stop(SIGTERM);
+    // Closing saved the settings (the provider in its normal form) and wrote an empty
+    // entry to the debug log; the FTP port is free again.
+    const QString ini = QString::fromUtf8(readAll(home.path() + QStringLiteral("/kem3.ini")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Provider=Microsoft"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("Version=3,451")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Password=do-not-serve")));  // outside local mode: untouched
+    EXPECT_TRUE(readAll(home.path() + QStringLiteral("/debug.txt")).endsWith("\r\n\r\n"));
+    EXPECT_TRUE(QFile::exists(home.path() + QStringLiteral("/DATA/version.txt")));
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::Any, ftpPort));
+}
+
+TEST_F(ServerProcess, InterruptStopsAsCleanlyAsTerminate)
+{
+    start();
+    stop(SIGINT);
+    EXPECT_TRUE(QString::fromUtf8(readAll(home.path() + QStringLiteral("/kem3.ini"))).contains(QStringLiteral("Provider=Microsoft")));
+}
+
+TEST(ServerCommandLine, WrongOptionsEndWithUsage)
+{
+    for (const QStringList& args : {QStringList{QStringLiteral("--port"), QStringLiteral("abc")},
+                                    QStringList{QStringLiteral("--port")}, QStringList{QStringLiteral("--bogus")}}) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(serverExecutable(), args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(p.readAll().contains("--home"));
+    }
+}
