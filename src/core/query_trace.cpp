@@ -2,28 +2,24 @@
 
 #include "core/debug_log.h"
 #include "core/globals.h"
+#include "platform/db/query.h"
 #include "platform/format.h"
 
 namespace {
 
-// Field types by the ordinals of the database layer's enumeration.
-enum : int {
-    kString = 1, kSmallint = 2, kInteger = 3, kFloat = 6, kDate = 9, kDateTime = 11, kMemo = 16,
-    kFmtMemo = 18, kFixedChar = 23, kWideString = 24, kTimeStamp = 36, kFixedWideChar = 38, kWideMemo = 39
-};
 
 QString traceValue(const TraceParam& p)
 {
     if (p.value.isEmpty() || p.value.isNull())
         return QStringLiteral("null");
     switch (p.dataType) {
-    case kString: case kMemo: case kFmtMemo: case kFixedChar: case kWideString: case kFixedWideChar: case kWideMemo:
+    case ftString: case ftMemo: case ftFmtMemo: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftWideMemo:
         return QLatin1Char('\'') + p.value.toString() + QLatin1Char('\'');
-    case kSmallint: case kInteger:
+    case ftSmallint: case ftInteger:
         return QString::number(p.value.toInt64());
-    case kFloat:
+    case ftFloat:
         return FloatToStr(p.value.toDouble());
-    case kDate: case kDateTime: case kTimeStamp:
+    case ftDate: case ftDateTime: case ftTimeStamp:
         return QLatin1Char('\'') + FormatDateTime(SqlDateFormat(), p.value.toDate()) + QLatin1Char('\'');
     default:
         return p.value.toString();
@@ -57,4 +53,15 @@ void TraceQueryParams(const QString& queryName, const QString& sql, const std::v
     if (!ServerDebugLog().isOn())
         return;  // spares building the text
     WriteDebugLog(queryName + QStringLiteral(": \r\n") + TraceQueryText(sql, params), 1);
+}
+
+void TraceQueryParams(Query& query)
+{
+    if (!ServerDebugLog().isOn())
+        return;
+    std::vector<TraceParam> params;
+    Params& all = query.params();
+    for (int i = 0; i < all.count(); ++i)
+        params.push_back({all[i].name(), all[i].dataType(), all[i].value()});
+    TraceQueryParams(query.name(), query.sqlText(), params);
 }

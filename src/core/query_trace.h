@@ -1,16 +1,16 @@
 #pragma once
 // The SQL trace of the debug log: each statement a session or a document module
 // opens is written with its parameter values filled in.
+#include "platform/db/fieldtype.h"
 #include "platform/variant.h"
 
 #include <QString>
 #include <vector>
 
-// One parameter of a statement: its name (without ":"), its field type (the ordinal
-// of the database layer's FieldType) and its value.
+// One parameter of a statement: its name (without ":"), its field type and its value.
 struct TraceParam {
     QString name;
-    int dataType = 0;
+    FieldType dataType = ftUnknown;
     Variant value;  // Empty (unassigned) and Null both trace as null
 };
 
@@ -23,3 +23,7 @@ QString TraceQueryText(const QString& sql, const std::vector<TraceParam>& params
 
 // Writes "<name>: \r\n" and the traced statement to the debug log in mode 1.
 void TraceQueryParams(const QString& queryName, const QString& sql, const std::vector<TraceParam>& params);
+
+class Query;
+// The same for a query: its component name, its SQL text and its parameters.
+void TraceQueryParams(Query& query);

@@ -1,5 +1,6 @@
 // The server window's widgets over its model: what it shows and what a change in a
 // value list does. Runs on the offscreen platform and, as test_app_xvfb, on Xvfb.
+#include "app/ui/server_runtime.h"
 #include "app/ui/server_window.h"
 #include "core/server_window_model.h"
 #include "platform/datetime.h"
@@ -18,6 +19,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -247,4 +249,26 @@ TEST_F(ServerWindowUi, MinimisingHidesAndClosingSavesAndEnds)
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(iniValue("Database", "Provider"), QStringLiteral("Microsoft"));
     EXPECT_EQ(iniValue("DebugLog", "MaxLines"), QStringLiteral("500"));
+}
+
+TEST_F(ServerWindowUi, ServersOwnChecksReachTheEmbeddedDatabaseAndTellUnreachablePeers)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    IniFile(ini).writeString(QStringLiteral("PELNO"), QStringLiteral("IP"), closed);
+    IniFile(ini).writeString(QStringLiteral("GrivonServer"), QStringLiteral("IP"), QStringLiteral("  "));
+    checks = ServerRuntime::defaultChecks();
+    open(true);
+    window->databaseTestButton()->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Information);
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Информация"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Соединение успешно!"));
+
+    window->serversTestButton()->click();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("Ошибка соединения с АГО-1: "))) << shown[1].text.toStdString();
+    EXPECT_EQ(shown[2].text, QStringLiteral("Ошибка соединения с Grivon: адрес не задан"));
 }

@@ -5,6 +5,8 @@
 #include "core/replace_text.h"
 #include "core/settings.h"
 #include "platform/clock.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
 #include "platform/datetime.h"
 #include "platform/paths.h"
 
@@ -176,14 +178,14 @@ TEST(TraceQuery, ValuesAreFilledInByTypeInParameterOrder)
     const QString sql = QStringLiteral("  SELECT * FROM IPI0.I_ZUVO WHERE NAME = :name AND I_ZUVO = :ID AND OLD = :ID_OLD\r\n"
                                        "AND K = :k AND D = :d AND X = :x AND N = :n AND U = :u  ");
     const std::vector<TraceParam> params = {
-        {QStringLiteral("NAME"), 24, Variant(QStringLiteral("Мост"))},
-        {QStringLiteral("id"), 3, Variant(42)},
-        {QStringLiteral("ID_OLD"), 3, Variant(7)},  // its text was already taken by :ID
-        {QStringLiteral("K"), 6, Variant(2.5)},
-        {QStringLiteral("D"), 9, Variant::fromDate(date)},
-        {QStringLiteral("X"), 25, Variant(int64_t(5000000000))},
-        {QStringLiteral("N"), 3, Variant::null()},
-        {QStringLiteral("U"), 1, Variant()},
+        {QStringLiteral("NAME"), ftWideString, Variant(QStringLiteral("Мост"))},
+        {QStringLiteral("id"), ftInteger, Variant(42)},
+        {QStringLiteral("ID_OLD"), ftInteger, Variant(7)},  // its text was already taken by :ID
+        {QStringLiteral("K"), ftFloat, Variant(2.5)},
+        {QStringLiteral("D"), ftDate, Variant::fromDate(date)},
+        {QStringLiteral("X"), ftLargeint, Variant(int64_t(5000000000))},
+        {QStringLiteral("N"), ftInteger, Variant::null()},
+        {QStringLiteral("U"), ftString, Variant()},
     };
     EXPECT_EQ(TraceQueryText(sql, params),
               QStringLiteral("SELECT * FROM IPI0.I_ZUVO WHERE NAME = 'Мост' AND I_ZUVO = 42 AND OLD = 42_OLD\r\n"
@@ -196,7 +198,22 @@ TEST_F(DebugLogTest, TraceIsWrittenInMode1WithTheQueryName)
 {
     const DebugLogSettings before = ServerDebugLog().settings();
     ServerDebugLog().setSettings({QStringLiteral("Да"), path, 1000});
-    TraceQueryParams(QStringLiteral("QueryPS"), QStringLiteral("SELECT :A FROM T"), {{QStringLiteral("A"), 3, Variant(1)}});
+    TraceQueryParams(QStringLiteral("QueryPS"), QStringLiteral("SELECT :A FROM T"), {{QStringLiteral("A"), ftInteger, Variant(1)}});
     ServerDebugLog().setSettings(before);
     EXPECT_EQ(readAll(path), QByteArray("QueryPS: \r\nSELECT 1 FROM T;\r\n"));
+}
+
+TEST_F(DebugLogTest, QueryIsTracedWithItsNameSqlAndParameters)
+{
+    const DebugLogSettings before = ServerDebugLog().settings();
+    ServerDebugLog().setSettings({QStringLiteral("Да"), path, 1000});
+    Connection connection;  // the trace needs no open database
+    Query query(connection);
+    query.setName(QStringLiteral("QueryZuvo"));
+    query.sql() << QStringLiteral("SELECT NAME FROM IPI0.I_ZUVO") << QStringLiteral("WHERE I_ZUVO = :I_ZUVO AND NAME = :NAME");
+    query.paramByName(QStringLiteral("I_ZUVO")).setDataType(ftInteger).setValue(Variant(17));
+    query.paramByName(QStringLiteral("NAME")).setDataType(ftString).setValue(Variant(QStringLiteral("Мост")));
+    TraceQueryParams(query);
+    ServerDebugLog().setSettings(before);
+    EXPECT_EQ(readAll(path), QStringLiteral("QueryZuvo: \r\nSELECT NAME FROM IPI0.I_ZUVO\r\nWHERE I_ZUVO = 17 AND NAME = 'Мост';\r\n").toUtf8());
 }

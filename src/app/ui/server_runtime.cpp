@@ -7,6 +7,7 @@
 #include "core/error_report.h"
 #include "core/server_window_model.h"
 #include "core/small_data_module.h"
+#include "platform/db/connection.h"
 #include "platform/net/ftp_server.h"
 #include "platform/net/rpc_client.h"
 #include "platform/paths.h"
@@ -40,6 +41,20 @@ void checkPeer(const QString& address)
     RpcClient client;
     client.connectTo(peerUrl(address), 10000);
     client.close();
+}
+
+// The database the server objects connect to on this server: the engine of
+// Database/Engine, the embedded files in DATA/ or the PostgreSQL connection string.
+void checkDatabase(const ServerSettingsModel& settings)
+{
+    const Kem3Settings file(settings.fileName());
+    ConnectionParams params;
+    params.engine = file.databaseEngine() == DatabaseEngine::PostgreSQL ? DbEngine::PostgreSQL : DbEngine::SQLite;
+    params.dataDir = GetDataDir();
+    params.conninfo = file.pgConnection();
+    Connection connection;
+    connection.open(params);
+    connection.close();
 }
 
 }  // namespace
@@ -150,6 +165,7 @@ ServerRuntime::~ServerRuntime()
 ConnectionChecks ServerRuntime::defaultChecks()
 {
     ConnectionChecks checks;
+    checks.database = checkDatabase;
     checks.ago1 = checkPeer;
     checks.grivon = checkPeer;
     return checks;
