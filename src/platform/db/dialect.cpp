@@ -316,6 +316,24 @@ private:
     // -- one statement -----------------------------------------------------------
     void statement(SqlTokens& t)
     {
+        const size_t before = steps_.size();
+        domains_.clear();
+        statementBody(t);
+        // PostgreSQL keeps CHAR(n) FOR BIT DATA as a domain over bytea per length, so
+        // that the catalogue can tell the declared type; made on first use.
+        std::vector<EngineStep> pre;
+        for (const QString& d : domains_) {
+            EngineStep s;
+            s.sql = QStringLiteral("DO $zuvo$ BEGIN CREATE DOMAIN public.%1 AS bytea; "
+                                   "EXCEPTION WHEN duplicate_object THEN NULL; END $zuvo$")
+                        .arg(d);
+            pre.push_back(s);
+        }
+        steps_.insert(steps_.begin() + ptrdiff_t(before), pre.begin(), pre.end());
+    }
+
+    void statementBody(SqlTokens& t)
+    {
         const size_t s0 = firstSig(t);
         if (s0 >= t.size())
             return;
@@ -632,8 +650,12 @@ private:
         if (ty.forBitData) {
             const int n = ty.length > 0 ? ty.length : 1;
             const bool var = ty.base == u"VARCHAR";
-            if (pg_)
-                return QStringLiteral("db2_%1char_bit_%2").arg(var ? QStringLiteral("var") : QString()).arg(n);
+            if (pg_) {
+                const QString d = QStringLiteral("db2_%1char_bit_%2").arg(var ? QStringLiteral("var") : QString()).arg(n);
+                if (!domains_.contains(d))
+                    domains_ << d;
+                return QStringLiteral("public.") + d;
+            }
             return QStringLiteral("%1CHAR_FOR_BIT_DATA(%2)").arg(var ? QStringLiteral("VAR") : QString()).arg(n);
         }
         if (ty.base == u"BLOB")
@@ -950,6 +972,7 @@ private:
     const DialectContext& ctx_;
     bool pg_;
     std::vector<EngineStep> steps_;
+    QStringList domains_;
 };
 
 }  // namespace

@@ -1,6 +1,534 @@
+// The server engine: one PostgreSQL database whose schemas are the system's
+// schemas; SESSION tables are the session's temporary tables. Results are read in
+// text form and stored in the compact row store.
+//
+// DB2 keeps a transaction usable after a failed statement, PostgreSQL aborts it; so
+// inside a transaction every statement runs under a savepoint that a failure rolls
+// back to, and the transaction goes on as DB2's would.
 #include "platform/db/driver.h"
 
-std::unique_ptr<DbDriver> makePgDriver()
+#include "platform/db/dbdate.h"
+#include "platform/db/pg_script.h"
+#include "platform/db/sqllexer.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Type OIDs of the built-in types (pg_type.h).
+enum : Oid {
+    kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+    kFloat4 = 700, kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083,
+    kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+};
+
+class Result {
+public:
+    explicit Result(PGresult* r = nullptr) : r_(r) {}
+    ~Result() { PQclear(r_); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    PGresult* get() const { return r_; }
+    ExecStatusType status() const { return PQresultStatus(r_); }
+
+private:
+    PGresult* r_;
+};
+
+struct ColumnInfo {
+    QString schema, table, column;
+    QString typeName;
+    bool notNull = false;
+};
+
+int hexValue(char c)
 {
-    throw EDatabaseError(QStringLiteral("PostgreSQL driver not built yet"));
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
+
+// Exact decimal text to value x 10000 (false when it does not fit).
+bool parseCurrency(const char* s, int len, int64_t& raw)
+{
+    bool neg = false;
+    int i = 0;
+    if (i < len && (s[i] == '-' || s[i] == '+'))
+        neg = s[i++] == '-';
+    __int128 v = 0;
+    int frac = -1;
+    for (; i < len; ++i) {
+        if (s[i] == '.') {
+            frac = 0;
+            continue;
+        }
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        if (frac >= 0) {
+            if (frac == 4) {
+                if (s[i] >= '5')
+                    v += 1;  // round half away (scale > 4 does not reach here)
+                break;
+            }
+            ++frac;
+        }
+        v = v * 10 + (s[i] - '0');
+        if (v > (__int128(1) << 62))
+            return false;
+    }
+    for (int k = frac < 0 ? 0 : frac; k < 4; ++k)
+        v *= 10;
+    raw = int64_t(neg ? -v : v);
+    return true;
+}
+
+class PgDriver final : public DbDriver {
+public:
+    ~PgDriver() override { close(); }
+
+    void open(const ConnectionParams& p) override
+    {
+        close();
+        if (p.conninfo.trimmed().isEmpty())
+            throw EDatabaseError(QStringLiteral("Не задана строка соединения с PostgreSQL"));
+        conn_ = PQconnectdb(p.conninfo.toUtf8().constData());
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            const QString msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+            close();
+            throw EDatabaseError(msg);
+        }
+        try {
+            plain("SET client_encoding = 'UTF8'; SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; "
+                  "SET client_min_messages = warning");
+            prepareDatabase(p.schemas);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    void close() override
+    {
+        if (conn_) {
+            PQfinish(conn_);
+            conn_ = nullptr;
+        }
+        columnInfo_.clear();
+        broken_ = false;
+    }
+
+    bool isOpen() const override { return conn_ && !broken_; }
+
+    void begin() override { plain("BEGIN"); }
+    void commit() override
+    {
+        Result r(PQexec(conn_, "COMMIT"));
+        check(r, QStringLiteral("COMMIT"));
+        // A transaction the server had to abort commits as a rollback.
+        if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+            throw EDatabaseError(QStringLiteral("Транзакция отменена сервером базы данных"), QStringLiteral("COMMIT"));
+    }
+    void rollback() override { plain("ROLLBACK"); }
+
+    void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
+             Connection::ExecResult& out) override
+    {
+        const bool guard = inTransaction || steps.size() > 1;
+        if (guard)
+            plain(inTransaction ? "SAVEPOINT zuvo_statement" : "BEGIN");
+        try {
+            for (size_t i = 0; i < steps.size(); ++i)
+                runStep(steps[i], req, i + 1 == steps.size(), out);
+            if (guard)
+                plain(inTransaction ? "RELEASE SAVEPOINT zuvo_statement" : "COMMIT");
+        } catch (const EDatabaseConnectionLost&) {
+            throw;
+        } catch (...) {
+            if (guard && conn_ && !broken_) {
+                if (inTransaction) {
+                    Result a(PQexec(conn_, "ROLLBACK TO SAVEPOINT zuvo_statement"));
+                    Result b(PQexec(conn_, "RELEASE SAVEPOINT zuvo_statement"));
+                } else {
+                    Result a(PQexec(conn_, "ROLLBACK"));
+                }
+            }
+            throw;
+        }
+    }
+
+    QStringList primaryKey(const QString& schema, const QString& table) override
+    {
+        const QString s = schema.isEmpty() ? QString() : schema.toUpper() == u"SESSION" ? QStringLiteral("pg_temp")
+                                                                                          : schema.toLower();
+        const QByteArray rel = ((s.isEmpty() ? QString() : s + u'.') + table.toLower()).toUtf8();
+        const char* values[] = {rel.constData()};
+        Result r(PQexecParams(conn_,
+                              "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                              "AND a.attnum = ANY(i.indkey::int2[]) WHERE i.indrelid = to_regclass($1) "
+                              "AND i.indisprimary ORDER BY array_position(i.indkey::int2[], a.attnum)",
+                              1, nullptr, values, nullptr, nullptr, 0));
+        check(r, QStringLiteral("primary key"));
+        QStringList out;
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            out << QString::fromUtf8(PQgetvalue(r.get(), i, 0)).toUpper();
+        return out;
+    }
+
+private:
+    [[noreturn]] void raise(PGresult* r, const QString& sql)
+    {
+        QString msg;
+        if (r && PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) {
+            msg = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+            if (const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL))
+                msg += u'\n' + QString::fromUtf8(detail);
+        } else {
+            msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        }
+        if (PQstatus(conn_) == CONNECTION_BAD) {
+            broken_ = true;
+            throw EDatabaseConnectionLost(QStringLiteral("Соединение с базой данных потеряно: ") + msg, sql);
+        }
+        throw EDatabaseError(msg, sql);
+    }
+
+    void check(const Result& r, const QString& sql)
+    {
+        const ExecStatusType st = r.status();
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            raise(r.get(), sql);
+    }
+
+    void plain(const char* sql)
+    {
+        if (!conn_ || broken_)
+            throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"), QString::fromUtf8(sql));
+        Result r(PQexec(conn_, sql));
+        check(r, QString::fromUtf8(sql));
+    }
+
+    void plain(const QString& sql) { plain(sql.toUtf8().constData()); }
+
+    // Functions, catalogue views and schemas, made once per database (and again
+    // when the adapter's version changes), under a lock against other sessions.
+    void prepareDatabase(const QStringList& schemas)
+    {
+        bool current = false;
+        {
+            Result r(PQexec(conn_, "SELECT public.zuvo_db2_adapter_version()"));
+            current = r.status() == PGRES_TUPLES_OK && std::atoi(PQgetvalue(r.get(), 0, 0)) == kPgAdapterVersion;
+        }
+        QStringList missing;
+        for (const QString& s : schemas) {
+            const QByteArray n = s.toLower().toUtf8();
+            const char* v[] = {n.constData()};
+            Result r(PQexecParams(conn_, "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr, v, nullptr,
+                                  nullptr, 0));
+            check(r, QStringLiteral("schemas"));
+            if (PQntuples(r.get()) == 0)
+                missing << s;
+        }
+        if (current && missing.isEmpty())
+            return;
+        plain("BEGIN");
+        try {
+            plain("SELECT pg_advisory_xact_lock(7405550)");
+            for (const QString& s : missing) {
+                static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+                if (!ident.match(s).hasMatch())
+                    throw EDatabaseError(QStringLiteral("Неверное имя схемы: %1").arg(s));
+                plain(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(s.toLower()));
+            }
+            if (!current) {
+                plain(pgAdapterScript());
+                plain(QStringLiteral("CREATE OR REPLACE FUNCTION public.zuvo_db2_adapter_version() RETURNS integer "
+                                     "LANGUAGE sql IMMUTABLE AS $$ SELECT %1 $$")
+                          .arg(kPgAdapterVersion));
+            }
+            plain("COMMIT");
+        } catch (...) {
+            Result r(PQexec(conn_, "ROLLBACK"));
+            throw;
+        }
+    }
+
+    void runStep(const EngineStep& step, const Connection::ExecRequest& req, bool last, Connection::ExecResult& out)
+    {
+        // Parameters the step refers to ($N); the others are not sent.
+        int maxN = 0;
+        std::vector<bool> used;
+        if (step.sql.contains(u'$')) {
+            for (const SqlToken& t : tokenizeSql(step.sql)) {
+                if (t.kind != SqlTok::Placeholder || !t.text.startsWith(u'$'))
+                    continue;
+                const int n = t.text.mid(1).toInt();
+                if (n > maxN) {
+                    maxN = n;
+                    used.resize(size_t(n) + 1, false);
+                }
+                used[size_t(n)] = true;
+            }
+        }
+        std::vector<BindValue> binds(static_cast<size_t>(maxN));
+        std::vector<const char*> values(size_t(maxN), nullptr);
+        std::vector<int> lengths(size_t(maxN), 0), formats(size_t(maxN), 0);
+        std::vector<Oid> types(size_t(maxN), kText);
+        for (int n = 1; n <= maxN; ++n) {
+            if (!used[size_t(n)])
+                continue;  // unreferenced: typed text so that the server accepts it
+            if (!req.params || n > int(req.params->size()))
+                throw EDatabaseError(QStringLiteral("Не задано значение параметра %1").arg(n), req.originalSql);
+            BindValue& b = binds[size_t(n - 1)];
+            b = toBindValue((*req.params)[size_t(n - 1)], n - 1);
+            const size_t k = size_t(n - 1);
+            switch (b.kind) {
+            case BindValue::Null:
+                types[k] = 0;
+                break;
+            case BindValue::Int:
+                b.data = QByteArray::number(qlonglong(b.i));
+                types[k] = (b.i >= INT32_MIN && b.i <= INT32_MAX) ? kInt4 : kInt8;
+                break;
+            case BindValue::Double:
+                b.data = QByteArray::number(b.d, 'g', 17);
+                types[k] = kFloat8;
+                break;
+            case BindValue::Text: {
+                // Dates travel typed; other texts take the type of their place.
+                const FieldType ft = (*req.params)[k].type;
+                Oid t = 0;
+                if (ft == ftDate)
+                    t = kDate;
+                else if (ft == ftDateTime || ft == ftTimeStamp)
+                    t = kTimestamp;
+                else if (ft == ftTime)
+                    t = kTime;
+                types[k] = t;
+                if (ft == ftUnknown && (*req.params)[k].value.baseType() == varDate)
+                    types[k] = kTimestamp;
+                break;
+            }
+            case BindValue::Bytes:
+                types[k] = kBytea;
+                formats[k] = 1;
+                break;
+            }
+            if (b.kind != BindValue::Null) {
+                values[k] = b.data.constData();
+                lengths[k] = int(b.data.size());
+            }
+        }
+        const QByteArray sql = step.sql.toUtf8();
+        Result r(PQexecParams(conn_, sql.constData(), maxN, types.data(), values.data(), lengths.data(), formats.data(),
+                              0));
+        const ExecStatusType st = r.status();
+        if (st == PGRES_TUPLES_OK) {
+            if (last)
+                fetch(r.get(), req, out);
+            return;
+        }
+        if (st != PGRES_COMMAND_OK)
+            raise(r.get(), req.originalSql);
+        const char* n = PQcmdTuples(r.get());
+        out.rowsAffected = n && *n ? std::atoi(n) : 0;
+        out.hasRows = false;
+    }
+
+    // Schema, table, column and declared type name of result columns read from tables.
+    void loadColumnInfo(PGresult* r)
+    {
+        QStringList oids;
+        for (int c = 0; c < PQnfields(r); ++c) {
+            const Oid t = PQftable(r, c);
+            if (t != 0 && !columnInfo_.contains(qulonglong(t) << 16) && !oids.contains(QString::number(t)))
+                oids << QString::number(t);
+        }
+        if (oids.isEmpty())
+            return;
+        const QByteArray arr = ('{' + oids.join(u',') + '}').toUtf8();
+        const char* v[] = {arr.constData()};
+        Result info(PQexecParams(conn_,
+                                 "SELECT c.oid, n.nspname, c.relname, a.attnum, a.attname, t.typname, a.attnotnull "
+                                 "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                 "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
+                                 "JOIN pg_type t ON t.oid = a.atttypid WHERE c.oid = ANY($1::oid[])",
+                                 1, nullptr, v, nullptr, nullptr, 0));
+        check(info, QStringLiteral("column metadata"));
+        for (const QString& o : oids)
+            columnInfo_.insert(o.toULongLong() << 16, ColumnInfo{});  // the table itself: seen
+        for (int i = 0; i < PQntuples(info.get()); ++i) {
+            ColumnInfo ci;
+            QString nsp = QString::fromUtf8(PQgetvalue(info.get(), i, 1));
+            ci.schema = nsp.startsWith(QStringLiteral("pg_temp")) ? QStringLiteral("SESSION") : nsp.toUpper();
+            ci.table = QString::fromUtf8(PQgetvalue(info.get(), i, 2)).toUpper();
+            ci.column = QString::fromUtf8(PQgetvalue(info.get(), i, 4)).toUpper();
+            ci.typeName = QString::fromUtf8(PQgetvalue(info.get(), i, 5));
+            ci.notNull = PQgetvalue(info.get(), i, 6)[0] == 't';
+            const qulonglong key = (qulonglong(std::strtoul(PQgetvalue(info.get(), i, 0), nullptr, 10)) << 16) |
+                                   qulonglong(std::atoi(PQgetvalue(info.get(), i, 3)));
+            columnInfo_.insert(key, ci);
+        }
+    }
+
+    enum Parse : uint8_t { AsText, AsInt, AsFloat, AsNumeric, AsCurrency, AsBool, AsDate, AsBytes };
+
+    void fetch(PGresult* r, const Connection::ExecRequest& req, Connection::ExecResult& out)
+    {
+        const int ncol = PQnfields(r);
+        const int nrow = PQntuples(r);
+        loadColumnInfo(r);
+        out.columns.clear();
+        std::vector<Parse> parse(static_cast<size_t>(ncol), AsText);
+        for (int c = 0; c < ncol; ++c) {
+            ColumnDesc d;
+            d.name = db2ColumnName(QString::fromUtf8(PQfname(r, c)));
+            const Oid type = PQftype(r, c);
+            const int mod = PQfmod(r, c);
+            const Oid table = PQftable(r, c);
+            const bool fromTable = table != 0;
+            const ColumnInfo* ci = nullptr;
+            if (fromTable) {
+                auto it = columnInfo_.find((qulonglong(table) << 16) | qulonglong(PQftablecol(r, c)));
+                if (it != columnInfo_.end() && !it->table.isEmpty()) {
+                    ci = &*it;
+                    d.baseSchema = ci->schema;
+                    d.baseTable = ci->table;
+                    d.baseColumn = ci->column;
+                    d.notNull = ci->notNull;
+                }
+            }
+            Parse& p = parse[size_t(c)];
+            switch (type) {
+            case kBool: d.type = ftBoolean; p = AsBool; break;
+            case kInt2: d.type = fromTable ? ftSmallint : ftUnknown; p = AsInt; break;
+            case kInt4: case kOid: d.type = fromTable ? ftInteger : ftUnknown; p = AsInt; break;
+            case kInt8: d.type = fromTable ? ftLargeint : ftUnknown; p = AsInt; break;
+            case kFloat4: case kFloat8: d.type = ftFloat; p = AsFloat; break;
+            case kNumeric:
+                if (mod >= 4) {
+                    DeclaredType dt;
+                    decimalFieldType(((mod - 4) >> 16) & 0xFFFF, (mod - 4) & 0xFFFF, req.enableBCD, dt);
+                    d.type = dt.type;
+                    d.size = dt.size;
+                    d.precision = dt.precision;
+                    p = dt.type == ftBCD ? AsCurrency : AsFloat;
+                } else {
+                    d.type = ftUnknown;
+                    p = AsNumeric;
+                }
+                break;
+            case kDate: d.type = ftDate; p = AsDate; break;
+            case kTimestamp: case kTimestampTz: d.type = ftDateTime; p = AsDate; break;
+            case kTime: d.type = ftTime; p = AsDate; break;
+            case kBpchar: case kChar: d.type = ftFixedChar; d.size = mod >= 4 ? mod - 4 : 1; break;
+            case kVarchar:
+                d.type = (mod >= 4 || fromTable) ? ftString : ftUnknown;
+                d.size = mod >= 4 ? mod - 4 : 0;
+                break;
+            case kName: d.type = ftString; d.size = 64; break;
+            case kText: d.type = fromTable ? ftMemo : ftUnknown; break;
+            case kBytea: {
+                p = AsBytes;
+                d.type = fromTable ? ftBlob : ftUnknown;
+                static const QRegularExpression bit(QStringLiteral("^db2_(var)?char_bit_(\\d+)$"));
+                if (ci) {
+                    const auto m = bit.match(ci->typeName);
+                    if (m.hasMatch()) {
+                        d.type = m.captured(1).isEmpty() ? ftBytes : ftVarBytes;
+                        d.size = m.captured(2).toInt();
+                    }
+                }
+                break;
+            }
+            default: d.type = ftUnknown; break;
+            }
+            out.columns.push_back(std::move(d));
+        }
+        auto rows = std::make_unique<RowStore>(ncol + req.extraColumns);
+        rows->reserveRows(nrow);
+        std::string buf;
+        for (int i = 0; i < nrow; ++i) {
+            const int row = rows->appendRow();
+            for (int c = 0; c < ncol; ++c) {
+                if (PQgetisnull(r, i, c))
+                    continue;
+                const char* v = PQgetvalue(r, i, c);
+                const int len = PQgetlength(r, i, c);
+                switch (parse[size_t(c)]) {
+                case AsInt:
+                    rows->setInt(row, c, std::strtoll(v, nullptr, 10));
+                    break;
+                case AsBool:
+                    rows->setInt(row, c, v[0] == 't' ? 1 : 0);
+                    break;
+                case AsFloat:
+                    rows->setDouble(row, c, std::strtod(v, nullptr));
+                    break;
+                case AsCurrency: {
+                    int64_t raw;
+                    if (parseCurrency(v, len, raw))
+                        rows->setCurrency(row, c, raw);
+                    else
+                        rows->setDouble(row, c, std::strtod(v, nullptr));
+                    break;
+                }
+                case AsNumeric:
+                    // Whole numbers read as integers, as the embedded engine keeps them.
+                    if (!std::memchr(v, '.', size_t(len)) && !std::memchr(v, 'e', size_t(len)) && len < 19)
+                        rows->setInt(row, c, std::strtoll(v, nullptr, 10));
+                    else
+                        rows->setDouble(row, c, std::strtod(v, nullptr));
+                    break;
+                case AsDate: {
+                    TDateTime d;
+                    if (dbdate::parseIso(v, len, d))
+                        rows->setDate(row, c, d);
+                    else
+                        rows->setUtf8(row, c, v, len);
+                    break;
+                }
+                case AsBytes: {
+                    // Text form: \x followed by hexadecimal digits.
+                    if (len >= 2 && v[0] == '\\' && v[1] == 'x') {
+                        buf.resize(size_t(len - 2) / 2);
+                        for (int k = 0; k + 1 < len - 2; k += 2)
+                            buf[size_t(k / 2)] = char(hexValue(v[2 + k]) << 4 | hexValue(v[3 + k]));
+                        rows->setBytes(row, c, buf.data(), int(buf.size()));
+                    } else {
+                        size_t n = 0;
+                        unsigned char* u = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+                        rows->setBytes(row, c, reinterpret_cast<const char*>(u), int(n));
+                        PQfreemem(u);
+                    }
+                    break;
+                }
+                case AsText:
+                    rows->setUtf8(row, c, v, len);
+                    break;
+                }
+            }
+        }
+        out.rows = std::move(rows);
+        out.hasRows = true;
+        out.rowsAffected = -1;
+    }
+
+    PGconn* conn_ = nullptr;
+    bool broken_ = false;
+    QHash<qulonglong, ColumnInfo> columnInfo_;
+};
+
+}  // namespace
+
+std::unique_ptr<DbDriver> makePgDriver() { return std::make_unique<PgDriver>(); }

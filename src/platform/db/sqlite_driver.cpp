@@ -65,6 +65,8 @@ public:
                 const QByteArray f = file.toUtf8();
                 sqlite3_bind_text(st.get(), 1, f.constData(), int(f.size()), SQLITE_TRANSIENT);
                 stepDone(st, {});
+                // Switching a new, empty file to WAL needs no flush to disk.
+                plain("PRAGMA " + schema + ".synchronous = OFF");
                 plain("PRAGMA " + schema + ".journal_mode = WAL");
                 plain("PRAGMA " + schema + ".synchronous = NORMAL");
                 schemas_ << schema;
@@ -470,7 +472,7 @@ private:
     {
         QString s;
         for (const QString& n : names)
-            s += u' ' + n.leftJustified(19, u' ');
+            s += u' ' + n.leftJustified(19, u' ', true);
         return s;
     }
 

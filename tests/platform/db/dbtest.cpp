@@ -46,6 +46,7 @@ public:
         PGconn* c = PQconnectdb(pgBase().toUtf8().constData());
         bool ok = PQstatus(c) == CONNECTION_OK;
         if (ok) {
+            PQclear(PQexec(c, "SET client_min_messages = warning"));
             PGresult* r = PQexec(c, sql.toUtf8().constData());
             ok = PQresultStatus(r) == PGRES_COMMAND_OK;
             if (!ok)
@@ -78,7 +79,7 @@ TestDatabase::TestDatabase(DbEngine engine)
     params_.conninfo = pgBase() + QStringLiteral(" dbname=") + PgRunDatabase::name();
     // Every test starts from empty schemas.
     PGconn* c = PQconnectdb(params_.conninfo.toUtf8().constData());
-    QString sql;
+    QString sql = QStringLiteral("SET client_min_messages = warning;");
     for (const QString& s : params_.schemas)
         sql += QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1;").arg(s.toLower());
     PGresult* r = PQexec(c, sql.toUtf8().constData());
