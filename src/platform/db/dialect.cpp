@@ -306,6 +306,13 @@ private:
                     if (!iso.isEmpty())
                         tok.text = u'\'' + iso + u'\'';
                 }
+            } else if (pg_ && tok.kind == SqlTok::Word && (tok.text == u"X" || tok.text == u"x") && i + 1 < t.size() &&
+                       t[i + 1].kind == SqlTok::String) {
+                // DB2's binary string literal X'0A1B' is a bytea literal on PostgreSQL.
+                const QString hex = t[i + 1].text.mid(1, t[i + 1].text.size() - 2);
+                tok.text.clear();
+                tok.kind = SqlTok::Space;
+                t[i + 1].text = QStringLiteral("'\\x") + hex + QStringLiteral("'::bytea");
             } else if (tok.kind == SqlTok::Word && tok.isWord(u"SESS") && opAt(t, i + 1, u".") &&
                        !opAt(t, prevSig(t, i), u".")) {
                 tok.text = QStringLiteral("SESSION");
@@ -699,6 +706,8 @@ private:
             if (extra.isEmpty())
                 blank(t, as, close);
             else {
+                for (size_t k = as; k-- > open && t[k].isSpace();)
+                    blank(t, k, k + 1);
                 setText(t[as], extra, SqlTok::Op);
                 blank(t, as + 1, close);
             }
