@@ -277,20 +277,34 @@ bool inside(const TMergedRange& r, int row, int col)
     return row >= r.FirstRow && row <= r.LastRow && col >= r.FirstCol && col <= r.LastCol;
 }
 
+constexpr int kBandShift = 4;
+
 } // namespace
+
+bool TMergedCellsRecord::ContainsPoint(int row, int col) const
+{
+    const auto it = bands_.find(row >> kBandShift);
+    if (it == bands_.end())
+        return false;
+    for (int i : it->second)
+        if (inside(ranges_[size_t(i)], row, col))
+            return true;
+    return false;
+}
 
 void TMergedCellsRecord::Add(const TMergedRange& range)
 {
-    for (const TMergedRange& r : ranges_) {
-        if (inside(r, range.FirstRow, range.FirstCol) || inside(r, range.FirstRow, range.LastCol)
-            || inside(r, range.LastRow, range.FirstCol) || inside(r, range.LastRow, range.LastCol))
-            return;
-    }
+    if (ContainsPoint(range.FirstRow, range.FirstCol) || ContainsPoint(range.FirstRow, range.LastCol)
+        || ContainsPoint(range.LastRow, range.FirstCol) || ContainsPoint(range.LastRow, range.LastCol))
+        return;
     if (int(ranges_.size()) >= kMaxRanges)
         throw EInvalidArgument(
             QStringLiteral("Количество объединенных диапазонов ячеек\r\nпревысило допустимое значение: %1")
                 .arg(ranges_.size()));
+    const int index = int(ranges_.size());
     ranges_.push_back(range);
+    for (int band = range.FirstRow >> kBandShift; band <= (range.LastRow >> kBandShift); ++band)
+        bands_[band].push_back(index);
     Size = 2 + 8 * int(std::min<size_t>(ranges_.size(), kRangesPerRecord));
 }
 

@@ -4,6 +4,7 @@
 #include "xlsheet/biff8_record.h"
 
 #include <QString>
+#include <unordered_map>
 #include <vector>
 
 // The font of a cell as the workbook needs it.
@@ -256,5 +257,10 @@ public:
     const std::vector<TMergedRange>& Ranges() const { return ranges_; }
 
 private:
+    bool ContainsPoint(int row, int col) const;
+
     std::vector<TMergedRange> ranges_;
+    // Ranges by the bands of 16 rows they cover, so that the corner test looks only at
+    // ranges near the point.
+    std::unordered_map<int, std::vector<int>> bands_;
 };

@@ -17,9 +17,10 @@ constexpr int kMaxRowHeight = 409 * 20;   // 409 points
 
 int TSimpleRecordStream::Add(std::unique_ptr<TSimpleRecord> record)
 {
-    for (size_t i = 0; i < records_.size(); ++i)
-        if (Same(*records_[i], *record))
-            return int(i);
+    if (Deduplicates())
+        for (size_t i = 0; i < records_.size(); ++i)
+            if (Same(*records_[i], *record))
+                return int(i);
     const int position = int(records_.size());
     if (position >= kMaxRecordPosition)
         throw EInvalidArgument(

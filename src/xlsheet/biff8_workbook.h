@@ -29,6 +29,8 @@ public:
     int64_t TotalSize() const;
 
 protected:
+    // Streams whose records are never equal (cells) skip the search.
+    virtual bool Deduplicates() const { return true; }
     virtual bool Same(const TSimpleRecord&, const TSimpleRecord&) const { return false; }
     std::vector<std::unique_ptr<TSimpleRecord>> records_;
 };
@@ -63,7 +65,10 @@ protected:
     bool Same(const TSimpleRecord& a, const TSimpleRecord& b) const override;
 };
 
-class TCellStream : public TSimpleRecordStream {};
+class TCellStream : public TSimpleRecordStream {
+protected:
+    bool Deduplicates() const override { return false; }
+};
 
 // ROW records of up to 128 consecutive rows, their cell records and their DBCELL.
 class TRowStream {
