@@ -1,0 +1,3 @@
+#include "xlsheet/xl_chart.h"
+
+void XLEnsureChartCellClass() {}

@@ -1,0 +1,541 @@
+// The stored sheet: component stream with "XLData", byte for byte against golden files
+// (tests/xlsheet/data/*.xlf), the layout rules of the stored form, and broken input.
+//
+// ZUVO_WRITE_GOLDEN=1 rewrites the golden files from the builders below (review the
+// difference before committing it).
+#include "platform/binary_io.h"
+#include "platform/component_stream.h"
+#include "xlsheet/xldata.h"
+#include "xlsheet/xlsheet.h"
+#include "xlsheet/xlstreamio.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <functional>
+
+namespace {
+
+QString goldenPath(const char* name)
+{
+    return qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/tests/xlsheet/data/") + QString::fromLatin1(name);
+}
+
+QByteArray readGolden(const char* name)
+{
+    QFile f(goldenPath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+int32_t le32(const QByteArray& b, qsizetype at)
+{
+    BinaryReader r(b, at);
+    return r.i32();
+}
+
+// The "XLData" bytes of a component stream.
+QByteArray xlDataOf(const QByteArray& stream)
+{
+    const ComponentNode n = readComponentStream(stream);
+    return n.findProperty("XLData")->value.toBinary();
+}
+
+TXLCell* cellOf(TXLSheet& s, const TXLCellClass* cls, int col, int row)
+{
+    return s.CreateCell(cls, col, row);
+}
+
+struct Golden {
+    const char* file;
+    std::function<void(TXLSheet&)> build;
+    std::function<void(TXLSheet&)> check;
+};
+
+const std::vector<Golden>& goldens()
+{
+    static const std::vector<Golden> all = {
+        {"sheet_empty.xlf", [](TXLSheet&) {},
+         [](TXLSheet& s) {
+             EXPECT_EQ(s.ColCount(), 5);
+             EXPECT_EQ(s.RowCount(), 5);
+             EXPECT_EQ(s.Section(sClient)->CellCount(), 0);
+         }},
+        {"sheet_string.xlf",
+         [](TXLSheet& s) {
+             s.GetCell(2, 3)->SetAsString(QStringLiteral("ab"));
+             s.GetCell(0, 0)->SetAsString(QStringLiteral("Мост через р. Обь"));
+             s.GetCell(1, -1)->SetAsString(QStringLiteral("Заголовок"));
+             s.GetCell(-1, 0)->SetAsString(QStringLiteral("1"));
+             s.GetCell(-1, -1)->SetAsString(QStringLiteral("№"));
+         },
+         [](TXLSheet& s) {
+             EXPECT_EQ(s.GetCellAsString(2, 3), QStringLiteral("ab"));
+             EXPECT_EQ(s.GetCellAsString(0, 0), QStringLiteral("Мост через р. Обь"));
+             EXPECT_EQ(s.GetCellAsString(1, -1), QStringLiteral("Заголовок"));
+             EXPECT_EQ(s.GetCellAsString(-1, 0), QStringLiteral("1"));
+             EXPECT_EQ(s.GetCellAsString(-1, -1), QStringLiteral("№"));
+             EXPECT_EQ(s.FindCell(2, 3)->GetCellClass(), TXLCString::StaticClass());
+         }},
+        {"sheet_strings.xlf",
+         [](TXLSheet& s) {
+             TXLCell* c = cellOf(s, TXLCStrings::StaticClass(), 1, 1);
+             c->SetAsString(QStringLiteral("A\r\nБ\r\n"));
+             c->SetAsInteger(1);
+         },
+         [](TXLSheet& s) {
+             TXLCell* c = s.FindCell(1, 1);
+             ASSERT_EQ(c->GetCellClass(), TXLCStrings::StaticClass());
+             EXPECT_EQ(c->GetAsInteger(), 1);
+             EXPECT_EQ(c->GetAsString(), QStringLiteral("A\r\nБ\r\n"));
+             EXPECT_EQ(c->GetDisplayText(), QStringLiteral("Б"));
+         }},
+        {"sheet_integer.xlf",
+         [](TXLSheet& s) {
+             TXLCell* c = cellOf(s, TXLCInteger::StaticClass(), 0, 0);
+             c->SetAsInteger(-42);
+             c->SetFormat(QStringLiteral("0|spin"));
+         },
+         [](TXLSheet& s) {
+             TXLCell* c = s.FindCell(0, 0);
+             ASSERT_EQ(c->GetCellClass(), TXLCInteger::StaticClass());
+             EXPECT_EQ(c->GetAsInteger(), -42);
+             EXPECT_EQ(c->GetFormat(), QStringLiteral("0|spin"));
+         }},
+        {"sheet_double.xlf",
+         [](TXLSheet& s) {
+             TXLCell* a = cellOf(s, TXLCDouble::StaticClass(), 0, 0);
+             a->SetAsFloat(2.5);
+             a->SetFormat(QStringLiteral("0.00"));
+             TXLCell* b = cellOf(s, TXLCDouble::StaticClass(), 1, 0);
+             b->SetAsFloat(-1234.125);
+             b->SetFormat(QStringLiteral("#,##"));
+         },
+         [](TXLSheet& s) {
+             EXPECT_EQ(s.GetCellAsFloat(0, 0), 2.5);
+             EXPECT_EQ(s.FindCell(0, 0)->GetFormat(), QStringLiteral("0.00"));
+             EXPECT_EQ(s.GetCellAsFloat(1, 0), -1234.125);
+             EXPECT_EQ(s.FindCell(1, 0)->GetFormat(), QStringLiteral("#,##"));
+         }},
+        {"sheet_currency.xlf",
+         [](TXLSheet& s) { cellOf(s, TXLCCurrency::StaticClass(), 4, 4)->SetAsCurrency(Currency{12345678}); },
+         [](TXLSheet& s) {
+             ASSERT_EQ(s.FindCell(4, 4)->GetCellClass(), TXLCCurrency::StaticClass());
+             EXPECT_EQ(s.FindCell(4, 4)->GetAsCurrency().raw, 12345678);
+         }},
+        {"sheet_datetime.xlf",
+         [](TXLSheet& s) {
+             TXLCell* c = cellOf(s, TXLCDateTime::StaticClass(), 0, 1);
+             c->SetAsDateTime(45000.25);
+             c->SetFormat(QStringLiteral("dd.mm.yyyy"));
+         },
+         [](TXLSheet& s) {
+             TXLCell* c = s.FindCell(0, 1);
+             ASSERT_EQ(c->GetCellClass(), TXLCDateTime::StaticClass());
+             EXPECT_EQ(c->GetAsDateTime(), 45000.25);
+             EXPECT_EQ(c->GetFormat(), QStringLiteral("DD.MM.YYYY"));
+         }},
+        {"sheet_boolean.xlf",
+         [](TXLSheet& s) {
+             TXLCell* c = cellOf(s, TXLCBoolean::StaticClass(), 3, 2);
+             c->SetAsBoolean(true);
+             c->SetFormat(QStringLiteral("Да;Нет"));
+         },
+         [](TXLSheet& s) {
+             TXLCell* c = s.FindCell(3, 2);
+             ASSERT_EQ(c->GetCellClass(), TXLCBoolean::StaticClass());
+             EXPECT_TRUE(c->GetAsBoolean());
+             EXPECT_EQ(c->GetDisplayText(), QStringLiteral("Да"));
+         }},
+        {"sheet_picture.xlf",
+         [](TXLSheet& s) {
+             QImage img(2, 2, QImage::Format_RGB32);
+             img.fill(qRgb(10, 200, 30));
+             auto* c = static_cast<TXLCPicture*>(cellOf(s, TXLCPicture::StaticClass(), 1, 2));
+             c->Picture().SetImage(img);
+             static_cast<TXLCPicture*>(cellOf(s, TXLCPicture::StaticClass(), 2, 2));   // no picture
+         },
+         [](TXLSheet& s) {
+             auto* c = static_cast<TXLCPicture*>(s.FindCell(1, 2));
+             ASSERT_EQ(c->GetCellClass(), TXLCPicture::StaticClass());
+             EXPECT_EQ(c->Picture().GraphicClass(), QStringLiteral("TBitmap"));
+             EXPECT_EQ(c->Picture().Image().pixel(1, 1), qRgb(10, 200, 30));
+             EXPECT_TRUE(static_cast<TXLCPicture*>(s.FindCell(2, 2))->Picture().IsEmpty());
+         }},
+        {"sheet_url.xlf",
+         [](TXLSheet& s) { cellOf(s, TXLCUrl::StaticClass(), 0, 4)->SetAsString(QStringLiteral("http://example.org/a")); },
+         [](TXLSheet& s) {
+             ASSERT_EQ(s.FindCell(0, 4)->GetCellClass(), TXLCUrl::StaticClass());
+             EXPECT_EQ(s.GetCellAsString(0, 4), QStringLiteral("http://example.org/a"));
+         }},
+        {"sheet_formatted.xlf",
+         [](TXLSheet& s) {
+             s.Name = QStringLiteral("ListSheet");
+             s.Title = QStringLiteral("Ведомость мостов");
+             s.Left = 8;
+             s.Top = 16;
+             s.PrintLeftMargin = 20;
+             s.PrintGridLines = true;
+             s.SetCount(0, 10);
+             s.SetCount(1, 200);
+             s.SetTitleCount(1, 2);
+             s.SetSize(0, 0, 100);
+             s.SetSize(3, 0, 7);
+             s.SetSize(150, 1, 30);
+             s.SetSize(-1, 0, 25);
+             s.SetSize(-2, 1, 40);
+             TXLCell* head = s.GetCell(0, -2);
+             head->SetAsString(QStringLiteral("Шапка"));
+             head->SetWidth(3);
+             TXLCell* c = s.GetCell(1, 1);
+             c->SetAsString(QStringLiteral("Жирный"));
+             TXLFont f;
+             f.SetName(QStringLiteral("Times New Roman"));
+             f.SetSize(12);
+             f.SetCharset(RUSSIAN_CHARSET);
+             f.SetStyle(TFontStyles{fsBold, fsItalic});
+             c->SetFont(f);
+             c->SetColor(0x00C0FFFF);
+             c->SetBorder(sLeft, MakeXLBorder(clBlack, 1));
+             c->SetBorder(sBottom, MakeXLBorder(clBlack, 2));
+             c->SetHorzAlign(haCenter);
+             c->SetHint(QStringLiteral("подсказка"));
+             TXLCell* m = s.GetCell(2, 5);
+             m->SetAsString(QStringLiteral("объединено"));
+             m->SetWidth(3);
+             m->SetHeight(2);
+             s.GetCell(9, 199)->SetAsString(QStringLiteral("последняя"));
+         },
+         [](TXLSheet& s) {
+             EXPECT_EQ(s.Name, QStringLiteral("ListSheet"));
+             EXPECT_EQ(s.Title, QStringLiteral("Ведомость мостов"));
+             EXPECT_EQ(s.Left, 8);
+             EXPECT_EQ(s.Top, 16);
+             EXPECT_EQ(s.PrintLeftMargin, 20);
+             EXPECT_TRUE(s.PrintGridLines);
+             EXPECT_EQ(s.ColCount(), 10);
+             EXPECT_EQ(s.RowCount(), 200);
+             EXPECT_EQ(s.TitleRows(), 2);
+             EXPECT_EQ(s.GetSize(0, 0), 100);
+             EXPECT_EQ(s.GetSize(3, 0), 7);
+             EXPECT_EQ(s.GetSize(1, 0), 60);
+             EXPECT_EQ(s.GetSize(150, 1), 30);
+             EXPECT_EQ(s.GetSize(-1, 0), 25);
+             EXPECT_EQ(s.GetSize(-2, 1), 40);
+             EXPECT_EQ(s.GetCell(0, -2)->GetWidth(), 3);
+             TXLCell* c = s.FindCell(1, 1);
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->GetFont().GetName(), QStringLiteral("Times New Roman"));
+             EXPECT_EQ(c->GetFont().GetSize(), 12);
+             EXPECT_EQ(c->GetFont().GetCharset(), RUSSIAN_CHARSET);
+             EXPECT_TRUE(c->GetFont().IsBold());
+             EXPECT_EQ(c->GetColor(), TColor(0x00C0FFFF));
+             EXPECT_EQ(c->GetBorder(sLeft).Width, 1);
+             EXPECT_EQ(c->GetBorder(sBottom).Width, 2);
+             EXPECT_EQ(c->GetHorzAlign(), haCenter);
+             EXPECT_EQ(c->GetHint(), QStringLiteral("подсказка"));
+             TXLCell* m = s.FindCell(3, 6);
+             ASSERT_NE(m, nullptr);
+             EXPECT_EQ(m->GetAsString(), QStringLiteral("объединено"));
+             EXPECT_EQ(m->GetWidth(), 3);
+             EXPECT_EQ(m->GetHeight(), 2);
+             EXPECT_EQ(s.GetCellAsString(9, 199), QStringLiteral("последняя"));
+         }},
+    };
+    return all;
+}
+
+class XLDataTest : public ::testing::Test {};
+
+} // namespace
+
+TEST_F(XLDataTest, GoldenSheetsByteForByte)
+{
+    const bool write = qEnvironmentVariableIntValue("ZUVO_WRITE_GOLDEN") == 1;
+    for (const Golden& g : goldens()) {
+        SCOPED_TRACE(g.file);
+        TXLSheet sheet;
+        g.build(sheet);
+        const QByteArray bytes = XLSaveSheet(sheet);
+        EXPECT_FALSE(sheet.Modified());
+        if (write) {
+            QFile f(goldenPath(g.file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        const QByteArray golden = readGolden(g.file);
+        ASSERT_FALSE(golden.isEmpty()) << "missing golden file";
+        EXPECT_EQ(bytes.toHex(), golden.toHex());
+
+        TXLSheet loaded;
+        XLLoadSheet(loaded, golden);
+        g.check(loaded);
+        EXPECT_FALSE(loaded.Modified());
+        EXPECT_EQ(XLSaveSheet(loaded).toHex(), golden.toHex()) << "read and written again";
+    }
+}
+
+TEST_F(XLDataTest, NewSheetIs219Bytes)
+{
+    TXLSheet sheet;
+    const QByteArray x = XLSaveXLData(sheet);
+    ASSERT_EQ(x.size(), 219);
+    EXPECT_EQ(x.left(4), QByteArray("XLG\x16"));
+    EXPECT_EQ(le32(x, 4), 99);
+    EXPECT_EQ(le32(x, 4 + 99), 99);
+    EXPECT_EQ(uint8_t(x[4 + 99 + 4]), 0xFF);   // Props $03FF of the base styles
+    EXPECT_EQ(uint8_t(x[4 + 99 + 5]), 0x03);
+    EXPECT_EQ(uint8_t(x[4 + 99 + 99]), 0) << "size flags";
+    EXPECT_EQ(x.mid(203), QByteArray(16, '\0')) << "four empty sections";
+    // In the component stream it is the last property.
+    const QByteArray stream = XLSaveSheet(sheet);
+    const ComponentNode node = readComponentStream(stream);
+    EXPECT_EQ(node.className, QByteArray("TXLSheet"));
+    EXPECT_TRUE(node.name.isEmpty());
+    EXPECT_EQ(node.properties.back().name, QByteArray("XLData"));
+    EXPECT_EQ(node.properties.back().value.toBinary(), x);
+    EXPECT_EQ(node.findProperty("Title"), nullptr);
+    EXPECT_EQ(node.findProperty("Left"), nullptr);
+    QList<QByteArray> names;
+    for (const ComponentProperty& p : node.properties)
+        names << p.name;
+    EXPECT_EQ(names, (QList<QByteArray>{"PrintLeftMargin", "PrintTopMargin", "PrintRightMargin", "PrintBottomMargin",
+                                        "PrintGridLines", "ColCount", "ColDefWidth", "ColMaxWidth", "RowCount",
+                                        "RowDefHeight", "RowMaxHeight", "TitleCols", "TitleRows", "ReadOnly",
+                                        "XLData"}));
+}
+
+TEST_F(XLDataTest, OneTextCellAsTheFormSays)
+{
+    TXLSheet sheet;
+    sheet.GetCell(2, 3)->SetAsString(QStringLiteral("ab"));
+    const QByteArray x = XLSaveXLData(sheet);
+    // sCols, sRows and sTitle are empty; sClient holds one row with one cell.
+    EXPECT_EQ(x.mid(203).toHex(), QByteArray("00000000" "00000000" "00000000"
+                                             "02000000" "03000000" "02000000" "b2030000"
+                                             "0c000000" "0001" "02000000" "6162"
+                                             "ffffffff" "ffffffff"));
+}
+
+TEST_F(XLDataTest, KnownFormatsByIndexOthersAsText)
+{
+    TXLSheet sheet;
+    TXLCell* d = sheet.CreateCell(TXLCDateTime::StaticClass(), 0, 0);
+    d->SetFormat(QStringLiteral("dd.mm.yyyy"));
+    const QByteArray x = XLSaveXLData(sheet);
+    // Props with prControl; control data: Editor 0, format index 0; the value.
+    const qsizetype block = 203 + 12 + 4 * 4;   // the length of the cell block
+    EXPECT_EQ(x.mid(block, 4 + 2 + 8).toHex(), QByteArray("16000000" "0200" "00000000" "00000000"));
+
+    TXLSheet other;
+    TXLCell* n = other.CreateCell(TXLCDouble::StaticClass(), 0, 0);
+    n->SetFormat(QStringLiteral("#,##"));
+    const QByteArray y = XLSaveXLData(other);
+    EXPECT_EQ(y.mid(block + 4, 2 + 8 + 4 + 4).toHex(), QByteArray("0200" "00000000" "ffffffff" "04000000" "232c2323"));
+}
+
+TEST_F(XLDataTest, ZeroColumnsWriteNeitherColumnSection)
+{
+    TXLSheet sheet;
+    sheet.SetCount(0, 0);
+    const QByteArray x = XLSaveXLData(sheet);
+    EXPECT_EQ(x.size(), 4 + 99 + 99 + 1 + 4 + 4) << "only sRows and sTitle";
+    TXLSheet back;
+    back.SetCount(0, 0);
+    XLLoadXLData(back, x);
+    EXPECT_EQ(back.ColCount(), 0);
+    EXPECT_EQ(XLSaveXLData(back), x);
+}
+
+TEST_F(XLDataTest, MagicAndSkippedBlockTails)
+{
+    TXLSheet sheet;
+    sheet.GetCell(2, 3)->SetAsString(QStringLiteral("ab"));
+    QByteArray x = XLSaveXLData(sheet);
+
+    QByteArray fourth = x;
+    fourth[3] = '\x17';
+    TXLSheet a;
+    XLLoadXLData(a, fourth);
+    EXPECT_EQ(a.GetCellAsString(2, 3), QStringLiteral("ab"));
+
+    // A cell block longer than its reader needs is skipped to its end.
+    QByteArray longer = x;
+    const qsizetype lengthAt = 203 + 12 + 16;
+    ASSERT_EQ(le32(longer, lengthAt), 12);
+    longer.insert(lengthAt + 12, QByteArray("junk", 4));
+    longer[lengthAt] = char(16);
+    TXLSheet b;
+    XLLoadXLData(b, longer);
+    EXPECT_EQ(b.GetCellAsString(2, 3), QStringLiteral("ab"));
+
+    // A wrong first byte: the stream is positioned back at the magic.
+    QByteArray wrong = QByteArray("prefix") + x;
+    wrong[6] = 'Y';
+    QBuffer buf(&wrong);
+    buf.open(QIODevice::ReadOnly);
+    buf.seek(6);
+    TXLSheet c;
+    c.GetCell(0, 0)->SetAsString(QStringLiteral("old"));
+    try {
+        c.ReadXLData(buf);
+        FAIL();
+    } catch (const EXLGridError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Неизвестный формат!"));
+    }
+    EXPECT_EQ(buf.pos(), 6);
+    EXPECT_EQ(c.FindCell(0, 0), nullptr) << "sections already cleared";
+    EXPECT_FALSE(c.Modified());
+}
+
+TEST_F(XLDataTest, ReaderLeavesTheStreamAfterTheSheet)
+{
+    TXLSheet sheet;
+    sheet.GetCell(1, 1)->SetAsString(QStringLiteral("x"));
+    QByteArray bytes = XLSaveSheet(sheet);
+    const qsizetype end = bytes.size();
+    bytes.append("next record");
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    TXLSheet back;
+    back.LoadFromStream(buf);
+    EXPECT_EQ(buf.pos(), end);
+    EXPECT_EQ(back.GetCellAsString(1, 1), QStringLiteral("x"));
+}
+
+TEST_F(XLDataTest, SaveToFileWritesTheStream)
+{
+    TXLSheet sheet;
+    sheet.GetCell(0, 0)->SetAsString(QStringLiteral("файл"));
+    const QString path = QDir::temp().filePath(QStringLiteral("zuvo_xldata_test.xlf"));
+    sheet.SaveToFile(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), XLSaveSheet(sheet));
+    f.remove();
+    EXPECT_THROW(sheet.SaveToFile(QStringLiteral("/nonexistent-dir/x.xlf")), Exception);
+}
+
+// ---- broken input ----
+
+TEST(XLDataBadInput, EveryTruncationFailsCleanly)
+{
+    const QByteArray golden = readGolden("sheet_formatted.xlf");
+    ASSERT_FALSE(golden.isEmpty());
+    for (qsizetype n = 0; n < golden.size(); n += (n < 600 ? 1 : 7)) {
+        TXLSheet sheet;
+        EXPECT_THROW(XLLoadSheet(sheet, golden.left(n)), Exception) << n;
+        EXPECT_FALSE(sheet.Modified());
+        sheet.GetCell(0, 0)->SetAsString(QStringLiteral("still usable"));
+    }
+}
+
+TEST(XLDataBadInput, ComponentLevelErrors)
+{
+    TXLSheet sheet;
+    const QByteArray good = XLSaveSheet(sheet);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    };
+    QByteArray wrongSig = good;
+    wrongSig[3] = '1';
+    ComponentNode unknown = readComponentStream(good);
+    unknown.properties.insert(unknown.properties.begin(), ComponentProperty{"Colour", ComponentValue::integer32(1)});
+    ComponentNode badType = readComponentStream(good);
+    badType.properties[5].value = ComponentValue::string(QStringLiteral("5"));   // ColCount
+    ComponentNode events = readComponentStream(good);
+    events.properties.insert(events.properties.begin(), ComponentProperty{"OnModified", ComponentValue::ident("X")});
+    const Case cases[] = {
+        {"signature", wrongSig, QStringLiteral("Invalid stream format")},
+        {"unknown property", writeComponentStream(unknown), QStringLiteral("Property Colour does not exist")},
+        {"wrong value type", writeComponentStream(badType), QStringLiteral("Invalid property value")},
+    };
+    for (const Case& c : cases) {
+        try {
+            TXLSheet s;
+            XLLoadSheet(s, c.bytes);
+            ADD_FAILURE() << c.name;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), c.message) << c.name;
+        }
+    }
+    TXLSheet s;
+    EXPECT_NO_THROW(XLLoadSheet(s, writeComponentStream(events))) << "designer event handlers are ignored";
+}
+
+TEST(XLDataBadInput, UnknownCellClassCode)
+{
+    TXLSheet sheet;
+    sheet.GetCell(2, 3)->SetAsString(QStringLiteral("ab"));
+    QByteArray x = XLSaveXLData(sheet);
+    const qsizetype codeAt = 203 + 12 + 12;
+    ASSERT_EQ(le32(x, codeAt), 946);
+    x[codeAt] = char(0x01);
+    x[codeAt + 1] = char(0x01);
+    TXLSheet back;
+    try {
+        XLLoadXLData(back, x);
+        FAIL();
+    } catch (const EXLGridError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Неизвестный формат!"));
+    }
+}
+
+TEST(XLDataBadInput, AllocationsFarBeyondTheStreamAreRefused)
+{
+    TXLSheet sheet;
+    const QByteArray base = XLSaveXLData(sheet).left(203);   // magic, base styles, no size lists
+    QByteArray x = base;
+    BinaryWriter w(x);
+    // sCols, sRows, sTitle empty; sClient: layer 2 with 20,000 rows, each a list with
+    // one block far out (each would cost a 512 KB block table).
+    w.i32(0);
+    w.i32(0);
+    w.i32(0);
+    w.i32(1 << 4);
+    w.i32(20000);
+    for (int i = 0; i < 20000; ++i) {
+        w.i32(i);
+        w.u8(0);
+        w.i32(5);
+        w.i32(1);
+        w.i32(65535);
+        w.bytes(QByteArray(64, '\0'));
+    }
+    TXLSheet a;
+    EXPECT_THROW(XLLoadXLData(a, x), EXLReadError);
+
+    // Merged areas covering a million rows each.
+    QByteArray y = base;
+    BinaryWriter wy(y);
+    wy.i32(0);
+    wy.i32(0);
+    wy.i32(0);
+    wy.i32(1);
+    wy.i32(10000);
+    for (int i = 0; i < 10000; ++i) {
+        wy.i32(i % 5);
+        wy.i32(0);
+        wy.i32(i % 5 + 1);
+        wy.i32(1000000);
+    }
+    TXLSheet b;
+    EXPECT_THROW(XLLoadXLData(b, y), EXLReadError);
+
+    // Counts announced beyond the data.
+    QByteArray z = base;
+    BinaryWriter wz(z);
+    wz.i32(0);
+    wz.i32(0);
+    wz.i32(0);
+    wz.i32(1);
+    wz.i32(0x7FFFFFFF);
+    TXLSheet c;
+    EXPECT_THROW(XLLoadXLData(c, z), EXLReadError);
+}
