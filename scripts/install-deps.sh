@@ -10,6 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation xvfb curl bzip2 python3 python3-xlrd python3-websockets
   libxlsxwriter-dev
+  libreoffice-calc-nogui
 )
 missing=()
 for p in "${PKGS[@]}"; do

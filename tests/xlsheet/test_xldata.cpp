@@ -38,13 +38,6 @@ int32_t le32(const QByteArray& b, qsizetype at)
     return r.i32();
 }
 
-// The "XLData" bytes of a component stream.
-QByteArray xlDataOf(const QByteArray& stream)
-{
-    const ComponentNode n = readComponentStream(stream);
-    return n.findProperty("XLData")->value.toBinary();
-}
-
 TXLCell* cellOf(TXLSheet& s, const TXLCellClass* cls, int col, int row)
 {
     return s.CreateCell(cls, col, row);
