@@ -95,7 +95,7 @@ void TXLProCell::Changed(TXLProp prop, int mask) {
 // ---- TXLCell ----
 
 QSize TXLCell::MeasureContent(IXLTextMeasurer& measurer) const {
-    const QString& text = GetDisplayText();
+    const QString text = GetDisplayText();
     if (text.isEmpty()) return QSize(0, 0);
     const TXLFont* font = FontIfAny();
     if (!font) font = &GetSection()->BaseStyle()->GetFont();

@@ -58,8 +58,8 @@ public:
 protected:
     friend class TXLSection;
     friend class TXLRow;
+    int32_t col_ = 0;  // first: it fills the tail of the formatting members
     TXLRow* row_ = nullptr;
-    int32_t col_ = 0;
     TXLStyle* basedOn_ = nullptr;
 };
 

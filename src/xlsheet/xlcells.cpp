@@ -45,7 +45,7 @@ void TXLCString::SetValue(const Variant& value) {
 }
 
 QString TXLCString::Masked(const QString& text) const {
-    const QString mask = DisplayPattern(format_);
+    const QString mask = DisplayPattern(GetFormat());
     return mask.isEmpty() ? text : FormatMaskText(mask, text);
 }
 
@@ -119,7 +119,7 @@ QString TXLCNumber::FormatNumber(const QString& format, double value) {
     return XLConvert([&] { return FormatFloat(pattern, value); });
 }
 
-QString TXLCNumber::FormatText() const { return FormatNumber(format_, GetAsFloat()); }
+QString TXLCNumber::FormatText() const { return FormatNumber(GetFormat(), GetAsFloat()); }
 
 const TXLCellClass* TXLCInteger::StaticClass() {
     static const TXLCellClass cls("TXLCInteger", &Make<TXLCInteger>);
@@ -211,7 +211,7 @@ void TXLCDateTime::SetValue(const Variant& value) {
 }
 
 QString TXLCDateTime::FormatText() const {
-    const QString pattern = DisplayPattern(format_);
+    const QString pattern = DisplayPattern(GetFormat());
     return XLConvert([&] { return pattern.isEmpty() ? DateTimeToStr(value_) : FormatDateTime(pattern, value_); });
 }
 
@@ -240,9 +240,10 @@ void TXLCBoolean::SetValue(const Variant& value) {
 }
 
 QString TXLCBoolean::FormatText() const {
-    const int semi = int(format_.indexOf(QLatin1Char(';')));
-    if (value_) return semi < 0 ? format_ : format_.left(semi);
-    return semi < 0 ? QString() : format_.mid(semi + 1);
+    const QString& format = GetFormat();
+    const int semi = int(format.indexOf(QLatin1Char(';')));
+    if (value_) return semi < 0 ? format : format.left(semi);
+    return semi < 0 ? QString() : format.mid(semi + 1);
 }
 
 bool TXLCBoolean::KeyPress(QChar key) {

@@ -1,12 +1,26 @@
 #include "xlsheet/xlpersistent.h"
 
 #include <QBuffer>
+#include <mutex>
+#include <unordered_set>
 
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlmanager.h"
 #include "xlsheet/xlstreamio.h"
 
-TXLPersistent::TXLPersistent() = default;
+namespace {
+const QString g_emptyFormat;
+}
+
+const QString* XLInternFormat(const QString& format) {
+    if (format.isEmpty()) return &g_emptyFormat;
+    static std::mutex mutex;
+    static std::unordered_set<QString>* pool = new std::unordered_set<QString>();
+    std::lock_guard lock(mutex);
+    return &*pool->insert(format).first;
+}
+
+TXLPersistent::TXLPersistent() : format_(&g_emptyFormat) {}
 
 TXLPersistent::~TXLPersistent() {
     if (font_) font_->owner_ = nullptr;
@@ -197,13 +211,13 @@ void TXLPersistent::SetWrapMode(TWrapMode value) {
 void TXLPersistent::SetEditor(int editor) {
     if (editor < 0 || editor >= TXLManager::Instance().EditorCount(GetCellClass())) editor = 0;
     if (editor == editor_ && !IsAlwaysStore()) return;
-    editor_ = editor;
+    editor_ = int8_t(editor);
     Changed(prControl, 2);
 }
 
 void TXLPersistent::SetFormat(const QString& format) {
-    if (format == format_ && !IsAlwaysStore()) return;
-    format_ = format;
+    if (format == *format_ && !IsAlwaysStore()) return;
+    format_ = XLInternFormat(format);
     SetState(stTextStale, true);
     Changed(prControl, 4);
 }
@@ -234,9 +248,9 @@ void TXLPersistent::WriteData(QIODevice& stream) const {
         const TXLCellClass* cls = GetCellClass();
         if (WritesCellClass()) XLWriteInteger(stream, cls ? cls->Code() : 0);
         XLWriteInteger(stream, editor_);
-        const int index = TXLManager::Instance().FormatIndex(cls, format_);
+        const int index = TXLManager::Instance().FormatIndex(cls, *format_);
         XLWriteInteger(stream, index);
-        if (index < 0) XLWriteString(stream, format_);
+        if (index < 0) XLWriteString(stream, *format_);
     }
 }
 

@@ -104,7 +104,7 @@ public:
     int GetEditor() const { return editor_; }
     // A value outside the editors of the cell class becomes 0.
     void SetEditor(int editor);
-    const QString& GetFormat() const { return format_; }
+    const QString& GetFormat() const { return *format_; }
     void SetFormat(const QString& format);
 
     TXLProps GetProps() const { return props_; }
@@ -128,12 +128,17 @@ protected:
     // The Props written into the object block.
     virtual TXLProps StoredProps() const { return props_; }
 
+    // Members are packed: a sheet holds hundreds of thousands of cells.
     mutable std::unique_ptr<TXLFont> font_;
-    QString format_;
-    int32_t editor_ = 0;
-    TXLProps props_;
+    const QString* format_;  // interned (XLInternFormat)
+    int8_t editor_ = 0;
     uint8_t state_ = 0;
+    TXLProps props_;
 };
+
+// The one shared copy of a display format: formats are few, cells many. The returned
+// string lives as long as the program.
+const QString* XLInternFormat(const QString& format);
 
 // Marks an object as inheriting for the lifetime of the guard.
 class TXLInheritGuard {

@@ -15,7 +15,7 @@ TXLProStyle::TXLProStyle() {
     const TXLManager& manager = TXLManager::Instance();
     cellClass_ = manager.DefaultCellClass();
     const QStringList& formats = manager.FormatsOf(cellClass_);
-    if (!formats.isEmpty()) format_ = formats.front();
+    if (!formats.isEmpty()) format_ = XLInternFormat(formats.front());
 }
 
 void TXLProStyle::SetCellClass(const TXLCellClass* cls) {

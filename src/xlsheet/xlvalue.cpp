@@ -36,14 +36,6 @@ void TXLValue::SetAsBoolean(bool value) { SetValue(Variant(value)); }
 void TXLValue::SetAsCurrency(Currency value) { SetValue(Variant(value)); }
 void TXLValue::SetValue(const Variant&) { ValueChanged(); }
 
-const QString& TXLValue::GetDisplayText() const {
-    if (HasState(stTextStale)) {
-        displayText_ = FormatText();
-        const_cast<TXLValue*>(this)->SetState(stTextStale, false);
-    }
-    return displayText_;
-}
-
 void TXLValue::ValueChanged() {
     SetState(stTextStale, true);
     Changed(prValue);

@@ -37,14 +37,10 @@ public:
     virtual void SetAsCurrency(Currency value);
     virtual void SetValue(const Variant& value);
 
-    // The text shown and exported for the value, rebuilt when the value or the Format
-    // changed since it was last built.
-    const QString& GetDisplayText() const;
+    // The text shown and exported for the value, built from the value and the Format.
+    QString GetDisplayText() const { return FormatText(); }
     // Marks the display text stale and signals Changed(prValue).
     void ValueChanged();
-
-protected:
-    mutable QString displayText_;
 };
 
 // Runs a conversion of the value layer, turning the platform's conversion failures
