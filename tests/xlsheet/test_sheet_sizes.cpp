@@ -1,6 +1,9 @@
 // Column widths, row heights, fit-to-content sizes and the text measurer.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "xlsheet/xlmeasure.h"
 #include "xlsheet/xlsheet.h"
 
@@ -156,6 +159,28 @@ TEST(QtTextMeasurer, SheetsUseTheDefaultMeasurerUnlessGivenOne) {
     EXPECT_GT(width, 60);
     TXLFont font;
     EXPECT_EQ(width, TXLQtTextMeasurer().TextExtent(font, QStringLiteral("Пролётное строение")).width() + 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtTextMeasurer, DocumentThreadsBuildAndMeasureSheetsAtTheSameTime) {
+    TXLFont font;
+    const int expected = TXLQtTextMeasurer().TextExtent(font, QStringLiteral("Ведомость 12")).width() + 2;
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            TXLSheet sheet;
+            sheet.SetCount(1, 200);
+            for (int r = 0; r < 200; ++r) sheet.GetCell(0, r)->SetAsString(QStringLiteral("Ведомость %1").arg(r % 20));
+            sheet.SetSize(0, 0, -1);
+            if (sheet.GetSize(0, 0) == expected) ++good;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(good.load(), 4);
 }
 
 }  // namespace
