@@ -23,7 +23,7 @@ public:
         stInvalidated = 2,   // the cell's area was invalidated
         stAlwaysStore = 8,   // styles: setters store and signal even an equal value
         stInheriting = 16,   // changes do not mark groups as assigned
-        stTextStale = 32,    // the display text must be rebuilt
+        stTextStale = 32,    // the value or Format changed (for views; texts are built on demand)
         stMerged = 64,       // the cell is the origin of a merged area
     };
 

@@ -148,7 +148,7 @@ public:
 
     // ---- stored form ----
     // The sheet as a component stream ("TPF0" ... "XLData"); defined with the stored
-    // sheet form (xldata*.cpp), not here.
+    // sheet form (xldata.cpp, xl_stream_sheet.cpp), not here.
     void SaveToStream(QIODevice& stream);
     void LoadFromStream(QIODevice& stream);
     void SaveToFile(const QString& fileName);
