@@ -397,14 +397,14 @@ bool evalNode(const Node& n, const DataSet& ds, int row, FilterOptions opt)
         const Node* fn = l.kind == Node::FieldRef ? &l : (r.kind == Node::FieldRef ? &r : nullptr);
         Variant a = coerce(valueOf(l, ds, row), fn);
         Variant b = coerce(valueOf(r, ds, row), fn);
-        if (a.isClear() || b.isClear()) {
-            // "= NULL" asks for a null value, as the platform's filters did.
-            if (n.op == u"=")
-                return a.isClear() && b.isClear();
-            if (n.op == u"<>")
-                return a.isClear() != b.isClear();
-            return false;
+        const bool nullLiteral = (r.kind == Node::Literal && r.value.isNull()) || (l.kind == Node::Literal && l.value.isNull());
+        if (nullLiteral) {
+            // "= NULL" and "<> NULL" ask for a missing value, as the platform's filters did.
+            const bool isNull = l.kind == Node::Literal ? b.isClear() : a.isClear();
+            return n.op == u"=" ? isNull : n.op == u"<>" ? !isNull : false;
         }
+        if (a.isClear() || b.isClear())
+            return false;
         if (isTextField(l) && l.field->dataType() == ftFixedChar)
             a = Variant(VarToStr(a).trimmed());
         if (n.op == u"LIKE")

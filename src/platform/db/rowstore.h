@@ -1,13 +1,15 @@
 #pragma once
 // The buffered rows of a result: one 8-byte slot and one tag byte per cell, texts
-// (UTF-8) and byte strings kept in one pool. Reading 100,000 rows makes no heap
-// allocation per cell; values become Variants only when a field is read.
+// (UTF-8) and byte strings kept in a pool. Cells live in blocks of rows and the
+// pool in chunks, so that reading 100,000 rows neither allocates per cell nor moves
+// what it has already read; values become Variants only when a field is read.
 #include "platform/db/fieldtype.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 enum class CellTag : uint8_t {
@@ -35,31 +37,35 @@ struct ColumnDesc {
 
 class RowStore {
 public:
-    explicit RowStore(int columns = 0) : cols_(columns) {}
+    explicit RowStore(int columns = 0);
+    ~RowStore();
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
 
     int columnCount() const { return cols_; }
     int rowCount() const { return rows_; }
-    void reserveRows(int rows);
+    void reserveRows(int rows) { (void)rows; }
     void clear();
 
     // Appends a row of nulls; returns its index.
     int appendRow();
+    // A row of nulls at `at` (rows after it move down by one).
     void insertRow(int at);
     void removeRow(int row);
     // Copies a row of another store with the same column count into row `to`.
     void copyRow(int to, const RowStore& from, int fromRow);
 
-    CellTag tag(int r, int c) const { return CellTag(tags_[size_t(r) * cols_ + c]); }
+    CellTag tag(int r, int c) const { return CellTag(tagRef(r, c)); }
     bool isNull(int r, int c) const { return tag(r, c) == CellTag::Null; }
     int64_t intAt(int r, int c) const { return slot(r, c).i; }
     double doubleAt(int r, int c) const { return slot(r, c).d; }
     // Text and byte cells.
-    const char* dataAt(int r, int c) const { return pool_.data() + slot(r, c).s.off; }
-    int lengthAt(int r, int c) const { return int(slot(r, c).s.len); }
+    const char* dataAt(int r, int c) const { return pooled(slot(r, c)) + sizeof(uint32_t); }
+    int lengthAt(int r, int c) const;
     QString textAt(int r, int c) const { return QString::fromUtf8(dataAt(r, c), lengthAt(r, c)); }
     QByteArray bytesAt(int r, int c) const { return QByteArray(dataAt(r, c), lengthAt(r, c)); }
 
-    void setNull(int r, int c) { tags_[idx(r, c)] = uint8_t(CellTag::Null); }
+    void setNull(int r, int c) { tagRef(r, c) = uint8_t(CellTag::Null); }
     void setInt(int r, int c, int64_t v) { put(r, c, CellTag::Int).i = v; }
     void setDouble(int r, int c, double v) { put(r, c, CellTag::Double).d = v; }
     void setDate(int r, int c, double v) { put(r, c, CellTag::Date).d = v; }
@@ -69,31 +75,51 @@ public:
     void setBytes(int r, int c, const char* data, int len) { setPooled(r, c, CellTag::Bytes, data, len); }
     void setBytes(int r, int c, const QByteArray& v) { setBytes(r, c, v.constData(), int(v.size())); }
 
-    size_t memoryUsed() const;
+    size_t memoryUsed() const { return memory_; }
 
 private:
     union Slot {
         int64_t i;
         double d;
         struct {
-            uint32_t off;
-            uint32_t len;
+            uint32_t off;    // offset in the chunk (of the length prefix)
+            uint32_t chunk;  // chunk index
         } s;
     };
     static_assert(sizeof(Slot) == 8);
 
-    size_t idx(int r, int c) const { return size_t(r) * cols_ + c; }
-    const Slot& slot(int r, int c) const { return slots_[idx(r, c)]; }
+    // The physical row of a row number (rows inserted or removed in the middle keep
+    // their cells and only change the order).
+    int phys(int r) const { return order_.empty() ? r : int(order_[size_t(r)]); }
+    Slot& slotRef(int p, int c) const
+    {
+        return slotBlocks_[size_t(p / blockRows_)][size_t(p % blockRows_) * size_t(cols_) + size_t(c)];
+    }
+    uint8_t& tagRef(int r, int c) const
+    {
+        const int p = phys(r);
+        return tagBlocks_[size_t(p / blockRows_)][size_t(p % blockRows_) * size_t(cols_) + size_t(c)];
+    }
+    const Slot& slot(int r, int c) const { return slotRef(phys(r), c); }
     Slot& put(int r, int c, CellTag t)
     {
-        tags_[idx(r, c)] = uint8_t(t);
-        return slots_[idx(r, c)];
+        tagRef(r, c) = uint8_t(t);
+        return slotRef(phys(r), c);
     }
+    const char* pooled(const Slot& s) const { return chunks_[s.s.chunk].get() + s.s.off; }
     void setPooled(int r, int c, CellTag t, const char* data, int len);
+    int newPhysicalRow();
 
     int cols_ = 0;
     int rows_ = 0;
-    std::vector<Slot> slots_;
-    std::vector<uint8_t> tags_;
-    std::vector<char> pool_;
+    int physRows_ = 0;
+    int blockRows_ = 1024;
+    std::vector<std::unique_ptr<Slot[]>> slotBlocks_;
+    std::vector<std::unique_ptr<uint8_t[]>> tagBlocks_;
+    std::vector<uint32_t> order_;  // empty while rows are in physical order
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    size_t chunkUsed_ = 0;   // of the last small-value chunk
+    size_t chunkSize_ = 0;
+    int smallChunk_ = -1;    // index of the chunk small values go to
+    size_t memory_ = 0;
 };

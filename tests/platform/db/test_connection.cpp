@@ -1,0 +1,268 @@
+// Connections: opening, the after-connect hook, one transaction at a time, refused
+// statements, a lost server, and use from several threads.
+#include "dbtest.h"
+
+#include <libpq-fe.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+
+class ConnectionTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec("CREATE TABLE IPI0.I_EVENTS (EVENT_ID INTEGER NOT NULL PRIMARY KEY, TEXT VARCHAR(20) NOT NULL)");
+    }
+    int count() { return scalar("SELECT COUNT(*) FROM IPI0.I_EVENTS").toInt(); }
+};
+
+TEST_P(ConnectionTest, AfterConnectHookRunsOnEveryOpenUntilDetached)
+{
+    int calls = 0;
+    Connection c;
+    c.setAfterConnect([&](Connection& self) {
+        ++calls;
+        EXPECT_TRUE(self.isOpen());
+        self.execute("INSERT INTO IPI0.I_EVENTS VALUES (" + QString::number(calls) + ", 'connected')");
+    });
+    c.open(db->params());
+    c.close();
+    EXPECT_FALSE(c.isOpen());
+    c.open(db->params());
+    EXPECT_EQ(calls, 2);
+    c.detachAfterConnect();
+    c.open(db->params());
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(c.engine(), engine());
+    EXPECT_EQ(c.dialect(), "DB2");
+}
+
+TEST_P(ConnectionTest, OneTransactionAtATime)
+{
+    EXPECT_FALSE(conn.inTransaction());
+    conn.beginTransaction();
+    EXPECT_TRUE(conn.inTransaction());
+    EXPECT_THROW(conn.beginTransaction(), EDatabaseError);
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'a')");
+    conn.rollback();
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(count(), 0);
+    EXPECT_THROW(conn.commit(), EDatabaseError);
+    EXPECT_THROW(conn.rollback(), EDatabaseError);
+
+    conn.beginTransaction();
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'a')");
+    conn.commit();
+    EXPECT_EQ(count(), 1);
+
+    {
+        Transaction t(conn);  // rolls back unless committed
+        exec("INSERT INTO IPI0.I_EVENTS VALUES (2, 'b')");
+    }
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(count(), 1);
+    {
+        Transaction t(conn);
+        exec("INSERT INTO IPI0.I_EVENTS VALUES (2, 'b')");
+        Transaction inner(conn, true);  // joins the open one
+        EXPECT_FALSE(inner.owns());
+        inner.commit();
+        EXPECT_TRUE(conn.inTransaction());
+        t.commit();
+    }
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_P(ConnectionTest, RefusedStatementRaisesWithTheEngineMessageAndKeepsTheText)
+{
+    const QString bad = "INSERT INTO IPI0.I_EVENTS VALUES (1, NULL)";
+    try {
+        conn.execute(bad);
+        FAIL() << "a NOT NULL violation was accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+        EXPECT_TRUE(e.message().contains("null", Qt::CaseInsensitive) ||
+                    e.message().contains("NOT NULL", Qt::CaseInsensitive))
+            << e.message().toStdString();
+        EXPECT_EQ(e.sql(), bad);
+    }
+    EXPECT_EQ(conn.lastSql(), bad);
+
+    Query q(conn);
+    q.setSql("SELECT NO_SUCH_COLUMN FROM IPI0.I_EVENTS WHERE EVENT_ID = :ID");
+    try {
+        q.open();
+        FAIL() << "an unknown column was accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains("NO_SUCH_COLUMN", Qt::CaseInsensitive)) << e.message().toStdString();
+        EXPECT_EQ(e.sql(), q.sqlText());
+    }
+    EXPECT_FALSE(q.isActive());
+    EXPECT_EQ(conn.lastSql(), q.sqlText());
+    EXPECT_THROW(conn.execute("SELEKT 1"), EDatabaseError);
+    EXPECT_THROW(conn.execute("   "), EDatabaseError);
+}
+
+TEST_P(ConnectionTest, NothingIsHalfAppliedInsideATransaction)
+{
+    conn.beginTransaction();
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'kept')");
+    // One statement that fails on its third row adds none of its rows...
+    EXPECT_THROW(conn.execute("INSERT INTO IPI0.I_EVENTS VALUES (2, 'x'), (3, 'y'), (1, 'duplicate')"),
+                 EDatabaseError);
+    // ...and the transaction goes on, as DB2's does.
+    EXPECT_TRUE(conn.inTransaction());
+    EXPECT_EQ(count(), 1);
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (4, 'after')");
+    // A statement the adapter runs in several steps is one statement too.
+    EXPECT_THROW(conn.execute("DECLARE GLOBAL TEMPORARY TABLE T1 (A INTEGER) WITH REPLACE; "
+                              "INSERT INTO IPI0.I_EVENTS VALUES (5, NULL)"),
+                 EDatabaseError);
+    EXPECT_EQ(count(), 2);
+    conn.commit();
+    EXPECT_EQ(count(), 2);
+
+    conn.beginTransaction();
+    exec("DELETE FROM IPI0.I_EVENTS");
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (9, 'z')");
+    conn.rollback();
+    auto q = open("SELECT EVENT_ID FROM IPI0.I_EVENTS ORDER BY 1");
+    EXPECT_EQ(q->recordCount(), 2);
+    EXPECT_EQ(q->field(0).asInteger(), 1);
+}
+
+TEST_P(ConnectionTest, MissingParameterValueAndBadValueAreReported)
+{
+    EXPECT_THROW(conn.execute("INSERT INTO IPI0.I_EVENTS VALUES (?, ?)", {Variant(1)}), EDatabaseError);
+    Query q(conn);
+    q.setSql("INSERT INTO IPI0.I_EVENTS VALUES (:ID, :T)");
+    q.paramByName("ID").setDataType(ftInteger);
+    q.paramByName("ID").setValue("not a number");
+    q.paramByName("T").setValue("x");
+    EXPECT_THROW(q.execSql(), EDatabaseError);
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_P(ConnectionTest, ThreadsTakeTurnsOnOneConnection)
+{
+    std::atomic<int> failures{0};
+    auto worker = [&](int base) {
+        for (int i = 0; i < 40; ++i) {
+            try {
+                std::lock_guard g(conn.lock());
+                Transaction t(conn);
+                conn.execute("INSERT INTO IPI0.I_EVENTS VALUES (?, 'w')", {Variant(base + i)});
+                Query q(conn);
+                q.setSql("SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE EVENT_ID >= :B AND EVENT_ID < :E");
+                q.paramByName("B").setValue(base);
+                q.paramByName("E").setValue(base + 1000);
+                q.open();
+                if (q.field(0).asInteger() != i + 1)
+                    ++failures;
+                t.commit();
+            } catch (const Exception&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread a(worker, 0), b(worker, 1000), c(worker, 2000);
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(count(), 120);
+}
+
+ZUVO_DB_TEST_P(ConnectionTest);
+
+TEST(ConnectionOpen, FailuresAreReportedInTheSystemsWords)
+{
+    Connection c;
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_THROW(c.execute("SELECT 1 FROM SYSIBM.SYSDUMMY1"), EDatabaseError);
+    ConnectionParams p;
+    EXPECT_THROW(c.open(p), EDatabaseError);  // no data folder
+    QTemporaryDir dir;
+    QFile blocker(dir.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    p.dataDir = dir.path() + "/file/DATA";  // under a file: cannot be made
+    EXPECT_THROW(c.open(p), EDatabaseError);
+    EXPECT_FALSE(c.isOpen());
+    ConnectionParams pg;
+    pg.engine = DbEngine::PostgreSQL;
+    pg.conninfo = "host=/nonexistent/socket/dir port=1 user=nobody dbname=none connect_timeout=2";
+    try {
+        c.open(pg);
+        FAIL() << "connected to nothing";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_EQ(dbEngineFromSetting("PostgreSQL"), DbEngine::PostgreSQL);
+    EXPECT_EQ(dbEngineFromSetting("pg"), DbEngine::PostgreSQL);
+    EXPECT_EQ(dbEngineFromSetting(""), DbEngine::SQLite);
+    EXPECT_EQ(dbEngineFromSetting("SQLite"), DbEngine::SQLite);
+}
+
+TEST(ConnectionOpen, EmbeddedSchemasAreFilesOfTheDataFolder)
+{
+    QTemporaryDir dir;
+    ConnectionParams p;
+    p.dataDir = dir.path() + "/DATA";
+    Connection c;
+    c.open(p);
+    c.execute("CREATE TABLE IC00.DOR (DOR_KOD SMALLINT NOT NULL PRIMARY KEY, NAME VARCHAR(50))");
+    c.execute("INSERT INTO IC00.DOR VALUES (88, 'Свердловская')");
+    c.close();
+    for (const QString& s : ConnectionParams::defaultSchemas())
+        EXPECT_TRUE(QFile::exists(p.dataDir + "/" + s + ".sqlite")) << s.toStdString();
+    // Another connection sees the data; foreign keys are enforced.
+    c.open(p);
+    Query q(c);
+    q.setSql("SELECT NAME FROM IC00.DOR");
+    q.open();
+    EXPECT_EQ(q.field(0).asString(), QString::fromUtf8("Свердловская"));
+    c.execute("CREATE TABLE IC00.PRED (PRED_ID INTEGER NOT NULL PRIMARY KEY, DOR_KOD SMALLINT REFERENCES IC00.DOR)");
+    EXPECT_THROW(c.execute("INSERT INTO IC00.PRED VALUES (1, 99)"), EDatabaseError);
+    // A foreign key into another schema cannot be kept by the embedded engine: refused.
+    EXPECT_THROW(c.execute("CREATE TABLE IPI0.X (DOR_KOD SMALLINT REFERENCES IC00.DOR)"), EDatabaseError);
+}
+
+// A server that goes away is reported, and the connection is not reopened behind
+// the caller's back.
+TEST(ConnectionLost, PostgreSQLServerSideTerminationIsReported)
+{
+    if (qEnvironmentVariableIsEmpty("ZUVO_TEST_PG"))
+        GTEST_SKIP() << "ZUVO_TEST_PG is not set: the PostgreSQL case is skipped";
+    TestDatabase db(DbEngine::PostgreSQL);
+    ASSERT_TRUE(db.available());
+    Connection c;
+    c.open(db.params());
+    c.execute("CREATE TABLE IPI0.T (A INTEGER)");
+    c.beginTransaction();
+    Query pid(c);
+    pid.setSql("SELECT pg_backend_pid() FROM SYSIBM.SYSDUMMY1");
+    pid.open();
+    const int backend = pid.field(0).asInteger();
+    PGconn* admin = PQconnectdb(db.params().conninfo.toUtf8().constData());
+    PQclear(PQexec(admin, QString("SELECT pg_terminate_backend(%1)").arg(backend).toUtf8().constData()));
+    PQfinish(admin);
+    try {
+        c.execute("INSERT INTO IPI0.T VALUES (1)");
+        FAIL() << "a statement on a terminated connection succeeded";
+    } catch (const EDatabaseConnectionLost& e) {
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Соединение с базой данных потеряно"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_THROW(c.execute("SELECT 1 FROM SYSIBM.SYSDUMMY1"), EDatabaseError);
+    c.open(db.params());
+    EXPECT_EQ(c.execute("INSERT INTO IPI0.T VALUES (1)"), 1);
+}
