@@ -1,0 +1,5 @@
+-- Schema ICP0: the track dictionaries of the railway (operating units, station tracks,
+-- track positions of structures). Its tables come with the issues that use them.
+--
+-- Written in the DB2 dialect; the engine adapter renders it for SQLite and PostgreSQL.
+-- Layout rules: see schema/IPI0.sql and docs/schema.md.

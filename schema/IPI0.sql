@@ -1,0 +1,571 @@
+-- Schema IPI0: the application tables of the register.
+--
+-- Written in the DB2 dialect; the engine adapter renders it for SQLite and PostgreSQL.
+-- Layout rules (see docs/schema.md):
+--   * each table is one CREATE TABLE statement; the statements after it up to the next
+--     CREATE TABLE (indexes, its IPI0.S_NAMES captions, seed rows) belong to it and run
+--     only when the installer creates that table;
+--   * foreign keys stay inside the schema; those that delete with their parent say
+--     ON DELETE CASCADE, which the change log follows through SYSCAT.REFERENCES;
+--   * versioned rows carry DATE_ND (valid from) and DATE_KD (valid until,
+--     9999-12-31 for the live version).
+
+-- Metadata of the tables and fields shown to users: captions, references to
+-- dictionaries, the hidden marker 'НЕ ИСПОЛЬЗУЕТСЯ'. One row per field and period.
+CREATE TABLE IPI0.S_NAMES (
+    TABLE_ID     INTEGER      NOT NULL,
+    TABLE_NAME   VARCHAR(64)  NOT NULL,
+    TABLE_DESC   VARCHAR(254),
+    FIELD_ID     INTEGER      NOT NULL,
+    FIELD_NAME   VARCHAR(64)  NOT NULL,
+    FIELD_DESC   VARCHAR(254),
+    FIELD_SDESC  VARCHAR(64),
+    NSI_NAME     VARCHAR(64),
+    NSI_FIELD    VARCHAR(64),
+    NSI_LOOK     VARCHAR(64),
+    SPC_COND     VARCHAR(254),
+    DATE_ND      DATE         NOT NULL,
+    DATE_KD      DATE         NOT NULL,
+    PRIMARY KEY (TABLE_ID, FIELD_ID, DATE_ND)
+);
+CREATE INDEX IPI0.XS_NAMES_NAME ON IPI0.S_NAMES (TABLE_NAME);
+
+-- Session tables described for the generic table module (they are declared per
+-- user at login; here only their captions live).
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (100, 'SESS.I_DEF_H', 'История дефектов', 1,  'I_ZUVO',   'Код сооружения',     'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (100, 'SESS.I_DEF_H', 'История дефектов', 2,  'H_I_ZUVO', 'Ключ версии',        'Версия',   'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (100, 'SESS.I_DEF_H', 'История дефектов', 3,  'I_DEF',    'Номер дефекта',      '№ деф.',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (100, 'SESS.I_DEF_H', 'История дефектов', 4,  'C_DEF',    'Код дефекта',        'Дефект',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (100, 'SESS.I_DEF_H', 'История дефектов', 5,  'C_ELEM',   'Код элемента',       'Элемент',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (100, 'SESS.I_DEF_H', 'История дефектов', 6,  'KAT',      'Категория дефекта',  'Кат.',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
+-- Kinds of structures. K_ZUVO groups the kinds (80 railway bridges, 85 road
+-- overpasses, 320 pipes and structures in embankments, 340 pedestrian bridges,
+-- 390 tunnels and galleries, 450 retaining walls, 460 tunnel-type overpasses,
+-- 490 bridge-pipes, 500 aqueducts).
+CREATE TABLE IPI0.S_ZUVO (
+    C_ZUVO   INTEGER     NOT NULL,
+    N_ZUVO   VARCHAR(25) NOT NULL,
+    K_ZUVO   INTEGER     NOT NULL,
+    DATE_ND  DATE        NOT NULL,
+    DATE_KD  DATE        NOT NULL,
+    PRIMARY KEY (C_ZUVO, DATE_ND)
+);
+INSERT INTO IPI0.S_ZUVO (C_ZUVO, N_ZUVO, K_ZUVO, DATE_ND, DATE_KD) VALUES
+    (10,  'Железобетонный мост',      80,  '1900-01-01', '9999-12-31'),
+    (20,  'Металлический мост',       80,  '1900-01-01', '9999-12-31'),
+    (30,  'Каменный мост',            80,  '1900-01-01', '9999-12-31'),
+    (40,  'Смешанный мост',           80,  '1900-01-01', '9999-12-31'),
+    (50,  'Деревянный мост',          80,  '1900-01-01', '9999-12-31'),
+    (55,  'Бетонный мост',            80,  '1900-01-01', '9999-12-31'),
+    (60,  'Пешеходный мост',          340, '1900-01-01', '9999-12-31'),
+    (80,  'Большой мост',             80,  '1900-01-01', '9999-12-31'),
+    (85,  'Автодорожный путепровод',  85,  '1900-01-01', '9999-12-31'),
+    (90,  'Технологический мост',     80,  '1900-01-01', '9999-12-31'),
+    (100, 'Путепровод',               80,  '1900-01-01', '9999-12-31'),
+    (110, 'Железобетонная труба',     320, '1900-01-01', '9999-12-31'),
+    (120, 'Каменная труба',           320, '1900-01-01', '9999-12-31'),
+    (130, 'Бетонная труба',           320, '1900-01-01', '9999-12-31'),
+    (140, 'Смешанная труба',          320, '1900-01-01', '9999-12-31'),
+    (150, 'Металлическая труба',      320, '1900-01-01', '9999-12-31'),
+    (160, 'Деревянная труба',         320, '1900-01-01', '9999-12-31'),
+    (165, 'Пешеходный тоннель',       320, '1900-01-01', '9999-12-31'),
+    (170, 'Лоток',                    320, '1900-01-01', '9999-12-31'),
+    (180, 'Коллектор',                320, '1900-01-01', '9999-12-31'),
+    (182, 'Водопропускной лоток',     320, '1900-01-01', '9999-12-31'),
+    (184, 'Дюкер',                    320, '1900-01-01', '9999-12-31'),
+    (190, 'Путепровод тоннельного типа', 460, '1900-01-01', '9999-12-31'),
+    (210, 'Железнодорожный тоннель',  390, '1900-01-01', '9999-12-31'),
+    (230, 'Подпорная стенка',         450, '1900-01-01', '9999-12-31'),
+    (240, 'Галерея',                  390, '1900-01-01', '9999-12-31'),
+    (250, 'Фильтрующая насыпь',       320, '1900-01-01', '9999-12-31'),
+    (260, 'Селеспуск',                320, '1900-01-01', '9999-12-31'),
+    (270, 'Мост-труба',               490, '1900-01-01', '9999-12-31'),
+    (280, 'Быстроток',                320, '1900-01-01', '9999-12-31'),
+    (290, 'Акведук мостового типа',   500, '1900-01-01', '9999-12-31'),
+    (500, 'Акведук',                  500, '1900-01-01', '9999-12-31');
+
+-- Structures: one row per structure version. I_ZUVO is the structure's id
+-- (DOR_KOD * 100000 + number), H_I_ZUVO the 13-byte key of the version.
+CREATE TABLE IPI0.I_ZUVO (
+    I_ZUVO        INTEGER      NOT NULL,
+    H_I_ZUVO      CHAR(13) FOR BIT DATA NOT NULL,
+    N_ZUVO        VARCHAR(7),
+    C_ZUVO        INTEGER      NOT NULL,
+    DOR_KOD       INTEGER,
+    PRED_ID       INTEGER,
+    OLD_PK        INTEGER,
+    N_DIST        INTEGER,
+    UP_ID         INTEGER,
+    PCHM          INTEGER,
+    C_KP          INTEGER,
+    SPC_PUT_ID    INTEGER,
+    SPCSTANP_KOD  INTEGER,
+    LOCATION      VARCHAR(64),
+    KM            INTEGER,
+    PKT           INTEGER,
+    M             DECIMAL(5, 2),
+    PUT           VARCHAR(15),
+    T_PR          VARCHAR(100),
+    DAT_EXP       INTEGER,
+    GODR          INTEGER,
+    GOD_END       INTEGER,
+    C_TYPPREP     INTEGER,
+    C_MAT_ZUVO    INTEGER,
+    TEMPORAL      SMALLINT,
+    OWNER         SMALLINT,
+    B_OTS         DECIMAL(8, 3),
+    D_OTS         DECIMAL(8, 3),
+    G_OTS         DECIMAL(8, 3),
+    R_OTS         DECIMAL(15, 3),
+    BAL_SOD       DOUBLE,
+    BAL_OTS       DOUBLE,
+    DAT_KOR       DATE,
+    DOP_INF       VARCHAR(254),
+    DATE_ND       DATE         NOT NULL,
+    DATE_KD       DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO)
+);
+CREATE INDEX IPI0.XI_ZUVO_DATES ON IPI0.I_ZUVO (I_ZUVO, DATE_ND, DATE_KD);
+CREATE INDEX IPI0.XI_ZUVO_PRED ON IPI0.I_ZUVO (DOR_KOD, PRED_ID);
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (1, 'I_ZUVO', 'Общие данные', 1,  'I_ZUVO',       'Код сооружения',                      'Код ЗУВО',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 2,  'N_ZUVO',       'Номер сооружения',                    '№',            NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 3,  'C_ZUVO',       'Тип сооружения',                      'Тип',          'IPI0.S_ZUVO', 'C_ZUVO', 'N_ZUVO', NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 4,  'DOR_KOD',      'Железная дорога',                     'Дорога',       'IC00.DOR', 'DOR_KOD', 'NAME', NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 5,  'PRED_ID',      'Дистанция пути',                      'ПЧ',           'IC01.PH_PRED', 'PRED_ID', 'NAME', NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 6,  'OLD_PK',       'Предприятие, содержащее сооружение',  'Предприятие',  'IC01.PH_PRED', 'PRED_ID', 'SNAME', NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 7,  'N_DIST',       'Номер дистанции пути',                '№ ПЧ',         NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 8,  'LOCATION',     'Участок (перегон, станция)',          'Участок',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 9,  'KM',           'Километр',                            'Км',           NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 10, 'PKT',          'Пикет',                               'ПК',           NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 11, 'M',            'Метр',                                'м',            NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 12, 'PUT',          'Пути',                                'Путь',         NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 13, 'T_PR',         'Тип препятствия',                     'Препятствие',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 14, 'SPC_PUT_ID',   'Специализация пути',                  'Спец. пути',   '33', 'OBJECT_KOD', 'OBJECT_NAME', NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 15, 'DAT_EXP',      'Год ввода в эксплуатацию',            'Ввод',         NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 16, 'GODR',         'Год постройки',                       'Постройка',    NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 17, 'GOD_END',      'Год завершения эксплуатации',         'Завершение',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 18, 'TEMPORAL',     'Временное сооружение',                'Временное',    NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 19, 'OWNER',        'На балансе дороги',                   'Баланс',       NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 20, 'DOP_INF',      'Дополнительная информация',           'Доп. инф.',    NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 21, 'H_I_ZUVO',     'Ключ версии',                         'Версия',       'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 22, 'DATE_ND',      'Дата начала действия',                'С',            NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (1, 'I_ZUVO', 'Общие данные', 23, 'DATE_KD',      'Дата окончания действия',             'По',           NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
+-- Links of a structure and its elements to the tracks (C_DET 10: the structure itself).
+CREATE TABLE IPI0.I_PUT_ZUVO (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    N         INTEGER      NOT NULL,
+    C_DET     INTEGER      NOT NULL,
+    N_DET     INTEGER,
+    PUTGL_ID  INTEGER,
+    PUTST_ID  INTEGER,
+    UP_ID     INTEGER,
+    STAN_ID   INTEGER,
+    KM        INTEGER,
+    PKT       INTEGER,
+    M         DECIMAL(6, 2),
+    MS        DECIMAL(10, 2),
+    NOM       VARCHAR(20),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N),
+    CONSTRAINT FK_PUT_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+CREATE INDEX IPI0.XI_PUT_ZUVO_TRACK ON IPI0.I_PUT_ZUVO (PUTGL_ID, PUTST_ID);
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 1,  'I_ZUVO',   'Код сооружения',        'Код ЗУВО',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 2,  'N',        'Номер записи',          '№',         NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 3,  'C_DET',    'Тип элемента',          'Элемент',   '1413', 'OBJECT_KOD', 'OBJECT_NAME', NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 4,  'N_DET',    'Номер элемента',        '№ эл.',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 5,  'PUTGL_ID', 'Главный путь',          'Гл. путь',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 6,  'PUTST_ID', 'Станционный путь',      'Ст. путь',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 7,  'KM',       'Километр',              'Км',        NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 8,  'PKT',      'Пикет',                 'ПК',        NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 9,  'M',        'Метр',                  'м',         NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 10, 'NOM',      'Номер пути',            'Путь',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 11, 'H_I_ZUVO', 'Ключ версии',           'Версия',    'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 12, 'DATE_ND',  'Дата начала действия',  'С',         NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (2, 'I_PUT_ZUVO', 'Привязка к путям', 13, 'DATE_KD',  'Дата окончания действия', 'По',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
+-- Bridge-pipes: the main-part row of structures of kind 270.
+CREATE TABLE IPI0.I_MOSTTR (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    YEARTR    INTEGER,
+    KOL_OTV   INTEGER,
+    OTV       DECIMAL(6, 2),
+    C_TYP     INTEGER,
+    H_NAS     DECIMAL(6, 2),
+    SX        VARCHAR(60),
+    UKLON     DECIMAL(6, 2),
+    R         DECIMAL(8, 2),
+    C_GRUNT   INTEGER,
+    L_TR      DECIMAL(8, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_MOSTTR_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (40, 'I_MOSTTR', 'Мост-труба', 1,  'I_ZUVO',   'Код сооружения',           'Код ЗУВО',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (40, 'I_MOSTTR', 'Мост-труба', 2,  'YEARTR',   'Год постройки трубы',      'Год',       NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (40, 'I_MOSTTR', 'Мост-труба', 3,  'KOL_OTV',  'Количество отверстий',     'Отв.',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (40, 'I_MOSTTR', 'Мост-труба', 4,  'OTV',      'Отверстие, м',             'Отв., м',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (40, 'I_MOSTTR', 'Мост-труба', 5,  'H_NAS',    'Высота насыпи, м',         'Насыпь',    NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (40, 'I_MOSTTR', 'Мост-труба', 6,  'SX',       'Схема',                    'Схема',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (40, 'I_MOSTTR', 'Мост-труба', 7,  'L_TR',     'Длина трубы, м',           'Длина',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (40, 'I_MOSTTR', 'Мост-труба', 8,  'H_I_ZUVO', 'Ключ версии',              'Версия',    'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (40, 'I_MOSTTR', 'Мост-труба', 9,  'DATE_ND',  'Дата начала действия',     'С',         NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (40, 'I_MOSTTR', 'Мост-труба', 10, 'DATE_KD',  'Дата окончания действия',  'По',        NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
+-- Small watercourse under a structure.
+CREATE TABLE IPI0.I_MVOD (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    UBB       DECIMAL(8, 2),
+    UMB       DECIMAL(8, 2),
+    DELT      DECIMAL(8, 2),
+    G_R       DECIMAL(8, 2),
+    V         DECIMAL(8, 2),
+    NAL       SMALLINT,
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_MVOD_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (60, 'I_MVOD', 'Малый водоток', 1, 'I_ZUVO',   'Код сооружения',                 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (60, 'I_MVOD', 'Малый водоток', 2, 'UBB',      'Уровень высокой воды',           'УВВ',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (60, 'I_MVOD', 'Малый водоток', 3, 'UMB',      'Уровень воды в межень',          'УМВ',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (60, 'I_MVOD', 'Малый водоток', 4, 'DELT',     'Толщина льда, м',                'Лёд',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (60, 'I_MVOD', 'Малый водоток', 5, 'G_R',      'Глубина русла, м',               'Глубина',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (60, 'I_MVOD', 'Малый водоток', 6, 'V',        'Скорость течения, м/с',          'Скорость', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (60, 'I_MVOD', 'Малый водоток', 7, 'NAL',      'Наличие наледи',                 'Наледь',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (60, 'I_MVOD', 'Малый водоток', 8, 'H_I_ZUVO', 'Ключ версии',                    'Версия',   'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (60, 'I_MVOD', 'Малый водоток', 9, 'DATE_ND',  'Дата начала действия',           'С',        NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (60, 'I_MVOD', 'Малый водоток', 10, 'DATE_KD', 'Дата окончания действия',        'По',       NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
+-- Defects of a structure version (key-bound: they follow H_I_ZUVO, not dates).
+CREATE TABLE IPI0.I_DEF (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    I_DEF     INTEGER      NOT NULL,
+    KAT       SMALLINT,
+    KAT_1991  SMALLINT,
+    N_EL      INTEGER,
+    N_PUT     INTEGER,
+    MESTO     VARCHAR(255),
+    D_OBNAR   DATE,
+    D_VYP     DATE,
+    D_REM     DATE,
+    PRZ       VARCHAR(1),
+    REM       SMALLINT,
+    B_OTS     INTEGER,
+    D_OTS     INTEGER,
+    G_OTS     INTEGER,
+    R_OTS     INTEGER,
+    C_ELEM    DECIMAL(15, 0),
+    C_DEF     INTEGER,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, I_DEF),
+    CONSTRAINT FK_DEF_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (20, 'I_DEF', 'Дефекты', 1,  'I_ZUVO',   'Код сооружения',             'Код ЗУВО',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 2,  'I_DEF',    'Номер дефекта',              '№ деф.',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 3,  'C_ELEM',   'Код элемента',               'Элемент',    NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 4,  'N_EL',     'Номер элемента',             '№ эл.',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 5,  'N_PUT',    'Путь',                       'Путь',       NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 6,  'C_DEF',    'Код дефекта',                'Дефект',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 7,  'KAT',      'Категория дефекта',          'Кат.',       NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 8,  'KAT_1991', 'Категория (руководство 1991 г.)', 'Кат. 1991', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 9,  'MESTO',    'Место расположения',         'Место',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 10, 'D_OBNAR',  'Дата обнаружения',           'Обнаружен',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 11, 'D_VYP',    'Плановая дата устранения',   'План',       NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 12, 'D_REM',    'Дата устранения',            'Устранён',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 13, 'PRZ',      'Не мостовой дефект',         'Не мост.',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 14, 'B_OTS',    'Оценка по безопасности',     'Б',          NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 15, 'D_OTS',    'Оценка по долговечности',    'Д',          NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 16, 'G_OTS',    'Оценка по грузоподъемности', 'Г',          NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 17, 'R_OTS',    'Оценка по ремонтопригодности', 'Р',        NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (20, 'I_DEF', 'Дефекты', 18, 'H_I_ZUVO', 'Ключ версии',                'Версия',     'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
+-- Characteristic history of a defect.
+CREATE TABLE IPI0.I_QUAL (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    I_DEF     INTEGER      NOT NULL,
+    N         INTEGER      NOT NULL,
+    C_QUAL    INTEGER,
+    DATA      DATE,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, I_DEF, N),
+    CONSTRAINT FK_QUAL_DEF FOREIGN KEY (I_ZUVO, H_I_ZUVO, I_DEF)
+        REFERENCES IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF) ON DELETE CASCADE
+);
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (21, 'I_QUAL', 'Характеристики дефектов', 1, 'I_ZUVO',   'Код сооружения',    'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (21, 'I_QUAL', 'Характеристики дефектов', 2, 'I_DEF',    'Номер дефекта',     '№ деф.',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (21, 'I_QUAL', 'Характеристики дефектов', 3, 'N',        'Номер записи',      '№',        NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (21, 'I_QUAL', 'Характеристики дефектов', 4, 'C_QUAL',   'Характеристика',    'Хар-ка',   'IPI0.S_QUAL', 'C_QUAL', 'N_QUAL', NULL, '1900-01-01', '9999-12-31'),
+    (21, 'I_QUAL', 'Характеристики дефектов', 5, 'DATA',     'Дата',              'Дата',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (21, 'I_QUAL', 'Характеристики дефектов', 6, 'H_I_ZUVO', 'Ключ версии',       'Версия',   'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
+-- Measurement history of a defect.
+CREATE TABLE IPI0.I_STEPR (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    I_DEF     INTEGER      NOT NULL,
+    N         INTEGER      NOT NULL,
+    C_STEPR   INTEGER,
+    VAL       DECIMAL(12, 3),
+    DATA      DATE,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, I_DEF, N),
+    CONSTRAINT FK_STEPR_DEF FOREIGN KEY (I_ZUVO, H_I_ZUVO, I_DEF)
+        REFERENCES IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF) ON DELETE CASCADE
+);
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (22, 'I_STEPR', 'Измерения дефектов', 1, 'I_ZUVO',   'Код сооружения',      'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (22, 'I_STEPR', 'Измерения дефектов', 2, 'I_DEF',    'Номер дефекта',       '№ деф.',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (22, 'I_STEPR', 'Измерения дефектов', 3, 'N',        'Номер записи',        '№',        NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (22, 'I_STEPR', 'Измерения дефектов', 4, 'C_STEPR',  'Степень развития',    'Степень',  'IPI0.S_STEPR', 'C_STEPR', 'N_STEPR', NULL, '1900-01-01', '9999-12-31'),
+    (22, 'I_STEPR', 'Измерения дефектов', 5, 'VAL',      'Измеренное значение', 'Знач.',    NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (22, 'I_STEPR', 'Измерения дефектов', 6, 'DATA',     'Дата',                'Дата',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (22, 'I_STEPR', 'Измерения дефектов', 7, 'H_I_ZUVO', 'Ключ версии',         'Версия',   'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
+-- Characteristics of defects (dictionary).
+CREATE TABLE IPI0.S_QUAL (
+    C_QUAL    INTEGER      NOT NULL,
+    N_QUAL    VARCHAR(254),
+    KAT       SMALLINT,
+    KAT_1991  SMALLINT,
+    B_OTS     INTEGER,
+    D_OTS     INTEGER,
+    G_OTS     INTEGER,
+    R_OTS     INTEGER,
+    C_DEF     INTEGER,
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (C_QUAL, DATE_ND)
+);
+CREATE INDEX IPI0.XS_QUAL_DEF ON IPI0.S_QUAL (C_DEF);
+
+-- Measured degrees of defects (dictionary). KAT_1991 is the category by the 1991
+-- guide; its presence switches that assessment method on.
+CREATE TABLE IPI0.S_STEPR (
+    C_STEPR   INTEGER      NOT NULL,
+    N_STEPR   VARCHAR(80),
+    C_RAZ     INTEGER,
+    MIN       DECIMAL(12, 3),
+    MAX       DECIMAL(12, 3),
+    KAT       SMALLINT,
+    KAT_1991  SMALLINT,
+    B_OTS     INTEGER,
+    D_OTS     INTEGER,
+    G_OTS     INTEGER,
+    R_OTS     INTEGER,
+    C_DEF     INTEGER,
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (C_STEPR, DATE_ND)
+);
+CREATE INDEX IPI0.XS_STEPR_DEF ON IPI0.S_STEPR (C_DEF);
+
+-- Condition scores of structure versions, written by the score calculation.
+CREATE TABLE IPI0.I_ZUVO_BAL (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    KS_1991   DECIMAL(6, 3),
+    KM_1991   DECIMAL(6, 3),
+    QS_1991   INTEGER,
+    QM_1991   INTEGER,
+    KS_2003   DECIMAL(6, 3),
+    KM_2003   DECIMAL(6, 3),
+    QS_2003   INTEGER,
+    QM_2003   INTEGER,
+    KBS       DECIMAL(6, 3),
+    KBM       DECIMAL(6, 3),
+    KDS       INTEGER,
+    KDM       INTEGER,
+    KGS       INTEGER,
+    KGM       INTEGER,
+    KRS       DECIMAL(6, 3),
+    KRM       DECIMAL(6, 3),
+    DEF3      INTEGER,
+    DEF3M     INTEGER,
+    B_OTS     DECIMAL(6, 3),
+    D_OTS     INTEGER,
+    G_OTS     INTEGER,
+    R_OTS     DECIMAL(6, 3),
+    DATE_ND   DATE         DEFAULT '1900-01-01' NOT NULL,
+    DATE_KD   DATE         DEFAULT '9999-12-31' NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO),
+    CONSTRAINT FK_ZUVO_BAL_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (15, 'IPI0.I_ZUVO_BAL', 'Балльная оценка состояния', 1,  'I_ZUVO',  'Код сооружения',                 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (15, 'IPI0.I_ZUVO_BAL', 'Балльная оценка состояния', 2,  'KS_1991', 'Ксост (руководство 1991 г.)',    'Ксост 91', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (15, 'IPI0.I_ZUVO_BAL', 'Балльная оценка состояния', 3,  'KM_1991', 'Ксод (руководство 1991 г.)',     'Ксод 91',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (15, 'IPI0.I_ZUVO_BAL', 'Балльная оценка состояния', 4,  'KS_2003', 'Ксост (инструкция)',             'Ксост',    NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (15, 'IPI0.I_ZUVO_BAL', 'Балльная оценка состояния', 5,  'KM_2003', 'Ксод (инструкция)',              'Ксод',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (15, 'IPI0.I_ZUVO_BAL', 'Балльная оценка состояния', 6,  'DEF3',    'Дефекты 3-й категории',          'Деф. 3',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (15, 'IPI0.I_ZUVO_BAL', 'Балльная оценка состояния', 7,  'H_I_ZUVO', 'Ключ версии',                   'Версия',   'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
+-- Users of the local mode and the directory's users seen by this database.
+CREATE TABLE IPI0.I_USERS (
+    USER_ID       INTEGER       NOT NULL,
+    "PASSWORD"    VARCHAR(128),
+    "LOGIN"       VARCHAR(64),
+    LEVEL_ID      INTEGER,
+    STATUS_ID     INTEGER,
+    KEM_3         SMALLINT,
+    KEM_4         SMALLINT,
+    L_NAME        VARCHAR(64),
+    F_NAME        VARCHAR(64),
+    S_NAME        VARCHAR(64),
+    EMAIL         VARCHAR(128),
+    ERRORS_COUNT  INTEGER,
+    BLOCKED       SMALLINT,
+    REG_DATE      TIMESTAMP,
+    PRIMARY KEY (USER_ID)
+);
+
+-- Levels of users: 10 is the whole railway; a larger level id is an enterprise.
+CREATE TABLE IPI0.S_LEVEL (
+    LEVEL_ID    INTEGER     NOT NULL,
+    LEVEL_NAME  VARCHAR(64),
+    PRIMARY KEY (LEVEL_ID)
+);
+INSERT INTO IPI0.S_LEVEL (LEVEL_ID, LEVEL_NAME) VALUES
+    (10, 'Управление дороги');
+
+-- Statuses (rights) of users: 30 may change the settings common to all users.
+CREATE TABLE IPI0.S_STATUS (
+    STATUS_ID    INTEGER     NOT NULL,
+    STATUS_NAME  VARCHAR(64),
+    PRIMARY KEY (STATUS_ID)
+);
+INSERT INTO IPI0.S_STATUS (STATUS_ID, STATUS_NAME) VALUES
+    (10, 'Просмотр'),
+    (20, 'Редактирование'),
+    (30, 'Администратор');
+
+-- A user's desktop: the saved list of structures.
+CREATE TABLE IPI0.I_DESKTOP (
+    USER_ID   DECIMAL(16, 0) NOT NULL,
+    I_ZUVO    INTEGER        NOT NULL,
+    N_ZUVO    VARCHAR(7),
+    ZUVO      VARCHAR(24),
+    KM        INTEGER,
+    PK        INTEGER,
+    M         DECIMAL(5, 2),
+    UP        VARCHAR(64),
+    PUT       VARCHAR(15),
+    T_PR      VARCHAR(25),
+    C_ZUVO    INTEGER,
+    D_NUM     INTEGER,
+    D_DESC    VARCHAR(32),
+    H_I_ZUVO  CHAR(13) FOR BIT DATA,
+    PRIMARY KEY (USER_ID, I_ZUVO)
+);
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (90, 'I_DESKTOP', 'Рабочий стол', 1, 'I_ZUVO', 'Код сооружения',   'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (90, 'I_DESKTOP', 'Рабочий стол', 2, 'N_ZUVO', 'Номер сооружения', '№',        NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (90, 'I_DESKTOP', 'Рабочий стол', 3, 'ZUVO',   'Тип сооружения',   'Тип',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
+-- Selections of structures: rows of a user under a selection number (MODIFIER).
+-- Queries name a selection TEMPO.IL_JULY; the document modules rewrite that name.
+CREATE TABLE IPI0.I_USER_EXT (
+    USER_ID   INTEGER      NOT NULL,
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    MODIFIER  INTEGER      NOT NULL
+);
+CREATE INDEX IPI0.XI_USER_EXT ON IPI0.I_USER_EXT (USER_ID, MODIFIER, I_ZUVO);
+
+-- Sessions: one row per admitted login.
+CREATE TABLE IPI0.I_SESSIONS (
+    SESSION_ID      INTEGER      NOT NULL,
+    USER_ID         INTEGER,
+    USER_LOGIN      TIMESTAMP,
+    USER_LOGOUT     TIMESTAMP,
+    APPLICATION_ID  BIGINT,
+    HOST_NAME       VARCHAR(64),
+    IP_ADDRESS      VARCHAR(64),
+    PRIMARY KEY (SESSION_ID)
+);
+CREATE INDEX IPI0.XI_SESSIONS_APP ON IPI0.I_SESSIONS (APPLICATION_ID);
+
+-- Events: what a user did and to which structures (I_ZUVO: 32-bit ids, in order).
+-- C_EVENT holds the negated thread id while the row is being written.
+CREATE TABLE IPI0.I_EVENTS (
+    EVENT_ID    INTEGER      NOT NULL,
+    SESSION_ID  INTEGER,
+    C_EVENT     BIGINT,
+    EVENT_TIME  TIMESTAMP,
+    I_ZUVO      BLOB,
+    E_MESSAGE   VARCHAR(2000),
+    PRIMARY KEY (EVENT_ID)
+);
+CREATE INDEX IPI0.XI_EVENTS_CODE ON IPI0.I_EVENTS (C_EVENT);
+
+-- Tables and fields whose changes the change log records.
+CREATE TABLE IPI0.I_TABLES (
+    TAB_ID    INTEGER      NOT NULL,
+    TAB_NAME  VARCHAR(64)  NOT NULL,
+    PRIMARY KEY (TAB_ID)
+);
+
+CREATE TABLE IPI0.I_FIELDS (
+    FIELD_ID    INTEGER      NOT NULL,
+    TAB_ID      INTEGER      NOT NULL,
+    FIELD_NAME  VARCHAR(64)  NOT NULL,
+    DATA_TYPE   VARCHAR(18),
+    PK          SMALLINT,
+    PRIMARY KEY (FIELD_ID),
+    CONSTRAINT FK_FIELDS_TABLES FOREIGN KEY (TAB_ID)
+        REFERENCES IPI0.I_TABLES (TAB_ID) ON DELETE CASCADE
+);
+CREATE INDEX IPI0.XI_FIELDS_TAB ON IPI0.I_FIELDS (TAB_ID, FIELD_NAME);
+
+-- Change log: one row per written record; C_CHANGE is 10 insert, 20 delete,
+-- 30 update (the negated thread id while the row is being written).
+CREATE TABLE IPI0.I_CHANGE_LOG (
+    CHANGE_ID  INTEGER      NOT NULL,
+    EVENT_ID   INTEGER,
+    TAB_ID     INTEGER,
+    C_CHANGE   BIGINT,
+    PK_VALUES  VARCHAR(1024),
+    PRIMARY KEY (CHANGE_ID)
+);
+CREATE INDEX IPI0.XI_CHANGE_LOG_KIND ON IPI0.I_CHANGE_LOG (C_CHANGE);
+
+-- Field values of a logged record.
+CREATE TABLE IPI0.I_CHANGE_DATA (
+    CHANGE_ID  INTEGER      NOT NULL,
+    N          INTEGER      NOT NULL,
+    FIELD_ID   INTEGER,
+    OLD_NUM    DOUBLE,
+    OLD_BLOB   BLOB,
+    NEW_NUM    DOUBLE,
+    NEW_BLOB   BLOB,
+    PRIMARY KEY (CHANGE_ID, N),
+    CONSTRAINT FK_CHANGE_DATA_LOG FOREIGN KEY (CHANGE_ID)
+        REFERENCES IPI0.I_CHANGE_LOG (CHANGE_ID) ON DELETE CASCADE
+);
+
+-- Numeric preferences: USER_ID 0 for those common to all users, -1 for the global
+-- lists (special tracks, configured sections).
+CREATE TABLE IPI0.I_PREF_OTHER (
+    USER_ID  INTEGER  NOT NULL,
+    PREF_ID  INTEGER  NOT NULL,
+    ZAPUSH   DOUBLE,
+    PRIMARY KEY (USER_ID, PREF_ID)
+);

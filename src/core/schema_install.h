@@ -1,0 +1,62 @@
+#pragma once
+// Creates the system's schema on a database: the DDL of schema/<NAME>.sql (compiled
+// into the server as the Qt resources ":/schema/<NAME>.sql"), run through the
+// connection's DB2 adapter on either engine.
+//
+// A script is a list of groups, each a CREATE TABLE followed by the statements that
+// belong to it (indexes, captions in IPI0.S_NAMES, seed rows). A group runs only when
+// its table does not exist yet, so installing again adds the tables that later
+// versions brought and leaves existing ones and their rows alone. Every table
+// created in schema IPI0 is registered for the change log (IPI0.I_TABLES and
+// IPI0.I_FIELDS, key positions from the catalogue), except the log's own tables and
+// the selection and desktop tables.
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+class Connection;
+
+// A CREATE TABLE and the statements that belong to it.
+struct SchemaTableScript {
+    QString schema;          // upper case, e.g. "IPI0"
+    QString table;           // upper case, e.g. "I_ZUVO"
+    QStringList statements;  // the CREATE TABLE first
+};
+
+// Splits a script into statements at ";" outside quotes, double-quoted identifiers
+// and comments; comments ("--" to the end of the line, "/* */") are dropped, each
+// statement is trimmed, empty ones are skipped.
+QStringList SplitSqlScript(const QString& script);
+
+// The groups of a script, in script order. Raises Exception when a statement stands
+// before the first CREATE TABLE or a CREATE TABLE names no schema-qualified table.
+std::vector<SchemaTableScript> ParseSchemaScript(const QString& script);
+
+// The schema scripts in installation order: IC00, IC01, ICP0, IPI0, TEMPO.
+QStringList SchemaScriptNames();
+// The text of a schema script compiled into the server; raises Exception when missing.
+QString SchemaScriptText(const QString& schema);
+
+struct SchemaInstallResult {
+    QStringList createdTables;  // "SCHEMA.TABLE", in creation order
+    int existingTables = 0;     // groups skipped because their table was there
+    // No table of the scripts existed before: the database was empty.
+    bool wasEmpty() const { return existingTables == 0 && !createdTables.isEmpty(); }
+};
+
+// Installs the compiled-in scripts in one transaction (rolled back on failure, with
+// the failing statement in the error).
+SchemaInstallResult InstallSchema(Connection& connection);
+// The same with the given scripts (schema name, script text), in order.
+SchemaInstallResult InstallSchemaScripts(Connection& connection,
+                                         const std::vector<std::pair<QString, QString>>& scripts);
+
+// The "SCHEMA.TABLE" names of the tables of the given schemas that exist.
+QStringList ExistingTables(Connection& connection, const QStringList& schemas);
+
+// Registers IPI0 tables (bare names) in IPI0.I_TABLES and their columns in
+// IPI0.I_FIELDS (DATA_TYPE the catalogue's type name, PK its key position), with new
+// ids MAX + 1. Tables already registered are skipped.
+void RegisterChangeLogTables(Connection& connection, const QStringList& tables);
