@@ -37,8 +37,10 @@ private:
 // Multi-row INSERT statements of a fixed column list, with positional parameters.
 class BatchInsert {
 public:
-    BatchInsert(Connection& c, const QString& table, const QStringList& columns)
-        : c_(c), table_(table), columns_(columns),
+    // Rows of a table with a foreign key go after the rows of its parent: flushing
+    // flushes the parent first.
+    BatchInsert(Connection& c, const QString& table, const QStringList& columns, BatchInsert* parent = nullptr)
+        : c_(c), parent_(parent), table_(table), columns_(columns),
           rowsPerStatement_(std::max(1, std::min(200, 4000 / int(columns.size()))))
     {
     }
@@ -59,6 +61,8 @@ public:
     {
         if (pendingRows_ == 0)
             return;
+        if (parent_)
+            parent_->flush();
         if (pendingRows_ != preparedRows_) {
             const QString one = u'(' + QStringList(columns_.size(), QStringLiteral("?")).join(u',') + u')';
             sql_ = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, columns_.join(QStringLiteral(", "))) +
@@ -74,6 +78,7 @@ public:
 
 private:
     Connection& c_;
+    BatchInsert* parent_;
     QString table_;
     QStringList columns_;
     int rowsPerStatement_;
@@ -382,17 +387,20 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
                       "GOD_END", "C_MAT_ZUVO", "TEMPORAL", "OWNER", "G_OTS", "DOP_INF", "DATE_ND", "DATE_KD"});
     BatchInsert put(c, QStringLiteral("IPI0.I_PUT_ZUVO"),
                     {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "PUTGL_ID", "UP_ID", "KM", "PKT", "M", "NOM",
-                     "DATE_ND", "DATE_KD"});
+                     "DATE_ND", "DATE_KD"},
+                    &zuvo);
     BatchInsert mosttr(c, QStringLiteral("IPI0.I_MOSTTR"),
-                       {"I_ZUVO", "H_I_ZUVO", "YEARTR", "KOL_OTV", "OTV", "H_NAS", "SX", "L_TR", "DATE_ND", "DATE_KD"});
+                       {"I_ZUVO", "H_I_ZUVO", "YEARTR", "KOL_OTV", "OTV", "H_NAS", "SX", "L_TR", "DATE_ND", "DATE_KD"},
+                       &zuvo);
     BatchInsert mvod(c, QStringLiteral("IPI0.I_MVOD"),
-                     {"I_ZUVO", "H_I_ZUVO", "UBB", "UMB", "DELT", "G_R", "V", "NAL", "DATE_ND", "DATE_KD"});
+                     {"I_ZUVO", "H_I_ZUVO", "UBB", "UMB", "DELT", "G_R", "V", "NAL", "DATE_ND", "DATE_KD"}, &zuvo);
     BatchInsert def(c, QStringLiteral("IPI0.I_DEF"),
                     {"I_ZUVO", "H_I_ZUVO", "I_DEF", "KAT", "KAT_1991", "N_EL", "N_PUT", "MESTO", "D_OBNAR", "D_VYP",
-                     "D_REM", "PRZ", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "C_ELEM", "C_DEF"});
-    BatchInsert qualH(c, QStringLiteral("IPI0.I_QUAL"), {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_QUAL", "DATA"});
+                     "D_REM", "PRZ", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "C_ELEM", "C_DEF"},
+                    &zuvo);
+    BatchInsert qualH(c, QStringLiteral("IPI0.I_QUAL"), {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_QUAL", "DATA"}, &def);
     BatchInsert steprH(c, QStringLiteral("IPI0.I_STEPR"),
-                       {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_STEPR", "VAL", "DATA"});
+                       {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_STEPR", "VAL", "DATA"}, &def);
 
     static const int kDefectCodes[] = {205, 255, 505, 3700};
     int made = 0;

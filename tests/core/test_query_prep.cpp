@@ -143,10 +143,11 @@ TEST_F(QueryPrepTest, OnlyQueriesAreTouched)
 TEST_F(QueryPrepTest, AttachedHookRunsOnOpen)
 {
     testenv::TestDatabase db(DbEngine::SQLite);
+    InstallSchema(db.connection);
     RecordingHost host(EncodeDate(2022, 7, 1));
     Query q(db.connection);
     q.setName("Q");
-    q.setSql("SELECT CAST(:CURR_DATE AS DATE) AS D FROM SYSCAT.TABLES FETCH FIRST 1 ROW ONLY");
+    q.setSql("SELECT CAST(:CURR_DATE AS DATE) AS D FROM IPI0.S_ZUVO FETCH FIRST 1 ROW ONLY");
     AttachQueryHook(q, host);
     q.open();
     ASSERT_FALSE(q.eof());

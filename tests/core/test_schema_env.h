@@ -71,6 +71,7 @@ private:
             PQfinish(c);
             throw std::runtime_error(msg);
         }
+        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
         PGresult* r = PQexec(c, sql.toUtf8().constData());
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         const std::string msg = PQerrorMessage(c);

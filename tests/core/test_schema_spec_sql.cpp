@@ -375,7 +375,8 @@ std::vector<SpecCase> cases()
          {{"UPDATE IPI0.I_USERS SET ERRORS_COUNT=0, BLOCKED=0, REG_DATE=TIMESTAMP_FORMAT('2024-06-01 10:11:12', "
            "'YYYY-MM-DD HH24:MI:SS') WHERE USER_ID=1",
            {}}},
-         {"SELECT I_USERS.USER_ID, BLOCKED, \"LOGIN\", LEVEL_ID, S_LEVEL.LEVEL_NAME, STATUS_ID, S_STATUS.STATUS_NAME, "
+         {"SELECT I_USERS.USER_ID, BLOCKED, \"LOGIN\", I_USERS.LEVEL_ID, S_LEVEL.LEVEL_NAME, I_USERS.STATUS_ID, "
+          "S_STATUS.STATUS_NAME, "
           "REG_DATE FROM IPI0.I_USERS I_USERS LEFT OUTER JOIN IPI0.S_LEVEL S_LEVEL ON (I_USERS.LEVEL_ID = "
           "S_LEVEL.LEVEL_ID) LEFT OUTER JOIN IPI0.S_STATUS S_STATUS ON (I_USERS.STATUS_ID = S_STATUS.STATUS_ID) WHERE "
           "I_USERS.USER_ID = :USER_ID",
@@ -429,10 +430,11 @@ TEST(SpecSql, SameResultsOnBothEngines)
                               << ex.message().toStdString();
                 continue;
             }
-            if (!sc.expected.isEmpty())
+            if (!sc.expected.isEmpty()) {
                 EXPECT_EQ(rows, sc.expected) << db.name().toStdString() << ": " << sc.name.toStdString();
-            else if (!sc.mayBeEmpty)
+            } else if (!sc.mayBeEmpty) {
                 EXPECT_FALSE(rows.isEmpty()) << db.name().toStdString() << ": " << sc.name.toStdString();
+            }
             results[e][sc.name] = rows;
         }
         ++e;

@@ -32,7 +32,7 @@ const TranslateCase kTranslateCases[] = {
     {"table wrapper in lower case", "from table(f(1, (2))) x", "from f(1, (2))  x"},
     {"date wrapper keeps inner parentheses", "WHERE D > DATE(SUBSTR(A, 1, 10)) AND E = 1",
      "WHERE D > SUBSTRING(A, 1, 10)  AND E = 1"},
-    {"several wrappers, nested", "SELECT DATE(DATE(X)), TABLE(T(DATE(Y)))", "SELECT X  , T(Y)  "},
+    {"several wrappers, nested", "SELECT DATE(DATE(X)), TABLE(T(DATE(Y)))", "SELECT X  , T(Y ) "},
     {"an unclosed wrapper only loses its opening", "SELECT DATE(X FROM T", "SELECT X FROM T"},
     {"a wrapper that closes nothing leaves other parentheses", "SELECT (A) + DATE(B", "SELECT (A) + B"},
     {"text without DB2 constructs is unchanged", "SELECT A, B FROM T WHERE C = :C", "SELECT A, B FROM T WHERE C = :C"},
@@ -69,7 +69,8 @@ TEST(BlankClosingParenthesis, FindsTheParenthesisThatClosesTheOuterLevel)
         {"a(b)c)d", 0, "a(b)c d", 5},
         {"x)", 0, "x ", 1},
         {"(((", 0, "(((", -1},
-        {"(a))b)", 1, "(a) b)", 3},
+        {"(a))b)", 1, "(a )b)", 2},
+        {"x(a)(b))c", 1, "x(a)(b) c", 7},
         {"", 0, "", -1},
     };
     for (const Case& c : cases) {
