@@ -41,7 +41,7 @@ public:
     // flushes the parent first.
     BatchInsert(Connection& c, const QString& table, const QStringList& columns, BatchInsert* parent = nullptr)
         : c_(c), parent_(parent), table_(table), columns_(columns),
-          rowsPerStatement_(std::max(1, std::min(200, 4000 / int(columns.size()))))
+          rowsPerStatement_(std::max(1, std::min(50, 1000 / int(columns.size()))))
     {
     }
     ~BatchInsert() = default;

@@ -89,6 +89,17 @@ void AttachQueryHook(Query& query, QueryHookHost& host)
     query.setBeforeOpen([&host](DataSet& ds) { QueryBeforeOpen(host, ds); });
 }
 
+void SetBeforeOpen(QueryHookHost& host, const std::vector<DataSet*>& dataSets)
+{
+    for (DataSet* ds : dataSets) {
+        if (!ds)
+            continue;
+        if (auto* q = dynamic_cast<Query*>(ds); q && !q->hasBeforeOpen())
+            AttachQueryHook(*q, host);
+        ds->setEnableBCD(false);
+    }
+}
+
 CurrentDateProperty::CurrentDateProperty(TDateTime initial) : value_(initial) {}
 
 TDateTime CurrentDateProperty::get()

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class Connection;
 class DataSet;
@@ -65,6 +66,15 @@ void SetAdoParamType(Param& param, AdoParamType type);
 // adDouble; (3) the host's LastSqlInfo; (4) the host's trace. Datasets other than
 // queries pass untouched. Raises nothing of its own.
 void QueryBeforeOpen(QueryHookHost& host, DataSet& dataSet);
+
+// The document modules' name of the same hook (their host supplies their own date and
+// last-query text, and traces only when the module belongs to a server object).
+inline void QueriesBeforeOpen(QueryHookHost& host, DataSet& dataSet) { QueryBeforeOpen(host, dataSet); }
+
+// Run once when a server object is made: every query without a BeforeOpen hook of
+// its own gets QueryBeforeOpen with the host; every dataset reads decimals as
+// floating-point numbers (no BCD).
+void SetBeforeOpen(QueryHookHost& host, const std::vector<DataSet*>& dataSets);
 
 // Steps 1 and 2 only, with the given date (the change log's and the users module's
 // own hooks, which keep their own date and trace nothing).

@@ -155,6 +155,29 @@ TEST_F(QueryPrepTest, AttachedHookRunsOnOpen)
     EXPECT_EQ(host.traced, QStringList{"Q"});
 }
 
+TEST_F(QueryPrepTest, SetBeforeOpenKeepsHooksOfTheirOwn)
+{
+    RecordingHost host(EncodeDate(2021, 1, 1));
+    Query plain(connection), own(connection);
+    Table table(connection);
+    bool ownRan = false;
+    own.setBeforeOpen([&](DataSet&) { ownRan = true; });
+    SetBeforeOpen(host, {&plain, &own, &table, nullptr});
+    EXPECT_TRUE(plain.hasBeforeOpen());
+    EXPECT_FALSE(table.hasBeforeOpen());
+    for (DataSet* ds : std::vector<DataSet*>{&plain, &own, &table})
+        EXPECT_FALSE(ds->enableBCD());
+    plain.setName("Plain");
+    plain.setSql("SELECT :CURR_DATE FROM T");
+    own.setSql("SELECT 1 FROM T");
+    // The attached hook is QueryBeforeOpen with the host; the query's own one stays.
+    EXPECT_THROW(plain.open(), Exception);
+    EXPECT_EQ(host.traced, QStringList{"Plain"});
+    EXPECT_THROW(own.open(), Exception);
+    EXPECT_TRUE(ownRan);
+    EXPECT_EQ(host.traced, QStringList{"Plain"});
+}
+
 TEST(CurrentDateProperty, KeepsTheCreationDateAfterMidnight)
 {
     Clock::setFixed(EncodeDateTime(2023, 12, 31, 23, 59, 0, 0));
