@@ -1,0 +1,32 @@
+#pragma once
+// The workbook writer of a sheet: the client area of a TXLSheet as an Excel 97 workbook
+// with one worksheet "Sheet1" (texts and numbers as displayed, fonts, alignment, the
+// presence of borders, merged areas, column widths, row heights, page setup and page
+// breaks; not headers, colours, number formats, pictures or charts).
+#include <QByteArray>
+#include <QString>
+
+struct FormatSettings;
+class TBIFF8Stream;
+class THorizontalPageBreaks;
+class TPageSetup;
+class TVerticalPageBreaks;
+class TXLSheet;
+
+// Writes the workbook file. PageSetup and the break lists may be nullptr.
+void SaveSheetToXLS(TXLSheet& Sheet, const QString& FileName, const TPageSetup* PageSetup,
+                    const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks);
+// The same workbook as the bytes of the compound file.
+QByteArray SaveSheetToXLSBytes(TXLSheet& Sheet, const TPageSetup* PageSetup,
+                               const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks);
+
+// Every client cell, row by row: its display text (line breaks as LF), as a number when
+// the text is numeric, with its font, alignment and border flags. Every client position
+// gets a cell (GetCell).
+void ExportCellsToBIFF8(TXLSheet& Sheet, TBIFF8Stream& Workbook);
+// Merged areas, column widths ((pixels div 7) x 290) and row heights (pixels x 16 twips).
+void ExportSizesToBIFF8(TXLSheet& Sheet, TBIFF8Stream& Workbook);
+
+// Numeric text: digits and at most one decimal separator, with at least one digit
+// (a text that is only the separator stays a text). Sets Value when numeric.
+bool XLNumericText(const QString& text, QChar decimalSeparator, double& value);
