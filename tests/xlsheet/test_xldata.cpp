@@ -5,6 +5,7 @@
 // difference before committing it).
 #include "platform/binary_io.h"
 #include "platform/component_stream.h"
+#include "xlsheet/xl_chart.h"
 #include "xlsheet/xldata.h"
 #include "xlsheet/xlsheet.h"
 #include "xlsheet/xlstreamio.h"
@@ -164,6 +165,29 @@ const std::vector<Golden>& goldens()
          [](TXLSheet& s) {
              ASSERT_EQ(s.FindCell(0, 4)->GetCellClass(), TXLCUrl::StaticClass());
              EXPECT_EQ(s.GetCellAsString(0, 4), QStringLiteral("http://example.org/a"));
+         }},
+        {"sheet_chart.xlf",
+         [](TXLSheet& s) {
+             auto* c = static_cast<TXLCChart*>(s.CreateCell(TXLCChart::StaticClass(), 1, 1));
+             TXLChart& chart = c->Chart();
+             chart.Title = QStringLiteral("Категории мостов");
+             chart.LabelField = QStringLiteral("NAME");
+             chart.Series.resize(2);
+             chart.Series[0].Kind = TXLSeriesKind::Bar;
+             chart.Series[0].Add(12, QStringLiteral("1"));
+             chart.Series[0].Add(30, QStringLiteral("2"));
+             chart.Series[1].Kind = TXLSeriesKind::Line;
+             chart.Series[1].AddXY(0.5, -1, QString(), XLRGB(0, 128, 0));
+         },
+         [](TXLSheet& s) {
+             auto* c = dynamic_cast<TXLCChart*>(s.FindCell(1, 1));
+             ASSERT_NE(c, nullptr);
+             const TXLChart& chart = c->Chart();
+             EXPECT_EQ(chart.Title, QStringLiteral("Категории мостов"));
+             ASSERT_EQ(chart.Series.size(), 2u);
+             EXPECT_EQ(chart.Series[0].Points[1].Y, 30);
+             EXPECT_EQ(chart.Series[0].Points[1].Label, QStringLiteral("2"));
+             EXPECT_EQ(chart.Series[1].Points[0].Color, XLRGB(0, 128, 0));
          }},
         {"sheet_formatted.xlf",
          [](TXLSheet& s) {
