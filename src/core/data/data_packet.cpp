@@ -1,0 +1,693 @@
+#include "core/data/data_packet.h"
+
+#include "platform/compress.h"
+#include "platform/variant_json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+// All numbers are little-endian; the server runs on little-endian machines only, but
+// the helpers below spell the byte order out so that the format does not depend on it.
+namespace {
+
+template <typename T>
+void put(QByteArray& out, T v)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    unsigned char b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    std::reverse(std::begin(b), std::end(b));
+#endif
+    out.append(reinterpret_cast<const char*>(b), qsizetype(sizeof(T)));
+}
+
+template <typename T>
+T get(const char* p)
+{
+    unsigned char b[sizeof(T)];
+    std::memcpy(b, p, sizeof(T));
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    std::reverse(std::begin(b), std::end(b));
+#endif
+    T v;
+    std::memcpy(&v, b, sizeof(T));
+    return v;
+}
+
+void putStr16(QByteArray& out, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    if (u.size() > 0xFFFF)
+        throw EDataPacketError(QStringLiteral("Слишком длинное имя в пакете данных: %1").arg(s.left(64)));
+    put<uint16_t>(out, uint16_t(u.size()));
+    out.append(u);
+}
+
+void putBytes32(QByteArray& out, const char* data, qsizetype len)
+{
+    put<uint32_t>(out, uint32_t(len));
+    out.append(data, len);
+}
+
+QByteArray taggedText(const Variant& v)
+{
+    return QJsonDocument(QJsonArray{variantToJson(v)}).toJson(QJsonDocument::Compact);
+}
+
+QString typeText(FieldType t)
+{
+    return fieldTypeName(int(t));
+}
+
+}  // namespace
+
+CellEncoding cellEncodingOf(FieldType type)
+{
+    switch (type) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+    case ftGuid:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftWideMemo:
+    case ftOraClob:
+        return CellEncoding::Text;
+    case ftSmallint:
+        return CellEncoding::Int16;
+    case ftWord:
+        return CellEncoding::UInt16;
+    case ftInteger:
+    case ftAutoInc:
+        return CellEncoding::Int32;
+    case ftLargeint:
+        return CellEncoding::Int64;
+    case ftBoolean:
+        return CellEncoding::Bool;
+    case ftFloat:
+    case ftCurrency:
+    case ftFMTBcd:
+        return CellEncoding::Float64;
+    case ftBCD:
+        return CellEncoding::Currency;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+        return CellEncoding::Date;
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftGraphic:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftParadoxOle:
+    case ftDBaseOle:
+        return CellEncoding::Bytes;
+    default:
+        return CellEncoding::Tagged;
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Writer
+
+DataPacketWriter::DataPacketWriter(uint16_t flags, std::vector<PacketField> fields,
+                                   const std::vector<PacketParam>& params, const PacketProperties& properties)
+    : fields_(std::move(fields)), delta_(flags & dpDelta)
+{
+    if (fields_.size() > 0xFFFF)
+        throw EDataPacketError(QStringLiteral("Слишком много полей в пакете данных: %1").arg(fields_.size()));
+    if (params.size() > 0xFFFF || properties.size() > 0xFFFF)
+        throw EDataPacketError(QStringLiteral("Слишком много параметров в пакете данных"));
+    enc_.reserve(fields_.size());
+    for (const PacketField& f : fields_) {
+        if (int(f.type) < 0 || int(f.type) > 0xFF)
+            throw EDataPacketError(QStringLiteral("Недопустимый тип поля %1 в пакете данных").arg(f.name));
+        enc_.push_back(cellEncodingOf(f.type));
+    }
+    bitmapBytes_ = int((fields_.size() + 7) / 8);
+
+    out_.reserve(256);
+    out_.append(kDataPacketMagic, 4);
+    put<uint16_t>(out_, kDataPacketVersion);
+    put<uint16_t>(out_, flags);
+    put<uint16_t>(out_, uint16_t(fields_.size()));
+    const bool props = flags & dpFieldProps;
+    for (const PacketField& f : fields_) {
+        putStr16(out_, f.name);
+        put<uint8_t>(out_, uint8_t(f.type));
+        put<uint8_t>(out_, f.flags);
+        put<int32_t>(out_, f.size);
+        put<uint16_t>(out_, f.precision);
+        if (props) {
+            putStr16(out_, f.displayLabel);
+            put<int32_t>(out_, f.displayWidth);
+            putStr16(out_, f.displayFormat);
+        }
+    }
+    put<uint16_t>(out_, uint16_t(params.size()));
+    for (const PacketParam& p : params) {
+        putStr16(out_, p.name);
+        put<uint8_t>(out_, uint8_t(p.type));
+        put<uint8_t>(out_, uint8_t(p.paramType));
+        if (p.value.isEmpty()) {
+            put<uint8_t>(out_, 2);
+        } else if (p.value.isNull()) {
+            put<uint8_t>(out_, 1);
+        } else {
+            put<uint8_t>(out_, 0);
+            writeValue(cellEncodingOf(p.type), p.value);
+        }
+    }
+    put<uint16_t>(out_, uint16_t(properties.size()));
+    for (const auto& [name, value] : properties) {
+        putStr16(out_, name);
+        const QByteArray u = value.toUtf8();
+        putBytes32(out_, u.constData(), u.size());
+    }
+    rowCountOffset_ = int(out_.size());
+    put<uint32_t>(out_, 0);
+}
+
+void DataPacketWriter::beginRow(TUpdateStatus status)
+{
+    if (inRow_)
+        throw EDataPacketError(QStringLiteral("Строка пакета данных не завершена"));
+    inRow_ = true;
+    cell_ = 0;
+    if (delta_)
+        put<uint8_t>(out_, uint8_t(status));
+    rowStart_ = int(out_.size());
+    // Null bitmap, then (delta) the unassigned bitmap; both start cleared.
+    out_.append(qsizetype(bitmapBytes_) * (delta_ ? 2 : 1), '\0');
+}
+
+void DataPacketWriter::markBit(size_t bitmapOffset)
+{
+    out_.data()[bitmapOffset + size_t(cell_ / 8)] |= char(1 << (cell_ % 8));
+}
+
+void DataPacketWriter::addNull()
+{
+    checkCell();
+    markBit(size_t(rowStart_));
+    ++cell_;
+}
+
+void DataPacketWriter::addUnassigned()
+{
+    checkCell();
+    if (!delta_)
+        throw EDataPacketError(QStringLiteral("Неприсвоенное значение допустимо только в пакете изменений"));
+    markBit(size_t(rowStart_ + bitmapBytes_));
+    ++cell_;
+}
+
+void DataPacketWriter::checkCell()
+{
+    if (!inRow_)
+        throw EDataPacketError(QStringLiteral("Значение пакета данных вне строки"));
+    if (cell_ >= int(fields_.size()))
+        throw EDataPacketError(QStringLiteral("Лишнее значение в строке пакета данных"));
+}
+
+void DataPacketWriter::addValue(const Variant& v)
+{
+    if (v.isClear()) {
+        addNull();
+        return;
+    }
+    checkCell();
+    try {
+        writeValue(enc_[size_t(cell_)], v);
+    } catch (const EVariantError& e) {
+        throw EDataPacketError(QStringLiteral("Значение поля %1 не подходит к его типу %2: %3")
+                                   .arg(fields_[size_t(cell_)].name, typeText(fields_[size_t(cell_)].type),
+                                        e.message()));
+    }
+    ++cell_;
+}
+
+void DataPacketWriter::writeValue(CellEncoding enc, const Variant& v)
+{
+    auto ranged = [&](int64_t lo, int64_t hi) {
+        const int64_t x = v.toInt64();
+        if (x < lo || x > hi)
+            throw EVariantError(QStringLiteral("значение %1 вне допустимого диапазона").arg(x));
+        return x;
+    };
+    switch (enc) {
+    case CellEncoding::Text: {
+        const QByteArray u = v.toString().toUtf8();
+        putBytes32(out_, u.constData(), u.size());
+        break;
+    }
+    case CellEncoding::Int16:
+        put<int16_t>(out_, int16_t(ranged(INT16_MIN, INT16_MAX)));
+        break;
+    case CellEncoding::UInt16:
+        put<uint16_t>(out_, uint16_t(ranged(0, UINT16_MAX)));
+        break;
+    case CellEncoding::Int32:
+        put<int32_t>(out_, int32_t(ranged(INT32_MIN, INT32_MAX)));
+        break;
+    case CellEncoding::Int64:
+        put<int64_t>(out_, v.toInt64());
+        break;
+    case CellEncoding::Bool:
+        put<uint8_t>(out_, v.toBool() ? 1 : 0);
+        break;
+    case CellEncoding::Float64:
+        put<double>(out_, v.toDouble());
+        break;
+    case CellEncoding::Currency:
+        put<int64_t>(out_, v.toCurrency().raw);
+        break;
+    case CellEncoding::Date:
+        put<double>(out_, v.toDate());
+        break;
+    case CellEncoding::Bytes: {
+        const QByteArray b = v.isString() ? v.toString().toUtf8() : v.toBytes();
+        putBytes32(out_, b.constData(), b.size());
+        break;
+    }
+    case CellEncoding::Tagged: {
+        const QByteArray t = taggedText(v);
+        putBytes32(out_, t.constData(), t.size());
+        break;
+    }
+    }
+}
+
+void DataPacketWriter::addInteger(int64_t v)
+{
+    checkCell();
+    switch (enc_[size_t(cell_)]) {
+    case CellEncoding::Int16:
+    case CellEncoding::UInt16:
+    case CellEncoding::Int32:
+    case CellEncoding::Int64:
+    case CellEncoding::Bool:
+        writeValue(enc_[size_t(cell_)], Variant(static_cast<long long>(v)));
+        break;
+    default:
+        addValue(Variant(static_cast<long long>(v)));
+        return;
+    }
+    ++cell_;
+}
+
+void DataPacketWriter::addDouble(double v)
+{
+    checkCell();
+    const CellEncoding e = enc_[size_t(cell_)];
+    if (e == CellEncoding::Float64 || e == CellEncoding::Date) {
+        put<double>(out_, v);
+        ++cell_;
+        return;
+    }
+    addValue(Variant(v));
+}
+
+void DataPacketWriter::addCurrencyRaw(int64_t raw)
+{
+    checkCell();
+    if (enc_[size_t(cell_)] == CellEncoding::Currency) {
+        put<int64_t>(out_, raw);
+        ++cell_;
+        return;
+    }
+    addValue(Variant(Currency::fromRaw(raw)));
+}
+
+void DataPacketWriter::addUtf8(const char* data, int len)
+{
+    checkCell();
+    const CellEncoding e = enc_[size_t(cell_)];
+    if (e == CellEncoding::Text || e == CellEncoding::Bytes) {
+        putBytes32(out_, data, len);
+        ++cell_;
+        return;
+    }
+    addValue(Variant(QString::fromUtf8(data, len)));
+}
+
+void DataPacketWriter::endRow()
+{
+    if (!inRow_)
+        throw EDataPacketError(QStringLiteral("Строка пакета данных не начата"));
+    if (cell_ != int(fields_.size()))
+        throw EDataPacketError(QStringLiteral("В строке пакета данных %1 значений из %2").arg(cell_).arg(fields_.size()));
+    inRow_ = false;
+    ++rows_;
+}
+
+QByteArray DataPacketWriter::finish()
+{
+    if (inRow_)
+        throw EDataPacketError(QStringLiteral("Строка пакета данных не завершена"));
+    QByteArray count;
+    put<uint32_t>(count, rows_);
+    std::memcpy(out_.data() + rowCountOffset_, count.constData(), 4);
+    return std::move(out_);
+}
+
+// ---------------------------------------------------------------------------------
+// Reader
+
+DataPacketReader::DataPacketReader(const QByteArray& bytes) : bytes_(bytes)
+{
+    if (bytes_.size() < 8 || std::memcmp(bytes_.constData(), kDataPacketMagic, 4) != 0)
+        fail(QStringLiteral("нет сигнатуры ZDPK"));
+    pos_ = 4;
+    const uint16_t version = u16();
+    if (version != kDataPacketVersion)
+        fail(QStringLiteral("версия формата %1 не поддерживается").arg(version));
+    flags_ = u16();
+    const uint16_t fieldCount = u16();
+    const bool props = flags_ & dpFieldProps;
+    fields_.reserve(fieldCount);
+    for (int i = 0; i < fieldCount; ++i) {
+        PacketField f;
+        f.name = str16();
+        f.type = FieldType(u8());
+        f.flags = u8();
+        f.size = i32();
+        f.precision = u16();
+        if (props) {
+            f.displayLabel = str16();
+            f.displayWidth = i32();
+            f.displayFormat = str16();
+        }
+        fields_.push_back(std::move(f));
+        enc_.push_back(cellEncodingOf(fields_.back().type));
+    }
+    const uint16_t paramCount = u16();
+    for (int i = 0; i < paramCount; ++i) {
+        PacketParam p;
+        p.name = str16();
+        p.type = FieldType(u8());
+        const uint8_t pt = u8();
+        if (pt > ptResult)
+            fail(QStringLiteral("неизвестный вид параметра %1").arg(pt));
+        p.paramType = TParamType(pt);
+        const uint8_t state = u8();
+        if (state == 0)
+            p.value = readValue(cellEncodingOf(p.type), p.type);
+        else if (state == 1)
+            p.value = Variant::null();
+        else if (state != 2)
+            fail(QStringLiteral("неизвестное состояние значения параметра %1").arg(state));
+        params_.push_back(std::move(p));
+    }
+    const uint16_t propCount = u16();
+    for (int i = 0; i < propCount; ++i) {
+        QString name = str16();
+        QString value = QString::fromUtf8(bytes32());
+        properties_.emplace_back(std::move(name), std::move(value));
+    }
+    rowCount_ = u32();
+    // Every row takes at least its bitmaps (and the status byte of a delta): a count
+    // that the remaining bytes cannot hold is a damaged packet, not a reason to loop.
+    const size_t minRow = size_t((fieldCount + 7) / 8) * (isDelta() ? 2 : 1) + (isDelta() ? 1 : 0);
+    if (minRow == 0 ? rowCount_ != 0 : uint64_t(rowCount_) * minRow > uint64_t(bytes_.size()) - pos_)
+        fail(QStringLiteral("число строк %1 не соответствует размеру пакета").arg(rowCount_));
+    cells_.resize(fields_.size());
+}
+
+void DataPacketReader::fail(const QString& what) const
+{
+    throw EDataPacketError(QStringLiteral("Неверный формат пакета данных: %1").arg(what));
+}
+
+const char* DataPacketReader::need(size_t n)
+{
+    if (n > size_t(bytes_.size()) - pos_)
+        fail(QStringLiteral("пакет обрывается на байте %1").arg(pos_));
+    const char* p = bytes_.constData() + pos_;
+    pos_ += n;
+    return p;
+}
+
+uint8_t DataPacketReader::u8()
+{
+    return uint8_t(*need(1));
+}
+uint16_t DataPacketReader::u16()
+{
+    return get<uint16_t>(need(2));
+}
+int32_t DataPacketReader::i32()
+{
+    return get<int32_t>(need(4));
+}
+uint32_t DataPacketReader::u32()
+{
+    return get<uint32_t>(need(4));
+}
+
+QString DataPacketReader::str16()
+{
+    const uint16_t n = u16();
+    const char* p = need(n);
+    return QString::fromUtf8(p, n);
+}
+
+QByteArray DataPacketReader::bytes32()
+{
+    const uint32_t n = u32();
+    const char* p = need(n);
+    return QByteArray(p, qsizetype(n));
+}
+
+Variant DataPacketReader::readValue(CellEncoding enc, FieldType type)
+{
+    RawCell c;
+    c.state = RawCell::Value;
+    switch (enc) {
+    case CellEncoding::Text:
+    case CellEncoding::Bytes:
+    case CellEncoding::Tagged: {
+        c.len = int(u32());
+        c.p = need(size_t(c.len));
+        break;
+    }
+    case CellEncoding::Int16:
+        c.i = get<int16_t>(need(2));
+        break;
+    case CellEncoding::UInt16:
+        c.i = get<uint16_t>(need(2));
+        break;
+    case CellEncoding::Int32:
+        c.i = get<int32_t>(need(4));
+        break;
+    case CellEncoding::Int64:
+    case CellEncoding::Currency:
+        c.i = get<int64_t>(need(8));
+        break;
+    case CellEncoding::Bool:
+        c.i = u8();
+        break;
+    case CellEncoding::Float64:
+    case CellEncoding::Date:
+        c.d = get<double>(need(8));
+        break;
+    }
+    try {
+        return cellToVariant(c, enc, type);
+    } catch (const Exception& e) {
+        fail(e.message());
+    }
+}
+
+bool DataPacketReader::next()
+{
+    if (rowsRead_ >= rowCount_)
+        return false;
+    ++rowsRead_;
+    if (isDelta()) {
+        const uint8_t s = u8();
+        if (s > usDeleted)
+            fail(QStringLiteral("неизвестный статус строки %1").arg(s));
+        status_ = TUpdateStatus(s);
+    }
+    const size_t nb = (fields_.size() + 7) / 8;
+    const unsigned char* nulls = reinterpret_cast<const unsigned char*>(need(nb));
+    const unsigned char* unassigned = isDelta() ? reinterpret_cast<const unsigned char*>(need(nb)) : nullptr;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        RawCell& c = cells_[i];
+        const unsigned bit = 1u << (i % 8);
+        if (unassigned && (unassigned[i / 8] & bit)) {
+            c.state = RawCell::Unassigned;
+            continue;
+        }
+        if (nulls[i / 8] & bit) {
+            c.state = RawCell::Null;
+            continue;
+        }
+        c.state = RawCell::Value;
+        switch (enc_[i]) {
+        case CellEncoding::Text:
+        case CellEncoding::Bytes:
+        case CellEncoding::Tagged:
+            c.len = int(u32());
+            if (c.len < 0)
+                fail(QStringLiteral("недопустимая длина значения"));
+            c.p = need(size_t(c.len));
+            break;
+        case CellEncoding::Int16:
+            c.i = get<int16_t>(need(2));
+            break;
+        case CellEncoding::UInt16:
+            c.i = get<uint16_t>(need(2));
+            break;
+        case CellEncoding::Int32:
+            c.i = get<int32_t>(need(4));
+            break;
+        case CellEncoding::Int64:
+        case CellEncoding::Currency:
+            c.i = get<int64_t>(need(8));
+            break;
+        case CellEncoding::Bool:
+            c.i = u8();
+            break;
+        case CellEncoding::Float64:
+        case CellEncoding::Date:
+            c.d = get<double>(need(8));
+            break;
+        }
+    }
+    return true;
+}
+
+Variant DataPacketReader::cellToVariant(const RawCell& c, CellEncoding enc, FieldType type)
+{
+    if (c.state == RawCell::Null)
+        return Variant::null();
+    if (c.state == RawCell::Unassigned)
+        return Variant();
+    switch (enc) {
+    case CellEncoding::Text:
+        return Variant(QString::fromUtf8(c.p, c.len));
+    case CellEncoding::Int16:
+    case CellEncoding::UInt16:
+    case CellEncoding::Int32:
+        return Variant(int(c.i));
+    case CellEncoding::Int64:
+        return Variant(static_cast<long long>(c.i));
+    case CellEncoding::Bool:
+        return Variant(c.i != 0);
+    case CellEncoding::Float64:
+        return Variant(c.d);
+    case CellEncoding::Currency:
+        return Variant(Currency::fromRaw(c.i));
+    case CellEncoding::Date:
+        return Variant::fromDate(c.d);
+    case CellEncoding::Bytes:
+        return Variant::fromBytes(QByteArray(c.p, c.len));
+    case CellEncoding::Tagged: {
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(c.p, c.len), &err);
+        if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+            throw EDataPacketError(QStringLiteral("значение поля типа %1 не является JSON-массивом из одного значения")
+                                       .arg(typeText(type)));
+        return variantFromJson(doc.array().at(0));
+    }
+    }
+    return Variant();
+}
+
+Variant DataPacketReader::value(int field) const
+{
+    return cellToVariant(cells_[size_t(field)], enc_[size_t(field)], fields_[size_t(field)].type);
+}
+
+QString DataPacketReader::property(const QString& name) const
+{
+    for (const auto& [k, v] : properties_)
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+int DataPacketReader::fieldIndex(const QString& name) const
+{
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------
+// Whole packets
+
+int DataPacket::fieldIndex(const QString& name) const
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QByteArray DataPacket::encode() const
+{
+    DataPacketWriter w(flags, fields, params, properties);
+    for (const Row& r : rows) {
+        if (r.values.size() != fields.size())
+            throw EDataPacketError(QStringLiteral("В строке пакета данных %1 значений из %2")
+                                       .arg(r.values.size())
+                                       .arg(fields.size()));
+        w.beginRow(r.status);
+        for (const Variant& v : r.values) {
+            if (v.isEmpty() && (flags & dpDelta))
+                w.addUnassigned();
+            else
+                w.addValue(v);
+        }
+        w.endRow();
+    }
+    return w.finish();
+}
+
+DataPacket DataPacket::decode(const QByteArray& bytes)
+{
+    DataPacketReader r(bytes);
+    DataPacket p;
+    p.flags = r.flags();
+    p.fields = r.fields();
+    p.params = r.params();
+    p.properties = r.properties();
+    p.rows.reserve(r.rowCount());
+    while (r.next()) {
+        Row row;
+        row.status = r.status();
+        row.values.reserve(p.fields.size());
+        for (int i = 0; i < int(p.fields.size()); ++i)
+            row.values.push_back(r.value(i));
+        p.rows.push_back(std::move(row));
+    }
+    return p;
+}
+
+bool isDataPacket(const QByteArray& bytes)
+{
+    return bytes.size() >= 4 && std::memcmp(bytes.constData(), kDataPacketMagic, 4) == 0;
+}
+
+QByteArray packetBytesOf(const Variant& v)
+{
+    if (!v.isByteArray())
+        throw EDataPacketError(QStringLiteral("Пакет данных должен быть массивом байтов, получено: %1")
+                                   .arg(VarTypeAsText(v.vtype())));
+    QByteArray b = v.toBytes();
+    if (b.startsWith(QByteArrayView(kBzipSignature, kBzipSignatureSize)))
+        b = bzipUnpack(b);
+    return b;
+}

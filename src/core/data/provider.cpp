@@ -1,0 +1,268 @@
+#include "core/data/provider.h"
+
+#include "core/data/client_dataset.h"
+#include "core/data/delta.h"
+#include "platform/db/connection.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+
+TDataSetProvider::TDataSetProvider(QString name) : name_(std::move(name)) {}
+
+TDataSetProvider::~TDataSetProvider() = default;
+
+void TDataSetProvider::setDataSet(DataSet* ds)
+{
+    ownedDataSet_.reset();
+    dataSet_ = ds;
+}
+
+void TDataSetProvider::setDataSet(std::unique_ptr<DataSet> ds)
+{
+    dataSet_ = ds.get();
+    ownedDataSet_ = std::move(ds);
+}
+
+namespace {
+
+DataSet& requireDataSet(const TDataSetProvider& p)
+{
+    if (!p.dataSet())
+        throw EProviderError(QStringLiteral("У поставщика %1 не задан набор данных").arg(p.name()));
+    return *p.dataSet();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Packets of datasets
+
+std::vector<PacketField> packetFieldsOf(const DataSet& ds, bool withProperties)
+{
+    std::vector<PacketField> out;
+    out.reserve(size_t(ds.fieldCount()));
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const Field& f = ds.field(i);
+        PacketField p;
+        p.name = f.fieldName();
+        p.type = f.dataType();
+        p.size = f.size();
+        p.precision = uint16_t(f.precision());
+        if (f.required())
+            p.flags |= pfRequired;
+        if (f.readOnly())
+            p.flags |= pfReadOnly;
+        if (!f.visible())
+            p.flags |= pfHidden;
+        if (f.inKey())
+            p.flags |= pfInKey;
+        if (f.isCalculated())
+            p.flags |= pfCalculated;
+        if (withProperties) {
+            p.displayLabel = f.displayLabel();
+            p.displayWidth = f.displayWidth();
+            p.displayFormat = f.displayFormat();
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+int writeDataSetRows(DataPacketWriter& w, DataSet& ds, int count)
+{
+    int written = 0;
+    const int n = ds.fieldCount();
+    std::vector<Field*> fields;
+    fields.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        fields.push_back(&ds.field(i));
+    while (!ds.eof() && (count < 0 || written < count)) {
+        w.beginRow();
+        for (Field* f : fields)
+            w.addValue(f->value());
+        w.endRow();
+        ++written;
+        ds.next();
+    }
+    return written;
+}
+
+QByteArray dataSetToPacket(DataSet& ds, bool withProperties, uint16_t extraFlags)
+{
+    if (!ds.isActive())
+        ds.open();
+    ds.first();
+    DataPacketWriter w(uint16_t((withProperties ? dpFieldProps : 0) | extraFlags), packetFieldsOf(ds, withProperties));
+    writeDataSetRows(w, ds, -1);
+    return w.finish();
+}
+
+// ---------------------------------------------------------------------------------
+// Parameters
+
+Variant paramsToVariant(Query& q)
+{
+    const int n = q.paramCount();
+    if (n == 0)
+        return Variant();
+    Variant out = Variant::createArray(varVariant, {{0, n - 1}});
+    for (int i = 0; i < n; ++i) {
+        const Param& p = q.param(i);
+        out.set(i, Variant::arrayOf({Variant(p.name()), p.value(), Variant(int(p.dataType())), Variant(int(ptInput))}));
+    }
+    return out;
+}
+
+void applyParamsVariant(Query& q, const Variant& params)
+{
+    if (!params.isArray() || params.elementCount() == 0)
+        return;
+    for (int i = params.lowBound(); i <= params.highBound(); ++i) {
+        const Variant item = params.at(i);
+        if (!item.isArray() || item.highBound() - item.lowBound() < 1)
+            throw EProviderError(QStringLiteral("Параметр %1 должен быть массивом [имя, значение, тип]").arg(i));
+        const int lo = item.lowBound();
+        const ParamGroup group = q.paramByName(item.at(lo).toString());
+        if (item.highBound() >= lo + 2 && !item.at(lo + 2).isClear())
+            group.setDataType(FieldType(item.at(lo + 2).toInt()));
+        group.setValue(item.at(lo + 1));
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Provider calls
+
+void TDataSetProvider::applyCommandText(const QString& commandText)
+{
+    if (!options_.has(poAllowCommandText))
+        throw EProviderError(QStringLiteral("Поставщик %1 не принимает текст команды клиента").arg(name_));
+    DataSet& ds = requireDataSet(*this);
+    ds.close();
+    if (auto* q = dynamic_cast<Query*>(&ds)) {
+        q->setSql(commandText);
+    } else if (auto* t = dynamic_cast<Table*>(&ds)) {
+        t->setTableName(commandText.trimmed());
+    } else {
+        throw EProviderError(QStringLiteral("Набор данных поставщика %1 не принимает текст команды").arg(name_));
+    }
+}
+
+QByteArray TDataSetProvider::getRecords(int count, int& recsOut, unsigned options, const QString& commandText,
+                                        Variant& params)
+{
+    DataSet& ds = requireDataSet(*this);
+    bool reset = (options & grReset) || !ds.isActive();
+    if (!commandText.isEmpty()) {
+        applyCommandText(commandText);
+        reset = true;
+    }
+    auto* q = dynamic_cast<Query*>(&ds);
+    if (q && params.isArray() && params.elementCount() > 0) {
+        q->close();
+        applyParamsVariant(*q, params);
+        reset = true;
+    }
+    if (reset) {
+        ds.close();
+        ds.open();
+    }
+    const bool props = (options & grMetaData) && options_.has(poIncFieldProps);
+    uint16_t flags = props ? dpFieldProps : 0;
+    if (options_.has(poReadOnly))
+        flags |= dpReadOnly;
+    std::vector<PacketParam> packetParams;
+    if ((options & grMetaData) && q) {
+        for (int i = 0; i < q->paramCount(); ++i) {
+            const Param& p = q->param(i);
+            packetParams.push_back({p.name(), p.dataType(), ptInput, p.value()});
+        }
+    }
+    DataPacketWriter w(flags, packetFieldsOf(ds, props), packetParams);
+    recsOut = count == 0 ? 0 : writeDataSetRows(w, ds, count);
+    if (q)
+        params = paramsToVariant(*q);
+    return w.finish();
+}
+
+QByteArray TDataSetProvider::data()
+{
+    DataSet& ds = requireDataSet(*this);
+    return dataSetToPacket(ds, options_.has(poIncFieldProps), options_.has(poReadOnly) ? dpReadOnly : 0);
+}
+
+QString TDataSetProvider::updateTableName() const
+{
+    DataSet& ds = requireDataSet(*this);
+    QString table = ds.updateTable();
+    if (table.isEmpty()) {
+        if (auto* t = dynamic_cast<Table*>(&ds))
+            table = t->tableName().contains(u'.') ? t->tableName() : QStringLiteral("IPI0.") + t->tableName();
+        else if (auto* q = dynamic_cast<Query*>(&ds))
+            table = singleTableOfSelect(q->sqlText());
+    }
+    return table.toUpper();
+}
+
+Variant TDataSetProvider::applyUpdates(const Variant& delta, int maxErrors, int& errorCount)
+{
+    errorCount = 0;
+    if (options_.has(poReadOnly))
+        throw EProviderError(QStringLiteral("Поставщик %1 только для чтения: изменения не принимаются").arg(name_));
+    DataSet& ds = requireDataSet(*this);
+    const QByteArray bytes = packetBytesOf(delta);
+    const DataPacket packet = DataPacket::decode(bytes);
+    if (!(packet.flags & dpDelta))
+        throw EProviderError(QStringLiteral("Поставщику %1 передан не пакет изменений").arg(name_));
+    const QString table = updateTableName();
+    if (table.isEmpty())
+        throw EProviderError(QStringLiteral("Не удалось определить таблицу для сохранения изменений поставщика %1").arg(name_));
+
+    // What the update handler writes (the change log) and the changes themselves go
+    // into one transaction: a rolled-back delta leaves no log of itself.
+    Transaction tx(ds.connection(), /*onlyIfNone=*/true);
+    if (onUpdateData_) {
+        TClientDataSet cds(ds.connection());
+        cds.loadFromBytes(bytes);
+        onUpdateData_(*this, cds);
+    }
+    DeltaResolver resolver(ds.connection(), table, updateMode_, options_);
+    Variant errors = resolver.apply(packet, maxErrors, errorCount);
+    if (resolver.aborted())
+        tx.rollback();
+    else
+        tx.commit();
+    if (afterApplyUpdates_)
+        afterApplyUpdates_(*this);
+    return errors;
+}
+
+Variant TDataSetProvider::dataRequest(const Variant& input)
+{
+    if (!onDataRequest_)
+        return Variant::null();
+    return onDataRequest_(*this, input);
+}
+
+Variant TDataSetProvider::getParams()
+{
+    DataSet& ds = requireDataSet(*this);
+    if (auto* q = dynamic_cast<Query*>(&ds))
+        return paramsToVariant(*q);
+    return Variant();
+}
+
+void TDataSetProvider::execute(const QString& commandText, Variant& params)
+{
+    DataSet& ds = requireDataSet(*this);
+    if (!commandText.isEmpty())
+        applyCommandText(commandText);
+    auto* q = dynamic_cast<Query*>(&ds);
+    if (!q)
+        throw EProviderError(QStringLiteral("Набор данных поставщика %1 не выполняет команд").arg(name_));
+    q->close();
+    applyParamsVariant(*q, params);
+    if (beforeExecute_)
+        beforeExecute_(*q);
+    q->execSql();
+    params = paramsToVariant(*q);
+}
