@@ -1,0 +1,59 @@
+#include "core/data/schema_names.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+
+bool IsSqlIdentifier(const QString& s)
+{
+    if (s.isEmpty() || s.size() > 128)
+        return false;
+    auto sign = [](QChar ch) { return ch == u'_' || ch == u'$' || ch == u'#' || ch == u'@'; };
+    auto letter = [](QChar ch) { return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z'); };
+    if (!letter(s.at(0)) && !sign(s.at(0)))
+        return false;
+    for (QChar ch : s)
+        if (!letter(ch) && !sign(ch) && !(ch >= u'0' && ch <= u'9'))
+            return false;
+    return true;
+}
+
+bool TableExists(Connection& c, const QString& schema, const QString& table)
+{
+    if (!IsSqlIdentifier(schema) || !IsSqlIdentifier(table))
+        return false;
+    Query q(c);
+    q.setSql(QStringLiteral("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = :S AND TABNAME = :T"));
+    q.paramByName(QStringLiteral("S")).setValue(Variant(schema.toUpper()));
+    q.paramByName(QStringLiteral("T")).setValue(Variant(table.toUpper()));
+    q.open();
+    return q.field(0).asInteger() > 0;
+}
+
+QStringList TableColumns(Connection& c, const QString& schema, const QString& table)
+{
+    QStringList out;
+    if (!IsSqlIdentifier(schema) || !IsSqlIdentifier(table))
+        return out;
+    Query q(c);
+    q.setSql(QStringLiteral("SELECT COLNAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = :S AND TABNAME = :T ORDER BY COLNO"));
+    q.paramByName(QStringLiteral("S")).setValue(Variant(schema.toUpper()));
+    q.paramByName(QStringLiteral("T")).setValue(Variant(table.toUpper()));
+    q.open();
+    for (; !q.eof(); q.next())
+        out << q.field(0).asString().trimmed().toUpper();
+    return out;
+}
+
+void RequireTable(Connection& c, const QString& schema, const QString& table)
+{
+    if (!TableExists(c, schema, table))
+        throw ESchemaNameError(QStringLiteral("Таблица %1.%2 не найдена в базе данных").arg(schema.toUpper(), table.toUpper()));
+}
+
+void RequireColumn(Connection& c, const QString& schema, const QString& table, const QString& column)
+{
+    if (!IsSqlIdentifier(column) || !TableColumns(c, schema, table).contains(column.toUpper()))
+        throw ESchemaNameError(
+            QStringLiteral("Поле %1 не найдено в таблице %2.%3").arg(column, schema.toUpper(), table.toUpper()));
+}
