@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -55,4 +56,11 @@ public:
     virtual void assessmentMethodChanged(int method) {}
     // The defects module's element value (GetElementValue).
     virtual double elementValue(int32_t zuvoId, double cElem, int32_t nEl, int32_t nPut) = 0;
+
+    // The user's selection of structures, as the document-module base keeps it:
+    // clears every selection of the user and fills selection 0 from the structure-id
+    // array (raises ENoActualDataError when nothing of a 1-based array is current).
+    virtual void fillUserSelection(const Variant& zuvo) = 0;
+    // Rewrites query lines written against TEMPO.IL_JULY to read the user's selection 0.
+    virtual void prepareSelectionSql(QStringList& lines) = 0;
 };

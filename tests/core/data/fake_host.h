@@ -60,7 +60,23 @@ public:
         return zuvoId + cElem + nEl + nPut;
     }
 
+    void fillUserSelection(const Variant& zuvo) override
+    {
+        conn.execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = ?"), {Variant(user)});
+        for (int i = zuvo.lowBound(1); i <= zuvo.highBound(1); ++i)
+            conn.execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT VALUES (?, ?, ?, 0)"),
+                         {Variant(user), zuvo.at(i, zuvo.lowBound(2)), zuvo.at(i, zuvo.lowBound(2) + 1)});
+        ++selections;
+    }
+    void prepareSelectionSql(QStringList& lines) override
+    {
+        for (QString& l : lines)
+            l.replace(QStringLiteral("TEMPO.IL_JULY"),
+                      QStringLiteral("(SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND MODIFIER=0)").arg(user));
+    }
+
     Connection& conn;
+    int selections = 0;
     TDateTime date = 45366;  // 15.03.2024
     int32_t user = 7;
     int32_t status = 10;
