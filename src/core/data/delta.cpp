@@ -293,24 +293,11 @@ Variant DeltaResolver::apply(const DataPacket& delta, int maxErrors, int& errorC
     DataPacketWriter errors(0, updateErrorFields());
     Transaction tx(c_, /*onlyIfNone=*/true);
     aborted_ = false;
-    // On PostgreSQL a failed statement spoils the whole transaction; a savepoint per
-    // record keeps the others when failures are allowed at all.
-    const bool savepoints = maxErrors != 0 && c_.engine() == DbEngine::PostgreSQL;
+    // A failed statement leaves the transaction usable on both engines (the database
+    // layer runs each statement of a transaction under a savepoint of its own).
     for (size_t r = 0; r < delta.rows.size(); ++r) {
         try {
-            const Statement st = buildStatement(delta, r);
-            if (savepoints && !st.sql.isEmpty()) {
-                c_.execute(QStringLiteral("SAVEPOINT ZUVO_DELTA_ROW"));
-                try {
-                    run(st);
-                } catch (...) {
-                    c_.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ZUVO_DELTA_ROW"));
-                    throw;
-                }
-                c_.execute(QStringLiteral("RELEASE SAVEPOINT ZUVO_DELTA_ROW"));
-            } else {
-                run(st);
-            }
+            run(buildStatement(delta, r));
         } catch (const Exception& e) {
             ++errorCount;
             qCWarning(lcDelta).noquote() << "Запись" << r + 1 << "таблицы" << table_ << "не сохранена:" << e.message();

@@ -11,7 +11,7 @@ QString pgBase() { return qEnvironmentVariable("ZUVO_TEST_PG"); }
 
 bool pgAdmin(const QString& sql)
 {
-    PGconn* c = PQconnectdb(pgBase().toUtf8().constData());
+    PGconn* c = PQconnectdb((pgBase() + QStringLiteral(" options=-cclient_min_messages=warning")).toUtf8().constData());
     bool ok = PQstatus(c) == CONNECTION_OK;
     if (ok) {
         PGresult* r = PQexec(c, sql.toUtf8().constData());
@@ -67,7 +67,7 @@ void DataDbTest::SetUp()
         ASSERT_TRUE(PgDatabase::ensure());
         params.conninfo = pgBase() + QStringLiteral(" dbname=") + pgDatabaseName();
         // Every test starts from empty schemas.
-        PGconn* c = PQconnectdb(params.conninfo.toUtf8().constData());
+        PGconn* c = PQconnectdb((params.conninfo + QStringLiteral(" options=-cclient_min_messages=warning")).toUtf8().constData());
         QString sql;
         for (const QString& s : params.schemas)
             sql += QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1;").arg(s.toLower());

@@ -216,3 +216,17 @@ TEST(DataPacket, CompressedFormIsReadLikeThePlainOne)
     EXPECT_EQ(packetBytesOf(Variant::fromBytes(plain, 1)), plain);
     EXPECT_THROW(packetBytesOf(Variant(QStringLiteral("text"))), EDataPacketError);
 }
+
+// The delta example of docs/protocol.md.
+TEST(DataPacket, GoldenBytesOfTheDocumentedDelta)
+{
+    DeltaBuilder b({makePacketField(QStringLiteral("I_ZUVO"), ftInteger), makePacketField(QStringLiteral("UBB"), ftFloat)});
+    b.addModified({Variant(100001), Variant(1.5)}, {{QStringLiteral("UBB"), Variant(2.5)}});
+    EXPECT_EQ(b.finish().toHex(' '), hex("5A44504B 0100 0100 0200"
+                                         "0600 495F5A55564F 03 00 00000000 0000"
+                                         "0300 554242 06 00 00000000 0000"
+                                         "0000 0000 02000000"
+                                         "00 00 00 A1860100 000000000000F83F"
+                                         "01 00 01 0000000000000440")
+                                         .toHex(' '));
+}
