@@ -1,0 +1,305 @@
+// A data request of 50,000 current rows of one structure through a provider (the
+// statement, the captions, the data packet), next to the SQLite engine itself reading
+// the same rows with its C interface in the same run; the packet's bytes per row,
+// plain and compressed; and ApplyUpdates of a delta of 1,000 modified rows next to the
+// engine running the same 1,000 prepared UPDATE statements in one transaction.
+#include "core/data/data_packet.h"
+#include "core/data/data_providers.h"
+#include "core/data/delta.h"
+#include "core/data/table_data_session.h"
+#include "platform/compress.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/query.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kRows = 50000;
+constexpr int kModified = 1000;
+const QByteArray kKey(13, '\x2A');
+const QByteArray kOldKey(13, '\x01');
+
+class BenchHost : public TableDataHost {
+public:
+    explicit BenchHost(Connection& c) : conn(c) {}
+    Connection& database() override { return conn; }
+    TDateTime currentDate() override { return 45366; }  // 15.03.2024
+    int32_t userId() const override { return 1; }
+    int32_t userStatusId() const override { return 30; }
+    QString railwayCode() const override { return QStringLiteral("*"); }
+    void queryBeforeOpen(DataSet& ds) override
+    {
+        if (auto* q = dynamic_cast<Query*>(&ds))
+            for (Param& p : q->params())
+                if (p.name().toUpper().contains(QLatin1String("CURR_DATE")))
+                    p.setValue(Variant::fromDate(45366));
+    }
+    void setLastSqlInfo(const QString& t) override { last = t; }
+    QString lastSqlInfo() const override { return last; }
+    void debugLog(const QString&) override {}
+    void reportServerError(const std::exception&, const QString&, const QString&) override {}
+    void logDataChange(const QByteArray&, const QString&, int, const Variant&) override {}
+    QString userPrefString(const QString&, const QString& d) override { return d; }
+    void setUserPrefString(const QString&, const QString&) override {}
+    double elementValue(int32_t, double, int32_t, int32_t) override { return 0; }
+    void fillUserSelection(const Variant&) override {}
+    void prepareSelectionSql(QStringList&) override {}
+    Connection& conn;
+    QString last;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    Connection conn;
+    std::unique_ptr<BenchHost> host;
+    std::unique_ptr<TableDataSession> session;
+    QString provider;
+    QByteArray lastPacket;
+
+    Fixture()
+    {
+        ConnectionParams p;
+        p.dataDir = dir.path() + QStringLiteral("/DATA");
+        conn.open(p);
+        conn.execute(QStringLiteral(
+            "CREATE TABLE IPI0.S_NAMES (TABLE_ID INTEGER NOT NULL, TABLE_NAME VARCHAR(64) NOT NULL, TABLE_DESC VARCHAR(254), "
+            "FIELD_ID INTEGER NOT NULL, FIELD_NAME VARCHAR(64) NOT NULL, FIELD_DESC VARCHAR(254), FIELD_SDESC VARCHAR(64), "
+            "NSI_NAME VARCHAR(64), NSI_FIELD VARCHAR(64), NSI_LOOK VARCHAR(64), SPC_COND VARCHAR(254), "
+            "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (TABLE_ID, FIELD_ID, DATE_ND))"));
+        conn.execute(QStringLiteral("CREATE TABLE IPI0.I_ZUVO (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, "
+                                    "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (I_ZUVO, H_I_ZUVO))"));
+        conn.execute(QStringLiteral(
+            "CREATE TABLE IPI0.I_MEAS (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, N INTEGER NOT NULL, "
+            "NAME VARCHAR(60), KM DECIMAL(8, 3), VAL DOUBLE, KAT SMALLINT, DATA DATE, PRIM VARCHAR(200), "
+            "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (I_ZUVO, H_I_ZUVO, N, DATE_ND))"));
+        const char* captions[][2] = {{"N", "№"}, {"NAME", "Наименование"}, {"KM", "Км"}, {"VAL", "Значение"},
+                                     {"KAT", "Категория"}, {"DATA", "Дата"}, {"PRIM", "Примечание"}};
+        int id = 1;
+        for (const auto& [field, text] : captions)
+            conn.execute(QStringLiteral("INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, FIELD_ID, FIELD_NAME, FIELD_DESC, "
+                                        "FIELD_SDESC, DATE_ND, DATE_KD) VALUES (9, 'I_MEAS', ?, ?, ?, ?, '1900-01-01', '9999-12-31')"),
+                         {Variant(id++), Variant(QString::fromLatin1(field)), Variant(QString::fromUtf8(text)),
+                          Variant(QString::fromUtf8(text))});
+        conn.execute(QStringLiteral("INSERT INTO IPI0.I_ZUVO VALUES (100001, ?, '2000-01-01', '2024-01-01')"),
+                     {Variant::fromBytes(kOldKey)});
+        conn.execute(QStringLiteral("INSERT INTO IPI0.I_ZUVO VALUES (100001, ?, '2024-01-01', '9999-12-31')"),
+                     {Variant::fromBytes(kKey)});
+        const char* names[] = {"Пролетное строение", "Опора", "Мостовое полотно", "Подферменник", "Тротуар"};
+        conn.beginTransaction();
+        for (int n = 1; n <= kRows + kRows / 5; ++n) {
+            const bool current = n <= kRows;
+            conn.execute(QStringLiteral("INSERT INTO IPI0.I_MEAS VALUES (100001, ?, ?, ?, ?, ?, ?, '2023-05-17', ?, ?, ?)"),
+                         {Variant::fromBytes(current ? kKey : kOldKey), Variant(n), Variant(QString::fromUtf8(names[n % 5])),
+                          Variant(double(n % 3000) + 0.125), Variant(n * 0.37), Variant(1 + n % 3),
+                          n % 4 ? Variant::null() : Variant(QStringLiteral("Трещины в защитном слое бетона")),
+                          Variant(QStringLiteral("2024-01-01")), Variant(QStringLiteral("9999-12-31"))});
+        }
+        conn.commit();
+        host = std::make_unique<BenchHost>(conn);
+        session = std::make_unique<TableDataSession>(*host);
+        provider = ProviderRequest(*session);
+    }
+
+    QString file() const { return dir.path() + QStringLiteral("/DATA/IPI0.sqlite"); }
+
+    Variant request()
+    {
+        return session->providers().provider(provider).dataRequest(
+            Variant::arrayOf({Variant(100001), Variant(QStringLiteral("I_MEAS"))}));
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+std::map<std::string, double> g_figures;
+
+void BM_DataRequest(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    int rows = 0;
+    for (auto _ : state) {
+        const Variant r = f.request();
+        f.lastPacket = r.at(1).toBytes();
+        benchmark::DoNotOptimize(f.lastPacket.data());
+    }
+    rows = int(DataPacketReader(f.lastPacket).rowCount());
+    if (rows != kRows)
+        state.SkipWithError("the data request did not return the current rows");
+    state.SetItemsProcessed(state.iterations() * rows);
+    g_figures["rows"] = rows;
+    g_figures["plain"] = double(f.lastPacket.size());
+    g_figures["compressed"] = double(bzipPack(f.lastPacket).size());
+}
+
+// The same rows read by the engine's own C interface: each value taken as its type.
+void BM_RawSqliteRead(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(f.file().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT * FROM I_MEAS WHERE I_ZUVO=100001 AND DATE_ND<='2024-03-15' AND DATE_KD>'2024-03-15' AND "
+                       "H_I_ZUVO=(SELECT H_I_ZUVO FROM I_ZUVO WHERE I_ZUVO=100001 AND DATE_ND<='2024-03-15' AND "
+                       "DATE_KD>'2024-03-15')",
+                       -1, &st, nullptr);
+    int rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        sqlite3_reset(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(st);
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                    break;
+                case SQLITE_FLOAT:
+                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_TEXT:
+                case SQLITE_BLOB:
+                    benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
+                    benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
+                    break;
+                default:
+                    break;
+                }
+            }
+            ++rows;
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (rows != kRows)
+        state.SkipWithError("the engine read another number of rows");
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// A delta of the first 1,000 rows with VAL changed; each iteration changes it again.
+void BM_ApplyUpdates(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    TDataSetProvider& p = f.session->providers().provider(f.provider);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.request();
+        const DataPacket current = DataPacket::decode(p.data());
+        const int val = current.fieldIndex(QStringLiteral("VAL"));
+        DeltaBuilder b(current.fields);
+        for (int i = 0; i < kModified; ++i)
+            b.addModified(current.rows[size_t(i)].values,
+                          {{QStringLiteral("VAL"), Variant(current.rows[size_t(i)].values[size_t(val)].toDouble() + 1.5)}});
+        const Variant delta = Variant::fromBytes(b.finish());
+        ++round;
+        state.ResumeTiming();
+        int errors = 0;
+        const Variant failed = p.applyUpdates(delta, 0, errors);
+        if (errors != 0)
+            state.SkipWithError("records failed");
+        benchmark::DoNotOptimize(failed);
+    }
+    state.SetItemsProcessed(state.iterations() * kModified);
+}
+
+// The engine itself: the same 1,000 where-all UPDATE statements, prepared once, in
+// one transaction.
+void BM_RawSqliteUpdate(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(f.file().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE I_MEAS SET VAL = VAL + 1.5 WHERE I_ZUVO = ?1 AND H_I_ZUVO = ?2 AND N = ?3 AND NAME = ?4 AND "
+                       "KM = ?5 AND KAT = ?6 AND DATA = ?7 AND DATE_ND = ?8 AND DATE_KD = ?9",
+                       -1, &st, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int n = 1; n <= kModified; ++n) {
+            const char* names[] = {"Пролетное строение", "Опора", "Мостовое полотно", "Подферменник", "Тротуар"};
+            sqlite3_reset(st);
+            sqlite3_bind_int(st, 1, 100001);
+            sqlite3_bind_blob(st, 2, kKey.constData(), int(kKey.size()), SQLITE_STATIC);
+            sqlite3_bind_int(st, 3, n);
+            sqlite3_bind_text(st, 4, names[n % 5], -1, SQLITE_STATIC);
+            sqlite3_bind_double(st, 5, double(n % 3000) + 0.125);
+            sqlite3_bind_int(st, 6, 1 + n % 3);
+            sqlite3_bind_text(st, 7, "2023-05-17", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 8, "2024-01-01", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 9, "9999-12-31", -1, SQLITE_STATIC);
+            sqlite3_step(st);
+            if (sqlite3_changes(db) != 1)
+                state.SkipWithError("the engine did not find the row");
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kModified);
+}
+
+BENCHMARK(BM_DataRequest)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_RawSqliteRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ApplyUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RawSqliteUpdate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    fixture();  // the database is built outside the timings
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto timeOf = [&](const std::string& name) {
+        for (const auto& [runName, t] : reporter.times)
+            if (runName == name || runName.rfind(name + "/", 0) == 0)
+                return t;
+        return 0.0;
+    };
+    auto ratio = [&](const char* what, const std::string& ours, const std::string& ref) {
+        const double t1 = timeOf(ours);
+        const double t2 = timeOf(ref);
+        if (t1 > 0 && t2 > 0)
+            std::printf("%-34s ours %8.1f ms, SQLite C interface %8.1f ms, ratio ours/engine %.2f\n", what, t1, t2, t1 / t2);
+    };
+    std::printf("\n");
+    ratio("data request of 50,000 rows", "BM_DataRequest", "BM_RawSqliteRead");
+    ratio("ApplyUpdates of 1,000 modified rows", "BM_ApplyUpdates", "BM_RawSqliteUpdate");
+    if (g_figures["rows"] > 0)
+        std::printf("data packet: %.0f rows, %.1f bytes per row plain, %.1f bytes per row compressed (%.2f:1)\n",
+                    g_figures["rows"], g_figures["plain"] / g_figures["rows"], g_figures["compressed"] / g_figures["rows"],
+                    g_figures["plain"] / g_figures["compressed"]);
+    return 0;
+}
