@@ -145,6 +145,27 @@ void BM_DataRequest(benchmark::State& state)
     g_figures["compressed"] = double(bzipPack(f.lastPacket).size());
 }
 
+// The same statement through the database layer alone (no packet): the share of the
+// packet writing in the data request.
+void BM_LayerQueryRead(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    Query q(f.conn);
+    q.setEnableBCD(false);
+    q.setSql(QStringLiteral("SELECT * FROM IPI0.I_MEAS WHERE I_ZUVO=100001 AND DATE_ND<='2024-03-15' AND "
+                            "DATE_KD>'2024-03-15' AND H_I_ZUVO=(SELECT H_I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO=100001 "
+                            "AND DATE_ND<='2024-03-15' AND DATE_KD>'2024-03-15')"));
+    int rows = 0;
+    for (auto _ : state) {
+        q.close();
+        q.open();
+        rows = q.recordCount();
+    }
+    if (rows != kRows)
+        state.SkipWithError("the layer read another number of rows");
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 // The same rows read by the engine's own C interface: each value taken as its type.
 void BM_RawSqliteRead(benchmark::State& state)
 {
@@ -256,6 +277,7 @@ void BM_RawSqliteUpdate(benchmark::State& state)
 }
 
 BENCHMARK(BM_DataRequest)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LayerQueryRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_RawSqliteRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ApplyUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RawSqliteUpdate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -296,6 +318,7 @@ int main(int argc, char** argv)
     };
     std::printf("\n");
     ratio("data request of 50,000 rows", "BM_DataRequest", "BM_RawSqliteRead");
+    ratio("  of which the layer's query", "BM_LayerQueryRead", "BM_RawSqliteRead");
     ratio("ApplyUpdates of 1,000 modified rows", "BM_ApplyUpdates", "BM_RawSqliteUpdate");
     if (g_figures["rows"] > 0)
         std::printf("data packet: %.0f rows, %.1f bytes per row plain, %.1f bytes per row compressed (%.2f:1)\n",

@@ -289,19 +289,40 @@ void DataPacketWriter::writeValue(CellEncoding enc, const Variant& v)
 void DataPacketWriter::addInteger(int64_t v)
 {
     checkCell();
-    switch (enc_[size_t(cell_)]) {
+    const CellEncoding e = enc_[size_t(cell_)];
+    auto fits = [&](int64_t lo, int64_t hi) { return v >= lo && v <= hi; };
+    switch (e) {
     case CellEncoding::Int16:
-    case CellEncoding::UInt16:
-    case CellEncoding::Int32:
-    case CellEncoding::Int64:
-    case CellEncoding::Bool:
-        writeValue(enc_[size_t(cell_)], Variant(static_cast<long long>(v)));
-        break;
-    default:
-        addValue(Variant(static_cast<long long>(v)));
+        if (!fits(INT16_MIN, INT16_MAX))
+            break;
+        put<int16_t>(out_, int16_t(v));
+        ++cell_;
         return;
+    case CellEncoding::UInt16:
+        if (!fits(0, UINT16_MAX))
+            break;
+        put<uint16_t>(out_, uint16_t(v));
+        ++cell_;
+        return;
+    case CellEncoding::Int32:
+        if (!fits(INT32_MIN, INT32_MAX))
+            break;
+        put<int32_t>(out_, int32_t(v));
+        ++cell_;
+        return;
+    case CellEncoding::Int64:
+        put<int64_t>(out_, v);
+        ++cell_;
+        return;
+    case CellEncoding::Bool:
+        put<uint8_t>(out_, v != 0 ? 1 : 0);
+        ++cell_;
+        return;
+    default:
+        break;
     }
-    ++cell_;
+    // Other encodings, and values out of the field's range (which fail there).
+    addValue(Variant(static_cast<long long>(v)));
 }
 
 void DataPacketWriter::addDouble(double v)

@@ -5,7 +5,10 @@
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/rowstore.h"
 #include "platform/db/table.h"
+
+#include <algorithm>
 
 TDataSetProvider::TDataSetProvider(QString name) : name_(std::move(name)) {}
 
@@ -73,13 +76,70 @@ int writeDataSetRows(DataPacketWriter& w, DataSet& ds, int count)
     int written = 0;
     const int n = ds.fieldCount();
     std::vector<Field*> fields;
+    std::vector<CellEncoding> enc;
     fields.reserve(size_t(n));
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         fields.push_back(&ds.field(i));
+        enc.push_back(cellEncodingOf(ds.field(i).dataType()));
+    }
+    // The buffered cells are read directly when the dataset's fields are its result's
+    // columns one to one (no calculated fields); a cell whose stored form is not the
+    // field's own goes through the field's value.
+    const RowStore* store = ds.rows();
+    const bool direct = store && store->columnCount() == n &&
+                        std::none_of(fields.begin(), fields.end(), [](Field* f) { return f->isCalculated(); });
     while (!ds.eof() && (count < 0 || written < count)) {
         w.beginRow();
-        for (Field* f : fields)
-            w.addValue(f->value());
+        const int r = direct ? ds.currentRow() : -1;
+        for (int c = 0; c < n; ++c) {
+            if (r >= 0) {
+                const CellTag tag = store->tag(r, c);
+                if (tag == CellTag::Null) {
+                    w.addNull();
+                    continue;
+                }
+                switch (enc[size_t(c)]) {
+                case CellEncoding::Text:
+                case CellEncoding::Bytes:
+                    if (tag == CellTag::Text || tag == CellTag::Bytes) {
+                        w.addUtf8(store->dataAt(r, c), store->lengthAt(r, c));
+                        continue;
+                    }
+                    break;
+                case CellEncoding::Int16:
+                case CellEncoding::UInt16:
+                case CellEncoding::Int32:
+                case CellEncoding::Int64:
+                case CellEncoding::Bool:
+                    if (tag == CellTag::Int) {
+                        w.addInteger(store->intAt(r, c));
+                        continue;
+                    }
+                    break;
+                case CellEncoding::Float64:
+                    if (tag == CellTag::Double) {
+                        w.addDouble(store->doubleAt(r, c));
+                        continue;
+                    }
+                    break;
+                case CellEncoding::Date:
+                    if (tag == CellTag::Date) {
+                        w.addDouble(store->doubleAt(r, c));
+                        continue;
+                    }
+                    break;
+                case CellEncoding::Currency:
+                    if (tag == CellTag::Currency) {
+                        w.addCurrencyRaw(store->intAt(r, c));
+                        continue;
+                    }
+                    break;
+                case CellEncoding::Tagged:
+                    break;
+                }
+            }
+            w.addValue(fields[size_t(c)]->value());
+        }
         w.endRow();
         ++written;
         ds.next();
