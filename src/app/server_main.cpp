@@ -1,6 +1,7 @@
 // The application server's entry point.
 #include "app/ui/server_runtime.h"
 #include "core/globals.h"
+#include "core/remote/client_service.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -41,7 +42,22 @@ int main(int argc, char** argv)
     {
         ServerRuntime runtime(*options);
         runtime.start();
+        // The client connections, after the window: their server objects use its
+        // online list and settings; they end before it.
+        ClientService clients(ServerEnvironmentFor(runtime.model()));
+        try {
+            std::fprintf(stderr, "%s\n", qPrintable(PrepareEmbeddedDatabase(clients.environment())));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Не удалось подготовить базу данных: %s\n", e.what());
+        }
+        try {
+            clients.start(QHostAddress::Any, quint16(runtime.clientPort()));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Не удалось начать прием подключений клиентов: %s\n", e.what());
+            return 1;
+        }
         rc = app.exec();
+        clients.shutdown();
     }
     return rc;
 }

@@ -122,11 +122,14 @@ QJsonValue dispatchOperation(const OperationRegistry& registry, DispatchTarget& 
     } catch (const ERpcError&) {
         throw;
     } catch (const Exception& e) {
-        app.reportServerError(&e, op->name, app.lastSqlText());
+        if (!op->reportsOwnErrors)
+            app.reportServerError(&e, op->name, app.lastSqlText());
         throw;
     } catch (const std::exception& e) {
-        const Exception wrapped(QString::fromUtf8(e.what()));
-        app.reportServerError(&wrapped, op->name, app.lastSqlText());
+        if (!op->reportsOwnErrors) {
+            const Exception wrapped(QString::fromUtf8(e.what()));
+            app.reportServerError(&wrapped, op->name, app.lastSqlText());
+        }
         throw;
     }
 

@@ -48,6 +48,14 @@ std::vector<const OperationSpec*> OperationRegistry::all() const
     return out;
 }
 
+void OperationRegistry::setReportsOwnErrors(const QString& name)
+{
+    auto it = ops_.find(name.toUpper());
+    if (it == ops_.end())
+        throw ERegistryError(QStringLiteral("Операция %1 не зарегистрирована").arg(name));
+    it->reportsOwnErrors = true;
+}
+
 void OperationRegistry::method(const QString& name, SessionNeed need, std::vector<ArgSpec> args, OperationHandler h)
 {
     add(OperationSpec{name, OperationKind::Method, need, std::move(args), true, std::move(h)});
@@ -61,12 +69,13 @@ void OperationRegistry::procedure(const QString& name, SessionNeed need, std::ve
 
 void OperationRegistry::property(const QString& name, SessionNeed need, ArgType type,
                                  std::function<Variant(DispatchTarget&)> get,
-                                 std::function<void(DispatchTarget&, const Variant&)> put)
+                                 std::function<void(DispatchTarget&, const Variant&)> put,
+                                 std::optional<SessionNeed> putNeed)
 {
     add(OperationSpec{name, OperationKind::PropertyGet, need, {}, true,
                       [get](DispatchTarget& s, std::vector<Variant>&) { return get(s); }});
     if (put)
-        add(OperationSpec{propertyPutName(name), OperationKind::PropertyPut, need,
+        add(OperationSpec{propertyPutName(name), OperationKind::PropertyPut, putNeed.value_or(need),
                           {ArgSpec{QStringLiteral("Value"), type}}, false,
                           [put](DispatchTarget& s, std::vector<Variant>& a) {
                               put(s, a.at(0));

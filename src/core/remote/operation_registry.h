@@ -72,6 +72,9 @@ struct OperationSpec {
     std::vector<ArgSpec> args;
     bool hasResult = true;  // false: a procedure, answers null (or only its out arguments)
     OperationHandler handler;
+    // The handler writes its own error report (or deliberately none, as a login does
+    // for a wrong password); the dispatcher then only passes the failure on.
+    bool reportsOwnErrors = false;
 
     int requiredCount() const;  // arguments the client must send
     bool returnsArguments() const;
@@ -85,14 +88,18 @@ public:
     // Case-insensitive, as automation names are. nullptr when unknown.
     const OperationSpec* find(const QString& name) const;
     std::vector<const OperationSpec*> all() const;
+    // Marks a registered operation as writing its own error reports.
+    void setReportsOwnErrors(const QString& name);
 
     // Helpers for the families.
     void method(const QString& name, SessionNeed need, std::vector<ArgSpec> args, OperationHandler h);
     void procedure(const QString& name, SessionNeed need, std::vector<ArgSpec> args, OperationHandler h);
     // A read property "Name" and, when put is given, its write "set_Name" (one argument "Value").
+    // putNeed: the state a write needs when it differs from a read's.
     void property(const QString& name, SessionNeed need, ArgType type,
                   std::function<Variant(DispatchTarget&)> get,
-                  std::function<void(DispatchTarget&, const Variant&)> put = {});
+                  std::function<void(DispatchTarget&, const Variant&)> put = {},
+                  std::optional<SessionNeed> putNeed = std::nullopt);
 
 private:
     QHash<QString, OperationSpec> ops_;  // key: upper-case name

@@ -1,0 +1,15 @@
+#include "core/remote/operation_registry.h"
+
+// Every family of operations of the interface. A family added later registers here.
+const OperationRegistry& operationRegistry()
+{
+    static const OperationRegistry registry = [] {
+        OperationRegistry r;
+        registerObjectOperations(r);
+        registerLoginOperations(r);
+        registerLogOperations(r);
+        registerEventOperations(r);
+        return r;
+    }();
+    return registry;
+}

@@ -1,0 +1,27 @@
+// Events and the change log.
+#include "core/remote/operation_registry.h"
+#include "core/remote/server_application.h"
+
+namespace {
+
+TZuvoServerApplication& app(DispatchTarget& t)
+{
+    return static_cast<TZuvoServerApplication&>(t);
+}
+
+}  // namespace
+
+void registerEventOperations(OperationRegistry& r)
+{
+    r.procedure("RegisterEvent", SessionNeed::Admitted,
+                {{"c_event", ArgType::Integer},
+                 {"timestamp", ArgType::Any},
+                 {"e_message", ArgType::Text},
+                 {"i_zuvo", ArgType::Any, ArgMode::Var},
+                 {"result", ArgType::Integer, ArgMode::Out}},
+                [](DispatchTarget& t, std::vector<Variant>& a) {
+                    a[4] = Variant(-1);
+                    a[4] = Variant(app(t).registerEvent(a[0].toInt(), a[1], a[2].toString(), a[3]));
+                    return Variant();
+                });
+}
