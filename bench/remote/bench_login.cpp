@@ -1,0 +1,266 @@
+// Client connections of the server over WebSocket, measured in one run next to the
+// same transport without the server object's work:
+// - login plus logout (connect, ConnectAs, close) per second with 1 and with 50
+//   clients at once, next to connect + one call + close on a bare JSON-RPC session;
+// - one call on an open connection, the bare session's echo round trip (reference);
+// - the memory of 200 idle logged-in sessions, next to 200 idle bare connections.
+// The server runs in this process on the embedded database of a temporary home.
+#include "core/data/db_helpers.h"
+#include "core/password_hash.h"
+#include "core/remote/server_environment.h"
+#include "core/remote/server_session.h"
+#include "core/schema_install.h"
+#include "core/server_instances.h"
+#include "platform/db/connection.h"
+#include "platform/inifile.h"
+#include "platform/net/rpc_client.h"
+#include "platform/variant_json.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A session that answers every call with its arguments: the transport alone.
+class EchoSession : public RpcSession {
+public:
+    QJsonValue call(const RpcRequest& r) override { return r.params; }
+};
+
+// A server (ours or the echo) on a thread with an event loop.
+class Host {
+public:
+    explicit Host(std::function<WsRpcServer*()> make)
+    {
+        thread_.start();
+        QObject ctx;
+        ctx.moveToThread(&thread_);
+        QMetaObject::invokeMethod(&ctx, [this, make] {
+            server_ = make();
+            server_->start(QHostAddress::LocalHost, 0);
+            port_ = server_->serverPort();
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~Host()
+    {
+        QMetaObject::invokeMethod(server_, [this] {
+            server_->shutdown(60000);
+            delete server_;
+        }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port_)); }
+    int sessions() const { return server_->sessionCount(); }
+    void waitIdle() const
+    {
+        while (sessions() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+private:
+    QThread thread_;
+    WsRpcServer* server_ = nullptr;
+    quint16 port_ = 0;
+};
+
+// The server home: kem3.ini, the schema on SQLite and the administrator.
+struct Home {
+    QTemporaryDir dir;
+    TServerInstances online;
+    ServerEnvironment env;
+
+    Home()
+    {
+        const QString home = dir.path() + QStringLiteral("/");
+        IniFile(home + QStringLiteral("kem3.ini")).writeString(QStringLiteral("Database"), QStringLiteral("Name"),
+                                                               QStringLiteral("BENCH"));
+        env.homeDir = home;
+        env.settingsFile = home + QStringLiteral("kem3.ini");
+        env.registryFile = home + QStringLiteral("zuvorecord.ini");
+        env.localMode = true;
+        env.online = &online;
+        Connection c;
+        ConnectionParams p;
+        p.dataDir = home + QStringLiteral("DATA/BENCH/");
+        c.open(p);
+        InstallSchema(c);
+        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
+                                           "L_NAME, F_NAME, S_NAME, BLOCKED) VALUES (1, :PW, 'admin', 10, 30, 'Иванов', "
+                                           "'Иван', 'Иванович', 0)"),
+                         {{QStringLiteral("PW"), Variant(MakePasswordHash(QStringLiteral("secret")))}});
+    }
+};
+
+struct World {
+    Home home;
+    Host server{[this] { return new WsRpcServer(ServerSession::factory(home.env)); }};
+    Host echo{[] { return new WsRpcServer([](const RpcPeer&) { return std::make_unique<EchoSession>(); }); }};
+};
+
+World& world()
+{
+    static int argc = 1;
+    static char arg0[] = "bench";
+    static char* argv[] = {arg0, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+    static World* w = new World;
+    return *w;
+}
+
+const QJsonArray kLogin{QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("10.0.0.1"),
+                        QStringLiteral("bench")};
+
+void loginLogout(const QUrl& url)
+{
+    RpcClient c;
+    c.connectTo(url, 60000);
+    const Variant r = variantFromJson(c.call(QStringLiteral("ConnectAs"), kLogin, 120000));
+    if (r.at(1).toInt() != 2)
+        throw Exception(QStringLiteral("вход не выполнен"));
+    c.close();
+}
+
+void connectCallClose(const QUrl& url)
+{
+    RpcClient c;
+    c.connectTo(url, 60000);
+    c.call(QStringLiteral("Echo"), kLogin);
+    c.close();
+}
+
+// Seconds per operation of `op`, averaged over n runs on one thread.
+double secondsPer(int n, const std::function<void()>& op)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+        op();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / n;
+}
+
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+void BM_EchoRoundTrip(benchmark::State& state)
+{
+    World& w = world();
+    RpcClient c;
+    c.connectTo(w.echo.url());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.call(QStringLiteral("Echo"), kLogin));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_OperationRoundTrip(benchmark::State& state)
+{
+    World& w = world();
+    RpcClient c;
+    c.connectTo(w.server.url());
+    c.call(QStringLiteral("ConnectAs"), kLogin);
+    RpcClient ref;
+    ref.connectTo(w.echo.url());
+    const double refSec = secondsPer(500, [&] { ref.call(QStringLiteral("Echo"), kLogin); });
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.call(QStringLiteral("UserID")));
+    const double ours =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(state.iterations());
+    state.counters["echo_us"] = refSec * 1e6;
+    state.counters["ratio_vs_echo"] = ours / refSec;
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Login plus logout; the reference (connect, one call, close on the bare session) is
+// measured by the first thread before the timed loop, with as many threads at once.
+void BM_LoginLogout(benchmark::State& state)
+{
+    World& w = world();
+    static std::atomic<double> refSeconds{0};
+    static std::mutex refLock;
+    if (state.thread_index() == 0) {
+        std::lock_guard<std::mutex> g(refLock);
+        const int threads = state.threads();
+        std::vector<std::thread> ts;
+        std::atomic<long> done{0};
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int t = 0; t < threads; ++t)
+            ts.emplace_back([&] {
+                for (int i = 0; i < 20; ++i) {
+                    connectCallClose(w.echo.url());
+                    ++done;
+                }
+            });
+        for (auto& t : ts)
+            t.join();
+        refSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(done.load());
+        w.echo.waitIdle();
+    }
+    for (auto _ : state)
+        loginLogout(w.server.url());
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) {
+        w.server.waitIdle();
+        // Per operation of all threads together, as items_per_second counts them.
+        state.counters["echo_conn_per_s"] = benchmark::Counter(1.0 / refSeconds.load());
+    }
+}
+
+// Memory of idle sessions: 200 clients logged in and waiting, next to 200 bare
+// connections; the clients live in this process too and cost the same in both.
+void BM_IdleSessionsMemory(benchmark::State& state)
+{
+    World& w = world();
+    constexpr int kSessions = 200;
+    for (auto _ : state) {
+        auto measure = [&](const QUrl& url, bool login) {
+            const long before = residentBytes();
+            std::vector<std::unique_ptr<RpcClient>> clients;
+            for (int i = 0; i < kSessions; ++i) {
+                clients.push_back(std::make_unique<RpcClient>());
+                clients.back()->connectTo(url, 60000);
+                if (login)
+                    clients.back()->call(QStringLiteral("ConnectAs"), kLogin, 120000);
+                else
+                    clients.back()->call(QStringLiteral("Echo"), kLogin);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const long after = residentBytes();
+            clients.clear();
+            return double(after - before) / kSessions;
+        };
+        const double bare = measure(w.echo.url(), false);
+        w.echo.waitIdle();
+        const double logged = measure(w.server.url(), true);
+        w.server.waitIdle();
+        state.counters["bytes_per_session"] = logged;
+        state.counters["bytes_per_bare_conn"] = bare;
+        state.counters["ratio_vs_bare"] = bare > 0 ? logged / bare : 0;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_EchoRoundTrip)->UseRealTime();
+BENCHMARK(BM_OperationRoundTrip)->UseRealTime();
+BENCHMARK(BM_LoginLogout)->Threads(1)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LoginLogout)->Threads(50)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_IdleSessionsMemory)->Iterations(1)->UseRealTime();
+
+BENCHMARK_MAIN();
