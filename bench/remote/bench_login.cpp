@@ -93,7 +93,7 @@ struct Home {
         env.online = &online;
         Connection c;
         ConnectionParams p;
-        p.dataDir = home + QStringLiteral("DATA/BENCH/");
+        p.dataDir = home + QStringLiteral("DATA/");
         c.open(p);
         InstallSchema(c);
         ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "

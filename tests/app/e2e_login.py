@@ -70,7 +70,7 @@ def check(condition, text):
 
 
 def session_rows(home):
-    db = os.path.join(home, "DATA", "NRVK9476", "IPI0.sqlite")
+    db = os.path.join(home, "DATA", "IPI0.sqlite")
     con = sqlite3.connect("file:%s?mode=ro" % db, uri=True, timeout=10)
     try:
         return {row[0]: row[1] for row in con.execute("SELECT SESSION_ID, USER_LOGOUT FROM I_SESSIONS")}

@@ -77,17 +77,12 @@ DatabaseLogin LocalDatabaseLogin(const Kem3Settings& settings, const RegistryFil
     return l;
 }
 
-QString EmbeddedDatabaseDir(const QString& homeDir, const QString& alias)
+QString EmbeddedDatabaseDir(const QString& homeDir)
 {
-    // The alias comes from the settings or the registry file; it names one folder
-    // under DATA/ and nothing else.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]*$"));
-    if (!plain.match(alias).hasMatch())
-        throw EDatabaseError(QStringLiteral("Недопустимое имя базы данных: \"%1\"").arg(alias));
     QString home = homeDir;
     if (!home.isEmpty() && !home.endsWith(QLatin1Char('/')))
         home += QLatin1Char('/');
-    return home + QStringLiteral("DATA/") + alias + QLatin1Char('/');
+    return home + QStringLiteral("DATA/");
 }
 
 ConnectionParams DatabaseParamsFor(const Kem3Settings& settings, const QString& homeDir, const DatabaseLogin& login)
@@ -110,7 +105,7 @@ ConnectionParams DatabaseParamsFor(const Kem3Settings& settings, const QString& 
         return p;
     }
     p.engine = DbEngine::SQLite;
-    p.dataDir = EmbeddedDatabaseDir(homeDir, login.alias);
+    p.dataDir = EmbeddedDatabaseDir(homeDir);
     return p;
 }
 

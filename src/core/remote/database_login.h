@@ -32,15 +32,14 @@ DatabaseLogin LocalDatabaseLogin(const Kem3Settings& settings, const RegistryFil
                                  const DatabaseProvider& provider, const QString& userName);
 
 // The parameters of our database layer for a database login:
-// - SQLite (the embedded default): the folder DATA/<alias>/ of the server's home
-//   folder holds the database's files; the alias must be a plain name.
+// - SQLite (the embedded default): the files of the one embedded database of the
+//   server in DATA/ of its home folder; the alias names no file.
 // - PostgreSQL: Database/PgConnection, completed with dbname (the alias), user and
 //   password of the login where the setting does not give them.
-// Raises EDatabaseError for an alias that cannot name a database folder.
 ConnectionParams DatabaseParamsFor(const Kem3Settings& settings, const QString& homeDir, const DatabaseLogin& login);
 
-// The database folder of an alias under the home folder ("<home>DATA/<alias>/").
-QString EmbeddedDatabaseDir(const QString& homeDir, const QString& alias);
+// The embedded database's folder under the home folder ("<home>DATA/").
+QString EmbeddedDatabaseDir(const QString& homeDir);
 
 // The address of the user directory from GrivonServer/IP: a host (port 211, the
 // port of remote-data servers), "host:port", or a full ws:// address.

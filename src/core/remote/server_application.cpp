@@ -144,10 +144,7 @@ void TZuvoServerApplication::log(const QString& text) const
 
 void TZuvoServerApplication::traceQuery(Query& query)
 {
-    std::vector<TraceParam> params;
-    for (const Param& p : query.params())
-        params.push_back({p.name(), int(p.dataType()), p.value()});
-    TraceQueryParams(query.name(), query.sqlText(), params);
+    TraceQueryParams(query);
     if (monitor_)
         monitor_->notify();
 }
