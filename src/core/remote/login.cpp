@@ -180,15 +180,12 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
         closeDirectory();
         return result;
     } catch (const std::exception& e) {
-        admitted_ = false;
-        try {
-            query_->close();
-            database_->close();
-        } catch (...) {
-        }
-        closeDirectory();
         if (!isCredentialFailure(ExceptionMessage(e)))
             reportServerError(&e, QStringLiteral("ConnectAs_P ii=") + stepText(step), lastSqlInfo_);
+        // Whatever the failed login had opened is closed again: the database, the
+        // session row, the place in the online list, the directory session.
+        endLogin();
+        closeDirectory();
         throw;
     }
 }
@@ -203,8 +200,15 @@ void TZuvoServerApplication::endLogin() noexcept
         }
         monitor_.reset();
     }
-    if (!hadLogin)
+    admitted_ = false;
+    if (!hadLogin) {
+        if (user_.userId != -1 || user_.status != LoginStatus::Refused) {
+            const QString ip = user_.clientIp;
+            initUserInfo();
+            user_.clientIp = ip;
+        }
         return;
+    }
     try {
         usersModule_->closeUserSession();
     } catch (const std::exception& e) {

@@ -228,3 +228,11 @@ int TZuvoServerApplication::registerEvent(int cEvent, const Variant& timestamp, 
     cl.setUseDatabaseTime(UseMsSql());
     return cl.registerEvent(cEvent, timestamp, message, ids, usersModule_->sessionId());
 }
+
+void TZuvoServerApplication::logDataChange(const std::vector<ChangeLogRecord>& delta, const QString& tableName,
+                                           int eventKind, const Variant& zuvoIds)
+{
+    const bool changeLogOn = settings_->changeLogEnabled();
+    const int eventId = registerEvent(eventKind, Variant::fromDate(Clock::now()), QString(), zuvoIds);
+    usersModule_->changeLog().logDeltaRecords(delta, tableName, eventId, changeLogOn);
+}

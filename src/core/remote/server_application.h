@@ -8,6 +8,7 @@
 // The way to the database opens only with an admitted login (status 2): before it,
 // and after a refused or blocked login, the connection is closed and every operation
 // that needs it fails with a clear message.
+#include "core/data/change_log.h"
 #include "core/data/user_record.h"
 #include "core/query_prep.h"
 #include "core/remote/operation_registry.h"
@@ -116,6 +117,11 @@ public:
 
     // RegisterEvent of the interface; returns the new EVENT_ID.
     int registerEvent(int cEvent, const Variant& timestamp, const QString& message, const Variant& ids);
+    // LogDataChange with the provider's delta read into records: one event for the
+    // saved changes (registered whether or not the change log is on), then the change
+    // rows of its records while the change log is on, and the change stamps.
+    void logDataChange(const std::vector<ChangeLogRecord>& delta, const QString& tableName, int eventKind,
+                       const Variant& zuvoIds);
 
 private:
     void initUserInfo();

@@ -229,3 +229,19 @@ TEST_P(ChangeLog, SessionsWritingAtOnceNeverShareAnId)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChangeLog, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+
+TEST_P(ChangeLog, SavedChangesRegisterOneEventAndLogWhileTheSwitchIsOn)
+{
+    TZuvoServerApplication app(home.env, "10.0.0.1");
+    call(app, "ConnectAs", {"admin", "secret"});
+    const std::vector<ChangeLogRecord> delta = {defect(DeltaRecordStatus::Deleted)};
+    app.logDataChange(delta, "IPI0.I_DEF", 77, Variant(7));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE C_EVENT = 77 AND E_MESSAGE = 'COMMITED'"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG"), 0);  // the change log is off
+
+    call(app, "set_ChangeLogEnabled", {true});
+    app.logDataChange(delta, "IPI0.I_DEF", 78, Variant(7));
+    const int event = scalar("SELECT EVENT_ID FROM IPI0.I_EVENTS WHERE C_EVENT = 78");
+    EXPECT_EQ(scalar("SELECT SESSION_ID FROM IPI0.I_EVENTS WHERE C_EVENT = 78"), app.sessionId());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG WHERE EVENT_ID = " + QString::number(event)), 4);
+}
