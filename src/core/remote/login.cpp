@@ -1,6 +1,7 @@
 // Connection and authentication of a server object: ConnectAsEx, the clean-up after
 // every database connection, the session's temporary tables and DirectConnect.
 #include "core/data/db_helpers.h"
+#include "core/data/table_data_session.h"
 #include "core/data/users_module.h"
 #include "core/error_report.h"
 #include "core/globals.h"
@@ -139,7 +140,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
         // jobs that log in to other services on the user's behalf; the local mode keeps
         // no password at all.
         user_.password = env_.localMode ? QString() : password;
-        railwayCode = who.railwayCode;
+        railwayCode_ = who.railwayCode;
         if (who.namesKnown) {
             lastName = who.lastName;
             firstName = who.firstName;
@@ -231,6 +232,8 @@ void TZuvoServerApplication::endLogin() noexcept
     usersModule_ = std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_,
                                                       [this](const QString& text) { log(text); });
     usersModule_->changeLog().setCurrentDate(currentDate_.get());
+    // The providers of the previous login go with it.
+    tableData_ = std::make_unique<TableDataSession>(*this);
     const QString ip = user_.clientIp;
     initUserInfo();
     user_.clientIp = ip;

@@ -79,7 +79,7 @@ void registerLoginOperations(OperationRegistry& r)
                     a[3] = s.dbLogin;
                     a[4] = s.dbPassword;
                     a[5] = s.sessionId();
-                    a[6] = s.railwayCode;
+                    a[6] = s.railwayCode();
                     a[7] = ChangeLogEnabled(s.settings());
                     s.log(QStringLiteral("RequestUserInfo - выход."));
                     return Variant();

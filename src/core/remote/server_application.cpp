@@ -1,7 +1,12 @@
 #include "core/remote/server_application.h"
 
+#include "core/data/client_dataset.h"
 #include "core/data/db_helpers.h"
+#include "core/data/preferences.h"
+#include "core/data/table_data_session.h"
+#include "core/data/user_profiles.h"
 #include "core/data/users_module.h"
+#include "core/debug_log.h"
 #include "core/error_report.h"
 #include "core/globals.h"
 #include "core/monitor.h"
@@ -43,6 +48,7 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
                                                       [this](const QString& text) { log(text); });
     usersModule_->changeLog().setCurrentDate(currentDate_.get());
     log(QStringLiteral("UsersDataModule ининциализирован"));
+    tableData_ = std::make_unique<TableDataSession>(*this);
     log(QStringLiteral("InitDatamodules...ok"));
     log(QStringLiteral("InitParameters..."));
     log(QStringLiteral("InitParameters...ok"));
@@ -91,6 +97,7 @@ TZuvoServerApplication::~TZuvoServerApplication()
         }
     }
     try {
+        tableData_.reset();
         query_.reset();
         usersModule_.reset();
         database_->close();
@@ -117,7 +124,7 @@ void TZuvoServerApplication::initProperties()
     threadProgress = -9999;
     currentDate_.set(std::floor(Clock::today()));
     settings_ = std::make_unique<Kem3Settings>(env_.settingsFile);
-    railwayCode = QStringLiteral("*");
+    railwayCode_ = QStringLiteral("*");
 }
 
 bool TZuvoServerApplication::isAdmitted() const
@@ -159,7 +166,7 @@ void TZuvoServerApplication::reportServerError(const std::exception* e, const QS
 int TZuvoServerApplication::dorKod() const
 {
     bool ok = false;
-    const int v = railwayCode.toInt(&ok);
+    const int v = railwayCode_.toInt(&ok);
     return ok ? v : -1;
 }
 
@@ -235,4 +242,94 @@ void TZuvoServerApplication::logDataChange(const std::vector<ChangeLogRecord>& d
     const bool changeLogOn = settings_->changeLogEnabled();
     const int eventId = registerEvent(eventKind, Variant::fromDate(Clock::now()), QString(), zuvoIds);
     usersModule_->changeLog().logDeltaRecords(delta, tableName, eventId, changeLogOn);
+}
+
+void TZuvoServerApplication::queryBeforeOpen(DataSet& ds)
+{
+    QueryBeforeOpen(*this, ds);
+}
+
+void TZuvoServerApplication::debugLog(const QString& text)
+{
+    WriteDebugLog(text);
+}
+
+void TZuvoServerApplication::notifyMonitor()
+{
+    if (monitor_)
+        monitor_->notify();
+}
+
+void TZuvoServerApplication::reportServerError(const std::exception& e, const QString& method, const QString& extra)
+{
+    reportServerError(&e, method, extra);
+}
+
+void TZuvoServerApplication::logDataChange(const QByteArray& delta, const QString& tableName, int eventKind,
+                                           const Variant& zuvoIds)
+{
+    // The delta read into records: update status, and per field the value as read and
+    // the new value (Empty for a field a modified record does not change).
+    TClientDataSet ds;
+    ds.loadFromBytes(delta);
+    std::vector<ChangeLogRecord> records;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ChangeLogRecord r;
+        switch (ds.updateStatus()) {
+        case usModified:
+            r.status = DeltaRecordStatus::Modified;
+            break;
+        case usInserted:
+            r.status = DeltaRecordStatus::Inserted;
+            break;
+        case usDeleted:
+            r.status = DeltaRecordStatus::Deleted;
+            break;
+        default:
+            r.status = DeltaRecordStatus::Unmodified;
+            break;
+        }
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            const Field& f = ds.field(i);
+            r.fields.push_back({f.fieldName(), f.dataType(), ds.oldValue(f), ds.newValue(f)});
+        }
+        records.push_back(std::move(r));
+    }
+    logDataChange(records, tableName, eventKind, zuvoIds);
+}
+
+QString TZuvoServerApplication::userPrefString(const QString& key, const QString& defaultValue)
+{
+    const UserProfiles* p = usersModule_ ? usersModule_->profiles() : nullptr;
+    if (!p)
+        return defaultValue;
+    return p->value(key, defaultValue, PrefNameClass(key) == 30);
+}
+
+void TZuvoServerApplication::setUserPrefString(const QString& key, const QString& value)
+{
+    UserProfiles* p = usersModule_ ? usersModule_->profiles() : nullptr;
+    if (!p)
+        throw EAccessDenied(QStringLiteral("Профиль пользователя недоступен: пользователь не вошел в систему"));
+    p->setValue(key, value, PrefNameClass(key) == 30, user_.statusId);
+}
+
+void TZuvoServerApplication::assessmentMethodChanged(int method)
+{
+    assessmentMethod_ = method == 0 && AssessmentByGuide1991Available() ? 1991 : 2003;
+}
+
+double TZuvoServerApplication::elementValue(int32_t, double, int32_t, int32_t)
+{
+    throw Exception(QStringLiteral("Модуль дефектов не реализован на этом сервере"));
+}
+
+void TZuvoServerApplication::fillUserSelection(const Variant&)
+{
+    throw Exception(QStringLiteral("Выборка сооружений не реализована на этом сервере"));
+}
+
+void TZuvoServerApplication::prepareSelectionSql(QStringList&)
+{
+    throw Exception(QStringLiteral("Выборка сооружений не реализована на этом сервере"));
 }

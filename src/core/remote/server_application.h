@@ -8,7 +8,11 @@
 // The way to the database opens only with an admitted login (status 2): before it,
 // and after a refused or blocked login, the connection is closed and every operation
 // that needs it fails with a clear message.
+//
+// It is the host of its table-data services (providers, queries, metadata,
+// preferences, lookups: TableDataSession) and the hook owner of its queries.
 #include "core/data/change_log.h"
+#include "core/data/table_data_host.h"
 #include "core/data/user_record.h"
 #include "core/query_prep.h"
 #include "core/remote/operation_registry.h"
@@ -25,12 +29,13 @@ class IUserDirectory;
 class Kem3Settings;
 class Query;
 class SessionErrors;
+class TableDataSession;
 class TMonitorThread;
 class TUsersDataModule;
 
 ZUVO_DECLARE_EXCEPTION(EOleError, Exception)
 
-class TZuvoServerApplication : public DispatchTarget, public SqlSessionContext {
+class TZuvoServerApplication : public DispatchTarget, public SqlSessionContext, public TableDataHost {
 public:
     // RemoteDataModuleCreate. peerAddress: the client's IP as the socket sees it.
     TZuvoServerApplication(ServerEnvironment& env, const QString& peerAddress);
@@ -40,8 +45,11 @@ public:
     TZuvoServerApplication& operator=(const TZuvoServerApplication&) = delete;
 
     ServerEnvironment& environment() { return env_; }
-    Connection& database() { return *database_; }
+    Connection& database() override { return *database_; }
     Connection& connection() override { return *database_; }
+    // The providers, the scratch query of the query operations and the other
+    // table-data state of the object.
+    TableDataSession& tableData() { return *tableData_; }
     Query& scratchQuery() { return *query_; }
     Kem3Settings& settings() { return *settings_; }
     SessionErrors& errors() { return *errors_; }
@@ -54,7 +62,6 @@ public:
     bool isAdmitted() const override;
     QString lastName, firstName, middleName, login;
     TDateTime loginTime = 0;
-    QString railwayCode = QStringLiteral("*");
     int onlineIndex = -1;
     int sessionId() const;
 
@@ -62,7 +69,7 @@ public:
     bool notATask = false;
     bool treeCachingEnabled() const { return treeCachingEnabled_; }
     void setTreeCachingEnabled(bool on);
-    CurrentDateProperty& currentDate() { return currentDate_; }
+    CurrentDateProperty& currentDateProperty() { return currentDate_; }
     // The score table of this session was declared at its last login.
     bool ballTableDeclared() const { return ballTableDeclared_; }
     // 1991 or 2003: the assessment method chosen at login.
@@ -83,6 +90,26 @@ public:
     TDateTime queryDate() override { return currentDate_.get(); }
     void setLastSqlInfo(const QString& info) override { lastSqlInfo_ = info; }
     void traceQuery(Query& query) override;
+
+    // TableDataHost.
+    TDateTime currentDate() override { return currentDate_.get(); }
+    int32_t userId() const override { return user_.userId; }
+    int32_t userStatusId() const override { return user_.statusId; }
+    // The user's railway code; "*" for all railways.
+    QString railwayCode() const override { return railwayCode_; }
+    void queryBeforeOpen(DataSet& ds) override;
+    QString lastSqlInfo() const override { return lastSqlInfo_; }
+    void debugLog(const QString& text) override;
+    void notifyMonitor() override;
+    void reportServerError(const std::exception& e, const QString& method, const QString& extra) override;
+    void logDataChange(const QByteArray& delta, const QString& tableName, int eventKind,
+                       const Variant& zuvoIds) override;
+    QString userPrefString(const QString& key, const QString& defaultValue) override;
+    void setUserPrefString(const QString& key, const QString& value) override;
+    void assessmentMethodChanged(int method) override;
+    double elementValue(int32_t zuvoId, double cElem, int32_t nEl, int32_t nPut) override;
+    void fillUserSelection(const Variant& zuvo) override;
+    void prepareSelectionSql(QStringList& lines) override;
 
     // --- small properties ---------------------------------------------------------
     int dorKod() const;            // RailwayCode as an integer, -1 when not one
@@ -146,9 +173,11 @@ private:
     std::unique_ptr<Kem3Settings> settings_;
     std::unique_ptr<SessionErrors> errors_;
     std::unique_ptr<TUsersDataModule> usersModule_;
+    std::unique_ptr<TableDataSession> tableData_;
     std::unique_ptr<TMonitorThread> monitor_;
     std::unique_ptr<IUserDirectory> directory_;
     std::map<qint64, std::shared_ptr<void>> handedOut_;
     std::vector<int> versionedTables_;
     QString lastSqlInfo_;
+    QString railwayCode_ = QStringLiteral("*");
 };

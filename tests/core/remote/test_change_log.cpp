@@ -5,6 +5,7 @@
 
 #include "core/data/change_log.h"
 #include "core/data/change_log_text.h"
+#include "core/data/delta.h"
 #include "core/data/user_record.h"
 #include "platform/clock.h"
 
@@ -244,4 +245,25 @@ TEST_P(ChangeLog, SavedChangesRegisterOneEventAndLogWhileTheSwitchIsOn)
     const int event = scalar("SELECT EVENT_ID FROM IPI0.I_EVENTS WHERE C_EVENT = 78");
     EXPECT_EQ(scalar("SELECT SESSION_ID FROM IPI0.I_EVENTS WHERE C_EVENT = 78"), app.sessionId());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG WHERE EVENT_ID = " + QString::number(event)), 4);
+}
+
+TEST_P(ChangeLog, LogDataChangeReadsTheProvidersDelta)
+{
+    TZuvoServerApplication app(home.env, "10.0.0.1");
+    call(app, "ConnectAs", {"admin", "secret"});
+    call(app, "set_ChangeLogEnabled", {true});
+    DeltaBuilder b({makePacketField("I_ZUVO", ftInteger), makePacketField("H_I_ZUVO", ftVarBytes, 13),
+                    makePacketField("I_DEF", ftInteger), makePacketField("MESTO", ftString, 255),
+                    makePacketField("KAT", ftSmallint)});
+    b.addModified({7, Variant::fromBytes(kKey), 1, "опора", Variant::fromSmallint(2)}, {{"KAT", Variant::fromSmallint(3)}});
+    const QJsonValue packet = variantToJson(Variant::fromBytes(b.finish()));
+    const QJsonObject r = call(app, "LogDataChange", {packet, "IPI0.I_DEF", 31, 7}).json.toObject();
+    EXPECT_EQ(r["out"].toObject()["result"].toString(), "");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE C_EVENT = 31"), 1);
+    // One modified record: one change row, one value (KAT), old 2, new 3.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG WHERE C_CHANGE = 30"), 1);
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_DATA"), 1);
+    EXPECT_DOUBLE_EQ(value("SELECT OLD_NUM FROM IPI0.I_CHANGE_DATA").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(value("SELECT NEW_NUM FROM IPI0.I_CHANGE_DATA").toDouble(), 3.0);
+    EXPECT_FALSE(callError(app, "LogDataChange", {"not a packet", "IPI0.I_DEF", 31, 7}).isEmpty());
 }

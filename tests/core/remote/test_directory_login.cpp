@@ -42,7 +42,7 @@ TEST_F(DirectoryLogin, TheDirectoryUserIsWrittenAndAdmitted)
     TZuvoServerApplication app(home.env, "10.0.0.1");
     const Variant r = call(app, "ConnectAsEx", {"ivanov", "dir-pw", "10.1.1.1", "pc", 17}).value;
     EXPECT_EQ(ints(r), (std::vector<int>{2, 25, 10, 500, 77}));
-    EXPECT_EQ(app.railwayCode, "10");
+    EXPECT_EQ(app.railwayCode(), "10");
     EXPECT_EQ(app.dbAlias, "ZUVO");
     EXPECT_EQ(app.dbLogin, "zuvo_db");
     EXPECT_EQ(directory.lastIp, "10.1.1.1 pc");
@@ -62,7 +62,7 @@ TEST_F(DirectoryLogin, TheDirectoryUserIsWrittenAndAdmitted)
     // Role 4711 works for all railways, whatever railway the directory names.
     TZuvoServerApplication chief(home.env, "10.0.0.2");
     EXPECT_EQ(ints(call(chief, "ConnectAs", {"chief", "dir-pw"}).value)[0], 2);
-    EXPECT_EQ(chief.railwayCode, "*");
+    EXPECT_EQ(chief.railwayCode(), "*");
     EXPECT_EQ(home.online.count(), 2);
 }
 

@@ -4,6 +4,8 @@
 
 #include "core/settings.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace srvtest;
@@ -104,4 +106,29 @@ TEST(Operations, EveryRegisteredOperationIsOneOfTheInterface)
     for (const char* name : {"ConnectAs", "ConnectAsEx", "RegisterEvent", "FreeMe", "GetLastError", "DirectConnect",
                              "RequestUserInfo", "OnlineUsersList", "ChangeLogEnabled", "set_ChangeLogEnabled"})
         EXPECT_NE(operationRegistry().find(name), nullptr) << name;
+}
+
+TEST_F(ServerObject, TextPreferencesLiveInTheProfilesOfTheSession)
+{
+    EXPECT_EQ(app.userPrefString("GRID_WIDTH", "100"), "100");  // no session yet
+    EXPECT_THROW(app.setUserPrefString("GRID_WIDTH", "120"), Exception);
+
+    call(app, "ConnectAs", {"admin", "secret"});
+    app.setUserPrefString("GRID_WIDTH", "120");
+    app.setUserPrefString("UXML_QEL_URL", "http://qel/");  // common: the administrator may
+    EXPECT_EQ(app.userPrefString("GRID_WIDTH", "100"), "120");
+    QFile user(home.homeDir + "UPROFILES/uprofile1.xml");
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(user.readAll().contains("<GRID_WIDTH>120</GRID_WIDTH>"));
+    QFile common(home.homeDir + "UPROFILES/commonprofile.xml");
+    ASSERT_TRUE(common.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(common.readAll().contains("http://qel/"));
+
+    // Another user (status 20) reads the common value and cannot change it.
+    TZuvoServerApplication other(home.env, "10.0.0.3");
+    call(other, "ConnectAs", {"дорожник", "пароль-3"});
+    EXPECT_EQ(other.userPrefString("UXML_QEL_URL", ""), "http://qel/");
+    other.setUserPrefString("UXML_QEL_URL", "http://evil/");
+    common.seek(0);
+    EXPECT_FALSE(common.readAll().contains("evil"));
 }
