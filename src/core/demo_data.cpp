@@ -34,6 +34,11 @@ private:
     uint64_t state_;
 };
 
+// Parameters per INSERT statement. The embedded engine looks bound parameters up by
+// number in a list, so its statements stay short; PostgreSQL gains from fewer round
+// trips.
+int maxParams(const Connection& c) { return c.engine() == DbEngine::SQLite ? 120 : 1000; }
+
 // Multi-row INSERT statements of a fixed column list, with positional parameters.
 class BatchInsert {
 public:
@@ -41,7 +46,7 @@ public:
     // flushes the parent first.
     BatchInsert(Connection& c, const QString& table, const QStringList& columns, BatchInsert* parent = nullptr)
         : c_(c), parent_(parent), table_(table), columns_(columns),
-          rowsPerStatement_(std::max(1, std::min(50, 1000 / int(columns.size()))))
+          rowsPerStatement_(std::max(1, std::min(200, maxParams(c) / int(columns.size()))))
     {
     }
     ~BatchInsert() = default;

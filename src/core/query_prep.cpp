@@ -8,7 +8,6 @@
 #include "platform/db/query.h"
 #include "platform/format.h"
 
-#include <cmath>
 
 const char* const kDb2StringModeMessage =
     "Неверно сконфигурирован параметр клиента DB2,\r\n"
@@ -27,7 +26,7 @@ void SetAdoParamType(Param& param, AdoParamType type)
     case adDBDate:
         // DBTYPE_DBDATE carries year, month and day only.
         try {
-            param.setValue(Variant::fromDate(std::floor(v.toDate())));
+            param.setValue(Variant::fromDate(DateOf(v.toDate())));
         } catch (const EVariantError&) {
             // A value that is no date stays as it is; the database reports it.
             return;
