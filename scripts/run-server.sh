@@ -36,5 +36,12 @@ INI
   echo "Created $DATA_DIR/kem3.ini"
 fi
 
+if [ ! -f "$DATA_DIR/zuvorecord.ini" ]; then
+  # Local mode: the server logs users in against its own users table (the demo
+  # administrator "admin" with the password Connection/Password of kem3.ini).
+  (umask 077; printf '[ZuvoRecord]\nZuvoRecord=1\n' > "$DATA_DIR/zuvorecord.ini")
+  echo "Created $DATA_DIR/zuvorecord.ini (local mode)"
+fi
+
 echo "Starting zuvo-server with the data folder $DATA_DIR"
 exec "${ZUVO_BUILD_DIR:-build}/src/app/zuvo-server" --home "$DATA_DIR" "$@"
