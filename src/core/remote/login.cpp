@@ -2,6 +2,7 @@
 // every database connection, the session's temporary tables and DirectConnect.
 #include "core/data/db_helpers.h"
 #include "core/data/table_data_session.h"
+#include "core/data/user_desktop.h"
 #include "core/data/users_module.h"
 #include "core/error_report.h"
 #include "core/globals.h"
@@ -152,6 +153,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
 
         if (user_.status == LoginStatus::Admitted) {
             usersModule_->startUserSession(user_, env_.profilesFolder(), csOnline());
+            desktop_->setUser(user_.userId);
             admitted_ = true;
             if (env_.online) {
                 TServerInstance entry;
@@ -233,7 +235,9 @@ void TZuvoServerApplication::endLogin() noexcept
                                                       [this](const QString& text) { log(text); });
     usersModule_->changeLog().setCurrentDate(currentDate_.get());
     // The providers of the previous login go with it.
+    desktop_.reset();
     tableData_ = std::make_unique<TableDataSession>(*this);
+    desktop_ = std::make_unique<UserDesktop>(*tableData_);
     const QString ip = user_.clientIp;
     initUserInfo();
     user_.clientIp = ip;

@@ -4,6 +4,7 @@
 #include "core/data/db_helpers.h"
 #include "core/data/preferences.h"
 #include "core/data/table_data_session.h"
+#include "core/data/user_desktop.h"
 #include "core/data/user_profiles.h"
 #include "core/data/users_module.h"
 #include "core/debug_log.h"
@@ -49,6 +50,7 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
     usersModule_->changeLog().setCurrentDate(currentDate_.get());
     log(QStringLiteral("UsersDataModule ининциализирован"));
     tableData_ = std::make_unique<TableDataSession>(*this);
+    desktop_ = std::make_unique<UserDesktop>(*tableData_);
     log(QStringLiteral("InitDatamodules...ok"));
     log(QStringLiteral("InitParameters..."));
     log(QStringLiteral("InitParameters...ok"));
@@ -97,6 +99,7 @@ TZuvoServerApplication::~TZuvoServerApplication()
         }
     }
     try {
+        desktop_.reset();
         tableData_.reset();
         query_.reset();
         usersModule_.reset();

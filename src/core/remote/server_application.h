@@ -32,6 +32,7 @@ class SessionErrors;
 class TableDataSession;
 class TMonitorThread;
 class TUsersDataModule;
+class UserDesktop;
 
 ZUVO_DECLARE_EXCEPTION(EOleError, Exception)
 
@@ -50,6 +51,8 @@ public:
     // The providers, the scratch query of the query operations and the other
     // table-data state of the object.
     TableDataSession& tableData() { return *tableData_; }
+    // The user's desktop (the users module's desktop providers).
+    UserDesktop& desktop() { return *desktop_; }
     Query& scratchQuery() { return *query_; }
     Kem3Settings& settings() { return *settings_; }
     SessionErrors& errors() { return *errors_; }
@@ -174,6 +177,7 @@ private:
     std::unique_ptr<SessionErrors> errors_;
     std::unique_ptr<TUsersDataModule> usersModule_;
     std::unique_ptr<TableDataSession> tableData_;
+    std::unique_ptr<UserDesktop> desktop_;
     std::unique_ptr<TMonitorThread> monitor_;
     std::unique_ptr<IUserDirectory> directory_;
     std::map<qint64, std::shared_ptr<void>> handedOut_;
