@@ -212,13 +212,17 @@ void BM_LoginLogout(benchmark::State& state)
         refSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(done.load());
         w.echo.waitIdle();
     }
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state)
         loginLogout(w.server.url());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetItemsProcessed(state.iterations());
     if (state.thread_index() == 0) {
         w.server.waitIdle();
         // Per operation of all threads together, as items_per_second counts them.
+        const double ours = elapsed / (double(state.iterations()) * state.threads());
         state.counters["echo_conn_per_s"] = benchmark::Counter(1.0 / refSeconds.load());
+        state.counters["ratio_vs_echo_conn"] = ours / refSeconds.load();
     }
 }
 
