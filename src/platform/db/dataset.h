@@ -64,6 +64,14 @@ public:
     void setBeforeOpen(Hook h) { beforeOpen_ = std::move(h); }
     void setAfterOpen(Hook h) { afterOpen_ = std::move(h); }
     bool hasBeforeOpen() const { return bool(beforeOpen_); }
+    const Hook& beforeOpen() const { return beforeOpen_; }
+    // Runs the BeforeOpen hook, when one is set, as open() does (for statements that
+    // are executed rather than opened).
+    void callBeforeOpen()
+    {
+        if (beforeOpen_)
+            beforeOpen_(*this);
+    }
     // DECIMAL columns as BCD (Currency values, the default) or as floating point.
     void setEnableBCD(bool v) { enableBCD_ = v; }
     bool enableBCD() const { return enableBCD_; }

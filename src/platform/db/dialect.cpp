@@ -89,7 +89,7 @@ QString renamedFunction(const QString& upper)
         {"POSSTR", "db2_posstr"},   {"LOCATE", "db2_locate"},    {"DIGITS", "db2_digits"},
         {"HEX", "db2_hex"},         {"TIMESTAMP_FORMAT", "db2_timestamp_format"},
         {"TO_DATE", "db2_timestamp_format"}, {"ROUND", "db2_round"}, {"TRUNCATE", "db2_truncate"},
-        {"TRUNC", "db2_truncate"},  {"MOD", "db2_mod"},
+        {"TRUNC", "db2_truncate"},  {"MOD", "db2_mod"},         {"CONCAT", "db2_concat"},
     };
     return map.value(upper);
 }
@@ -766,6 +766,9 @@ private:
             if (tok.kind == SqlTok::Placeholder) {
                 if (pg_ && tok.text.startsWith(u'?'))
                     tok.text = u'$' + tok.text.mid(1);
+                // A parameter only tested for null has no type the server could infer.
+                if (pg_ && wordAt(t, nextSig(t, i), u"IS"))
+                    tok.text += QStringLiteral("::text");
                 continue;
             }
             if (tok.kind == SqlTok::QuotedIdent) {

@@ -5,7 +5,7 @@
 // database's adapter version differs from kPgAdapterVersion.
 #include "platform/db/pg_script.h"
 
-const int kPgAdapterVersion = 3;
+const int kPgAdapterVersion = 4;
 
 const char* pgAdapterScript()
 {
@@ -77,6 +77,17 @@ $$ SELECT public.db2_digits(trunc(public.db2_num(v))::bigint) $$;
 -- Texts -------------------------------------------------------------------------
 CREATE OR REPLACE FUNCTION public.db2_char(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
 CREATE OR REPLACE FUNCTION public.db2_char(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v bigint, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v numeric, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v double precision, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v date, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(to_char(v, 'YYYY-MM-DD'), n) $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v timestamp, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v bigint, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v numeric, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v double precision, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v date, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(to_char(v, 'YYYY-MM-DD'), n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v timestamp, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_concat(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a || b $$;
 CREATE OR REPLACE FUNCTION public.db2_char(v bigint) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
 CREATE OR REPLACE FUNCTION public.db2_char(v numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
 CREATE OR REPLACE FUNCTION public.db2_char(v double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;

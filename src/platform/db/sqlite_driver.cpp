@@ -147,9 +147,14 @@ public:
     QStringList primaryKey(const QString& schema, const QString& table) override
     {
         Stmt st;
-        prepare("SELECT name, pk FROM pragma_table_info(?1, ?2) WHERE pk > 0 ORDER BY pk", st);
-        bindText(st, 1, table);
-        bindText(st, 2, schema.isEmpty() ? QStringLiteral("main") : schema);
+        if (schema.isEmpty()) {
+            prepare("SELECT name, pk FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", st);
+            bindText(st, 1, table);
+        } else {
+            prepare("SELECT name, pk FROM pragma_table_info(?1, ?2) WHERE pk > 0 ORDER BY pk", st);
+            bindText(st, 1, table);
+            bindText(st, 2, schema);
+        }
         QStringList out;
         while (sqlite3_step(st.get()) == SQLITE_ROW)
             out << columnText(st, 0).toUpper();

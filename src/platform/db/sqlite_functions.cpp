@@ -216,7 +216,11 @@ void fnDecimal(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     if (std::fabs(d) >= std::pow(10.0, precision - scale))
         return fail(ctx, QStringLiteral("Значение вне допустимого диапазона"));
-    resultNumber(ctx, d);
+    // A scale makes a fraction, also when it is zero (as the server engine's numeric).
+    if (scale > 0)
+        sqlite3_result_double(ctx, d);
+    else
+        resultNumber(ctx, d);
 }
 
 QString numberText(sqlite3_value* v)
@@ -519,6 +523,13 @@ void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, std::fmod(a, b));
 }
 
+void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, numberText(argv[0]) + numberText(argv[1]));
+}
+
 struct Fn {
     const char* name;
     int args;
@@ -552,6 +563,7 @@ const Fn kFunctions[] = {
     {"db2_round", -1, fnRound},
     {"db2_truncate", -1, fnTruncate},
     {"db2_mod", 2, fnMod},
+    {"db2_concat", 2, fnConcat},
 };
 
 }  // namespace

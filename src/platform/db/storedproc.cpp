@@ -38,12 +38,14 @@ void StoredProc::registerProcedure(const QString& name, const QString& db2Sql)
     registry()[name.toUpper()] = db2Sql;
 }
 
-// The statement that calls the procedure, with its parameters bound in order.
-QString StoredProc::callSql(QString& original, std::vector<BoundParam>& binds) const
+// The statement that calls the procedure, with its parameters bound in order (a
+// registered body takes them by name).
+StoredProc::Call StoredProc::prepareCall()
 {
     static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)?$"));
     if (!name.match(procName_).hasMatch())
         throw EDatabaseError(QStringLiteral("Неверное имя хранимой процедуры: %1").arg(procName_));
+    Call call;
     QString body;
     {
         std::lock_guard g(registryLock());
@@ -51,56 +53,46 @@ QString StoredProc::callSql(QString& original, std::vector<BoundParam>& binds) c
         if (it != registry().end())
             body = it->second;
     }
-    binds.clear();
     if (!body.isEmpty()) {
         const ParsedSql parsed = parseSqlParams(body);
-        Params& ps = const_cast<Params&>(params_);
         for (const QString& n : parsed.names) {
-            Param* p = ps.findParam(n);
+            Param* p = params_.findParam(n);
             if (!p)
-                throw EDatabaseError(QStringLiteral("Параметр '%1' не найден").arg(n));
-            binds.push_back(BoundParam{p->dataType(), p->value()});
+                throw EDatabaseError(QStringLiteral("Параметр '%1' не найден").arg(n), body);
+            call.binds.push_back(BoundParam{p->dataType(), p->value()});
         }
-        original = body;
-        return parsed.sql;
+        call.sql = parsed.sql;
+        call.shown = body;
+        call.registered = true;
+        return call;
     }
     if (connection().engine() != DbEngine::PostgreSQL)
         throw EDatabaseError(QStringLiteral("Хранимая процедура %1 не найдена").arg(procName_));
     QStringList args;
     for (const Param& p : params_) {
-        binds.push_back(BoundParam{p.dataType(), p.value()});
-        args << QStringLiteral("?") + QString::number(binds.size());
+        call.binds.push_back(BoundParam{p.dataType(), p.value()});
+        args << QStringLiteral("?") + QString::number(call.binds.size());
     }
-    original = procName_ + u'(' + args.join(QStringLiteral(", ")) + u')';
-    return original;
+    call.sql = procName_ + u'(' + args.join(QStringLiteral(", ")) + u')';
+    call.shown = QStringLiteral("CALL ") + call.sql;
+    return call;
 }
 
 int StoredProc::execProc()
 {
     std::lock_guard g(connection().lock());
     close();
-    QString original;
-    std::vector<BoundParam> binds;
-    QString sql = callSql(original, binds);
-    if (original != sql || !sql.startsWith(procName_)) {
-        // a registered body
-    } else {
-        sql = QStringLiteral("SELECT ") + sql;
-        original = QStringLiteral("CALL ") + original;
-    }
+    Call call = prepareCall();
     Connection::ExecRequest req;
-    req.sql = sql;
-    req.originalSql = original;
-    req.params = &binds;
+    req.sql = call.registered ? call.sql : QStringLiteral("SELECT ") + call.sql + QStringLiteral(" FROM SYSIBM.SYSDUMMY1");
+    req.originalSql = call.shown;
+    req.params = &call.binds;
     return connection().run(req).rowsAffected;
 }
 
 void StoredProc::doOpen(Fetched& out)
 {
-    QString original;
-    std::vector<BoundParam> binds;
-    QString sql = callSql(original, binds);
-    if (sql.startsWith(procName_) && original == sql)
-        sql = QStringLiteral("SELECT * FROM ") + sql;
-    runQuery(sql, original, &binds, out);
+    Call call = prepareCall();
+    const QString sql = call.registered ? call.sql : QStringLiteral("SELECT * FROM ") + call.sql;
+    runQuery(sql, call.shown, &call.binds, out);
 }

@@ -34,7 +34,13 @@ protected:
     void doOpen(Fetched& out) override;
 
 private:
-    QString callSql(QString& original, std::vector<BoundParam>& binds) const;
+    struct Call {
+        QString sql;       // DB2 text with ?N placeholders
+        QString shown;     // the text errors and the last-SQL info quote
+        std::vector<BoundParam> binds;
+        bool registered = false;
+    };
+    Call prepareCall();
 
     QString procName_;
     Params params_;

@@ -239,7 +239,9 @@ TEST_P(DialectOnEngines, FunctionsAndLiteralsGiveTheSameValues)
          "2005-06-15;2005-06-15;2005-06-15 10:00:00"},
         {"ROUND(2.5, 0), ROUND(123.456, 2), MOD(17, 5), TRUNCATE(-2.75, 1)", "3;123.46;2;-2.7"},
         {"CASE WHEN DATE_KD = '31.12.9999' THEN 'live' ELSE 'old' END", "live"},
-        {"I_ZUVO || '-' || DOR_KOD", "8801001-88"},
+        {"I_ZUVO || '-' || DOR_KOD, CONCAT('a', 'b')", "8801001-88;ab"},
+        {"CAST(0.0 AS NUMERIC(7, 3)), CAST(L AS DECIMAL(9, 0)), CAST(DOR_KOD AS CHAR(4)) || '|', CAST(L AS VARCHAR(3))",
+         "0;123;88  |;123"},
     };
     for (const Case& c : cases) {
         const QString sql = QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO WHERE I_ZUVO = 8801001 AND DATE_KD > '01.01.2020'")

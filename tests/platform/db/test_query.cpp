@@ -257,4 +257,23 @@ TEST_P(QueryTest, ParametersOfEveryTypeRoundTrip)
     EXPECT_EQ(sel.field(0).asInteger(), 1);
 }
 
+TEST_P(QueryTest, ParametersWorkInEveryPlaceOfAStatement)
+{
+    Query q(conn);
+    q.setSql("SELECT :LABEL AS LABEL, I_ZUVO FROM IPI0.T_ZUVO WHERE (:NAME IS NULL OR N_ZUVO = :NAME) "
+             "AND KM >= :KM ORDER BY I_ZUVO FETCH FIRST 2 ROWS ONLY");
+    q.paramByName("LABEL").setAsString("x");
+    q.paramByName("NAME").clear();
+    q.paramByName("KM").setAsInteger(102);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.fieldByName("LABEL").asString(), "x");
+    EXPECT_EQ(q.fieldByName("I_ZUVO").asInteger(), 2);
+    q.close();
+    q.paramByName("NAME").setAsString(QString::fromUtf8("Галерея"));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName("I_ZUVO").asInteger(), 5);
+}
+
 ZUVO_DB_TEST_P(QueryTest);
