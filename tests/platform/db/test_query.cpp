@@ -276,4 +276,57 @@ TEST_P(QueryTest, ParametersWorkInEveryPlaceOfAStatement)
     EXPECT_EQ(q.fieldByName("I_ZUVO").asInteger(), 5);
 }
 
+TEST_P(QueryTest, BeforeOpenHookPreparesTheQueryButNotExecSql)
+{
+    Query q(conn);
+    q.setName("QueryDATE_ND");
+    int calls = 0;
+    q.setBeforeOpen([&](DataSet& ds) {
+        ++calls;
+        auto& query = static_cast<Query&>(ds);
+        for (Param& p : query.params())
+            if (p.name().toUpper().contains("CURR_DATE"))
+                p.setValue(Variant::fromDate(36600));
+    });
+    q.setSql("SELECT COUNT(*) FROM IPI0.T_ZUVO WHERE DATE_ND <= :CURR_DATE AND DATE_KD > :fcurr_date");
+    q.open();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(q.field(0).asInteger(), 5);
+    // Changing the text closes the query; opening again runs the hook again.
+    q.sql().set(0, "SELECT COUNT(*) FROM IPI0.T_ZUVO WHERE DATE_ND > :CURR_DATE");
+    EXPECT_FALSE(q.isActive());
+    q.open();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(q.field(0).asInteger(), 0);
+    q.setSql("UPDATE IPI0.T_ZUVO SET KM = 1 WHERE DATE_ND <= :CURR_DATE");
+    q.paramByName("CURR_DATE").setValue(Variant::fromDate(1));
+    EXPECT_EQ(q.execSql(), 0);  // the hook is not run by ExecSQL...
+    EXPECT_EQ(calls, 2);
+    q.callBeforeOpen();         // ...unless the caller asks for it
+    EXPECT_EQ(q.execSql(), 5);
+    EXPECT_EQ(calls, 3);
+}
+
+TEST_P(QueryTest, DisplaySettingsSurviveReopeningAndFormatTheText)
+{
+    Query q(conn);
+    q.setSql("SELECT I_ZUVO, N_ZUVO, L_TR, DATE_ND FROM IPI0.T_ZUVO ORDER BY I_ZUVO");
+    q.open();
+    EXPECT_EQ(q.fieldByName("N_ZUVO").displayLabel(), "N_ZUVO");
+    EXPECT_EQ(q.fieldByName("N_ZUVO").displayWidth(), 64);
+    EXPECT_EQ(q.fieldByName("I_ZUVO").displayWidth(), 11);
+    q.fieldByName("N_ZUVO").setDisplayLabel(QString::fromUtf8("Наименование"));
+    q.fieldByName("N_ZUVO").setDisplayWidth(30);
+    q.fieldByName("L_TR").setDisplayFormat("0.000");
+    q.fieldByName("DATE_ND").setDisplayFormat("yyyy/mm/dd");
+    q.close();
+    q.open();
+    EXPECT_EQ(q.fieldByName("N_ZUVO").displayLabel(), QString::fromUtf8("Наименование"));
+    EXPECT_EQ(q.fieldByName("N_ZUVO").displayWidth(), 30);
+    EXPECT_EQ(q.fieldByName("L_TR").displayText(), "10,250");  // the regional decimal separator
+    EXPECT_EQ(q.fieldByName("L_TR").asString(), "10,25");
+    EXPECT_EQ(q.fieldByName("DATE_ND").asString(), "01.01.2000");
+    EXPECT_EQ(q.fieldByName("DATE_ND").displayText(), "2000.01.01");  // "/" is the date separator
+}
+
 ZUVO_DB_TEST_P(QueryTest);
