@@ -156,7 +156,6 @@ public:
     void setFieldValue(Field& f, const Variant& v);
 
 private:
-    struct Impl;
     struct FieldMemo;
 
     void buildFields(const std::vector<ColumnDesc>& columns);

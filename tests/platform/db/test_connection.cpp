@@ -266,3 +266,28 @@ TEST(ConnectionLost, PostgreSQLServerSideTerminationIsReported)
     c.open(db.params());
     EXPECT_EQ(c.execute("INSERT INTO IPI0.T VALUES (1)"), 1);
 }
+
+// Two sessions of the embedded engine: a writer waits for the other's transaction
+// instead of failing at once.
+TEST(ConnectionOpen, EmbeddedWritersWaitForEachOther)
+{
+    QTemporaryDir dir;
+    ConnectionParams p;
+    p.dataDir = dir.path() + "/DATA";
+    Connection a, b;
+    a.open(p);
+    b.open(p);
+    a.execute("CREATE TABLE IPI0.T (A INTEGER)");
+    a.beginTransaction();
+    a.execute("INSERT INTO IPI0.T VALUES (1)");
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        a.commit();
+    });
+    EXPECT_EQ(b.execute("INSERT INTO IPI0.T VALUES (2)"), 1);  // waits for the commit
+    committer.join();
+    Query q(b);
+    q.setSql("SELECT COUNT(*) FROM IPI0.T");
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 2);
+}
