@@ -3,6 +3,7 @@
 #include "core/data/client_dataset.h"
 #include "core/data/lookups.h"
 #include "core/data/param_pairs.h"
+#include "core/params.h"
 #include "core/data/schema_names.h"
 #include "core/data/table_data_session.h"
 #include "core/globals.h"
@@ -193,7 +194,7 @@ DataRequestPlan planDataRequest(TableDataSession& s, Query& q, const Variant& in
         sql += (filter.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + condition;
     q.setSql(sql);
     if (hasKeyColumn && !versionKey.isEmpty())
-        q.paramByName(QStringLiteral("H_I_ZUVO")).setDataType(ftBytes).setValue(versionKey);
+        SetParamByName(q.params(), QStringLiteral("H_I_ZUVO"), versionKey);
     plan.valid = true;
     return plan;
 }
@@ -311,12 +312,17 @@ void DataProviderUpdateData(TableDataSession& s, TDataSetProvider& provider, TCl
         return;
     const QString table = ProviderTableName(provider);
     Field* zuvo = delta.findField(QStringLiteral("I_ZUVO"));
-    if (table.isEmpty() || !zuvo)
+    // An empty delta changes nothing and is no event.
+    if (table.isEmpty() || !zuvo || delta.isEmpty())
         return;
     const int tag = provider.tag();
     const int kind = tag >= 1001 && tag <= 1030 ? tag : 1030;
-    Variant ids = Variant::createArray(varVariant, {{1, 1}});
-    ids.set(1, zuvo->isNull() ? Variant::null() : Variant(zuvo->asInteger()));
+    // The structure of the first record; a record without one names no structure.
+    Variant ids;
+    if (!zuvo->isNull()) {
+        ids = Variant::createArray(varVariant, {{1, 1}});
+        ids.set(1, Variant(zuvo->asInteger()));
+    }
     s.host().logDataChange(delta.packetBytes(), table, kind, ids);
 }
 

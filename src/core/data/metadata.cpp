@@ -1,9 +1,9 @@
 #include "core/data/metadata.h"
 
 #include "core/data/table_data_session.h"
+#include "core/sql_dialect.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
-#include "platform/regional.h"
 
 namespace {
 
@@ -19,30 +19,6 @@ bool isText(const QString& t)
 {
     return t == QLatin1String("CHARACTER") || t == QLatin1String("VARCHAR") || t == QLatin1String("LONG VARCHAR") ||
            t == QLatin1String("CLOB");
-}
-
-bool integerLiteral(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar ch = s.at(i);
-        if (ch == u'-' ? i != 0 : !(ch >= u'0' && ch <= u'9'))
-            return false;
-    }
-    return true;
-}
-
-// Digits and the process's decimal separator (the regional one, not SQL's ".").
-bool decimalLiteral(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    const QChar sep = regionalSettings().decimalSeparator;
-    for (QChar ch : s)
-        if (!(ch >= u'0' && ch <= u'9') && (sep.isNull() || ch != sep))
-            return false;
-    return true;
 }
 
 // Every operation closes Query first and leaves it closed, also after a failure.
@@ -137,9 +113,9 @@ bool ExpressionFitsType(const QString& t, const QString& opText, const QString& 
     const QString op = opText.toUpper();
     bool valid = false;
     if (op != QLatin1String("LIKE")) {
-        if (isDecimal(t) && decimalLiteral(expr))
+        if (isDecimal(t) && IsDecimalLiteral(expr))
             valid = true;
-        else if (isInteger(t) && integerLiteral(expr))
+        else if (isInteger(t) && IsIntegerLiteral(expr))
             valid = true;
         else
             valid = !isInteger(t) && !isDecimal(t);

@@ -6,8 +6,9 @@
 class Query;
 class TableDataHost;
 
-// Re-reads the query's parameters from its text, gives it the host's opening hook
-// and applies the pairs: for i from the lower bound while below the upper bound, in
+// SetQueryParams of the object: re-reads the query's parameters from its text (no
+// type, no value), gives it the host's opening hook and applies the pairs
+// (ApplyParamPairs): for i from the lower bound while below the upper bound, in
 // steps of 2, parameter (i+1) div 2 gets the type of element i and, unless element
 // i+1 is Null, its value; the walk stops at the first parameter the query does not
 // have. A value that is not an array applies nothing; a type that is not a number

@@ -5,6 +5,7 @@
 #include "core/data/provider.h"
 #include "core/data/schema_names.h"
 #include "core/data/table_data_session.h"
+#include "core/sql_dialect.h"
 #include "core/names.h"
 #include "platform/compress.h"
 #include "platform/db/field.h"
@@ -13,19 +14,6 @@
 #include <mutex>
 
 namespace {
-
-// Digits and "-", the "-" only first (a lone "-" passes).
-bool isIntegerLiteralText(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar ch = s.at(i);
-        if (ch == u'-' ? i != 0 : !(ch >= u'0' && ch <= u'9'))
-            return false;
-    }
-    return true;
-}
 
 // Close Query, set its text, re-read its parameters and apply the pairs.
 void runOn(TableDataSession& s, Query& q, const QString& sql, const Variant& pairs)
@@ -111,7 +99,7 @@ QString GetNSIValue(TableDataSession& s, const QString& nsiName, int numValue, c
 {
     Query& q = s.query();
     q.close();
-    if (isIntegerLiteralText(nsiName)) {
+    if (IsIntegerLiteral(nsiName)) {
         bool ok = false;
         const int cls = nsiName.toInt(&ok);
         if (!ok)

@@ -95,6 +95,10 @@ const QStringList& interfaceOperationNames()
         QStringLiteral("AvailableValuesRequestEx"), QStringLiteral("CreateSQLText"),
         QStringLiteral("ExecuteQuery"), QStringLiteral("TranslateSQL"),
         QStringLiteral("SetProviderSQL"),
+        // The remote-data calls that the interface inherits, on a provider by name.
+        QStringLiteral("AS_GetProviderNames"), QStringLiteral("AS_GetRecords"),
+        QStringLiteral("AS_ApplyUpdates"), QStringLiteral("AS_DataRequest"),
+        QStringLiteral("AS_GetParams"), QStringLiteral("AS_Execute"),
     };
     return names;
 }

@@ -130,5 +130,10 @@ void registerObjectOperations(OperationRegistry& r);  // object life and small p
 void registerLoginOperations(OperationRegistry& r);   // connection and authentication
 void registerLogOperations(OperationRegistry& r);     // debug log, error texts, log switches
 void registerEventOperations(OperationRegistry& r);   // events and the change log
+void registerProviderOperations(OperationRegistry& r);    // data providers and their calls
+void registerQueryOperations(OperationRegistry& r);       // query execution and SQL values
+void registerMetadataOperations(OperationRegistry& r);    // catalogue questions of the editors
+void registerPreferenceOperations(OperationRegistry& r);  // user preferences
+void registerBufferOperations(OperationRegistry& r);      // structure-id buffers, version number
 
 ZUVO_DECLARE_EXCEPTION(EAccessDenied, Exception)

@@ -9,6 +9,11 @@ const OperationRegistry& operationRegistry()
         registerLoginOperations(r);
         registerLogOperations(r);
         registerEventOperations(r);
+        registerProviderOperations(r);
+        registerQueryOperations(r);
+        registerMetadataOperations(r);
+        registerPreferenceOperations(r);
+        registerBufferOperations(r);
         return r;
     }();
     return registry;

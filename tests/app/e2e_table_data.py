@@ -1,0 +1,325 @@
+#!/usr/bin/python3
+"""Table data end to end, spoken by a WebSocket client that is not ours
+(python3-websockets) with its own reader and writer of the data packets of
+docs/protocol.md: the server starts on a temporary home in local mode with the demo
+data, the demo administrator logs in, and
+
+- ProviderRequest, then a data request for one structure of a versioned table gives
+  its current rows (as the database has them) and the caption packet, plain and
+  compressed ("BZIP0001");
+- ApplyUpdates of a modified row changes the row, and with the change log on writes
+  one change row; FreeProvider releases the provider;
+- QueryExecute with a pair array of parameters, GetSQLValue;
+- a numeric and a text preference written and read back.
+
+Usage: e2e_table_data.py <zuvo-server executable>
+"""
+import asyncio
+import base64
+import bz2
+import datetime
+import json
+import os
+import socket
+import sqlite3
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+import websockets
+
+PASSWORD = "demo-pw-8"
+
+# Cell encodings by field type (docs/protocol.md, "Data packets").
+TEXT = {1, 23, 24, 38, 35, 16, 18, 39, 31}
+BYTES = {12, 13, 15, 17, 21, 30, 19, 20}
+INT = {2: "<h", 4: "<H", 3: "<i", 14: "<i", 25: "<q"}
+FLOAT = {6, 7, 37}
+DATE = {9, 10, 11, 36}
+
+
+class Reader:
+    def __init__(self, data):
+        self.b = data
+        self.p = 0
+
+    def take(self, n):
+        if self.p + n > len(self.b):
+            raise ValueError("packet cut at %d" % self.p)
+        v = self.b[self.p:self.p + n]
+        self.p += n
+        return v
+
+    def u(self, fmt):
+        return struct.unpack(fmt, self.take(struct.calcsize(fmt)))[0]
+
+    def str16(self):
+        return self.take(self.u("<H")).decode("utf-8")
+
+    def bytes32(self):
+        return self.take(self.u("<I"))
+
+
+def cell(r, ftype):
+    if ftype in TEXT:
+        return r.bytes32().decode("utf-8")
+    if ftype in BYTES:
+        return bytes(r.bytes32())
+    if ftype in INT:
+        return r.u(INT[ftype])
+    if ftype == 5:
+        return r.u("<B") != 0
+    if ftype in FLOAT or ftype in DATE:
+        return r.u("<d")
+    if ftype == 8:
+        return r.u("<q") / 10000.0
+    return json.loads(r.bytes32().decode("utf-8"))[0]
+
+
+def read_packet(data):
+    """A packet (plain or BZIP0001) as (flags, fields, rows); fields are dicts,
+    rows (status, [values]) with None for Null and "unassigned" for unassigned."""
+    if data[:8] == b"BZIP0001":
+        data = bz2.decompress(data[8:])
+    r = Reader(data)
+    assert r.take(4) == b"ZDPK", "not a data packet"
+    assert r.u("<H") == 1
+    flags = r.u("<H")
+    fields = []
+    for _ in range(r.u("<H")):
+        f = {"name": r.str16(), "type": r.u("<B"), "flags": r.u("<B"), "size": r.u("<i"), "precision": r.u("<H")}
+        if flags & 2:
+            f["label"], f["width"], f["format"] = r.str16(), r.u("<i"), r.str16()
+        fields.append(f)
+    for _ in range(r.u("<H")):
+        r.str16()
+        ptype = r.u("<B")
+        r.u("<B")
+        if r.u("<B") == 0:
+            cell(r, ptype)
+    for _ in range(r.u("<H")):
+        r.str16()
+        r.bytes32()
+    rows = []
+    nb = (len(fields) + 7) // 8
+    for _ in range(r.u("<I")):
+        status = r.u("<B") if flags & 1 else 0
+        nulls = r.take(nb)
+        unassigned = r.take(nb) if flags & 1 else bytes(nb)
+        values = []
+        for i, f in enumerate(fields):
+            bit = 1 << (i % 8)
+            if unassigned[i // 8] & bit:
+                values.append("unassigned")
+            elif nulls[i // 8] & bit:
+                values.append(None)
+            else:
+                values.append(cell(r, f["type"]))
+        rows.append((status, values))
+    assert r.p == len(data), "bytes left after the rows"
+    return flags, fields, rows
+
+
+def put_cell(ftype, v):
+    if ftype in TEXT:
+        b = v.encode("utf-8")
+        return struct.pack("<I", len(b)) + b
+    if ftype in BYTES:
+        return struct.pack("<I", len(v)) + v
+    if ftype in INT:
+        return struct.pack(INT[ftype], v)
+    if ftype == 5:
+        return struct.pack("<B", 1 if v else 0)
+    if ftype in FLOAT or ftype in DATE:
+        return struct.pack("<d", v)
+    if ftype == 8:
+        return struct.pack("<q", round(v * 10000))
+    b = json.dumps([v]).encode("utf-8")
+    return struct.pack("<I", len(b)) + b
+
+
+def write_delta(fields, records):
+    """A delta: records are (status, values) with None for Null, "unassigned" for an
+    unchanged field of a modified record."""
+    out = b"ZDPK" + struct.pack("<HHH", 1, 1, len(fields))
+    for f in fields:
+        n = f["name"].encode("utf-8")
+        out += struct.pack("<H", len(n)) + n + struct.pack("<BBiH", f["type"], 0, f["size"], f["precision"])
+    out += struct.pack("<HHI", 0, 0, len(records))
+    nb = (len(fields) + 7) // 8
+    for status, values in records:
+        nulls, unassigned, body = bytearray(nb), bytearray(nb), b""
+        for i, (f, v) in enumerate(zip(fields, values)):
+            if v == "unassigned":
+                unassigned[i // 8] |= 1 << (i % 8)
+            elif v is None:
+                nulls[i // 8] |= 1 << (i % 8)
+            else:
+                body += put_cell(f["type"], v)
+        out += struct.pack("<B", status) + bytes(nulls) + bytes(unassigned) + body
+    return out
+
+
+def as_bytes(value):
+    assert isinstance(value, dict) and value.get("$type") == "bytes", value
+    return base64.b64decode(value["base64"])
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for_port(port, proc, seconds=180):
+    end = time.time() + seconds
+    while time.time() < end:
+        if proc.poll() is not None:
+            raise SystemExit("the server ended early with code %s" % proc.returncode)
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return
+        except OSError:
+            time.sleep(0.2)
+    raise SystemExit("the server did not open port %d" % port)
+
+
+class Client:
+    def __init__(self, ws):
+        self.ws = ws
+        self.next_id = 0
+
+    async def call(self, method, *params):
+        self.next_id += 1
+        await self.ws.send(json.dumps({"jsonrpc": "2.0", "id": self.next_id, "method": method,
+                                       "params": list(params)}))
+        answer = json.loads(await self.ws.recv())
+        assert answer.get("id") == self.next_id, answer
+        return answer
+
+    async def result(self, method, *params):
+        answer = await self.call(method, *params)
+        assert "result" in answer, answer
+        return answer["result"]
+
+
+def check(condition, text):
+    if not condition:
+        raise AssertionError(text)
+    print("ok:", text)
+
+
+def db(home, schema="IPI0"):
+    return sqlite3.connect("file:%s?mode=ro" % os.path.join(home, "DATA", schema + ".sqlite"), uri=True, timeout=10)
+
+
+async def scenario(url, home):
+    today = datetime.date.today().isoformat()
+    con = db(home)
+    # A structure with several versions whose current version has track rows.
+    zuvo = con.execute("SELECT I_ZUVO FROM I_ZUVO GROUP BY I_ZUVO HAVING COUNT(*) > 1 ORDER BY I_ZUVO LIMIT 1").fetchone()[0]
+    expected = sorted(con.execute("SELECT N, NOM FROM I_PUT_ZUVO WHERE I_ZUVO = ? AND DATE_ND <= ? AND DATE_KD > ?",
+                                  (zuvo, today, today)).fetchall())
+    all_rows = con.execute("SELECT COUNT(*) FROM I_PUT_ZUVO WHERE I_ZUVO = ?", (zuvo,)).fetchone()[0]
+    structures = con.execute("SELECT COUNT(*) FROM I_ZUVO").fetchone()[0]
+    con.close()
+    check(expected and all_rows > len(expected), "structure %d has current and older track rows" % zuvo)
+
+    async with websockets.connect(url, max_size=None) as ws:
+        a = Client(ws)
+        login = await a.result("ConnectAs", "admin", PASSWORD, "10.20.30.50", "e2e-data")
+        check(login["items"][0] == 2, "the demo administrator is admitted")
+
+        name = await a.result("ProviderRequest")
+        check(isinstance(name, str) and name.startswith("Provider"), "ProviderRequest names a provider: %s" % name)
+        for compressed in (False, True):
+            request = [zuvo, "I_PUT_ZUVO"] + (["", True] if compressed else [])
+            answer = await a.result("AS_DataRequest", name, request)
+            check(answer["bounds"] == [[1, 2]], "the data request answers an array 1..2")
+            data, captions = as_bytes(answer["items"][0]), as_bytes(answer["items"][1])
+            check((data[:8] == b"BZIP0001") == compressed and (captions[:8] == b"BZIP0001") == compressed,
+                  "both packets %s" % ("compressed" if compressed else "plain"))
+            flags, fields, rows = read_packet(data)
+            names = [f["name"] for f in fields]
+            got = sorted((v[names.index("N")], v[names.index("NOM")]) for _, v in rows)
+            check(got == expected, "the current rows of the structure: %s" % got)
+            check(flags & 2 and any(f.get("label") not in (None, "", f["name"]) for f in fields),
+                  "the rows carry captions as field labels")
+            _, cfields, crows = read_packet(captions)
+            check([f["name"] for f in cfields] == ["CYRR", "FLL", "LAT", "TBL", "FIELD", "LOOK", "SPC_COND"],
+                  "the caption packet has its columns")
+            check(len(crows) > 0, "the caption packet describes the table's columns (%d rows)" % len(crows))
+
+        # A modified row written back, with the change log on.
+        await a.result("set_ChangeLogEnabled", True)
+        log = db(home)
+        changes_before = log.execute("SELECT COUNT(*) FROM I_CHANGE_LOG").fetchone()[0]
+        log.close()
+        flags, fields, rows = read_packet(as_bytes((await a.result("AS_DataRequest", name, [zuvo, "I_PUT_ZUVO"]))["items"][0]))
+        names = [f["name"] for f in fields]
+        original = rows[0][1]
+        changed = ["unassigned"] * len(fields)
+        changed[names.index("NOM")] = "e2e-7"
+        delta = write_delta(fields, [(0, original), (1, changed)])
+        applied = await a.result("AS_ApplyUpdates", name, {"$type": "bytes", "base64": base64.b64encode(delta).decode()}, 0)
+        check(applied["out"]["ErrorCount"] == 0 and applied["result"] is None, "ApplyUpdates wrote the row")
+        con = db(home)
+        noms = [r[0] for r in con.execute("SELECT NOM FROM I_PUT_ZUVO WHERE I_ZUVO = ? AND N = ? AND DATE_KD > ?",
+                                          (zuvo, original[names.index("N")], today))]
+        changes_after = con.execute("SELECT COUNT(*) FROM I_CHANGE_LOG").fetchone()[0]
+        con.close()
+        check(noms == ["e2e-7"], "the row changed in the database")
+        check(changes_after == changes_before + 1, "the change log has the change")
+
+        await a.result("FreeProvider", name)
+        gone = await a.call("AS_DataRequest", name, [zuvo, "I_PUT_ZUVO"])
+        check("error" in gone and "не экспортирован" in gone["error"]["message"], "FreeProvider released it")
+
+        # Queries with a pair array of parameters, and single values.
+        packet = await a.result("QueryExecute", "SELECT N, NOM FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = :Z AND "
+                                                "DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE ORDER BY N", [3, zuvo])
+        _, qfields, qrows = read_packet(as_bytes(packet))
+        check([f["name"] for f in qfields] == ["N", "NOM"] and len(qrows) == len(expected),
+              "QueryExecute with a parameter pair array")
+        check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_ZUVO") == structures, "GetSQLValue")
+        missing = await a.result("GetSQLValue", "SELECT NOM FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = -1")
+        check(missing is None, "GetSQLValue of no row is Null")
+
+        # Preferences written and read back.
+        await a.result("SetUserPref", 100, 2.5)
+        check(await a.result("GetUserPref", 100, 0) == 2.5, "a numeric preference read back")
+        await a.result("SetUserPrefString", "UXML_TREE_ORDER", "1;3;2")
+        check(await a.result("GetUserPrefString", "UXML_TREE_ORDER", "") == "1;3;2", "a text preference read back")
+
+
+def main():
+    server = sys.argv[1]
+    home = tempfile.mkdtemp(prefix="zuvo-e2e-data-")
+    with open(os.path.join(home, "zuvorecord.ini"), "w") as f:
+        f.write("[ZuvoRecord]\nZuvoRecord=1\n")
+    with open(os.path.join(home, "kem3.ini"), "w") as f:
+        f.write("[Connection]\nPassword=%s\nExportsFtpPort=%d\n" % (PASSWORD, free_port()))
+    port = free_port()
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    proc = subprocess.Popen([server, "--home", home, "--port", str(port)], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        wait_for_port(port, proc)
+        asyncio.run(scenario("ws://127.0.0.1:%d/" % port, home))
+    finally:
+        proc.terminate()
+        try:
+            out, _ = proc.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, _ = proc.communicate()
+        if proc.returncode not in (0, -15):
+            print(out.decode("utf-8", "replace"))
+            raise SystemExit("the server ended with code %s" % proc.returncode)
+    print("e2e table data: all checks passed")
+
+
+if __name__ == "__main__":
+    main()
