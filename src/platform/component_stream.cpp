@@ -109,13 +109,19 @@ ComponentValue readValue(BinaryReader& in, int depth)
         v.raw = in.bytes(10);
         v.real = extendedToDouble(v.raw);
         break;
-    case ValueType::vaSingle:
-        v.real = in.f32();
+    case ValueType::vaSingle: {
+        v.raw = in.bytes(4);
+        BinaryReader r(v.raw);
+        v.real = r.f32();
         break;
+    }
     case ValueType::vaDate:
-    case ValueType::vaDouble:
-        v.real = in.f64();
+    case ValueType::vaDouble: {
+        v.raw = in.bytes(8);
+        BinaryReader r(v.raw);
+        v.real = r.f64();
         break;
+    }
     case ValueType::vaCurrency:
         v.integer = in.i64();
         break;
@@ -175,6 +181,7 @@ ComponentNode readNode(BinaryReader& in, int depth)
     const uint8_t first = uint8_t(in.data().at(in.pos()));
     if ((first & 0xF0) == 0xF0) {
         in.skip(1);
+        node.prefixed = true;
         node.flags = first & 0x0F;
         if (node.flags & ComponentNode::ffChildPos) {
             node.childPos = readValue(in, depth + 1);
@@ -424,11 +431,17 @@ void writeComponentValue(BinaryWriter& out, const ComponentValue& v)
         out.bytes(v.raw.size() == 10 ? v.raw : doubleToExtended(v.real));
         break;
     case ValueType::vaSingle:
-        out.f32(static_cast<float>(v.real));
+        if (v.raw.size() == 4)
+            out.bytes(v.raw);
+        else
+            out.f32(static_cast<float>(v.real));
         break;
     case ValueType::vaDate:
     case ValueType::vaDouble:
-        out.f64(v.real);
+        if (v.raw.size() == 8)
+            out.bytes(v.raw);
+        else
+            out.f64(v.real);
         break;
     case ValueType::vaString:
     case ValueType::vaIdent:
@@ -463,7 +476,7 @@ void writeComponentValue(BinaryWriter& out, const ComponentValue& v)
 
 void writeComponent(BinaryWriter& out, const ComponentNode& node)
 {
-    if (node.flags != 0) {
+    if (node.flags != 0 || node.prefixed) {
         out.u8(uint8_t(0xF0 | (node.flags & 0x0F)));
         if (node.flags & ComponentNode::ffChildPos)
             writeComponentValue(out, node.childPos);

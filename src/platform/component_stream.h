@@ -52,8 +52,9 @@ struct ComponentValue {
     int64_t integer = 0;   // vaInt8/16/32/64; vaCurrency as the value x 10000
     double real = 0;       // vaSingle, vaDate, vaDouble; vaExtended converted
     QByteArray raw;        // vaString/vaLString/vaIdent: single-byte text; vaUTF8String:
-                           // UTF-8; vaWString: UTF-16LE; vaBinary: the data; vaExtended:
-                           // the 10 bytes as stored
+                           // UTF-8; vaWString: UTF-16LE; vaBinary: the data; vaExtended,
+                           // vaSingle, vaDate, vaDouble: the bytes as stored (written
+                           // back as they were; empty for a value made in code)
     QList<QByteArray> setItems;                // vaSet
     std::vector<ComponentValue> list;          // vaList
     std::vector<CollectionItem> collection;    // vaCollection
@@ -94,6 +95,7 @@ struct CollectionItem {
 struct ComponentNode {
     enum FilerFlag : uint8_t { ffInherited = 1, ffChildPos = 2, ffInline = 4 };
     uint8_t flags = 0;
+    bool prefixed = false;     // the flags byte was there (also with no flag set)
     ComponentValue childPos;   // an integer value when ffChildPos is set
     QByteArray className;
     QByteArray name;

@@ -3,9 +3,11 @@
 #include "platform/regional.h"
 #include "platform/variant.h"
 #include "xlsheet/biff8_workbook.h"
+#include "xlsheet/xldata.h"
 #include "xlsheet/xlsheet.h"
 
 #include <algorithm>
+#include <optional>
 
 bool XLNumericText(const QString& text, QChar decimalSeparator, double& value)
 {
@@ -160,6 +162,29 @@ QByteArray SaveSheetToXLSBytes(TXLSheet& sheet, const TPageSetup* pageSetup, con
     TBIFF8Stream wb(sheet.ColCount(), sheet.RowCount());
     fillWorkbook(sheet, wb, pageSetup, hBreaks, vBreaks);
     return wb.SaveToCompoundFile();
+}
+
+QByteArray XLRecordToWorkbook(const QByteArray& docData, const QByteArray& pageSetup, const QByteArray& hPageBreaks,
+                              const QByteArray& vPageBreaks)
+{
+    TXLSheet sheet;
+    XLLoadSheet(sheet, docData);
+    std::optional<TPageSetup> setup;
+    if (!pageSetup.isEmpty()) {
+        setup.emplace();
+        setup->AssignData(TDocumentPageSetup::fromBytes(pageSetup));
+    }
+    std::optional<THorizontalPageBreaks> h;
+    std::optional<TVerticalPageBreaks> v;
+    if (!hPageBreaks.isEmpty()) {
+        h.emplace();
+        h->LoadFromBytes(hPageBreaks);
+    }
+    if (!vPageBreaks.isEmpty()) {
+        v.emplace();
+        v->LoadFromBytes(vPageBreaks);
+    }
+    return SaveSheetToXLSBytes(sheet, setup ? &*setup : nullptr, h ? &*h : nullptr, v ? &*v : nullptr);
 }
 
 void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignFlags, const TBIFF8Font* font,

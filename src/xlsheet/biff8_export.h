@@ -20,6 +20,12 @@ void SaveSheetToXLS(TXLSheet& Sheet, const QString& FileName, const TPageSetup* 
 QByteArray SaveSheetToXLSBytes(TXLSheet& Sheet, const TPageSetup* PageSetup,
                                const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks);
 
+// The workbook of a document record ("XLGrid"): its DocData (the stored sheet), PageSetup
+// (42 bytes; empty for none) and HPageBreaks / VPageBreaks (empty for none) fields, as a
+// compound file. The fields are checked as untrusted input.
+QByteArray XLRecordToWorkbook(const QByteArray& DocData, const QByteArray& PageSetup, const QByteArray& HPageBreaks,
+                              const QByteArray& VPageBreaks);
+
 // Every client cell, row by row: its display text (line breaks as LF), as a number when
 // the text is numeric, with its font, alignment and border flags. Every client position
 // gets a cell (GetCell).

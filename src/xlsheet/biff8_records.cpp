@@ -65,11 +65,17 @@ void TFONTRecord::WriteData(BinaryWriter& out) const
 
 TXFRecord::TXFRecord(int fontPosition, bool styleFormat, uint8_t alignFlags, uint8_t borderFlags)
     : TSimpleRecord(0x00E0, 20),
-      FontIndex(static_cast<uint16_t>(fontPosition >= 4 ? fontPosition + 1 : fontPosition)),
+      FontIndex(0),
       TypeWord(styleFormat ? 0xFFF5 : 0x0001),
       Alignment(AlignmentByte(alignFlags)),
       BorderStyles(BorderBits(borderFlags))
 {
+    // Font 4 does not exist in BIFF8: positions from 4 on are written one higher, and the
+    // index must still fit its 16 bits.
+    const int index = fontPosition >= 4 ? fontPosition + 1 : fontPosition;
+    if (index < 0 || index > 0xFFFF)
+        throw EInvalidArgument(biff8Message("Слишком большое количество записей = %1, запись id=%2", fontPosition, 0x0031));
+    FontIndex = static_cast<uint16_t>(index);
 }
 
 uint8_t TXFRecord::AlignmentByte(uint8_t f)

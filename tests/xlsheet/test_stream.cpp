@@ -251,3 +251,16 @@ TEST(ComponentStreamBadInput, PositionPrefixMustHoldAnInteger)
     const ComponentNode n = readComponentStream(QByteArray("TPF0") + hex("f20203015400000000"));
     EXPECT_EQ(n.childPos.toInteger(), 3);
 }
+
+TEST(ComponentStream, UnusualButValidFormsAreKept)
+{
+    // A flags byte with no flag set, a signalling NaN in a single, a double NaN payload.
+    const QByteArray stream = QByteArray("TPF0") + hex("f0" "0154" "00"
+                                                       "0153" "0f" "0100a07f"
+                                                       "0144" "15" "0100000000f0ff7f"
+                                                       "00" "00");
+    const ComponentNode n = readComponentStream(stream);
+    EXPECT_TRUE(n.prefixed);
+    EXPECT_EQ(n.flags, 0);
+    EXPECT_EQ(writeComponentStream(n), stream);
+}

@@ -4,10 +4,12 @@
 #include "test_workbook_reader.h"
 #include "xlsheet/biff8_export.h"
 #include "xlsheet/biff8_workbook.h"
+#include "xlsheet/xldata.h"
 #include "xlsheet/xlsheet.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -217,4 +219,33 @@ TEST_F(SheetWorkbookTest, VariantValues)
     EXPECT_EQ(dumpedCell(s, 0, 1).value("value").toString(), QString());
     EXPECT_EQ(dumpedCell(s, 0, 2).value("value").toString(), QStringLiteral("текст"));
     EXPECT_EQ(dumpedCell(s, 0, 3).value("value").toDouble(), 42.0);
+}
+
+TEST_F(SheetWorkbookTest, DocumentRecordToWorkbook)
+{
+    TXLSheet sheet;
+    sheet.SetCount(0, 2);
+    sheet.SetCount(1, 2);
+    sheet.GetCell(0, 0)->SetAsString(QStringLiteral("Акт"));
+    sheet.GetCell(1, 1)->SetAsString(QStringLiteral("5"));
+    const QByteArray docData = XLSaveSheet(sheet);
+    TDocumentPageSetup setup;
+    setup.PaperSize = 8;
+    THorizontalPageBreaks h;
+    h.Add({1, 0, 255});
+    const QByteArray xls = XLRecordToWorkbook(docData, setup.toBytes(), h.ToBytes(), QByteArray());
+    const QString path = dir.filePath(QStringLiteral("record.xls"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xls);
+    f.close();
+    const QJsonObject s = first(dumpWorkbook(path));
+    EXPECT_EQ(dumpedCell(s, 0, 0).value("value").toString(), QStringLiteral("Акт"));
+    EXPECT_EQ(dumpedCell(s, 1, 1).value("value").toDouble(), 5.0);
+    EXPECT_TRUE(xls.contains(h.ToBytes()));
+
+    // Broken fields of the record are refused with the reader's errors.
+    EXPECT_THROW(XLRecordToWorkbook(docData.left(100), {}, {}, {}), Exception);
+    EXPECT_THROW(XLRecordToWorkbook(docData, setup.toBytes().left(40), {}, {}), EReadError);
+    EXPECT_THROW(XLRecordToWorkbook(docData, {}, QByteArray::fromHex("1b000800ff00"), {}), Exception);
 }
