@@ -3,6 +3,7 @@
 // the same rows with its C interface in the same run; the packet's bytes per row,
 // plain and compressed; and ApplyUpdates of a delta of 1,000 modified rows next to the
 // engine running the same 1,000 prepared UPDATE statements in one transaction.
+#include "common/bench_report.h"
 #include "core/data/data_packet.h"
 #include "core/data/data_providers.h"
 #include "core/data/delta.h"
@@ -282,39 +283,17 @@ BENCHMARK(BM_RawSqliteRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRe
 BENCHMARK(BM_ApplyUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RawSqliteUpdate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    fixture();  // the database is built outside the timings
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    zuvo_bench::RecordingReporter reporter;
+    zuvo_bench::runBenchmarks(argc, argv, reporter, [] { fixture(); });  // the database is built outside the timings
 
-    auto timeOf = [&](const std::string& name) {
-        for (const auto& [runName, t] : reporter.times)
-            if (runName == name || runName.rfind(name + "/", 0) == 0)
-                return t;
-        return 0.0;
-    };
-    auto ratio = [&](const char* what, const std::string& ours, const std::string& ref) {
-        const double t1 = timeOf(ours);
-        const double t2 = timeOf(ref);
-        if (t1 > 0 && t2 > 0)
-            std::printf("%-34s ours %8.1f ms, SQLite C interface %8.1f ms, ratio ours/engine %.2f\n", what, t1, t2, t1 / t2);
+    auto ratio = [&](const char* what, const char* ours, const char* ref) {
+        if (const auto c = zuvo_bench::compare(reporter, ours, ref))
+            std::printf("%-34s ours %8.1f ms, SQLite C interface %8.1f ms, ratio ours/engine %.2f\n", what, c.ours, c.ref,
+                        c.ratio());
     };
     std::printf("\n");
     ratio("data request of 50,000 rows", "BM_DataRequest", "BM_RawSqliteRead");

@@ -4,6 +4,7 @@
 // the DB2 path, once with the SQL Server rewrite on top. Next to it, in the same run:
 // a plain copy of the text with one case-insensitive replace pass over it, and
 // sqlite3_prepare_v2 of the same text on an in-memory database. Prints the ratios.
+#include "common/bench_report.h"
 #include "core/globals.h"
 #include "core/params.h"
 #include "core/query_prep.h"
@@ -192,39 +193,20 @@ BENCHMARK(BM_PrepareWithSqlServerRewrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QStringCopyAndReplace)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite3Prepare)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration for the ratios printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    zuvo_bench::RecordingReporter reporter;
+    zuvo_bench::runBenchmarks(argc, argv, reporter);
     auto ratio = [&](const char* a, const char* b) {
-        const auto ia = reporter.times.find(a);
-        const auto ib = reporter.times.find(b);
-        if (ia == reporter.times.end() || ib == reporter.times.end() || ib->second <= 0)
-            return;
-        std::printf("%-32s / %-26s = %8.2f\n", a, b, ia->second / ib->second);
+        if (const auto c = zuvo_bench::compare(reporter, a, b))
+            std::printf("%-32s / %-26s = %8.2f\n", a, b, c.ratio());
     };
     std::printf("\nRatios (time per statement):\n");
     ratio("BM_PrepareDb2", "BM_QStringCopyAndReplace");
     ratio("BM_PrepareDb2", "BM_Sqlite3Prepare");
     ratio("BM_PrepareWithSqlServerRewrite", "BM_QStringCopyAndReplace");
     ratio("BM_PrepareWithSqlServerRewrite", "BM_Sqlite3Prepare");
-    benchmark::Shutdown();
     return 0;
 }

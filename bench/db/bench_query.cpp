@@ -4,6 +4,7 @@
 // names a server). Also the preparation of a 60-line DB2 statement (parameter
 // parsing and the engine adapter) next to sqlite3's own preparation of the result.
 // Prints the ratios ours / engine.
+#include "common/bench_report.h"
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
 #include "platform/db/query.h"
@@ -287,40 +288,17 @@ BENCHMARK(BM_Raw_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5)->UseR
 BENCHMARK(BM_Prepare_Adapter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Prepare_SQLite)->Unit(benchmark::kMicrosecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    fixture();  // the tables are filled outside the timings
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    zuvo_bench::RecordingReporter reporter;
+    zuvo_bench::runBenchmarks(argc, argv, reporter, [] { fixture(); });  // the tables are filled outside the timings
 
-    auto timeOf = [&](const std::string& name) {
-        for (const auto& [runName, t] : reporter.times)
-            if (runName == name || runName.rfind(name + "/", 0) == 0)
-                return t;
-        return 0.0;
-    };
-    auto ratio = [&](const char* what, const std::string& ours, const std::string& ref, const char* unit) {
-        const double t1 = timeOf(ours);
-        const double t2 = timeOf(ref);
-        if (t1 > 0 && t2 > 0)
-            std::printf("%-40s ours %.2f %s, engine %.2f %s, ratio ours/engine %.2f\n", what, t1, unit, t2, unit,
-                        t1 / t2);
+    auto ratio = [&](const char* what, const char* ours, const char* ref, const char* unit) {
+        if (const auto c = zuvo_bench::compare(reporter, ours, ref))
+            std::printf("%-40s ours %.2f %s, engine %.2f %s, ratio ours/engine %.2f\n", what, c.ours, unit, c.ref, unit,
+                        c.ratio());
     };
     std::printf("\n");
     ratio("100,000 rows, SQLite (Query / sqlite3):", "BM_Query_SQLite", "BM_Raw_SQLite", "ms");

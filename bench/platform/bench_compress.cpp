@@ -1,6 +1,7 @@
 // Compression of a 10 MB data packet into the "BZIP0001" form, and back, next to the
 // `bzip2 -9` command on the same bytes in the same run. Prints time ratios
 // (ours / command) and both compression ratios.
+#include "common/bench_report.h"
 #include "platform/compress.h"
 
 #include <QProcess>
@@ -140,42 +141,17 @@ BENCHMARK(BM_Bzip2CommandPack)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 BENCHMARK(BM_BzipUnpack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Bzip2CommandUnpack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the ratios printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    packet();  // built outside the timings
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    zuvo_bench::RecordingReporter reporter;
+    zuvo_bench::runBenchmarks(argc, argv, reporter, [] { packet(); });  // built outside the timings
 
-    // Names carry the iteration count ("BM_BzipPack/iterations:3"): match the prefix.
-    auto timeOf = [&](const std::string& name) {
-        for (const auto& [runName, t] : reporter.times)
-            if (runName == name || runName.rfind(name + "/", 0) == 0)
-                return t;
-        return 0.0;
-    };
-    auto ratio = [&](const std::string& ours, const std::string& ref) {
-        const double t1 = timeOf(ours);
-        const double t2 = timeOf(ref);
-        if (t1 > 0 && t2 > 0)
-            std::printf("%-12s ours %.1f ms, bzip2 command %.1f ms, ratio ours/command %.2f\n",
-                        ours.c_str() + 3, t1, t2, t1 / t2);
+    auto ratio = [&](const char* ours, const char* ref) {
+        if (const auto c = zuvo_bench::compare(reporter, ours, ref))
+            std::printf("%-12s ours %.1f ms, bzip2 command %.1f ms, ratio ours/command %.2f\n", ours + 3, c.ours, c.ref,
+                        c.ratio());
     };
     std::printf("\n10 MB data packet:\n");
     ratio("BM_BzipPack", "BM_Bzip2CommandPack");

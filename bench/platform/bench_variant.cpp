@@ -2,6 +2,7 @@
 // 100 000 rows (id and 13-byte key), copying it and changing one element, turning it
 // into JSON text and back; FloatToStr against QString::number. Prints the ratios
 // ours / Qt at the end.
+#include "common/bench_report.h"
 #include "platform/format.h"
 #include "platform/variant.h"
 #include "platform/variant_json.h"
@@ -112,33 +113,17 @@ BENCHMARK(BM_QtJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursFloatToStr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtNumber)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    zuvo_bench::RecordingReporter reporter;
+    zuvo_bench::runBenchmarks(argc, argv, reporter);
     std::printf("\n%d rows, ours / Qt:\n", kRows);
     for (const char* what : {"Build", "CopyAndChange", "Json"}) {
-        const double ours = reporter.times[std::string("BM_Ours") + what];
-        const double qt = reporter.times[std::string("BM_Qt") + what];
-        if (ours > 0 && qt > 0)
-            std::printf("%-14s ours %.2f ms, QVariant %.2f ms, ratio %.2f\n", what, ours, qt, ours / qt);
+        if (const auto c = zuvo_bench::compare(reporter, std::string("BM_Ours") + what, std::string("BM_Qt") + what))
+            std::printf("%-14s ours %.2f ms, QVariant %.2f ms, ratio %.2f\n", what, c.ours, c.ref, c.ratio());
     }
-    const double f = reporter.times["BM_OursFloatToStr"], q = reporter.times["BM_QtNumber"];
-    if (f > 0 && q > 0)
-        std::printf("%-14s ours %.2f ms, QString::number %.2f ms, ratio %.2f\n", "FloatToStr", f, q, f / q);
+    if (const auto c = zuvo_bench::compare(reporter, "BM_OursFloatToStr", "BM_QtNumber"))
+        std::printf("%-14s ours %.2f ms, QString::number %.2f ms, ratio %.2f\n", "FloatToStr", c.ours, c.ref, c.ratio());
     return 0;
 }

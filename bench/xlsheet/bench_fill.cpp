@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bench_report.h"
 #include "xlsheet/xlsheet.h"
 
 namespace {
@@ -107,16 +108,6 @@ BENCHMARK(BM_ReferenceFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetReadTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceReadTexts)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
 template <typename F>
@@ -131,19 +122,15 @@ size_t MemoryOf(F&& build) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    zuvo_bench::RecordingReporter reporter;
+    zuvo_bench::runBenchmarks(argc, argv, reporter);
 
     const size_t sheetBytes = MemoryOf(FillSheet);
     const size_t referenceBytes = MemoryOf(FillReference);
     std::printf("\n%d x %d cells, ours / std::vector<QVariant>:\n", kRows, kCols);
     for (const char* what : {"Fill", "ReadTexts"}) {
-        const double ours = reporter.times[std::string("BM_Sheet") + what];
-        const double ref = reporter.times[std::string("BM_Reference") + what];
-        if (ours > 0 && ref > 0)
-            std::printf("%-10s sheet %.2f ms, reference %.2f ms, ratio %.2f\n", what, ours, ref, ours / ref);
+        if (const auto c = zuvo_bench::compare(reporter, std::string("BM_Sheet") + what, std::string("BM_Reference") + what))
+            std::printf("%-10s sheet %.2f ms, reference %.2f ms, ratio %.2f\n", what, c.ours, c.ref, c.ratio());
     }
     if (referenceBytes > 0)
         std::printf("%-10s sheet %.1f MB, reference %.1f MB, ratio %.2f\n", "Memory", sheetBytes / 1048576.0,

@@ -5,6 +5,7 @@
 //   BM_XlsWorkbook      the BIFF8 writer alone (TBIFF8Stream, cells given as values)
 //   BM_XlsFromSheet     the whole export of a filled TXLSheet (SaveSheetToXLSBytes)
 //   BM_XlsxLibrary      libxlsxwriter, the same values, to a temporary .xlsx file
+#include "common/bench_report.h"
 #include "xlsheet/biff8_export.h"
 #include "xlsheet/biff8_workbook.h"
 #include "xlsheet/xlsheet.h"
@@ -141,44 +142,23 @@ BENCHMARK(BM_XlsWorkbook)->Unit(benchmark::kMillisecond)->Iterations(5)->UseReal
 BENCHMARK(BM_XlsFromSheet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_XlsxLibrary)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    cells();
-    filledSheet();   // built outside the timings
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    zuvo_bench::RecordingReporter reporter;
+    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
+        cells();
+        filledSheet();  // built outside the timings
+    });
 
-    auto timeOf = [&](const std::string& name) {
-        for (const auto& [runName, t] : reporter.times)
-            if (runName == name || runName.rfind(name + "/", 0) == 0)
-                return t;
-        return 0.0;
-    };
-    const double xlsx = timeOf("BM_XlsxLibrary");
     std::printf("\n%d x %d cells:\n", kRows, kCols);
     for (const char* name : {"BM_XlsWorkbook", "BM_XlsFromSheet"}) {
-        const double t = timeOf(name);
-        if (t > 0 && xlsx > 0)
-            std::printf("%-16s %.1f ms, libxlsxwriter %.1f ms, ratio ours/libxlsxwriter %.2f\n", name + 3, t, xlsx,
-                        t / xlsx);
+        if (const auto c = zuvo_bench::compare(reporter, name, "BM_XlsxLibrary"))
+            std::printf("%-16s %.1f ms, libxlsxwriter %.1f ms, ratio ours/libxlsxwriter %.2f\n", name + 3, c.ours, c.ref,
+                        c.ratio());
     }
     std::printf("file sizes: .xls %.0f bytes (from the sheet %.0f), .xlsx (libxlsxwriter) %.0f bytes, "
                 "ratio .xls/.xlsx %.2f\n",
