@@ -221,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, DemoDataTest, ::testing::ValuesIn(testenv::eng
 
 TEST(DemoData, SameSeedSameRowsOnBothEngines)
 {
-    if (!testenv::havePg())
-        GTEST_SKIP() << "ZUVO_TEST_PG is not set";
+    ZUVO_REQUIRE_PG();
     std::map<QString, QStringList> dumps[2];
     int i = 0;
     for (DbEngine e : {DbEngine::SQLite, DbEngine::PostgreSQL}) {

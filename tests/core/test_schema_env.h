@@ -4,24 +4,21 @@
 // (created for the test and dropped after), so that tests running in parallel never
 // share tables.
 #include "platform/db/connection.h"
+#include "support/pg_test_db.h"
 
 #include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
-#include <atomic>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace testenv {
 
-inline QString pgConnInfo() { return qEnvironmentVariable("ZUVO_TEST_PG"); }
-inline bool havePg() { return !pgConnInfo().isEmpty(); }
+using zuvo_test::havePg;
 
 // One database on one engine, opened.
 class TestDatabase {
@@ -34,25 +31,13 @@ public:
             dir_ = std::make_unique<QTemporaryDir>();
             p.dataDir = dir_->path();
         } else {
-            static std::atomic<int> counter{0};
-            dbName_ = QStringLiteral("zuvo_core_%1_%2").arg(::getpid()).arg(counter++);
-            admin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName_));
-            admin(QStringLiteral("CREATE DATABASE %1").arg(dbName_));
-            p.conninfo = pgConnInfo() + QStringLiteral(" dbname=") + dbName_;
+            pg_.emplace(QStringLiteral("zuvo_core"));
+            p.conninfo = pg_->conninfo();
         }
         params_ = p;
         connection.open(p);
     }
-    ~TestDatabase()
-    {
-        connection.close();
-        if (!dbName_.isEmpty()) {
-            try {
-                admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dbName_));
-            } catch (...) {
-            }
-        }
-    }
+    ~TestDatabase() { connection.close(); }  // before its PostgreSQL database goes
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
@@ -63,27 +48,9 @@ public:
     Connection connection;
 
 private:
-    static void admin(const QString& sql)
-    {
-        PGconn* c = PQconnectdb(pgConnInfo().toUtf8().constData());
-        if (PQstatus(c) != CONNECTION_OK) {
-            const std::string msg = PQerrorMessage(c);
-            PQfinish(c);
-            throw std::runtime_error(msg);
-        }
-        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        const std::string msg = PQerrorMessage(c);
-        PQclear(r);
-        PQfinish(c);
-        if (!ok)
-            throw std::runtime_error(msg);
-    }
-
     DbEngine engine_;
     std::unique_ptr<QTemporaryDir> dir_;
-    QString dbName_;
+    std::optional<zuvo_test::PgScratchDatabase> pg_;
     ConnectionParams params_;
 };
 

@@ -1,68 +1,6 @@
 #include "dbtest.h"
 
-#include <QByteArray>
-#include <QCoreApplication>
-
-#include <libpq-fe.h>
-#include <unistd.h>
-
-#include <mutex>
-
-namespace {
-
-QString pgBase() { return qEnvironmentVariable("ZUVO_TEST_PG"); }
-
-// One database for the whole test run, dropped when the run ends.
-class PgRunDatabase : public ::testing::Environment {
-public:
-    static QString name() { return QStringLiteral("zuvo_test_%1").arg(getpid()); }
-
-    static bool ensure()
-    {
-        static std::once_flag once;
-        static bool ok = false;
-        std::call_once(once, [] {
-            ok = admin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name())) &&
-                 admin(QStringLiteral("CREATE DATABASE %1").arg(name()));
-            created() = ok;
-        });
-        return ok;
-    }
-
-    void TearDown() override
-    {
-        if (created())
-            admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name()));
-    }
-
-    static bool& created()
-    {
-        static bool c = false;
-        return c;
-    }
-
-    static bool admin(const QString& sql)
-    {
-        PGconn* c = PQconnectdb(pgBase().toUtf8().constData());
-        bool ok = PQstatus(c) == CONNECTION_OK;
-        if (ok) {
-            PQclear(PQexec(c, "SET client_min_messages = warning"));
-            PGresult* r = PQexec(c, sql.toUtf8().constData());
-            ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-            if (!ok)
-                ADD_FAILURE() << PQerrorMessage(c);
-            PQclear(r);
-        } else {
-            ADD_FAILURE() << "cannot reach PostgreSQL: " << PQerrorMessage(c);
-        }
-        PQfinish(c);
-        return ok;
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const pgEnv = ::testing::AddGlobalTestEnvironment(new PgRunDatabase);
-
-}  // namespace
+#include "support/pg_test_db.h"
 
 TestDatabase::TestDatabase(DbEngine engine)
 {
@@ -72,29 +10,20 @@ TestDatabase::TestDatabase(DbEngine engine)
         params_.dataDir = dir_->path() + QStringLiteral("/DATA");
         return;
     }
-    if (pgBase().isEmpty() || !PgRunDatabase::ensure()) {
+    if (!zuvo_test::havePg() || !zuvo_test::PgRunDatabase::ensure()) {
         available_ = false;
         return;
     }
-    params_.conninfo = pgBase() + QStringLiteral(" dbname=") + PgRunDatabase::name();
-    // Every test starts from empty schemas.
-    PGconn* c = PQconnectdb(params_.conninfo.toUtf8().constData());
-    QString sql = QStringLiteral("SET client_min_messages = warning;");
-    for (const QString& s : params_.schemas)
-        sql += QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1;").arg(s.toLower());
-    PGresult* r = PQexec(c, sql.toUtf8().constData());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK)
-        ADD_FAILURE() << PQerrorMessage(c);
-    PQclear(r);
-    PQfinish(c);
+    params_.conninfo = zuvo_test::PgRunDatabase::conninfo();
+    zuvo_test::pgResetSchemas(params_.conninfo, params_.schemas);  // every test starts from empty schemas
 }
 
 TestDatabase::~TestDatabase() = default;
 
 void DbTest::SetUp()
 {
-    if (pg() && pgBase().isEmpty())
-        GTEST_SKIP() << "ZUVO_TEST_PG is not set: the PostgreSQL case is skipped";
+    if (pg())
+        ZUVO_REQUIRE_PG();
     db = std::make_unique<TestDatabase>(engine());
     ASSERT_TRUE(db->available());
     conn.open(db->params());

@@ -2,7 +2,7 @@
 // statements, a lost server, and use from several threads.
 #include "dbtest.h"
 
-#include <libpq-fe.h>
+#include "support/pg_test_db.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,8 +239,7 @@ TEST(ConnectionOpen, EmbeddedSchemasAreFilesOfTheDataFolder)
 // the caller's back.
 TEST(ConnectionLost, PostgreSQLServerSideTerminationIsReported)
 {
-    if (qEnvironmentVariableIsEmpty("ZUVO_TEST_PG"))
-        GTEST_SKIP() << "ZUVO_TEST_PG is not set: the PostgreSQL case is skipped";
+    ZUVO_REQUIRE_PG();
     TestDatabase db(DbEngine::PostgreSQL);
     ASSERT_TRUE(db.available());
     Connection c;
@@ -251,9 +250,7 @@ TEST(ConnectionLost, PostgreSQLServerSideTerminationIsReported)
     pid.setSql("SELECT pg_backend_pid() FROM SYSIBM.SYSDUMMY1");
     pid.open();
     const int backend = pid.field(0).asInteger();
-    PGconn* admin = PQconnectdb(db.params().conninfo.toUtf8().constData());
-    PQclear(PQexec(admin, QString("SELECT pg_terminate_backend(%1)").arg(backend).toUtf8().constData()));
-    PQfinish(admin);
+    zuvo_test::pgExec(db.params().conninfo, QString("SELECT pg_terminate_backend(%1)").arg(backend));
     try {
         c.execute("INSERT INTO IPI0.T VALUES (1)");
         FAIL() << "a statement on a terminated connection succeeded";

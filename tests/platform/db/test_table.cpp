@@ -5,7 +5,7 @@
 #include "platform/db/storedproc.h"
 #include "platform/db/table.h"
 
-#include <libpq-fe.h>
+#include "support/pg_test_db.h"
 
 class TableTest : public DbTest {
 protected:
@@ -220,21 +220,20 @@ ZUVO_DB_TEST_P(TableTest);
 // On PostgreSQL a procedure is the database's own function, called by name.
 TEST(StoredProcOnServer, CallsTheDatabaseFunction)
 {
-    if (qEnvironmentVariableIsEmpty("ZUVO_TEST_PG"))
-        GTEST_SKIP() << "ZUVO_TEST_PG is not set: the PostgreSQL case is skipped";
+    ZUVO_REQUIRE_PG();
     TestDatabase db(DbEngine::PostgreSQL);
     ASSERT_TRUE(db.available());
     Connection c;
     c.open(db.params());
     c.execute("CREATE TABLE IPI0.T (A INTEGER)");
-    PGconn* raw = PQconnectdb(db.params().conninfo.toUtf8().constData());
-    PGresult* r = PQexec(raw, "CREATE FUNCTION ipi0.add_rows(n integer) RETURNS integer LANGUAGE sql AS "
-                              "$$ INSERT INTO ipi0.t SELECT generate_series(1, n); SELECT n * 10 $$;"
-                              "CREATE FUNCTION ipi0.rows_above(m integer) RETURNS SETOF integer LANGUAGE sql AS "
-                              "$$ SELECT a FROM ipi0.t WHERE a > m ORDER BY a $$");
-    ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(raw);
-    PQclear(r);
-    PQfinish(raw);
+    std::string error;
+    ASSERT_TRUE(zuvo_test::pgExec(db.params().conninfo,
+                                  "CREATE FUNCTION ipi0.add_rows(n integer) RETURNS integer LANGUAGE sql AS "
+                                  "$$ INSERT INTO ipi0.t SELECT generate_series(1, n); SELECT n * 10 $$;"
+                                  "CREATE FUNCTION ipi0.rows_above(m integer) RETURNS SETOF integer LANGUAGE sql AS "
+                                  "$$ SELECT a FROM ipi0.t WHERE a > m ORDER BY a $$",
+                                  &error))
+        << error;
     StoredProc p(c);
     p.setProcName("IPI0.ADD_ROWS");
     p.addParam("N", ftInteger).setValue(4);

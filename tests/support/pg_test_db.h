@@ -1,0 +1,152 @@
+#pragma once
+// PostgreSQL databases of the tests, on the server named by ZUVO_TEST_PG (a libpq
+// connection string; without it the PostgreSQL cases are skipped): statements run
+// on the server itself, one database for the whole test run, and databases of
+// their own for single tests, so that test executables running in parallel never
+// share tables.
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace zuvo_test {
+
+// The libpq connection string of the test server; empty when none is configured.
+inline QString pgServer() { return qEnvironmentVariable("ZUVO_TEST_PG"); }
+inline bool havePg() { return !pgServer().isEmpty(); }
+
+// Runs statements (";"-separated) on a connection of their own, with the server's
+// notices silenced. On failure returns false and puts the server's message in *error.
+inline bool pgExec(const QString& conninfo, const QString& sql, std::string* error = nullptr)
+{
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    bool ok = PQstatus(c) == CONNECTION_OK;
+    std::string message;
+    if (ok) {
+        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        const ExecStatusType status = PQresultStatus(r);
+        ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok)
+            message = PQerrorMessage(c);
+        PQclear(r);
+    } else {
+        message = std::string("cannot reach PostgreSQL: ") + PQerrorMessage(c);
+    }
+    PQfinish(c);
+    if (error != nullptr)
+        *error = message;
+    return ok;
+}
+
+// A statement on the test server's own database; an error fails the current test.
+inline bool pgAdmin(const QString& sql)
+{
+    std::string error;
+    const bool ok = pgExec(pgServer(), sql, &error);
+    if (!ok)
+        ADD_FAILURE() << error;
+    return ok;
+}
+
+// Drops and re-creates the schemas, so that a test starts from empty ones; an
+// error fails the current test.
+inline void pgResetSchemas(const QString& conninfo, const QStringList& schemas)
+{
+    QString sql;
+    for (const QString& s : schemas)
+        sql += QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1;").arg(s.toLower());
+    if (sql.isEmpty())
+        return;
+    std::string error;
+    if (!pgExec(conninfo, sql, &error))
+        ADD_FAILURE() << error;
+}
+
+// One database for the whole test run, made on first use and dropped when the run ends.
+class PgRunDatabase : public ::testing::Environment {
+public:
+    static QString name() { return QStringLiteral("zuvo_test_%1").arg(::getpid()); }
+    static QString conninfo() { return pgServer() + QStringLiteral(" dbname=") + name(); }
+
+    // Makes the database once; false (and a failure) when the server refuses.
+    static bool ensure()
+    {
+        static std::once_flag once;
+        static bool ok = false;
+        std::call_once(once, [] {
+            ok = pgAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name())) &&
+                 pgAdmin(QStringLiteral("CREATE DATABASE %1").arg(name()));
+            created() = ok;
+        });
+        return ok;
+    }
+
+    void TearDown() override
+    {
+        if (created())
+            pgAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name()));
+    }
+
+private:
+    static bool& created()
+    {
+        static bool c = false;
+        return c;
+    }
+};
+
+inline ::testing::Environment* const pgRunDatabaseEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PgRunDatabase);
+
+// A database of its own for one test, dropped with the object. Throws
+// std::runtime_error with the server's message when it cannot be made.
+class PgScratchDatabase {
+public:
+    explicit PgScratchDatabase(const QString& prefix)
+    {
+        static std::atomic<int> counter{0};
+        name_ = QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(counter++);
+        admin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name_));
+        admin(QStringLiteral("CREATE DATABASE %1").arg(name_));
+    }
+    ~PgScratchDatabase()
+    {
+        try {
+            admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
+        } catch (...) {
+        }
+    }
+    PgScratchDatabase(const PgScratchDatabase&) = delete;
+    PgScratchDatabase& operator=(const PgScratchDatabase&) = delete;
+
+    QString conninfo() const { return pgServer() + QStringLiteral(" dbname=") + name_; }
+
+private:
+    static void admin(const QString& sql)
+    {
+        std::string error;
+        if (!pgExec(pgServer(), sql, &error))
+            throw std::runtime_error(error);
+    }
+
+    QString name_;
+};
+
+}  // namespace zuvo_test
+
+// Skips the current test when no PostgreSQL server is configured.
+#define ZUVO_REQUIRE_PG()                                                                           \
+    switch (0)                                                                                      \
+    case 0:                                                                                         \
+    default:                                                                                        \
+        if (::zuvo_test::havePg()) {                                                                \
+        } else                                                                                      \
+            GTEST_SKIP() << "ZUVO_TEST_PG is not set: the PostgreSQL case is skipped"
