@@ -4,6 +4,7 @@
 #include "app/ui/unix_signals.h"
 #include "core/debug_log.h"
 #include "core/globals.h"
+#include "core/remote/database_login.h"
 #include "core/error_report.h"
 #include "core/server_window_model.h"
 #include "core/small_data_module.h"
@@ -21,25 +22,12 @@ Q_LOGGING_CATEGORY(lcServer, "zuvo.server")
 
 namespace {
 
-// The address of a remote-data peer as its row holds it: a host (the peers listen on
-// port 211, as the server itself does), "host:port", or a full ws:// address.
-QUrl peerUrl(const QString& address)
-{
-    const QString a = address.trimmed();
-    if (a.contains(QStringLiteral("://")))
-        return QUrl(a);
-    QUrl url(QStringLiteral("ws://") + a + QLatin1Char('/'));
-    if (url.port() < 0)
-        url.setPort(211);
-    return url;
-}
-
 void checkPeer(const QString& address)
 {
     if (address.trimmed().isEmpty())
         throw Exception(QStringLiteral("адрес не задан"));
     RpcClient client;
-    client.connectTo(peerUrl(address), 10000);
+    client.connectTo(DirectoryUrl(address), 10000);  // a peer's row holds its address like GrivonServer/IP
     client.close();
 }
 

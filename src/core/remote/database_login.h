@@ -41,6 +41,7 @@ ConnectionParams DatabaseParamsFor(const Kem3Settings& settings, const QString& 
 // The embedded database's folder under the home folder ("<home>DATA/").
 QString EmbeddedDatabaseDir(const QString& homeDir);
 
-// The address of the user directory from GrivonServer/IP: a host (port 211, the
-// port of remote-data servers), "host:port", or a full ws:// address.
+// The address of a remote-data server (the user directory of GrivonServer/IP, a
+// peer's row): a host (port 211, the port of remote-data servers), "host:port", or a
+// full ws:// address.
 QUrl DirectoryUrl(const QString& address);
