@@ -18,18 +18,6 @@ bool IsSqlIdentifier(const QString& s)
     return true;
 }
 
-bool IsIntegerLiteral(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar ch = s.at(i);
-        if (ch == u'-' ? i != 0 : !(ch >= u'0' && ch <= u'9'))
-            return false;
-    }
-    return true;
-}
-
 bool TableExists(Connection& c, const QString& schema, const QString& table)
 {
     if (!IsSqlIdentifier(schema) || !IsSqlIdentifier(table))

@@ -15,10 +15,6 @@ ZUVO_DECLARE_EXCEPTION(ESchemaNameError, Exception)
 // digits and those signs, at most 128 characters.
 bool IsSqlIdentifier(const QString& s);
 
-// Digits with an optional leading "-" (a lone "-" passes): text that may stand in SQL
-// as an integer literal of a client's filter or class number.
-bool IsIntegerLiteral(const QString& s);
-
 // Whether the table is in the catalogue (SYSCAT.TABLES); names compare upper-cased.
 bool TableExists(Connection& c, const QString& schema, const QString& table);
 // The table's columns in their order (SYSCAT.COLUMNS), upper case; empty when the
