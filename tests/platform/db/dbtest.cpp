@@ -22,8 +22,9 @@ TestDatabase::~TestDatabase() = default;
 
 void DbTest::SetUp()
 {
-    if (pg())
+    if (pg()) {
         ZUVO_REQUIRE_PG();
+    }
     db = std::make_unique<TestDatabase>(engine());
     ASSERT_TRUE(db->available());
     conn.open(db->params());
