@@ -7,7 +7,6 @@
 #include "core/data/table_data_session.h"
 #include "core/sql_dialect.h"
 #include "core/names.h"
-#include "core/sql_dialect.h"
 #include "platform/compress.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
