@@ -109,6 +109,9 @@ public:
     void endRow();
 
     int rowCount() const { return int(rows_); }
+    // Bytes written so far; reserve() makes room for more in one step.
+    qsizetype size() const { return out_.size(); }
+    void reserve(qsizetype bytes) { out_.reserve(bytes); }
     // The finished packet (the writer may not be used after).
     QByteArray finish();
 

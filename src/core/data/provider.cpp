@@ -88,6 +88,7 @@ int writeDataSetRows(DataPacketWriter& w, DataSet& ds, int count)
     const RowStore* store = ds.rows();
     const bool direct = store && store->columnCount() == n &&
                         std::none_of(fields.begin(), fields.end(), [](Field* f) { return f->isCalculated(); });
+    const qsizetype before = w.size();
     while (!ds.eof() && (count < 0 || written < count)) {
         w.beginRow();
         const int r = direct ? ds.currentRow() : -1;
@@ -142,6 +143,13 @@ int writeDataSetRows(DataPacketWriter& w, DataSet& ds, int count)
         }
         w.endRow();
         ++written;
+        // Room for the rest at the size of the first row, so that a large packet is
+        // not copied again and again while it grows.
+        if (written == 1) {
+            const qsizetype rowBytes = w.size() - before;
+            const qsizetype rest = qsizetype(count < 0 ? ds.recordCount() : std::min(count, ds.recordCount()));
+            w.reserve(w.size() + rowBytes * rest * 5 / 4);
+        }
         ds.next();
     }
     return written;
