@@ -140,8 +140,17 @@ void DeltaResolver::addWhere(Statement& st, const DataPacket& delta, const DataP
     auto add = [&](size_t i) {
         const Variant& v = original.values[i];
         const QString name = columns_[col[i]];
+        const FieldType t = columnTypes_[size_t(col[i])];
         if (v.isClear()) {
             conds << name + QStringLiteral(" IS NULL");
+        } else if (t == ftFixedChar || t == ftFixedWideChar) {
+            // A fixed-width text reads padded with blanks, and one engine keeps it
+            // without them: compare both without the trailing blanks.
+            QString text = v.toString();
+            while (text.endsWith(u' '))
+                text.chop(1);
+            conds << QStringLiteral("RTRIM(") + name + QStringLiteral(") = ?");
+            params.push_back(Variant(text));
         } else {
             conds << name + QStringLiteral(" = ?");
             params.push_back(v);

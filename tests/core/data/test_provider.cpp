@@ -336,3 +336,20 @@ TEST(ProviderRegistry, RandomNamesAreNeverTaken)
     }
     EXPECT_EQ(reg.count(), 300);
 }
+
+TEST_P(ProviderTest, FixedWidthTextsFindTheirRowAgain)
+{
+    exec(QStringLiteral("CREATE TABLE IPI0.T_CHAR (K INTEGER NOT NULL, C CHAR(5), V INTEGER, PRIMARY KEY (K))"));
+    exec(QStringLiteral("INSERT INTO IPI0.T_CHAR VALUES (1, 'ab', 1)"));
+    Query q(conn);
+    q.setSql(QStringLiteral("SELECT * FROM IPI0.T_CHAR"));
+    TDataSetProvider p(QStringLiteral("CHAR"));
+    p.setDataSet(&q);
+    const DataPacket rows = DataPacket::decode(p.data());
+    DeltaBuilder b(rows.fields);
+    b.addModified(rows.rows[0].values, {{QStringLiteral("V"), Variant(2)}});
+    int errors = 0;
+    p.applyUpdates(Variant::fromBytes(b.finish()), 0, errors);  // where-all compares C too
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT V FROM IPI0.T_CHAR WHERE K = 1")).toInt(), 2);
+}
