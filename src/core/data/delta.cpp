@@ -305,11 +305,16 @@ Variant DeltaResolver::apply(const DataPacket& delta, int maxErrors, int& errorC
     // A failed statement leaves the transaction usable on both engines (the database
     // layer runs each statement of a transaction under a savepoint of its own).
     for (size_t r = 0; r < delta.rows.size(); ++r) {
+        QString sql;
         try {
-            run(buildStatement(delta, r));
+            const Statement st = buildStatement(delta, r);
+            sql = st.sql;
+            run(st);
         } catch (const Exception& e) {
             ++errorCount;
-            qCWarning(lcDelta).noquote() << "Запись" << r + 1 << "таблицы" << table_ << "не сохранена:" << e.message();
+            // The statement without its values: a delta may carry any column, secrets too.
+            qCWarning(lcDelta).noquote() << "Запись" << r + 1 << "таблицы" << table_ << "не сохранена:" << e.message()
+                                         << "SQL:" << sql;
             errors.beginRow();
             errors.addValue(Variant(int(r + 1)));
             errors.addValue(Variant(int(delta.rows[r].status)));
