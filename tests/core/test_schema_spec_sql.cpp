@@ -27,9 +27,6 @@ struct SpecCase {
     bool sortRows = false;    // the text has no ORDER BY of its own
     QStringList expected;     // when not empty: the result on every engine
     bool mayBeEmpty = false;  // an empty result is right for the demo data
-    // A construct the engine adapter does not render on every engine yet: run by the
-    // disabled test below until it does.
-    bool adapterGap = false;
 };
 
 class Host : public QueryHookHost {
@@ -117,9 +114,7 @@ std::vector<SpecCase> cases()
           ":CURR_DATE ORDER BY 2",
           {}},
          false,
-         {},
-         false,
-         true},
+         {}},
         {"enterprises",
          {},
          {"SELECT DISTINCT PRED.SNAME || ' ' || PRED.SNAME2 AS NAME, I_ZUVO.PRED_ID, I_ZUVO.DOR_KOD, PRED.NOM FROM "
@@ -262,9 +257,7 @@ std::vector<SpecCase> cases()
          {"SELECT EVENT_ID, C_EVENT, EVENT_TIME, E_MESSAGE FROM IPI0.I_EVENTS WHERE EVENT_ID=:EVENT_ID",
           {{"EVENT_ID", Variant(1)}}},
          false,
-         {"1 | 1004 | 2024-06-01 10:11:12.345 | Удалено ЗУВО №100001"},
-         false,
-         true},
+         {"1 | 1004 | 2024-06-01 10:11:12.345 | Удалено ЗУВО №100001"}},
         {"change-log rows",
          {{"INSERT INTO IPI0.I_CHANGE_LOG VALUES (COALESCE((SELECT MAX(CHANGE_ID)+1 FROM IPI0.I_CHANGE_LOG), 1), 1, 3, "
            "-4242, null)",
@@ -413,14 +406,10 @@ std::vector<SpecCase> cases()
     };
 }
 
-void runCases(bool adapterGaps)
+TEST(SpecSql, SameResultsOnBothEngines)
 {
     std::map<QString, QStringList> results[2];
-    std::vector<SpecCase> all;
-    for (const SpecCase& sc : cases()) {
-        if (sc.adapterGap == adapterGaps)
-            all.push_back(sc);
-    }
+    const std::vector<SpecCase> all = cases();
     int e = 0;
     for (DbEngine engine : testenv::engines()) {
         testenv::TestDatabase db(engine);
@@ -455,11 +444,5 @@ void runCases(bool adapterGaps)
     for (const SpecCase& sc : all)
         EXPECT_EQ(results[0][sc.name], results[1][sc.name]) << sc.name.toStdString();
 }
-
-TEST(SpecSql, SameResultsOnBothEngines) { runCases(false); }
-
-// CAST(integer AS CHAR(n)) and the DB2 time literal 'yyyy-mm-dd-hh.mm.ss.zzz' are not
-// rendered for PostgreSQL yet.
-TEST(SpecSql, DISABLED_AdapterGapsSameResultsOnBothEngines) { runCases(true); }
 
 }  // namespace

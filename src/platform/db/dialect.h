@@ -1,7 +1,8 @@
 #pragma once
 // The engine adapter: turns a statement of the system's DB2 dialect into what the
 // engine runs. It rewrites, token by token (never inside quoted literals):
-// - quoted 'dd.mm.yyyy' date literals into ISO 'yyyy-mm-dd';
+// - quoted 'dd.mm.yyyy' date literals into ISO 'yyyy-mm-dd', and DB2 timestamp
+//   literals 'yyyy-mm-dd-hh.mm.ss.nnnnnn' into 'yyyy-mm-dd hh:mm:ss.nnnnnn';
 // - CURRENT DATE / CURRENT TIMESTAMP into the connection clock's value (in DDL
 //   defaults into the engine's own CURRENT_DATE / CURRENT_TIMESTAMP);
 // - DB2 functions whose names are type names (INT, CHAR, DATE, DECIMAL, ...) into
@@ -46,5 +47,6 @@ struct DialectContext {
 std::vector<EngineStep> adaptDb2Sql(const QString& db2Sql, const DialectContext& ctx);
 
 // The ISO form of a 'd.m.yyyy' or 'dd.mm.yyyy' (optionally followed by a time)
-// literal's content; empty when it is not such a date.
+// literal's content, or of DB2's timestamp form 'yyyy-mm-dd-hh.mm.ss[.nnnnnn]';
+// empty when it is neither.
 QString isoDateFromDb2Literal(const QString& content);

@@ -86,6 +86,12 @@ TEST(Dialect, RewritesTokensButNeverQuotedTexts)
          "DO $zuvo$ BEGIN CREATE DOMAIN public.db2_char_bit_13 AS bytea; EXCEPTION WHEN duplicate_object THEN NULL; "
          "END $zuvo$ ; CREATE TABLE TEMPO.IL_JULY (I_ZUVO INTEGER NOT NULL, H_I_ZUVO public.db2_char_bit_13 NOT NULL, "
          "P BYTEA, D DATE DEFAULT CURRENT_DATE)"},
+        {"INSERT INTO IPI0.I_EVENTS VALUES (1, 1, -4242, '2024-06-01-10.11.12.345', null, '2024-06-01-x')",
+         "INSERT INTO IPI0.I_EVENTS VALUES (1, 1, -4242, '2024-06-01 10:11:12.345', null, '2024-06-01-x')",
+         "INSERT INTO IPI0.I_EVENTS VALUES (1, 1, -4242, '2024-06-01 10:11:12.345', null, '2024-06-01-x')"},
+        {"SELECT CAST(DOR_KOD AS CHAR(2)) || ' ' || NAME FROM IC00.DOR",
+         "SELECT db2_char(DOR_KOD, 2) || ' ' || NAME FROM IC00.DOR",
+         "SELECT db2_char(DOR_KOD, 2) || ' ' || NAME FROM IC00.DOR"},
         {"DECLARE GLOBAL TEMPORARY TABLE I_INSPECTED (I_INSPECTION INTEGER, INSP_DATE DATE) "
          "ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE ",
          "DROP TABLE IF EXISTS SESSION.I_INSPECTED ; CREATE TABLE SESSION.I_INSPECTED (I_INSPECTION INTEGER, INSP_DATE DATE)",
@@ -100,12 +106,29 @@ TEST(Dialect, RewritesTokensButNeverQuotedTexts)
 
 TEST(Dialect, DateLiteralsOnlyWhenTheyAreDates)
 {
-    EXPECT_EQ(isoDateFromDb2Literal("1.1.1900"), "1900-01-01");
-    EXPECT_EQ(isoDateFromDb2Literal("31.12.9999"), "9999-12-31");
-    EXPECT_EQ(isoDateFromDb2Literal("05.03.2024 10:20:30"), "2024-03-05 10:20:30");
-    EXPECT_EQ(isoDateFromDb2Literal("31.02.2024"), "");
-    EXPECT_EQ(isoDateFromDb2Literal("1.2.3"), "");
-    EXPECT_EQ(isoDateFromDb2Literal("ПЧ-12.05.2020"), "");
+    struct Case {
+        const char* content;
+        const char* iso;  // "" when the literal stays as written
+    } cases[] = {
+        {"1.1.1900", "1900-01-01"},
+        {"31.12.9999", "9999-12-31"},
+        {"05.03.2024 10:20:30", "2024-03-05 10:20:30"},
+        {"31.02.2024", ""},
+        {"1.2.3", ""},
+        {"ПЧ-12.05.2020", ""},
+        // DB2's timestamp form, as the event rows write it.
+        {"2024-06-01-10.11.12.345", "2024-06-01 10:11:12.345"},
+        {"2024-06-01-10.11.12.123456", "2024-06-01 10:11:12.123456"},
+        {"2024-06-01-10.11.12", "2024-06-01 10:11:12"},
+        {"2024-06-01-10.11", "2024-06-01 10:11:00"},
+        {"2024-02-30-10.11.12", ""},
+        {"2024-06-01-25.11.12", ""},
+        {"2024-06-01-10.11.12.1234567", ""},
+        {"2024-06-01", ""},  // already ISO
+        {"2024-06-01-A", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isoDateFromDb2Literal(QString::fromUtf8(c.content)), QString::fromUtf8(c.iso)) << c.content;
 }
 
 TEST(Dialect, TableFunctionsAreExpandedWithTheirArguments)
@@ -242,6 +265,9 @@ TEST_P(DialectOnEngines, FunctionsAndLiteralsGiveTheSameValues)
         {"I_ZUVO || '-' || DOR_KOD, CONCAT('a', 'b')", "8801001-88;ab"},
         {"CAST(0.0 AS NUMERIC(7, 3)), CAST(L AS DECIMAL(9, 0)), CAST(DOR_KOD AS CHAR(4)) || '|', CAST(L AS VARCHAR(3))",
          "0;123;88  |;123"},
+        {"CAST('2024-06-01-10.11.12.345' AS TIMESTAMP), TIMESTAMP('2024-06-01-10.11.12'), "
+         "CASE WHEN '2024-06-01-09.00.00' > TIMESTAMP('2024-06-01', '10:00:00') THEN 'later' ELSE 'earlier' END",
+         "2024-06-01 10:11:12.345;2024-06-01 10:11:12;earlier"},
     };
     for (const Case& c : cases) {
         const QString sql = QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO WHERE I_ZUVO = 8801001 AND DATE_KD > '01.01.2020'")
