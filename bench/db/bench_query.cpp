@@ -285,6 +285,58 @@ BENCHMARK(BM_Query_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRea
 BENCHMARK(BM_Raw_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Query_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Raw_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// One statement with N numbered parameters (an IN list of keys, as a selection
+// sends), run through Query next to sqlite3's own prepare, bind and step of the
+// adapted text: the ratio must stay flat as N grows.
+QString inListStatement(int n)
+{
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names << QStringLiteral(":P%1").arg(i);
+    return QStringLiteral("SELECT COUNT(*) FROM IPI0.BENCH_ZUVO WHERE I_ZUVO IN (") + names.join(u',') + u')';
+}
+
+void BM_Bind_Query(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    Connection c;
+    c.open(fixture().sqlite);
+    Query q(c);
+    q.setSql(inListStatement(n));
+    for (int i = 0; i < n; ++i)
+        q.params()[i].setValue(i * 7 + 1);
+    for (auto _ : state) {
+        q.open();
+        benchmark::DoNotOptimize(q.field(0).value().toInt());
+        q.close();
+    }
+}
+
+void BM_Bind_SQLite(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    DialectContext ctx;
+    ctx.engine = DbEngine::SQLite;
+    const QByteArray sql = adaptDb2Sql(parseSqlParams(inListStatement(n)).sql, ctx).front().sql.toUtf8();
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    const QByteArray attach =
+        QStringLiteral("ATTACH '%1/IPI0.sqlite' AS IPI0").arg(fixture().sqlite.dataDir).toUtf8();
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        for (int i = 1; i <= n; ++i)
+            sqlite3_bind_int64(st, i, (i - 1) * 7 + 1);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+}
+
+BENCHMARK(BM_Bind_Query)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bind_SQLite)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Prepare_Adapter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Prepare_SQLite)->Unit(benchmark::kMicrosecond);
 
@@ -304,5 +356,7 @@ int main(int argc, char** argv)
     ratio("100,000 rows, SQLite (Query / sqlite3):", "BM_Query_SQLite", "BM_Raw_SQLite", "ms");
     ratio("100,000 rows, PostgreSQL (Query / libpq):", "BM_Query_PostgreSQL", "BM_Raw_PostgreSQL", "ms");
     ratio("60-line statement (adapter / sqlite3):", "BM_Prepare_Adapter", "BM_Prepare_SQLite", "us");
+    ratio("100 parameters (Query / sqlite3):", "BM_Bind_Query/100", "BM_Bind_SQLite/100", "us");
+    ratio("4000 parameters (Query / sqlite3):", "BM_Bind_Query/4000", "BM_Bind_SQLite/4000", "us");
     return 0;
 }

@@ -210,12 +210,12 @@ private:
 
     void bindParams(Stmt& st, const Connection::ExecRequest& req)
     {
+        // SQLite gives "?N" the index N (and a bare "?" the next one), so the index is
+        // the parameter's number. Its name is not looked up: sqlite3_bind_parameter_name
+        // walks the statement's list of names, which made binding quadratic.
         const int count = sqlite3_bind_parameter_count(st.get());
         for (int i = 1; i <= count; ++i) {
-            const char* name = sqlite3_bind_parameter_name(st.get(), i);
-            int n = i;
-            if (name && name[0] == '?' && name[1])
-                n = std::atoi(name + 1);
+            const int n = i;
             if (!req.params || n < 1 || n > int(req.params->size()))
                 throw EDatabaseError(QStringLiteral("Не задано значение параметра %1").arg(n), req.originalSql);
             const BindValue b = toBindValue((*req.params)[size_t(n - 1)], n - 1);
