@@ -1,7 +1,11 @@
 """Shared pieces of the end-to-end tests: a free port, waiting for the server, and a
 minimal JSON-RPC client over a websockets connection."""
+import asyncio
 import json
+import os
 import socket
+import subprocess
+import tempfile
 import time
 
 
@@ -47,3 +51,31 @@ def check(condition, text):
     if not condition:
         raise AssertionError(text)
     print("ok:", text)
+
+
+def run_scenario(server, password, prefix, scenario, name):
+    """Starts the server on a new temporary home in local mode (the demo administrator's
+    password is `password`), runs `scenario(url, home)` against it and stops the server."""
+    home = tempfile.mkdtemp(prefix=prefix)
+    with open(os.path.join(home, "zuvorecord.ini"), "w") as f:
+        f.write("[ZuvoRecord]\nZuvoRecord=1\n")
+    with open(os.path.join(home, "kem3.ini"), "w") as f:
+        f.write("[Connection]\nPassword=%s\nExportsFtpPort=%d\n" % (password, free_port()))
+    port = free_port()
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    proc = subprocess.Popen([server, "--home", home, "--port", str(port)], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        wait_for_port(port, proc)
+        asyncio.run(scenario("ws://127.0.0.1:%d/" % port, home))
+    finally:
+        proc.terminate()
+        try:
+            out, _ = proc.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, _ = proc.communicate()
+        if proc.returncode not in (0, -15):
+            print(out.decode("utf-8", "replace"))
+            raise SystemExit("the server ended with code %s" % proc.returncode)
+    print("%s: all checks passed" % name)

@@ -14,7 +14,6 @@ data, the demo administrator logs in, and
 
 Usage: e2e_table_data.py <zuvo-server executable>
 """
-import asyncio
 import base64
 import bz2
 import datetime
@@ -22,13 +21,11 @@ import json
 import os
 import sqlite3
 import struct
-import subprocess
 import sys
-import tempfile
 
 import websockets
 
-from e2e_common import Client, check, free_port, wait_for_port
+from e2e_common import Client, check, run_scenario
 
 PASSWORD = "demo-pw-8"
 
@@ -252,30 +249,7 @@ async def scenario(url, home):
 
 
 def main():
-    server = sys.argv[1]
-    home = tempfile.mkdtemp(prefix="zuvo-e2e-data-")
-    with open(os.path.join(home, "zuvorecord.ini"), "w") as f:
-        f.write("[ZuvoRecord]\nZuvoRecord=1\n")
-    with open(os.path.join(home, "kem3.ini"), "w") as f:
-        f.write("[Connection]\nPassword=%s\nExportsFtpPort=%d\n" % (PASSWORD, free_port()))
-    port = free_port()
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    proc = subprocess.Popen([server, "--home", home, "--port", str(port)], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    try:
-        wait_for_port(port, proc)
-        asyncio.run(scenario("ws://127.0.0.1:%d/" % port, home))
-    finally:
-        proc.terminate()
-        try:
-            out, _ = proc.communicate(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            out, _ = proc.communicate()
-        if proc.returncode not in (0, -15):
-            print(out.decode("utf-8", "replace"))
-            raise SystemExit("the server ended with code %s" % proc.returncode)
-    print("e2e table data: all checks passed")
+    run_scenario(sys.argv[1], PASSWORD, "zuvo-e2e-data-", scenario, "e2e table data")
 
 
 if __name__ == "__main__":
