@@ -488,18 +488,19 @@ QByteArray DataPacketReader::bytes32()
     return QByteArray(p, qsizetype(n));
 }
 
-Variant DataPacketReader::readValue(CellEncoding enc, FieldType type)
+// Reads the bytes of one present cell of the given encoding into `c`.
+void DataPacketReader::readCell(RawCell& c, CellEncoding enc)
 {
-    RawCell c;
     c.state = RawCell::Value;
     switch (enc) {
     case CellEncoding::Text:
     case CellEncoding::Bytes:
-    case CellEncoding::Tagged: {
+    case CellEncoding::Tagged:
         c.len = int(u32());
+        if (c.len < 0)
+            fail(QStringLiteral("недопустимая длина значения"));
         c.p = need(size_t(c.len));
         break;
-    }
     case CellEncoding::Int16:
         c.i = get<int16_t>(need(2));
         break;
@@ -521,6 +522,12 @@ Variant DataPacketReader::readValue(CellEncoding enc, FieldType type)
         c.d = get<double>(need(8));
         break;
     }
+}
+
+Variant DataPacketReader::readValue(CellEncoding enc, FieldType type)
+{
+    RawCell c;
+    readCell(c, enc);
     try {
         return cellToVariant(c, enc, type);
     } catch (const Exception& e) {
@@ -553,37 +560,7 @@ bool DataPacketReader::next()
             c.state = RawCell::Null;
             continue;
         }
-        c.state = RawCell::Value;
-        switch (enc_[i]) {
-        case CellEncoding::Text:
-        case CellEncoding::Bytes:
-        case CellEncoding::Tagged:
-            c.len = int(u32());
-            if (c.len < 0)
-                fail(QStringLiteral("недопустимая длина значения"));
-            c.p = need(size_t(c.len));
-            break;
-        case CellEncoding::Int16:
-            c.i = get<int16_t>(need(2));
-            break;
-        case CellEncoding::UInt16:
-            c.i = get<uint16_t>(need(2));
-            break;
-        case CellEncoding::Int32:
-            c.i = get<int32_t>(need(4));
-            break;
-        case CellEncoding::Int64:
-        case CellEncoding::Currency:
-            c.i = get<int64_t>(need(8));
-            break;
-        case CellEncoding::Bool:
-            c.i = u8();
-            break;
-        case CellEncoding::Float64:
-        case CellEncoding::Date:
-            c.d = get<double>(need(8));
-            break;
-        }
+        readCell(c, enc_[i]);
     }
     return true;
 }

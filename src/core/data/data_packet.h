@@ -175,6 +175,7 @@ private:
     uint32_t u32();
     QString str16();
     QByteArray bytes32();
+    void readCell(RawCell& c, CellEncoding enc);
     Variant readValue(CellEncoding enc, FieldType type);
     [[noreturn]] void fail(const QString& what) const;
 
