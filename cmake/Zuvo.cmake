@@ -1,9 +1,20 @@
-# zuvo_library(<target> [DEPS <libs...>])
-# A static library made of every .cpp in the calling folder (not its subfolders).
+# zuvo_library(<target> [RECURSE] [DEPS <libs...>])
+# A static library made of every .cpp in the calling folder; with RECURSE, of its
+# subfolders too (a subsystem: src/core, src/remote...), except subfolders that declare
+# a library of their own (they have a CMakeLists.txt).
 # Headers are included as "folder/file.h" relative to src/.
 function(zuvo_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    file(GLOB_RECURSE _own LIST_DIRECTORIES false ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(_cm ${_own})
+      get_filename_component(_sub ${_cm} DIRECTORY)
+      list(FILTER _srcs EXCLUDE REGEX "^${_sub}/")
+    endforeach()
+  else()
+    file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
   if(NOT _srcs)
     # A folder whose code has not landed yet: keep the target so that others link.
     add_library(${target} INTERFACE)
@@ -14,6 +25,16 @@ function(zuvo_library target)
   add_library(${target} STATIC ${_srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  zuvo_precompile(${target})
+endfunction()
+
+# Qt and the standard library, precompiled once per target (ZUVO_PCH, on by default).
+function(zuvo_precompile target)
+  if(ZUVO_PCH)
+    target_precompile_headers(${target} PRIVATE
+        <QByteArray> <QDateTime> <QHash> <QString> <QStringList> <QVariant>
+        <algorithm> <functional> <map> <memory> <optional> <string> <vector> ${ARGN})
+  endif()
 endfunction()
 
 # zuvo_test(<target> [DEPS <libs...>])
@@ -27,6 +48,7 @@ function(zuvo_test target)
   add_executable(${target} ${_srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  zuvo_precompile(${target} <gtest/gtest.h>)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${target} PROPERTIES

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the project into build/ (or $ZUVO_BUILD_DIR).
+# Compiles through ccache when it is installed: CI runs on the machine of the session
+# that submitted, right after it, so the cache is warm and an unchanged tree builds in
+# seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${ZUVO_BUILD_DIR:-build}
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Precompiled headers and ccache: the cache must not key on the header's time stamp.
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${ZUVO_BUILD_TYPE:-RelWithDebInfo}
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${ZUVO_BUILD_TYPE:-RelWithDebInfo} "${launcher[@]}"
 fi
 cmake --build "$BUILD_DIR" -j "$(nproc)"

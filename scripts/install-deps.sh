@@ -4,11 +4,11 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-websockets-dev qt6-charts-dev qt6-httpserver-dev libgl-dev
+  qt6-base-dev qt6-websockets-dev qt6-charts-dev qt6-httpserver-dev libqt6opengl6-dev libgl-dev ccache
   libsqlite3-dev libpq-dev libbz2-dev libjpeg62-turbo-dev libcurl4-openssl-dev
   postgresql-15 postgresql-client-15
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-liberation xvfb curl bzip2 python3 python3-xlrd python3-websockets
+  fonts-liberation xvfb xauth curl bzip2 python3 python3-xlrd python3-websockets
   libxlsxwriter-dev
   libreoffice-calc-nogui
 )

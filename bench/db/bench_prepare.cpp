@@ -5,9 +5,9 @@
 // a plain copy of the text with one case-insensitive replace pass over it, and
 // sqlite3_prepare_v2 of the same text on an in-memory database. Prints the ratios.
 #include "common/bench_report.h"
-#include "core/globals.h"
-#include "core/params.h"
-#include "core/query_prep.h"
+#include "core/process/globals.h"
+#include "core/sql/params.h"
+#include "core/sql/query_prep.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"

@@ -6,11 +6,11 @@
 // - the memory of 200 idle logged-in sessions, next to 200 idle bare connections.
 // The server runs in this process on the embedded database of a temporary home.
 #include "core/data/db_helpers.h"
-#include "core/password_hash.h"
-#include "core/remote/server_environment.h"
-#include "core/remote/server_session.h"
-#include "core/schema_install.h"
-#include "core/server_instances.h"
+#include "core/users/password_hash.h"
+#include "remote/server_environment.h"
+#include "remote/server_session.h"
+#include "core/schema/schema_install.h"
+#include "core/process/server_instances.h"
 #include "platform/db/connection.h"
 #include "platform/inifile.h"
 #include "platform/net/rpc_client.h"

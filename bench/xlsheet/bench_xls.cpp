@@ -6,8 +6,8 @@
 //   BM_XlsFromSheet     the whole export of a filled TXLSheet (SaveSheetToXLSBytes)
 //   BM_XlsxLibrary      libxlsxwriter, the same values, to a temporary .xlsx file
 #include "common/bench_report.h"
-#include "xlsheet/biff8_export.h"
-#include "xlsheet/biff8_workbook.h"
+#include "xlsheet/biff8/biff8_export.h"
+#include "xlsheet/biff8/biff8_workbook.h"
 #include "xlsheet/xlsheet.h"
 
 #include <QDir>

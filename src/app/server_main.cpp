@@ -1,7 +1,7 @@
 // The application server's entry point.
 #include "app/ui/server_runtime.h"
-#include "core/globals.h"
-#include "core/remote/client_service.h"
+#include "core/process/globals.h"
+#include "remote/client_service.h"
 #include "platform/paths.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // value list does. Runs on the offscreen platform and, as test_app_xvfb, on Xvfb.
 #include "app/ui/server_runtime.h"
 #include "app/ui/server_window.h"
-#include "core/server_window_model.h"
+#include "core/process/server_window_model.h"
 #include "platform/datetime.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"

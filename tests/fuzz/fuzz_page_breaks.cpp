@@ -1,5 +1,5 @@
 // The page-break and page-setup fields of a document record.
-#include "xlsheet/biff8_page.h"
+#include "xlsheet/biff8/biff8_page.h"
 
 #include <cstdint>
 #include <cstdlib>

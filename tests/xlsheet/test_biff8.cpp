@@ -1,6 +1,6 @@
 // BIFF8 records: fields, deduplication, limits, page setup and page-break fields, the
 // shared string table with CONTINUE records.
-#include "xlsheet/biff8_workbook.h"
+#include "xlsheet/biff8/biff8_workbook.h"
 
 #include <gtest/gtest.h>
 

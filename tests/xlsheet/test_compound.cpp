@@ -1,6 +1,6 @@
 // The compound file writer, read back by xlrd's own compound-file reader.
 #include "test_workbook_reader.h"
-#include "xlsheet/compound_file.h"
+#include "xlsheet/biff8/compound_file.h"
 
 #include <gtest/gtest.h>
 

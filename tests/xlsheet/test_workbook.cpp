@@ -1,7 +1,7 @@
 // Workbooks written by TBIFF8Stream, opened by independent readers (python3-xlrd and
 // LibreOffice): values, merges, column widths, row heights, fonts and formats.
 #include "test_workbook_reader.h"
-#include "xlsheet/biff8_workbook.h"
+#include "xlsheet/biff8/biff8_workbook.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // merged areas, column widths, row heights, fonts, alignment, borders, page setup.
 #include "platform/regional.h"
 #include "test_workbook_reader.h"
-#include "xlsheet/biff8_export.h"
-#include "xlsheet/biff8_workbook.h"
+#include "xlsheet/biff8/biff8_export.h"
+#include "xlsheet/biff8/biff8_workbook.h"
 #include "xlsheet/xldata.h"
 #include "xlsheet/xlsheet.h"
 

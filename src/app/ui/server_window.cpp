@@ -1,7 +1,7 @@
 #include "app/ui/server_window.h"
 
-#include "core/error_report.h"
-#include "core/server_window_model.h"
+#include "core/process/error_report.h"
+#include "core/process/server_window_model.h"
 
 #include <QAction>
 #include <QApplication>

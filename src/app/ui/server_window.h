@@ -2,7 +2,7 @@
 // The server window: two pages (the online users and the settings' value lists), a
 // version panel, and the tray icon through which it is shown. It shows a
 // ServerWindowModel and hands every change of a row to it.
-#include "core/settings.h"
+#include "core/process/settings.h"
 
 #include <QMessageBox>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "core/data/metadata.h"
 
 #include "core/data/table_data_session.h"
-#include "core/sql_dialect.h"
+#include "core/sql/sql_dialect.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 

@@ -1,7 +1,7 @@
 #include "core/data/param_pairs.h"
 
 #include "core/data/table_data_host.h"
-#include "core/params.h"
+#include "core/sql/params.h"
 #include "platform/db/query.h"
 
 void SetQueryParamPairs(TableDataHost& host, Query& q, const Variant& pairs)

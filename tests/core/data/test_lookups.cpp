@@ -1,6 +1,6 @@
 #include "core/data/lookups.h"
 #include "core/data/zuvo_buffer.h"
-#include "core/globals.h"
+#include "core/process/globals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The named lookups whose tables the schema holds run on both engines, and read what
 // the reference tables hold at the current date.
 #include "core/data/lookups.h"
-#include "core/globals.h"
-#include "core/schema_install.h"
+#include "core/process/globals.h"
+#include "core/schema/schema_install.h"
 #include "data_db_test.h"
 #include "platform/db/field.h"
 

@@ -2,7 +2,7 @@
 #include "core/data/preferences.h"
 #include "core/data/schema_names.h"
 #include "core/data/table_data_session.h"
-#include "core/globals.h"
+#include "core/process/globals.h"
 #include "data_db_test.h"
 #include "fake_host.h"
 #include "platform/regional.h"

@@ -1,0 +1,354 @@
+#include "core/process/server_window_model.h"
+
+#include "core/process/error_report.h"
+#include "core/process/fileinfo.h"
+#include "core/process/globals.h"
+#include "core/process/locale.h"
+#include "platform/format.h"
+#include "platform/inifile.h"
+#include "platform/net/ftp_server.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcWindow, "zuvo.window")
+
+namespace {
+
+// The rows whose values take their normal form after the first load.
+const Setting kNormalisedRows[] = {Setting::Provider,         Setting::AuthWindows, Setting::UpdatePeriod,
+                                   Setting::ClientUpdateMode, Setting::ChangeLog,   Setting::DebugLogOperate};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+ServerSettingsModel::ServerSettingsModel(QString settingsFileName)
+    : fileName_(std::move(settingsFileName)), updateService_(DefaultUpdateServiceEndpoint())
+{
+    for (const SettingDef& d : kem3SettingDefs()) {
+        if (hasRow(d))
+            rows_.push_back({d.id, d.list, d.caption, QString(), d.pickList});
+    }
+}
+
+ServerSettingsModel::~ServerSettingsModel() = default;
+
+ServerSettingsModel::Row* ServerSettingsModel::findRow(Setting id)
+{
+    for (Row& r : rows_) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
+}
+
+const ServerSettingsModel::Row* ServerSettingsModel::findRow(Setting id) const
+{
+    return const_cast<ServerSettingsModel*>(this)->findRow(id);
+}
+
+void ServerSettingsModel::load(bool localMode)
+{
+    {
+        std::lock_guard lock(mutex_);
+        loading_ = true;
+        struct Unmark {
+            bool& flag;
+            ~Unmark() { flag = false; }
+        } unmark{loading_};
+
+        localMode_ = localMode;
+        settings_ = std::make_unique<IniFile>(fileName_);
+        // The file may hold the database password: a file created here is the
+        // owner's alone.
+        settings_->setNewFilePermissionsOwnerOnly(true);
+        for (Row& r : rows_) {
+            const SettingDef& d = settingDef(r.id);
+            if (d.localModeOnly && !localMode)
+                r.value = SettingText::Hidden;
+            else
+                r.value = readSetting(*settings_, r.id, SettingReader::Window);
+        }
+        writeSetting(*settings_, Setting::UpdatePeriodUnits, QStringLiteral("0"));
+        maxLogSize_ = TryStrToInt(value(Setting::DebugLogMaxLines)).value_or(1000);
+        writeSetting(*settings_, Setting::ServerVersion, serverVersionText());
+        writeSetting(*settings_, Setting::ServerPathTo, GetExeDir());
+        publishLocked();
+    }
+    changed();
+}
+
+void ServerSettingsModel::normalise()
+{
+    {
+        std::lock_guard lock(mutex_);
+        for (Setting id : kNormalisedRows) {
+            if (Row* r = findRow(id))
+                r->value = normaliseSetting(id, r->value);
+        }
+        publishLocked();
+    }
+    changed();
+}
+
+void ServerSettingsModel::save()
+{
+    {
+        std::lock_guard lock(mutex_);
+        saveLocked();
+    }
+}
+
+void ServerSettingsModel::saveLocked()
+{
+    if (!settings_) {
+        settings_ = std::make_unique<IniFile>(fileName_);
+        settings_->setNewFilePermissionsOwnerOnly(true);
+    }
+    IniFile& ini = *settings_;
+    if (localMode_) {
+        for (Setting id : {Setting::DatabaseName, Setting::ConnectionLogin, Setting::ConnectionPassword})
+            writeSetting(ini, id, value(id));
+    }
+    for (Setting id : {Setting::Provider, Setting::AuthWindows, Setting::Datasource, Setting::PelnoIP,
+                       Setting::GrivonServerIP, Setting::Updates, Setting::UpdatesKmr, Setting::UpdatesSARV,
+                       Setting::UpdatePeriod, Setting::ClientUpdateMode}) {
+        writeSetting(ini, id, value(id));
+    }
+    writeSetting(ini, Setting::UpdatePeriodUnits, QStringLiteral("0"));
+    for (Setting id : {Setting::ChangeLog, Setting::DebugLogOperate, Setting::DebugLogFileName, Setting::DebugLogMaxLines})
+        writeSetting(ini, id, value(id));
+    if (updateService_)
+        SendUpdateServiceSettings(updateServiceSettings(), *updateService_);
+}
+
+bool ServerSettingsModel::isLoading() const
+{
+    std::lock_guard lock(mutex_);
+    return loading_;
+}
+
+bool ServerSettingsModel::localMode() const
+{
+    std::lock_guard lock(mutex_);
+    return localMode_;
+}
+
+bool ServerSettingsModel::listEnabled(SettingList list) const
+{
+    return list != SettingList::Database || localMode();
+}
+
+std::vector<ServerSettingsModel::Row> ServerSettingsModel::rows() const
+{
+    std::lock_guard lock(mutex_);
+    return rows_;
+}
+
+std::vector<ServerSettingsModel::Row> ServerSettingsModel::rows(SettingList list) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<Row> out;
+    for (const Row& r : rows_) {
+        if (r.list == list)
+            out.push_back(r);
+    }
+    return out;
+}
+
+QString ServerSettingsModel::value(Setting id) const
+{
+    std::lock_guard lock(mutex_);
+    const Row* r = findRow(id);
+    return r ? r->value : QString();
+}
+
+bool ServerSettingsModel::setValue(Setting id, const QString& value)
+{
+    {
+        std::lock_guard lock(mutex_);
+        Row* r = findRow(id);
+        if (r == nullptr || !listEnabled(r->list))
+            return false;
+        if (r->value == value)
+            return true;
+        r->value = value;
+        if (id == Setting::DebugLogMaxLines)
+            maxLogSize_ = TryStrToInt(value).value_or(1000);
+        publishLocked();
+        if (!loading_)
+            saveLocked();
+    }
+    changed();
+    return true;
+}
+
+int ServerSettingsModel::maxLogSize() const
+{
+    std::lock_guard lock(mutex_);
+    return maxLogSize_;
+}
+
+DebugLogSettings ServerSettingsModel::debugLogSettings() const
+{
+    std::lock_guard lock(mutex_);
+    return {value(Setting::DebugLogOperate), value(Setting::DebugLogFileName), maxLogSize_};
+}
+
+UpdateServiceSettings ServerSettingsModel::updateServiceSettings() const
+{
+    std::lock_guard lock(mutex_);
+    return {value(Setting::Updates), value(Setting::UpdatePeriod), value(Setting::GrivonServerIP),
+            value(Setting::PelnoIP)};
+}
+
+void ServerSettingsModel::attachDebugLog(DebugLog* log)
+{
+    std::lock_guard lock(mutex_);
+    debugLog_ = log;
+    publishLocked();
+}
+
+void ServerSettingsModel::setUpdateService(std::optional<UpdateServiceEndpoint> endpoint)
+{
+    std::lock_guard lock(mutex_);
+    updateService_ = std::move(endpoint);
+}
+
+void ServerSettingsModel::setOnChanged(std::function<void()> onChanged)
+{
+    std::lock_guard lock(mutex_);
+    onChanged_ = std::move(onChanged);
+}
+
+void ServerSettingsModel::publishLocked()
+{
+    // The log writer reads the switch and the path of the rows at every entry.
+    if (debugLog_ && settings_)
+        debugLog_->setSettings(debugLogSettings());
+}
+
+void ServerSettingsModel::changed()
+{
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(mutex_);
+        fn = onChanged_;
+    }
+    if (fn)
+        fn();
+}
+
+// ---------------------------------------------------------------------------
+ServerWindowModel::Options ServerWindowModel::defaultOptions()
+{
+    Options o;
+    o.settingsFileName = SettingsFileName();
+    o.registryFileName = RegistryFile::defaultFileName();
+    o.homeDir = GetExeDir();
+    o.debugLog = &ServerDebugLog();
+    o.updateService = DefaultUpdateServiceEndpoint();
+    return o;
+}
+
+ServerWindowModel::ServerWindowModel(Options options)
+    : options_(std::move(options)), settings_(options_.settingsFileName)
+{
+    settings_.attachDebugLog(options_.debugLog);
+    settings_.setUpdateService(options_.updateService);
+}
+
+ServerWindowModel::~ServerWindowModel()
+{
+    if (ftp_)
+        ftp_->stop();
+}
+
+void ServerWindowModel::create()
+{
+    try {
+        const RegistryFile::Flags flags = RegistryFile(options_.registryFileName).readFlags();
+        localMode_ = flags.localMode;
+        xuqEdition_ = flags.xuqEdition;
+        setLocalMode(localMode_);
+        setXuqEdition(xuqEdition_);
+
+        settings_.load(localMode_);
+        settings_.normalise();
+
+        WriteVersionFile();
+        if (options_.startFtpServer)
+            startExportsServer();
+    } catch (const std::exception& e) {
+        const ServerIdentity server = ServerIdentity::local();
+        MessageServiceEndpoint endpoint;
+        endpoint.host = MessageServiceHost(options_.settingsFileName);
+        endpoint.port = options_.messageServicePort;
+        SendServerErrorReport(server, &e, QStringLiteral("TServerForm.FormCreate"), QStringLiteral("-"), endpoint);
+        ApplicationEventsException(server, e, endpoint);
+        qCWarning(lcWindow).noquote() << "window creation failed:" << ExceptionMessage(e);
+    }
+}
+
+void ServerWindowModel::startExportsServer()
+{
+    const QString root = options_.homeDir + QStringLiteral("exports");
+    QDir().mkpath(root);
+    ftp_ = std::make_unique<FtpServer>(root);
+    const int port = exportsFtpPort();
+    if (!ftp_->start(static_cast<quint16>(port))) {
+        const QString error = ftp_->errorString();
+        ftp_.reset();
+        throw Exception(QStringLiteral("Не удалось запустить FTP-сервер экспорта на порту %1: %2").arg(port).arg(error));
+    }
+}
+
+int ServerWindowModel::exportsFtpPort() const
+{
+    const int port = IniFile(options_.settingsFileName)
+                         .readInteger(QStringLiteral("Connection"), QStringLiteral("ExportsFtpPort"), kDefaultExportsFtpPort);
+    return port >= 0 && port <= 65535 ? port : kDefaultExportsFtpPort;
+}
+
+void ServerWindowModel::close()
+{
+    try {
+        settings_.save();
+    } catch (const std::exception& e) {
+        qCWarning(lcWindow).noquote() << "settings not saved:" << ExceptionMessage(e);
+    }
+    if (options_.debugLog)
+        options_.debugLog->write(QString(), 0);  // an empty line pair
+    if (ftp_) {
+        ftp_->stop();
+        ftp_.reset();
+    }
+}
+
+QString ServerWindowModel::caption() const
+{
+    return GetLocalizedString(ltSystemName);
+}
+
+QString ServerWindowModel::versionPanelText() const
+{
+    return QStringLiteral("Версия ") + serverVersionText();
+}
+
+QString ServerWindowModel::userListFileName() const
+{
+    return options_.homeDir + QStringLiteral("kzusrlst.txt");
+}
+
+void ServerWindowModel::answerUserListRequest()
+{
+    instances_.writeUserList(userListFileName());
+}
+
+void ServerWindowModel::reloadSettings()
+{
+    std::lock_guard online(csOnline());
+    settings_.load(localMode_);
+}

@@ -1,0 +1,372 @@
+#include "core/process/settings.h"
+
+#include "core/process/globals.h"
+#include "platform/compress.h"
+#include "platform/format.h"
+#include "platform/paths.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+// The built-in database login of a server object in local mode. They live here only,
+// as the defaults of their settings: nothing else writes or shows them.
+const QString kBuiltInAlias = QStringLiteral("NRVK9476");
+const QString kBuiltInLogin = QStringLiteral("ohc1zzmd");
+const QString kBuiltInPassword = QStringLiteral("qem3lorbantu");
+
+// Deployment hosts (the defaults of a fresh installation; each site sets its own).
+const QString kDefaultUpdates = QStringLiteral("ftp://zuvoupdate@ftp.zuvo.local/updates/");
+const QString kDefaultServers = QStringLiteral("192.168.1.10:211;192.168.1.11:211");
+
+const QString kServerVersion = QStringLiteral("3.451");
+
+std::vector<SettingDef> makeDefs()
+{
+    using L = SettingList;
+    using D = DynamicDefault;
+    namespace T = SettingText;
+    const QString localhost = QStringLiteral("127.0.0.1");
+    std::vector<SettingDef> defs;
+    auto add = [&](Setting id, const char* section, const char* key, QString windowDefault,
+                   QString serverDefault) -> SettingDef& {
+        SettingDef d;
+        d.id = id;
+        d.section = QString::fromLatin1(section);
+        d.key = QString::fromLatin1(key);
+        d.windowDefault = std::move(windowDefault);
+        d.serverDefault = std::move(serverDefault);
+        defs.push_back(std::move(d));
+        return defs.back();
+    };
+    auto row = [](SettingDef& d, L list, const char16_t* caption, bool trimmed) -> SettingDef& {
+        d.list = list;
+        d.caption = QString::fromUtf16(caption);
+        d.trimmedInWindow = trimmed;
+        return d;
+    };
+
+    // Database rows.
+    row(add(Setting::DatabaseName, "Database", "Name", QStringLiteral("INFD8301"), kBuiltInAlias),
+        L::Database, u"Имя базы данных", true)
+        .localModeOnly = true;
+    row(add(Setting::ConnectionLogin, "Connection", "Login", QString(), kBuiltInLogin), L::Database,
+        u"Логин БД", true)
+        .localModeOnly = true;
+    row(add(Setting::ConnectionPassword, "Connection", "Password", QString(), kBuiltInPassword),
+        L::Database, u"Пароль БД", true)
+        .localModeOnly = true;
+    {
+        SettingDef& d = row(add(Setting::Provider, "Database", "Provider", T::ProviderIBM, T::ProviderIBM),
+                            L::Database, u"Провайдер", true);
+        d.normalise = normaliseProvider;
+        d.pickList = {T::ProviderIBM, T::ProviderMicrosoft};
+    }
+    row(add(Setting::Datasource, "Connection", "Datasource", localhost, localhost), L::Database,
+        u"Адрес источника данных (MS)", true);
+    {
+        SettingDef& d = row(add(Setting::AuthWindows, "Connection", "AuthWindows", T::AuthDatabase,
+                                T::AuthDatabase),
+                            L::Database, u"Способ аутентификации", true);
+        d.normalise = normaliseAuthWindows;
+        d.pickList = {T::AuthDatabase, T::AuthOperatingSystem};
+    }
+
+    // Server rows.
+    row(add(Setting::PelnoIP, "PELNO", "IP", localhost, localhost), L::Servers, u"Сервер АГО-1", false);
+    row(add(Setting::GrivonServerIP, "GrivonServer", "IP", localhost, QString()), L::Servers,
+        u"Grivon Server", false)
+        .serverDynamic = D::OwnIPv4Address;
+
+    // Update rows.
+    row(add(Setting::Updates, "Connection", "Updates", kDefaultUpdates, kDefaultUpdates), L::Updates,
+        u"Адрес для ЗУВО", false);
+    {
+        SettingDef& d = row(add(Setting::UpdatesKmr, "Connection", "UpdatesKmr", QString(), QString()),
+                            L::Updates, u"Адрес для АС Кормет", false);
+        d.windowDynamic = d.serverDynamic = D::ValueOfUpdates;
+    }
+    {
+        SettingDef& d = row(add(Setting::UpdatesSARV, "Connection", "UpdatesSARV", QString(), QString()),
+                            L::Updates, u"Адрес для Сарвина", false);
+        d.windowDynamic = d.serverDynamic = D::ValueOfUpdates;
+    }
+    row(add(Setting::UpdatePeriod, "Connection", "UpdatePeriod", QStringLiteral("30"),
+            QStringLiteral("30")),
+        L::Updates, u"Период проверки обновлений серверов, мин", false)
+        .normalise = normaliseUpdatePeriod;
+    {
+        SettingDef& d = row(add(Setting::ClientUpdateMode, "ClientUpdates", "UpdatePeriod",
+                                T::ClientUpdatesEachConnection, T::ClientUpdatesEachConnection),
+                            L::Updates, u"Режим проверки обновлений клиентов", false);
+        d.normalise = normaliseClientUpdateMode;
+        d.pickList = {T::ClientUpdatesEachConnection, T::ClientUpdatesDaily, T::ClientUpdatesNever};
+    }
+
+    // Log rows.
+    {
+        SettingDef& d = row(add(Setting::ChangeLog, "Database", "ChangeLog", T::No, T::No), L::Logs,
+                            u"Вести журнал изменений данных ЗУВО", true);
+        d.normalise = normaliseYesNo;
+        d.pickList = {T::Yes, T::No};
+    }
+    {
+        SettingDef& d = row(add(Setting::DebugLogOperate, "DebugLog", "Operate", T::No, T::No), L::Logs,
+                            u"Вести журнал отладки ПО ЗУВО", true);
+        d.normalise = normaliseYesNo;
+        d.pickList = {T::Yes, T::No};
+    }
+    const QString logFile = QStringLiteral("c:\\applications\\servers\\zuvo\\кем_зуво.txt");
+    row(add(Setting::DebugLogFileName, "DebugLog", "FileName", logFile, logFile), L::Logs,
+        u"Имя файла и путь журнала отладки", true);
+    row(add(Setting::DebugLogMaxLines, "DebugLog", "MaxLines", QStringLiteral("1000"),
+            QStringLiteral("1000")),
+        L::Logs, u"Максимальный размер файла журнала, кб", true);
+
+    // Keys without a row.
+    add(Setting::ClientUpdatesLastTime, "ClientUpdates", "LastTime", QString(), QString());
+    add(Setting::UpdatePeriodUnits, "Connection", "UpdatePeriodUnits", QString(), QString());
+    add(Setting::Messages, "Connection", "Messages", localhost, localhost);
+    add(Setting::Port, "Connection", "Port", QStringLiteral("211"), QStringLiteral("211"));
+    add(Setting::Servers, "Connection", "Servers", kDefaultServers, kDefaultServers);
+    add(Setting::ServerVersion, "ServerOptions", "Version", QString(), QString());
+    add(Setting::ServerPathTo, "ServerOptions", "PathTo", QString(), QString());
+    add(Setting::DatabaseEngine, "Database", "Engine", T::EngineSQLite, T::EngineSQLite).normalise =
+        normaliseEngine;
+    add(Setting::PgConnection, "Database", "PgConnection", QString(), QString());
+    {
+        const QString limit = QString::number(kDefaultMaxDecompressedSize);
+        add(Setting::MaxDecompressedSize, "Limits", "MaxDecompressedSize", limit, limit).normalise =
+            normaliseMaxDecompressedSize;
+    }
+    return defs;
+}
+
+}  // namespace
+
+const std::vector<SettingDef>& kem3SettingDefs()
+{
+    static const std::vector<SettingDef> defs = makeDefs();
+    return defs;
+}
+
+const SettingDef& settingDef(Setting id)
+{
+    const auto& defs = kem3SettingDefs();
+    const auto it = std::find_if(defs.begin(), defs.end(), [id](const SettingDef& d) { return d.id == id; });
+    Q_ASSERT(it != defs.end());
+    return *it;
+}
+
+QString normaliseProvider(const QString& v)
+{
+    if (v == QLatin1String("0"))
+        return SettingText::ProviderMicrosoft;
+    return v == SettingText::ProviderMicrosoft ? v : SettingText::ProviderIBM;
+}
+
+QString normaliseAuthWindows(const QString& v)
+{
+    if (v == QLatin1String("1"))
+        return SettingText::AuthOperatingSystem;
+    return v == SettingText::AuthOperatingSystem ? v : SettingText::AuthDatabase;
+}
+
+QString normaliseUpdatePeriod(const QString& v)
+{
+    bool ok = false;
+    const int minutes = v.trimmed().toInt(&ok);
+    return ok && minutes > 10 ? v : QStringLiteral("30");
+}
+
+QString normaliseClientUpdateMode(const QString& v)
+{
+    if (v == QLatin1String("1"))
+        return SettingText::ClientUpdatesDaily;
+    if (v == QLatin1String("2"))
+        return SettingText::ClientUpdatesNever;
+    if (v == SettingText::ClientUpdatesEachConnection || v == SettingText::ClientUpdatesDaily
+        || v == SettingText::ClientUpdatesNever)
+        return v;
+    return SettingText::ClientUpdatesEachConnection;
+}
+
+QString normaliseYesNo(const QString& v)
+{
+    if (v == QLatin1String("1"))
+        return SettingText::Yes;
+    return v == SettingText::Yes || v == SettingText::No ? v : SettingText::No;
+}
+
+QString normaliseEngine(const QString& v)
+{
+    const QString t = v.trimmed();
+    for (const char* name : {"postgresql", "postgres", "pg"})
+        if (t.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return SettingText::EnginePostgreSQL;
+    return SettingText::EngineSQLite;
+}
+
+QString normaliseMaxDecompressedSize(const QString& v)
+{
+    bool ok = false;
+    const qint64 bytes = v.trimmed().toLongLong(&ok);
+    return ok && bytes > 0 ? QString::number(bytes) : QString::number(kDefaultMaxDecompressedSize);
+}
+
+QString normaliseSetting(Setting id, const QString& v)
+{
+    const SettingDef& d = settingDef(id);
+    return d.normalise ? d.normalise(v) : v;
+}
+
+QString ownIPv4Address()
+{
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    return QStringLiteral("127.0.0.1");
+}
+
+QString settingDefault(Setting id, SettingReader reader, const IniFile* ini)
+{
+    const SettingDef& d = settingDef(id);
+    const bool window = reader == SettingReader::Window;
+    switch (window ? d.windowDynamic : d.serverDynamic) {
+    case DynamicDefault::None:
+        break;
+    case DynamicDefault::ValueOfUpdates:
+        return ini ? readSetting(*ini, Setting::Updates, reader) : settingDefault(Setting::Updates, reader);
+    case DynamicDefault::OwnIPv4Address:
+        return ownIPv4Address();
+    }
+    return window ? d.windowDefault : d.serverDefault;
+}
+
+QString readSetting(const IniFile& ini, Setting id, SettingReader reader)
+{
+    const SettingDef& d = settingDef(id);
+    QString v = ini.readString(d.section, d.key, QString());
+    if (v.isNull())
+        v = settingDefault(id, reader, &ini);
+    if (reader == SettingReader::Window)
+        return d.trimmedInWindow ? v.trimmed() : v;
+    return d.normalise ? d.normalise(v) : v;
+}
+
+void writeSetting(IniFile& ini, Setting id, const QString& value)
+{
+    const SettingDef& d = settingDef(id);
+    ini.writeString(d.section, d.key, value);
+}
+
+QString serverVersionText()
+{
+    return FloatToStr(kServerVersion.toDouble());
+}
+
+QString localFilePath(const QString& configured)
+{
+    static const QRegularExpression windowsPath(QStringLiteral(R"(^([A-Za-z]:[\\/]|\\\\))"));
+    if (configured.isEmpty())
+        return configured;
+    if (windowsPath.match(configured).hasMatch()) {
+        const qsizetype slash = std::max(configured.lastIndexOf(u'\\'), configured.lastIndexOf(u'/'));
+        return GetExeDir() + configured.mid(slash + 1);
+    }
+    QString path = configured;
+    if (!path.startsWith(u'/'))
+        path = GetExeDir() + path;
+    return path;
+}
+
+Kem3Settings::Kem3Settings() : Kem3Settings(SettingsFileName()) {}
+
+Kem3Settings::Kem3Settings(const QString& fileName) : ini_(fileName)
+{
+    ini_.setNewFilePermissionsOwnerOnly(true);
+}
+
+bool Kem3Settings::providerIsMicrosoft() const
+{
+    return read(Setting::Provider) == SettingText::ProviderMicrosoft;
+}
+
+bool Kem3Settings::authOperatingSystem() const
+{
+    return read(Setting::AuthWindows) == SettingText::AuthOperatingSystem;
+}
+
+int Kem3Settings::updatePeriodMinutes() const
+{
+    return read(Setting::UpdatePeriod).trimmed().toInt();
+}
+
+ClientUpdateMode Kem3Settings::clientUpdateMode() const
+{
+    const QString mode = read(Setting::ClientUpdateMode);
+    if (mode == SettingText::ClientUpdatesDaily)
+        return ClientUpdateMode::Daily;
+    if (mode == SettingText::ClientUpdatesNever)
+        return ClientUpdateMode::Never;
+    return ClientUpdateMode::EachConnection;
+}
+
+QString Kem3Settings::clientUpdatesLastTime() const
+{
+    const SettingDef& d = settingDef(Setting::ClientUpdatesLastTime);
+    return ini_.readString(d.section, d.key, QString());
+}
+
+void Kem3Settings::setClientUpdatesLastTime(const QString& text)
+{
+    write(Setting::ClientUpdatesLastTime, text);
+}
+
+bool Kem3Settings::changeLogEnabled() const
+{
+    return read(Setting::ChangeLog) == SettingText::Yes;
+}
+
+void Kem3Settings::setChangeLogEnabled(bool on)
+{
+    write(Setting::ChangeLog, on ? SettingText::Yes : SettingText::No);
+}
+
+bool Kem3Settings::debugLogEnabled() const
+{
+    return read(Setting::DebugLogOperate) == SettingText::Yes;
+}
+
+void Kem3Settings::setDebugLogEnabled(bool on)
+{
+    write(Setting::DebugLogOperate, on ? SettingText::Yes : SettingText::No);
+}
+
+int Kem3Settings::debugLogMaxKb() const
+{
+    bool ok = false;
+    const int kb = read(Setting::DebugLogMaxLines).trimmed().toInt(&ok);
+    return ok ? kb : 1000;
+}
+
+DatabaseEngine Kem3Settings::databaseEngine() const
+{
+    return read(Setting::DatabaseEngine) == SettingText::EnginePostgreSQL ? DatabaseEngine::PostgreSQL
+                                                                          : DatabaseEngine::SQLite;
+}
+
+qint64 Kem3Settings::maxDecompressedSize() const
+{
+    return read(Setting::MaxDecompressedSize).toLongLong();
+}
+
+void Kem3Settings::writeServerOptions()
+{
+    write(Setting::ServerVersion, serverVersionText());
+    write(Setting::ServerPathTo, GetExeDir());
+}

@@ -1,0 +1,4 @@
+#include "core/process/small_data_module.h"
+
+TSmallDataModule::TSmallDataModule() = default;
+TSmallDataModule::~TSmallDataModule() = default;

@@ -1,0 +1,537 @@
+#include "core/schema/demo_data.h"
+
+#include "core/users/password_hash.h"
+#include "core/schema/schema_install.h"
+#include "platform/datetime.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+// splitmix64: small, fast and the same on every platform.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t next()
+    {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // 0 .. n-1
+    int below(int n) { return n <= 0 ? 0 : int(next() % uint64_t(n)); }
+    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+    bool chance(int percent) { return below(100) < percent; }
+
+private:
+    uint64_t state_;
+};
+
+// Parameters per INSERT statement. The embedded engine looks bound parameters up by
+// number in a list, so its statements stay short; PostgreSQL gains from fewer round
+// trips.
+int maxParams(const Connection& c) { return c.engine() == DbEngine::SQLite ? 120 : 1000; }
+
+// Multi-row INSERT statements of a fixed column list, with positional parameters.
+class BatchInsert {
+public:
+    // Rows of a table with a foreign key go after the rows of its parent: flushing
+    // flushes the parent first.
+    BatchInsert(Connection& c, const QString& table, const QStringList& columns, BatchInsert* parent = nullptr)
+        : c_(c), parent_(parent), table_(table), columns_(columns),
+          rowsPerStatement_(std::max(1, std::min(200, maxParams(c) / int(columns.size()))))
+    {
+    }
+    ~BatchInsert() = default;
+
+    void add(std::vector<Variant> row)
+    {
+        Q_ASSERT(row.size() == size_t(columns_.size()));
+        for (Variant& v : row)
+            pending_.push_back(std::move(v));
+        ++pendingRows_;
+        ++total_;
+        if (pendingRows_ == rowsPerStatement_)
+            flush();
+    }
+
+    void flush()
+    {
+        if (pendingRows_ == 0)
+            return;
+        if (parent_)
+            parent_->flush();
+        if (pendingRows_ != preparedRows_) {
+            const QString one = u'(' + QStringList(columns_.size(), QStringLiteral("?")).join(u',') + u')';
+            sql_ = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, columns_.join(QStringLiteral(", "))) +
+                   QStringList(pendingRows_, one).join(QStringLiteral(", "));
+            preparedRows_ = pendingRows_;
+        }
+        c_.execute(sql_, pending_);
+        pending_.clear();
+        pendingRows_ = 0;
+    }
+
+    int total() const { return total_; }
+
+private:
+    Connection& c_;
+    BatchInsert* parent_;
+    QString table_;
+    QStringList columns_;
+    int rowsPerStatement_;
+    std::vector<Variant> pending_;
+    int pendingRows_ = 0;
+    int preparedRows_ = -1;
+    QString sql_;
+    int total_ = 0;
+};
+
+Variant date(int y, int m, int d) { return Variant::fromDate(EncodeDate(y, m, d)); }
+const Variant& live()
+{
+    static const Variant v = date(9999, 12, 31);
+    return v;
+}
+Variant null() { return Variant::null(); }
+
+struct Railway {
+    int code;
+    const char* name;
+    const char* shortName;
+};
+const Railway kRailways[] = {
+    {1, "Северо-Западная", "СЗЖД"}, {10, "Центральная", "ЦЖД"},    {17, "Приволжская", "ПВЖД"},
+    {24, "Южно-Уральская", "ЮУЖД"}, {28, "Восточная", "ВЖД"},      {51, "Дальневосточная", "ДВЖД"},
+    {63, "Северная", "СЖД"},        {76, "Западная", "ЗЖД"},
+};
+
+const char* const kStations[] = {
+    "Березовка",  "Сосновка",   "Каменка",   "Ольховка",  "Дубровка",  "Липовка",    "Заречная",  "Озерная",
+    "Полевая",    "Лесная",     "Речная",    "Горная",    "Степная",   "Луговая",    "Светлая",   "Ясная",
+    "Кедровая",   "Рябиновая",  "Вишневая",  "Садовая",   "Ключевая",  "Родниковая", "Песчаная",  "Ивановка",
+};
+constexpr int kStationCount = int(sizeof(kStations) / sizeof(kStations[0]));
+
+QString station(int i) { return QString::fromUtf8(kStations[((i % kStationCount) + kStationCount) % kStationCount]); }
+
+// Kinds of structures: the C_ZUVO codes by element-tree template, and how often the
+// generator picks each (bridges and pipes are the bulk of a real register).
+struct Kind {
+    int code;
+    int weight;
+    const char* obstacle;
+};
+const Kind kKinds[] = {
+    {10, 14, "река"},      {20, 8, "река"},       {30, 4, "ручей"},     {40, 3, "река"},
+    {50, 1, "ручей"},      {55, 1, "овраг"},      {80, 3, "река"},      {85, 4, "автодорога"},
+    {90, 1, "цех"},        {100, 2, "железная дорога"}, {290, 1, "канал"},
+    {60, 3, "железная дорога"},
+    {110, 16, "ручей"},    {120, 4, "ручей"},     {130, 5, "лог"},      {140, 2, "лог"},
+    {150, 4, "ручей"},     {160, 1, "лог"},
+    {165, 2, "железная дорога"},
+    {170, 2, "кювет"},     {180, 1, "ливневый сток"}, {182, 1, "кювет"}, {184, 1, "канал"}, {280, 1, "склон"},
+    {190, 2, "автодорога"},
+    {210, 1, "горный массив"},
+    {230, 2, "откос"},
+    {250, 1, "пойма"},
+    {240, 1, "склон"},     {260, 1, "селевой лог"},
+    {270, 2, "ручей"},
+};
+// One kind of each element-tree template (101, 103, 105, 106, 107, 108, 111, 112,
+// 113, 114, 115): the first structures take these, so a small set shows them all.
+const int kOnePerTemplate[] = {10, 110, 60, 210, 190, 165, 270, 170, 230, 250, 240};
+
+const Kind& kindByCode(int code)
+{
+    for (const Kind& k : kKinds) {
+        if (k.code == code)
+            return k;
+    }
+    return kKinds[0];
+}
+
+int pickKind(Random& rnd)
+{
+    static const int total = [] {
+        int t = 0;
+        for (const Kind& k : kKinds)
+            t += k.weight;
+        return t;
+    }();
+    int r = rnd.below(total);
+    for (const Kind& k : kKinds) {
+        if (r < k.weight)
+            return k.code;
+        r -= k.weight;
+    }
+    return kKinds[0].code;
+}
+
+// Material code of a structure by its kind (0 reinforced concrete, 1 metal, 2 mixed,
+// 3 wood, 4 stone); null for kinds without one.
+Variant materialOfKind(int code)
+{
+    switch (code) {
+    case 10: case 110: case 130: case 170: case 180: return Variant(0);
+    case 20: case 150: case 184: return Variant(1);
+    case 40: case 140: return Variant(2);
+    case 50: case 160: return Variant(3);
+    case 30: case 120: case 230: return Variant(4);
+    default: return null();
+    }
+}
+
+// The first element-code level of a kind's tree (for defect element codes).
+qint64 treeRootOfKind(int code)
+{
+    if ((code >= 10 && code <= 55) || (code >= 80 && code <= 100) || code == 290)
+        return 101;
+    switch (code) {
+    case 60: return 105;
+    case 165: return 108;
+    case 170: case 180: case 182: case 184: case 280: return 112;
+    case 190: return 107;
+    case 210: return 106;
+    case 230: return 113;
+    case 240: case 260: return 115;
+    case 250: return 114;
+    case 270: return 111;
+    default: return 103;
+    }
+}
+
+struct Distance {
+    int predId;
+    int number;
+    int dorKod;
+};
+
+void insertDictionaries(Connection& c)
+{
+    BatchInsert dic(c, QStringLiteral("IC00.H_DIC_OBJECTS"),
+                    {"OBJECT_ID", "CLASS_ID", "OBJECT_KOD", "OBJECT_NAME", "OBJECT_SNAME", "COR_TIP", "DATE_ND",
+                     "DATE_KD"});
+    int id = 1;
+    auto item = [&](int cls, int kod, const char* name, const char* sname) {
+        dic.add({Variant(id++), Variant(cls), Variant(kod), Variant(QString::fromUtf8(name)),
+                 Variant(QString::fromUtf8(sname)), Variant("I"), date(1990, 1, 1), live()});
+    };
+    // Kinds of elements of a structure.
+    item(1413, 10, "сооружение", "соор.");
+    item(1413, 20, "пролетное строение", "пр. стр.");
+    item(1413, 30, "опора", "опора");
+    item(1413, 40, "мостовое полотно", "м. полотно");
+    item(1413, 50, "сход", "сход");
+    item(1413, 60, "регуляционное сооружение", "рег. соор.");
+    item(1413, 70, "подход", "подход");
+    item(1413, 80, "смотровое приспособление", "смотр. присп.");
+    // Purposes of tracks.
+    item(33, 1, "главный", "гл.");
+    item(33, 2, "приемо-отправочный", "п/о");
+    item(33, 3, "подъездной", "подъезд.");
+    item(33, 4, "сортировочный", "сорт.");
+    // Units of defect volumes.
+    item(1453, 10, "т", "т");
+    item(1453, 20, "куб. м", "м3");
+    item(1453, 30, "кв. м", "м2");
+    item(1453, 50, "пог. м", "п.м");
+    item(1453, 210, "шт.", "шт.");
+    // Materials.
+    item(1420, 10, "сталь", "ст.");
+    item(1420, 20, "бетон", "бет.");
+    item(1420, 30, "железобетон", "ж/б");
+    item(1420, 50, "дерево", "дер.");
+    item(1420, 60, "камень", "кам.");
+    dic.flush();
+
+    BatchInsert stepr(c, QStringLiteral("IPI0.S_STEPR"),
+                      {"C_STEPR", "N_STEPR", "C_RAZ", "MIN", "MAX", "KAT", "KAT_1991", "B_OTS", "D_OTS", "G_OTS",
+                       "R_OTS", "C_DEF", "DATE_ND", "DATE_KD"});
+    struct StepRow {
+        int code;
+        const char* name;
+        double lo, hi;
+        int kat, kat1991, b, d, g, r, def;
+    };
+    const StepRow steps[] = {
+        {10, "ширина раскрытия трещины до 0,3 мм", 0, 0.3, 1, 1, 1, 2, 1, 1, 205},
+        {20, "ширина раскрытия трещины 0,3 - 1 мм", 0.3, 1, 2, 2, 2, 3, 2, 2, 205},
+        {30, "ширина раскрытия трещины более 1 мм", 1, 10, 3, 3, 4, 4, 3, 3, 205},
+        {40, "площадь выщелачивания до 1 кв. м", 0, 1, 1, 1, 1, 1, 1, 1, 255},
+        {50, "площадь выщелачивания более 1 кв. м", 1, 100, 2, 2, 2, 3, 1, 2, 255},
+        {60, "потеря сечения до 10 %", 0, 10, 2, 1, 2, 2, 3, 2, 3700},
+        {70, "потеря сечения более 10 %", 10, 100, 3, 2, 4, 3, 4, 4, 3700},
+    };
+    for (const StepRow& s : steps)
+        stepr.add({Variant(s.code), Variant(QString::fromUtf8(s.name)), Variant(10), Variant(s.lo), Variant(s.hi),
+                   Variant(s.kat), Variant(s.kat1991), Variant(s.b), Variant(s.d), Variant(s.g), Variant(s.r),
+                   Variant(s.def), date(1990, 1, 1), live()});
+    stepr.flush();
+
+    BatchInsert qual(c, QStringLiteral("IPI0.S_QUAL"),
+                     {"C_QUAL", "N_QUAL", "KAT", "KAT_1991", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "C_DEF", "DATE_ND",
+                      "DATE_KD"});
+    struct QualRow {
+        int code;
+        const char* name;
+        int kat, kat1991, b, d, g, r, def;
+    };
+    const QualRow quals[] = {
+        {10, "единичные трещины", 1, 1, 1, 2, 1, 1, 205},
+        {20, "сетка трещин", 2, 2, 2, 3, 2, 2, 205},
+        {30, "выщелачивание бетона", 1, 2, 1, 2, 1, 2, 255},
+        {40, "коррозия металла", 2, 2, 2, 3, 3, 3, 3700},
+        {50, "разрушение гидроизоляции", 2, 1, 1, 3, 1, 2, 505},
+    };
+    for (const QualRow& q : quals)
+        qual.add({Variant(q.code), Variant(QString::fromUtf8(q.name)), Variant(q.kat), Variant(q.kat1991),
+                  Variant(q.b), Variant(q.d), Variant(q.g), Variant(q.r), Variant(q.def), date(1990, 1, 1), live()});
+    qual.flush();
+}
+
+}  // namespace
+
+QByteArray DemoVersionKey(uint64_t seed, int id, int version)
+{
+    QByteArray key(13, '\0');
+    const uint32_t u = uint32_t(id);
+    key[0] = char(u >> 24);
+    key[1] = char(u >> 16);
+    key[2] = char(u >> 8);
+    key[3] = char(u);
+    key[4] = char(version);
+    Random r(seed ^ (uint64_t(u) << 8) ^ uint64_t(version) ^ 0x5A17C0DEull);
+    uint64_t tail = r.next();
+    for (int i = 0; i < 8; ++i)
+        key[5 + i] = char(tail >> (8 * i));
+    return key;
+}
+
+DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
+{
+    if (o.structures < 1 || o.structures > 100000)
+        throw Exception(QStringLiteral("Число сооружений демонстрационных данных должно быть от 1 до 100000"));
+    if (o.railways < 1 || o.railways > int(sizeof(kRailways) / sizeof(kRailways[0])))
+        throw Exception(QStringLiteral("Число дорог демонстрационных данных должно быть от 1 до 8"));
+    if (o.adminPassword.isEmpty())
+        throw Exception(QStringLiteral("Не задан пароль администратора для демонстрационных данных"));
+
+    DemoDataSummary sum;
+    Random rnd(o.seed);
+    std::lock_guard lock(c.lock());
+    Transaction tx(c);
+
+    // Railways, enterprises and their subordination.
+    BatchInsert dor(c, QStringLiteral("IC00.DOR"), {"DOR_KOD", "NAME", "SNAME"});
+    const QStringList predColumns = {"PRED_ID", "NAME", "SNAME", "SNAME2", "NOM", "DOR_KOD", "OTR_KOD",
+                                     "GR_ID",   "VD_ID", "COR_TIP", "DATE_ND", "DATE_KD"};
+    BatchInsert hPred(c, QStringLiteral("IC00.H_PRED"), predColumns);
+    BatchInsert phPred(c, QStringLiteral("IC01.PH_PRED"), predColumns);
+    BatchInsert vert(c, QStringLiteral("IC00.H_VERTSV_MPS"),
+                     {"PRED_V_ID", "PRED_N_ID", "COR_TIP", "DATE_ND", "DATE_KD"});
+    auto pred = [&](std::vector<Variant> row) {
+        hPred.add(row);
+        phPred.add(std::move(row));
+    };
+
+    const int perRailway = (o.structures + o.railways - 1) / o.railways;
+    const int distancesPerRailway = std::clamp(perRailway / 150, 2, 20);
+    std::vector<std::vector<Distance>> distances(size_t(o.railways));
+    for (int r = 0; r < o.railways; ++r) {
+        const Railway& rw = kRailways[r];
+        dor.add({Variant(rw.code), Variant(QString::fromUtf8(rw.name)), Variant(QString::fromUtf8(rw.shortName))});
+        const int unitId = rw.code * 1000;
+        pred({Variant(unitId), Variant(QStringLiteral("%1 железная дорога").arg(QString::fromUtf8(rw.name))),
+              Variant(QString::fromUtf8(rw.shortName)), Variant(QString()), Variant(0), Variant(rw.code),
+              Variant(1), Variant(12), Variant(12), Variant("I"), date(1990, 1, 1), live()});
+        for (int k = 1; k <= distancesPerRailway; ++k) {
+            const int id = unitId + k;
+            const QString st = station(r * 7 + k);
+            const Variant vd = Variant(k % 2 ? 802 : 804);
+            // A past version under the old name, then the current one.
+            pred({Variant(id), Variant(QStringLiteral("ПЧ-%1 %2 (до реорганизации)").arg(k).arg(st)),
+                  Variant(QStringLiteral("ПЧ-%1").arg(k)), Variant(st), Variant(k), Variant(rw.code), Variant(1),
+                  Variant(25), vd, Variant("I"), date(1990, 1, 1), date(2010, 1, 1)});
+            pred({Variant(id), Variant(QStringLiteral("ПЧ-%1 %2").arg(k).arg(st)),
+                  Variant(QStringLiteral("ПЧ-%1").arg(k)), Variant(st), Variant(k), Variant(rw.code), Variant(1),
+                  Variant(25), vd, Variant("I"), date(2010, 1, 1), live()});
+            vert.add({Variant(rw.code), Variant(id), Variant("I"), date(1990, 1, 1), live()});
+            distances[size_t(r)].push_back({id, k, rw.code});
+        }
+    }
+    dor.flush();
+    hPred.flush();
+    phPred.flush();
+    vert.flush();
+    sum.railways = o.railways;
+    sum.enterprises = hPred.total();
+
+    insertDictionaries(c);
+
+    // The administrator of the local mode.
+    c.execute(QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, KEM_3, "
+                             "KEM_4, L_NAME, F_NAME, S_NAME, EMAIL, ERRORS_COUNT, BLOCKED, REG_DATE) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {Variant(1), Variant(MakePasswordHash(o.adminPassword)), Variant(o.adminLogin), Variant(10),
+               Variant(30), Variant(1), Variant(0), Variant(QStringLiteral("Администратор")), Variant(QString()),
+               Variant(QString()), null(), Variant(0), Variant(0),
+               Variant::fromDate(EncodeDateTime(2024, 1, 1, 9, 0, 0, 0))});
+
+    // Structures.
+    BatchInsert zuvo(c, QStringLiteral("IPI0.I_ZUVO"),
+                     {"I_ZUVO", "H_I_ZUVO", "N_ZUVO", "C_ZUVO", "DOR_KOD", "PRED_ID", "OLD_PK", "N_DIST", "UP_ID",
+                      "C_KP", "SPC_PUT_ID", "LOCATION", "KM", "PKT", "M", "PUT", "T_PR", "DAT_EXP", "GODR",
+                      "GOD_END", "C_MAT_ZUVO", "TEMPORAL", "OWNER", "G_OTS", "DOP_INF", "DATE_ND", "DATE_KD"});
+    BatchInsert put(c, QStringLiteral("IPI0.I_PUT_ZUVO"),
+                    {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "PUTGL_ID", "UP_ID", "KM", "PKT", "M", "NOM",
+                     "DATE_ND", "DATE_KD"},
+                    &zuvo);
+    BatchInsert mosttr(c, QStringLiteral("IPI0.I_MOSTTR"),
+                       {"I_ZUVO", "H_I_ZUVO", "YEARTR", "KOL_OTV", "OTV", "H_NAS", "SX", "L_TR", "DATE_ND", "DATE_KD"},
+                       &zuvo);
+    BatchInsert mvod(c, QStringLiteral("IPI0.I_MVOD"),
+                     {"I_ZUVO", "H_I_ZUVO", "UBB", "UMB", "DELT", "G_R", "V", "NAL", "DATE_ND", "DATE_KD"}, &zuvo);
+    BatchInsert def(c, QStringLiteral("IPI0.I_DEF"),
+                    {"I_ZUVO", "H_I_ZUVO", "I_DEF", "KAT", "KAT_1991", "N_EL", "N_PUT", "MESTO", "D_OBNAR", "D_VYP",
+                     "D_REM", "PRZ", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "C_ELEM", "C_DEF"},
+                    &zuvo);
+    BatchInsert qualH(c, QStringLiteral("IPI0.I_QUAL"), {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_QUAL", "DATA"}, &def);
+    BatchInsert steprH(c, QStringLiteral("IPI0.I_STEPR"),
+                       {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_STEPR", "VAL", "DATA"}, &def);
+
+    static const int kDefectCodes[] = {205, 255, 505, 3700};
+    int made = 0;
+    for (int r = 0; r < o.railways && made < o.structures; ++r) {
+        const std::vector<Distance>& ds = distances[size_t(r)];
+        const int count = std::min(perRailway, o.structures - made);
+        for (int seq = 1; seq <= count; ++seq, ++made) {
+            const Distance& dist = ds[size_t((seq - 1) % int(ds.size()))];
+            const int id = dist.dorKod * 100000 + seq;
+            const int kind = made < int(std::size(kOnePerTemplate)) ? kOnePerTemplate[made] : pickKind(rnd);
+            const Kind& k = kindByCode(kind);
+            const int km = (dist.number - 1) * 100 + rnd.between(1, 100);
+            const int pkt = rnd.between(1, 10);
+            const double m = rnd.below(10000) / 100.0;
+            const int section = (km - 1) % 100 / 20 + 1;
+            const int upId = dist.predId * 10 + section;
+            const int tracks = rnd.chance(30) ? 2 : 1;
+            const int stationBase = dist.predId + section;
+            const QString location = station(stationBase) + QStringLiteral(" - ") + station(stationBase + 1);
+            const int built = rnd.between(1890, 1995);
+            const bool retired = rnd.chance(2);
+            const bool temporal = rnd.chance(1);
+            const int owner = kind == 85 && rnd.chance(50) ? 0 : 1;
+            const int versions = [&] {
+                const int v = rnd.below(10);
+                return v < 6 ? 1 : v < 9 ? 2 : 3;
+            }();
+            int year = rnd.between(1995, 2012);
+            int dayOfYear = rnd.between(0, 360);
+            for (int v = 0; v < versions; ++v) {
+                const QByteArray key = DemoVersionKey(o.seed, id, v);
+                const Variant hKey = Variant::fromBytes(key);
+                const Variant nd = Variant::fromDate(EncodeDate(year, 1, 1) + dayOfYear);
+                Variant kd = live();
+                if (v + 1 < versions) {
+                    year += rnd.between(2, 6);
+                    dayOfYear = rnd.between(0, 360);
+                    kd = Variant::fromDate(EncodeDate(year, 1, 1) + dayOfYear);
+                }
+                const bool current = v + 1 == versions;
+                const QString putText = tracks == 2 ? QStringLiteral("1, 2") : QStringLiteral("1");
+                zuvo.add({Variant(id), hKey, Variant(QString::number(seq)), Variant(kind), Variant(dist.dorKod),
+                          Variant(dist.predId), Variant(dist.predId), Variant(dist.number), Variant(upId),
+                          Variant(upId * 10 + 1), Variant(1), Variant(location), Variant(km), Variant(pkt),
+                          Variant(m), Variant(putText), Variant(QString::fromUtf8(k.obstacle)), Variant(built + 1),
+                          Variant(built), retired && current ? Variant(2015 + rnd.below(8)) : null(),
+                          materialOfKind(kind), Variant(temporal ? 1 : 0), Variant(owner), Variant(double(tracks)),
+                          v > 0 ? Variant(QStringLiteral("Реконструкция %1 г.").arg(YearOf(nd.toDate())))
+                                : null(),
+                          nd, kd});
+                ++sum.versions;
+                for (int t = 1; t <= tracks; ++t)
+                    put.add({Variant(id), hKey, Variant(t), Variant(10), Variant(0), Variant(upId * 10 + t),
+                             Variant(upId), Variant(km), Variant(pkt), Variant(m), Variant(QString::number(t)), nd,
+                             kd});
+                if (kind == 270)
+                    mosttr.add({Variant(id), hKey, Variant(built), Variant(1 + rnd.below(3)),
+                                Variant(rnd.between(10, 60) / 10.0), Variant(rnd.between(20, 150) / 10.0),
+                                Variant(QStringLiteral("1x%1").arg(rnd.between(2, 6))),
+                                Variant(rnd.between(100, 600) / 10.0), nd, kd});
+                if (current && (treeRootOfKind(kind) == 101 || treeRootOfKind(kind) == 103) && rnd.chance(25)) {
+                    const double low = rnd.between(100, 2000) / 100.0;
+                    mvod.add({Variant(id), hKey, Variant(low + rnd.between(50, 400) / 100.0), Variant(low),
+                              Variant(rnd.between(0, 80) / 100.0), Variant(rnd.between(20, 300) / 100.0),
+                              Variant(rnd.between(5, 30) / 10.0), Variant(rnd.below(2)), nd, kd});
+                }
+                if (current && rnd.chance(20)) {
+                    const int defects = rnd.between(1, 3);
+                    const qint64 root = treeRootOfKind(kind);
+                    for (int d = 1; d <= defects; ++d) {
+                        const int code = kDefectCodes[rnd.below(int(std::size(kDefectCodes)))];
+                        const int kat = rnd.between(1, 3);
+                        const int found = year + rnd.between(0, 10);
+                        const TDateTime foundDate = EncodeDate(std::min(found, 2023), rnd.between(1, 12), 1);
+                        const bool removed = rnd.chance(30);
+                        const qint64 elem = root * 1000000000000ll + qint64(rnd.between(1, 4)) * 10000000000ll;
+                        def.add({Variant(id), hKey, Variant(d), Variant(kat), Variant(std::max(1, kat - rnd.below(2))),
+                                 Variant(rnd.between(1, 3)), Variant(rnd.between(1, tracks)),
+                                 Variant(QStringLiteral("пролет %1").arg(rnd.between(1, 3))),
+                                 Variant::fromDate(foundDate), Variant::fromDate(foundDate + 365),
+                                 removed ? Variant::fromDate(foundDate + rnd.between(30, 700)) : null(),
+                                 code == 505 ? Variant("Н") : null(), Variant(rnd.between(1, 5)),
+                                 Variant(rnd.between(1, 5)), Variant(rnd.between(1, 5)), Variant(rnd.between(1, 5)),
+                                 Variant(double(elem)), Variant(code)});
+                        ++sum.defects;
+                        qualH.add({Variant(id), hKey, Variant(d), Variant(1), Variant(rnd.between(1, 5) * 10),
+                                   Variant::fromDate(foundDate)});
+                        steprH.add({Variant(id), hKey, Variant(d), Variant(1), Variant(rnd.between(1, 7) * 10),
+                                    Variant(rnd.between(1, 300) / 100.0), Variant::fromDate(foundDate)});
+                    }
+                }
+            }
+            ++sum.structures;
+        }
+    }
+    zuvo.flush();
+    put.flush();
+    mosttr.flush();
+    mvod.flush();
+    def.flush();
+    qualH.flush();
+    steprH.flush();
+    sum.trackLinks = put.total();
+    tx.commit();
+    return sum;
+}
+
+bool DatabaseHasData(Connection& c)
+{
+    Query q(c);
+    for (const char* table : {"IC00.DOR", "IPI0.I_ZUVO"}) {
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+        q.open();
+        const bool has = q.field(0).asInteger() > 0;
+        q.close();
+        if (has)
+            return true;
+    }
+    return false;
+}
+
+bool PrepareDatabase(Connection& c, const DemoDataOptions& options)
+{
+    InstallSchema(c);
+    if (DatabaseHasData(c))
+        return false;
+    GenerateDemoData(c, options);
+    return true;
+}

@@ -1,0 +1,230 @@
+#include "core/schema/schema_install.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+// Tables whose rows the change log does not record: its own tables and the
+// per-user working rows.
+const QStringList kNotLogged = {
+    QStringLiteral("I_SESSIONS"),   QStringLiteral("I_EVENTS"), QStringLiteral("I_CHANGE_LOG"),
+    QStringLiteral("I_CHANGE_DATA"), QStringLiteral("I_TABLES"), QStringLiteral("I_FIELDS"),
+    QStringLiteral("I_USER_EXT"),   QStringLiteral("I_DESKTOP"),
+};
+
+QString quoted(const QString& s)
+{
+    QString r = s;
+    r.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + r + u'\'';
+}
+
+}  // namespace
+
+QStringList SplitSqlScript(const QString& script)
+{
+    QStringList out;
+    QString cur;
+    const int n = script.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = script.at(i);
+        const QChar next = i + 1 < n ? script.at(i + 1) : QChar();
+        if (c == u'-' && next == u'-') {
+            while (i < n && script.at(i) != u'\n')
+                ++i;
+            cur += u'\n';
+            continue;
+        }
+        if (c == u'/' && next == u'*') {
+            i += 2;
+            while (i < n && !(script.at(i) == u'*' && i + 1 < n && script.at(i + 1) == u'/'))
+                ++i;
+            ++i;
+            cur += u' ';
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            // Quoted text or identifier; a doubled quote stays inside.
+            cur += c;
+            for (++i; i < n; ++i) {
+                cur += script.at(i);
+                if (script.at(i) == c) {
+                    if (i + 1 < n && script.at(i + 1) == c) {
+                        cur += c;
+                        ++i;
+                    } else {
+                        break;
+                    }
+                }
+            }
+            continue;
+        }
+        if (c == u';') {
+            const QString s = cur.trimmed();
+            if (!s.isEmpty())
+                out.append(s);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    const QString s = cur.trimmed();
+    if (!s.isEmpty())
+        out.append(s);
+    return out;
+}
+
+std::vector<SchemaTableScript> ParseSchemaScript(const QString& script)
+{
+    static const QRegularExpression createTable(
+        QStringLiteral("^CREATE\\s+TABLE\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\.\\s*([A-Za-z_][A-Za-z0-9_]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression anyCreateTable(QStringLiteral("^CREATE\\s+TABLE\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    std::vector<SchemaTableScript> groups;
+    for (const QString& stmt : SplitSqlScript(script)) {
+        const auto m = createTable.match(stmt);
+        if (m.hasMatch()) {
+            groups.push_back({m.captured(1).toUpper(), m.captured(2).toUpper(), {stmt}});
+            continue;
+        }
+        if (anyCreateTable.match(stmt).hasMatch())
+            throw Exception(QStringLiteral("Схема: таблица без имени схемы: ") + stmt.left(80));
+        if (groups.empty())
+            throw Exception(QStringLiteral("Схема: инструкция до первой таблицы: ") + stmt.left(80));
+        groups.back().statements.append(stmt);
+    }
+    return groups;
+}
+
+QStringList SchemaScriptNames()
+{
+    return {QStringLiteral("IC00"), QStringLiteral("IC01"), QStringLiteral("ICP0"), QStringLiteral("IPI0"),
+            QStringLiteral("TEMPO")};
+}
+
+QString SchemaScriptText(const QString& schema)
+{
+    QFile f(QStringLiteral(":/schema/%1.sql").arg(schema));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не найден сценарий схемы %1").arg(schema));
+    return QString::fromUtf8(f.readAll());
+}
+
+QStringList ExistingTables(Connection& connection, const QStringList& schemas)
+{
+    QStringList quotedSchemas;
+    for (const QString& s : schemas)
+        quotedSchemas.append(quoted(s.toUpper()));
+    Query q(connection);
+    q.setSql(QStringLiteral("SELECT TABSCHEMA, TABNAME FROM SYSCAT.TABLES WHERE TABSCHEMA IN (%1)")
+                 .arg(quotedSchemas.join(QStringLiteral(", "))));
+    q.open();
+    QStringList out;
+    for (; !q.eof(); q.next())
+        out.append(q.field(0).asString().trimmed().toUpper() + u'.' + q.field(1).asString().trimmed().toUpper());
+    q.close();
+    return out;
+}
+
+void RegisterChangeLogTables(Connection& connection, const QStringList& tables)
+{
+    if (tables.isEmpty())
+        return;
+    Query q(connection);
+    auto maxPlusOne = [&](const QString& sql) {
+        q.setSql(sql);
+        q.open();
+        const int v = q.field(0).isNull() ? 1 : q.field(0).asInteger() + 1;
+        q.close();
+        return v;
+    };
+    int tabId = maxPlusOne(QStringLiteral("SELECT MAX(TAB_ID) FROM IPI0.I_TABLES"));
+    int fieldId = maxPlusOne(QStringLiteral("SELECT MAX(FIELD_ID) FROM IPI0.I_FIELDS"));
+
+    for (const QString& rawName : tables) {
+        const QString table = rawName.toUpper();
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_TABLES WHERE UPPER(TAB_NAME) = :TAB_NAME"));
+        q.paramByName(QStringLiteral("TAB_NAME")).setAsString(table);
+        q.open();
+        const bool known = q.field(0).asInteger() > 0;
+        q.close();
+        if (known)
+            continue;
+
+        connection.execute(QStringLiteral("INSERT INTO IPI0.I_TABLES (TAB_ID, TAB_NAME) VALUES (?, ?)"),
+                           {Variant(tabId), Variant(table)});
+        q.setSql(QStringLiteral("SELECT COLNAME, TYPENAME, KEYSEQ FROM SYSCAT.COLUMNS "
+                                "WHERE TABSCHEMA = 'IPI0' AND TABNAME = :TAB_NAME ORDER BY COLNO"));
+        q.paramByName(QStringLiteral("TAB_NAME")).setAsString(table);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const Field& keySeq = q.field(2);
+            const Variant pk = keySeq.isNull() || keySeq.asInteger() <= 0 ? Variant::null() : Variant(keySeq.asInteger());
+            connection.execute(QStringLiteral("INSERT INTO IPI0.I_FIELDS (FIELD_ID, TAB_ID, FIELD_NAME, DATA_TYPE, PK) "
+                                              "VALUES (?, ?, ?, ?, ?)"),
+                               {Variant(fieldId++), Variant(tabId), Variant(q.field(0).asString().trimmed()),
+                                Variant(q.field(1).asString().trimmed()), pk});
+        }
+        q.close();
+        ++tabId;
+    }
+}
+
+SchemaInstallResult InstallSchemaScripts(Connection& connection,
+                                         const std::vector<std::pair<QString, QString>>& scripts)
+{
+    struct Parsed {
+        QString schema;
+        std::vector<SchemaTableScript> groups;
+    };
+    std::vector<Parsed> parsed;
+    QStringList schemas;
+    for (const auto& [schema, text] : scripts) {
+        parsed.push_back({schema.toUpper(), ParseSchemaScript(text)});
+        schemas.append(schema.toUpper());
+        for (const SchemaTableScript& g : parsed.back().groups) {
+            if (g.schema != schema.toUpper())
+                throw Exception(QStringLiteral("Схема %1: таблица другой схемы %2.%3").arg(schema, g.schema, g.table));
+        }
+    }
+
+    SchemaInstallResult result;
+    std::lock_guard lock(connection.lock());
+    Transaction tx(connection);
+    const QSet<QString> existing = [&] {
+        const QStringList l = ExistingTables(connection, schemas);
+        return QSet<QString>(l.begin(), l.end());
+    }();
+    QStringList logged;
+    for (const Parsed& p : parsed) {
+        for (const SchemaTableScript& g : p.groups) {
+            const QString name = g.schema + u'.' + g.table;
+            if (existing.contains(name)) {
+                ++result.existingTables;
+                continue;
+            }
+            for (const QString& stmt : g.statements)
+                connection.execute(stmt);
+            result.createdTables.append(name);
+            if (g.schema == QStringLiteral("IPI0") && !kNotLogged.contains(g.table))
+                logged.append(g.table);
+        }
+    }
+    RegisterChangeLogTables(connection, logged);
+    tx.commit();
+    return result;
+}
+
+SchemaInstallResult InstallSchema(Connection& connection)
+{
+    std::vector<std::pair<QString, QString>> scripts;
+    for (const QString& name : SchemaScriptNames())
+        scripts.emplace_back(name, SchemaScriptText(name));
+    return InstallSchemaScripts(connection, scripts);
+}

@@ -1,4 +1,0 @@
-#include "core/small_data_module.h"
-
-TSmallDataModule::TSmallDataModule() = default;
-TSmallDataModule::~TSmallDataModule() = default;

@@ -1,0 +1,154 @@
+#include "core/sql/query_prep.h"
+
+#include "core/process/globals.h"
+#include "core/sql/sql_dialect.h"
+#include "platform/clock.h"
+#include "platform/datetime.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/format.h"
+
+
+const char* const kDb2StringModeMessage =
+    "Неверно сконфигурирован параметр клиента DB2,\r\n"
+    "отвечающий за представление строковых данных.\r\n"
+    "Обратитесь к администратору базы данных или \r\n"
+    "сервера приложений для установки верного значения\r\n"
+    "параметра CLI OleDBReturnCharAsWChar=0";
+
+void SetAdoParamType(Param& param, AdoParamType type)
+{
+    const Variant v = param.value();
+    if (v.isClear() || v.isArray())
+        return;
+    const FieldType logical = param.dataType();
+    switch (type) {
+    case adDBDate:
+        // DBTYPE_DBDATE carries year, month and day only.
+        try {
+            param.setValue(Variant::fromDate(DateOf(v.toDate())));
+        } catch (const EVariantError&) {
+            // A value that is no date stays as it is; the database reports it.
+            return;
+        }
+        break;
+    case adDouble:
+        try {
+            param.setValue(Variant(v.toDouble()));
+        } catch (const EVariantError&) {
+            return;
+        }
+        break;
+    case adBinary:
+        return;
+    }
+    // The logical type stays what the caller chose (a BCD parameter is still BCD).
+    param.setDataType(logical);
+}
+
+void PrepareQueryForDatabase(Query& query, TDateTime currentDate)
+{
+    if (UseMsSql())
+        TranslateSqlDialect(query);
+    for (Param& p : query.params()) {
+        if (p.name().toUpper().contains(QStringLiteral("CURR_DATE"))) {
+            if (!UseMsSql()) {
+                p.setValue(Variant::fromDate(currentDate));
+                SetAdoParamType(p, adDBDate);
+            } else {
+                p.setDataType(ftString);
+                p.setValue(Variant(FormatDateTime(SqlDateFormat(), currentDate)));
+            }
+        }
+        const FieldType t = p.dataType();
+        if (t == ftDate || t == ftDateTime)
+            SetAdoParamType(p, adDBDate);
+        else if (t == ftBCD)
+            SetAdoParamType(p, adDouble);
+    }
+}
+
+QString LastSqlInfoText(const Query& query)
+{
+    return QStringLiteral(" Имя: ") + query.name() + QStringLiteral(" Текст: \r\n") + query.sqlText();
+}
+
+void QueryBeforeOpen(QueryHookHost& host, DataSet& dataSet)
+{
+    auto* query = dynamic_cast<Query*>(&dataSet);
+    if (!query)
+        return;
+    PrepareQueryForDatabase(*query, host.queryDate());
+    host.setLastSqlInfo(LastSqlInfoText(*query));
+    host.traceQuery(*query);
+}
+
+void AttachQueryHook(Query& query, QueryHookHost& host)
+{
+    query.setBeforeOpen([&host](DataSet& ds) { QueryBeforeOpen(host, ds); });
+}
+
+void SetBeforeOpen(QueryHookHost& host, const std::vector<DataSet*>& dataSets)
+{
+    for (DataSet* ds : dataSets) {
+        if (!ds)
+            continue;
+        if (auto* q = dynamic_cast<Query*>(ds); q && !q->hasBeforeOpen())
+            AttachQueryHook(*q, host);
+        ds->setEnableBCD(false);
+    }
+}
+
+CurrentDateProperty::CurrentDateProperty(TDateTime initial) : value_(initial) {}
+
+TDateTime CurrentDateProperty::get()
+{
+    if (value_ == 0)
+        set(DateOf(Clock::today()));
+    return value_;
+}
+
+void CurrentDateProperty::set(TDateTime value)
+{
+    value_ = value;
+    if (onChange_)
+        onChange_(value);
+}
+
+QString GetDecimalSeparator()
+{
+    const QChar c = regionalSettings().decimalSeparator;
+    return c.isNull() ? QString() : QString(c);
+}
+
+QString GetShortDateFormat()
+{
+    return regionalSettings().shortDateFormat;
+}
+
+bool ChangesOK(const Variant& actionPanel, const QString& changes, const QString& tableName)
+{
+    (void)actionPanel;
+    (void)changes;
+    (void)tableName;
+    return true;
+}
+
+void CheckDb2StringMode(Query& scratch, QueryHookHost& host)
+{
+    scratch.close();
+    scratch.setBeforeOpen(nullptr);
+    QString failure;
+    try {
+        scratch.setSql(QStringLiteral("SELECT N_STEPR FROM IPI0.S_STEPR WHERE C_STEPR = 10"));
+        scratch.open();
+        if (scratch.fieldCount() > 0 && scratch.field(0).dataType() == ftWideString)
+            failure = QString::fromUtf8(kDb2StringModeMessage);
+    } catch (const Exception& e) {
+        failure = e.message();
+    }
+    scratch.close();
+    AttachQueryHook(scratch, host);
+    if (!failure.isEmpty())
+        throw EDatabaseError(failure, scratch.sqlText());
+}

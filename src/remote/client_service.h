@@ -1,0 +1,49 @@
+#pragma once
+// The client connections of a running server: the WebSocket server on the
+// application-server port (Connection/Port, or the command line's), whose every
+// connection gets its own TZuvoServerApplication in its own thread, and the
+// environment those server objects share.
+#include "remote/server_environment.h"
+#include "platform/net/ws_server.h"
+
+#include <QHostAddress>
+
+#include <memory>
+
+class ServerWindowModel;
+
+class ClientService {
+public:
+    explicit ClientService(ServerEnvironment env, WsServerOptions options = {});
+    // Closes every connection and waits for their server objects to be destroyed.
+    ~ClientService();
+    ClientService(const ClientService&) = delete;
+    ClientService& operator=(const ClientService&) = delete;
+
+    ServerEnvironment& environment() { return env_; }
+
+    // Starts listening; raises ENetError when the port cannot be used.
+    void start(const QHostAddress& address, quint16 port);
+    quint16 port() const;
+    // Connections whose server object is alive.
+    int sessionCount() const;
+    // Stops listening and ends every connection; true when all ended within waitMs.
+    bool shutdown(int waitMs = 30000);
+
+private:
+    ServerEnvironment env_;
+    std::unique_ptr<WsRpcServer> server_;
+};
+
+// The environment of the running server: its home folder, settings and registry
+// files, the modes the window read at its creation, its online list, the systemd
+// monitor service and the user directory over our JSON-RPC.
+ServerEnvironment ServerEnvironmentFor(ServerWindowModel& window);
+
+// The first start of a server on the embedded database: the schema is installed
+// (tables that are missing are added) and an empty database is filled with the demo
+// data, whose administrator ("admin") gets the local mode's password of kem3.ini
+// (Connection/Password). Nothing is done for PostgreSQL, whose database the
+// administrator prepares. Returns a text for the log; raises when the database
+// cannot be opened or filled.
+QString PrepareEmbeddedDatabase(const ServerEnvironment& env);

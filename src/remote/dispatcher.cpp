@@ -1,0 +1,144 @@
+#include "remote/operation_registry.h"
+
+#include "platform/net/jsonrpc.h"
+#include "platform/variant_json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+QString argLabel(const OperationSpec& op, size_t i)
+{
+    return QStringLiteral("Недопустимое значение аргумента %1 (%2) операции %3: ")
+        .arg(i + 1)
+        .arg(op.args[i].name, op.name);
+}
+
+// The TUserInfoCut record travels as an object with its four fields.
+Variant userInfoFromJson(const QJsonValue& v)
+{
+    if (!v.isObject())
+        throw EVariantError(QStringLiteral("ожидается объект {LevelID, StatusID, UserID, Name}"));
+    const QJsonObject o = v.toObject();
+    auto intField = [&](const char* name) {
+        const QJsonValue f = o.value(QLatin1String(name));
+        if (f.isUndefined() || f.isNull())
+            return Variant(0);
+        return Variant(variantFromJson(f).toInt());
+    };
+    return Variant::arrayOf({intField("LevelID"), intField("StatusID"), intField("UserID"),
+                             Variant(o.value(QLatin1String("Name")).toString())});
+}
+
+QJsonValue userInfoToJson(const Variant& v)
+{
+    if (!v.isArray() || v.elementCount() < 4)
+        return QJsonValue::Null;
+    const int lo = v.lowBound();
+    return QJsonObject{{QStringLiteral("LevelID"), v.at(lo).toInt()},
+                       {QStringLiteral("StatusID"), v.at(lo + 1).toInt()},
+                       {QStringLiteral("UserID"), v.at(lo + 2).toInt()},
+                       {QStringLiteral("Name"), v.at(lo + 3).toString()}};
+}
+
+Variant convertArg(const ArgSpec& spec, const QJsonValue& json)
+{
+    if (spec.type == ArgType::UserInfo)
+        return userInfoFromJson(json);
+    const Variant v = variantFromJson(json);
+    switch (spec.type) {
+    case ArgType::Any:
+    case ArgType::UserInfo:
+        return v;
+    case ArgType::Text:
+        return v.isNull() ? Variant(QString()) : Variant(v.toString());
+    case ArgType::Integer:
+        return Variant(v.toInt());
+    case ArgType::Boolean:
+        return Variant(v.toBool());
+    case ArgType::Double:
+        return Variant(v.toDouble());
+    case ArgType::Date:
+        return Variant::fromDate(v.toDate());
+    }
+    return v;
+}
+
+QJsonValue outToJson(const ArgSpec& spec, const Variant& v)
+{
+    return spec.type == ArgType::UserInfo ? userInfoToJson(v) : variantToJson(v);
+}
+
+}  // namespace
+
+QJsonValue dispatchOperation(const OperationRegistry& registry, DispatchTarget& app, const QString& method,
+                             const QJsonArray& params)
+{
+    const OperationSpec* op = registry.find(method);
+    if (!op) {
+        if (interfaceOperationNames().contains(method, Qt::CaseInsensitive))
+            throw ERpcError(RpcCode::MethodNotFound,
+                            QStringLiteral("Операция %1 не реализована на этом сервере").arg(method));
+        throw ERpcError(RpcCode::MethodNotFound, QStringLiteral("Неизвестная операция: %1").arg(method));
+    }
+    const int given = int(params.size());
+    const int required = op->requiredCount();
+    const int total = int(op->args.size());
+    if (given < required || given > total) {
+        const QString expected = required == total ? QString::number(total)
+                                                   : QStringLiteral("от %1 до %2").arg(required).arg(total);
+        throw ERpcError(RpcCode::InvalidParams,
+                        QStringLiteral("Неверное число аргументов операции %1: ожидается %2, передано %3")
+                            .arg(op->name, expected)
+                            .arg(given));
+    }
+    if (op->need == SessionNeed::Admitted && !app.isAdmitted())
+        throw EAccessDenied(QStringLiteral("Операция %1 недоступна: пользователь не вошел в систему").arg(op->name));
+
+    std::vector<Variant> args;
+    args.reserve(op->args.size());
+    for (size_t i = 0; i < op->args.size(); ++i) {
+        const ArgSpec& spec = op->args[i];
+        if (int(i) >= given) {
+            args.push_back(spec.defaultValue ? *spec.defaultValue : Variant());
+            continue;
+        }
+        // An out argument's incoming value is not read.
+        if (spec.mode == ArgMode::Out) {
+            args.emplace_back();
+            continue;
+        }
+        try {
+            args.push_back(convertArg(spec, params.at(qsizetype(i))));
+        } catch (const Exception& e) {
+            throw ERpcError(RpcCode::InvalidParams, argLabel(*op, i) + e.message());
+        }
+    }
+
+    Variant result;
+    try {
+        result = op->handler(app, args);
+    } catch (const ERpcError&) {
+        throw;
+    } catch (const Exception& e) {
+        if (!op->reportsOwnErrors)
+            app.reportServerError(&e, op->name, app.lastSqlText());
+        throw;
+    } catch (const std::exception& e) {
+        if (!op->reportsOwnErrors) {
+            const Exception wrapped(QString::fromUtf8(e.what()));
+            app.reportServerError(&wrapped, op->name, app.lastSqlText());
+        }
+        throw;
+    }
+
+    const QJsonValue value = op->hasResult ? variantToJson(result) : QJsonValue(QJsonValue::Null);
+    if (!op->returnsArguments())
+        return value;
+    QJsonObject out;
+    for (size_t i = 0; i < op->args.size(); ++i)
+        if (op->args[i].mode != ArgMode::In)
+            out.insert(op->args[i].name, outToJson(op->args[i], args[i]));
+    return QJsonObject{{QStringLiteral("result"), value}, {QStringLiteral("out"), out}};
+}

@@ -1,0 +1,369 @@
+// Connection and authentication of a server object: ConnectAsEx, the clean-up after
+// every database connection, the session's temporary tables and DirectConnect.
+#include "core/data/db_helpers.h"
+#include "core/data/table_data_session.h"
+#include "core/users/user_desktop.h"
+#include "core/users/users_module.h"
+#include "core/process/error_report.h"
+#include "core/process/globals.h"
+#include "core/process/locale.h"
+#include "core/process/monitor.h"
+#include "remote/database_login.h"
+#include "remote/server_application.h"
+#include "remote/server_environment.h"
+#include "remote/session_tables.h"
+#include "core/process/server_instances.h"
+#include "core/process/settings.h"
+#include "platform/clock.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/regional.h"
+#include "platform/registry.h"
+
+namespace {
+
+// The directory's answers to a wrong password or an unknown user reach the client
+// unchanged and are no server errors.
+bool isCredentialFailure(const QString& message)
+{
+    return message.contains(QStringLiteral("Пароль неверный")) ||
+           message.contains(QStringLiteral("Пользователь не найден"));
+}
+
+// The step of the login reached, as the error report names it ("2,1" with the
+// system's decimal separator).
+QString stepText(const char* step)
+{
+    QString s = QString::fromLatin1(step);
+    s.replace(QLatin1Char('.'), regionalSettings().decimalSeparator);
+    return s;
+}
+
+Variant loginResult(const UserRecord& u)
+{
+    Variant r = Variant::createArray(varVariant, {{1, 5}});
+    r.set(1, Variant(int(u.status)));
+    r.set(2, Variant(u.levelId));
+    r.set(3, Variant(u.statusId));
+    r.set(4, Variant(u.userId));
+    r.set(5, Variant(u.levelId > 10 ? u.extraId : -1));
+    return r;
+}
+
+ConnectionParams paramsFor(ServerEnvironment& env, const Kem3Settings& settings, const DatabaseLogin& login)
+{
+    if (env.databaseParams)
+        return env.databaseParams(settings, login);
+    return DatabaseParamsFor(settings, env.homeDir, login);
+}
+
+}  // namespace
+
+Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QString& password, const QString& ip,
+                                            const QString& host, int appId)
+{
+    log(QStringLiteral("Старт процедуры аутентификации"));
+    // A second login on the same object starts again from a closed database: the
+    // previous session row is closed and the object leaves the online list first.
+    endLogin();
+    const char* step = "0";
+    try {
+        Kem3Settings& s = *settings_;
+        const DatabaseProvider provider = DatabaseProviderFromSettings(s);
+        providerName = provider.providerName;
+        setUseMsSql(provider.msSql);
+        setSqlDateFormat(provider.msSql ? QStringLiteral("yyyy-mm-dd") : regionalSettings().shortDateFormat);
+
+        DatabaseLogin dbl;
+        if (env_.localMode) {
+            const RegistryFile registry(env_.registryFile.isEmpty() ? RegistryFile::defaultFileName()
+                                                                    : env_.registryFile);
+            dbl = LocalDatabaseLogin(s, registry, provider, userName);
+        } else {
+            const QString address = s.grivonServerAddress();
+            try {
+                const QUrl url = DirectoryUrl(address);
+                directory_ = env_.openDirectory ? env_.openDirectory(url) : std::make_unique<GrivonDirectory>(url);
+                log(QStringLiteral("Попытка соединения с Гривон Сервером ") + address);
+                directory_->open();
+                log(QStringLiteral("Соединение с Гривон Сервером ") + address + QStringLiteral(" - успешно"));
+                log(QStringLiteral("Аутентификация пользователя в Гривон Сервере"));
+                DirectoryCredentials c;
+                c.userName = userName;
+                c.password = password;
+                c.ip = ip + QLatin1Char(' ') + host;
+                c.progName = GetLocalizedString(1);
+                c.progVersion = Currency::fromDouble(3.451);
+                c.progId = appId;
+                directory_->connect(c);
+                log(QStringLiteral("Аутентификация пользователя в Гривон Сервере - успешно"));
+                dbl = directory_->databaseLogin();
+                if (provider.msSql && provider.osAuthentication) {
+                    dbl.login.clear();
+                    dbl.password.clear();
+                }
+            } catch (const std::exception& e) {
+                if (!isCredentialFailure(ExceptionMessage(e)))
+                    reportServerError(&e, QStringLiteral("Функция GrivonServer.Connect"), QString());
+                throw;
+            }
+        }
+        dbAlias = dbl.alias;
+        dbLogin = dbl.login;
+        dbPassword = dbl.password;
+        connectionString = ConnectionStringFor(provider, dbl);
+
+        log(QStringLiteral("Соединение с базой данных ") + dbAlias + QStringLiteral(" пользователь "));
+        step = "2.1";
+        try {
+            const ConnectionParams params = paramsFor(env_, s, dbl);
+            database_->setAfterConnect([this](Connection&) { databaseAfterConnect(); });
+            database_->open(params);
+        } catch (const std::exception& e) {
+            database_->close();
+            log(QStringLiteral("Не удалось соединится с базой данных: ") + ExceptionMessage(e));
+            throw EDatabaseError(QStringLiteral("Не удалось соединится с базой данных.\r\nСообщение об ошибке: \r\n") +
+                                 ExceptionMessage(e));
+        }
+        log(QStringLiteral("Соединение с базой данных успешно"));
+        step = "2.2";
+        log(QStringLiteral("Проверка настроек клиента DB2"));
+        CheckDb2StringMode(*query_, *this);
+        log(QStringLiteral("Проверка выполнена успешно"));
+
+        UserIdentity who = env_.localMode ? usersModule_->identifyLocalUser(userName, password)
+                                          : usersModule_->identifyDirectoryUser(*directory_, userName);
+        user_ = who.user;
+        user_.clientIp = ip;
+        user_.clientHost = host;
+        user_.login = userName;
+        // Outside the local mode the directory's password goes with the session for the
+        // jobs that log in to other services on the user's behalf; the local mode keeps
+        // no password at all.
+        user_.password = env_.localMode ? QString() : password;
+        railwayCode_ = who.railwayCode;
+        if (who.namesKnown) {
+            lastName = who.lastName;
+            firstName = who.firstName;
+            middleName = who.middleName;
+            login = userName;
+            loginTime = Clock::now();
+        }
+        const Variant result = loginResult(user_);
+
+        if (user_.status == LoginStatus::Admitted) {
+            usersModule_->startUserSession(user_, env_.profilesFolder(), csOnline());
+            desktop_->setUser(user_.userId);
+            admitted_ = true;
+            if (env_.online) {
+                TServerInstance entry;
+                entry.Instance = this;
+                entry.ThreadID = quint64(threadId_);
+                entry.UserID = user_.userId;
+                entry.LastName = lastName;
+                entry.FirstName = firstName;
+                entry.MiddleName = middleName;
+                entry.Login = login;
+                entry.IP = ip;
+                entry.Host = host;
+                entry.LoginTime = loginTime;
+                onlineIndex = env_.online->add(entry);
+            }
+            if (notATask)
+                declareSessionTables();
+            chooseAssessmentMethod();
+            if (env_.monitor)
+                monitor_ = CreateMonitorThread(env_.monitor);
+        } else {
+            // A refused or blocked login leaves no way to the database.
+            query_->close();
+            database_->close();
+            log(QStringLiteral("Вход не выполнен: соединение с базой данных закрыто"));
+        }
+        closeDirectory();
+        return result;
+    } catch (const std::exception& e) {
+        if (!isCredentialFailure(ExceptionMessage(e)))
+            reportServerError(&e, QStringLiteral("ConnectAs_P ii=") + stepText(step), lastSqlInfo_);
+        // Whatever the failed login had opened is closed again: the database, the
+        // session row, the place in the online list, the directory session.
+        endLogin();
+        closeDirectory();
+        throw;
+    }
+}
+
+void TZuvoServerApplication::endLogin() noexcept
+{
+    const bool hadLogin = admitted_ || database_->isOpen() || sessionId() >= 0;
+    if (monitor_) {
+        try {
+            monitor_->stop();
+        } catch (...) {
+        }
+        monitor_.reset();
+    }
+    admitted_ = false;
+    if (!hadLogin) {
+        if (user_.userId != -1 || user_.status != LoginStatus::Refused) {
+            const QString ip = user_.clientIp;
+            initUserInfo();
+            user_.clientIp = ip;
+        }
+        return;
+    }
+    try {
+        usersModule_->closeUserSession();
+    } catch (const std::exception& e) {
+        reportServerError(&e, QStringLiteral("CloseUserSession"), lastSqlInfo_);
+    }
+    if (env_.online) {
+        try {
+            env_.online->remove(this);
+        } catch (...) {
+        }
+    }
+    onlineIndex = -1;
+    admitted_ = false;
+    ballTableDeclared_ = false;
+    try {
+        query_->close();
+        database_->close();
+    } catch (...) {
+    }
+    usersModule_ = std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_,
+                                                      [this](const QString& text) { log(text); });
+    usersModule_->changeLog().setCurrentDate(currentDate_.get());
+    // The providers of the previous login go with it.
+    desktop_.reset();
+    tableData_ = std::make_unique<TableDataSession>(*this);
+    desktop_ = std::make_unique<UserDesktop>(*tableData_);
+    const QString ip = user_.clientIp;
+    initUserInfo();
+    user_.clientIp = ip;
+}
+
+void TZuvoServerApplication::closeDirectory() noexcept
+{
+    if (!directory_)
+        return;
+    try {
+        if (directory_->isOpen()) {
+            log(QStringLiteral("Отсоединение от Гривон Сервера"));
+            directory_->disconnect();
+            log(QStringLiteral("Отсоединение от Гривон Сервера - успешно"));
+        }
+    } catch (...) {
+    }
+    directory_.reset();
+}
+
+void TZuvoServerApplication::databaseAfterConnect()
+{
+    log(QStringLiteral("DatabaseAfterConnect - вход..."));
+    {
+        // The clean-up transaction: two objects connecting at once repair the name one
+        // after the other.
+        std::lock_guard<std::recursive_mutex> online(csOnline());
+        log(QStringLiteral("csOnline.Acquire"));
+        try {
+            database_->beginTransaction();
+            log(QStringLiteral("BeginTrans..."));
+            query_->setBeforeOpen(nullptr);
+            log(QStringLiteral("DeleteInvalidRows..."));
+            const Variant n = SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_ID = 15 "
+                                                                     "AND TABLE_NAME = 'SESS.I_ZUVO_BAL'"));
+            if (!n.isClear() && n.toInt() > 0)
+                ExecuteStatement(*database_,
+                                 QStringLiteral("UPDATE IPI0.S_NAMES SET TABLE_NAME = 'IPI0.I_ZUVO_BAL' WHERE TABLE_ID = 15"));
+            if (database_->inTransaction()) {
+                log(QStringLiteral("CommitTrans..."));
+                database_->commit();
+                log(QStringLiteral("CommitTrans...Успешно"));
+            }
+        } catch (const std::exception& e) {
+            try {
+                if (database_->inTransaction())
+                    database_->rollback();
+            } catch (...) {
+            }
+            AttachQueryHook(*query_, *this);
+            throw EOleError(ExceptionMessage(e));
+        }
+        AttachQueryHook(*query_, *this);
+    }
+    initMetaData();
+    const Variant kat = SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE COLNAME = 'KAT_1991' "
+                                                               "AND TABNAME = 'S_STEPR'"));
+    setAssessmentByGuide1991Available(!kat.isClear() && kat.toInt() > 0);
+    log(QStringLiteral("DatabaseAfterConnect - выход."));
+}
+
+void TZuvoServerApplication::declareSessionTables()
+{
+    const bool msSql = UseMsSql();
+    for (const QString& statement : {DefectHistoryTableStatement(user_.userId, msSql),
+                                     WeakElementsTableStatement(user_.userId, msSql)}) {
+        try {
+            query_->close();
+            query_->setSql(statement);
+            QueryBeforeOpen(*this, *query_);
+            query_->execSql();
+        } catch (const std::exception& e) {
+            reportServerError(&e, QStringLiteral("CreateTemporaryTable"), statement);
+        }
+    }
+    // The score table's flag belongs to this session: another user's failed
+    // declaration does not stop this one's score calculation.
+    ballTableDeclared_ = DeclareBallTempTable(*query_, user_.userId, msSql);
+}
+
+void TZuvoServerApplication::chooseAssessmentMethod()
+{
+    int preference = 1;  // numeric preference 1: 0 the 1991 guide, otherwise the later instruction
+    if (AssessmentByGuide1991Available()) {
+        const Variant v = SelectValue(*database_,
+                                      QStringLiteral("SELECT ZAPUSH FROM IPI0.I_PREF_OTHER WHERE USER_ID = :USER_ID AND PREF_ID = 1"),
+                                      {{QStringLiteral("USER_ID"), Variant(user_.userId)}});
+        if (!v.isClear())
+            preference = int(v.toDouble());
+    }
+    if (AssessmentByGuide1991Available() && preference == 0) {
+        log(QStringLiteral("Создаем модуль по оценке состояния согласно руководства 1991 г."));
+        assessmentMethod_ = 1991;
+    } else {
+        log(QStringLiteral("Создаем модуль по оценке состояния согласно инструкции 2006 г."));
+        assessmentMethod_ = 2003;
+    }
+}
+
+QString TZuvoServerApplication::directConnect(const QString& dbName, const Variant& /*userInfo*/)
+{
+    log(QStringLiteral("DirectConnect - вход..."));
+    QString result;
+    try {
+        // Only a session that logged in may reconnect, only to its own database, with
+        // the server's own database login, and it keeps its own user: the client's
+        // UserInfo cannot change the session's rights.
+        if (!admitted_ || user_.status != LoginStatus::Admitted)
+            throw EAccessDenied(QStringLiteral("Операция DirectConnect недоступна: пользователь не вошел в систему"));
+        if (dbName.compare(dbAlias, Qt::CaseInsensitive) != 0)
+            throw EAccessDenied(QStringLiteral("База данных %1 недоступна этому сеансу").arg(dbName));
+        const DatabaseLogin l{dbAlias, dbLogin, dbPassword};
+        const ConnectionParams params = paramsFor(env_, *settings_, l);
+        query_->close();
+        database_->detachAfterConnect();
+        try {
+            database_->open(params);
+        } catch (...) {
+            database_->setAfterConnect([this](Connection&) { databaseAfterConnect(); });
+            throw;
+        }
+        database_->setAfterConnect([this](Connection&) { databaseAfterConnect(); });
+    } catch (const std::exception& e) {
+        result = QStringLiteral("Ошибка при повторном соединении с базой данных. Системное сообщение:\r\n") +
+                 ExceptionMessage(e);
+    }
+    log(QStringLiteral("DirectConnect - вход...(%1)").arg(result));
+    return result;
+}

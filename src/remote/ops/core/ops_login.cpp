@@ -1,0 +1,121 @@
+// Connection and authentication operations.
+#include "core/process/log_operations.h"
+#include "remote/operation_registry.h"
+#include "remote/server_application.h"
+#include "remote/server_environment.h"
+#include "core/process/server_instances.h"
+#include "core/process/settings.h"
+
+namespace {
+
+TZuvoServerApplication& app(DispatchTarget& t)
+{
+    return static_cast<TZuvoServerApplication&>(t);
+}
+
+// IP and Host are optional; their default is the text of two apostrophes.
+const Variant kTwoApostrophes = Variant(QStringLiteral("''"));
+
+}  // namespace
+
+void registerLoginOperations(OperationRegistry& r)
+{
+    r.method("ConnectAs", SessionNeed::Any,
+             {{"UserName", ArgType::Text},
+              {"Password", ArgType::Text},
+              {"IP", ArgType::Text, ArgMode::In, kTwoApostrophes},
+              {"Host", ArgType::Text, ArgMode::In, kTwoApostrophes}},
+             [](DispatchTarget& t, std::vector<Variant>& a) {
+                 TZuvoServerApplication& s = app(t);
+                 s.log(QStringLiteral("ConnectAs - вход..."));
+                 Variant result = s.connectAsEx(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(), 13);
+                 s.log(QStringLiteral("ConnectAs - выход."));
+                 return result;
+             });
+    r.method("ConnectAsEx", SessionNeed::Any,
+             {{"UserName", ArgType::Text},
+              {"Password", ArgType::Text},
+              {"IP", ArgType::Text},
+              {"Host", ArgType::Text},
+              {"AppId", ArgType::Integer}},
+             [](DispatchTarget& t, std::vector<Variant>& a) {
+                 return app(t).connectAsEx(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(),
+                                           a[4].toInt());
+             });
+    // The login reports its own failures (and none for a wrong password).
+    r.setReportsOwnErrors(QStringLiteral("ConnectAs"));
+    r.setReportsOwnErrors(QStringLiteral("ConnectAsEx"));
+    r.procedure("IAmNotATask", SessionNeed::Any, {}, [](DispatchTarget& t, std::vector<Variant>&) {
+        app(t).notATask = true;
+        return Variant();
+    });
+    // The database login of DirectConnect is the session's own, never the client's;
+    // the user fields it is given do not change the session's rights. It answers with
+    // a text, also when the session has not logged in.
+    r.method("DirectConnect", SessionNeed::Any,
+             {{"DBName", ArgType::Text},
+              {"DBLogin", ArgType::Text},
+              {"DBPassword", ArgType::Text},
+              {"UserInfo", ArgType::UserInfo}},
+             [](DispatchTarget& t, std::vector<Variant>& a) {
+                 return Variant(app(t).directConnect(a[0].toString(), a[3]));
+             });
+    // The server's database login goes only to an admitted session.
+    r.procedure("RequestUserInfo", SessionNeed::Admitted,
+                {{"OLEDBProviderName", ArgType::Any, ArgMode::Var},
+                 {"Datasource", ArgType::Any, ArgMode::Var},
+                 {"UserID", ArgType::Any, ArgMode::Var},
+                 {"UserName", ArgType::Any, ArgMode::Var},
+                 {"UserPassword", ArgType::Any, ArgMode::Var},
+                 {"SessionId", ArgType::Any, ArgMode::Var},
+                 {"RailwayId", ArgType::Any, ArgMode::Var},
+                 {"ChangeLogEnabled", ArgType::Any, ArgMode::Var}},
+                [](DispatchTarget& t, std::vector<Variant>& a) {
+                    TZuvoServerApplication& s = app(t);
+                    s.log(QStringLiteral("RequestUserInfo - вход..."));
+                    a[0] = s.providerName;
+                    a[1] = s.dbAlias;
+                    a[2] = s.userRecord().userId;
+                    a[3] = s.dbLogin;
+                    a[4] = s.dbPassword;
+                    a[5] = s.sessionId();
+                    a[6] = s.railwayCode();
+                    a[7] = ChangeLogEnabled(s.settings());
+                    s.log(QStringLiteral("RequestUserInfo - выход."));
+                    return Variant();
+                });
+    r.procedure("RequestUserInfoEx", SessionNeed::Admitted,
+                {{"UserInfo", ArgType::UserInfo, ArgMode::Var},
+                 {"DBName", ArgType::Any, ArgMode::Var},
+                 {"DBLogin", ArgType::Any, ArgMode::Var},
+                 {"DBPassword", ArgType::Any, ArgMode::Var}},
+                [](DispatchTarget& t, std::vector<Variant>& a) {
+                    TZuvoServerApplication& s = app(t);
+                    s.log(QStringLiteral("RequestUserInfoEx - вход..."));
+                    const UserRecord& u = s.userRecord();
+                    a[0] = Variant::arrayOf({u.levelId, u.statusId, u.userId, u.fullName});
+                    a[1] = s.dbAlias;
+                    a[2] = s.dbLogin;
+                    a[3] = s.dbPassword;
+                    s.log(QStringLiteral("RequestUserInfoEx - выход"));
+                    return Variant();
+                });
+    r.method("GetPortNumber", SessionNeed::Any, {},
+             [](DispatchTarget& t, std::vector<Variant>&) { return Variant(app(t).settings().portText()); });
+    r.method("GetAvailableServerList", SessionNeed::Any, {},
+             [](DispatchTarget& t, std::vector<Variant>&) { return Variant(app(t).settings().serversText()); });
+    // The calling object's own line of the online list (the argument is not used).
+    r.method("GetOnlineUser", SessionNeed::Any, {{"UserID", ArgType::Integer}},
+             [](DispatchTarget& t, std::vector<Variant>&) {
+                 TZuvoServerApplication& s = app(t);
+                 TServerInstances* online = s.environment().online;
+                 return Variant(online ? online->onlineUserText(&s) : QString());
+             });
+    // Who else is online (names, logins, addresses) is for logged-in users only.
+    r.method("OnlineUsersList", SessionNeed::Admitted, {}, [](DispatchTarget& t, std::vector<Variant>&) {
+        TServerInstances* online = app(t).environment().online;
+        return online ? online->onlineUsersArray() : Variant();
+    });
+    r.procedure("MigrationServStatus", SessionNeed::Any, {},
+                [](DispatchTarget&, std::vector<Variant>&) { return Variant(); });
+}

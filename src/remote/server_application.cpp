@@ -1,0 +1,338 @@
+#include "remote/server_application.h"
+
+#include "core/data/client_dataset.h"
+#include "core/data/db_helpers.h"
+#include "core/data/preferences.h"
+#include "core/data/table_data_session.h"
+#include "core/users/user_desktop.h"
+#include "core/users/user_profiles.h"
+#include "core/users/users_module.h"
+#include "core/process/debug_log.h"
+#include "core/process/error_report.h"
+#include "core/process/globals.h"
+#include "core/process/monitor.h"
+#include "core/sql/query_trace.h"
+#include "remote/server_environment.h"
+#include "core/process/server_instances.h"
+#include "core/process/settings.h"
+#include "platform/clock.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QString& peerAddress)
+    : env_(env), threadId_(CurrentThreadOsId()), currentDate_(std::floor(Clock::today()))
+{
+    // RemoteDataModuleCreate. The database stays closed until a login opens it.
+    database_ = std::make_unique<Connection>();
+    query_ = std::make_unique<Query>(*database_);
+    query_->setName(QStringLiteral("Query"));
+    user_.clientIp = peerAddress;
+    log(QStringLiteral("Создание экземпляра сервера приложений"));
+    notATask = false;
+    treeCachingEnabled_ = true;
+    threadPending.clear();
+    lastThread.clear();
+    log(QStringLiteral("Инициализация модулей"));
+    log(QStringLiteral("InitUserInfo..."));
+    initUserInfo();
+    log(QStringLiteral("InitUserInfo...ok"));
+    log(QStringLiteral("InitProperties..."));
+    initProperties();
+    log(QStringLiteral("InitProperties...ok"));
+    log(QStringLiteral("InitDatamodules..."));
+    usersModule_ = std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_,
+                                                      [this](const QString& text) { log(text); });
+    usersModule_->changeLog().setCurrentDate(currentDate_.get());
+    log(QStringLiteral("UsersDataModule ининциализирован"));
+    tableData_ = std::make_unique<TableDataSession>(*this);
+    desktop_ = std::make_unique<UserDesktop>(*tableData_);
+    log(QStringLiteral("InitDatamodules...ok"));
+    log(QStringLiteral("InitParameters..."));
+    log(QStringLiteral("InitParameters...ok"));
+    log(QStringLiteral("SetBeforeOpen..."));
+    AttachQueryHook(*query_, *this);
+    log(QStringLiteral("SetBeforeOpen...ok"));
+    // The modules that keep a date of their own follow the session's date.
+    currentDate_.setOnChange([this](TDateTime d) {
+        if (usersModule_)
+            usersModule_->changeLog().setCurrentDate(d);
+    });
+    log(QStringLiteral("Создание экземпляра сервера приложений - успешно"));
+}
+
+TZuvoServerApplication::~TZuvoServerApplication()
+{
+    // RemoteDataModuleDestroy: each step runs even when one before failed; the removal
+    // from the online list always runs last.
+    try {
+        if (monitor_)
+            monitor_->stop();
+    } catch (...) {
+    }
+    monitor_.reset();
+    try {
+        log(QStringLiteral("Уничтожение экземпляра сервера приложений"));
+    } catch (...) {
+    }
+    handedOut_.clear();
+    versionedTables_.clear();
+    try {
+        log(QStringLiteral("Остановка параллельных потоков"));
+        log(QStringLiteral("Запись в журнал времени окончания сессии"));
+        if (usersModule_)
+            usersModule_->closeUserSession();
+    } catch (const std::exception& e) {
+        reportServerError(&e, QStringLiteral("RemoteDataModuleDestroy"), lastSqlInfo_);
+    } catch (...) {
+    }
+    closeDirectory();
+    if (env_.online) {
+        try {
+            log(QStringLiteral("Удаление из списка подключенных экземпляров"));
+            env_.online->remove(this);
+        } catch (...) {
+        }
+    }
+    try {
+        desktop_.reset();
+        tableData_.reset();
+        query_.reset();
+        usersModule_.reset();
+        database_->close();
+    } catch (...) {
+    }
+}
+
+void TZuvoServerApplication::initUserInfo()
+{
+    const QString ip = user_.clientIp;
+    user_ = UserRecord();
+    user_.clientIp = ip;
+    lastName = QStringLiteral("Анонимный");
+    firstName = QStringLiteral("Пользователь");
+    middleName = QStringLiteral("№") + QString::number(threadId_);
+    login.clear();
+    loginTime = Clock::now();
+}
+
+void TZuvoServerApplication::initProperties()
+{
+    errors_ = std::make_unique<SessionErrors>();
+    threadResult = Variant();
+    threadProgress = -9999;
+    currentDate_.set(std::floor(Clock::today()));
+    settings_ = std::make_unique<Kem3Settings>(env_.settingsFile);
+    railwayCode_ = QStringLiteral("*");
+}
+
+bool TZuvoServerApplication::isAdmitted() const
+{
+    return admitted_ && user_.status == LoginStatus::Admitted && database_->isOpen();
+}
+
+int TZuvoServerApplication::sessionId() const
+{
+    return usersModule_ ? usersModule_->sessionId() : -1;
+}
+
+void TZuvoServerApplication::setTreeCachingEnabled(bool on)
+{
+    treeCachingEnabled_ = on;
+    if (usersModule_)
+        usersModule_->changeLog().setTreeCachingEnabled(on);
+}
+
+void TZuvoServerApplication::log(const QString& text) const
+{
+    LogAndNotifyMonitor(monitor_.get(), text);
+}
+
+void TZuvoServerApplication::traceQuery(Query& query)
+{
+    TraceQueryParams(query);
+    if (monitor_)
+        monitor_->notify();
+}
+
+void TZuvoServerApplication::reportServerError(const std::exception* e, const QString& method, const QString& extra)
+{
+    const ErrorReportUser who{user_.fullName, user_.login, user_.clientIp, user_.clientHost};
+    errors_->reportServerError(ServerIdentity::local(), who, e, method, extra,
+                               [this](const QString& text) { log(text); });
+}
+
+int TZuvoServerApplication::dorKod() const
+{
+    bool ok = false;
+    const int v = railwayCode_.toInt(&ok);
+    return ok ? v : -1;
+}
+
+QString TZuvoServerApplication::versionText()
+{
+    // The version number 3.451 as text with "." whatever the regional separator: its
+    // first four characters, ".", its fifth character and "000".
+    const QString v = QStringLiteral("3.451");
+    return v.left(4) + QLatin1Char('.') + v.mid(4, 1) + QStringLiteral("000");
+}
+
+bool TZuvoServerApplication::checkForLocal() const
+{
+    return env_.localMode;
+}
+
+bool TZuvoServerApplication::checkForXuq() const
+{
+    return env_.xuqEdition;
+}
+
+qint64 TZuvoServerApplication::handOut(std::shared_ptr<void> module)
+{
+    // A random reference that the client cannot guess from another session's.
+    qint64 ref = 0;
+    do
+        ref = qint64(QRandomGenerator::system()->bounded(quint64(1) << 52)) + 1;
+    while (handedOut_.count(ref));
+    handedOut_.emplace(ref, std::move(module));
+    return ref;
+}
+
+void TZuvoServerApplication::freeHandedOut(qint64 reference)
+{
+    auto it = handedOut_.find(reference);
+    if (it == handedOut_.end())
+        throw EAccessDenied(QStringLiteral("Недопустимая ссылка на модуль сервера: %1").arg(reference));
+    handedOut_.erase(it);
+}
+
+bool TZuvoServerApplication::isVersionedTable(int tableId) const
+{
+    return std::find(versionedTables_.begin(), versionedTables_.end(), tableId) != versionedTables_.end();
+}
+
+void TZuvoServerApplication::initMetaData()
+{
+    log(QStringLiteral("InitMetaData - вход..."));
+    versionedTables_.clear();
+    Query q(*database_);
+    q.setName(QStringLiteral("MetaDataQuery"));
+    q.setSql(QStringLiteral("SELECT DISTINCT S.TABLE_ID FROM SYSCAT.COLUMNS C, IPI0.S_NAMES S "
+                            "WHERE C.COLNAME='DATE_ND' AND C.TABNAME = S.TABLE_NAME"));
+    q.open();
+    for (; !q.eof(); q.next())
+        if (!q.field(0).isNull())
+            versionedTables_.push_back(q.field(0).value().toInt());
+    q.close();
+    log(QStringLiteral("InitMetaData - выход."));
+}
+
+int TZuvoServerApplication::registerEvent(int cEvent, const Variant& timestamp, const QString& message,
+                                          const Variant& ids)
+{
+    TChangeLogModule& cl = usersModule_->changeLog();
+    cl.setUseDatabaseTime(UseMsSql());
+    return cl.registerEvent(cEvent, timestamp, message, ids, usersModule_->sessionId());
+}
+
+void TZuvoServerApplication::logDataChange(const std::vector<ChangeLogRecord>& delta, const QString& tableName,
+                                           int eventKind, const Variant& zuvoIds)
+{
+    const bool changeLogOn = settings_->changeLogEnabled();
+    const int eventId = registerEvent(eventKind, Variant::fromDate(Clock::now()), QString(), zuvoIds);
+    usersModule_->changeLog().logDeltaRecords(delta, tableName, eventId, changeLogOn);
+}
+
+void TZuvoServerApplication::queryBeforeOpen(DataSet& ds)
+{
+    QueryBeforeOpen(*this, ds);
+}
+
+void TZuvoServerApplication::debugLog(const QString& text)
+{
+    WriteDebugLog(text);
+}
+
+void TZuvoServerApplication::notifyMonitor()
+{
+    if (monitor_)
+        monitor_->notify();
+}
+
+void TZuvoServerApplication::reportServerError(const std::exception& e, const QString& method, const QString& extra)
+{
+    reportServerError(&e, method, extra);
+}
+
+void TZuvoServerApplication::logDataChange(const QByteArray& delta, const QString& tableName, int eventKind,
+                                           const Variant& zuvoIds)
+{
+    // The delta read into records: update status, and per field the value as read and
+    // the new value (Empty for a field a modified record does not change).
+    TClientDataSet ds;
+    ds.loadFromBytes(delta);
+    std::vector<ChangeLogRecord> records;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ChangeLogRecord r;
+        switch (ds.updateStatus()) {
+        case usModified:
+            r.status = DeltaRecordStatus::Modified;
+            break;
+        case usInserted:
+            r.status = DeltaRecordStatus::Inserted;
+            break;
+        case usDeleted:
+            r.status = DeltaRecordStatus::Deleted;
+            break;
+        default:
+            r.status = DeltaRecordStatus::Unmodified;
+            break;
+        }
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            const Field& f = ds.field(i);
+            r.fields.push_back({f.fieldName(), f.dataType(), ds.oldValue(f), ds.newValue(f)});
+        }
+        records.push_back(std::move(r));
+    }
+    logDataChange(records, tableName, eventKind, zuvoIds);
+}
+
+QString TZuvoServerApplication::userPrefString(const QString& key, const QString& defaultValue)
+{
+    const UserProfiles* p = usersModule_ ? usersModule_->profiles() : nullptr;
+    if (!p)
+        return defaultValue;
+    return p->value(key, defaultValue, PrefNameClass(key) == 30);
+}
+
+void TZuvoServerApplication::setUserPrefString(const QString& key, const QString& value)
+{
+    UserProfiles* p = usersModule_ ? usersModule_->profiles() : nullptr;
+    if (!p)
+        throw EAccessDenied(QStringLiteral("Профиль пользователя недоступен: пользователь не вошел в систему"));
+    p->setValue(key, value, PrefNameClass(key) == 30, user_.statusId);
+}
+
+void TZuvoServerApplication::assessmentMethodChanged(int method)
+{
+    assessmentMethod_ = method == 0 && AssessmentByGuide1991Available() ? 1991 : 2003;
+}
+
+double TZuvoServerApplication::elementValue(int32_t, double, int32_t, int32_t)
+{
+    throw Exception(QStringLiteral("Модуль дефектов не реализован на этом сервере"));
+}
+
+void TZuvoServerApplication::fillUserSelection(const Variant&)
+{
+    throw Exception(QStringLiteral("Выборка сооружений не реализована на этом сервере"));
+}
+
+void TZuvoServerApplication::prepareSelectionSql(QStringList&)
+{
+    throw Exception(QStringLiteral("Выборка сооружений не реализована на этом сервере"));
+}

@@ -1,0 +1,23 @@
+#include "remote/server_session.h"
+
+#include "remote/operation_registry.h"
+#include "remote/server_application.h"
+
+ServerSession::ServerSession(ServerEnvironment& env, const RpcPeer& peer)
+    : app_(std::make_unique<TZuvoServerApplication>(env, peer.address))
+{
+}
+
+ServerSession::~ServerSession() = default;
+
+RpcSessionFactory ServerSession::factory(ServerEnvironment& env)
+{
+    return [&env](const RpcPeer& peer) -> std::unique_ptr<RpcSession> {
+        return std::make_unique<ServerSession>(env, peer);
+    };
+}
+
+QJsonValue ServerSession::call(const RpcRequest& request)
+{
+    return dispatchOperation(operationRegistry(), *app_, request.method, request.params);
+}

@@ -1,0 +1,199 @@
+#include "xlsheet/biff8/biff8_export.h"
+
+#include "platform/regional.h"
+#include "platform/variant.h"
+#include "xlsheet/biff8/biff8_workbook.h"
+#include "xlsheet/xldata.h"
+#include "xlsheet/xlsheet.h"
+
+#include <algorithm>
+#include <optional>
+
+bool XLNumericText(const QString& text, QChar decimalSeparator, double& value)
+{
+    int digits = 0, separators = 0;
+    for (QChar ch : text) {
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            ++digits;
+        else if (ch == decimalSeparator)
+            ++separators;
+        else
+            return false;
+    }
+    // The separator alone passes the character test but is no number: it stays a text
+    // instead of failing the conversion and with it the whole export.
+    if (digits == 0 || separators > 1)
+        return false;
+    QString latin = text;
+    latin.replace(decimalSeparator, QLatin1Char('.'));
+    bool ok = false;
+    value = latin.toDouble(&ok);
+    return ok;
+}
+
+namespace {
+
+TBIFF8Font workbookFont(const TXLFont& f)
+{
+    TBIFF8Font r;
+    r.Name = f.GetName();
+    r.Size = f.GetSize();
+    r.Bold = f.GetStyle().Contains(fsBold);
+    r.Italic = f.GetStyle().Contains(fsItalic);
+    r.Underline = f.GetStyle().Contains(fsUnderline);
+    r.StrikeOut = f.GetStyle().Contains(fsStrikeOut);
+    r.Charset = f.GetCharset();
+    return r;
+}
+
+uint8_t borderFlags(const TXLCell& cell)
+{
+    TXLBorder b;
+    uint8_t flags = 0;
+    if (cell.GetBorder(sLeft, b) != 0)
+        flags |= xlBorderLeft;
+    if (cell.GetBorder(sRight, b) != 0)
+        flags |= xlBorderRight;
+    if (cell.GetBorder(sTop, b) != 0)
+        flags |= xlBorderTop;
+    if (cell.GetBorder(sBottom, b) != 0)
+        flags |= xlBorderBottom;
+    return flags;
+}
+
+uint8_t alignFlags(const TXLCell& cell)
+{
+    const TXLLayout layout = cell.GetLayout();
+    uint8_t flags = xlAlignWrap;
+    switch (layout.HorzAlign) {
+    case haLeft: flags |= xlAlignLeft; break;
+    case haRight: flags |= xlAlignRight; break;
+    case haCenter: flags |= xlAlignCenter; break;
+    }
+    switch (layout.VertAlign) {
+    case vaTop: flags |= xlAlignTop; break;
+    case vaBottom: flags |= xlAlignBottom; break;
+    case vaCenter: flags |= xlAlignVCenter; break;
+    }
+    return flags;
+}
+
+} // namespace
+
+void ExportCellsToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
+{
+    const QChar separator = regionalSettings().decimalSeparator;
+    for (int r = 0; r < wb.RowCount(); ++r) {
+        for (int c = 0; c < wb.ColCount(); ++c) {
+            TXLCell* cell = sheet.GetCell(c, r);
+            QString text = cell->GetDisplayText();
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            double number = 0;
+            const TBIFF8Value value = !text.isEmpty() && XLNumericText(text, separator, number)
+                ? TBIFF8Value::fromNumber(number)
+                : TBIFF8Value::fromText(text);
+            const TBIFF8Font font = workbookFont(cell->GetFont());
+            wb.SetCell(c, r, borderFlags(*cell), alignFlags(*cell), &font, value);
+        }
+    }
+}
+
+void ExportSizesToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
+{
+    const int rows = wb.RowCount(), cols = wb.ColCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            TXLCell* cell = sheet.GetCell(c, r);
+            const int w = cell->GetWidth(), h = cell->GetHeight();
+            if (w + h > 2) {
+                // An area reaching past the counts is cut at the sheet's edge.
+                wb.AddMergedCells(TMergedRange{uint16_t(r), uint16_t(std::min(r + h - 1, rows - 1)), uint16_t(c),
+                                               uint16_t(std::min(c + w - 1, cols - 1))});
+            }
+        }
+    }
+    for (int c = 0; c < cols; ++c) {
+        for (int r = 0; r < rows; ++r) {
+            TXLCell* cell = sheet.GetCell(c, r);
+            if (cell->GetWidth() == 1) {
+                const int pixels = sheet.GetSize(cell->GetSheetRect().Left, 0);
+                wb.SetColWidth(c, (pixels / 7) * 290);
+                break;
+            }
+        }
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            TXLCell* cell = sheet.GetCell(c, r);
+            if (cell->GetHeight() == 1) {
+                const int pixels = sheet.GetSize(cell->GetSheetRect().Top, 1);
+                wb.SetRowHeight(r, pixels * 16);
+                break;
+            }
+        }
+    }
+}
+
+namespace {
+
+void fillWorkbook(TXLSheet& sheet, TBIFF8Stream& wb, const TPageSetup* pageSetup,
+                  const THorizontalPageBreaks* hBreaks, const TVerticalPageBreaks* vBreaks)
+{
+    ExportCellsToBIFF8(sheet, wb);
+    ExportSizesToBIFF8(sheet, wb);
+    wb.SetPageSetup(pageSetup);
+    wb.SetPageBreaks(hBreaks, vBreaks);
+}
+
+} // namespace
+
+void SaveSheetToXLS(TXLSheet& sheet, const QString& fileName, const TPageSetup* pageSetup,
+                    const THorizontalPageBreaks* hBreaks, const TVerticalPageBreaks* vBreaks)
+{
+    TBIFF8Stream wb(sheet.ColCount(), sheet.RowCount());
+    fillWorkbook(sheet, wb, pageSetup, hBreaks, vBreaks);
+    wb.SaveToFile(fileName);
+}
+
+QByteArray SaveSheetToXLSBytes(TXLSheet& sheet, const TPageSetup* pageSetup, const THorizontalPageBreaks* hBreaks,
+                               const TVerticalPageBreaks* vBreaks)
+{
+    TBIFF8Stream wb(sheet.ColCount(), sheet.RowCount());
+    fillWorkbook(sheet, wb, pageSetup, hBreaks, vBreaks);
+    return wb.SaveToCompoundFile();
+}
+
+QByteArray XLRecordToWorkbook(const QByteArray& docData, const QByteArray& pageSetup, const QByteArray& hPageBreaks,
+                              const QByteArray& vPageBreaks)
+{
+    TXLSheet sheet;
+    XLLoadSheet(sheet, docData);
+    std::optional<TPageSetup> setup;
+    if (!pageSetup.isEmpty()) {
+        setup.emplace();
+        setup->AssignData(TDocumentPageSetup::fromBytes(pageSetup));
+    }
+    std::optional<THorizontalPageBreaks> h;
+    std::optional<TVerticalPageBreaks> v;
+    if (!hPageBreaks.isEmpty()) {
+        h.emplace();
+        h->LoadFromBytes(hPageBreaks);
+    }
+    if (!vPageBreaks.isEmpty()) {
+        v.emplace();
+        v->LoadFromBytes(vPageBreaks);
+    }
+    return SaveSheetToXLSBytes(sheet, setup ? &*setup : nullptr, h ? &*h : nullptr, v ? &*v : nullptr);
+}
+
+void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignFlags, const TBIFF8Font* font,
+                           const Variant& value)
+{
+    if (value.isEmpty() || value.isNull())
+        SetCell(col, row, borderFlags, alignFlags, font, TBIFF8Value::empty());
+    else if (value.isString())
+        SetCell(col, row, borderFlags, alignFlags, font, TBIFF8Value::fromText(value.toString()));
+    else
+        SetCell(col, row, borderFlags, alignFlags, font, TBIFF8Value::fromNumber(value.toDouble()));
+}

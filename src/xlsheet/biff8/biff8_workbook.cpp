@@ -1,0 +1,316 @@
+#include "xlsheet/biff8/biff8_workbook.h"
+
+#include "xlsheet/biff8/compound_file.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRowsPerBlock = 128;
+constexpr int kMaxRecordPosition = 65536;
+constexpr int kMaxColWidth = 255 * 256;   // 255 characters
+constexpr int kMaxRowHeight = 409 * 20;   // 409 points
+
+} // namespace
+
+// ---- record streams ----
+
+int TSimpleRecordStream::Add(std::unique_ptr<TSimpleRecord> record)
+{
+    if (Deduplicates())
+        for (size_t i = 0; i < records_.size(); ++i)
+            if (Same(*records_[i], *record))
+                return int(i);
+    const int position = int(records_.size());
+    if (position >= kMaxRecordPosition)
+        throw EInvalidArgument(
+            biff8Message("Слишком большое количество записей = %1, запись id=%2", position, record->Id));
+    records_.push_back(std::move(record));
+    return position;
+}
+
+void TSimpleRecordStream::Append(std::unique_ptr<TSimpleRecord> record)
+{
+    records_.push_back(std::move(record));
+}
+
+void TSimpleRecordStream::WriteToStream(BinaryWriter& out) const
+{
+    for (const auto& r : records_)
+        r->WriteToStream(out);
+}
+
+int64_t TSimpleRecordStream::TotalSize() const
+{
+    int64_t total = 0;
+    for (const auto& r : records_)
+        total += r->StreamSize();
+    return total;
+}
+
+bool TFontStream::Same(const TSimpleRecord& a, const TSimpleRecord& b) const
+{
+    return static_cast<const TFONTRecord&>(a).SameAs(static_cast<const TFONTRecord&>(b));
+}
+
+TXFStream::TXFStream()
+{
+    const uint8_t leftBottom = xlAlignLeft | xlAlignBottom;
+    for (int i = 0; i < 15; ++i)
+        Append(std::make_unique<TXFRecord>(0, true, leftBottom, 0));
+    Append(std::make_unique<TXFRecord>(0, false, leftBottom, 0));
+}
+
+bool TXFStream::Same(const TSimpleRecord& a, const TSimpleRecord& b) const
+{
+    return static_cast<const TXFRecord&>(a).SameAs(static_cast<const TXFRecord&>(b));
+}
+
+TStyleStream::TStyleStream()
+{
+    for (int s : {0, 1, 8, 2, 9, 3, 10, 4, 11, 5, 12, 6, 13, 7, 14})
+        Append(std::make_unique<TStyleRecord>(s, 0));
+}
+
+bool TStyleStream::Same(const TSimpleRecord& a, const TSimpleRecord& b) const
+{
+    return static_cast<const TStyleRecord&>(a).SameAs(static_cast<const TStyleRecord&>(b));
+}
+
+TColInfoStream::TColInfoStream(int colCount)
+{
+    for (int c = 0; c < colCount; ++c)
+        Append(std::make_unique<TColInfoRecord>(uint16_t(c), uint16_t(c), uint16_t(1024)));
+}
+
+bool TColInfoStream::Same(const TSimpleRecord& a, const TSimpleRecord& b) const
+{
+    return static_cast<const TColInfoRecord&>(a).SameAs(static_cast<const TColInfoRecord&>(b));
+}
+
+// ---- row blocks ----
+
+TRowStream::TRowStream(int firstRow, int rowCount, int colCount) : firstRow_(firstRow)
+{
+    rows_.reserve(rowCount);
+    for (int i = 0; i < rowCount; ++i)
+        rows_.push_back(std::make_unique<TRowRecord>(uint16_t(firstRow + i), uint16_t(colCount)));
+}
+
+int64_t TRowStream::WriteToStream(BinaryWriter& out, int blockIndex)
+{
+    const int n = RowCount();
+    // Cell records go out in row order (the order they were added within a row), so that
+    // the DBCELL offsets describe the rows as written.
+    std::vector<TCellRecord*> cells;
+    cells.reserve(cells_.Count());
+    for (int i = 0; i < cells_.Count(); ++i)
+        cells.push_back(static_cast<TCellRecord*>(cells_.Item(i)));
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const TCellRecord* a, const TCellRecord* b) { return a->Row < b->Row; });
+
+    TDBCELLRecord dbcell(n);
+    std::vector<int64_t> rowCellBytes(size_t(n), 0);
+    int64_t cellBytes = 0;
+    for (const TCellRecord* c : cells) {
+        rowCellBytes[size_t(c->Row - firstRow_)] += c->StreamSize();
+        cellBytes += c->StreamSize();
+    }
+    int64_t rowBytes = 0;
+    for (const auto& r : rows_)
+        rowBytes += r->StreamSize();
+    for (int i = 0; i < n; ++i) {
+        const int64_t offset = i == 0 ? rowBytes - (n > 0 ? rows_[0]->StreamSize() : 0) : rowCellBytes[size_t(i - 1)];
+        if (offset > 0xFFFF)
+            throw EInvalidArgument(
+                QStringLiteral("Размер смещения блока строк №%1, строка №%2, превышает допустимый.\r\n Размер смещения = %3")
+                    .arg(blockIndex)
+                    .arg(i)
+                    .arg(offset));
+        dbcell.Offsets[size_t(i)] = static_cast<uint16_t>(offset);
+    }
+    dbcell.RowOffset = static_cast<int32_t>(rowBytes + cellBytes);
+
+    for (const auto& r : rows_)
+        r->WriteToStream(out);
+    for (const TCellRecord* c : cells)
+        c->WriteToStream(out);
+    const int64_t dbcellPos = out.pos();
+    dbcell.WriteToStream(out);
+    return dbcellPos;
+}
+
+TRowBlock::TRowBlock(int rowCount, int colCount)
+{
+    for (int first = 0; first < rowCount; first += kRowsPerBlock)
+        blocks_.push_back(std::make_unique<TRowStream>(first, std::min(kRowsPerBlock, rowCount - first), colCount));
+}
+
+std::vector<int64_t> TRowBlock::WriteToStream(BinaryWriter& out)
+{
+    std::vector<int64_t> positions;
+    for (int i = 0; i < BlockCount(); ++i)
+        positions.push_back(blocks_[size_t(i)]->WriteToStream(out, i));
+    return positions;
+}
+
+// ---- workbook ----
+
+namespace {
+
+int checkedCount(int n, int max, const char* what)
+{
+    if (n < 0)
+        return 0;
+    if (n > max)
+        throw EInvalidArgument(QStringLiteral("Слишком большое количество %1 = %2 (допустимо не более %3)")
+                                   .arg(QString::fromUtf8(what))
+                                   .arg(n)
+                                   .arg(max));
+    return n;
+}
+
+} // namespace
+
+TBIFF8Stream::TBIFF8Stream(int colCount, int rowCount)
+    : colCount_(checkedCount(colCount, kMaxCols, "столбцов")),
+      rowCount_(checkedCount(rowCount, kMaxRows, "строк")),
+      colInfo_(colCount_),
+      dimensions_(rowCount_, colCount_),
+      rows_(rowCount_, colCount_)
+{
+}
+
+void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignFlags, const TBIFF8Font* font,
+                           const TBIFF8Value& value)
+{
+    if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_)
+        throw EInvalidArgument(QStringLiteral("Ячейка (%1, %2) вне листа").arg(col).arg(row));
+    const int fontPosition = fonts_.Add(std::make_unique<TFONTRecord>(font));
+    const int xf = xfs_.Add(std::make_unique<TXFRecord>(fontPosition, false, alignFlags, borderFlags));
+
+    std::unique_ptr<TCellRecord> cell;
+    const auto r = static_cast<uint16_t>(row), c = static_cast<uint16_t>(col);
+    switch (value.kind) {
+    case TBIFF8Value::Empty:
+        cell = std::make_unique<TLabelRecord>(r, c, QString());
+        break;
+    case TBIFF8Value::Number:
+        cell = std::make_unique<TNumberRecord>(r, c, value.number);
+        break;
+    case TBIFF8Value::Text:
+        if (value.text.isEmpty())
+            cell = std::make_unique<TLabelRecord>(r, c, QString());
+        else
+            cell = std::make_unique<TLabelSSTRecord>(r, c, sst_.Add(value.text));
+        break;
+    }
+    cell->SetXF(xf);
+    rows_.Block(row / kRowsPerBlock).Cells().Add(std::move(cell));
+}
+
+void TBIFF8Stream::AddMergedCells(const TMergedRange& range)
+{
+    if (range.FirstRow > range.LastRow || range.FirstCol > range.LastCol || range.LastRow >= rowCount_
+        || range.LastCol >= colCount_)
+        throw EInvalidArgument(QStringLiteral("Неверный диапазон ячеек (%1, %2) - (%3, %4)")
+                                   .arg(range.FirstCol)
+                                   .arg(range.FirstRow)
+                                   .arg(range.LastCol)
+                                   .arg(range.LastRow));
+    merged_.Add(range);
+}
+
+void TBIFF8Stream::SetColWidth(int col, int width)
+{
+    if (col < 0 || col >= colCount_)
+        return;
+    colInfo_.Column(col)->Width = static_cast<uint16_t>(std::clamp(width, 0, kMaxColWidth));
+}
+
+void TBIFF8Stream::SetRowHeight(int row, int height)
+{
+    if (row < 0 || row >= rowCount_)
+        return;
+    rows_.Block(row / kRowsPerBlock).Row(row % kRowsPerBlock)->Height =
+        static_cast<uint16_t>(std::clamp(height, 0, kMaxRowHeight));
+}
+
+void TBIFF8Stream::SetPageSetup(const TPageSetup* p)
+{
+    if (!p)
+        return;
+    setup_.SetParams(p->PaperSize, p->Scale, p->PageStart, p->FitWidth, p->FitHeight, p->Options, p->Copies);
+}
+
+void TBIFF8Stream::SetPageBreaks(const THorizontalPageBreaks* h, const TVerticalPageBreaks* v)
+{
+    if (h)
+        hBreaks_.LoadFromBytes(h->ToBytes());
+    if (v)
+        vBreaks_.LoadFromBytes(v->ToBytes());
+}
+
+QByteArray TBIFF8Stream::SaveToBytes()
+{
+    QByteArray data;
+    BinaryWriter out(data);
+
+    globalsBof_.WriteToStream(out);
+    window1_.WriteToStream(out);
+    fonts_.WriteToStream(out);
+    xfs_.WriteToStream(out);
+    styles_.WriteToStream(out);
+    if (sst_.Count() > 0) {
+        if (!sstPadded_) {
+            sst_.Pad();
+            sstPadded_ = true;
+        }
+        std::vector<TSSTRecord::Bucket> buckets;
+        const int per = sst_.StringsPerBucket();
+        sst_.WriteToStream(out, &buckets, per);
+        TEXTSSTRecord(per, std::move(buckets)).WriteToStream(out);
+    }
+    const qsizetype boundSheetAt = out.pos();
+    boundSheet_.WriteToStream(out);
+    globalsEof_.WriteToStream(out);
+
+    // Worksheet.
+    const qsizetype sheetBofAt = out.pos();
+    out.patchI32(boundSheetAt + 4, static_cast<int32_t>(sheetBofAt));
+    sheetBof_.WriteToStream(out);
+    TIndexRecord index(rowCount_, rows_.BlockCount());
+    const qsizetype indexAt = out.pos();
+    index.WriteToStream(out);
+    index.NextRecordPosition = static_cast<int32_t>(out.pos());
+    hBreaks_.WriteToWorkbook(out);
+    vBreaks_.WriteToWorkbook(out);
+    setup_.WriteToStream(out);
+    colInfo_.WriteToStream(out);
+    dimensions_.WriteToStream(out);
+    const std::vector<int64_t> dbcells = rows_.WriteToStream(out);
+    for (size_t i = 0; i < dbcells.size(); ++i)
+        index.DBCellPositions[i] = static_cast<int32_t>(dbcells[i]);
+    window2_.WriteToStream(out);
+    merged_.WriteToStream(out);
+    sheetEof_.WriteToStream(out);
+
+    // The INDEX record learns its positions once the rows are out.
+    QByteArray indexBytes;
+    BinaryWriter indexOut(indexBytes);
+    index.WriteToStream(indexOut);
+    data.replace(indexAt, indexBytes.size(), indexBytes);
+    return data;
+}
+
+QByteArray TBIFF8Stream::SaveToCompoundFile()
+{
+    return buildCompoundFile(QStringLiteral("Workbook"), SaveToBytes());
+}
+
+void TBIFF8Stream::SaveToFile(const QString& fileName)
+{
+    CompoundFileWriter w;
+    w.addStream(QStringLiteral("Workbook"), SaveToBytes());
+    w.saveToFile(fileName);
+}

@@ -1,0 +1,177 @@
+#pragma once
+// The Excel 97 (BIFF8) workbook with one worksheet "Sheet1": its records kept in the
+// order they are written, fonts and formats deduplicated, cells in blocks of 128 rows,
+// and the whole written into a compound file with one stream "Workbook".
+#include "xlsheet/biff8/biff8_page.h"
+#include "xlsheet/biff8/biff8_records.h"
+#include "xlsheet/biff8/biff8_sst.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class Variant;
+
+// An ordered list of records. Add returns the position of an equal record already in the
+// list (the new one is dropped), or appends the record and returns its position.
+class TSimpleRecordStream {
+public:
+    virtual ~TSimpleRecordStream() = default;
+    // Raises EInvalidArgument "Слишком большое количество записей = %d, запись id=%d" when
+    // the position would reach 65,536.
+    int Add(std::unique_ptr<TSimpleRecord> record);
+    // Appends without looking for an equal record (initial contents).
+    void Append(std::unique_ptr<TSimpleRecord> record);
+    int Count() const { return int(records_.size()); }
+    TSimpleRecord* Item(int i) const { return records_[size_t(i)].get(); }
+    void WriteToStream(BinaryWriter& out) const;
+    int64_t TotalSize() const;
+
+protected:
+    // Streams whose records are never equal (cells) skip the search.
+    virtual bool Deduplicates() const { return true; }
+    virtual bool Same(const TSimpleRecord&, const TSimpleRecord&) const { return false; }
+    std::vector<std::unique_ptr<TSimpleRecord>> records_;
+};
+
+class TFontStream : public TSimpleRecordStream {
+protected:
+    bool Same(const TSimpleRecord& a, const TSimpleRecord& b) const override;
+};
+
+class TXFStream : public TSimpleRecordStream {
+public:
+    TXFStream();   // 15 style formats and one cell format (position 15)
+
+protected:
+    bool Same(const TSimpleRecord& a, const TSimpleRecord& b) const override;
+};
+
+class TStyleStream : public TSimpleRecordStream {
+public:
+    TStyleStream();   // the 15 built-in styles
+
+protected:
+    bool Same(const TSimpleRecord& a, const TSimpleRecord& b) const override;
+};
+
+class TColInfoStream : public TSimpleRecordStream {
+public:
+    explicit TColInfoStream(int colCount);
+    TColInfoRecord* Column(int c) const { return static_cast<TColInfoRecord*>(Item(c)); }
+
+protected:
+    bool Same(const TSimpleRecord& a, const TSimpleRecord& b) const override;
+};
+
+class TCellStream : public TSimpleRecordStream {
+protected:
+    bool Deduplicates() const override { return false; }
+};
+
+// ROW records of up to 128 consecutive rows, their cell records and their DBCELL.
+class TRowStream {
+public:
+    TRowStream(int firstRow, int rowCount, int colCount);
+    int FirstRow() const { return firstRow_; }
+    int RowCount() const { return int(rows_.size()); }
+    TRowRecord* Row(int i) const { return rows_[size_t(i)].get(); }
+    TCellStream& Cells() { return cells_; }
+    // Writes ROW records, cell records (in row order) and the DBCELL; blockIndex is used
+    // in the offset error message. Returns the stream position of the DBCELL.
+    int64_t WriteToStream(BinaryWriter& out, int blockIndex);
+
+private:
+    int firstRow_;
+    std::vector<std::unique_ptr<TRowRecord>> rows_;
+    TCellStream cells_;
+};
+
+class TRowBlock {
+public:
+    TRowBlock(int rowCount, int colCount);
+    int BlockCount() const { return int(blocks_.size()); }
+    TRowStream& Block(int i) { return *blocks_[size_t(i)]; }
+    std::vector<int64_t> WriteToStream(BinaryWriter& out);
+
+private:
+    std::vector<std::unique_ptr<TRowStream>> blocks_;
+};
+
+// A cell value for the workbook: nothing, a number or a text.
+struct TBIFF8Value {
+    enum Kind { Empty, Number, Text };
+    Kind kind = Empty;
+    double number = 0;
+    QString text;
+
+    static TBIFF8Value empty() { return {}; }
+    static TBIFF8Value fromNumber(double v) { return {Number, v, {}}; }
+    static TBIFF8Value fromText(const QString& t) { return {Text, 0, t}; }
+};
+
+class TBIFF8Stream {
+public:
+    // The largest worksheet of the format: 65,536 rows and 256 columns. Larger counts are
+    // refused with EInvalidArgument instead of being written as 16-bit numbers that wrap.
+    static constexpr int kMaxRows = 65536;
+    static constexpr int kMaxCols = 256;
+
+    TBIFF8Stream(int ColCount, int RowCount);
+
+    int ColCount() const { return colCount_; }
+    int RowCount() const { return rowCount_; }
+
+    // Adds one cell record with its font and cell format: Empty gives a LABEL with the
+    // empty text, a number a NUMBER, an empty text a LABEL, any other text a LABELSST.
+    void SetCell(int Col, int Row, uint8_t BorderFlags, uint8_t AlignFlags, const TBIFF8Font* Font,
+                 const TBIFF8Value& Value);
+    // The same from a Variant: Empty or Null, a string, or anything else as a number.
+    void SetCell(int Col, int Row, uint8_t BorderFlags, uint8_t AlignFlags, const TBIFF8Font* Font,
+                 const Variant& Value);
+    void AddMergedCells(const TMergedRange& Range);
+    // Width in 1/256 of a character (at most 255 characters); height in twips (at most
+    // 409 points).
+    void SetColWidth(int Col, int Width);
+    void SetRowHeight(int Row, int Height);
+    // Paper size, scale, first page, fit width and height, options and copies.
+    void SetPageSetup(const TPageSetup* PageSetup);
+    // Copies of the lists (each written to bytes and read back); nullptr leaves a list as is.
+    void SetPageBreaks(const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks);
+
+    // The "Workbook" stream: all records in order.
+    QByteArray SaveToBytes();
+    // The compound file holding the stream.
+    QByteArray SaveToCompoundFile();
+    void SaveToFile(const QString& FileName);
+
+    const TSSTRecord& SST() const { return sst_; }
+    const TPageSetup& PageSetup() const { return setup_; }
+    const TMergedCellsRecord& MergedCells() const { return merged_; }
+    int FontCount() const { return fonts_.Count(); }
+    int XFCount() const { return xfs_.Count(); }
+
+private:
+    int colCount_;
+    int rowCount_;
+    TWorkbookGlobalsBOFRecord globalsBof_;
+    TWindow1Record window1_;
+    TFontStream fonts_;
+    TXFStream xfs_;
+    TStyleStream styles_;
+    TSSTRecord sst_;
+    bool sstPadded_ = false;
+    TBoundSheetRecord boundSheet_;
+    TEOFRecord globalsEof_;
+    TWorksheetBOFRecord sheetBof_;
+    THorizontalPageBreaks hBreaks_;
+    TVerticalPageBreaks vBreaks_;
+    TPageSetup setup_;
+    TColInfoStream colInfo_;
+    TDimensionsRecord dimensions_;
+    TRowBlock rows_;
+    TWindow2Record window2_;
+    TMergedCellsRecord merged_;
+    TEOFRecord sheetEof_;
+};

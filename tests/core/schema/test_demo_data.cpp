@@ -1,0 +1,259 @@
+// The demo data set: what it holds, its versions and keys, and that the same seed
+// gives the same rows on both engines.
+#include "core/schema/demo_data.h"
+#include "core/users/password_hash.h"
+#include "core/schema/schema_install.h"
+#include "platform/datetime.h"
+#include "platform/db/query.h"
+#include "platform/format.h"
+#include "support/test_schema_env.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+DemoDataOptions smallOptions()
+{
+    DemoDataOptions o;
+    o.seed = 77;
+    o.structures = 400;
+    o.railways = 3;
+    o.adminPassword = QStringLiteral("Пароль-1");
+    return o;
+}
+
+// A value as text that does not depend on how an engine reports its type.
+QString canonical(const Variant& v)
+{
+    if (v.isClear())
+        return QStringLiteral("NULL");
+    if (v.isByteArray())
+        return QString::fromLatin1(v.toBytes().toHex());
+    switch (v.vtype()) {
+    case varDate:
+        return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), v.toDate());
+    case varOleStr:
+        return u'\'' + v.toString() + u'\'';
+    default:
+        return QString::number(v.toDouble(), 'g', 12);
+    }
+}
+
+// Every row of a table in key order, each as one text.
+QStringList dumpTable(Connection& c, const QString& table, const QString& orderBy, const QStringList& skip = {})
+{
+    Query q(c);
+    q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, orderBy));
+    q.open();
+    QStringList rows;
+    for (; !q.eof(); q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            if (skip.contains(q.field(i).fieldName().toUpper()))
+                continue;
+            cells << q.field(i).fieldName().toUpper() + u'=' + canonical(q.field(i).value());
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+struct TableKey {
+    const char* table;
+    const char* orderBy;
+};
+const TableKey kGeneratedTables[] = {
+    {"IC00.DOR", "DOR_KOD"},
+    {"IC00.H_PRED", "PRED_ID, DATE_ND"},
+    {"IC01.PH_PRED", "PRED_ID, DATE_ND"},
+    {"IC00.H_VERTSV_MPS", "PRED_V_ID, PRED_N_ID"},
+    {"IC00.H_DIC_OBJECTS", "OBJECT_ID"},
+    {"IPI0.S_STEPR", "C_STEPR"},
+    {"IPI0.S_QUAL", "C_QUAL"},
+    {"IPI0.I_USERS", "USER_ID"},
+    {"IPI0.I_ZUVO", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_PUT_ZUVO", "I_ZUVO, DATE_ND, N"},
+    {"IPI0.I_MOSTTR", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_MVOD", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_DEF", "I_ZUVO, I_DEF"},
+    {"IPI0.I_QUAL", "I_ZUVO, I_DEF, N"},
+    {"IPI0.I_STEPR", "I_ZUVO, I_DEF, N"},
+};
+
+int scalar(Connection& c, const QString& sql)
+{
+    Query q(c);
+    q.setSql(sql);
+    q.open();
+    const int v = q.field(0).asInteger();
+    q.close();
+    return v;
+}
+
+class DemoDataTest : public ::testing::TestWithParam<DbEngine> {};
+
+TEST_P(DemoDataTest, FillsEveryKindWithVersionsAndTracks)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    const DemoDataSummary s = GenerateDemoData(db.connection, smallOptions());
+    Connection& c = db.connection;
+
+    EXPECT_EQ(s.railways, 3);
+    EXPECT_EQ(s.structures, 400);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(DISTINCT I_ZUVO) FROM IPI0.I_ZUVO"), 400);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO"), s.versions);
+    EXPECT_GT(s.versions, s.structures);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO"), s.trackLinks);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_DEF"), s.defects);
+    EXPECT_GT(s.defects, 0);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IC00.H_PRED"), s.enterprises);
+
+    // One live version per structure, ending 31.12.9999.
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE DATE_KD = '31.12.9999'"), 400);
+    // Versions follow each other without gaps: every closed version ends where the
+    // next one starts.
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO A WHERE A.DATE_KD <> '31.12.9999' AND NOT EXISTS "
+                        "(SELECT 1 FROM IPI0.I_ZUVO B WHERE B.I_ZUVO = A.I_ZUVO AND B.DATE_ND = A.DATE_KD)"),
+              0);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE DATE_ND >= DATE_KD"), 0);
+    // Ids are the railway's code times 100000 plus the number.
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE I_ZUVO <> DOR_KOD * 100000 + CAST(N_ZUVO AS INTEGER)"), 0);
+    // Every structure kind of every element-tree template is there.
+    Query kinds(c);
+    kinds.setSql("SELECT DISTINCT C_ZUVO FROM IPI0.I_ZUVO");
+    kinds.open();
+    std::set<int> present;
+    for (; !kinds.eof(); kinds.next())
+        present.insert(kinds.field(0).asInteger());
+    for (int k : {10, 110, 60, 210, 190, 165, 270, 170, 230, 250, 240})
+        EXPECT_TRUE(present.count(k)) << k;
+    // Every kind has its name in the dictionary of kinds.
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO I WHERE NOT EXISTS (SELECT 1 FROM IPI0.S_ZUVO S WHERE "
+                        "S.C_ZUVO = I.C_ZUVO)"),
+              0);
+    // Every version is on at least one track, and bridge-pipes have their row.
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO I WHERE NOT EXISTS (SELECT 1 FROM IPI0.I_PUT_ZUVO P WHERE "
+                        "P.I_ZUVO = I.I_ZUVO AND P.H_I_ZUVO = I.H_I_ZUVO AND P.C_DET = 10)"),
+              0);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO I WHERE I.C_ZUVO = 270 AND NOT EXISTS (SELECT 1 FROM "
+                        "IPI0.I_MOSTTR M WHERE M.I_ZUVO = I.I_ZUVO AND M.H_I_ZUVO = I.H_I_ZUVO)"),
+              0);
+    // Structures belong to current distances of their railway.
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO I WHERE NOT EXISTS (SELECT 1 FROM IC01.PH_PRED P WHERE "
+                        "P.PRED_ID = I.PRED_ID AND P.DOR_KOD = I.DOR_KOD AND P.DATE_KD = '31.12.9999')"),
+              0);
+}
+
+TEST_P(DemoDataTest, VersionKeysAreThirteenUniqueBytes)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    GenerateDemoData(db.connection, smallOptions());
+    Query q(db.connection);
+    q.setSql("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO");
+    q.open();
+    std::set<QByteArray> keys;
+    int rows = 0;
+    for (; !q.eof(); q.next(), ++rows) {
+        const QByteArray k = q.field(1).asBytes();
+        EXPECT_EQ(k.size(), 13);
+        keys.insert(k);
+    }
+    EXPECT_EQ(int(keys.size()), rows);
+    EXPECT_EQ(DemoVersionKey(77, 100001, 0).size(), 13);
+    EXPECT_NE(DemoVersionKey(77, 100001, 0), DemoVersionKey(77, 100001, 1));
+    EXPECT_NE(DemoVersionKey(77, 100001, 0), DemoVersionKey(78, 100001, 0));
+}
+
+TEST_P(DemoDataTest, AdministratorKeepsOnlyAHash)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    GenerateDemoData(db.connection, smallOptions());
+    Query q(db.connection);
+    q.setSql("SELECT \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, BLOCKED FROM IPI0.I_USERS");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    const QString stored = q.field(0).asString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("Пароль-1"), Qt::CaseInsensitive));
+    EXPECT_TRUE(IsPasswordHash(stored));
+    EXPECT_TRUE(CheckPasswordHash(stored, QStringLiteral("Пароль-1")));
+    EXPECT_TRUE(CheckPasswordHash(stored, QStringLiteral("пароль-1")));  // letter case never mattered
+    EXPECT_FALSE(CheckPasswordHash(stored, QStringLiteral("Пароль-2")));
+    EXPECT_EQ(q.field(1).asString(), "admin");
+    EXPECT_EQ(q.field(2).asInteger(), 10);
+    EXPECT_EQ(q.field(3).asInteger(), 30);
+    EXPECT_EQ(q.field(4).asInteger(), 0);
+}
+
+TEST_P(DemoDataTest, PrepareFillsOnlyAnEmptyDatabase)
+{
+    testenv::TestDatabase db(GetParam());
+    DemoDataOptions o = smallOptions();
+    o.structures = 20;
+    EXPECT_TRUE(PrepareDatabase(db.connection, o));
+    const int versions = scalar(db.connection, "SELECT COUNT(*) FROM IPI0.I_ZUVO");
+    EXPECT_FALSE(PrepareDatabase(db.connection, o));
+    EXPECT_EQ(scalar(db.connection, "SELECT COUNT(*) FROM IPI0.I_ZUVO"), versions);
+}
+
+TEST_P(DemoDataTest, BadOptionsAreRefusedAndWriteNothing)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    DemoDataOptions o = smallOptions();
+    o.adminPassword.clear();
+    EXPECT_THROW(GenerateDemoData(db.connection, o), Exception);
+    o = smallOptions();
+    o.structures = 100001;
+    EXPECT_THROW(GenerateDemoData(db.connection, o), Exception);
+    o = smallOptions();
+    o.railways = 0;
+    EXPECT_THROW(GenerateDemoData(db.connection, o), Exception);
+    EXPECT_FALSE(DatabaseHasData(db.connection));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DemoDataTest, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+
+TEST(DemoData, SameSeedSameRowsOnBothEngines)
+{
+    ZUVO_REQUIRE_PG();
+    std::map<QString, QStringList> dumps[2];
+    int i = 0;
+    for (DbEngine e : {DbEngine::SQLite, DbEngine::PostgreSQL}) {
+        testenv::TestDatabase db(e);
+        InstallSchema(db.connection);
+        GenerateDemoData(db.connection, smallOptions());
+        for (const TableKey& t : kGeneratedTables)
+            dumps[i][t.table] = dumpTable(db.connection, t.table, t.orderBy, {"PASSWORD"});
+        ++i;
+    }
+    for (const TableKey& t : kGeneratedTables) {
+        const QStringList& a = dumps[0][t.table];
+        const QStringList& b = dumps[1][t.table];
+        EXPECT_FALSE(a.isEmpty()) << t.table;
+        ASSERT_EQ(a.size(), b.size()) << t.table;
+        for (int r = 0; r < a.size(); ++r)
+            ASSERT_EQ(a[r], b[r]) << t.table << " row " << r;
+    }
+}
+
+TEST(DemoData, OtherSeedOtherRows)
+{
+    std::map<QString, QStringList> dumps[2];
+    for (int i = 0; i < 2; ++i) {
+        testenv::TestDatabase db(DbEngine::SQLite);
+        InstallSchema(db.connection);
+        DemoDataOptions o = smallOptions();
+        o.seed = 1000 + uint64_t(i);
+        GenerateDemoData(db.connection, o);
+        dumps[i]["IPI0.I_ZUVO"] = dumpTable(db.connection, "IPI0.I_ZUVO", "I_ZUVO, DATE_ND");
+    }
+    EXPECT_NE(dumps[0]["IPI0.I_ZUVO"], dumps[1]["IPI0.I_ZUVO"]);
+}
+
+}  // namespace

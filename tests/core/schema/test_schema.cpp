@@ -1,0 +1,202 @@
+// The schema scripts and their installation on both engines.
+#include "core/schema/schema_install.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "support/test_schema_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SplitSqlScript, StatementsOutsideQuotesAndComments)
+{
+    const QString script = "-- a comment; with a semicolon\n"
+                           "CREATE TABLE A.T (X INTEGER); /* block; */ INSERT INTO A.T VALUES (';'), ('it''s;');\n"
+                           "INSERT INTO A.T (\"WEIRD;NAME\") VALUES (1)\n";
+    const QStringList s = SplitSqlScript(script);
+    ASSERT_EQ(s.size(), 3);
+    EXPECT_EQ(s[0], "CREATE TABLE A.T (X INTEGER)");
+    EXPECT_EQ(s[1], "INSERT INTO A.T VALUES (';'), ('it''s;')");
+    EXPECT_EQ(s[2], "INSERT INTO A.T (\"WEIRD;NAME\") VALUES (1)");
+}
+
+TEST(ParseSchemaScript, GroupsStatementsUnderTheirTable)
+{
+    const auto groups = ParseSchemaScript("create table ipi0.a (x integer); create index ipi0.xa on ipi0.a (x);"
+                                          "CREATE TABLE IPI0.B (Y INTEGER); INSERT INTO IPI0.B VALUES (1);");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].schema, "IPI0");
+    EXPECT_EQ(groups[0].table, "A");
+    EXPECT_EQ(groups[0].statements.size(), 2);
+    EXPECT_EQ(groups[1].table, "B");
+    EXPECT_EQ(groups[1].statements.size(), 2);
+    EXPECT_THROW(ParseSchemaScript("INSERT INTO IPI0.B VALUES (1); CREATE TABLE IPI0.B (Y INTEGER);"), Exception);
+    EXPECT_THROW(ParseSchemaScript("CREATE TABLE B (Y INTEGER);"), Exception);
+}
+
+TEST(SchemaScripts, EveryScriptIsCompiledInAndParses)
+{
+    for (const QString& name : SchemaScriptNames()) {
+        const auto groups = ParseSchemaScript(SchemaScriptText(name));
+        for (const auto& g : groups)
+            EXPECT_EQ(g.schema, name) << g.table.toStdString();
+    }
+    EXPECT_THROW(SchemaScriptText("NOPE"), Exception);
+}
+
+// Every table the login, users, sessions, change log, preferences, selections and
+// data requests read.
+const char* const kRequiredTables[] = {
+    "IPI0.S_NAMES",    "IPI0.I_ZUVO",       "IPI0.S_ZUVO",      "IPI0.I_USERS",     "IPI0.S_LEVEL",
+    "IPI0.S_STATUS",   "IPI0.I_DESKTOP",    "IPI0.I_USER_EXT",  "IPI0.I_SESSIONS",  "IPI0.I_EVENTS",
+    "IPI0.I_CHANGE_LOG", "IPI0.I_CHANGE_DATA", "IPI0.I_TABLES", "IPI0.I_FIELDS",    "IPI0.I_PREF_OTHER",
+    "IPI0.I_DEF",      "IPI0.I_STEPR",      "IPI0.S_STEPR",     "IPI0.I_QUAL",      "IPI0.S_QUAL",
+    "IPI0.I_MOSTTR",   "IPI0.I_PUT_ZUVO",   "IPI0.I_MVOD",      "IPI0.I_ZUVO_BAL",  "IC00.DOR",
+    "IC00.H_PRED",     "IC00.H_VERTSV_MPS", "IC00.H_DIC_OBJECTS", "IC01.PH_PRED",   "TEMPO.IL_JULY",
+};
+
+class SchemaInstallTest : public ::testing::TestWithParam<DbEngine> {};
+
+int count(Connection& c, const QString& sql)
+{
+    Query q(c);
+    q.setSql(sql);
+    q.open();
+    const int n = q.field(0).asInteger();
+    q.close();
+    return n;
+}
+
+TEST_P(SchemaInstallTest, CreatesEveryTableOnceAndGrows)
+{
+    testenv::TestDatabase db(GetParam());
+    const SchemaInstallResult first = InstallSchema(db.connection);
+    EXPECT_TRUE(first.wasEmpty());
+    const QStringList existing = ExistingTables(db.connection, SchemaScriptNames());
+    for (const char* t : kRequiredTables)
+        EXPECT_TRUE(existing.contains(t)) << t;
+    EXPECT_EQ(first.createdTables.size(), existing.size());
+
+    // Installing again creates nothing and keeps the rows.
+    const int kinds = count(db.connection, "SELECT COUNT(*) FROM IPI0.S_ZUVO");
+    EXPECT_GT(kinds, 0);
+    const SchemaInstallResult again = InstallSchema(db.connection);
+    EXPECT_TRUE(again.createdTables.isEmpty());
+    EXPECT_FALSE(again.wasEmpty());
+    EXPECT_EQ(again.existingTables, first.createdTables.size());
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.S_ZUVO"), kinds);
+
+    // A later version's script adds its table, its captions and its change-log entry.
+    const QString later = SchemaScriptText("IPI0") +
+                          "\nCREATE TABLE IPI0.I_LATER (I_ZUVO INTEGER NOT NULL, N INTEGER NOT NULL, "
+                          "PRIMARY KEY (I_ZUVO, N));\n"
+                          "INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, DATE_ND, "
+                          "DATE_KD) VALUES (999, 'I_LATER', 'Позже', 1, 'N', '1900-01-01', '9999-12-31');\n";
+    const SchemaInstallResult grown = InstallSchemaScripts(db.connection, {{"IPI0", later}});
+    EXPECT_EQ(grown.createdTables, QStringList{"IPI0.I_LATER"});
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_NAME = 'I_LATER'"), 1);
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_FIELDS F, IPI0.I_TABLES T WHERE F.TAB_ID = T.TAB_ID "
+                                   "AND T.TAB_NAME = 'I_LATER' AND F.PK IS NOT NULL"),
+              2);
+}
+
+TEST_P(SchemaInstallTest, AFailingStatementLeavesNothingBehind)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    const QString broken = "CREATE TABLE IPI0.I_NEW1 (A INTEGER);\n"
+                           "CREATE TABLE IPI0.I_NEW2 (A INTEGER);\n"
+                           "INSERT INTO IPI0.NO_SUCH_TABLE VALUES (1);\n";
+    try {
+        InstallSchemaScripts(db.connection, {{"IPI0", broken}});
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.sql().contains("NO_SUCH_TABLE")) << e.sql().toStdString();
+    }
+    EXPECT_FALSE(db.connection.inTransaction());
+    const QStringList existing = ExistingTables(db.connection, {"IPI0"});
+    EXPECT_FALSE(existing.contains("IPI0.I_NEW1"));
+    EXPECT_FALSE(existing.contains("IPI0.I_NEW2"));
+}
+
+TEST_P(SchemaInstallTest, CascadingKeysAreInTheCatalogue)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    // What the change log reads to follow a delete (fixed 20-character name slots).
+    Query q(db.connection);
+    q.setSql("SELECT REF.TABSCHEMA, REF.TABNAME, REF.FK_COLNAMES, REF.PK_COLNAMES FROM SYSCAT.REFERENCES REF "
+             "WHERE REF.REFTABSCHEMA = :TAB_SCHEMA AND REF.REFTABNAME = :TAB_NAME AND REF.DELETERULE LIKE :DELETE_RULE "
+             "AND REF.UPDATERULE LIKE :UPDATE_RULE AND REF.PK_COLNAMES LIKE :UPDATED_FIELD ORDER BY 2");
+    q.paramByName("TAB_SCHEMA").setAsString("IPI0");
+    q.paramByName("TAB_NAME").setAsString("I_ZUVO");
+    q.paramByName("DELETE_RULE").setAsString("C");
+    q.paramByName("UPDATE_RULE").setAsString("%");
+    q.paramByName("UPDATED_FIELD").setAsString("%");
+    q.open();
+    QStringList children;
+    for (; !q.eof(); q.next()) {
+        children << q.field(1).asString().trimmed();
+        const QString fk = q.field(2).asString();
+        EXPECT_EQ(fk.mid(1, 19).trimmed(), "I_ZUVO");
+        EXPECT_EQ(fk.mid(21, 19).trimmed(), "H_I_ZUVO");
+    }
+    EXPECT_EQ(children, (QStringList{"I_DEF", "I_MOSTTR", "I_MVOD", "I_PUT_ZUVO", "I_ZUVO_BAL"}));
+
+    // Deleting a structure takes its dependent rows with it.
+    const QByteArray key(13, '\x11');
+    db.connection.execute("INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, C_ZUVO, DATE_ND, DATE_KD) "
+                          "VALUES (100001, ?, 10, '2000-01-01', '9999-12-31')",
+                          {Variant::fromBytes(key)});
+    db.connection.execute("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF) VALUES (100001, ?, 1)", {Variant::fromBytes(key)});
+    db.connection.execute("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N) VALUES (100001, ?, 1, 1)",
+                          {Variant::fromBytes(key)});
+    db.connection.execute("DELETE FROM IPI0.I_ZUVO WHERE I_ZUVO = 100001");
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_DEF"), 0);
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_QUAL"), 0);
+}
+
+TEST_P(SchemaInstallTest, ChangeLogKnowsTheTablesAndTheirKeys)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    Query q(db.connection);
+    q.setSql("SELECT FLD.FIELD_NAME, FLD.PK FROM IPI0.I_FIELDS FLD WHERE FLD.TAB_ID = (SELECT TAB.TAB_ID FROM "
+             "IPI0.I_TABLES TAB WHERE UPPER(TAB.TAB_NAME) = :TAB_NAME) AND FLD.PK IS NOT NULL ORDER BY 2");
+    q.paramByName("TAB_NAME").setAsString("I_DEF");
+    q.open();
+    QStringList key;
+    for (; !q.eof(); q.next())
+        key << q.field(0).asString();
+    EXPECT_EQ(key, (QStringList{"I_ZUVO", "H_I_ZUVO", "I_DEF"}));
+    // The log's own tables and the working rows of users are not logged.
+    for (const char* t : {"I_EVENTS", "I_CHANGE_LOG", "I_USER_EXT", "I_DESKTOP", "I_SESSIONS"})
+        EXPECT_EQ(count(db.connection, QString("SELECT COUNT(*) FROM IPI0.I_TABLES WHERE TAB_NAME = '%1'").arg(t)), 0) << t;
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_TABLES WHERE TAB_NAME = 'I_ZUVO'"), 1);
+}
+
+TEST_P(SchemaInstallTest, CaptionsDescribeTheListedTables)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    // Every field that S_NAMES lists for an IPI0 table exists in that table.
+    Query q(db.connection);
+    q.setSql("SELECT S.TABLE_NAME, S.FIELD_NAME FROM IPI0.S_NAMES S WHERE S.TABLE_NAME NOT LIKE 'SESS.%' AND "
+             "(SELECT COUNT(*) FROM SYSCAT.COLUMNS C WHERE C.TABSCHEMA = 'IPI0' AND C.COLNAME = S.FIELD_NAME AND "
+             "(C.TABNAME = S.TABLE_NAME OR 'IPI0.' || C.TABNAME = S.TABLE_NAME)) = 0");
+    q.open();
+    QStringList missing;
+    for (; !q.eof(); q.next())
+        missing << q.field(0).asString() + "." + q.field(1).asString();
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_ID = 15 AND "
+                                   "TABLE_NAME = 'IPI0.I_ZUVO_BAL'"),
+              7);
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE COLNAME = 'KAT_1991' AND "
+                                   "TABNAME = 'S_STEPR'"),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaInstallTest, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+
+}  // namespace

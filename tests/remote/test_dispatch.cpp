@@ -1,0 +1,165 @@
+// The dispatch table: argument counts and conversions, the login gate, out
+// arguments, and failures turned into errors with a report.
+#include "remote/operation_registry.h"
+#include "platform/net/jsonrpc.h"
+#include "platform/variant_json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+ZUVO_DECLARE_EXCEPTION(EDatabaseLike, Exception)
+
+class Target : public DispatchTarget {
+public:
+    bool admitted = false;
+    QStringList reports;
+    bool isAdmitted() const override { return admitted; }
+    void reportServerError(const std::exception* e, const QString& method, const QString& extra) override
+    {
+        reports << method + "|" + QString::fromUtf8(e ? e->what() : "") + "|" + extra;
+    }
+    QString lastSqlText() const override { return QStringLiteral("SELECT 1"); }
+};
+
+OperationRegistry demoRegistry()
+{
+    OperationRegistry r;
+    r.method("Add", SessionNeed::Any, {{"A", ArgType::Integer}, {"B", ArgType::Integer, ArgMode::In, Variant(10)}},
+             [](DispatchTarget&, std::vector<Variant>& a) { return Variant(a[0].toInt() + a[1].toInt()); });
+    r.method("Upper", SessionNeed::Any, {{"S", ArgType::Text}},
+             [](DispatchTarget&, std::vector<Variant>& a) { return Variant(a[0].toString().toUpper()); });
+    r.procedure("Swap", SessionNeed::Any,
+                {{"X", ArgType::Any, ArgMode::Var}, {"Y", ArgType::Any, ArgMode::Var}, {"Count", ArgType::Integer, ArgMode::Out}},
+                [](DispatchTarget&, std::vector<Variant>& a) {
+                    std::swap(a[0], a[1]);
+                    a[2] = Variant(2);
+                    return Variant();
+                });
+    r.method("Who", SessionNeed::Any, {{"Info", ArgType::UserInfo, ArgMode::Var}},
+             [](DispatchTarget&, std::vector<Variant>& a) {
+                 const Variant in = a[0];
+                 a[0] = Variant::arrayOf({in.at(0), in.at(1), Variant(in.at(2).toInt() + 1), Variant("Иванов И.")});
+                 return Variant(true);
+             });
+    r.method("Secret", SessionNeed::Admitted, {}, [](DispatchTarget&, std::vector<Variant>&) { return Variant(42); });
+    r.method("Fail", SessionNeed::Any, {}, [](DispatchTarget&, std::vector<Variant>&) -> Variant {
+        throw EDatabaseLike(QStringLiteral("Не удалось соединится с базой данных."));
+    });
+    bool flag = false;
+    auto state = std::make_shared<bool>(flag);
+    r.property("Flag", SessionNeed::Any, ArgType::Boolean,
+               [state](DispatchTarget&) { return Variant(*state); },
+               [state](DispatchTarget&, const Variant& v) { *state = v.toBool(); });
+    return r;
+}
+
+struct Fixture : ::testing::Test {
+    OperationRegistry reg = demoRegistry();
+    Target target;
+    QJsonValue call(const QString& m, const QJsonArray& p = {}) { return dispatchOperation(reg, target, m, p); }
+    ERpcError rpcError(const QString& m, const QJsonArray& p = {})
+    {
+        try {
+            call(m, p);
+        } catch (const ERpcError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no ERpcError from " << m.toStdString();
+        return ERpcError(0, QString());
+    }
+};
+
+}  // namespace
+
+TEST_F(Fixture, ArgumentsConvertToTheirTypesAndDefaultsFillTheEnd)
+{
+    EXPECT_EQ(variantFromJson(call("Add", {2, 3})).toInt(), 5);
+    EXPECT_EQ(variantFromJson(call("add", {2})).toInt(), 12);  // names ignore case
+    EXPECT_EQ(variantFromJson(call("Add", {"7", 1})).toInt(), 8);
+    EXPECT_EQ(variantFromJson(call("Upper", {"мост"})).toString(), QStringLiteral("МОСТ"));
+}
+
+TEST_F(Fixture, ProtocolErrorsSayWhatIsWrong)
+{
+    const struct {
+        const char* method;
+        QJsonArray params;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"Nope", {}, RpcCode::MethodNotFound, "Неизвестная операция: Nope"},
+        {"ConnectAs", {}, RpcCode::MethodNotFound, "не реализована"},
+        {"Add", {}, RpcCode::InvalidParams, "ожидается от 1 до 2, передано 0"},
+        {"Add", {1, 2, 3}, RpcCode::InvalidParams, "ожидается от 1 до 2, передано 3"},
+        {"Upper", {1, 2}, RpcCode::InvalidParams, "ожидается 1, передано 2"},
+        {"Add", {"abc"}, RpcCode::InvalidParams, "аргумента 1 (A) операции Add"},
+        {"Who", {5}, RpcCode::InvalidParams, "аргумента 1 (Info) операции Who"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const ERpcError e = rpcError(c.method, c.params);
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.text))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(target.reports.isEmpty());  // protocol errors are not server errors
+}
+
+TEST_F(Fixture, VarAndOutArgumentsComeBackByName)
+{
+    const QJsonObject r = call("Swap", {"a", 5}).toObject();
+    EXPECT_TRUE(r.value("result").isNull());
+    const QJsonObject out = r.value("out").toObject();
+    EXPECT_EQ(variantFromJson(out.value("X")).toInt(), 5);
+    EXPECT_EQ(variantFromJson(out.value("Y")).toString(), "a");
+    EXPECT_EQ(variantFromJson(out.value("Count")).toInt(), 2);
+    // The out argument may also be sent (its value is not read).
+    EXPECT_EQ(variantFromJson(call("Swap", {1, 2, "ignored"}).toObject()["out"].toObject()["Count"]).toInt(), 2);
+}
+
+TEST_F(Fixture, UserInfoRecordTravelsAsAnObject)
+{
+    const QJsonObject r =
+        call("Who", {QJsonObject{{"LevelID", 10}, {"StatusID", 30}, {"UserID", 4}, {"Name", "x"}}}).toObject();
+    EXPECT_EQ(variantFromJson(r.value("result")).toBool(), true);
+    EXPECT_EQ(r["out"].toObject()["Info"].toObject(),
+              (QJsonObject{{"LevelID", 10}, {"StatusID", 30}, {"UserID", 5}, {"Name", "Иванов И."}}));
+}
+
+TEST_F(Fixture, DatabaseOperationsWaitForAnAdmittedLogin)
+{
+    try {
+        call("Secret");
+        FAIL() << "no exception";
+    } catch (const EAccessDenied& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Операция Secret недоступна: пользователь не вошел в систему"));
+    }
+    target.admitted = true;
+    EXPECT_EQ(variantFromJson(call("Secret")).toInt(), 42);
+}
+
+TEST_F(Fixture, FailureIsReportedWithTheLastSqlAndRaisedAgain)
+{
+    EXPECT_THROW(call("Fail"), EDatabaseLike);
+    ASSERT_EQ(target.reports.size(), 1);
+    EXPECT_EQ(target.reports[0], QStringLiteral("Fail|Не удалось соединится с базой данных.|SELECT 1"));
+}
+
+TEST_F(Fixture, PropertiesReadByNameAndWriteWithSetPrefix)
+{
+    EXPECT_FALSE(variantFromJson(call("Flag")).toBool());
+    EXPECT_TRUE(call("set_Flag", {true}).isNull());
+    EXPECT_TRUE(variantFromJson(call("Flag")).toBool());
+    EXPECT_EQ(rpcError("set_Flag").code(), RpcCode::InvalidParams);
+}
+
+TEST(Registry, NamesAreUniqueAndFromTheInterface)
+{
+    OperationRegistry r;
+    r.method("A", SessionNeed::Any, {}, {});
+    EXPECT_THROW(r.method("a", SessionNeed::Any, {}, {}), Exception);
+    QStringList names = interfaceOperationNames();
+    EXPECT_EQ(names.removeDuplicates(), 0);
+}

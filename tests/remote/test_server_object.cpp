@@ -1,0 +1,134 @@
+// The server object before and without a login: its small properties, the module
+// references it hands out, the log switches and the settings it answers with.
+#include "server_fixture.h"
+
+#include "core/process/settings.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace srvtest;
+
+namespace {
+
+struct ServerObject : ::testing::Test {
+    ServerHome home{DbEngine::SQLite};
+    TZuvoServerApplication app{home.env, "10.0.0.1"};
+};
+
+}  // namespace
+
+TEST_F(ServerObject, AnswersWithoutALogin)
+{
+    EXPECT_EQ(call(app, "Version").value.toString(), "3.45.1000");
+    EXPECT_EQ(call(app, "CheckForLocal").value.toBool(), true);
+    EXPECT_EQ(call(app, "CheckForXuq").value.toBool(), false);
+    EXPECT_EQ(call(app, "GetPortNumber").value.toString(), "211");
+    IniFile(home.env.settingsFile).writeString("Connection", "Port", "4211");
+    EXPECT_EQ(call(app, "GetPortNumber").value.toString(), "4211");  // read anew
+    EXPECT_EQ(call(app, "UserID").value.toInt(), -1);
+    EXPECT_EQ(call(app, "DOR_KOD").value.toInt(), -1);
+    EXPECT_TRUE(call(app, "MigrationServStatus").value.isNull());
+    EXPECT_EQ(app.lastName, "Анонимный");
+    EXPECT_EQ(app.middleName, "№" + QString::number(app.threadId()));
+    EXPECT_FALSE(app.database().isOpen());
+    EXPECT_EQ(app.threadProgress, -9999);
+    EXPECT_EQ(callError(app, "OnlineUsersList"), "Операция OnlineUsersList недоступна: пользователь не вошел в систему");
+}
+
+TEST_F(ServerObject, TreeCachingReachesTheChangeLog)
+{
+    EXPECT_TRUE(call(app, "TreeCachingEnabled").value.toBool());
+    call(app, "set_TreeCachingEnabled", {false});
+    EXPECT_FALSE(call(app, "TreeCachingEnabled").value.toBool());
+    EXPECT_FALSE(app.treeCachingEnabled());
+}
+
+TEST_F(ServerObject, FreeMeTakesOnlyReferencesTheObjectHandedOut)
+{
+    auto module = std::make_shared<int>(5);
+    std::weak_ptr<int> watch = module;
+    const qint64 ref = app.handOut(module);
+    module.reset();
+    EXPECT_FALSE(watch.expired());
+
+    TZuvoServerApplication other(home.env, "10.0.0.2");
+    const QString foreign = callError(other, "FreeMe", {double(ref)});
+    EXPECT_TRUE(foreign.startsWith("Недопустимая ссылка на модуль сервера")) << foreign.toStdString();
+    for (double bad : {0.0, 1.0, -1.0, double(ref + 1)})
+        EXPECT_FALSE(callError(app, "FreeMe", {bad}).isEmpty());
+    EXPECT_FALSE(watch.expired());
+
+    call(app, "FreeMe", {double(ref)});
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(callError(app, "FreeMe", {double(ref)}).isEmpty());  // not twice
+}
+
+TEST_F(ServerObject, LogSwitchesAreReadByAllAndWrittenAfterALogin)
+{
+    EXPECT_FALSE(call(app, "ChangeLogEnabled").value.toBool());
+    EXPECT_FALSE(callError(app, "set_ChangeLogEnabled", {true}).isEmpty());
+    EXPECT_FALSE(callError(app, "DebugLogClear").isEmpty());
+    EXPECT_EQ(Kem3Settings(home.env.settingsFile).ini().readString("Database", "ChangeLog", ""), "");
+
+    call(app, "ConnectAs", {"admin", "secret"});
+    call(app, "set_ChangeLogEnabled", {true});
+    call(app, "set_DebugLogEnabled", {true});
+    EXPECT_TRUE(call(app, "ChangeLogEnabled").value.toBool());
+    EXPECT_TRUE(call(app, "DebugLogEnabled").value.toBool());
+    EXPECT_EQ(Kem3Settings(home.env.settingsFile).ini().readString("Database", "ChangeLog", ""), "Да");
+    call(app, "set_DebugLogEnabled", {false});
+    EXPECT_EQ(Kem3Settings(home.env.settingsFile).ini().readString("DebugLog", "Operate", ""), "Нет");
+}
+
+TEST_F(ServerObject, ErrorTextsOfTheSession)
+{
+    call(app, "SetLastError", {"строка 1\r\nстрока 2"});
+    EXPECT_EQ(call(app, "GetLastError").value.toString(), "строка 1\r\nстрока 2\r\n");
+    call(app, "SetAdditionalErrorInfo", {"доп"});
+    EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), "доп");
+    // A failed operation leaves its report.
+    callError(app, "FreeMe", {3});
+    const QString report = call(app, "GetLastError").value.toString();
+    EXPECT_TRUE(report.contains("Метод: FreeMe")) << report.toStdString();
+    EXPECT_TRUE(report.contains("Машина: 10.0.0.1")) << report.toStdString();
+}
+
+TEST(Operations, EveryRegisteredOperationIsOneOfTheInterface)
+{
+    for (const OperationSpec* op : operationRegistry().all()) {
+        QString name = op->name;
+        if (op->kind == OperationKind::PropertyPut)
+            name = name.mid(4);
+        EXPECT_TRUE(interfaceOperationNames().contains(name, Qt::CaseInsensitive)) << name.toStdString();
+    }
+    for (const char* name : {"ConnectAs", "ConnectAsEx", "RegisterEvent", "FreeMe", "GetLastError", "DirectConnect",
+                             "RequestUserInfo", "OnlineUsersList", "ChangeLogEnabled", "set_ChangeLogEnabled"})
+        EXPECT_NE(operationRegistry().find(name), nullptr) << name;
+}
+
+TEST_F(ServerObject, TextPreferencesLiveInTheProfilesOfTheSession)
+{
+    EXPECT_EQ(app.userPrefString("GRID_WIDTH", "100"), "100");  // no session yet
+    EXPECT_THROW(app.setUserPrefString("GRID_WIDTH", "120"), Exception);
+
+    call(app, "ConnectAs", {"admin", "secret"});
+    app.setUserPrefString("GRID_WIDTH", "120");
+    app.setUserPrefString("UXML_QEL_URL", "http://qel/");  // common: the administrator may
+    EXPECT_EQ(app.userPrefString("GRID_WIDTH", "100"), "120");
+    QFile user(home.homeDir + "UPROFILES/uprofile1.xml");
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(user.readAll().contains("<GRID_WIDTH>120</GRID_WIDTH>"));
+    QFile common(home.homeDir + "UPROFILES/commonprofile.xml");
+    ASSERT_TRUE(common.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(common.readAll().contains("http://qel/"));
+
+    // Another user (status 20) reads the common value and cannot change it.
+    TZuvoServerApplication other(home.env, "10.0.0.3");
+    call(other, "ConnectAs", {"дорожник", "пароль-3"});
+    EXPECT_EQ(other.userPrefString("UXML_QEL_URL", ""), "http://qel/");
+    other.setUserPrefString("UXML_QEL_URL", "http://evil/");
+    common.seek(0);
+    EXPECT_FALSE(common.readAll().contains("evil"));
+}
