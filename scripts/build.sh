@@ -12,8 +12,10 @@ if command -v ccache >/dev/null 2>&1; then
   # Precompiled headers and ccache: the cache must not key on the header's time stamp.
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+  # Paths relative to the checkout, so that other checkouts of the tree share hits.
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${ZUVO_BUILD_TYPE:-RelWithDebInfo} "${launcher[@]}"
 fi
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+cmake --build "$BUILD_DIR" -j "${ZUVO_BUILD_JOBS:-$(nproc)}"

@@ -52,8 +52,7 @@ inline Comparison compare(const RecordingReporter& r, const std::string& ours, c
 // Parses the command line, calls `prepare` (what must be built outside the
 // timings), runs the benchmarks the command line selects into `reporter` and
 // shuts the library down.
-template <typename Prepare>
-void runBenchmarks(int& argc, char** argv, RecordingReporter& reporter, Prepare&& prepare)
+template <typename Prepare> void runBenchmarks(int& argc, char** argv, RecordingReporter& reporter, Prepare&& prepare)
 {
     benchmark::Initialize(&argc, argv);
     prepare();

@@ -32,7 +32,7 @@ const QByteArray kOldKey(13, '\x01');
 
 class BenchHost : public TableDataHost {
 public:
-    explicit BenchHost(Connection& c) : conn(c) {}
+    explicit BenchHost(Connection& c) : conn(c) { }
     Connection& database() override { return conn; }
     TDateTime currentDate() override { return 45366; }  // 15.03.2024
     int32_t userId() const override { return 1; }
@@ -47,14 +47,14 @@ public:
     }
     void setLastSqlInfo(const QString& t) override { last = t; }
     QString lastSqlInfo() const override { return last; }
-    void debugLog(const QString&) override {}
-    void reportServerError(const std::exception&, const QString&, const QString&) override {}
-    void logDataChange(const QByteArray&, const QString&, int, const Variant&) override {}
+    void debugLog(const QString&) override { }
+    void reportServerError(const std::exception&, const QString&, const QString&) override { }
+    void logDataChange(const QByteArray&, const QString&, int, const Variant&) override { }
     QString userPrefString(const QString&, const QString& d) override { return d; }
-    void setUserPrefString(const QString&, const QString&) override {}
+    void setUserPrefString(const QString&, const QString&) override { }
     double elementValue(int32_t, double, int32_t, int32_t) override { return 0; }
-    void fillUserSelection(const Variant&) override {}
-    void prepareSelectionSql(QStringList&) override {}
+    void fillUserSelection(const Variant&) override { }
+    void prepareSelectionSql(QStringList&) override { }
     Connection& conn;
     QString last;
 };
@@ -72,25 +72,32 @@ struct Fixture {
         ConnectionParams p;
         p.dataDir = dir.path() + QStringLiteral("/DATA");
         conn.open(p);
+        conn.execute(
+            QStringLiteral("CREATE TABLE IPI0.S_NAMES (TABLE_ID INTEGER NOT NULL, TABLE_NAME VARCHAR(64) NOT NULL, "
+                           "TABLE_DESC VARCHAR(254), "
+                           "FIELD_ID INTEGER NOT NULL, FIELD_NAME VARCHAR(64) NOT NULL, FIELD_DESC VARCHAR(254), "
+                           "FIELD_SDESC VARCHAR(64), "
+                           "NSI_NAME VARCHAR(64), NSI_FIELD VARCHAR(64), NSI_LOOK VARCHAR(64), SPC_COND VARCHAR(254), "
+                           "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (TABLE_ID, FIELD_ID, DATE_ND))"));
         conn.execute(QStringLiteral(
-            "CREATE TABLE IPI0.S_NAMES (TABLE_ID INTEGER NOT NULL, TABLE_NAME VARCHAR(64) NOT NULL, TABLE_DESC VARCHAR(254), "
-            "FIELD_ID INTEGER NOT NULL, FIELD_NAME VARCHAR(64) NOT NULL, FIELD_DESC VARCHAR(254), FIELD_SDESC VARCHAR(64), "
-            "NSI_NAME VARCHAR(64), NSI_FIELD VARCHAR(64), NSI_LOOK VARCHAR(64), SPC_COND VARCHAR(254), "
-            "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (TABLE_ID, FIELD_ID, DATE_ND))"));
-        conn.execute(QStringLiteral("CREATE TABLE IPI0.I_ZUVO (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, "
-                                    "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (I_ZUVO, H_I_ZUVO))"));
+            "CREATE TABLE IPI0.I_ZUVO (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, "
+            "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (I_ZUVO, H_I_ZUVO))"));
         conn.execute(QStringLiteral(
-            "CREATE TABLE IPI0.I_MEAS (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, N INTEGER NOT NULL, "
+            "CREATE TABLE IPI0.I_MEAS (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, N INTEGER NOT "
+            "NULL, "
             "NAME VARCHAR(60), KM DECIMAL(8, 3), VAL DOUBLE, KAT SMALLINT, DATA DATE, PRIM VARCHAR(200), "
             "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (I_ZUVO, H_I_ZUVO, N, DATE_ND))"));
-        const char* captions[][2] = {{"N", "№"}, {"NAME", "Наименование"}, {"KM", "Км"}, {"VAL", "Значение"},
-                                     {"KAT", "Категория"}, {"DATA", "Дата"}, {"PRIM", "Примечание"}};
+        const char* captions[][2] = {
+            {"N", "№"},           {"NAME", "Наименование"}, {"KM", "Км"},          {"VAL", "Значение"},
+            {"KAT", "Категория"}, {"DATA", "Дата"},         {"PRIM", "Примечание"}};
         int id = 1;
         for (const auto& [field, text] : captions)
-            conn.execute(QStringLiteral("INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, FIELD_ID, FIELD_NAME, FIELD_DESC, "
-                                        "FIELD_SDESC, DATE_ND, DATE_KD) VALUES (9, 'I_MEAS', ?, ?, ?, ?, '1900-01-01', '9999-12-31')"),
-                         {Variant(id++), Variant(QString::fromLatin1(field)), Variant(QString::fromUtf8(text)),
-                          Variant(QString::fromUtf8(text))});
+            conn.execute(
+                QStringLiteral(
+                    "INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, FIELD_ID, FIELD_NAME, FIELD_DESC, "
+                    "FIELD_SDESC, DATE_ND, DATE_KD) VALUES (9, 'I_MEAS', ?, ?, ?, ?, '1900-01-01', '9999-12-31')"),
+                {Variant(id++), Variant(QString::fromLatin1(field)), Variant(QString::fromUtf8(text)),
+                 Variant(QString::fromUtf8(text))});
         conn.execute(QStringLiteral("INSERT INTO IPI0.I_ZUVO VALUES (100001, ?, '2000-01-01', '2024-01-01')"),
                      {Variant::fromBytes(kOldKey)});
         conn.execute(QStringLiteral("INSERT INTO IPI0.I_ZUVO VALUES (100001, ?, '2024-01-01', '9999-12-31')"),
@@ -99,11 +106,12 @@ struct Fixture {
         conn.beginTransaction();
         for (int n = 1; n <= kRows + kRows / 5; ++n) {
             const bool current = n <= kRows;
-            conn.execute(QStringLiteral("INSERT INTO IPI0.I_MEAS VALUES (100001, ?, ?, ?, ?, ?, ?, '2023-05-17', ?, ?, ?)"),
-                         {Variant::fromBytes(current ? kKey : kOldKey), Variant(n), Variant(QString::fromUtf8(names[n % 5])),
-                          Variant(double(n % 3000) + 0.125), Variant(n * 0.37), Variant(1 + n % 3),
-                          n % 4 ? Variant::null() : Variant(QStringLiteral("Трещины в защитном слое бетона")),
-                          Variant(QStringLiteral("2024-01-01")), Variant(QStringLiteral("9999-12-31"))});
+            conn.execute(
+                QStringLiteral("INSERT INTO IPI0.I_MEAS VALUES (100001, ?, ?, ?, ?, ?, ?, '2023-05-17', ?, ?, ?)"),
+                {Variant::fromBytes(current ? kKey : kOldKey), Variant(n), Variant(QString::fromUtf8(names[n % 5])),
+                 Variant(double(n % 3000) + 0.125), Variant(n * 0.37), Variant(1 + n % 3),
+                 n % 4 ? Variant::null() : Variant(QStringLiteral("Трещины в защитном слое бетона")),
+                 Variant(QStringLiteral("2024-01-01")), Variant(QStringLiteral("9999-12-31"))});
         }
         conn.commit();
         host = std::make_unique<BenchHost>(conn);
@@ -174,11 +182,12 @@ void BM_RawSqliteRead(benchmark::State& state)
     sqlite3* db = nullptr;
     sqlite3_open_v2(f.file().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT * FROM I_MEAS WHERE I_ZUVO=100001 AND DATE_ND<='2024-03-15' AND DATE_KD>'2024-03-15' AND "
-                       "H_I_ZUVO=(SELECT H_I_ZUVO FROM I_ZUVO WHERE I_ZUVO=100001 AND DATE_ND<='2024-03-15' AND "
-                       "DATE_KD>'2024-03-15')",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT * FROM I_MEAS WHERE I_ZUVO=100001 AND DATE_ND<='2024-03-15' AND DATE_KD>'2024-03-15' AND "
+        "H_I_ZUVO=(SELECT H_I_ZUVO FROM I_ZUVO WHERE I_ZUVO=100001 AND DATE_ND<='2024-03-15' AND "
+        "DATE_KD>'2024-03-15')",
+        -1, &st, nullptr);
     int rows = 0;
     for (auto _ : state) {
         rows = 0;
@@ -187,19 +196,14 @@ void BM_RawSqliteRead(benchmark::State& state)
             const int n = sqlite3_column_count(st);
             for (int c = 0; c < n; ++c) {
                 switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                    break;
-                case SQLITE_FLOAT:
-                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                    break;
+                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
+                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
                 case SQLITE_TEXT:
                 case SQLITE_BLOB:
                     benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
                     benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
                     break;
-                default:
-                    break;
+                default: break;
                 }
             }
             ++rows;
@@ -225,8 +229,9 @@ void BM_ApplyUpdates(benchmark::State& state)
         const int val = current.fieldIndex(QStringLiteral("VAL"));
         DeltaBuilder b(current.fields);
         for (int i = 0; i < kModified; ++i)
-            b.addModified(current.rows[size_t(i)].values,
-                          {{QStringLiteral("VAL"), Variant(current.rows[size_t(i)].values[size_t(val)].toDouble() + 1.5)}});
+            b.addModified(
+                current.rows[size_t(i)].values,
+                {{QStringLiteral("VAL"), Variant(current.rows[size_t(i)].values[size_t(val)].toDouble() + 1.5)}});
         const Variant delta = Variant::fromBytes(b.finish());
         ++round;
         state.ResumeTiming();
@@ -248,10 +253,11 @@ void BM_RawSqliteUpdate(benchmark::State& state)
     sqlite3_open_v2(f.file().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "UPDATE I_MEAS SET VAL = VAL + 1.5 WHERE I_ZUVO = ?1 AND H_I_ZUVO = ?2 AND N = ?3 AND NAME = ?4 AND "
-                       "KM = ?5 AND KAT = ?6 AND DATA = ?7 AND DATE_ND = ?8 AND DATE_KD = ?9",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "UPDATE I_MEAS SET VAL = VAL + 1.5 WHERE I_ZUVO = ?1 AND H_I_ZUVO = ?2 AND N = ?3 AND NAME = ?4 AND "
+        "KM = ?5 AND KAT = ?6 AND DATA = ?7 AND DATE_ND = ?8 AND DATE_KD = ?9",
+        -1, &st, nullptr);
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (int n = 1; n <= kModified; ++n) {
@@ -292,8 +298,8 @@ int main(int argc, char** argv)
 
     auto ratio = [&](const char* what, const char* ours, const char* ref) {
         if (const auto c = zuvo_bench::compare(reporter, ours, ref))
-            std::printf("%-34s ours %8.1f ms, SQLite C interface %8.1f ms, ratio ours/engine %.2f\n", what, c.ours, c.ref,
-                        c.ratio());
+            std::printf("%-34s ours %8.1f ms, SQLite C interface %8.1f ms, ratio ours/engine %.2f\n", what, c.ours,
+                        c.ref, c.ratio());
     };
     std::printf("\n");
     ratio("data request of 50,000 rows", "BM_DataRequest", "BM_RawSqliteRead");
@@ -301,7 +307,7 @@ int main(int argc, char** argv)
     ratio("ApplyUpdates of 1,000 modified rows", "BM_ApplyUpdates", "BM_RawSqliteUpdate");
     if (g_figures["rows"] > 0)
         std::printf("data packet: %.0f rows, %.1f bytes per row plain, %.1f bytes per row compressed (%.2f:1)\n",
-                    g_figures["rows"], g_figures["plain"] / g_figures["rows"], g_figures["compressed"] / g_figures["rows"],
-                    g_figures["plain"] / g_figures["compressed"]);
+                    g_figures["rows"], g_figures["plain"] / g_figures["rows"],
+                    g_figures["compressed"] / g_figures["rows"], g_figures["plain"] / g_figures["compressed"]);
     return 0;
 }

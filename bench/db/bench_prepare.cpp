@@ -94,11 +94,10 @@ QStringList statementLines()
 Variant pairArray()
 {
     return Variant::arrayOf({
-        Variant(int(ftInteger)), Variant(2),                            // KAT
-        Variant(int(ftDate)),    Variant::null(),                       // CURR_DATE (the hook fills it)
-        Variant(int(ftDate)),    Variant::null(),
-        Variant(int(ftInteger)), Variant(1),                            // USER_ID
-        Variant(int(ftInteger)), Variant(0),                            // MODIFIER
+        Variant(int(ftInteger)), Variant(2),                                         // KAT
+        Variant(int(ftDate)), Variant::null(),                                       // CURR_DATE (the hook fills it)
+        Variant(int(ftDate)), Variant::null(), Variant(int(ftInteger)), Variant(1),  // USER_ID
+        Variant(int(ftInteger)), Variant(0),                                         // MODIFIER
     });
 }
 

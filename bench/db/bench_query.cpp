@@ -33,7 +33,10 @@ QString pgBase()
     return b.isEmpty() ? qEnvironmentVariable("ZUVO_TEST_PG") : b;
 }
 
-QString pgDbName() { return QStringLiteral("zuvo_bench_%1").arg(getpid()); }
+QString pgDbName()
+{
+    return QStringLiteral("zuvo_bench_%1").arg(getpid());
+}
 
 bool pgAdmin(const QString& sql)
 {
@@ -76,8 +79,11 @@ struct Fixture {
             char key[13] = {};
             std::snprintf(key, sizeof key, "%012d", i);
             const QByteArray name = QStringLiteral("Мост через р. Исеть № %1").arg(i).toUtf8();
-            const QByteArray date = QStringLiteral("%1-%2-%3").arg(1990 + i % 30).arg(1 + i % 12, 2, 10, QChar(u'0'))
-                                        .arg(1 + i % 28, 2, 10, QChar(u'0')).toLatin1();
+            const QByteArray date = QStringLiteral("%1-%2-%3")
+                                        .arg(1990 + i % 30)
+                                        .arg(1 + i % 12, 2, 10, QChar(u'0'))
+                                        .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                                        .toLatin1();
             sqlite3_bind_int(st, 1, i);
             sqlite3_bind_blob(st, 2, key, 13, SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
@@ -151,14 +157,16 @@ void readThroughQuery(benchmark::State& state, const ConnectionParams& params)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_Query_SQLite(benchmark::State& state) { readThroughQuery(state, fixture().sqlite); }
+void BM_Query_SQLite(benchmark::State& state)
+{
+    readThroughQuery(state, fixture().sqlite);
+}
 
 void BM_Raw_SQLite(benchmark::State& state)
 {
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
-    const QByteArray attach =
-        QStringLiteral("ATTACH '%1/IPI0.sqlite' AS IPI0").arg(fixture().sqlite.dataDir).toUtf8();
+    const QByteArray attach = QStringLiteral("ATTACH '%1/IPI0.sqlite' AS IPI0").arg(fixture().sqlite.dataDir).toUtf8();
     sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
@@ -229,13 +237,17 @@ QString longStatement()
     QStringList lines = {"SELECT"};
     for (int i = 0; i < 20; ++i)
         lines << QStringLiteral("  VALUE(I.C%1, 0) AS C%1, UCASE(I.N%1) || ' ' || CHAR(I.D%1, EUR) AS T%1,").arg(i);
-    lines << "  I.I_ZUVO" << "FROM IPI0.I_ZUVO I" << "LEFT JOIN IPI0.I_DEF D ON D.I_ZUVO = I.I_ZUVO";
+    lines << "  I.I_ZUVO"
+          << "FROM IPI0.I_ZUVO I"
+          << "LEFT JOIN IPI0.I_DEF D ON D.I_ZUVO = I.I_ZUVO";
     for (int i = 0; i < 30; ++i)
         lines << QStringLiteral("  %1 (I.C%2 > :P%2 OR I.D%2 <= '31.12.9999' OR I.N%2 = 'a:b')")
                      .arg(i == 0 ? "WHERE" : "AND")
                      .arg(i % 20);
-    lines << "  AND I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE" << "ORDER BY I.I_ZUVO, D.KAT DESC"
-          << "FETCH FIRST 100 ROWS ONLY" << "OPTIMIZE FOR 100 ROWS";
+    lines << "  AND I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE"
+          << "ORDER BY I.I_ZUVO, D.KAT DESC"
+          << "FETCH FIRST 100 ROWS ONLY"
+          << "OPTIMIZE FOR 100 ROWS";
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -320,8 +332,7 @@ void BM_Bind_SQLite(benchmark::State& state)
     const QByteArray sql = adaptDb2Sql(parseSqlParams(inListStatement(n)).sql, ctx).front().sql.toUtf8();
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
-    const QByteArray attach =
-        QStringLiteral("ATTACH '%1/IPI0.sqlite' AS IPI0").arg(fixture().sqlite.dataDir).toUtf8();
+    const QByteArray attach = QStringLiteral("ATTACH '%1/IPI0.sqlite' AS IPI0").arg(fixture().sqlite.dataDir).toUtf8();
     sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;

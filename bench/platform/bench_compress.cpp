@@ -24,15 +24,15 @@ constexpr qsizetype kPacketSize = 10 * 1024 * 1024;
 QByteArray makePacket()
 {
     QRandomGenerator gen(20240501);
-    const char* names[] = {"Мост через р. Кама", "Труба водопропускная", "Путепровод",
-                           "Пешеходный мост", "Тоннель железнодорожный", "Подпорная стена",
-                           "Мост через руч. Безымянный", "Лоток", "Галерея", "Акведук"};
+    const char* names[] = {
+        "Мост через р. Кама", "Труба водопропускная",       "Путепровод", "Пешеходный мост", "Тоннель железнодорожный",
+        "Подпорная стена",    "Мост через руч. Безымянный", "Лоток",      "Галерея",         "Акведук"};
     const char* materials[] = {"ж/б", "металл", "камень", "дерево", "сталежелезобетон"};
     QByteArray out;
     out.reserve(kPacketSize + 4096);
     out += "ZPKT\x01";
-    for (const char* field : {"I_ZUVO:I4", "H_I_ZUVO:B13", "DATE_ND:D", "DATE_KD:D", "KM:F8",
-                              "PK:I2", "NAME:S255", "MATERIAL:S64", "LENGTH:F8", "KAT:I2"})
+    for (const char* field : {"I_ZUVO:I4", "H_I_ZUVO:B13", "DATE_ND:D", "DATE_KD:D", "KM:F8", "PK:I2", "NAME:S255",
+                              "MATERIAL:S64", "LENGTH:F8", "KAT:I2"})
         out += QByteArray(field) + '\0';
     int id = 8300001;
     while (out.size() < kPacketSize) {
@@ -160,7 +160,6 @@ int main(int argc, char** argv)
         std::printf("compression ratio: ours %.2f:1 (%.0f bytes incl. 8-byte signature), "
                     "bzip2 -9 %.2f:1 (%.0f bytes)\n",
                     kPacketSize / g_sizes["ours"], g_sizes["ours"],
-                    g_sizes["command"] > 0 ? kPacketSize / g_sizes["command"] : 0.0,
-                    g_sizes["command"]);
+                    g_sizes["command"] > 0 ? kPacketSize / g_sizes["command"] : 0.0, g_sizes["command"]);
     return 0;
 }

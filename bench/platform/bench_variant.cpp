@@ -20,9 +20,13 @@ namespace {
 
 constexpr int kRows = 100000;
 
-QByteArray keyOf(int row) { return QByteArray(13, char(row & 0x7f)); }
+QByteArray keyOf(int row)
+{
+    return QByteArray(13, char(row & 0x7f));
+}
 
-Variant buildOurs() {
+Variant buildOurs()
+{
     Variant a = Variant::createArray(varVariant, {{1, kRows}, {1, 2}});
     for (int r = 1; r <= kRows; ++r) {
         a.set(r, 1, 8300000 + r);
@@ -31,7 +35,8 @@ Variant buildOurs() {
     return a;
 }
 
-QVariantList buildQt() {
+QVariantList buildQt()
+{
     QVariantList rows;
     rows.reserve(kRows);
     for (int r = 1; r <= kRows; ++r)
@@ -39,16 +44,19 @@ QVariantList buildQt() {
     return rows;
 }
 
-void BM_OursBuild(benchmark::State& state) {
+void BM_OursBuild(benchmark::State& state)
+{
     for (auto _ : state)
         benchmark::DoNotOptimize(buildOurs());
 }
-void BM_QtBuild(benchmark::State& state) {
+void BM_QtBuild(benchmark::State& state)
+{
     for (auto _ : state)
         benchmark::DoNotOptimize(buildQt());
 }
 
-void BM_OursCopyAndChange(benchmark::State& state) {
+void BM_OursCopyAndChange(benchmark::State& state)
+{
     const Variant a = buildOurs();
     for (auto _ : state) {
         Variant b = a;
@@ -56,7 +64,8 @@ void BM_OursCopyAndChange(benchmark::State& state) {
         benchmark::DoNotOptimize(b);
     }
 }
-void BM_QtCopyAndChange(benchmark::State& state) {
+void BM_QtCopyAndChange(benchmark::State& state)
+{
     const QVariantList a = buildQt();
     for (auto _ : state) {
         QVariantList b = a;
@@ -67,7 +76,8 @@ void BM_QtCopyAndChange(benchmark::State& state) {
     }
 }
 
-void BM_OursJson(benchmark::State& state) {
+void BM_OursJson(benchmark::State& state)
+{
     const Variant a = buildOurs();
     for (auto _ : state) {
         const QByteArray text = QJsonDocument(QJsonArray{variantToJson(a)}).toJson(QJsonDocument::Compact);
@@ -75,7 +85,8 @@ void BM_OursJson(benchmark::State& state) {
         benchmark::DoNotOptimize(back);
     }
 }
-void BM_QtJson(benchmark::State& state) {
+void BM_QtJson(benchmark::State& state)
+{
     // Qt's own mapping (lossy: no bounds, byte arrays as base64 texts) as the reference.
     const QVariantList a = buildQt();
     for (auto _ : state) {
@@ -85,19 +96,22 @@ void BM_QtJson(benchmark::State& state) {
     }
 }
 
-std::vector<double> numbers() {
+std::vector<double> numbers()
+{
     std::vector<double> v;
     for (int i = 0; i < kRows; ++i)
         v.push_back((i * 7919 % 100003) / 37.0 - 1000);
     return v;
 }
-void BM_OursFloatToStr(benchmark::State& state) {
+void BM_OursFloatToStr(benchmark::State& state)
+{
     const auto v = numbers();
     for (auto _ : state)
         for (double d : v)
             benchmark::DoNotOptimize(FloatToStr(d));
 }
-void BM_QtNumber(benchmark::State& state) {
+void BM_QtNumber(benchmark::State& state)
+{
     const auto v = numbers();
     for (auto _ : state)
         for (double d : v)
@@ -115,7 +129,8 @@ BENCHMARK(BM_QtNumber)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     zuvo_bench::RecordingReporter reporter;
     zuvo_bench::runBenchmarks(argc, argv, reporter);
     std::printf("\n%d rows, ours / Qt:\n", kRows);
@@ -124,6 +139,7 @@ int main(int argc, char** argv) {
             std::printf("%-14s ours %.2f ms, QVariant %.2f ms, ratio %.2f\n", what, c.ours, c.ref, c.ratio());
     }
     if (const auto c = zuvo_bench::compare(reporter, "BM_OursFloatToStr", "BM_QtNumber"))
-        std::printf("%-14s ours %.2f ms, QString::number %.2f ms, ratio %.2f\n", "FloatToStr", c.ours, c.ref, c.ratio());
+        std::printf("%-14s ours %.2f ms, QString::number %.2f ms, ratio %.2f\n", "FloatToStr", c.ours, c.ref,
+                    c.ratio());
     return 0;
 }

@@ -46,18 +46,24 @@ public:
         thread_.start();
         QObject ctx;
         ctx.moveToThread(&thread_);
-        QMetaObject::invokeMethod(&ctx, [this, make] {
-            server_ = make();
-            server_->start(QHostAddress::LocalHost, 0);
-            port_ = server_->serverPort();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &ctx,
+            [this, make] {
+                server_ = make();
+                server_->start(QHostAddress::LocalHost, 0);
+                port_ = server_->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~Host()
     {
-        QMetaObject::invokeMethod(server_, [this] {
-            server_->shutdown(60000);
-            delete server_;
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            server_,
+            [this] {
+                server_->shutdown(60000);
+                delete server_;
+            },
+            Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
@@ -84,8 +90,8 @@ struct Home {
     Home()
     {
         const QString home = dir.path() + QStringLiteral("/");
-        IniFile(home + QStringLiteral("kem3.ini")).writeString(QStringLiteral("Database"), QStringLiteral("Name"),
-                                                               QStringLiteral("BENCH"));
+        IniFile(home + QStringLiteral("kem3.ini"))
+            .writeString(QStringLiteral("Database"), QStringLiteral("Name"), QStringLiteral("BENCH"));
         env.homeDir = home;
         env.settingsFile = home + QStringLiteral("kem3.ini");
         env.registryFile = home + QStringLiteral("zuvorecord.ini");
@@ -96,10 +102,12 @@ struct Home {
         p.dataDir = home + QStringLiteral("DATA/");
         c.open(p);
         InstallSchema(c);
-        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
-                                           "L_NAME, F_NAME, S_NAME, BLOCKED) VALUES (1, :PW, 'admin', 10, 30, 'Иванов', "
-                                           "'Иван', 'Иванович', 0)"),
-                         {{QStringLiteral("PW"), Variant(MakePasswordHash(QStringLiteral("secret")))}});
+        ExecuteStatement(
+            c,
+            QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
+                           "L_NAME, F_NAME, S_NAME, BLOCKED) VALUES (1, :PW, 'admin', 10, 30, 'Иванов', "
+                           "'Иван', 'Иванович', 0)"),
+            {{QStringLiteral("PW"), Variant(MakePasswordHash(QStringLiteral("secret")))}});
     }
 };
 

@@ -21,11 +21,18 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kCols = 20;
 
-const char* const kNames[] = {"Мост через р. Кама", "Труба водопропускная", "Путепровод", "Пешеходный мост",
-                              "Тоннель", "Подпорная стена", "Лоток", "Галерея"};
+const char* const kNames[] = {"Мост через р. Кама",
+                              "Труба водопропускная",
+                              "Путепровод",
+                              "Пешеходный мост",
+                              "Тоннель",
+                              "Подпорная стена",
+                              "Лоток",
+                              "Галерея"};
 
 // The value of a cell, as the fill writes it.
-QVariant ValueAt(int col, int row) {
+QVariant ValueAt(int col, int row)
+{
     switch (col % 4) {
     case 0: return QString::fromUtf8(kNames[(row + col) % 8]);
     case 1: return (row * 37 + col) % 1000 / 10.0;
@@ -34,7 +41,8 @@ QVariant ValueAt(int col, int row) {
     }
 }
 
-std::unique_ptr<TXLSheet> FillSheet() {
+std::unique_ptr<TXLSheet> FillSheet()
+{
     auto sheet = std::make_unique<TXLSheet>();
     sheet->SetCount(0, kCols);
     sheet->SetCount(1, kRows);
@@ -42,9 +50,10 @@ std::unique_ptr<TXLSheet> FillSheet() {
     for (int row = 0; row < kRows; ++row) {
         const bool caption = row % 50 == 0;
         for (int col = 0; col < kCols; ++col) {
-            if (caption && col % 3 != 0) continue;  // inside a merged caption
-            TXLCell* cell = col % 4 == 1 ? sheet->CreateCell(TXLCDouble::StaticClass(), col, row)
-                                         : sheet->GetCell(col, row);
+            if (caption && col % 3 != 0)
+                continue;  // inside a merged caption
+            TXLCell* cell =
+                col % 4 == 1 ? sheet->CreateCell(TXLCDouble::StaticClass(), col, row) : sheet->GetCell(col, row);
             const QVariant v = ValueAt(col, row);
             if (col % 4 == 1) {
                 cell->SetFormat(QStringLiteral("0.00"));
@@ -56,7 +65,8 @@ std::unique_ptr<TXLSheet> FillSheet() {
             }
             cell->SetBorder(sLeft, line);
             cell->SetBorder(sTop, line);
-            if (col == kCols - 1) cell->SetBorder(sRight, line);
+            if (col == kCols - 1)
+                cell->SetBorder(sRight, line);
             if (caption) {
                 cell->SetWidth(std::min(3, kCols - col));
                 cell->GetFont().SetStyle({fsBold});
@@ -69,36 +79,46 @@ std::unique_ptr<TXLSheet> FillSheet() {
     return sheet;
 }
 
-std::vector<QVariant> FillReference() {
+std::vector<QVariant> FillReference()
+{
     std::vector<QVariant> grid(size_t(kRows) * kCols);
     for (int row = 0; row < kRows; ++row)
-        for (int col = 0; col < kCols; ++col) grid[size_t(row) * kCols + col] = ValueAt(col, row);
+        for (int col = 0; col < kCols; ++col)
+            grid[size_t(row) * kCols + col] = ValueAt(col, row);
     return grid;
 }
 
-void BM_SheetFill(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(FillSheet());
+void BM_SheetFill(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FillSheet());
 }
 
-void BM_ReferenceFill(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(FillReference());
+void BM_ReferenceFill(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FillReference());
 }
 
-void BM_SheetReadTexts(benchmark::State& state) {
+void BM_SheetReadTexts(benchmark::State& state)
+{
     const auto sheet = FillSheet();
     for (auto _ : state) {
         qsizetype total = 0;
         for (int row = 0; row < kRows; ++row)
-            for (int col = 0; col < kCols; ++col) total += sheet->GetCell(col, row)->GetDisplayText().size();
+            for (int col = 0; col < kCols; ++col)
+                total += sheet->GetCell(col, row)->GetDisplayText().size();
         benchmark::DoNotOptimize(total);
     }
 }
 
-void BM_ReferenceReadTexts(benchmark::State& state) {
+void BM_ReferenceReadTexts(benchmark::State& state)
+{
     const auto grid = FillReference();
     for (auto _ : state) {
         qsizetype total = 0;
-        for (const QVariant& v : grid) total += v.toString().size();
+        for (const QVariant& v : grid)
+            total += v.toString().size();
         benchmark::DoNotOptimize(total);
     }
 }
@@ -108,10 +128,13 @@ BENCHMARK(BM_ReferenceFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetReadTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceReadTexts)->Unit(benchmark::kMillisecond);
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
 
-template <typename F>
-size_t MemoryOf(F&& build) {
+template <typename F> size_t MemoryOf(F&& build)
+{
     const size_t before = HeapInUse();
     auto built = build();
     const size_t after = HeapInUse();
@@ -121,7 +144,8 @@ size_t MemoryOf(F&& build) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     zuvo_bench::RecordingReporter reporter;
     zuvo_bench::runBenchmarks(argc, argv, reporter);
 
@@ -129,7 +153,8 @@ int main(int argc, char** argv) {
     const size_t referenceBytes = MemoryOf(FillReference);
     std::printf("\n%d x %d cells, ours / std::vector<QVariant>:\n", kRows, kCols);
     for (const char* what : {"Fill", "ReadTexts"}) {
-        if (const auto c = zuvo_bench::compare(reporter, std::string("BM_Sheet") + what, std::string("BM_Reference") + what))
+        if (const auto c =
+                zuvo_bench::compare(reporter, std::string("BM_Sheet") + what, std::string("BM_Reference") + what))
             std::printf("%-10s sheet %.2f ms, reference %.2f ms, ratio %.2f\n", what, c.ours, c.ref, c.ratio());
     }
     if (referenceBytes > 0)

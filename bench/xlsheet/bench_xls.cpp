@@ -38,8 +38,8 @@ struct CellValue {
 const std::vector<CellValue>& cells()
 {
     static const std::vector<CellValue> all = [] {
-        const char* names[] = {"Мост через р. Кама", "Труба водопропускная", "Путепровод", "Пешеходный мост",
-                               "Тоннель железнодорожный", "Подпорная стена", "Лоток", "Галерея"};
+        const char* names[] = {"Мост через р. Кама",      "Труба водопропускная", "Путепровод", "Пешеходный мост",
+                               "Тоннель железнодорожный", "Подпорная стена",      "Лоток",      "Галерея"};
         const char* materials[] = {"ж/б", "металл", "камень", "дерево", "сталежелезобетон"};
         std::vector<CellValue> v;
         v.reserve(size_t(kRows) * kCols);
@@ -142,7 +142,7 @@ BENCHMARK(BM_XlsWorkbook)->Unit(benchmark::kMillisecond)->Iterations(5)->UseReal
 BENCHMARK(BM_XlsFromSheet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_XlsxLibrary)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -157,8 +157,8 @@ int main(int argc, char** argv)
     std::printf("\n%d x %d cells:\n", kRows, kCols);
     for (const char* name : {"BM_XlsWorkbook", "BM_XlsFromSheet"}) {
         if (const auto c = zuvo_bench::compare(reporter, name, "BM_XlsxLibrary"))
-            std::printf("%-16s %.1f ms, libxlsxwriter %.1f ms, ratio ours/libxlsxwriter %.2f\n", name + 3, c.ours, c.ref,
-                        c.ratio());
+            std::printf("%-16s %.1f ms, libxlsxwriter %.1f ms, ratio ours/libxlsxwriter %.2f\n", name + 3, c.ours,
+                        c.ref, c.ratio());
     }
     std::printf("file sizes: .xls %.0f bytes (from the sheet %.0f), .xlsx (libxlsxwriter) %.0f bytes, "
                 "ratio .xls/.xlsx %.2f\n",

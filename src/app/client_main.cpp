@@ -15,19 +15,18 @@
 
 namespace {
 
-const char* kUsage =
-    "Использование: zuvo-client [параметры] ОПЕРАЦИЯ [АРГУМЕНТ...] [; ОПЕРАЦИЯ [АРГУМЕНТ...]]...\n"
-    "  --url ws://узел:порт/   адрес сервера (по умолчанию ws://127.0.0.1:211/)\n"
-    "  --user ИМЯ              войти (ConnectAs) перед вызовами; пароль берется из\n"
-    "                          переменной окружения ZUVO_PASSWORD или, с --password-stdin,\n"
-    "                          из первой строки стандартного ввода\n"
-    "  --password-stdin        читать пароль из стандартного ввода\n"
-    "  --not-a-task            вызвать IAmNotATask до входа (временные таблицы сеанса)\n"
-    "  --timeout СЕКУНДЫ       ожидание ответа (по умолчанию 120)\n"
-    "Аргумент, который разбирается как JSON (число, true, null, \"текст\", [..], {..}),\n"
-    "передается как есть; иначе он передается как текст. Отдельный аргумент ';'\n"
-    "разделяет вызовы. Пример:\n"
-    "  ZUVO_PASSWORD=... zuvo-client --user admin Version ';' UserID ';' OnlineUsersList\n";
+const char* kUsage = "Использование: zuvo-client [параметры] ОПЕРАЦИЯ [АРГУМЕНТ...] [; ОПЕРАЦИЯ [АРГУМЕНТ...]]...\n"
+                     "  --url ws://узел:порт/   адрес сервера (по умолчанию ws://127.0.0.1:211/)\n"
+                     "  --user ИМЯ              войти (ConnectAs) перед вызовами; пароль берется из\n"
+                     "                          переменной окружения ZUVO_PASSWORD или, с --password-stdin,\n"
+                     "                          из первой строки стандартного ввода\n"
+                     "  --password-stdin        читать пароль из стандартного ввода\n"
+                     "  --not-a-task            вызвать IAmNotATask до входа (временные таблицы сеанса)\n"
+                     "  --timeout СЕКУНДЫ       ожидание ответа (по умолчанию 120)\n"
+                     "Аргумент, который разбирается как JSON (число, true, null, \"текст\", [..], {..}),\n"
+                     "передается как есть; иначе он передается как текст. Отдельный аргумент ';'\n"
+                     "разделяет вызовы. Пример:\n"
+                     "  ZUVO_PASSWORD=... zuvo-client --user admin Version ';' UserID ';' OnlineUsersList\n";
 
 QJsonValue parseArg(const QString& text)
 {
@@ -124,9 +123,9 @@ int main(int argc, char** argv)
                 std::getline(std::cin, line);
                 password = QString::fromStdString(line);
             }
-            const QJsonValue r = client.call(QStringLiteral("ConnectAs"),
-                                             {user, password, QStringLiteral("127.0.0.1"), QHostInfo::localHostName()},
-                                             timeoutMs);
+            const QJsonValue r =
+                client.call(QStringLiteral("ConnectAs"),
+                            {user, password, QStringLiteral("127.0.0.1"), QHostInfo::localHostName()}, timeoutMs);
             print(r);
             // The login result: an array 1..5 whose first element is the status.
             int status = -1;

@@ -57,7 +57,7 @@ private:
 
 class BinaryWriter {
 public:
-    explicit BinaryWriter(QByteArray& out) : out_(out) {}
+    explicit BinaryWriter(QByteArray& out) : out_(out) { }
 
     qsizetype pos() const { return out_.size(); }
     void u8(uint8_t v) { out_.append(static_cast<char>(v)); }

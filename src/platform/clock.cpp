@@ -13,17 +13,30 @@ namespace {
 std::atomic<double> g_fixed{std::nan("")};
 }  // namespace
 
-TDateTime Clock::now() {
+TDateTime Clock::now()
+{
     const double fixed = g_fixed.load(std::memory_order_acquire);
     if (!std::isnan(fixed))
         return fixed;
     return QDateTimeToDateTime(QDateTime::currentDateTime());
 }
 
-TDateTime Clock::today() { return DateOf(now()); }
+TDateTime Clock::today()
+{
+    return DateOf(now());
+}
 
-void Clock::setFixed(TDateTime moment) { g_fixed.store(moment, std::memory_order_release); }
+void Clock::setFixed(TDateTime moment)
+{
+    g_fixed.store(moment, std::memory_order_release);
+}
 
-void Clock::reset() { g_fixed.store(std::nan(""), std::memory_order_release); }
+void Clock::reset()
+{
+    g_fixed.store(std::nan(""), std::memory_order_release);
+}
 
-bool Clock::isFixed() { return !std::isnan(g_fixed.load(std::memory_order_acquire)); }
+bool Clock::isFixed()
+{
+    return !std::isnan(g_fixed.load(std::memory_order_acquire));
+}

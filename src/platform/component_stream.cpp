@@ -64,8 +64,7 @@ std::vector<ComponentProperty> readProperties(BinaryReader& in, int depth)
 
 bool isIntegerType(uint8_t t)
 {
-    return t == uint8_t(ValueType::vaInt8) || t == uint8_t(ValueType::vaInt16)
-        || t == uint8_t(ValueType::vaInt32);
+    return t == uint8_t(ValueType::vaInt8) || t == uint8_t(ValueType::vaInt16) || t == uint8_t(ValueType::vaInt32);
 }
 
 ComponentValue readValue(BinaryReader& in, int depth)
@@ -81,8 +80,7 @@ ComponentValue readValue(BinaryReader& in, int depth)
     case ValueType::vaNull:
     case ValueType::vaNil:
     case ValueType::vaFalse:
-    case ValueType::vaTrue:
-        break;
+    case ValueType::vaTrue: break;
     case ValueType::vaList:
         for (;;) {
             in.require(1);
@@ -93,18 +91,10 @@ ComponentValue readValue(BinaryReader& in, int depth)
             v.list.push_back(readValue(in, depth + 1));
         }
         break;
-    case ValueType::vaInt8:
-        v.integer = in.i8();
-        break;
-    case ValueType::vaInt16:
-        v.integer = in.i16();
-        break;
-    case ValueType::vaInt32:
-        v.integer = in.i32();
-        break;
-    case ValueType::vaInt64:
-        v.integer = in.i64();
-        break;
+    case ValueType::vaInt8: v.integer = in.i8(); break;
+    case ValueType::vaInt16: v.integer = in.i16(); break;
+    case ValueType::vaInt32: v.integer = in.i32(); break;
+    case ValueType::vaInt64: v.integer = in.i64(); break;
     case ValueType::vaExtended:
         v.raw = in.bytes(10);
         v.real = extendedToDouble(v.raw);
@@ -122,18 +112,12 @@ ComponentValue readValue(BinaryReader& in, int depth)
         v.real = r.f64();
         break;
     }
-    case ValueType::vaCurrency:
-        v.integer = in.i64();
-        break;
+    case ValueType::vaCurrency: v.integer = in.i64(); break;
     case ValueType::vaString:
-    case ValueType::vaIdent:
-        v.raw = readShortString(in);
-        break;
+    case ValueType::vaIdent: v.raw = readShortString(in); break;
     case ValueType::vaLString:
     case ValueType::vaUTF8String:
-    case ValueType::vaBinary:
-        v.raw = readLongBytes(in);
-        break;
+    case ValueType::vaBinary: v.raw = readLongBytes(in); break;
     case ValueType::vaWString: {
         const int32_t chars = in.i32();
         if (chars < 0 || chars > in.remaining() / 2)
@@ -220,7 +204,7 @@ bool isAscii(const QString& text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ComponentValue ComponentValue::integer32(int32_t v)
 {
@@ -292,14 +276,14 @@ ComponentValue ComponentValue::doubleValue(double v)
 
 bool ComponentValue::isInteger() const
 {
-    return type == ValueType::vaInt8 || type == ValueType::vaInt16 || type == ValueType::vaInt32
-        || type == ValueType::vaInt64;
+    return type == ValueType::vaInt8 || type == ValueType::vaInt16 || type == ValueType::vaInt32 ||
+           type == ValueType::vaInt64;
 }
 
 bool ComponentValue::isString() const
 {
-    return type == ValueType::vaString || type == ValueType::vaLString
-        || type == ValueType::vaUTF8String || type == ValueType::vaWString;
+    return type == ValueType::vaString || type == ValueType::vaLString || type == ValueType::vaUTF8String ||
+           type == ValueType::vaWString;
 }
 
 int64_t ComponentValue::toInteger() const
@@ -330,14 +314,10 @@ QString ComponentValue::toText() const
 {
     switch (type) {
     case ValueType::vaString:
-    case ValueType::vaLString:
-        return fromCp1251(raw);
-    case ValueType::vaUTF8String:
-        return QString::fromUtf8(raw);
-    case ValueType::vaWString:
-        return QString(reinterpret_cast<const QChar*>(raw.constData()), raw.size() / 2);
-    default:
-        invalidValue();
+    case ValueType::vaLString: return fromCp1251(raw);
+    case ValueType::vaUTF8String: return QString::fromUtf8(raw);
+    case ValueType::vaWString: return QString(reinterpret_cast<const QChar*>(raw.constData()), raw.size() / 2);
+    default: invalidValue();
     }
 }
 
@@ -354,12 +334,9 @@ double ComponentValue::toDouble() const
     case ValueType::vaExtended:
     case ValueType::vaSingle:
     case ValueType::vaDate:
-    case ValueType::vaDouble:
-        return real;
-    case ValueType::vaCurrency:
-        return double(integer) / 10000.0;
-    default:
-        return double(toInteger());
+    case ValueType::vaDouble: return real;
+    case ValueType::vaCurrency: return double(integer) / 10000.0;
+    default: return double(toInteger());
     }
 }
 
@@ -407,29 +384,18 @@ void writeComponentValue(BinaryWriter& out, const ComponentValue& v)
     case ValueType::vaNull:
     case ValueType::vaNil:
     case ValueType::vaFalse:
-    case ValueType::vaTrue:
-        break;
+    case ValueType::vaTrue: break;
     case ValueType::vaList:
         for (const ComponentValue& item : v.list)
             writeComponentValue(out, item);
         out.u8(uint8_t(ValueType::vaNull));
         break;
-    case ValueType::vaInt8:
-        out.i8(static_cast<int8_t>(v.integer));
-        break;
-    case ValueType::vaInt16:
-        out.i16(static_cast<int16_t>(v.integer));
-        break;
-    case ValueType::vaInt32:
-        out.i32(static_cast<int32_t>(v.integer));
-        break;
+    case ValueType::vaInt8: out.i8(static_cast<int8_t>(v.integer)); break;
+    case ValueType::vaInt16: out.i16(static_cast<int16_t>(v.integer)); break;
+    case ValueType::vaInt32: out.i32(static_cast<int32_t>(v.integer)); break;
     case ValueType::vaInt64:
-    case ValueType::vaCurrency:
-        out.i64(v.integer);
-        break;
-    case ValueType::vaExtended:
-        out.bytes(v.raw.size() == 10 ? v.raw : doubleToExtended(v.real));
-        break;
+    case ValueType::vaCurrency: out.i64(v.integer); break;
+    case ValueType::vaExtended: out.bytes(v.raw.size() == 10 ? v.raw : doubleToExtended(v.real)); break;
     case ValueType::vaSingle:
         if (v.raw.size() == 4)
             out.bytes(v.raw);
@@ -444,9 +410,7 @@ void writeComponentValue(BinaryWriter& out, const ComponentValue& v)
             out.f64(v.real);
         break;
     case ValueType::vaString:
-    case ValueType::vaIdent:
-        writeShortString(out, v.raw);
-        break;
+    case ValueType::vaIdent: writeShortString(out, v.raw); break;
     case ValueType::vaLString:
     case ValueType::vaUTF8String:
     case ValueType::vaBinary:
@@ -536,7 +500,7 @@ QByteArray doubleToExtended(double v)
         mantissa = 0x8000000000000000ull;
     } else if (v != 0.0) {
         int e = 0;
-        const double m = std::frexp(std::fabs(v), &e);   // m in [0.5, 1)
+        const double m = std::frexp(std::fabs(v), &e);  // m in [0.5, 1)
         mantissa = static_cast<uint64_t>(std::ldexp(m, 64));
         se |= static_cast<uint16_t>(e - 1 + 16383);
     }

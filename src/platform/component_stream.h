@@ -49,19 +49,19 @@ struct CollectionItem;
 
 struct ComponentValue {
     ValueType type = ValueType::vaNull;
-    int64_t integer = 0;   // vaInt8/16/32/64; vaCurrency as the value x 10000
-    double real = 0;       // vaSingle, vaDate, vaDouble; vaExtended converted
-    QByteArray raw;        // vaString/vaLString/vaIdent: single-byte text; vaUTF8String:
-                           // UTF-8; vaWString: UTF-16LE; vaBinary: the data; vaExtended,
-                           // vaSingle, vaDate, vaDouble: the bytes as stored (written
-                           // back as they were; empty for a value made in code)
-    QList<QByteArray> setItems;                // vaSet
-    std::vector<ComponentValue> list;          // vaList
-    std::vector<CollectionItem> collection;    // vaCollection
+    int64_t integer = 0;                     // vaInt8/16/32/64; vaCurrency as the value x 10000
+    double real = 0;                         // vaSingle, vaDate, vaDouble; vaExtended converted
+    QByteArray raw;                          // vaString/vaLString/vaIdent: single-byte text; vaUTF8String:
+                                             // UTF-8; vaWString: UTF-16LE; vaBinary: the data; vaExtended,
+                                             // vaSingle, vaDate, vaDouble: the bytes as stored (written
+                                             // back as they were; empty for a value made in code)
+    QList<QByteArray> setItems;              // vaSet
+    std::vector<ComponentValue> list;        // vaList
+    std::vector<CollectionItem> collection;  // vaCollection
 
     // The forms the platform writes.
-    static ComponentValue integer32(int32_t v);   // vaInt8, vaInt16 or vaInt32, the smallest
-    static ComponentValue integer64(int64_t v);   // as integer32 when it fits, else vaInt64
+    static ComponentValue integer32(int32_t v);  // vaInt8, vaInt16 or vaInt32, the smallest
+    static ComponentValue integer64(int64_t v);  // as integer32 when it fits, else vaInt64
     static ComponentValue boolean(bool v);
     // vaString (up to 255 bytes) or vaLString for 7-bit ASCII text, else vaUTF8String.
     static ComponentValue string(const QString& text);
@@ -74,9 +74,9 @@ struct ComponentValue {
     // Conversions that raise EReadError "Invalid property value" on a value of
     // another kind.
     int64_t toInteger() const;
-    int32_t toInt32() const;   // also refuses a value outside 32 bits
+    int32_t toInt32() const;  // also refuses a value outside 32 bits
     bool toBool() const;
-    QString toText() const;    // single-byte strings in Windows-1251
+    QString toText() const;  // single-byte strings in Windows-1251
     QByteArray toBinary() const;
     double toDouble() const;
 };
@@ -88,15 +88,15 @@ struct ComponentProperty {
 
 struct CollectionItem {
     bool hasIndex = false;
-    ComponentValue index;   // an integer value when hasIndex
+    ComponentValue index;  // an integer value when hasIndex
     std::vector<ComponentProperty> properties;
 };
 
 struct ComponentNode {
     enum FilerFlag : uint8_t { ffInherited = 1, ffChildPos = 2, ffInline = 4 };
     uint8_t flags = 0;
-    bool prefixed = false;     // the flags byte was there (also with no flag set)
-    ComponentValue childPos;   // an integer value when ffChildPos is set
+    bool prefixed = false;    // the flags byte was there (also with no flag set)
+    ComponentValue childPos;  // an integer value when ffChildPos is set
     QByteArray className;
     QByteArray name;
     std::vector<ComponentProperty> properties;

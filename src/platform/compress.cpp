@@ -25,9 +25,8 @@ struct CompressStream {
     {
         const int rc = BZ2_bzCompressInit(&s, kBlockSize100k, 0, kWorkFactor);
         if (rc != BZ_OK)
-            throw ECompressionError(rc == BZ_MEM_ERROR
-                                        ? QStringLiteral("Недостаточно памяти для сжатия данных")
-                                        : QStringLiteral("Ошибка сжатия данных (код %1)").arg(rc));
+            throw ECompressionError(rc == BZ_MEM_ERROR ? QStringLiteral("Недостаточно памяти для сжатия данных")
+                                                       : QStringLiteral("Ошибка сжатия данных (код %1)").arg(rc));
     }
     ~CompressStream() { BZ2_bzCompressEnd(&s); }
 };
@@ -38,9 +37,8 @@ struct DecompressStream {
     {
         const int rc = BZ2_bzDecompressInit(&s, 0, 0);
         if (rc != BZ_OK)
-            throw EDecompressionError(rc == BZ_MEM_ERROR
-                                          ? QStringLiteral("Недостаточно памяти для распаковки данных")
-                                          : QStringLiteral("Ошибка распаковки данных (код %1)").arg(rc));
+            throw EDecompressionError(rc == BZ_MEM_ERROR ? QStringLiteral("Недостаточно памяти для распаковки данных")
+                                                         : QStringLiteral("Ошибка распаковки данных (код %1)").arg(rc));
     }
     ~DecompressStream() { BZ2_bzDecompressEnd(&s); }
 };
@@ -97,8 +95,8 @@ QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)
     if (maxSize < 0)
         maxSize = defaultMaxDecompressedSize();
     maxSize = std::min(maxSize, std::numeric_limits<qint64>::max() / 2);
-    if (packed.size() < kBzipSignatureSize
-        || !std::equal(kBzipSignature, kBzipSignature + kBzipSignatureSize, packed.constData()))
+    if (packed.size() < kBzipSignatureSize ||
+        !std::equal(kBzipSignature, kBzipSignature + kBzipSignatureSize, packed.constData()))
         return QByteArray();
 
     DecompressStream ds;
@@ -147,8 +145,7 @@ QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)
                 QStringLiteral("Ошибка распаковки данных: сжатые данные повреждены (код BZIP %1)").arg(rc));
         // BZ_OK: more to do, unless nothing moved and the input is exhausted.
         if (consumed == inSize && s.avail_out > 0)
-            throw EDecompressionError(
-                QStringLiteral("Ошибка распаковки данных: сжатые данные неполны"));
+            throw EDecompressionError(QStringLiteral("Ошибка распаковки данных: сжатые данные неполны"));
     }
     out.truncate(written);
     return out;
@@ -181,8 +178,8 @@ void requireByteElements(int varType, int elementSize, const char* what)
 qint64 VarArrayByteSize(const Variant& v, int elementSize)
 {
     if (!v.isArray())
-        throw EVariantError(QStringLiteral("VarArrayByteSize: значение не является массивом (%1)")
-                                .arg(VarTypeAsText(v.vtype())));
+        throw EVariantError(
+            QStringLiteral("VarArrayByteSize: значение не является массивом (%1)").arg(VarTypeAsText(v.vtype())));
     return (qint64(v.highBound(1)) - v.lowBound(1) + 1) * elementSize;
 }
 

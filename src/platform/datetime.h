@@ -52,7 +52,7 @@ TDateTime IncDay(TDateTime value, int days = 1);
 // Local wall-clock times, no time zone arithmetic.
 QDate DateTimeToQDate(TDateTime value);
 QDateTime DateTimeToQDateTime(TDateTime value);
-TDateTime QDateToDateTime(const QDate& date);          // invalid date raises EConvertError
+TDateTime QDateToDateTime(const QDate& date);           // invalid date raises EConvertError
 TDateTime QDateTimeToDateTime(const QDateTime& value);  // invalid value raises EConvertError
 TDateTime QTimeToDateTime(const QTime& time);
 

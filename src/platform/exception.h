@@ -8,7 +8,7 @@
 
 class Exception : public std::exception {
 public:
-    explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) { }
     const QString& message() const noexcept { return message_; }
     const char* what() const noexcept override { return utf8_.constData(); }
     // The class name as the platform reports it in error texts ("EConvertError", ...).
@@ -20,9 +20,9 @@ private:
 };
 
 // Declares an exception class derived from Base with the given name.
-#define ZUVO_DECLARE_EXCEPTION(Name, Base)                                   \
-    class Name : public Base {                                               \
-    public:                                                                  \
-        using Base::Base;                                                    \
-        const char* className() const noexcept override { return #Name; }   \
+#define ZUVO_DECLARE_EXCEPTION(Name, Base)                                                                             \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
+        const char* className() const noexcept override { return #Name; }                                              \
     };

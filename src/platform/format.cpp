@@ -24,7 +24,8 @@ struct DecimalRec {
     bool isZero() const { return kind == Finite && digits.empty(); }
 };
 
-void stripTrailingZeros(DecimalRec& r) {
+void stripTrailingZeros(DecimalRec& r)
+{
     while (!r.digits.empty() && r.digits.back() == '0')
         r.digits.pop_back();
     if (r.digits.empty()) {
@@ -34,7 +35,8 @@ void stripTrailingZeros(DecimalRec& r) {
 }
 
 // Keeps the first `keep` digits, rounding half away from zero on the decimal digits.
-void roundDigits(DecimalRec& r, int64_t keep) {
+void roundDigits(DecimalRec& r, int64_t keep)
+{
     if (r.kind != DecimalRec::Finite || r.digits.empty() || keep >= int64_t(r.digits.size()))
         return;
     if (keep < 0) {
@@ -64,7 +66,8 @@ void roundDigits(DecimalRec& r, int64_t keep) {
 
 // Keeps at most `decimals` digits after the decimal point (so 2.675 shown with two
 // decimals is "2,68", as it reads).
-void limitDecimals(DecimalRec& r, int decimals) {
+void limitDecimals(DecimalRec& r, int decimals)
+{
     if (r.kind == DecimalRec::Finite && !r.digits.empty())
         roundDigits(r, int64_t(r.exponent) + decimals);
 }
@@ -72,7 +75,8 @@ void limitDecimals(DecimalRec& r, int decimals) {
 // The digits of a double rounded to `precision` significant digits (1..18), then
 // to `decimals` digits after the point. The double's first 18 digits are the
 // starting point, as the platform's 80-bit conversion had them.
-DecimalRec floatToDecimal(double value, int precision, int decimals) {
+DecimalRec floatToDecimal(double value, int precision, int decimals)
+{
     DecimalRec r;
     if (std::isnan(value)) {
         r.kind = DecimalRec::NaN;
@@ -101,7 +105,8 @@ DecimalRec floatToDecimal(double value, int precision, int decimals) {
     return r;
 }
 
-DecimalRec currToDecimal(Currency value, int decimals) {
+DecimalRec currToDecimal(Currency value, int decimals)
+{
     DecimalRec r;
     r.negative = value.raw < 0;
     const uint64_t mag = r.negative ? uint64_t(0) - uint64_t(value.raw) : uint64_t(value.raw);
@@ -116,7 +121,8 @@ DecimalRec currToDecimal(Currency value, int decimals) {
     return r;
 }
 
-QString specialText(const DecimalRec& r) {
+QString specialText(const DecimalRec& r)
+{
     switch (r.kind) {
     case DecimalRec::NaN: return QStringLiteral("NAN");
     case DecimalRec::PosInf: return QStringLiteral("INF");
@@ -125,13 +131,15 @@ QString specialText(const DecimalRec& r) {
     }
 }
 
-void appendChar(QString& out, QChar c) {
+void appendChar(QString& out, QChar c)
+{
     if (!c.isNull())
         out += c;
 }
 
 // The integer digits of r (no leading zeros; empty below 1).
-std::string integerDigits(const DecimalRec& r) {
+std::string integerDigits(const DecimalRec& r)
+{
     if (r.exponent <= 0)
         return std::string();
     std::string s = r.digits.substr(0, std::min(r.digits.size(), size_t(r.exponent)));
@@ -140,7 +148,8 @@ std::string integerDigits(const DecimalRec& r) {
 }
 
 // The fraction digits of r (without trailing zeros).
-std::string fractionDigits(const DecimalRec& r) {
+std::string fractionDigits(const DecimalRec& r)
+{
     if (r.digits.empty())
         return std::string();
     if (r.exponent >= int(r.digits.size()))
@@ -150,7 +159,8 @@ std::string fractionDigits(const DecimalRec& r) {
     return std::string(size_t(-r.exponent), '0') + r.digits;
 }
 
-void appendGrouped(QString& out, const std::string& intDigits, QChar thousandSep) {
+void appendGrouped(QString& out, const std::string& intDigits, QChar thousandSep)
+{
     const size_t n = intDigits.size();
     for (size_t i = 0; i < n; ++i) {
         out += QLatin1Char(intDigits[i]);
@@ -160,7 +170,8 @@ void appendGrouped(QString& out, const std::string& intDigits, QChar thousandSep
     }
 }
 
-QString exponentText(int exp, bool alwaysSign, int minDigits) {
+QString exponentText(int exp, bool alwaysSign, int minDigits)
+{
     QString s;
     if (exp < 0)
         s += QLatin1Char('-');
@@ -172,7 +183,8 @@ QString exponentText(int exp, bool alwaysSign, int minDigits) {
 
 // Scientific notation of a finite rec: d.ddd "E" exponent. With `padTo`, the mantissa
 // is padded with zeros to that many digits.
-QString scientific(const DecimalRec& r, int padTo, bool alwaysSign, int expDigits, const FormatSettings& fs) {
+QString scientific(const DecimalRec& r, int padTo, bool alwaysSign, int expDigits, const FormatSettings& fs)
+{
     std::string d = r.digits.empty() ? std::string("0") : r.digits;
     if (int(d.size()) < padTo)
         d.append(size_t(padTo - int(d.size())), '0');
@@ -189,7 +201,8 @@ QString scientific(const DecimalRec& r, int padTo, bool alwaysSign, int expDigit
     return out;
 }
 
-QString generalText(const DecimalRec& r, int precision, int expDigits, const FormatSettings& fs) {
+QString generalText(const DecimalRec& r, int precision, int expDigits, const FormatSettings& fs)
+{
     if (r.kind != DecimalRec::Finite)
         return specialText(r);
     if (r.digits.empty())
@@ -209,7 +222,8 @@ QString generalText(const DecimalRec& r, int precision, int expDigits, const For
     return out;
 }
 
-QString fixedText(const DecimalRec& r, int decimals, bool grouped, const FormatSettings& fs) {
+QString fixedText(const DecimalRec& r, int decimals, bool grouped, const FormatSettings& fs)
+{
     QString out;
     const std::string i = integerDigits(r);
     if (i.empty())
@@ -227,7 +241,8 @@ QString fixedText(const DecimalRec& r, int decimals, bool grouped, const FormatS
     return out;
 }
 
-QString currencyLayout(const QString& number, bool negative, const FormatSettings& fs) {
+QString currencyLayout(const QString& number, bool negative, const FormatSettings& fs)
+{
     const QString& c = fs.currencyString;
     if (!negative) {
         switch (fs.currencyFormat) {
@@ -259,7 +274,8 @@ QString currencyLayout(const QString& number, bool negative, const FormatSetting
 
 // The number formats on a decimal source (a double or a currency amount).
 template <typename Digits>
-QString floatText(Digits digitsOf, TFloatFormat format, int precision, int digits, const FormatSettings& fs) {
+QString floatText(Digits digitsOf, TFloatFormat format, int precision, int digits, const FormatSettings& fs)
+{
     switch (format) {
     case ffGeneral: {
         const DecimalRec r = digitsOf(precision, 9999);
@@ -301,7 +317,8 @@ struct Section {
     bool scientific = false;
 };
 
-QStringList splitSections(const QString& pattern) {
+QStringList splitSections(const QString& pattern)
+{
     QStringList out;
     QString cur;
     QChar quote;
@@ -322,12 +339,14 @@ QStringList splitSections(const QString& pattern) {
     return out;
 }
 
-bool isExponentAt(const QString& s, qsizetype i) {
+bool isExponentAt(const QString& s, qsizetype i)
+{
     return (s[i] == QLatin1Char('E') || s[i] == QLatin1Char('e')) && i + 1 < s.size() &&
            (s[i + 1] == QLatin1Char('+') || s[i + 1] == QLatin1Char('-'));
 }
 
-Section analyse(const QString& text) {
+Section analyse(const QString& text)
+{
     Section s;
     s.text = text;
     bool point = false;
@@ -362,7 +381,8 @@ Section analyse(const QString& text) {
 }
 
 template <typename Digits>
-QString applySection(const Section& sec, Digits digitsOf, bool signed_, const FormatSettings& fs) {
+QString applySection(const Section& sec, Digits digitsOf, bool signed_, const FormatSettings& fs)
+{
     std::string intStr, fracStr;
     QString expStr;
     if (sec.scientific) {
@@ -468,8 +488,8 @@ QString applySection(const Section& sec, Digits digitsOf, bool signed_, const Fo
 }
 
 template <typename Digits>
-QString formatPicture(const QString& pattern, Digits digitsOf, bool negative, bool isZero,
-                      const FormatSettings& fs) {
+QString formatPicture(const QString& pattern, Digits digitsOf, bool negative, bool isZero, const FormatSettings& fs)
+{
     const QStringList sections = splitSections(pattern);
     int idx = 0;
     if (negative && !isZero && sections.size() >= 2 && !sections[1].isEmpty())
@@ -492,7 +512,8 @@ QString formatPicture(const QString& pattern, Digits digitsOf, bool negative, bo
 
 // ---------------------------------------------------------------------------------
 // Dates.
-bool hasDayNumber(const QString& fmt) {
+bool hasDayNumber(const QString& fmt)
+{
     for (qsizetype i = 0; i < fmt.size(); ++i) {
         const QChar c = fmt[i];
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -512,12 +533,14 @@ bool hasDayNumber(const QString& fmt) {
     return false;
 }
 
-bool startsWithCI(const QString& s, qsizetype i, QLatin1String what) {
+bool startsWithCI(const QString& s, qsizetype i, QLatin1String what)
+{
     return s.mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
 }
 
 // Whether an am/pm marker follows position i (the hour then uses a 12-hour clock).
-bool twelveHourAfter(const QString& fmt, qsizetype i) {
+bool twelveHourAfter(const QString& fmt, qsizetype i)
+{
     for (; i < fmt.size(); ++i) {
         const QChar c = fmt[i];
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -538,7 +561,8 @@ struct DateFields {
     int dow = 1;  // 1 = Sunday
 };
 
-void appendDateTime(QString& out, const QString& fmt, const DateFields& f, const FormatSettings& fs, int depth) {
+void appendDateTime(QString& out, const QString& fmt, const DateFields& f, const FormatSettings& fs, int depth)
+{
     if (depth > 3)
         return;  // a format that names itself
     const bool genitive = hasDayNumber(fmt);
@@ -607,9 +631,7 @@ void appendDateTime(QString& out, const QString& fmt, const DateFields& f, const
         case 'N': num(f.t.minute, n == 1 ? 1 : 2); break;
         case 'S': num(f.t.second, n == 1 ? 1 : 2); break;
         case 'Z': num(f.t.msec, n < 3 ? 1 : 3); break;
-        case 'T':
-            appendDateTime(out, n == 1 ? fs.shortTimeFormat : fs.longTimeFormat, f, fs, depth + 1);
-            break;
+        case 'T': appendDateTime(out, n == 1 ? fs.shortTimeFormat : fs.longTimeFormat, f, fs, depth + 1); break;
         case 'C':
             appendDateTime(out, fs.shortDateFormat, f, fs, depth + 1);
             if (f.t.hour || f.t.minute || f.t.second || f.t.msec) {
@@ -639,7 +661,8 @@ void appendDateTime(QString& out, const QString& fmt, const DateFields& f, const
     }
 }
 
-DateFields fieldsOf(TDateTime value) {
+DateFields fieldsOf(TDateTime value)
+{
     if (!std::isfinite(value) || value < -693594.0 || value >= 2958466.0)
         throw EConvertError(QStringLiteral("Invalid argument to date encode"));
     DateFields f;
@@ -651,18 +674,23 @@ DateFields fieldsOf(TDateTime value) {
 
 // ---------------------------------------------------------------------------------
 // Parsing.
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 struct Scanner {
     const QString& s;
     qsizetype pos = 0;
 
-    void blanks() {
+    void blanks()
+    {
         while (pos < s.size() && isBlank(s[pos]))
             ++pos;
     }
     bool atEnd() const { return pos >= s.size(); }
-    bool accept(QChar c) {
+    bool accept(QChar c)
+    {
         if (!c.isNull() && pos < s.size() && s[pos] == c) {
             ++pos;
             return true;
@@ -670,7 +698,8 @@ struct Scanner {
         return false;
     }
     // Decimal digits; `len` receives their count.
-    bool number(int& value, int& len) {
+    bool number(int& value, int& len)
+    {
         int64_t v = 0;
         len = 0;
         while (pos < s.size() && s[pos].unicode() >= '0' && s[pos].unicode() <= '9') {
@@ -687,7 +716,8 @@ struct Scanner {
 
 enum class DateOrder { DMY, MDY, YMD };
 
-DateOrder dateOrderOf(const QString& shortDateFormat) {
+DateOrder dateOrderOf(const QString& shortDateFormat)
+{
     for (QChar c : shortDateFormat) {
         const QChar u = c.toUpper();
         if (u == QLatin1Char('Y'))
@@ -700,7 +730,8 @@ DateOrder dateOrderOf(const QString& shortDateFormat) {
     return DateOrder::DMY;
 }
 
-bool scanDate(Scanner& sc, const FormatSettings& fs, TDateTime& out) {
+bool scanDate(Scanner& sc, const FormatSettings& fs, TDateTime& out)
+{
     sc.blanks();
     int n1, n2, n3 = 0, l1, l2, l3 = 0;
     if (!sc.number(n1, l1) || !sc.accept(fs.dateSeparator) || !sc.number(n2, l2))
@@ -726,9 +757,24 @@ bool scanDate(Scanner& sc, const FormatSettings& fs, TDateTime& out) {
         }
     } else {
         switch (order) {
-        case DateOrder::MDY: m = n1; d = n2; y = n3; ylen = l3; break;
-        case DateOrder::YMD: y = n1; ylen = l1; m = n2; d = n3; break;
-        default: d = n1; m = n2; y = n3; ylen = l3; break;
+        case DateOrder::MDY:
+            m = n1;
+            d = n2;
+            y = n3;
+            ylen = l3;
+            break;
+        case DateOrder::YMD:
+            y = n1;
+            ylen = l1;
+            m = n2;
+            d = n3;
+            break;
+        default:
+            d = n1;
+            m = n2;
+            y = n3;
+            ylen = l3;
+            break;
         }
     }
     if (ylen <= 2) {
@@ -751,11 +797,10 @@ bool scanDate(Scanner& sc, const FormatSettings& fs, TDateTime& out) {
 }
 
 // Matches an am/pm marker (the record's strings, or "AM"/"PM") at the scanner.
-int scanAmPm(Scanner& sc, const FormatSettings& fs) {
+int scanAmPm(Scanner& sc, const FormatSettings& fs)
+{
     const QString rest = sc.s.mid(sc.pos);
-    auto match = [&](const QString& what) {
-        return !what.isEmpty() && rest.startsWith(what, Qt::CaseInsensitive);
-    };
+    auto match = [&](const QString& what) { return !what.isEmpty() && rest.startsWith(what, Qt::CaseInsensitive); };
     for (auto [text, value] : {std::pair{fs.timeAMString, 0}, std::pair{fs.timePMString, 12},
                                std::pair{QStringLiteral("AM"), 0}, std::pair{QStringLiteral("PM"), 12}}) {
         if (match(text)) {
@@ -766,7 +811,8 @@ int scanAmPm(Scanner& sc, const FormatSettings& fs) {
     return -1;
 }
 
-bool scanTime(Scanner& sc, const FormatSettings& fs, TDateTime& out) {
+bool scanTime(Scanner& sc, const FormatSettings& fs, TDateTime& out)
+{
     sc.blanks();
     int base = scanAmPm(sc, fs);
     if (base >= 0)
@@ -807,7 +853,8 @@ bool scanTime(Scanner& sc, const FormatSettings& fs, TDateTime& out) {
     return true;
 }
 
-std::optional<int64_t> parseInteger(const QString& str, int64_t lo, int64_t hi) {
+std::optional<int64_t> parseInteger(const QString& str, int64_t lo, int64_t hi)
+{
     qsizetype i = 0;
     const qsizetype n = str.size();
     while (i < n && isBlank(str[i]))
@@ -819,7 +866,8 @@ std::optional<int64_t> parseInteger(const QString& str, int64_t lo, int64_t hi) 
     if (i < n && str[i] == QLatin1Char('$')) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && str[i] == QLatin1Char('0') && (str[i + 1] == QLatin1Char('x') || str[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < n && str[i] == QLatin1Char('0') &&
+               (str[i + 1] == QLatin1Char('x') || str[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
@@ -860,92 +908,130 @@ std::optional<int64_t> parseInteger(const QString& str, int64_t lo, int64_t hi) 
     return result;
 }
 
-[[noreturn]] void invalid(const char* what, const QString& s) {
+[[noreturn]] void invalid(const char* what, const QString& s)
+{
     throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(s, QLatin1String(what)));
 }
 
 // ---------------------------------------------------------------------------------
 // Format.
-[[noreturn]] void badFormat(const QString& fmt) {
+[[noreturn]] void badFormat(const QString& fmt)
+{
     throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(fmt));
 }
 
 }  // namespace
 
 // ===================================================================================
-QString FloatToStr(double value, const FormatSettings& fs) { return FloatToStrF(value, ffGeneral, 15, 0, fs); }
+QString FloatToStr(double value, const FormatSettings& fs)
+{
+    return FloatToStrF(value, ffGeneral, 15, 0, fs);
+}
 
-QString FloatToStrF(double value, TFloatFormat format, int precision, int digits, const FormatSettings& fs) {
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits, const FormatSettings& fs)
+{
     precision = std::clamp(precision, 1, 18);
     return floatText([value](int p, int d) { return floatToDecimal(value, p, d); }, format, precision, digits, fs);
 }
 
-QString CurrToStr(Currency value, const FormatSettings& fs) { return CurrToStrF(value, ffGeneral, 0, fs); }
+QString CurrToStr(Currency value, const FormatSettings& fs)
+{
+    return CurrToStrF(value, ffGeneral, 0, fs);
+}
 
-QString CurrToStrF(Currency value, TFloatFormat format, int digits, const FormatSettings& fs) {
+QString CurrToStrF(Currency value, TFloatFormat format, int digits, const FormatSettings& fs)
+{
     // A currency amount keeps all its digits (up to 19).
     return floatText([value](int, int d) { return currToDecimal(value, d); }, format, 19, digits, fs);
 }
 
-QString FormatFloat(const QString& pattern, double value, const FormatSettings& fs) {
+QString FormatFloat(const QString& pattern, double value, const FormatSettings& fs)
+{
     if (pattern.isEmpty())
         return FloatToStr(value, fs);
     auto digitsOf = [value](int p, int d) { return floatToDecimal(value, p, d); };
     return formatPicture(pattern, digitsOf, std::signbit(value) && value != 0, value == 0, fs);
 }
 
-QString FormatCurr(const QString& pattern, Currency value, const FormatSettings& fs) {
+QString FormatCurr(const QString& pattern, Currency value, const FormatSettings& fs)
+{
     if (pattern.isEmpty())
         return CurrToStr(value, fs);
     auto digitsOf = [value](int, int d) { return currToDecimal(value, d); };
     return formatPicture(pattern, digitsOf, value.raw < 0, value.raw == 0, fs);
 }
 
-QString FormatDateTime(const QString& fmt, TDateTime value, const FormatSettings& fs) {
+QString FormatDateTime(const QString& fmt, TDateTime value, const FormatSettings& fs)
+{
     const DateFields f = fieldsOf(value);
     QString out;
     appendDateTime(out, fmt.isEmpty() ? QStringLiteral("c") : fmt, f, fs, 0);
     return out;
 }
 
-QString DateToStr(TDateTime value, const FormatSettings& fs) { return FormatDateTime(QStringLiteral("ddddd"), value, fs); }
-QString TimeToStr(TDateTime value, const FormatSettings& fs) { return FormatDateTime(QStringLiteral("tt"), value, fs); }
-QString DateTimeToStr(TDateTime value, const FormatSettings& fs) { return FormatDateTime(QStringLiteral("c"), value, fs); }
+QString DateToStr(TDateTime value, const FormatSettings& fs)
+{
+    return FormatDateTime(QStringLiteral("ddddd"), value, fs);
+}
+QString TimeToStr(TDateTime value, const FormatSettings& fs)
+{
+    return FormatDateTime(QStringLiteral("tt"), value, fs);
+}
+QString DateTimeToStr(TDateTime value, const FormatSettings& fs)
+{
+    return FormatDateTime(QStringLiteral("c"), value, fs);
+}
 
-QString IntToStr(int64_t value) { return QString::number(value); }
+QString IntToStr(int64_t value)
+{
+    return QString::number(value);
+}
 
-QString IntToHex(int32_t value, int digits) {
+QString IntToHex(int32_t value, int digits)
+{
     return QString::number(uint32_t(value), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
-QString IntToHex(int64_t value, int digits) {
+QString IntToHex(int64_t value, int digits)
+{
     return QString::number(uint64_t(value), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
-std::optional<int32_t> TryStrToInt(const QString& s) {
+std::optional<int32_t> TryStrToInt(const QString& s)
+{
     const auto v = parseInteger(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     if (!v)
         return std::nullopt;
     return int32_t(*v);
 }
-int32_t StrToInt(const QString& s) {
+int32_t StrToInt(const QString& s)
+{
     if (auto v = TryStrToInt(s))
         return *v;
     invalid("integer value", s);
 }
-int32_t StrToIntDef(const QString& s, int32_t def) { return TryStrToInt(s).value_or(def); }
+int32_t StrToIntDef(const QString& s, int32_t def)
+{
+    return TryStrToInt(s).value_or(def);
+}
 
-std::optional<int64_t> TryStrToInt64(const QString& s) {
+std::optional<int64_t> TryStrToInt64(const QString& s)
+{
     return parseInteger(s, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
 }
-int64_t StrToInt64(const QString& s) {
+int64_t StrToInt64(const QString& s)
+{
     if (auto v = TryStrToInt64(s))
         return *v;
     invalid("integer value", s);
 }
-int64_t StrToInt64Def(const QString& s, int64_t def) { return TryStrToInt64(s).value_or(def); }
+int64_t StrToInt64Def(const QString& s, int64_t def)
+{
+    return TryStrToInt64(s).value_or(def);
+}
 
-std::optional<double> TryStrToFloat(const QString& s, const FormatSettings& fs) {
+std::optional<double> TryStrToFloat(const QString& s, const FormatSettings& fs)
+{
     // Rewritten to plain ASCII ("." as the point) and read locale-independently.
     std::string ascii;
     qsizetype i = 0;
@@ -1024,16 +1110,19 @@ std::optional<double> TryStrToFloat(const QString& s, const FormatSettings& fs) 
         return std::nullopt;
     return v;
 }
-double StrToFloat(const QString& s, const FormatSettings& fs) {
+double StrToFloat(const QString& s, const FormatSettings& fs)
+{
     if (auto v = TryStrToFloat(s, fs))
         return *v;
     invalid("floating point value", s);
 }
-double StrToFloatDef(const QString& s, double def, const FormatSettings& fs) {
+double StrToFloatDef(const QString& s, double def, const FormatSettings& fs)
+{
     return TryStrToFloat(s, fs).value_or(def);
 }
 
-std::optional<Currency> TryStrToCurr(const QString& s, const FormatSettings& fs) {
+std::optional<Currency> TryStrToCurr(const QString& s, const FormatSettings& fs)
+{
     const auto v = TryStrToFloat(s, fs);
     if (!v)
         return std::nullopt;
@@ -1043,13 +1132,15 @@ std::optional<Currency> TryStrToCurr(const QString& s, const FormatSettings& fs)
         return std::nullopt;
     }
 }
-Currency StrToCurr(const QString& s, const FormatSettings& fs) {
+Currency StrToCurr(const QString& s, const FormatSettings& fs)
+{
     if (auto v = TryStrToCurr(s, fs))
         return *v;
     invalid("floating point value", s);
 }
 
-std::optional<TDateTime> TryStrToDate(const QString& s, const FormatSettings& fs) {
+std::optional<TDateTime> TryStrToDate(const QString& s, const FormatSettings& fs)
+{
     Scanner sc{s};
     TDateTime d;
     if (!scanDate(sc, fs, d))
@@ -1059,29 +1150,34 @@ std::optional<TDateTime> TryStrToDate(const QString& s, const FormatSettings& fs
         return std::nullopt;
     return d;
 }
-TDateTime StrToDate(const QString& s, const FormatSettings& fs) {
+TDateTime StrToDate(const QString& s, const FormatSettings& fs)
+{
     if (auto v = TryStrToDate(s, fs))
         return *v;
     invalid("date", s);
 }
-TDateTime StrToDateDef(const QString& s, TDateTime def, const FormatSettings& fs) {
+TDateTime StrToDateDef(const QString& s, TDateTime def, const FormatSettings& fs)
+{
     return TryStrToDate(s, fs).value_or(def);
 }
 
-std::optional<TDateTime> TryStrToTime(const QString& s, const FormatSettings& fs) {
+std::optional<TDateTime> TryStrToTime(const QString& s, const FormatSettings& fs)
+{
     Scanner sc{s};
     TDateTime t;
     if (!scanTime(sc, fs, t) || !sc.atEnd())
         return std::nullopt;
     return t;
 }
-TDateTime StrToTime(const QString& s, const FormatSettings& fs) {
+TDateTime StrToTime(const QString& s, const FormatSettings& fs)
+{
     if (auto v = TryStrToTime(s, fs))
         return *v;
     invalid("time", s);
 }
 
-std::optional<TDateTime> TryStrToDateTime(const QString& s, const FormatSettings& fs) {
+std::optional<TDateTime> TryStrToDateTime(const QString& s, const FormatSettings& fs)
+{
     Scanner sc{s};
     TDateTime d;
     if (scanDate(sc, fs, d)) {
@@ -1095,31 +1191,41 @@ std::optional<TDateTime> TryStrToDateTime(const QString& s, const FormatSettings
     }
     return TryStrToTime(s, fs);
 }
-TDateTime StrToDateTime(const QString& s, const FormatSettings& fs) {
+TDateTime StrToDateTime(const QString& s, const FormatSettings& fs)
+{
     if (auto v = TryStrToDateTime(s, fs))
         return *v;
     invalid("date and time", s);
 }
-TDateTime StrToDateTimeDef(const QString& s, TDateTime def, const FormatSettings& fs) {
+TDateTime StrToDateTimeDef(const QString& s, TDateTime def, const FormatSettings& fs)
+{
     return TryStrToDateTime(s, fs).value_or(def);
 }
 
 // ---------------------------------------------------------------------------------
 namespace {
-int64_t checkedInt(double r) {
+int64_t checkedInt(double r)
+{
     if (!std::isfinite(r) || r >= 9223372036854775808.0 || r < -9223372036854775808.0)
         throw EConvertError(QStringLiteral("Invalid floating point operation"));
     return int64_t(r);
 }
 }  // namespace
 
-int64_t Round(double value) { return checkedInt(value - std::remainder(value, 1.0)); }
+int64_t Round(double value)
+{
+    return checkedInt(value - std::remainder(value, 1.0));
+}
 
-int64_t RoundHalfAway(double value) { return checkedInt(std::round(value)); }
+int64_t RoundHalfAway(double value)
+{
+    return checkedInt(std::round(value));
+}
 
 // Both work on the decimal digits of the value (15 significant), so that a number
 // that prints as 1,005 rounds like 1,005 and not like its binary neighbour.
-double RoundTo(double value, int digit) {
+double RoundTo(double value, int digit)
+{
     if (!std::isfinite(value))
         return value;
     DecimalRec r = floatToDecimal(value, 15, 9999);
@@ -1146,7 +1252,8 @@ double RoundTo(double value, int digit) {
     return out;
 }
 
-double SimpleRoundTo(double value, int digit) {
+double SimpleRoundTo(double value, int digit)
+{
     if (!std::isfinite(value))
         return value;
     DecimalRec r = floatToDecimal(value, 15, -digit);
@@ -1159,11 +1266,13 @@ double SimpleRoundTo(double value, int digit) {
 }
 
 // ---------------------------------------------------------------------------------
-QString Format(const QString& fmt, std::initializer_list<Variant> args, const FormatSettings& fs) {
+QString Format(const QString& fmt, std::initializer_list<Variant> args, const FormatSettings& fs)
+{
     return Format(fmt, std::vector<Variant>(args), fs);
 }
 
-QString Format(const QString& fmt, const std::vector<Variant>& args, const FormatSettings& fs) {
+QString Format(const QString& fmt, const std::vector<Variant>& args, const FormatSettings& fs)
+{
     QString out;
     size_t next = 0;
     const qsizetype n = fmt.size();
@@ -1268,11 +1377,31 @@ QString Format(const QString& fmt, const std::vector<Variant>& args, const Forma
             TFloatFormat ff = ffGeneral;
             int p = 15, d = 0;
             switch (type.unicode()) {
-            case 'e': ff = ffExponent; p = prec < 0 ? 15 : prec; d = 3; break;
-            case 'f': ff = ffFixed; p = 18; d = prec < 0 ? 2 : prec; break;
-            case 'g': ff = ffGeneral; p = prec < 0 ? 15 : prec; d = 3; break;
-            case 'n': ff = ffNumber; p = 18; d = prec < 0 ? 2 : prec; break;
-            default: ff = ffCurrency; p = 18; d = prec < 0 ? fs.currencyDecimals : prec; break;
+            case 'e':
+                ff = ffExponent;
+                p = prec < 0 ? 15 : prec;
+                d = 3;
+                break;
+            case 'f':
+                ff = ffFixed;
+                p = 18;
+                d = prec < 0 ? 2 : prec;
+                break;
+            case 'g':
+                ff = ffGeneral;
+                p = prec < 0 ? 15 : prec;
+                d = 3;
+                break;
+            case 'n':
+                ff = ffNumber;
+                p = 18;
+                d = prec < 0 ? 2 : prec;
+                break;
+            default:
+                ff = ffCurrency;
+                p = 18;
+                d = prec < 0 ? fs.currencyDecimals : prec;
+                break;
             }
             if (a.vtype() == varCurrency)
                 piece = CurrToStrF(a.toCurrency(), ff, d, fs);
@@ -1293,13 +1422,12 @@ QString Format(const QString& fmt, const std::vector<Variant>& args, const Forma
             const Variant& a = takeArg();
             if (!a.isOrdinal() && !a.isObject())
                 badFormat(fmt);
-            const uint64_t v = a.isObject() ? uint64_t(reinterpret_cast<uintptr_t>(a.toObject().get()))
-                                            : uint64_t(a.toInt64());
+            const uint64_t v =
+                a.isObject() ? uint64_t(reinterpret_cast<uintptr_t>(a.toObject().get())) : uint64_t(a.toInt64());
             piece = QString::number(v, 16).toUpper().rightJustified(16, QLatin1Char('0'));
             break;
         }
-        default:
-            badFormat(fmt);
+        default: badFormat(fmt);
         }
         if (width > piece.size())
             piece = left ? piece.leftJustified(width) : piece.rightJustified(width);

@@ -20,10 +20,8 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 // d u e f g n m s x p and "%%" for "%"; index, width and precision may be "*" (taken
 // from the next argument). d u x take integers; e f g n m take any number; s takes
 // any scalar (Null gives "").
-QString Format(const QString& fmt, std::initializer_list<Variant> args,
-               const FormatSettings& fs = regionalSettings());
-QString Format(const QString& fmt, const std::vector<Variant>& args,
-               const FormatSettings& fs = regionalSettings());
+QString Format(const QString& fmt, std::initializer_list<Variant> args, const FormatSettings& fs = regionalSettings());
+QString Format(const QString& fmt, const std::vector<Variant>& args, const FormatSettings& fs = regionalSettings());
 
 // General format with 15 significant digits: 2.5 -> "2,5", 1e20 -> "1E20".
 QString FloatToStr(double value, const FormatSettings& fs = regionalSettings());
@@ -32,8 +30,7 @@ QString FloatToStr(double value, const FormatSettings& fs = regionalSettings());
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                     const FormatSettings& fs = regionalSettings());
 QString CurrToStr(Currency value, const FormatSettings& fs = regionalSettings());
-QString CurrToStrF(Currency value, TFloatFormat format, int digits,
-                   const FormatSettings& fs = regionalSettings());
+QString CurrToStrF(Currency value, TFloatFormat format, int digits, const FormatSettings& fs = regionalSettings());
 // Picture formats: "0" and "#" digit places, "." decimal point, "," thousands,
 // "E+00"/"E-00" exponent, 'text' and "text" literals, up to three sections
 // "positive;negative;zero". An empty pattern formats like FloatToStr.

@@ -172,13 +172,13 @@ void save(const QString& fileName, const Document& doc, bool ownerOnly)
     // rather than the setting being lost.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
-        throw EIniFileError(QStringLiteral("Не удалось записать файл настроек \"%1\": %2")
-                                .arg(fileName, file.errorString()));
+        throw EIniFileError(
+            QStringLiteral("Не удалось записать файл настроек \"%1\": %2").arg(fileName, file.errorString()));
     if (!existed && ownerOnly)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EIniFileError(QStringLiteral("Не удалось записать файл настроек \"%1\": %2")
-                                .arg(fileName, file.errorString()));
+        throw EIniFileError(
+            QStringLiteral("Не удалось записать файл настроек \"%1\": %2").arg(fileName, file.errorString()));
 }
 
 bool hasLineBreak(const QString& s)
@@ -239,8 +239,7 @@ bool parseInt64(const QString& text, qint64* out)
 
 }  // namespace
 
-IniFile::IniFile(const QString& fileName)
-    : fileName_(fileName), lockKey_(QFileInfo(fileName).absoluteFilePath())
+IniFile::IniFile(const QString& fileName) : fileName_(fileName), lockKey_(QFileInfo(fileName).absoluteFilePath())
 {
 }
 
@@ -352,8 +351,8 @@ QStringList IniFile::readSection(const QString& section) const
     const qsizetype end = doc.sectionEnd(header);
     QStringView k;
     for (qsizetype i = header + 1; i < end; ++i)
-        if (Document::keyValueOf(doc.lines[i], &k, nullptr) && !k.isEmpty()
-            && !keys.contains(k.toString(), Qt::CaseInsensitive))
+        if (Document::keyValueOf(doc.lines[i], &k, nullptr) && !k.isEmpty() &&
+            !keys.contains(k.toString(), Qt::CaseInsensitive))
             keys.append(k.toString());
     return keys;
 }

@@ -8,7 +8,9 @@ const QString kRoot = QStringLiteral("ZuvoRecord");
 
 }  // namespace
 
-RegistryFile::RegistryFile() : RegistryFile(defaultFileName()) {}
+RegistryFile::RegistryFile() : RegistryFile(defaultFileName())
+{
+}
 
 RegistryFile::RegistryFile(const QString& fileName) : ini_(fileName)
 {

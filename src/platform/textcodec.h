@@ -26,4 +26,7 @@ QString AnsiLowerCase(const QString& s);
 int AnsiCompareText(const QString& a, const QString& b);
 // Case-sensitive comparison in the same order (lower case before upper case).
 int AnsiCompareStr(const QString& a, const QString& b);
-inline bool AnsiSameText(const QString& a, const QString& b) { return AnsiCompareText(a, b) == 0; }
+inline bool AnsiSameText(const QString& a, const QString& b)
+{
+    return AnsiCompareText(a, b) == 0;
+}

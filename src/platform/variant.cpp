@@ -18,7 +18,8 @@ struct Variant::ArrayData {
     std::vector<Variant> items;  // every element type but varByte
     QByteArray bytes;            // varByte
 
-    static size_t countOf(const std::vector<std::pair<int, int>>& b) {
+    static size_t countOf(const std::vector<std::pair<int, int>>& b)
+    {
         size_t n = 1;
         for (auto [lo, hi] : b)
             n *= size_t(int64_t(hi) - lo + 1);
@@ -26,7 +27,8 @@ struct Variant::ArrayData {
     }
     size_t count() const { return countOf(bounds); }
 
-    size_t offset(const int* idx, size_t n) const {
+    size_t offset(const int* idx, size_t n) const
+    {
         if (n != bounds.size())
             throw EVariantBadIndexError(QStringLiteral("Variant or safe array index out of bounds"));
         size_t off = 0, stride = 1;
@@ -47,7 +49,8 @@ const QString kBoundsError = QStringLiteral("Variant or safe array index out of 
 
 constexpr int64_t kMaxArrayElements = int64_t(1) << 31;
 
-Variant defaultElement(VarType elem) {
+Variant defaultElement(VarType elem)
+{
     switch (elem) {
     case varVariant: return Variant();
     case varSmallint: return Variant::fromSmallint(0);
@@ -71,22 +74,29 @@ Variant defaultElement(VarType elem) {
     }
 }
 
-bool isOrdinalType(VarType t) {
+bool isOrdinalType(VarType t)
+{
     switch (t) {
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-    case varLongWord: case varInt64: case varUInt64:
-        return true;
-    default:
-        return false;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64: return true;
+    default: return false;
     }
 }
 
 // Rounds half to even (the platform's default rounding of floating-point values).
-double roundEven(double v) {
+double roundEven(double v)
+{
     return v - std::remainder(v, 1.0);
 }
 
-bool textToBool(const QString& s, bool& out) {
+bool textToBool(const QString& s, bool& out)
+{
     const QString t = s.trimmed();
     if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
         out = true;
@@ -102,92 +112,141 @@ bool textToBool(const QString& s, bool& out) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------
-Currency Currency::fromDouble(double value) {
+Currency Currency::fromDouble(double value)
+{
     const double scaled = value * double(kScale);
     // 2^63 is exactly representable; anything at or beyond it does not fit.
     if (!std::isfinite(scaled) || scaled >= 9223372036854775808.0 || scaled < -9223372036854775808.0)
-        throw EVariantOverflowError(QStringLiteral("Overflow while converting variant of type (Double) into type (Currency)"));
+        throw EVariantOverflowError(
+            QStringLiteral("Overflow while converting variant of type (Double) into type (Currency)"));
     return Currency{int64_t(roundEven(scaled))};
 }
 
 AutomationObject::~AutomationObject() = default;
-QString AutomationObject::className() const { return QStringLiteral("TAutoObject"); }
+QString AutomationObject::className() const
+{
+    return QStringLiteral("TAutoObject");
+}
 
 // ---------------------------------------------------------------------------------
-Variant::Variant(bool v) noexcept : type_(varBoolean) { s_.b = v; }
-Variant::Variant(int v) noexcept : type_(varInteger) { s_.i = v; }
-Variant::Variant(long v) noexcept : type_(varInt64) { s_.i = v; }
-Variant::Variant(long long v) noexcept : type_(varInt64) { s_.i = v; }
-Variant::Variant(unsigned v) noexcept : type_(varLongWord) { s_.u = v; }
-Variant::Variant(unsigned long v) noexcept : type_(varUInt64) { s_.u = v; }
-Variant::Variant(unsigned long long v) noexcept : type_(varUInt64) { s_.u = v; }
-Variant::Variant(double v) noexcept : type_(varDouble) { s_.d = v; }
-Variant::Variant(Currency v) noexcept : type_(varCurrency) { s_.i = v.raw; }
-Variant::Variant(const QString& v) : type_(varOleStr), str_(v) {}
-Variant::Variant(QString&& v) noexcept : type_(varOleStr), str_(std::move(v)) {}
-Variant::Variant(const char* utf8) : type_(varOleStr), str_(QString::fromUtf8(utf8)) {}
+Variant::Variant(bool v) noexcept : type_(varBoolean)
+{
+    s_.b = v;
+}
+Variant::Variant(int v) noexcept : type_(varInteger)
+{
+    s_.i = v;
+}
+Variant::Variant(long v) noexcept : type_(varInt64)
+{
+    s_.i = v;
+}
+Variant::Variant(long long v) noexcept : type_(varInt64)
+{
+    s_.i = v;
+}
+Variant::Variant(unsigned v) noexcept : type_(varLongWord)
+{
+    s_.u = v;
+}
+Variant::Variant(unsigned long v) noexcept : type_(varUInt64)
+{
+    s_.u = v;
+}
+Variant::Variant(unsigned long long v) noexcept : type_(varUInt64)
+{
+    s_.u = v;
+}
+Variant::Variant(double v) noexcept : type_(varDouble)
+{
+    s_.d = v;
+}
+Variant::Variant(Currency v) noexcept : type_(varCurrency)
+{
+    s_.i = v.raw;
+}
+Variant::Variant(const QString& v) : type_(varOleStr), str_(v)
+{
+}
+Variant::Variant(QString&& v) noexcept : type_(varOleStr), str_(std::move(v))
+{
+}
+Variant::Variant(const char* utf8) : type_(varOleStr), str_(QString::fromUtf8(utf8))
+{
+}
 
-Variant Variant::null() {
+Variant Variant::null()
+{
     Variant v;
     v.type_ = varNull;
     return v;
 }
-Variant Variant::fromSmallint(int16_t x) {
+Variant Variant::fromSmallint(int16_t x)
+{
     Variant v;
     v.type_ = varSmallint;
     v.s_.i = x;
     return v;
 }
-Variant Variant::fromShortInt(int8_t x) {
+Variant Variant::fromShortInt(int8_t x)
+{
     Variant v;
     v.type_ = varShortInt;
     v.s_.i = x;
     return v;
 }
-Variant Variant::fromByte(uint8_t x) {
+Variant Variant::fromByte(uint8_t x)
+{
     Variant v;
     v.type_ = varByte;
     v.s_.i = x;
     return v;
 }
-Variant Variant::fromWord(uint16_t x) {
+Variant Variant::fromWord(uint16_t x)
+{
     Variant v;
     v.type_ = varWord;
     v.s_.i = x;
     return v;
 }
-Variant Variant::fromLongWord(uint32_t x) {
+Variant Variant::fromLongWord(uint32_t x)
+{
     Variant v;
     v.type_ = varLongWord;
     v.s_.i = x;
     return v;
 }
-Variant Variant::fromSingle(float x) {
+Variant Variant::fromSingle(float x)
+{
     Variant v;
     v.type_ = varSingle;
     v.s_.d = x;
     return v;
 }
-Variant Variant::fromDate(TDateTime x) {
+Variant Variant::fromDate(TDateTime x)
+{
     Variant v;
     v.type_ = varDate;
     v.s_.d = x;
     return v;
 }
-Variant Variant::fromError(int32_t scode) {
+Variant Variant::fromError(int32_t scode)
+{
     Variant v;
     v.type_ = varError;
     v.s_.i = scode;
     return v;
 }
-Variant Variant::fromObject(std::shared_ptr<AutomationObject> obj) {
+Variant Variant::fromObject(std::shared_ptr<AutomationObject> obj)
+{
     Variant v;
     v.type_ = varDispatch;
     v.ref_ = std::move(obj);
     return v;
 }
 
-Variant Variant::fromBytes(const QByteArray& bytes, int lowBound) {
+Variant Variant::fromBytes(const QByteArray& bytes, int lowBound)
+{
     auto data = std::make_shared<ArrayData>();
     data->elem = varByte;
     data->bounds = {{lowBound, int(int64_t(lowBound) + bytes.size() - 1)}};
@@ -198,7 +257,8 @@ Variant Variant::fromBytes(const QByteArray& bytes, int lowBound) {
     return v;
 }
 
-Variant Variant::createArray(VarType elemType, const std::vector<std::pair<int, int>>& bounds) {
+Variant Variant::createArray(VarType elemType, const std::vector<std::pair<int, int>>& bounds)
+{
     if (bounds.empty())
         throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
     int64_t count = 1;
@@ -223,11 +283,13 @@ Variant Variant::createArray(VarType elemType, const std::vector<std::pair<int, 
     return v;
 }
 
-Variant Variant::arrayOf(std::initializer_list<Variant> values) {
+Variant Variant::arrayOf(std::initializer_list<Variant> values)
+{
     return arrayOf(std::vector<Variant>(values));
 }
 
-Variant Variant::arrayOf(const std::vector<Variant>& values) {
+Variant Variant::arrayOf(const std::vector<Variant>& values)
+{
     auto data = std::make_shared<ArrayData>();
     data->elem = varVariant;
     data->bounds = {{0, int(values.size()) - 1}};
@@ -239,22 +301,29 @@ Variant Variant::arrayOf(const std::vector<Variant>& values) {
 }
 
 // ---------------------------------------------------------------------------------
-bool Variant::isNumeric() const noexcept {
+bool Variant::isNumeric() const noexcept
+{
     return isOrdinalType(type_) || isFloat();
 }
-bool Variant::isOrdinal() const noexcept { return isOrdinalType(type_); }
-bool Variant::isFloat() const noexcept {
+bool Variant::isOrdinal() const noexcept
+{
+    return isOrdinalType(type_);
+}
+bool Variant::isFloat() const noexcept
+{
     return type_ == varSingle || type_ == varDouble || type_ == varCurrency;
 }
 
-const Variant::ArrayData& Variant::arrayData() const {
+const Variant::ArrayData& Variant::arrayData() const
+{
     if (!isArray())
         throw EVariantNotAnArrayError(QStringLiteral("Variant is not an array"));
     return *static_cast<const ArrayData*>(ref_.get());
 }
 
 // Copy on write: another holder of the same array keeps its own contents.
-Variant::ArrayData& Variant::mutableArray() {
+Variant::ArrayData& Variant::mutableArray()
+{
     if (!isArray())
         throw EVariantNotAnArrayError(QStringLiteral("Variant is not an array"));
     if (ref_.use_count() > 1)
@@ -262,33 +331,38 @@ Variant::ArrayData& Variant::mutableArray() {
     return *static_cast<ArrayData*>(ref_.get());
 }
 
-int Variant::dimCount() const noexcept {
+int Variant::dimCount() const noexcept
+{
     if (!isArray())
         return 0;
     return int(static_cast<const ArrayData*>(ref_.get())->bounds.size());
 }
 
-int Variant::lowBound(int dim) const {
+int Variant::lowBound(int dim) const
+{
     const ArrayData& a = arrayData();
     if (dim < 1 || dim > int(a.bounds.size()))
         throw EVariantBadIndexError(kBoundsError);
     return a.bounds[size_t(dim - 1)].first;
 }
 
-int Variant::highBound(int dim) const {
+int Variant::highBound(int dim) const
+{
     const ArrayData& a = arrayData();
     if (dim < 1 || dim > int(a.bounds.size()))
         throw EVariantBadIndexError(kBoundsError);
     return a.bounds[size_t(dim - 1)].second;
 }
 
-int Variant::elementCount() const noexcept {
+int Variant::elementCount() const noexcept
+{
     if (!isArray())
         return 0;
     return int(static_cast<const ArrayData*>(ref_.get())->count());
 }
 
-Variant Variant::elementAt(const int* idx, size_t n) const {
+Variant Variant::elementAt(const int* idx, size_t n) const
+{
     const ArrayData& a = arrayData();
     const size_t off = a.offset(idx, n);
     if (a.elem == varByte)
@@ -296,14 +370,22 @@ Variant Variant::elementAt(const int* idx, size_t n) const {
     return a.items[off];
 }
 
-Variant Variant::at(int i) const { return elementAt(&i, 1); }
-Variant Variant::at(int i, int j) const {
+Variant Variant::at(int i) const
+{
+    return elementAt(&i, 1);
+}
+Variant Variant::at(int i, int j) const
+{
     const int idx[2] = {i, j};
     return elementAt(idx, 2);
 }
-Variant Variant::at(const std::vector<int>& indexes) const { return elementAt(indexes.data(), indexes.size()); }
+Variant Variant::at(const std::vector<int>& indexes) const
+{
+    return elementAt(indexes.data(), indexes.size());
+}
 
-void Variant::setElement(const int* idx, size_t n, const Variant& v) {
+void Variant::setElement(const int* idx, size_t n, const Variant& v)
+{
     const size_t off = arrayData().offset(idx, n);
     const VarType elem = arrayData().elem;
     // Convert before detaching, so that a failed conversion leaves the array alone.
@@ -319,14 +401,22 @@ void Variant::setElement(const int* idx, size_t n, const Variant& v) {
     }
 }
 
-void Variant::set(int i, const Variant& v) { setElement(&i, 1, v); }
-void Variant::set(int i, int j, const Variant& v) {
+void Variant::set(int i, const Variant& v)
+{
+    setElement(&i, 1, v);
+}
+void Variant::set(int i, int j, const Variant& v)
+{
     const int idx[2] = {i, j};
     setElement(idx, 2, v);
 }
-void Variant::set(const std::vector<int>& indexes, const Variant& v) { setElement(indexes.data(), indexes.size(), v); }
+void Variant::set(const std::vector<int>& indexes, const Variant& v)
+{
+    setElement(indexes.data(), indexes.size(), v);
+}
 
-void Variant::redim(int newHigh) {
+void Variant::redim(int newHigh)
+{
     auto bounds = arrayData().bounds;
     bounds.back().second = newHigh;
     if (int64_t(newHigh) < int64_t(bounds.back().first) - 1)
@@ -343,7 +433,8 @@ void Variant::redim(int newHigh) {
         a.items.resize(count, defaultElement(a.elem));
 }
 
-void Variant::reshape(const std::vector<std::pair<int, int>>& bounds) {
+void Variant::reshape(const std::vector<std::pair<int, int>>& bounds)
+{
     const ArrayData& old = arrayData();
     if (bounds.size() != old.bounds.size())
         throw EVariantArrayCreateError(QStringLiteral("Error creating variant or safe array"));
@@ -378,7 +469,8 @@ void Variant::reshape(const std::vector<std::pair<int, int>>& bounds) {
     *this = std::move(fresh);
 }
 
-std::vector<Variant> Variant::elements() const {
+std::vector<Variant> Variant::elements() const
+{
     const ArrayData& a = arrayData();
     if (a.elem != varByte)
         return a.items;
@@ -390,25 +482,34 @@ std::vector<Variant> Variant::elements() const {
 }
 
 // ---------------------------------------------------------------------------------
-void Variant::castError(VarType to) const {
+void Variant::castError(VarType to) const
+{
     throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                            .arg(VarTypeAsText(type_), VarTypeAsText(to)));
+                                    .arg(VarTypeAsText(type_), VarTypeAsText(to)));
 }
 
-void Variant::overflowError(VarType to) const {
+void Variant::overflowError(VarType to) const
+{
     throw EVariantOverflowError(QStringLiteral("Overflow while converting variant of type (%1) into type (%2)")
-                            .arg(VarTypeAsText(type_), VarTypeAsText(to)));
+                                    .arg(VarTypeAsText(type_), VarTypeAsText(to)));
 }
 
 // The value as a double for the numeric conversions; `to` names the target in errors.
-double Variant::numericValue(VarType to) const {
+double Variant::numericValue(VarType to) const
+{
     switch (type_) {
     case varEmpty: return 0;
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-    case varLongWord: case varInt64:
-        return double(s_.i);
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: return double(s_.i);
     case varUInt64: return double(s_.u);
-    case varSingle: case varDouble: case varDate: return s_.d;
+    case varSingle:
+    case varDouble:
+    case varDate: return s_.d;
     case varCurrency: return Currency{s_.i}.toDouble();
     case varBoolean: return s_.b ? -1.0 : 0.0;
     case varOleStr: {
@@ -423,12 +524,17 @@ double Variant::numericValue(VarType to) const {
     }
 }
 
-int64_t Variant::toInt64() const {
+int64_t Variant::toInt64() const
+{
     switch (type_) {
     case varEmpty: return 0;
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-    case varLongWord: case varInt64:
-        return s_.i;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: return s_.i;
     case varUInt64:
         if (s_.u > uint64_t(std::numeric_limits<int64_t>::max()))
             overflowError(varInt64);
@@ -457,7 +563,8 @@ int64_t Variant::toInt64() const {
     }
 }
 
-int32_t Variant::toInt() const {
+int32_t Variant::toInt() const
+{
     int64_t v;
     try {
         v = toInt64();
@@ -472,7 +579,8 @@ int32_t Variant::toInt() const {
     return int32_t(v);
 }
 
-uint64_t Variant::toUInt64() const {
+uint64_t Variant::toUInt64() const
+{
     if (type_ == varUInt64)
         return s_.u;
     int64_t v;
@@ -488,14 +596,24 @@ uint64_t Variant::toUInt64() const {
     return uint64_t(v);
 }
 
-double Variant::toDouble() const { return numericValue(varDouble); }
+double Variant::toDouble() const
+{
+    return numericValue(varDouble);
+}
 
-Currency Variant::toCurrency() const {
+Currency Variant::toCurrency() const
+{
     switch (type_) {
     case varCurrency: return Currency{s_.i};
     case varEmpty: return Currency{0};
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-    case varLongWord: case varInt64: case varBoolean: {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varBoolean: {
         const int64_t v = toInt64();
         int64_t raw;
         if (__builtin_mul_overflow(v, Currency::kScale, &raw))
@@ -517,15 +635,16 @@ Currency Variant::toCurrency() const {
     }
 }
 
-TDateTime Variant::toDate() const {
+TDateTime Variant::toDate() const
+{
     switch (type_) {
     case varDate: return s_.d;
     case varOleStr: {
         if (auto d = TryStrToDateTime(str_))
             return *d;
         // Dates that came from SQL texts or files in ISO form.
-        for (const char* fmt : {"yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss",
-                                "yyyy-MM-dd"}) {
+        for (const char* fmt :
+             {"yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"}) {
             const QDateTime dt = QDateTime::fromString(str_.trimmed(), QLatin1String(fmt));
             if (dt.isValid())
                 return QDateTimeToDateTime(dt);
@@ -541,20 +660,23 @@ TDateTime Variant::toDate() const {
     }
 }
 
-QString Variant::toString() const {
+QString Variant::toString() const
+{
     switch (type_) {
     case varEmpty: return QString();
     case varOleStr: return str_;
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-    case varLongWord: case varInt64:
-        return QString::number(s_.i);
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: return QString::number(s_.i);
     case varUInt64: return QString::number(s_.u);
     case varSingle: return FloatToStrF(s_.d, ffGeneral, 7, 0);
     case varDouble: return FloatToStr(s_.d);
     case varCurrency: return CurrToStr(Currency{s_.i});
-    case varDate:
-        try {
-            return DateTimeToStr(s_.d);
+    case varDate: try { return DateTimeToStr(s_.d);
         } catch (const EConvertError&) {
             castError(varOleStr);  // not a day of the calendar
         }
@@ -563,14 +685,22 @@ QString Variant::toString() const {
     }
 }
 
-bool Variant::toBool() const {
+bool Variant::toBool() const
+{
     switch (type_) {
     case varEmpty: return false;
     case varBoolean: return s_.b;
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-    case varLongWord: case varInt64: case varUInt64:
-        return s_.u != 0;
-    case varSingle: case varDouble: case varDate: return s_.d != 0;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64: return s_.u != 0;
+    case varSingle:
+    case varDouble:
+    case varDate: return s_.d != 0;
     case varCurrency: return s_.i != 0;
     case varOleStr: {
         bool b = false;
@@ -584,7 +714,8 @@ bool Variant::toBool() const {
     }
 }
 
-std::shared_ptr<AutomationObject> Variant::toObject() const {
+std::shared_ptr<AutomationObject> Variant::toObject() const
+{
     if (type_ == varEmpty)
         return nullptr;
     if (!isObject())
@@ -592,7 +723,8 @@ std::shared_ptr<AutomationObject> Variant::toObject() const {
     return std::static_pointer_cast<AutomationObject>(ref_);
 }
 
-QByteArray Variant::toBytes() const {
+QByteArray Variant::toBytes() const
+{
     if (type_ == varEmpty)
         return QByteArray();
     if (!isByteArray())
@@ -600,13 +732,15 @@ QByteArray Variant::toBytes() const {
     return arrayData().bytes;
 }
 
-int32_t Variant::errorCode() const {
+int32_t Variant::errorCode() const
+{
     if (type_ != varError)
         castError(varError);
     return int32_t(s_.i);
 }
 
-Variant Variant::asType(VarType t) const {
+Variant Variant::asType(VarType t) const
+{
     if (t == type_ || t == varVariant)
         return *this;
     auto ranged = [this, t](int64_t lo, int64_t hi) {
@@ -658,7 +792,8 @@ Variant Variant::asType(VarType t) const {
 }
 
 // ---------------------------------------------------------------------------------
-bool operator==(const Variant& a, const Variant& b) {
+bool operator==(const Variant& a, const Variant& b)
+{
     if (a.isArray() || b.isArray()) {
         if (a.type_ != b.type_)
             return false;
@@ -670,8 +805,9 @@ bool operator==(const Variant& a, const Variant& b) {
             return false;
         return x.elem == varByte ? x.bytes == y.bytes : x.items == y.items;
     }
-    auto numericKind = [](VarType t) { return isOrdinalType(t) || t == varSingle || t == varDouble ||
-                                              t == varCurrency || t == varDate; };
+    auto numericKind = [](VarType t) {
+        return isOrdinalType(t) || t == varSingle || t == varDouble || t == varCurrency || t == varDate;
+    };
     if (numericKind(a.type_) && numericKind(b.type_)) {
         const bool ordA = isOrdinalType(a.type_), ordB = isOrdinalType(b.type_);
         if (ordA && ordB) {
@@ -686,16 +822,19 @@ bool operator==(const Variant& a, const Variant& b) {
     if (a.type_ != b.type_)
         return false;
     switch (a.type_) {
-    case varEmpty: case varNull: return true;
+    case varEmpty:
+    case varNull: return true;
     case varOleStr: return a.str_ == b.str_;
     case varBoolean: return a.s_.b == b.s_.b;
     case varError: return a.s_.i == b.s_.i;
-    case varDispatch: case varUnknown: return a.ref_ == b.ref_;
+    case varDispatch:
+    case varUnknown: return a.ref_ == b.ref_;
     default: return false;
     }
 }
 
-QString Variant::debugText() const {
+QString Variant::debugText() const
+{
     const QString name = VarTypeAsText(type_);
     if (isArray()) {
         const auto& a = arrayData();
@@ -712,19 +851,23 @@ QString Variant::debugText() const {
         return QStringLiteral("%1[%2] {%3}").arg(name, dims.join(QLatin1Char(',')), items.join(QStringLiteral(", ")));
     }
     switch (type_) {
-    case varEmpty: case varNull: return name;
+    case varEmpty:
+    case varNull: return name;
     case varOleStr: return QStringLiteral("%1 \"%2\"").arg(name, str_);
-    case varDispatch: case varUnknown:
+    case varDispatch:
+    case varUnknown:
         return ref_ ? QStringLiteral("%1 %2").arg(name, toObject()->className()) : QStringLiteral("%1 nil").arg(name);
     case varError: return QStringLiteral("%1 %2").arg(name).arg(s_.i);
-    case varSingle: case varDouble: case varDate:
-        return QStringLiteral("%1 %2").arg(name, QString::number(s_.d, 'g', 17));
+    case varSingle:
+    case varDouble:
+    case varDate: return QStringLiteral("%1 %2").arg(name, QString::number(s_.d, 'g', 17));
     case varCurrency: return QStringLiteral("%1 %2").arg(name, CurrToStr(Currency{s_.i}, sqlFormatSettings()));
     default: return QStringLiteral("%1 %2").arg(name, toString());
     }
 }
 
-QString VarTypeAsText(VarType t) {
+QString VarTypeAsText(VarType t)
+{
     QString name;
     switch (VarType(t & varTypeMask)) {
     case varEmpty: name = QStringLiteral("Empty"); break;
@@ -754,6 +897,7 @@ QString VarTypeAsText(VarType t) {
     return name;
 }
 
-QString VarToStr(const Variant& v) {
+QString VarToStr(const Variant& v)
+{
     return v.isNull() ? QString() : v.toString();
 }

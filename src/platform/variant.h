@@ -208,18 +208,49 @@ private:
 QString VarTypeAsText(VarType t);
 
 // Free helpers in the platform's shape.
-inline bool VarIsNull(const Variant& v) { return v.isNull(); }
-inline bool VarIsEmpty(const Variant& v) { return v.isEmpty(); }
-inline bool VarIsClear(const Variant& v) { return v.isClear(); }
-inline bool VarIsArray(const Variant& v) { return v.isArray(); }
-inline VarType VarTypeOf(const Variant& v) { return v.vtype(); }
-inline int VarArrayDimCount(const Variant& v) { return v.dimCount(); }
-inline int VarArrayLowBound(const Variant& v, int dim) { return v.lowBound(dim); }
-inline int VarArrayHighBound(const Variant& v, int dim) { return v.highBound(dim); }
-inline Variant VarArrayOf(std::initializer_list<Variant> values) { return Variant::arrayOf(values); }
-inline Variant VarArrayCreate(const std::vector<std::pair<int, int>>& bounds, VarType elemType) {
+inline bool VarIsNull(const Variant& v)
+{
+    return v.isNull();
+}
+inline bool VarIsEmpty(const Variant& v)
+{
+    return v.isEmpty();
+}
+inline bool VarIsClear(const Variant& v)
+{
+    return v.isClear();
+}
+inline bool VarIsArray(const Variant& v)
+{
+    return v.isArray();
+}
+inline VarType VarTypeOf(const Variant& v)
+{
+    return v.vtype();
+}
+inline int VarArrayDimCount(const Variant& v)
+{
+    return v.dimCount();
+}
+inline int VarArrayLowBound(const Variant& v, int dim)
+{
+    return v.lowBound(dim);
+}
+inline int VarArrayHighBound(const Variant& v, int dim)
+{
+    return v.highBound(dim);
+}
+inline Variant VarArrayOf(std::initializer_list<Variant> values)
+{
+    return Variant::arrayOf(values);
+}
+inline Variant VarArrayCreate(const std::vector<std::pair<int, int>>& bounds, VarType elemType)
+{
     return Variant::createArray(elemType, bounds);
 }
-inline void VarArrayRedim(Variant& v, int newHigh) { v.redim(newHigh); }
+inline void VarArrayRedim(Variant& v, int newHigh)
+{
+    v.redim(newHigh);
+}
 // VarToStr: Null gives "" instead of raising.
 QString VarToStr(const Variant& v);

@@ -32,18 +32,21 @@ constexpr TypeName kTypeNames[] = {
     {varLongWord, "longword"}, {varInt64, "int64"},       {varUInt64, "uint64"},
 };
 
-QString nameOf(VarType t) {
+QString nameOf(VarType t)
+{
     for (const TypeName& n : kTypeNames)
         if (n.type == t)
             return QLatin1String(n.name);
     throw EVariantError(QStringLiteral("Тип значения %1 не передается").arg(int(t)));
 }
 
-[[noreturn]] void malformed(const QString& what) {
+[[noreturn]] void malformed(const QString& what)
+{
     throw EVariantError(QStringLiteral("Неверная форма значения: %1").arg(what));
 }
 
-VarType typeOf(const QString& name) {
+VarType typeOf(const QString& name)
+{
     for (const TypeName& n : kTypeNames)
         if (name == QLatin1String(n.name))
             return n.type;
@@ -51,13 +54,15 @@ VarType typeOf(const QString& name) {
 }
 
 // ---------------------------------------------------------------------------------
-QJsonValue int64Json(int64_t v) {
+QJsonValue int64Json(int64_t v)
+{
     if (v >= -kSafeInteger && v <= kSafeInteger)
         return QJsonValue(qint64(v));
     return QJsonValue(QString::number(v));
 }
 
-QJsonValue doubleJson(double d) {
+QJsonValue doubleJson(double d)
+{
     if (std::isnan(d))
         return QStringLiteral("NaN");
     if (std::isinf(d))
@@ -67,7 +72,8 @@ QJsonValue doubleJson(double d) {
     return QJsonValue(d);
 }
 
-QString currencyText(Currency c) {
+QString currencyText(Currency c)
+{
     const bool neg = c.raw < 0;
     const uint64_t mag = neg ? uint64_t(0) - uint64_t(c.raw) : uint64_t(c.raw);
     QString s = QString::number(mag / 10000);
@@ -81,7 +87,8 @@ QString currencyText(Currency c) {
     return neg ? QLatin1Char('-') + s : s;
 }
 
-QString isoText(TDateTime d) {
+QString isoText(TDateTime d)
+{
     if (!std::isfinite(d) || d < -693593.0 || d >= 2958466.0)
         return QString();
     const QDateTime dt = DateTimeToQDateTime(d);
@@ -93,16 +100,23 @@ QString isoText(TDateTime d) {
 QJsonValue toJson(const Variant& v, ObjectRegistry* objects, int depth);
 
 // The element of a typed array, written without its tag: the array names the type.
-QJsonValue bareJson(VarType elem, const Variant& v, ObjectRegistry* objects, int depth) {
+QJsonValue bareJson(VarType elem, const Variant& v, ObjectRegistry* objects, int depth)
+{
     switch (elem) {
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
-    case varInt64:
-        return int64Json(v.toInt64());
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: return int64Json(v.toInt64());
     case varUInt64: {
         const uint64_t u = v.toUInt64();
         return u <= uint64_t(kSafeInteger) ? QJsonValue(qint64(u)) : QJsonValue(QString::number(u));
     }
-    case varSingle: case varDouble: case varDate: return doubleJson(v.toDouble());
+    case varSingle:
+    case varDouble:
+    case varDate: return doubleJson(v.toDouble());
     case varCurrency: return currencyText(v.toCurrency());
     case varOleStr: return v.toString();
     case varBoolean: return v.toBool();
@@ -111,14 +125,16 @@ QJsonValue bareJson(VarType elem, const Variant& v, ObjectRegistry* objects, int
     }
 }
 
-QJsonValue tagged(const char* type, const QJsonValue& value) {
+QJsonValue tagged(const char* type, const QJsonValue& value)
+{
     QJsonObject o;
     o.insert(kType, QLatin1String(type));
     o.insert(kValue, value);
     return o;
 }
 
-QJsonValue objectJson(const Variant& v, ObjectRegistry* objects) {
+QJsonValue objectJson(const Variant& v, ObjectRegistry* objects)
+{
     QJsonObject o;
     o.insert(kType, v.vtype() == varUnknown ? QStringLiteral("unknown") : QStringLiteral("object"));
     const auto obj = v.toObject();
@@ -134,8 +150,9 @@ QJsonValue objectJson(const Variant& v, ObjectRegistry* objects) {
 }
 
 // Items of dimension `dim` starting at `index` (all lower dimensions fixed).
-QJsonArray nestedItems(const Variant& a, VarType elem, std::vector<int>& index, size_t dim,
-                       ObjectRegistry* objects, int depth) {
+QJsonArray nestedItems(const Variant& a, VarType elem, std::vector<int>& index, size_t dim, ObjectRegistry* objects,
+                       int depth)
+{
     QJsonArray out;
     const int lo = a.lowBound(int(dim + 1)), hi = a.highBound(int(dim + 1));
     for (int i = lo; i <= hi; ++i) {
@@ -148,7 +165,8 @@ QJsonArray nestedItems(const Variant& a, VarType elem, std::vector<int>& index, 
     return out;
 }
 
-QJsonValue toJson(const Variant& v, ObjectRegistry* objects, int depth) {
+QJsonValue toJson(const Variant& v, ObjectRegistry* objects, int depth)
+{
     if (depth > kMaxDepth)
         throw EVariantError(QStringLiteral("Слишком глубокая вложенность массивов"));
     if (v.isArray()) {
@@ -227,7 +245,8 @@ QJsonValue toJson(const Variant& v, ObjectRegistry* objects, int depth) {
 }
 
 // ---------------------------------------------------------------------------------
-int64_t readInt64(const QJsonValue& j, const char* what) {
+int64_t readInt64(const QJsonValue& j, const char* what)
+{
     if (j.isString()) {
         bool ok = false;
         const qlonglong v = j.toString().toLongLong(&ok);
@@ -243,7 +262,8 @@ int64_t readInt64(const QJsonValue& j, const char* what) {
     return j.toInteger();
 }
 
-uint64_t readUInt64(const QJsonValue& j) {
+uint64_t readUInt64(const QJsonValue& j)
+{
     if (j.isString()) {
         bool ok = false;
         const qulonglong v = j.toString().toULongLong(&ok);
@@ -257,7 +277,8 @@ uint64_t readUInt64(const QJsonValue& j) {
     return uint64_t(v);
 }
 
-double readDouble(const QJsonValue& j, const char* what) {
+double readDouble(const QJsonValue& j, const char* what)
+{
     if (j.isDouble())
         return j.toDouble();
     if (j.isString()) {
@@ -274,7 +295,8 @@ double readDouble(const QJsonValue& j, const char* what) {
     malformed(QStringLiteral("%1: ожидалось число").arg(QLatin1String(what)));
 }
 
-Currency readCurrency(const QJsonValue& j) {
+Currency readCurrency(const QJsonValue& j)
+{
     if (j.isDouble())
         return Currency::fromDouble(j.toDouble());
     if (!j.isString())
@@ -313,7 +335,8 @@ Currency readCurrency(const QJsonValue& j) {
 
 Variant fromJson(const QJsonValue& j, ObjectRegistry* objects, int depth);
 
-Variant ranged(VarType t, int64_t v) {
+Variant ranged(VarType t, int64_t v)
+{
     try {
         return Variant(v).asType(t);
     } catch (const EVariantError&) {
@@ -321,11 +344,16 @@ Variant ranged(VarType t, int64_t v) {
     }
 }
 
-Variant bareValue(VarType elem, const QJsonValue& j, ObjectRegistry* objects, int depth) {
+Variant bareValue(VarType elem, const QJsonValue& j, ObjectRegistry* objects, int depth)
+{
     switch (elem) {
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
-    case varInt64:
-        return ranged(elem, readInt64(j, "целое"));
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: return ranged(elem, readInt64(j, "целое"));
     case varUInt64: return Variant(uint64_t(readUInt64(j)));
     case varSingle: return Variant::fromSingle(float(readDouble(j, "single")));
     case varDouble: return Variant(readDouble(j, "double"));
@@ -358,7 +386,8 @@ Variant bareValue(VarType elem, const QJsonValue& j, ObjectRegistry* objects, in
 
 // Checks that `items` has the shape of `bounds` from dimension `dim` on and returns
 // the element count.
-void checkShape(const QJsonValue& items, const std::vector<std::pair<int, int>>& bounds, size_t dim) {
+void checkShape(const QJsonValue& items, const std::vector<std::pair<int, int>>& bounds, size_t dim)
+{
     if (!items.isArray())
         malformed(QStringLiteral("items не совпадает с bounds"));
     const QJsonArray a = items.toArray();
@@ -370,7 +399,8 @@ void checkShape(const QJsonValue& items, const std::vector<std::pair<int, int>>&
 }
 
 void fillItems(Variant& arr, VarType elem, const QJsonArray& items, std::vector<int>& index, size_t dim,
-               const std::vector<std::pair<int, int>>& bounds, ObjectRegistry* objects, int depth) {
+               const std::vector<std::pair<int, int>>& bounds, ObjectRegistry* objects, int depth)
+{
     for (qsizetype k = 0; k < items.size(); ++k) {
         index[dim] = bounds[dim].first + int(k);
         if (dim + 1 == bounds.size())
@@ -380,7 +410,8 @@ void fillItems(Variant& arr, VarType elem, const QJsonArray& items, std::vector<
     }
 }
 
-Variant arrayFromJson(const QJsonObject& o, ObjectRegistry* objects, int depth) {
+Variant arrayFromJson(const QJsonObject& o, ObjectRegistry* objects, int depth)
+{
     const VarType elem = typeOf(o.value(QStringLiteral("elem")).toString());
     if (elem == varEmpty)
         malformed(QStringLiteral("массив не может иметь тип empty"));
@@ -407,7 +438,8 @@ Variant arrayFromJson(const QJsonObject& o, ObjectRegistry* objects, int depth) 
     return arr;
 }
 
-Variant fromJson(const QJsonValue& j, ObjectRegistry* objects, int depth) {
+Variant fromJson(const QJsonValue& j, ObjectRegistry* objects, int depth)
+{
     if (depth > kMaxDepth)
         malformed(QStringLiteral("слишком глубокая вложенность"));
     switch (j.type()) {
@@ -445,8 +477,8 @@ Variant fromJson(const QJsonValue& j, ObjectRegistry* objects, int depth) {
         const QJsonValue b64 = o.value(QStringLiteral("base64"));
         if (!b64.isString())
             malformed(QStringLiteral("bytes: нет base64"));
-        const auto decoded = QByteArray::fromBase64Encoding(b64.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(b64.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             malformed(QStringLiteral("bytes: неверный base64"));
         const int64_t low = o.contains(QStringLiteral("low")) ? readInt64(o.value(QStringLiteral("low")), "low") : 0;
@@ -483,8 +515,7 @@ Variant fromJson(const QJsonValue& j, ObjectRegistry* objects, int depth) {
         Variant v = Variant::fromObject(objects->objectOf(readInt64(id, "id")));
         return v.asType(t);
     }
-    case varVariant:
-        malformed(QStringLiteral("тип \"variant\" бывает только у элементов массива"));
+    case varVariant: malformed(QStringLiteral("тип \"variant\" бывает только у элементов массива"));
     default:
         if (value.isUndefined())
             malformed(QStringLiteral("%1: нет value").arg(type));
@@ -494,6 +525,12 @@ Variant fromJson(const QJsonValue& j, ObjectRegistry* objects, int depth) {
 
 }  // namespace
 
-QJsonValue variantToJson(const Variant& value, ObjectRegistry* objects) { return toJson(value, objects, 0); }
+QJsonValue variantToJson(const Variant& value, ObjectRegistry* objects)
+{
+    return toJson(value, objects, 0);
+}
 
-Variant variantFromJson(const QJsonValue& json, ObjectRegistry* objects) { return fromJson(json, objects, 0); }
+Variant variantFromJson(const QJsonValue& json, ObjectRegistry* objects)
+{
+    return fromJson(json, objects, 0);
+}

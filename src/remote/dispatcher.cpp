@@ -49,18 +49,12 @@ Variant convertArg(const ArgSpec& spec, const QJsonValue& json)
     const Variant v = variantFromJson(json);
     switch (spec.type) {
     case ArgType::Any:
-    case ArgType::UserInfo:
-        return v;
-    case ArgType::Text:
-        return v.isNull() ? Variant(QString()) : Variant(v.toString());
-    case ArgType::Integer:
-        return Variant(v.toInt());
-    case ArgType::Boolean:
-        return Variant(v.toBool());
-    case ArgType::Double:
-        return Variant(v.toDouble());
-    case ArgType::Date:
-        return Variant::fromDate(v.toDate());
+    case ArgType::UserInfo: return v;
+    case ArgType::Text: return v.isNull() ? Variant(QString()) : Variant(v.toString());
+    case ArgType::Integer: return Variant(v.toInt());
+    case ArgType::Boolean: return Variant(v.toBool());
+    case ArgType::Double: return Variant(v.toDouble());
+    case ArgType::Date: return Variant::fromDate(v.toDate());
     }
     return v;
 }
@@ -86,8 +80,8 @@ QJsonValue dispatchOperation(const OperationRegistry& registry, DispatchTarget& 
     const int required = op->requiredCount();
     const int total = int(op->args.size());
     if (given < required || given > total) {
-        const QString expected = required == total ? QString::number(total)
-                                                   : QStringLiteral("от %1 до %2").arg(required).arg(total);
+        const QString expected =
+            required == total ? QString::number(total) : QStringLiteral("от %1 до %2").arg(required).arg(total);
         throw ERpcError(RpcCode::InvalidParams,
                         QStringLiteral("Неверное число аргументов операции %1: ожидается %2, передано %3")
                             .arg(op->name, expected)

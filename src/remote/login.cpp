@@ -231,8 +231,8 @@ void TZuvoServerApplication::endLogin() noexcept
         database_->close();
     } catch (...) {
     }
-    usersModule_ = std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_,
-                                                      [this](const QString& text) { log(text); });
+    usersModule_ =
+        std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_, [this](const QString& text) { log(text); });
     usersModule_->changeLog().setCurrentDate(currentDate_.get());
     // The providers of the previous login go with it.
     desktop_.reset();
@@ -271,11 +271,13 @@ void TZuvoServerApplication::databaseAfterConnect()
             log(QStringLiteral("BeginTrans..."));
             query_->setBeforeOpen(nullptr);
             log(QStringLiteral("DeleteInvalidRows..."));
-            const Variant n = SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_ID = 15 "
-                                                                     "AND TABLE_NAME = 'SESS.I_ZUVO_BAL'"));
+            const Variant n =
+                SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_ID = 15 "
+                                                       "AND TABLE_NAME = 'SESS.I_ZUVO_BAL'"));
             if (!n.isClear() && n.toInt() > 0)
-                ExecuteStatement(*database_,
-                                 QStringLiteral("UPDATE IPI0.S_NAMES SET TABLE_NAME = 'IPI0.I_ZUVO_BAL' WHERE TABLE_ID = 15"));
+                ExecuteStatement(
+                    *database_,
+                    QStringLiteral("UPDATE IPI0.S_NAMES SET TABLE_NAME = 'IPI0.I_ZUVO_BAL' WHERE TABLE_ID = 15"));
             if (database_->inTransaction()) {
                 log(QStringLiteral("CommitTrans..."));
                 database_->commit();
@@ -293,8 +295,9 @@ void TZuvoServerApplication::databaseAfterConnect()
         AttachQueryHook(*query_, *this);
     }
     initMetaData();
-    const Variant kat = SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE COLNAME = 'KAT_1991' "
-                                                               "AND TABNAME = 'S_STEPR'"));
+    const Variant kat =
+        SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE COLNAME = 'KAT_1991' "
+                                               "AND TABNAME = 'S_STEPR'"));
     setAssessmentByGuide1991Available(!kat.isClear() && kat.toInt() > 0);
     log(QStringLiteral("DatabaseAfterConnect - выход."));
 }
@@ -302,8 +305,8 @@ void TZuvoServerApplication::databaseAfterConnect()
 void TZuvoServerApplication::declareSessionTables()
 {
     const bool msSql = UseMsSql();
-    for (const QString& statement : {DefectHistoryTableStatement(user_.userId, msSql),
-                                     WeakElementsTableStatement(user_.userId, msSql)}) {
+    for (const QString& statement :
+         {DefectHistoryTableStatement(user_.userId, msSql), WeakElementsTableStatement(user_.userId, msSql)}) {
         try {
             query_->close();
             query_->setSql(statement);
@@ -322,9 +325,9 @@ void TZuvoServerApplication::chooseAssessmentMethod()
 {
     int preference = 1;  // numeric preference 1: 0 the 1991 guide, otherwise the later instruction
     if (AssessmentByGuide1991Available()) {
-        const Variant v = SelectValue(*database_,
-                                      QStringLiteral("SELECT ZAPUSH FROM IPI0.I_PREF_OTHER WHERE USER_ID = :USER_ID AND PREF_ID = 1"),
-                                      {{QStringLiteral("USER_ID"), Variant(user_.userId)}});
+        const Variant v = SelectValue(
+            *database_, QStringLiteral("SELECT ZAPUSH FROM IPI0.I_PREF_OTHER WHERE USER_ID = :USER_ID AND PREF_ID = 1"),
+            {{QStringLiteral("USER_ID"), Variant(user_.userId)}});
         if (!v.isClear())
             preference = int(v.toDouble());
     }

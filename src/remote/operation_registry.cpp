@@ -61,8 +61,7 @@ void OperationRegistry::method(const QString& name, SessionNeed need, std::vecto
     add(OperationSpec{name, OperationKind::Method, need, std::move(args), true, std::move(h)});
 }
 
-void OperationRegistry::procedure(const QString& name, SessionNeed need, std::vector<ArgSpec> args,
-                                  OperationHandler h)
+void OperationRegistry::procedure(const QString& name, SessionNeed need, std::vector<ArgSpec> args, OperationHandler h)
 {
     add(OperationSpec{name, OperationKind::Method, need, std::move(args), false, std::move(h)});
 }
@@ -72,14 +71,18 @@ void OperationRegistry::property(const QString& name, SessionNeed need, ArgType 
                                  std::function<void(DispatchTarget&, const Variant&)> put,
                                  std::optional<SessionNeed> putNeed)
 {
-    add(OperationSpec{name, OperationKind::PropertyGet, need, {}, true,
-                      [get](DispatchTarget& s, std::vector<Variant>&) { return get(s); }});
+    add(OperationSpec{
+        name, OperationKind::PropertyGet, need, {}, true, [get](DispatchTarget& s, std::vector<Variant>&) {
+            return get(s);
+        }});
     if (put)
-        add(OperationSpec{propertyPutName(name), OperationKind::PropertyPut, putNeed.value_or(need),
-                          {ArgSpec{QStringLiteral("Value"), type}}, false,
+        add(OperationSpec{propertyPutName(name),
+                          OperationKind::PropertyPut,
+                          putNeed.value_or(need),
+                          {ArgSpec{QStringLiteral("Value"), type}},
+                          false,
                           [put](DispatchTarget& s, std::vector<Variant>& a) {
                               put(s, a.at(0));
                               return Variant();
                           }});
 }
-

@@ -29,9 +29,9 @@ public:
 
 // How an argument's JSON value is turned into the Variant the handler receives.
 enum class ArgType {
-    Any,       // the Variant as the client sent it
-    Text,      // wide string
-    Integer,   // 32-bit integer
+    Any,      // the Variant as the client sent it
+    Text,     // wide string
+    Integer,  // 32-bit integer
     Boolean,
     Double,
     Date,      // TDateTime
@@ -42,10 +42,12 @@ enum class ArgType {
 enum class ArgMode { In, Var, Out };
 
 struct ArgSpec {
-    ArgSpec(QString n, ArgType t = ArgType::Any, ArgMode m = ArgMode::In) : name(std::move(n)), type(t), mode(m) {}
-    ArgSpec(const char* n, ArgType t = ArgType::Any, ArgMode m = ArgMode::In) : ArgSpec(QString::fromUtf8(n), t, m) {}
+    ArgSpec(QString n, ArgType t = ArgType::Any, ArgMode m = ArgMode::In) : name(std::move(n)), type(t), mode(m) { }
+    ArgSpec(const char* n, ArgType t = ArgType::Any, ArgMode m = ArgMode::In) : ArgSpec(QString::fromUtf8(n), t, m) { }
     ArgSpec(const char* n, ArgType t, ArgMode m, Variant def)
-        : name(QString::fromUtf8(n)), type(t), mode(m), defaultValue(std::move(def)) {}
+        : name(QString::fromUtf8(n)), type(t), mode(m), defaultValue(std::move(def))
+    {
+    }
 
     QString name;
     ArgType type = ArgType::Any;
@@ -96,8 +98,7 @@ public:
     void procedure(const QString& name, SessionNeed need, std::vector<ArgSpec> args, OperationHandler h);
     // A read property "Name" and, when put is given, its write "set_Name" (one argument "Value").
     // putNeed: the state a write needs when it differs from a read's.
-    void property(const QString& name, SessionNeed need, ArgType type,
-                  std::function<Variant(DispatchTarget&)> get,
+    void property(const QString& name, SessionNeed need, ArgType type, std::function<Variant(DispatchTarget&)> get,
                   std::function<void(DispatchTarget&, const Variant&)> put = {},
                   std::optional<SessionNeed> putNeed = std::nullopt);
 
@@ -126,10 +127,10 @@ const OperationRegistry& operationRegistry();
 const QStringList& interfaceOperationNames();
 
 // Family registration functions (one per ops_*.cpp).
-void registerObjectOperations(OperationRegistry& r);  // object life and small properties
-void registerLoginOperations(OperationRegistry& r);   // connection and authentication
-void registerLogOperations(OperationRegistry& r);     // debug log, error texts, log switches
-void registerEventOperations(OperationRegistry& r);   // events and the change log
+void registerObjectOperations(OperationRegistry& r);      // object life and small properties
+void registerLoginOperations(OperationRegistry& r);       // connection and authentication
+void registerLogOperations(OperationRegistry& r);         // debug log, error texts, log switches
+void registerEventOperations(OperationRegistry& r);       // events and the change log
 void registerProviderOperations(OperationRegistry& r);    // data providers and their calls
 void registerQueryOperations(OperationRegistry& r);       // query execution and SQL values
 void registerMetadataOperations(OperationRegistry& r);    // catalogue questions of the editors

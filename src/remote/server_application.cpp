@@ -45,8 +45,8 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
     initProperties();
     log(QStringLiteral("InitProperties...ok"));
     log(QStringLiteral("InitDatamodules..."));
-    usersModule_ = std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_,
-                                                      [this](const QString& text) { log(text); });
+    usersModule_ =
+        std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_, [this](const QString& text) { log(text); });
     usersModule_->changeLog().setCurrentDate(currentDate_.get());
     log(QStringLiteral("UsersDataModule ининциализирован"));
     tableData_ = std::make_unique<TableDataSession>(*this);
@@ -279,18 +279,10 @@ void TZuvoServerApplication::logDataChange(const QByteArray& delta, const QStrin
     for (ds.first(); !ds.eof(); ds.next()) {
         ChangeLogRecord r;
         switch (ds.updateStatus()) {
-        case usModified:
-            r.status = DeltaRecordStatus::Modified;
-            break;
-        case usInserted:
-            r.status = DeltaRecordStatus::Inserted;
-            break;
-        case usDeleted:
-            r.status = DeltaRecordStatus::Deleted;
-            break;
-        default:
-            r.status = DeltaRecordStatus::Unmodified;
-            break;
+        case usModified: r.status = DeltaRecordStatus::Modified; break;
+        case usInserted: r.status = DeltaRecordStatus::Inserted; break;
+        case usDeleted: r.status = DeltaRecordStatus::Deleted; break;
+        default: r.status = DeltaRecordStatus::Unmodified; break;
         }
         for (int i = 0; i < ds.fieldCount(); ++i) {
             const Field& f = ds.field(i);

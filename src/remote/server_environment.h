@@ -18,13 +18,13 @@ class ServerWindowModel;
 class TServerInstances;
 
 struct ServerEnvironment {
-    QString settingsFile;  // kem3.ini
-    QString registryFile;  // zuvorecord.ini
-    QString homeDir;       // the server's home folder, with a trailing "/" (DATA/, UPROFILES/)
-    bool localMode = true;     // LocalMode: logins use the settings, not the user directory
+    QString settingsFile;   // kem3.ini
+    QString registryFile;   // zuvorecord.ini
+    QString homeDir;        // the server's home folder, with a trailing "/" (DATA/, UPROFILES/)
+    bool localMode = true;  // LocalMode: logins use the settings, not the user directory
     bool xuqEdition = false;
-    TServerInstances* online = nullptr;     // the online list (null: none is kept)
-    ServerWindowModel* window = nullptr;    // null: no window to reload
+    TServerInstances* online = nullptr;        // the online list (null: none is kept)
+    ServerWindowModel* window = nullptr;       // null: no window to reload
     std::shared_ptr<IServiceMonitor> monitor;  // null: sessions start no monitor thread
     // Opens a session with the user directory at the address (default: GrivonDirectory).
     std::function<std::unique_ptr<IUserDirectory>(const QUrl&)> openDirectory;

@@ -9,12 +9,12 @@ namespace {
 // The defects of the bridges of I_MOSTTR with the condition columns. Only the
 // definition is taken (no rows are copied), so the statement fixes the table's
 // thirteen columns and their types.
-const QString kDefectHistorySelect = QStringLiteral(
-    "SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, D.C_DEF, D.C_ELEM, D.N_EL, D.N_PUT, "
-    "D.KAT, D.B_OTS, D.D_OTS, D.G_OTS, D.R_OTS, D.PRZ "
-    "FROM IPI0.I_DEF D, IPI0.I_MOSTTR M "
-    "WHERE D.I_ZUVO = M.I_ZUVO AND D.H_I_ZUVO = M.H_I_ZUVO AND D.D_OBNAR <= CURRENT DATE "
-    "AND (D.D_REM IS NULL OR D.D_REM > CURRENT DATE)");
+const QString kDefectHistorySelect =
+    QStringLiteral("SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, D.C_DEF, D.C_ELEM, D.N_EL, D.N_PUT, "
+                   "D.KAT, D.B_OTS, D.D_OTS, D.G_OTS, D.R_OTS, D.PRZ "
+                   "FROM IPI0.I_DEF D, IPI0.I_MOSTTR M "
+                   "WHERE D.I_ZUVO = M.I_ZUVO AND D.H_I_ZUVO = M.H_I_ZUVO AND D.D_OBNAR <= CURRENT DATE "
+                   "AND (D.D_REM IS NULL OR D.D_REM > CURRENT DATE)");
 
 QString weakColumns(bool msSql)
 {
@@ -22,7 +22,8 @@ QString weakColumns(bool msSql)
     cols << (msSql ? QStringLiteral("I_ZUVO INT NOT NULL") : QStringLiteral("I_ZUVO INTEGER NOT NULL"));
     cols << (msSql ? QStringLiteral("H_I_ZUVO VARBINARY(13) NOT NULL")
                    : QStringLiteral("H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL"));
-    cols << QStringLiteral("WEAK_1 SMALLINT NOT NULL DEFAULT 0") << QStringLiteral("WEAK_2 SMALLINT NOT NULL DEFAULT 0");
+    cols << QStringLiteral("WEAK_1 SMALLINT NOT NULL DEFAULT 0")
+         << QStringLiteral("WEAK_2 SMALLINT NOT NULL DEFAULT 0");
     for (int i = 3; i <= 10; ++i)
         cols << QStringLiteral("DEF_%1 SMALLINT NOT NULL DEFAULT 0").arg(i);
     for (int i = 1; i <= 10; ++i)
@@ -48,7 +49,8 @@ QString DefectHistoryTableStatement(int userId, bool msSql)
 QString WeakElementsTableStatement(int userId, bool msSql)
 {
     if (msSql)
-        return QStringLiteral("CREATE TABLE #I_DEFWEAK_TMP%1 (").arg(userId) + weakColumns(true) + QStringLiteral(" );");
+        return QStringLiteral("CREATE TABLE #I_DEFWEAK_TMP%1 (").arg(userId) + weakColumns(true) +
+               QStringLiteral(" );");
     return QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE I_DEFWEAK_TMP%1 (").arg(userId) + weakColumns(false) +
            QStringLiteral(") ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
 }
@@ -57,7 +59,8 @@ QString BallTableStatement(int userId, bool msSql)
 {
     const QString name = QStringLiteral("I_ZUVO_BAL%1").arg(userId);
     if (msSql)
-        return QStringLiteral("CREATE TABLE #") + name + QStringLiteral("  (") + QStringLiteral("I_ZUVO INT NOT NULL, ") +
+        return QStringLiteral("CREATE TABLE #") + name + QStringLiteral("  (") +
+               QStringLiteral("I_ZUVO INT NOT NULL, ") +
                QStringLiteral("KS_1991 DECIMAL(6, 3), KM_1991 DECIMAL(6, 3), ") +
                QStringLiteral("QS_1991 INT, QM_1991 INT, KS_2003 DECIMAL(6, 3), ") +
                QStringLiteral("KM_2003 DECIMAL(6, 3), QS_2003 INT, QM_2003 INT, ") +

@@ -28,8 +28,8 @@ const char* kindName(TXLSeriesKind k)
 
 TXLSeriesKind kindOf(const QByteArray& name)
 {
-    for (TXLSeriesKind k : {TXLSeriesKind::Bar, TXLSeriesKind::Line, TXLSeriesKind::Pie, TXLSeriesKind::Point,
-                            TXLSeriesKind::Area})
+    for (TXLSeriesKind k :
+         {TXLSeriesKind::Bar, TXLSeriesKind::Line, TXLSeriesKind::Pie, TXLSeriesKind::Point, TXLSeriesKind::Area})
         if (name == kindName(k))
             return k;
     return TXLSeriesKind::Bar;
@@ -41,9 +41,9 @@ bool platformSeriesKind(const QByteArray& className, TXLSeriesKind& kind)
     static const struct {
         const char* name;
         TXLSeriesKind kind;
-    } known[] = {{"TBarSeries", TXLSeriesKind::Bar},     {"THorizBarSeries", TXLSeriesKind::Bar},
-                 {"TLineSeries", TXLSeriesKind::Line},   {"TFastLineSeries", TXLSeriesKind::Line},
-                 {"TPieSeries", TXLSeriesKind::Pie},     {"TPointSeries", TXLSeriesKind::Point},
+    } known[] = {{"TBarSeries", TXLSeriesKind::Bar},   {"THorizBarSeries", TXLSeriesKind::Bar},
+                 {"TLineSeries", TXLSeriesKind::Line}, {"TFastLineSeries", TXLSeriesKind::Line},
+                 {"TPieSeries", TXLSeriesKind::Pie},   {"TPointSeries", TXLSeriesKind::Point},
                  {"TAreaSeries", TXLSeriesKind::Area}};
     for (const auto& k : known)
         if (className == k.name) {
@@ -103,7 +103,7 @@ TXLCell* makeChartCell()
     return new TXLCChart;
 }
 
-} // namespace
+}  // namespace
 
 void TXLChartSeries::AddXY(double x, double y, const QString& label, TColor color)
 {
@@ -192,7 +192,7 @@ void TVantelChart::FromComponent(const ComponentNode& node)
                     s.Points = readPoints(p.value.toBinary());
             }
         } else if (!platformSeriesKind(child.className, s.Kind)) {
-            continue;   // not a series (a title, a legend ... of the platform's chart)
+            continue;  // not a series (a title, a legend ... of the platform's chart)
         }
         Series.push_back(std::move(s));
     }

@@ -33,7 +33,7 @@ public:
     virtual Variant FieldValue(int record, const QString& field) const = 0;
     // The current record, remembered and restored around a fill.
     virtual int RecNo() const { return 0; }
-    virtual void SetRecNo(int) {}
+    virtual void SetRecNo(int) { }
     // A client data set keeps its records as a data packet, stored with the chart.
     virtual bool IsClientDataSet() const { return false; }
     virtual QByteArray DataPacket() const { return {}; }
@@ -43,7 +43,7 @@ struct TXLChartPoint {
     double X = 0;
     double Y = 0;
     QString Label;
-    TColor Color = clNone;   // clNone: the chart's automatic colour
+    TColor Color = clNone;  // clNone: the chart's automatic colour
 };
 
 enum class TXLSeriesKind : uint8_t { Bar, Line, Pie, Point, Area };
@@ -68,7 +68,7 @@ public:
     QString XField;
     QString YField;
     QString Title;
-    QSize Size{400, 250};   // pixels
+    QSize Size{400, 250};  // pixels
     std::vector<TXLChartSeries> Series;
 
     // Stores DataSet; when it is active and the chart has a series, rebuilds the first

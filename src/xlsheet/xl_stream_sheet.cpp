@@ -109,7 +109,7 @@ private:
     TXLSheet& sheet_;
 };
 
-} // namespace
+}  // namespace
 
 void TXLSheet::SaveToStream(QIODevice& stream)
 {

@@ -47,7 +47,7 @@ public:
     TXLStyle* Style() const { return basedOn_; }
 
     // A cell's class never changes after creation.
-    void SetCellClass(const TXLCellClass*) override {}
+    void SetCellClass(const TXLCellClass*) override { }
     using TXLPersistent::GetAttr;
     int32_t GetAttr(int id, bool& uniform) const override;
     void SetAttr(int id, int32_t value) override;
@@ -81,16 +81,16 @@ public:
 
     // Notifications a view sends: a double click and a key press (true when the cell
     // consumed the key). Nothing on the server opens anything.
-    virtual void DblClick() {}
+    virtual void DblClick() { }
     virtual bool KeyPress(QChar /*key*/) { return false; }
 
 protected:
     // Owned objects are made when the cell is placed and released when it is destroyed.
-    virtual void CreateObject() {}
-    virtual void DestroyObject() {}
+    virtual void CreateObject() { }
+    virtual void DestroyObject() { }
     // The stored value of the class (after the formatting block).
-    virtual void WriteValue(QIODevice& /*stream*/) const {}
-    virtual void ReadValue(QIODevice& /*stream*/) {}
+    virtual void WriteValue(QIODevice& /*stream*/) const { }
+    virtual void ReadValue(QIODevice& /*stream*/) { }
     // prBasedOn is never written: documents do not give cells named styles.
     TXLProps StoredProps() const override;
     friend class TXLSection;

@@ -16,14 +16,18 @@ constexpr std::array<TColor, 31> kSystemColors = {
 };
 }  // namespace
 
-TColor ColorToRGB(TColor color) {
-    if (!IsSystemColor(color)) return color;
+TColor ColorToRGB(TColor color)
+{
+    if (!IsSystemColor(color))
+        return color;
     const unsigned index = unsigned(color) & 0xFF;
     return index < kSystemColors.size() ? kSystemColors[index] : clBlack;
 }
 
-QColor XLColorToQColor(TColor color) {
-    if (color == clNone) return QColor(Qt::transparent);
+QColor XLColorToQColor(TColor color)
+{
+    if (color == clNone)
+        return QColor(Qt::transparent);
     const TColor rgb = ColorToRGB(color);
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }

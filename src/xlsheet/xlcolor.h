@@ -60,7 +60,10 @@ inline constexpr TColor clInfoText = TColor(0xFF000017u);
 inline constexpr TColor clInfoBk = TColor(0xFF000018u);
 
 // True for a system colour (top bit set).
-constexpr bool IsSystemColor(TColor c) { return c < 0; }
+constexpr bool IsSystemColor(TColor c)
+{
+    return c < 0;
+}
 
 // The $00BBGGRR value of a colour: a system colour is looked up by its index in the
 // classic Windows defaults (an unknown index gives black); others are returned as they
@@ -69,4 +72,7 @@ TColor ColorToRGB(TColor color);
 
 // The colour for painting; clNone gives a transparent colour.
 QColor XLColorToQColor(TColor color);
-constexpr TColor XLRGB(int r, int g, int b) { return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16)); }
+constexpr TColor XLRGB(int r, int g, int b)
+{
+    return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}

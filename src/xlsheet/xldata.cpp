@@ -140,7 +140,7 @@ private:
     TXLSheet& sheet_;
 };
 
-} // namespace
+}  // namespace
 
 void TXLSheet::WriteXLData(QIODevice& stream)
 {

@@ -14,11 +14,11 @@ namespace {
 constexpr int32_t kMaxListIndex = 65536 * 16 - 1;
 constexpr int32_t kMaxBlocks = 65536;
 // Rough costs of what the reader builds, in bytes.
-constexpr int64_t kSlotCost = 8;          // a slot of a block table
-constexpr int64_t kCellCost = 256;        // a cell object with its font and texts
-constexpr int64_t kRowCost = 128;         // a row object
-constexpr int64_t kChildListCost = 96;    // a child list of a layer
-constexpr int64_t kUnionRowCost = 64;     // a merged area's entry for one row it covers
+constexpr int64_t kSlotCost = 8;        // a slot of a block table
+constexpr int64_t kCellCost = 256;      // a cell object with its font and texts
+constexpr int64_t kRowCost = 128;       // a row object
+constexpr int64_t kChildListCost = 96;  // a child list of a layer
+constexpr int64_t kUnionRowCost = 64;   // a merged area's entry for one row it covers
 
 [[noreturn]] void broken()
 {
@@ -34,7 +34,7 @@ public:
 
     int64_t run()
     {
-        in_.skip(4);   // magic, checked by the reader
+        in_.skip(4);  // magic, checked by the reader
         lengthBlock();
         lengthBlock();
         const uint8_t sizeFlags = in_.u8();
@@ -106,7 +106,7 @@ private:
     void listSList()
     {
         const int32_t n = in_.i32();
-        if (n < 0 || qsizetype(n) > in_.remaining() / 13)   // index + the smallest list
+        if (n < 0 || qsizetype(n) > in_.remaining() / 13)  // index + the smallest list
             broken();
         int32_t maxIndex = -1;
         for (int32_t k = 0; k < n; ++k) {
@@ -129,8 +129,8 @@ private:
                 broken();
             for (int32_t k = 0; k < n; ++k) {
                 const int32_t left = in_.i32(), top = in_.i32(), right = in_.i32(), bottom = in_.i32();
-                if (left < 0 || top < 0 || right <= left || bottom <= top || right > TXLSheet::kMaxCount
-                    || bottom > TXLSheet::kMaxCount)
+                if (left < 0 || top < 0 || right <= left || bottom <= top || right > TXLSheet::kMaxCount ||
+                    bottom > TXLSheet::kMaxCount)
                     broken();
                 spend(int64_t(bottom - top) * kUnionRowCost);
             }
@@ -153,7 +153,7 @@ private:
                     if (col < 0 || col > kMaxListIndex)
                         broken();
                     maxCol = std::max(maxCol, col);
-                    in_.i32();   // class code, checked by the reader
+                    in_.i32();  // class code, checked by the reader
                     lengthBlock();
                     spend(kCellCost);
                 }
@@ -172,7 +172,7 @@ private:
     int64_t used_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 int64_t XLCheckStoredSheet(const QByteArray& data, XLDataCounts counts)
 {

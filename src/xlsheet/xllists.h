@@ -19,8 +19,7 @@
 
 // The block storage under every list of the family. W is the stored word: a 32-bit
 // integer for value lists, a pointer for object lists.
-template <typename W>
-class XLBlockList {
+template <typename W> class XLBlockList {
 public:
     XLBlockList() = default;
     XLBlockList(const XLBlockList&) = delete;
@@ -40,9 +39,12 @@ public:
     // Highest index a list of this mode can address (65,536 blocks).
     int MaxIndex() const { return (kMaxBlocks << shift_) - 1; }
 
-    W RawGet(int index) const {
-        if (index < 0 || index > last_) return W{};
-        if (index == cacheIndex_) return cacheValue_;
+    W RawGet(int index) const
+    {
+        if (index < 0 || index > last_)
+            return W{};
+        if (index == cacheIndex_)
+            return cacheValue_;
         const W* block = blocks_[size_t(index >> shift_)].get();
         const W v = block ? block[index & mask_] : W{};
         cacheIndex_ = index;
@@ -56,16 +58,18 @@ public:
     void SetCount(int n);
 
     // Visits the non-zero entries in ascending order; stops at the first non-zero result.
-    template <typename F>
-    int ForEachRaw(F&& callback) const {
+    template <typename F> int ForEachRaw(F&& callback) const
+    {
         for (size_t b = 0; b < blocks_.size(); ++b) {
             const W* block = blocks_[b].get();
-            if (!block) continue;
+            if (!block)
+                continue;
             const int base = int(b) << shift_;
             const int size = 1 << shift_;
             for (int i = 0; i < size; ++i) {
                 if (block[i] != W{}) {
-                    if (int r = callback(base + i, block[i])) return r;
+                    if (int r = callback(base + i, block[i]))
+                        return r;
                 }
             }
         }
@@ -77,9 +81,9 @@ public:
 
 protected:
     // Called for each entry that SetCount drops.
-    virtual void FreeItem(W) {}
+    virtual void FreeItem(W) { }
     // Called after an insertion for the indexes whose content moved.
-    virtual void Moved(int /*first*/, int /*last*/) {}
+    virtual void Moved(int /*first*/, int /*last*/) { }
 
     void ReleaseBlocks();
     void SetMode(int mode);
@@ -109,10 +113,7 @@ public:
     int32_t Get(int index) const { return RawGet(index); }
     void Put(int index, int32_t value) { RawPut(index, value); }
     void Insert(int index, int32_t value) { RawInsert(index, value); }
-    template <typename F>
-    int ForEach(F&& callback) const {
-        return ForEachRaw(std::forward<F>(callback));
-    }
+    template <typename F> int ForEach(F&& callback) const { return ForEachRaw(std::forward<F>(callback)); }
     // The stored form: Mode byte, Count, number of blocks, then per allocated block its
     // index and its raw words.
     virtual void ReadData(QIODevice& stream);
@@ -135,7 +136,8 @@ private:
 // As TProZeroSList; changing the default forgets every stored value.
 class TZeroSList : public TProZeroSList {
 public:
-    void SetDefault(int32_t value) override {
+    void SetDefault(int32_t value) override
+    {
         TProZeroSList::SetDefault(value);
         Clear();
     }
@@ -147,7 +149,8 @@ class TDefSList : public TSList {
 public:
     int32_t Default() const { return default_; }
     void SetDefault(int32_t value) { default_ = value; }
-    int32_t Get(int index) const {
+    int32_t Get(int index) const
+    {
         const int32_t s = RawGet(index);
         return s == 0 ? default_ : int32_t(uint32_t(s) - 1u);
     }
@@ -160,8 +163,7 @@ private:
 };
 
 // A list of owned objects. Removing an entry through SetCount or Clear frees it.
-template <typename T>
-class TObjectSList : public XLBlockList<T*> {
+template <typename T> class TObjectSList : public XLBlockList<T*> {
     using Base = XLBlockList<T*>;
 
 public:
@@ -170,11 +172,9 @@ public:
     // Stores an object (taking ownership); the previous object at Index is not freed.
     void Put(int index, T* object) { this->RawPut(index, object); }
     void Insert(int index, T* object) { this->RawInsert(index, object); }
-    template <typename F>
-    int ForEach(F&& callback) const {
-        return this->ForEachRaw(std::forward<F>(callback));
-    }
-    void Clear() override {
+    template <typename F> int ForEach(F&& callback) const { return this->ForEachRaw(std::forward<F>(callback)); }
+    void Clear() override
+    {
         DeleteAll();
         Base::Clear();
     }
@@ -183,24 +183,26 @@ protected:
     void FreeItem(T* object) override { delete object; }
 
 private:
-    void DeleteAll() {
+    void DeleteAll()
+    {
         // Collect first: an object's destructor may look at the list.
         std::vector<T*> objects;
         this->ForEachRaw([&](int, T* o) {
             objects.push_back(o);
             return 0;
         });
-        for (T* o : objects) delete o;
+        for (T* o : objects)
+            delete o;
         Base::Clear();
     }
 };
 
 // A list of owned child lists of class C, created on first access.
-template <typename C>
-class TListSList : public TObjectSList<C> {
+template <typename C> class TListSList : public TObjectSList<C> {
 public:
     // The child at Index, created (and told its index through InitChild) when missing.
-    C* GetChild(int index) {
+    C* GetChild(int index)
+    {
         if (index < 0 || index > this->MaxIndex())
             throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
         C* child = this->Get(index);
@@ -219,7 +221,7 @@ public:
     void ReadData(QIODevice& stream);
 
 protected:
-    virtual void InitChild(C* /*child*/, int /*index*/) {}
+    virtual void InitChild(C* /*child*/, int /*index*/) { }
 };
 
 // Stream helpers are declared here so that the templates below can use them.
@@ -228,41 +230,44 @@ int32_t XLReadInteger(QIODevice& stream);
 
 // ---- template implementation ----
 
-template <typename W>
-int XLBlockList<W>::AllocatedBlocks() const {
+template <typename W> int XLBlockList<W>::AllocatedBlocks() const
+{
     int n = 0;
     for (const auto& b : blocks_)
-        if (b) ++n;
+        if (b)
+            ++n;
     return n;
 }
 
-template <typename W>
-void XLBlockList<W>::ReleaseBlocks() {
+template <typename W> void XLBlockList<W>::ReleaseBlocks()
+{
     blocks_.clear();
     blocks_.shrink_to_fit();
     last_ = -1;
     cacheIndex_ = -1;
 }
 
-template <typename W>
-void XLBlockList<W>::SetMode(int mode) {
+template <typename W> void XLBlockList<W>::SetMode(int mode)
+{
     mode_ = mode;
     shift_ = mode == 1 ? 8 : 4;
     mask_ = (1 << shift_) - 1;
 }
 
-template <typename W>
-W* XLBlockList<W>::EnsureBlock(int blockIndex) {
+template <typename W> W* XLBlockList<W>::EnsureBlock(int blockIndex)
+{
     if (blockIndex < 0 || blockIndex >= kMaxBlocks)
         throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(blockIndex << shift_));
-    if (size_t(blockIndex) >= blocks_.size()) blocks_.resize(size_t(blockIndex) + 1);
+    if (size_t(blockIndex) >= blocks_.size())
+        blocks_.resize(size_t(blockIndex) + 1);
     auto& slot = blocks_[size_t(blockIndex)];
-    if (!slot) slot.reset(new W[size_t(1) << shift_]());
+    if (!slot)
+        slot.reset(new W[size_t(1) << shift_]());
     return slot.get();
 }
 
-template <typename W>
-void XLBlockList<W>::RecomputeLast(int from) {
+template <typename W> void XLBlockList<W>::RecomputeLast(int from)
+{
     int i = std::min(from, int(blocks_.size() << shift_) - 1);
     while (i >= 0) {
         const W* block = blocks_[size_t(i >> shift_)].get();
@@ -270,43 +275,52 @@ void XLBlockList<W>::RecomputeLast(int from) {
             i = ((i >> shift_) << shift_) - 1;  // skip to the end of the previous block
             continue;
         }
-        if (block[i & mask_] != W{}) break;
+        if (block[i & mask_] != W{})
+            break;
         --i;
     }
     last_ = i;
 }
 
-template <typename W>
-void XLBlockList<W>::RawPut(int index, W value) {
-    if (index < 0) return;
-    if (index > MaxIndex()) throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
+template <typename W> void XLBlockList<W>::RawPut(int index, W value)
+{
+    if (index < 0)
+        return;
+    if (index > MaxIndex())
+        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
     const int b = index >> shift_;
     if (value == W{}) {
-        if (size_t(b) >= blocks_.size() || !blocks_[size_t(b)]) return;  // nothing stored there
+        if (size_t(b) >= blocks_.size() || !blocks_[size_t(b)])
+            return;  // nothing stored there
         blocks_[size_t(b)][index & mask_] = value;
         cacheIndex_ = -1;
-        if (index <= last_) RecomputeLast(last_);
+        if (index <= last_)
+            RecomputeLast(last_);
         return;
     }
     EnsureBlock(b)[index & mask_] = value;
-    if (index > last_) last_ = index;
+    if (index > last_)
+        last_ = index;
     cacheIndex_ = -1;
 }
 
-template <typename W>
-void XLBlockList<W>::RawInsert(int index, W value) {
-    if (index < 0) return;
+template <typename W> void XLBlockList<W>::RawInsert(int index, W value)
+{
+    if (index < 0)
+        return;
     if (index <= last_) {
-        if (last_ + 1 > MaxIndex()) throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(last_ + 1));
-        for (int i = last_; i >= index; --i) RawPut(i + 1, RawGet(i));
+        if (last_ + 1 > MaxIndex())
+            throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(last_ + 1));
+        for (int i = last_; i >= index; --i)
+            RawPut(i + 1, RawGet(i));
     }
     RawPut(index, value);
     Moved(index + 1, last_);
     Moved(index, index);
 }
 
-template <typename W>
-void XLBlockList<W>::SetCount(int n) {
+template <typename W> void XLBlockList<W>::SetCount(int n)
+{
     count_ = n;
     while (last_ >= 0 && last_ >= n) {
         const int i = last_;
@@ -316,11 +330,12 @@ void XLBlockList<W>::SetCount(int n) {
     }
 }
 
-template <typename C>
-void TListSList<C>::WriteData(QIODevice& stream) const {
+template <typename C> void TListSList<C>::WriteData(QIODevice& stream) const
+{
     int n = 0;
     this->ForEach([&](int, C* child) {
-        if (!child->IsEmpty()) ++n;
+        if (!child->IsEmpty())
+            ++n;
         return 0;
     });
     XLWriteInteger(stream, n);
@@ -333,13 +348,15 @@ void TListSList<C>::WriteData(QIODevice& stream) const {
     });
 }
 
-template <typename C>
-void TListSList<C>::ReadData(QIODevice& stream) {
+template <typename C> void TListSList<C>::ReadData(QIODevice& stream)
+{
     const int32_t n = XLReadInteger(stream);
-    if (n < 0) throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+    if (n < 0)
+        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
     for (int32_t k = 0; k < n; ++k) {
         const int32_t index = XLReadInteger(stream);
-        if (index < 0) throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        if (index < 0)
+            throw EXLReadError(QString::fromUtf8(xltext::kReadError));
         GetChild(index)->ReadData(stream);
     }
 }

@@ -22,7 +22,7 @@ using TXLCellFactory = TXLCell* (*)();
 // a new, unplaced cell of it.
 class TXLCellClass {
 public:
-    TXLCellClass(const char* name, TXLCellFactory create) : name_(QString::fromLatin1(name)), create_(create) {}
+    TXLCellClass(const char* name, TXLCellFactory create) : name_(QString::fromLatin1(name)), create_(create) { }
     TXLCellClass(const TXLCellClass&) = delete;
     TXLCellClass& operator=(const TXLCellClass&) = delete;
 

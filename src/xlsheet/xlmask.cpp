@@ -6,24 +6,32 @@
 
 namespace {
 
-bool IsPlaceholder(QChar c) {
+bool IsPlaceholder(QChar c)
+{
     switch (c.unicode()) {
-    case 'L': case 'l': case 'A': case 'a': case 'C': case 'c': case '0': case '9': case '#':
-        return true;
-    default:
-        return false;
+    case 'L':
+    case 'l':
+    case 'A':
+    case 'a':
+    case 'C':
+    case 'c':
+    case '0':
+    case '9':
+    case '#': return true;
+    default: return false;
     }
 }
 
 struct MaskItem {
     bool placeholder;
-    QChar ch;   // the placeholder or the literal
+    QChar ch;      // the placeholder or the literal
     int caseMode;  // 0 none, 1 upper, 2 lower
 };
 
 }  // namespace
 
-QString FormatMaskText(const QString& editMask, const QString& value) {
+QString FormatMaskText(const QString& editMask, const QString& value)
+{
     // Split off the save-literals and blank fields (the last two unescaped ";").
     QString mask = editMask;
     bool saveLiterals = true;
@@ -35,7 +43,8 @@ QString FormatMaskText(const QString& editMask, const QString& value) {
                 ++i;
                 continue;
             }
-            if (mask[i] == QLatin1Char(';')) semis.append(i);
+            if (mask[i] == QLatin1Char(';'))
+                semis.append(i);
         }
         if (semis.size() >= 2) {
             const int a = semis[semis.size() - 2];
@@ -43,7 +52,8 @@ QString FormatMaskText(const QString& editMask, const QString& value) {
             const QString save = mask.mid(a + 1, b - a - 1);
             const QString blankField = mask.mid(b + 1);
             saveLiterals = save != QLatin1String("0");
-            if (!blankField.isEmpty()) blank = blankField[0];
+            if (!blankField.isEmpty())
+                blank = blankField[0];
             mask = mask.left(a);
         } else if (semis.size() == 1) {
             saveLiterals = mask.mid(semis[0] + 1) != QLatin1String("0");
@@ -67,7 +77,8 @@ QString FormatMaskText(const QString& editMask, const QString& value) {
         } else if (c == QLatin1Char('<')) {
             caseMode = 2;
         } else if (c == QLatin1Char('\\')) {
-            if (i + 1 < mask.size()) items.push_back({false, mask[++i], 0});
+            if (i + 1 < mask.size())
+                items.push_back({false, mask[++i], 0});
         } else if (IsPlaceholder(c)) {
             items.push_back({true, c, caseMode});
         } else if (c == QLatin1Char(':')) {
@@ -84,7 +95,8 @@ QString FormatMaskText(const QString& editMask, const QString& value) {
     {
         int v = 0;
         for (const MaskItem& item : items) {
-            if (v >= value.size()) break;
+            if (v >= value.size())
+                break;
             if (item.placeholder) {
                 chars += value[v++];
             } else if (saveLiterals && value[v] == item.ch) {
@@ -94,7 +106,8 @@ QString FormatMaskText(const QString& editMask, const QString& value) {
     }
     int placeholders = 0;
     for (const MaskItem& item : items)
-        if (item.placeholder) ++placeholders;
+        if (item.placeholder)
+            ++placeholders;
     int missing = placeholders - int(chars.size());
 
     QString out;
@@ -114,8 +127,10 @@ QString FormatMaskText(const QString& editMask, const QString& value) {
             continue;
         }
         QChar c = chars[next++];
-        if (item.caseMode == 1) c = c.toUpper();
-        if (item.caseMode == 2) c = c.toLower();
+        if (item.caseMode == 1)
+            c = c.toUpper();
+        if (item.caseMode == 2)
+            c = c.toLower();
         out += c;
     }
     return out;

@@ -17,17 +17,20 @@ namespace {
 
 std::once_flag g_fontsOnce;
 
-void LoadLiberationFonts() {
+void LoadLiberationFonts()
+{
     std::call_once(g_fontsOnce, [] {
         QString dir = qEnvironmentVariable("ZUVO_FONT_DIR");
-        if (dir.isEmpty()) dir = QStringLiteral("/usr/share/fonts/truetype/liberation");
+        if (dir.isEmpty())
+            dir = QStringLiteral("/usr/share/fonts/truetype/liberation");
         const QDir folder(dir);
         for (const QString& file : folder.entryList({QStringLiteral("Liberation*.ttf")}, QDir::Files))
             QFontDatabase::addApplicationFont(folder.filePath(file));
     });
 }
 
-void RequireGuiApplication() {
+void RequireGuiApplication()
+{
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw EXLGridError(QStringLiteral("Измерение текста недоступно: графическая подсистема не запущена"));
 }
@@ -40,9 +43,13 @@ struct MetricsKey {
     uint8_t style;
     bool operator==(const MetricsKey&) const = default;
 };
-size_t qHash(const MetricsKey& k, size_t seed = 0) { return qHashMulti(seed, k.family, k.pixels, k.style); }
+size_t qHash(const MetricsKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.family, k.pixels, k.style);
+}
 
-QFont MakeQFont(const QString& family, int pixels, TFontStyles style) {
+QFont MakeQFont(const QString& family, int pixels, TFontStyles style)
+{
     QFont f(family);
     f.setPixelSize(std::max(1, pixels));
     f.setBold(style.Contains(fsBold));
@@ -55,14 +62,17 @@ QFont MakeQFont(const QString& family, int pixels, TFontStyles style) {
     return f;
 }
 
-const QFontMetrics& MetricsFor(const TXLFont& font) {
+const QFontMetrics& MetricsFor(const TXLFont& font)
+{
     thread_local QHash<MetricsKey, QFontMetrics> cache;
     const QString family = TXLQtTextMeasurer::FamilyFor(font.GetName());
     int height = font.GetHeight();
-    if (height == 0) height = -11;  // the platform's default size, 8 points
+    if (height == 0)
+        height = -11;  // the platform's default size, 8 points
     const MetricsKey key{family, height, font.GetStyle().ToBits()};
     auto it = cache.find(key);
-    if (it != cache.end()) return *it;
+    if (it != cache.end())
+        return *it;
     int pixels = -height;
     if (height > 0) {
         // A positive height is the cell height (ascent + descent): find the em size
@@ -73,15 +83,18 @@ const QFontMetrics& MetricsFor(const TXLFont& font) {
     return *cache.insert(key, QFontMetrics(MakeQFont(family, pixels, font.GetStyle())));
 }
 
-void Prepare() {
+void Prepare()
+{
     RequireGuiApplication();
     LoadLiberationFonts();
 }
 
 // Number of lines that one paragraph (no line breaks inside) takes in Width pixels when
 // broken between words.
-int WrappedLineCount(const QFontMetrics& fm, const QString& text, int width) {
-    if (text.isEmpty()) return 1;
+int WrappedLineCount(const QFontMetrics& fm, const QString& text, int width)
+{
+    if (text.isEmpty())
+        return 1;
     int lines = 0;
     int pos = 0;
     const int n = int(text.size());
@@ -92,16 +105,21 @@ int WrappedLineCount(const QFontMetrics& fm, const QString& text, int width) {
         int scan = pos;
         while (scan < n) {
             int wordEnd = scan;
-            while (wordEnd < n && text[wordEnd] == QLatin1Char(' ')) ++wordEnd;
-            while (wordEnd < n && text[wordEnd] != QLatin1Char(' ')) ++wordEnd;
+            while (wordEnd < n && text[wordEnd] == QLatin1Char(' '))
+                ++wordEnd;
+            while (wordEnd < n && text[wordEnd] != QLatin1Char(' '))
+                ++wordEnd;
             const int w = fm.horizontalAdvance(text.mid(pos, wordEnd - pos));
-            if (w > width && lineEnd >= 0) break;
+            if (w > width && lineEnd >= 0)
+                break;
             lineEnd = wordEnd;
             scan = wordEnd;
-            if (w > width) break;  // a single word wider than the line stays whole
+            if (w > width)
+                break;  // a single word wider than the line stays whole
         }
         pos = lineEnd;
-        while (pos < n && text[pos] == QLatin1Char(' ')) ++pos;  // blanks at a break vanish
+        while (pos < n && text[pos] == QLatin1Char(' '))
+            ++pos;  // blanks at a break vanish
     }
     return lines;
 }
@@ -111,7 +129,8 @@ std::shared_ptr<IXLTextMeasurer> g_default;
 
 }  // namespace
 
-QString TXLQtTextMeasurer::FamilyFor(const QString& fontName) {
+QString TXLQtTextMeasurer::FamilyFor(const QString& fontName)
+{
     const QString name = fontName.trimmed().toLower();
     if (name.startsWith(QLatin1String("times")) ||
         (name.contains(QLatin1String("serif")) && !name.contains(QLatin1String("sans"))))
@@ -119,36 +138,44 @@ QString TXLQtTextMeasurer::FamilyFor(const QString& fontName) {
     if (name.startsWith(QLatin1String("courier")) || name.contains(QLatin1String("mono")) ||
         name == QLatin1String("lucida console"))
         return QStringLiteral("Liberation Mono");
-    if (name == QLatin1String("arial narrow")) return QStringLiteral("Liberation Sans Narrow");
+    if (name == QLatin1String("arial narrow"))
+        return QStringLiteral("Liberation Sans Narrow");
     return QStringLiteral("Liberation Sans");
 }
 
-QSize TXLQtTextMeasurer::TextExtent(const TXLFont& font, const QString& text) {
+QSize TXLQtTextMeasurer::TextExtent(const TXLFont& font, const QString& text)
+{
     Prepare();
     const QFontMetrics& fm = MetricsFor(font);
     return QSize(fm.horizontalAdvance(text), fm.height());
 }
 
-int TXLQtTextMeasurer::WrappedTextHeight(const TXLFont& font, const QString& text, int width) {
-    if (text.isEmpty()) return 0;
+int TXLQtTextMeasurer::WrappedTextHeight(const TXLFont& font, const QString& text, int width)
+{
+    if (text.isEmpty())
+        return 0;
     Prepare();
     const QFontMetrics& fm = MetricsFor(font);
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (normalized.endsWith(QLatin1Char('\n'))) normalized.chop(1);  // a final break opens no line
+    if (normalized.endsWith(QLatin1Char('\n')))
+        normalized.chop(1);  // a final break opens no line
     int lines = 0;
     for (const QString& paragraph : normalized.split(QLatin1Char('\n')))
         lines += WrappedLineCount(fm, paragraph, std::max(width, 0));
     return lines * (fm.height() + std::max(0, fm.leading()));
 }
 
-std::shared_ptr<IXLTextMeasurer> XLDefaultTextMeasurer() {
+std::shared_ptr<IXLTextMeasurer> XLDefaultTextMeasurer()
+{
     std::lock_guard lock(g_defaultMutex);
-    if (!g_default) g_default = std::make_shared<TXLQtTextMeasurer>();
+    if (!g_default)
+        g_default = std::make_shared<TXLQtTextMeasurer>();
     return g_default;
 }
 
-void SetXLDefaultTextMeasurer(std::shared_ptr<IXLTextMeasurer> measurer) {
+void SetXLDefaultTextMeasurer(std::shared_ptr<IXLTextMeasurer> measurer)
+{
     std::lock_guard lock(g_defaultMutex);
     g_default = std::move(measurer);
 }

@@ -12,48 +12,62 @@ namespace {
 const QString g_emptyFormat;
 }
 
-const QString* XLInternFormat(const QString& format) {
-    if (format.isEmpty()) return &g_emptyFormat;
+const QString* XLInternFormat(const QString& format)
+{
+    if (format.isEmpty())
+        return &g_emptyFormat;
     static std::mutex mutex;
     static std::unordered_set<QString>* pool = new std::unordered_set<QString>();
     std::lock_guard lock(mutex);
     return &*pool->insert(format).first;
 }
 
-TXLPersistent::TXLPersistent() : format_(&g_emptyFormat) {}
-
-TXLPersistent::~TXLPersistent() {
-    if (font_) font_->owner_ = nullptr;
+TXLPersistent::TXLPersistent() : format_(&g_emptyFormat)
+{
 }
 
-void TXLPersistent::Changed(TXLProp prop, int /*mask*/) {
-    if (!IsInheriting()) props_.Include(prop);
+TXLPersistent::~TXLPersistent()
+{
+    if (font_)
+        font_->owner_ = nullptr;
 }
 
-TXLPersistent* TXLPersistent::GetPropSource(TXLProp prop) const {
+void TXLPersistent::Changed(TXLProp prop, int /*mask*/)
+{
+    if (!IsInheriting())
+        props_.Include(prop);
+}
+
+TXLPersistent* TXLPersistent::GetPropSource(TXLProp prop) const
+{
     for (const TXLPersistent* o = this; o; o = o->GetBasedOn())
-        if (o->props_.Contains(prop)) return const_cast<TXLPersistent*>(o);
+        if (o->props_.Contains(prop))
+            return const_cast<TXLPersistent*>(o);
     return nullptr;
 }
 
-void TXLPersistent::ReloadProp(TXLProp prop, int mask) {
+void TXLPersistent::ReloadProp(TXLProp prop, int mask)
+{
     TXLPersistent* source = GetPropSource(prop);
-    if (!source || source == this) return;
+    if (!source || source == this)
+        return;
     TXLInheritGuard guard(*this);
     AssignProp(*source, prop, mask);
 }
 
-void TXLPersistent::AssignProp(TXLPersistent& source, TXLProp prop, int mask) {
+void TXLPersistent::AssignProp(TXLPersistent& source, TXLProp prop, int mask)
+{
     switch (prop) {
-    case prBasedOn:
-        SetBasedOn(source.GetBasedOn());
-        break;
+    case prBasedOn: SetBasedOn(source.GetBasedOn()); break;
     case prControl: {
         const TXLCellClass* cls = source.GetCellClass();
-        if (mask == 0 || (mask & 1)) SetCellClass(cls);
+        if (mask == 0 || (mask & 1))
+            SetCellClass(cls);
         if (GetCellClass() == cls) {
-            if (mask == 0 || (mask & 2)) SetEditor(source.GetEditor());
-            if (mask == 0 || (mask & 4)) SetFormat(source.GetFormat());
+            if (mask == 0 || (mask & 2))
+                SetEditor(source.GetEditor());
+            if (mask == 0 || (mask & 4))
+                SetFormat(source.GetFormat());
         }
         break;
     }
@@ -63,21 +77,19 @@ void TXLPersistent::AssignProp(TXLPersistent& source, TXLProp prop, int mask) {
             break;
         }
         const TXLLayout l = source.GetLayout();
-        if (mask & 1) SetHorzAlign(l.HorzAlign);
-        if (mask & 2) SetVertAlign(l.VertAlign);
-        if (mask & 4) SetIndent(l.Indent);
-        if (mask & 8) SetWrapMode(l.WrapMode);
+        if (mask & 1)
+            SetHorzAlign(l.HorzAlign);
+        if (mask & 2)
+            SetVertAlign(l.VertAlign);
+        if (mask & 4)
+            SetIndent(l.Indent);
+        if (mask & 8)
+            SetWrapMode(l.WrapMode);
         break;
     }
-    case prColor:
-        SetColor(source.GetColor());
-        break;
-    case prFrame:
-        SetFrame(source.GetFrame());
-        break;
-    case prStyles:
-        SetStyles(source.GetStyles());
-        break;
+    case prColor: SetColor(source.GetColor()); break;
+    case prFrame: SetFrame(source.GetFrame()); break;
+    case prStyles: SetStyles(source.GetStyles()); break;
     case prFont: {
         const TXLFont& from = source.GetFont();
         if (mask == 0) {
@@ -87,7 +99,8 @@ void TXLPersistent::AssignProp(TXLPersistent& source, TXLProp prop, int mask) {
         TXLFont& to = EnsureFontRaw();
         TFontStyles style = to.GetStyle();
         for (int bit = 0; bit < 4; ++bit) {
-            if (!(mask & (1 << bit))) continue;
+            if (!(mask & (1 << bit)))
+                continue;
             const TFontStyle fs = TFontStyle(bit);
             if (from.GetStyle().Contains(fs))
                 style.Include(fs);
@@ -95,10 +108,14 @@ void TXLPersistent::AssignProp(TXLPersistent& source, TXLProp prop, int mask) {
                 style.Exclude(fs);
         }
         to.SetStyle(style);
-        if (mask & 16) to.SetName(from.GetName());
-        if (mask & 32) to.SetHeight(from.GetHeight());
-        if (mask & 64) to.SetColor(from.GetColor());
-        if (mask & 128) to.SetCharset(from.GetCharset());
+        if (mask & 16)
+            to.SetName(from.GetName());
+        if (mask & 32)
+            to.SetHeight(from.GetHeight());
+        if (mask & 64)
+            to.SetColor(from.GetColor());
+        if (mask & 128)
+            to.SetCharset(from.GetCharset());
         break;
     }
     case prBorder:
@@ -106,22 +123,26 @@ void TXLPersistent::AssignProp(TXLPersistent& source, TXLProp prop, int mask) {
         if (source.IsAlwaysStore()) {
             const TXLSides sides = source.GetSides();
             for (int s = 0; s < 8; ++s)
-                if (sides.Contains(TXLSide(s))) SetBorder(TXLSide(s), source.GetBorder(TXLSide(s)));
+                if (sides.Contains(TXLSide(s)))
+                    SetBorder(TXLSide(s), source.GetBorder(TXLSide(s)));
         }
         break;
     case prValue:
-    case prHint:
-        break;  // cells only
+    case prHint: break;  // cells only
     }
 }
 
-void TXLPersistent::Assign(TXLPersistent& source) {
-    if (&source == this) return;
+void TXLPersistent::Assign(TXLPersistent& source)
+{
+    if (&source == this)
+        return;
     props_ = TXLProps();
-    for (int p = prBasedOn; p <= prHint; ++p) AssignProp(source, TXLProp(p), 0);
+    for (int p = prBasedOn; p <= prHint; ++p)
+        AssignProp(source, TXLProp(p), 0);
 }
 
-TXLFont& TXLPersistent::EnsureFontRaw() const {
+TXLFont& TXLPersistent::EnsureFontRaw() const
+{
     if (!font_) {
         font_ = std::make_unique<TXLFont>();
         font_->owner_ = const_cast<TXLPersistent*>(this);
@@ -129,7 +150,8 @@ TXLFont& TXLPersistent::EnsureFontRaw() const {
     return *font_;
 }
 
-TXLFont& TXLPersistent::GetFont() const {
+TXLFont& TXLPersistent::GetFont() const
+{
     if (!font_) {
         EnsureFontRaw();
         // A font made by reading equals the inherited one.
@@ -138,28 +160,34 @@ TXLFont& TXLPersistent::GetFont() const {
     return *font_;
 }
 
-void TXLPersistent::SetFont(const TXLFont& font) {
+void TXLPersistent::SetFont(const TXLFont& font)
+{
     TXLFont& own = EnsureFontRaw();
-    if (&own == &font) return;
+    if (&own == &font)
+        return;
     own.Assign(font);
 }
 
-int32_t TXLPersistent::GetBorder(TXLSide side, TXLBorder& border) const {
+int32_t TXLPersistent::GetBorder(TXLSide side, TXLBorder& border) const
+{
     const int32_t packed = GetAttr(side);
     border = UnpackXLBorder(packed);
     return packed;
 }
 
-TXLSides TXLPersistent::GetSides() const {
+TXLSides TXLPersistent::GetSides() const
+{
     TXLSides sides;
     for (int s = 0; s < 8; ++s) {
         bool uniform = true;
-        if (GetAttr(s, uniform) != 0 && uniform) sides.Include(TXLSide(s));
+        if (GetAttr(s, uniform) != 0 && uniform)
+            sides.Include(TXLSide(s));
     }
     return sides;
 }
 
-void TXLPersistent::SetSides(TXLSides sides) {
+void TXLPersistent::SetSides(TXLSides sides)
+{
     const TXLSides old = GetSides();
     for (int s = 0; s < 8; ++s) {
         const TXLSide side = TXLSide(s);
@@ -170,70 +198,87 @@ void TXLPersistent::SetSides(TXLSides sides) {
     }
 }
 
-void TXLPersistent::SetLayout(const TXLLayout& layout) {
+void TXLPersistent::SetLayout(const TXLLayout& layout)
+{
     SetLayoutValue(layout);
     Changed(prLayout);
 }
 
-void TXLPersistent::SetHorzAlign(THorzAlign value) {
+void TXLPersistent::SetHorzAlign(THorzAlign value)
+{
     TXLLayout l = GetLayout();
-    if (l.HorzAlign == value && !IsAlwaysStore()) return;
+    if (l.HorzAlign == value && !IsAlwaysStore())
+        return;
     l.HorzAlign = value;
     SetLayoutValue(l);
     Changed(prLayout, 1);
 }
 
-void TXLPersistent::SetVertAlign(TVertAlign value) {
+void TXLPersistent::SetVertAlign(TVertAlign value)
+{
     TXLLayout l = GetLayout();
-    if (l.VertAlign == value && !IsAlwaysStore()) return;
+    if (l.VertAlign == value && !IsAlwaysStore())
+        return;
     l.VertAlign = value;
     SetLayoutValue(l);
     Changed(prLayout, 2);
 }
 
-void TXLPersistent::SetIndent(int value) {
+void TXLPersistent::SetIndent(int value)
+{
     TXLLayout l = GetLayout();
     const uint16_t v = uint16_t(std::clamp(value, 0, 0xFFFF));
-    if (l.Indent == v && !IsAlwaysStore()) return;
+    if (l.Indent == v && !IsAlwaysStore())
+        return;
     l.Indent = v;
     SetLayoutValue(l);
     Changed(prLayout, 4);
 }
 
-void TXLPersistent::SetWrapMode(TWrapMode value) {
+void TXLPersistent::SetWrapMode(TWrapMode value)
+{
     TXLLayout l = GetLayout();
-    if (l.WrapMode == value && !IsAlwaysStore()) return;
+    if (l.WrapMode == value && !IsAlwaysStore())
+        return;
     l.WrapMode = value;
     SetLayoutValue(l);
     Changed(prLayout, 8);
 }
 
-void TXLPersistent::SetEditor(int editor) {
-    if (editor < 0 || editor >= TXLManager::Instance().EditorCount(GetCellClass())) editor = 0;
-    if (editor == editor_ && !IsAlwaysStore()) return;
+void TXLPersistent::SetEditor(int editor)
+{
+    if (editor < 0 || editor >= TXLManager::Instance().EditorCount(GetCellClass()))
+        editor = 0;
+    if (editor == editor_ && !IsAlwaysStore())
+        return;
     editor_ = int8_t(editor);
     Changed(prControl, 2);
 }
 
-void TXLPersistent::SetFormat(const QString& format) {
-    if (format == *format_ && !IsAlwaysStore()) return;
+void TXLPersistent::SetFormat(const QString& format)
+{
+    if (format == *format_ && !IsAlwaysStore())
+        return;
     format_ = XLInternFormat(format);
     SetState(stTextStale, true);
     Changed(prControl, 4);
 }
 
-void TXLPersistent::SetProps(TXLProps props) {
+void TXLPersistent::SetProps(TXLProps props)
+{
     const TXLProps old = props_;
     props_ = props;
     for (int p = prBasedOn; p <= prHint; ++p) {
         const TXLProp prop = TXLProp(p);
-        if (old.Contains(prop) != props.Contains(prop)) ReloadProp(prop);
+        if (old.Contains(prop) != props.Contains(prop))
+            ReloadProp(prop);
     }
 }
 
 // ---- object block ----
 
-void TXLPersistent::WriteData(QIODevice& stream) const {
+void TXLPersistent::WriteData(QIODevice& stream) const
+{
     const TXLProps props = StoredProps();
     XLWriteWord(stream, props.ToBits());
     if (props.Contains(prFont)) {
@@ -246,15 +291,18 @@ void TXLPersistent::WriteData(QIODevice& stream) const {
     }
     if (props.Contains(prControl)) {
         const TXLCellClass* cls = GetCellClass();
-        if (WritesCellClass()) XLWriteInteger(stream, cls ? cls->Code() : 0);
+        if (WritesCellClass())
+            XLWriteInteger(stream, cls ? cls->Code() : 0);
         XLWriteInteger(stream, editor_);
         const int index = TXLManager::Instance().FormatIndex(cls, *format_);
         XLWriteInteger(stream, index);
-        if (index < 0) XLWriteString(stream, *format_);
+        if (index < 0)
+            XLWriteString(stream, *format_);
     }
 }
 
-void TXLPersistent::ReadData(QIODevice& stream) {
+void TXLPersistent::ReadData(QIODevice& stream)
+{
     props_ = TXLProps::FromBits(XLReadWord(stream));
     if (props_.Contains(prFont)) {
         TXLFont& f = EnsureFontRaw();
@@ -268,7 +316,8 @@ void TXLPersistent::ReadData(QIODevice& stream) {
         if (WritesCellClass()) {
             const int32_t code = XLReadInteger(stream);
             const TXLCellClass* cls = TXLManager::Instance().ClassByCode(code);
-            if (!cls) throw EXLReadError(QString::fromUtf8(xltext::kUnknownFormat));
+            if (!cls)
+                throw EXLReadError(QString::fromUtf8(xltext::kUnknownFormat));
             SetCellClass(cls);
         }
         SetEditor(XLReadInteger(stream));
@@ -277,13 +326,15 @@ void TXLPersistent::ReadData(QIODevice& stream) {
             SetFormat(XLReadString(stream));
         } else {
             const QStringList& formats = TXLManager::Instance().FormatsOf(GetCellClass());
-            if (index >= formats.size()) throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
+            if (index >= formats.size())
+                throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
             SetFormat(formats.at(index));
         }
     }
 }
 
-void TXLPersistent::SaveBlock(QIODevice& stream) const {
+void TXLPersistent::SaveBlock(QIODevice& stream) const
+{
     if (!stream.isSequential()) {
         const qint64 start = stream.pos();
         XLWriteInteger(stream, 0);
@@ -301,7 +352,8 @@ void TXLPersistent::SaveBlock(QIODevice& stream) const {
     XLWriteBytes(stream, block.data().constData(), block.size());
 }
 
-void TXLPersistent::LoadBlock(QIODevice& stream) {
+void TXLPersistent::LoadBlock(QIODevice& stream)
+{
     const int32_t length = XLReadInteger(stream);
     if (length < 4 || (!stream.isSequential() && length - 4 > stream.bytesAvailable()))
         throw EXLReadError(QString::fromUtf8(xltext::kReadError));

@@ -19,12 +19,12 @@ class TXLPersistent {
 public:
     // State flags.
     enum : uint8_t {
-        stViewFlag = 1,      // a view works on this cell
-        stInvalidated = 2,   // the cell's area was invalidated
-        stAlwaysStore = 8,   // styles: setters store and signal even an equal value
-        stInheriting = 16,   // changes do not mark groups as assigned
-        stTextStale = 32,    // the value or Format changed (for views; texts are built on demand)
-        stMerged = 64,       // the cell is the origin of a merged area
+        stViewFlag = 1,     // a view works on this cell
+        stInvalidated = 2,  // the cell's area was invalidated
+        stAlwaysStore = 8,  // styles: setters store and signal even an equal value
+        stInheriting = 16,  // changes do not mark groups as assigned
+        stTextStale = 32,   // the value or Format changed (for views; texts are built on demand)
+        stMerged = 64,      // the cell is the origin of a merged area
     };
 
     TXLPersistent();
@@ -34,9 +34,9 @@ public:
 
     // ---- slot operations ----
     virtual TXLPersistent* GetBasedOn() const { return nullptr; }
-    virtual void SetBasedOn(TXLPersistent* /*style*/) {}
+    virtual void SetBasedOn(TXLPersistent* /*style*/) { }
     virtual const TXLCellClass* GetCellClass() const = 0;
-    virtual void SetCellClass(const TXLCellClass* /*cls*/) {}
+    virtual void SetCellClass(const TXLCellClass* /*cls*/) { }
     // The attribute's value; Uniform tells whether it is the same along the whole edge or
     // area of a merged cell (styles: always).
     virtual int32_t GetAttr(int id, bool& uniform) const = 0;
@@ -55,7 +55,8 @@ public:
     // Props := [] and every group copied from Source in order.
     virtual void Assign(TXLPersistent& source);
 
-    int32_t GetAttr(int id) const {
+    int32_t GetAttr(int id) const
+    {
         bool uniform;
         return GetAttr(id, uniform);
     }
@@ -143,7 +144,8 @@ const QString* XLInternFormat(const QString& format);
 // Marks an object as inheriting for the lifetime of the guard.
 class TXLInheritGuard {
 public:
-    explicit TXLInheritGuard(TXLPersistent& obj) : obj_(obj), was_(obj.IsInheriting()) {
+    explicit TXLInheritGuard(TXLPersistent& obj) : obj_(obj), was_(obj.IsInheriting())
+    {
         obj_.SetState(TXLPersistent::stInheriting, true);
     }
     ~TXLInheritGuard() { obj_.SetState(TXLPersistent::stInheriting, was_); }

@@ -7,12 +7,14 @@
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlstreamio.h"
 
-void TXLPicture::SetGraphic(const QString& graphicClass, const QByteArray& bytes) {
+void TXLPicture::SetGraphic(const QString& graphicClass, const QByteArray& bytes)
+{
     graphicClass_ = graphicClass;
     bytes_ = bytes;
 }
 
-void TXLPicture::SetImage(const QImage& image) {
+void TXLPicture::SetImage(const QImage& image)
+{
     if (image.isNull()) {
         Clear();
         return;
@@ -21,26 +23,32 @@ void TXLPicture::SetImage(const QImage& image) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(image)) throw EXLGridError(QStringLiteral("Не удалось сохранить рисунок: %1").arg(writer.errorString()));
+    if (!writer.write(image))
+        throw EXLGridError(QStringLiteral("Не удалось сохранить рисунок: %1").arg(writer.errorString()));
     SetGraphic(QStringLiteral("TBitmap"), bytes);
 }
 
-void TXLPicture::Clear() {
+void TXLPicture::Clear()
+{
     graphicClass_.clear();
     bytes_.clear();
 }
 
-QImage TXLPicture::Image() const {
-    if (bytes_.isEmpty()) return {};
+QImage TXLPicture::Image() const
+{
+    if (bytes_.isEmpty())
+        return {};
     QBuffer buffer(const_cast<QByteArray*>(&bytes_));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     return reader.read();
 }
 
-QByteArray TXLPicture::PictureData() const {
+QByteArray TXLPicture::PictureData() const
+{
     QByteArray data;
-    if (IsEmpty()) return data;
+    if (IsEmpty())
+        return data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     const QByteArray name = graphicClass_.toLatin1().left(255);
@@ -50,9 +58,11 @@ QByteArray TXLPicture::PictureData() const {
     return data;
 }
 
-void TXLPicture::SetPictureData(const QByteArray& data) {
+void TXLPicture::SetPictureData(const QByteArray& data)
+{
     Clear();
-    if (data.isEmpty()) return;
+    if (data.isEmpty())
+        return;
     QBuffer buffer(const_cast<QByteArray*>(&data));
     buffer.open(QIODevice::ReadOnly);
     const uint8_t length = XLReadByte(buffer);
@@ -62,17 +72,20 @@ void TXLPicture::SetPictureData(const QByteArray& data) {
     SetGraphic(QString::fromLatin1(name), bytes);
 }
 
-void TXLPicture::Serialize(QIODevice& stream, bool isReading) {
+void TXLPicture::Serialize(QIODevice& stream, bool isReading)
+{
     if (!isReading) {
         XLWriteByte(stream, IsEmpty() ? 0 : 1);
-        if (IsEmpty()) return;
+        if (IsEmpty())
+            return;
         const QByteArray data = PictureData();
         XLWriteBytes(stream, data.constData(), data.size());
         return;
     }
     Clear();
     const uint8_t flag = XLReadByte(stream);
-    if (flag == 0) return;
+    if (flag == 0)
+        return;
     const uint8_t length = XLReadByte(stream);
     QByteArray name(length, Qt::Uninitialized);
     XLReadBytes(stream, name.data(), length);
@@ -80,9 +93,11 @@ void TXLPicture::Serialize(QIODevice& stream, bool isReading) {
     SetGraphic(QString::fromLatin1(name), bytes);
 }
 
-bool TXLPicture::Assign(const TXLObject& source) {
+bool TXLPicture::Assign(const TXLObject& source)
+{
     const auto* picture = dynamic_cast<const TXLPicture*>(&source);
-    if (!picture) return false;
+    if (!picture)
+        return false;
     graphicClass_ = picture->graphicClass_;
     bytes_ = picture->bytes_;
     return true;

@@ -13,14 +13,21 @@ namespace {
 // The attribute id whose value is the default of a layer 2..7.
 constexpr int kLayerAttr[kXLLayerCount] = {-1, -1, xaBias1, xaBias2, xaColor, xaFrame, xaStyles, xaLayout};
 
-bool IsLineAttr(int id) { return id <= xaBottom || id == xaHInside || id == xaVInside; }
+bool IsLineAttr(int id)
+{
+    return id <= xaBottom || id == xaHInside || id == xaVInside;
+}
 }  // namespace
 
 // ---- rows ----
 
-TXLRow::~TXLRow() { Clear(); }
+TXLRow::~TXLRow()
+{
+    Clear();
+}
 
-void TXLRow::Clear() {
+void TXLRow::Clear()
+{
     // The cells must not take themselves out of a row that is being cleared.
     clearing_ = true;
     if (section_) {
@@ -29,25 +36,31 @@ void TXLRow::Clear() {
             cells.push_back(c);
             return 0;
         });
-        for (TXLCell* c : cells) section_->ReleaseCell(c);
+        for (TXLCell* c : cells)
+            section_->ReleaseCell(c);
     }
     TObjectSList<TXLCell>::Clear();
     clearing_ = false;
 }
 
-void TXLRow::FreeItem(TXLCell* cell) {
-    if (section_) section_->ReleaseCell(cell);
+void TXLRow::FreeItem(TXLCell* cell)
+{
+    if (section_)
+        section_->ReleaseCell(cell);
     delete cell;
 }
 
-void TXLRow::Moved(int first, int last) {
+void TXLRow::Moved(int first, int last)
+{
     for (int i = first; i <= last; ++i)
-        if (TXLCell* c = Get(i)) c->col_ = i;
+        if (TXLCell* c = Get(i))
+            c->col_ = i;
 }
 
 // ---- attribute layers ----
 
-void TXLAttrLayer::SetDefault(int32_t value) {
+void TXLAttrLayer::SetDefault(int32_t value)
+{
     default_ = value;
     ForEach([&](int, TDefSList* list) {
         list->SetDefault(value);
@@ -55,35 +68,52 @@ void TXLAttrLayer::SetDefault(int32_t value) {
     });
 }
 
-void TXLAttrLayer::InitChild(TDefSList* child, int) { child->SetDefault(default_); }
+void TXLAttrLayer::InitChild(TDefSList* child, int)
+{
+    child->SetDefault(default_);
+}
 
 // ---- section ----
 
-TXLSection::TXLSection(TXLSheet* sheet, TXLSector sector) : sheet_(sheet), sector_(sector) {}
+TXLSection::TXLSection(TXLSheet* sheet, TXLSector sector) : sheet_(sheet), sector_(sector)
+{
+}
 
-TXLSection::~TXLSection() { Clear(); }
+TXLSection::~TXLSection()
+{
+    Clear();
+}
 
-TXLBaseStyle* TXLSection::BaseStyle() const { return sheet_->GetBaseStyle(sector_ == sClient ? 0 : 1); }
+TXLBaseStyle* TXLSection::BaseStyle() const
+{
+    return sheet_->GetBaseStyle(sector_ == sClient ? 0 : 1);
+}
 
-int TXLSection::Width() const {
+int TXLSection::Width() const
+{
     return sector_ == sCols || sector_ == sClient ? sheet_->ColCount() : sheet_->TitleCols();
 }
 
-int TXLSection::Height() const {
+int TXLSection::Height() const
+{
     return sector_ == sRows || sector_ == sClient ? sheet_->RowCount() : sheet_->TitleRows();
 }
 
-void TXLSection::InitChild(TXLRow* row, int index) {
+void TXLSection::InitChild(TXLRow* row, int index)
+{
     row->index_ = index;
     row->section_ = this;
 }
 
-void TXLSection::Moved(int first, int last) {
+void TXLSection::Moved(int first, int last)
+{
     for (int i = first; i <= last; ++i)
-        if (TXLRow* row = Get(i)) row->index_ = i;
+        if (TXLRow* row = Get(i))
+            row->index_ = i;
 }
 
-int TXLSection::CellCount() const {
+int TXLSection::CellCount() const
+{
     int n = 0;
     ForEachCell([&](TXLCell*) { ++n; });
     return n;
@@ -91,13 +121,16 @@ int TXLSection::CellCount() const {
 
 // ---- cells ----
 
-TXLCell* TXLSection::CellAt(int col, int row) const {
+TXLCell* TXLSection::CellAt(int col, int row) const
+{
     const TXLRow* r = FindChild(row);
     return r ? r->Get(col) : nullptr;
 }
 
-TXLCell* TXLSection::FindCell(int col, int row) const {
-    if (col < 0 || row < 0) return nullptr;
+TXLCell* TXLSection::FindCell(int col, int row) const
+{
+    if (col < 0 || row < 0)
+        return nullptr;
     if (TXLUnion* area = UnionAt(col, row)) {
         col = area->rect_.Left;
         row = area->rect_.Top;
@@ -105,18 +138,22 @@ TXLCell* TXLSection::FindCell(int col, int row) const {
     return CellAt(col, row);
 }
 
-TXLCell* TXLSection::GetCell(int col, int row) {
-    if (col < 0 || row < 0) throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(col < 0 ? col : row));
+TXLCell* TXLSection::GetCell(int col, int row)
+{
+    if (col < 0 || row < 0)
+        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(col < 0 ? col : row));
     if (TXLUnion* area = UnionAt(col, row)) {
         col = area->rect_.Left;
         row = area->rect_.Top;
     }
-    if (TXLCell* cell = CellAt(col, row)) return cell;
+    if (TXLCell* cell = CellAt(col, row))
+        return cell;
     const TXLCellClass* cls = BaseStyle()->GetCellClass();
     return PlaceNewCell(cls ? cls : TXLManager::Instance().DefaultCellClass(), col, row);
 }
 
-TXLCell* TXLSection::PlaceNewCell(const TXLCellClass* cls, int col, int row) {
+TXLCell* TXLSection::PlaceNewCell(const TXLCellClass* cls, int col, int row)
+{
     TXLUnion* area = UnionAt(col, row);
     if (area) {
         col = area->rect_.Left;
@@ -126,7 +163,8 @@ TXLCell* TXLSection::PlaceNewCell(const TXLCellClass* cls, int col, int row) {
     if (!make)
         throw EXLGridError(QStringLiteral("Класс ячейки %1 недоступен").arg(cls ? cls->Name() : QStringLiteral("?")));
     TXLRow* r = GetChild(row);
-    if (col < 0 || col > r->MaxIndex()) throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(col));
+    if (col < 0 || col > r->MaxIndex())
+        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(col));
     TXLCell* cell = make();
     cell->row_ = r;
     cell->col_ = col;
@@ -142,23 +180,28 @@ TXLCell* TXLSection::PlaceNewCell(const TXLCellClass* cls, int col, int row) {
     return cell;
 }
 
-TXLCell* TXLSection::CreateCell(const TXLCellClass* cls, int col, int row) {
-    if (col < 0 || row < 0) throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(col < 0 ? col : row));
+TXLCell* TXLSection::CreateCell(const TXLCellClass* cls, int col, int row)
+{
+    if (col < 0 || row < 0)
+        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(col < 0 ? col : row));
     if (TXLUnion* area = UnionAt(col, row)) {
         col = area->rect_.Left;
         row = area->rect_.Top;
     }
     TXLCell* old = CellAt(col, row);
-    if (old && old->GetCellClass() == cls) return old;
+    if (old && old->GetCellClass() == cls)
+        return old;
     std::unique_ptr<TXLFont> font;
     Variant value;
     if (old) {
-        if (old->FontIfAny()) font = std::make_unique<TXLFont>(*old->FontIfAny());
+        if (old->FontIfAny())
+            font = std::make_unique<TXLFont>(*old->FontIfAny());
         value = old->GetValue();
         DestroyCell(old);
     }
     TXLCell* cell = PlaceNewCell(cls, col, row);
-    if (font) cell->SetFont(*font);
+    if (font)
+        cell->SetFont(*font);
     if (old) {
         try {
             cell->SetValue(value);
@@ -169,66 +212,87 @@ TXLCell* TXLSection::CreateCell(const TXLCellClass* cls, int col, int row) {
     return cell;
 }
 
-void TXLSection::ReleaseCell(TXLCell* cell) {
+void TXLSection::ReleaseCell(TXLCell* cell)
+{
     cell->DestroyObject();
     cell->basedOn_ = nullptr;
     if (cell->IsMerged()) {
-        if (TXLUnion* area = UnionOf(cell)) area->cell_ = nullptr;
+        if (TXLUnion* area = UnionOf(cell))
+            area->cell_ = nullptr;
         cell->SetState(TXLPersistent::stMerged, false);
     }
     hints_.erase(cell);
     pendingStyles_.erase(cell);
 }
 
-void TXLSection::DestroyCell(TXLCell* cell) {
-    if (!cell) return;
+void TXLSection::DestroyCell(TXLCell* cell)
+{
+    if (!cell)
+        return;
     TXLRow* row = cell->row_;
     ReleaseCell(cell);
-    if (row && !row->clearing_ && row->Get(cell->col_) == cell) row->Put(cell->col_, nullptr);
+    if (row && !row->clearing_ && row->Get(cell->col_) == cell)
+        row->Put(cell->col_, nullptr);
     delete cell;
 }
 
 // ---- merged areas ----
 
-TXLUnion* TXLSection::UnionAt(int col, int row) const {
-    if (unionRows_.empty()) return nullptr;
+TXLUnion* TXLSection::UnionAt(int col, int row) const
+{
+    if (unionRows_.empty())
+        return nullptr;
     const auto it = unionRows_.find(row);
-    if (it == unionRows_.end()) return nullptr;
+    if (it == unionRows_.end())
+        return nullptr;
     for (TXLUnion* area : it->second)
-        if (area->rect_.Contains(col, row)) return area;
+        if (area->rect_.Contains(col, row))
+            return area;
     return nullptr;
 }
 
-TXLUnion* TXLSection::UnionOf(const TXLCell* cell) const {
-    if (unionRows_.empty() || !cell->row_) return nullptr;
+TXLUnion* TXLSection::UnionOf(const TXLCell* cell) const
+{
+    if (unionRows_.empty() || !cell->row_)
+        return nullptr;
     const int row = cell->row_->index_;
     const auto it = unionRows_.find(row);
-    if (it == unionRows_.end()) return nullptr;
+    if (it == unionRows_.end())
+        return nullptr;
     for (TXLUnion* area : it->second)
-        if (area->cell_ == cell) return area;
+        if (area->cell_ == cell)
+            return area;
     return nullptr;
 }
 
-void TXLSection::IndexUnion(TXLUnion* area) {
-    for (int r = area->rect_.Top; r < area->rect_.Bottom; ++r) unionRows_[r].push_back(area);
+void TXLSection::IndexUnion(TXLUnion* area)
+{
+    for (int r = area->rect_.Top; r < area->rect_.Bottom; ++r)
+        unionRows_[r].push_back(area);
 }
 
-void TXLSection::UnindexUnion(TXLUnion* area) {
+void TXLSection::UnindexUnion(TXLUnion* area)
+{
     for (int r = area->rect_.Top; r < area->rect_.Bottom; ++r) {
         const auto it = unionRows_.find(r);
-        if (it == unionRows_.end()) continue;
+        if (it == unionRows_.end())
+            continue;
         auto& list = it->second;
         list.erase(std::remove(list.begin(), list.end(), area), list.end());
-        if (list.empty()) unionRows_.erase(it);
+        if (list.empty())
+            unionRows_.erase(it);
     }
 }
 
-std::vector<TXLUnion*> TXLSection::UnionsMeeting(const TXLRect& r) const {
+std::vector<TXLUnion*> TXLSection::UnionsMeeting(const TXLRect& r) const
+{
     std::vector<TXLUnion*> found;
-    if (unionRows_.empty() || r.IsEmpty()) return found;
+    if (unionRows_.empty() || r.IsEmpty())
+        return found;
     for (int row = r.Top; row < r.Bottom; ++row) {
         const auto it = unionRows_.find(row);
-        if (it == unionRows_.end()) continue;
+        if (it == unionRows_.end())
+            continue;
         for (TXLUnion* area : it->second)
             if (area->rect_.Intersects(r) && std::find(found.begin(), found.end(), area) == found.end())
                 found.push_back(area);
@@ -236,7 +300,8 @@ std::vector<TXLUnion*> TXLSection::UnionsMeeting(const TXLRect& r) const {
     return found;
 }
 
-TXLUnion* TXLSection::AddStoredUnion(const TXLRect& rect) {
+TXLUnion* TXLSection::AddStoredUnion(const TXLRect& rect)
+{
     if (rect.IsEmpty() || rect.Left < 0 || rect.Top < 0 || rect.Right > TXLSheet::kMaxCount ||
         rect.Bottom > TXLSheet::kMaxCount)
         throw EXLReadError(QString::fromUtf8(xltext::kReadError));
@@ -248,16 +313,20 @@ TXLUnion* TXLSection::AddStoredUnion(const TXLRect& rect) {
     return area;
 }
 
-void TXLSection::RemoveUnion(TXLUnion* area) {
+void TXLSection::RemoveUnion(TXLUnion* area)
+{
     const auto it = std::find(unions_.begin(), unions_.end(), area);
-    if (it == unions_.end()) return;
+    if (it == unions_.end())
+        return;
     unions_.erase(it);
     UnindexUnion(area);
-    if (area->cell_) area->cell_->SetState(TXLPersistent::stMerged, false);
+    if (area->cell_)
+        area->cell_->SetState(TXLPersistent::stMerged, false);
     delete area;
 }
 
-void TXLSection::SetUnionRect(TXLUnion* area, const TXLRect& rect) {
+void TXLSection::SetUnionRect(TXLUnion* area, const TXLRect& rect)
+{
     if (!(area->rect_ == rect)) {
         UnindexUnion(area);
         area->rect_ = rect;
@@ -266,7 +335,8 @@ void TXLSection::SetUnionRect(TXLUnion* area, const TXLRect& rect) {
     Normalize(area);
 }
 
-void TXLSection::SetCellBounds(TXLCell* cell, const TXLRect& r) {
+void TXLSection::SetCellBounds(TXLCell* cell, const TXLRect& r)
+{
     const int col = cell->col_;
     const int row = cell->RowIndex();
     TXLRect bounds{col, row, col + r.Width(), row + r.Height()};
@@ -291,17 +361,20 @@ void TXLSection::SetCellBounds(TXLCell* cell, const TXLRect& r) {
     }
 }
 
-void TXLSection::Normalize(TXLUnion* area) {
+void TXLSection::Normalize(TXLUnion* area)
+{
     // 1. No other area may meet this one.
     for (TXLUnion* other : UnionsMeeting(area->rect_))
-        if (other != area) RemoveUnion(other);
+        if (other != area)
+            RemoveUnion(other);
 
     // 2. Uniform attributes.
     const TXLRect r = area->rect_;
     for (int side : {xaLeft, xaTop, xaRight, xaBottom}) {
         bool uniform = true;
         GetRectAttr(r, side, uniform);
-        if (!uniform) WriteRectAttr(r, side, 0);
+        if (!uniform)
+            WriteRectAttr(r, side, 0);
     }
     WriteRectAttr(r, xaHInside, 0);
     WriteRectAttr(r, xaVInside, 0);
@@ -317,21 +390,25 @@ void TXLSection::Normalize(TXLUnion* area) {
     std::vector<TXLCell*> covered;
     for (int row = r.Top; row < r.Bottom; ++row) {
         const TXLRow* rw = FindChild(row);
-        if (!rw) continue;
+        if (!rw)
+            continue;
         rw->ForEach([&](int col, TXLCell* c) {
-            if (col >= r.Left && col < r.Right && c != area->cell_) covered.push_back(c);
+            if (col >= r.Left && col < r.Right && c != area->cell_)
+                covered.push_back(c);
             return 0;
         });
     }
-    for (TXLCell* c : covered) DestroyCell(c);
+    for (TXLCell* c : covered)
+        DestroyCell(c);
 }
 
 // ---- attributes ----
 
-int32_t TXLSection::LineAttr(int layer, int firstLine, int lastLine, int firstPos, int lastPos,
-                             bool& uniform) const {
+int32_t TXLSection::LineAttr(int layer, int firstLine, int lastLine, int firstPos, int lastPos, bool& uniform) const
+{
     uniform = true;
-    if (firstLine > lastLine || firstPos > lastPos) return 0;
+    if (firstLine > lastLine || firstPos > lastPos)
+        return 0;
     int32_t result = INT32_MIN;
     bool haveFirst = false;
     int32_t first = 0;
@@ -339,20 +416,23 @@ int32_t TXLSection::LineAttr(int layer, int firstLine, int lastLine, int firstPo
         const TSList* list = lines_[layer].FindChild(line);
         for (int pos = firstPos; pos <= lastPos; ++pos) {
             const int32_t v = list ? list->Get(pos) : 0;
-            if (pos == firstPos) result = std::max(result, v);
+            if (pos == firstPos)
+                result = std::max(result, v);
             if (!haveFirst) {
                 first = v;
                 haveFirst = true;
             } else if (v != first) {
                 uniform = false;
             }
-            if (!list && !uniform) break;
+            if (!list && !uniform)
+                break;
         }
     }
     return result;
 }
 
-int32_t TXLSection::AreaAttr(int layer, const TXLRect& r, bool& uniform) const {
+int32_t TXLSection::AreaAttr(int layer, const TXLRect& r, bool& uniform) const
+{
     const TXLAttrLayer& l = attrs_[layer - 2];
     const int32_t value = l.Value(r.Top, r.Left);
     uniform = true;
@@ -365,7 +445,8 @@ int32_t TXLSection::AreaAttr(int layer, const TXLRect& r, bool& uniform) const {
     return value;
 }
 
-int32_t TXLSection::GetRectAttr(const TXLRect& r, int id, bool& uniform) const {
+int32_t TXLSection::GetRectAttr(const TXLRect& r, int id, bool& uniform) const
+{
     switch (id) {
     case xaLeft: return LineAttr(0, r.Left, r.Left, r.Top, r.Bottom - 1, uniform);
     case xaTop: return LineAttr(1, r.Top, r.Top, r.Left, r.Right - 1, uniform);
@@ -382,7 +463,8 @@ int32_t TXLSection::GetRectAttr(const TXLRect& r, int id, bool& uniform) const {
     }
 }
 
-void TXLSection::WriteRectAttr(const TXLRect& r, int id, int32_t value) {
+void TXLSection::WriteRectAttr(const TXLRect& r, int id, int32_t value)
+{
     if (IsLineAttr(id)) {
         int layer = XLAttrLayer(id);
         int firstLine, lastLine, firstPos, lastPos;
@@ -399,21 +481,27 @@ void TXLSection::WriteRectAttr(const TXLRect& r, int id, int32_t value) {
         }
         for (int line = firstLine; line <= lastLine; ++line) {
             TSList* list = value != 0 ? lines_[layer].GetChild(line) : lines_[layer].FindChild(line);
-            if (!list) continue;
-            for (int pos = firstPos; pos <= lastPos; ++pos) list->Put(pos, value);
+            if (!list)
+                continue;
+            for (int pos = firstPos; pos <= lastPos; ++pos)
+                list->Put(pos, value);
         }
         return;
     }
-    if (id < 0 || id >= kXLAttrCount) return;
+    if (id < 0 || id >= kXLAttrCount)
+        return;
     TXLAttrLayer& layer = attrs_[XLAttrLayer(id) - 2];
     for (int row = r.Top; row < r.Bottom; ++row) {
         TDefSList* list = value != layer.Default() ? layer.GetChild(row) : layer.FindChild(row);
-        if (!list) continue;
-        for (int col = r.Left; col < r.Right; ++col) list->Put(col, value);
+        if (!list)
+            continue;
+        for (int col = r.Left; col < r.Right; ++col)
+            list->Put(col, value);
     }
 }
 
-TXLRect TXLSection::Widened(TXLRect r) const {
+TXLRect TXLSection::Widened(TXLRect r) const
+{
     for (bool changed = true; changed;) {
         changed = false;
         for (TXLUnion* area : UnionsMeeting(r)) {
@@ -427,12 +515,14 @@ TXLRect TXLSection::Widened(TXLRect r) const {
     return r;
 }
 
-void TXLSection::SetCellAttr(const TXLRect& bounds, int id, int32_t value) {
+void TXLSection::SetCellAttr(const TXLRect& bounds, int id, int32_t value)
+{
     if (id == xaColor) {
         // No colour means the base colour; a system colour written with the top bit alone
         // is the same colour as the base style's.
         const int32_t base = BaseStyle()->Attrs()[xaColor];
-        if (value == clNone || (uint32_t(value) & 0x9FFFFFFFu) == (uint32_t(base) & 0x9FFFFFFFu)) value = base;
+        if (value == clNone || (uint32_t(value) & 0x9FFFFFFFu) == (uint32_t(base) & 0x9FFFFFFFu))
+            value = base;
     }
     if (IsLineAttr(id))
         WriteRectAttr(bounds, id, value);
@@ -441,32 +531,40 @@ void TXLSection::SetCellAttr(const TXLRect& bounds, int id, int32_t value) {
     const std::vector<TXLUnion*> areas = UnionsMeeting(bounds);
     for (TXLUnion* area : areas) {
         // Normalizing one area may remove another that met it.
-        if (areas.size() > 1 && std::find(unions_.begin(), unions_.end(), area) == unions_.end()) continue;
+        if (areas.size() > 1 && std::find(unions_.begin(), unions_.end(), area) == unions_.end())
+            continue;
         Normalize(area);
     }
 }
 
-void TXLSection::SetLayerDefault(int layer, int32_t value) {
-    if (layer >= 2 && layer < kXLLayerCount) attrs_[layer - 2].SetDefault(value);
+void TXLSection::SetLayerDefault(int layer, int32_t value)
+{
+    if (layer >= 2 && layer < kXLLayerCount)
+        attrs_[layer - 2].SetDefault(value);
 }
 
-void TXLSection::ApplyBaseStyleDefaults() {
+void TXLSection::ApplyBaseStyleDefaults()
+{
     const TXLBaseStyle* base = BaseStyle();
-    for (int layer = 2; layer < kXLLayerCount; ++layer) SetLayerDefault(layer, base->Attrs()[kLayerAttr[layer]]);
+    for (int layer = 2; layer < kXLLayerCount; ++layer)
+        SetLayerDefault(layer, base->Attrs()[kLayerAttr[layer]]);
 }
 
-bool TXLSection::LayerHasLists(int layer) const {
+bool TXLSection::LayerHasLists(int layer) const
+{
     return layer < 2 ? !lines_[layer].IsEmpty() : !attrs_[layer - 2].IsEmpty();
 }
 
-void TXLSection::WriteLayer(int layer, QIODevice& stream) const {
+void TXLSection::WriteLayer(int layer, QIODevice& stream) const
+{
     if (layer < 2)
         lines_[layer].WriteData(stream);
     else
         attrs_[layer - 2].WriteData(stream);
 }
 
-void TXLSection::ReadLayer(int layer, QIODevice& stream) {
+void TXLSection::ReadLayer(int layer, QIODevice& stream)
+{
     if (layer < 2)
         lines_[layer].ReadData(stream);
     else
@@ -475,24 +573,29 @@ void TXLSection::ReadLayer(int layer, QIODevice& stream) {
 
 // ---- hints ----
 
-QString TXLSection::HintOf(const TXLCell* cell) const {
+QString TXLSection::HintOf(const TXLCell* cell) const
+{
     const auto it = hints_.find(cell);
     return it == hints_.end() ? QString() : it->second;
 }
 
-bool TXLSection::SetHintOf(TXLCell* cell, const QString& hint) {
+bool TXLSection::SetHintOf(TXLCell* cell, const QString& hint)
+{
     const auto it = hints_.find(cell);
     if (hint.isEmpty()) {
-        if (it == hints_.end()) return false;
+        if (it == hints_.end())
+            return false;
         hints_.erase(it);
         return true;
     }
-    if (it != hints_.end() && it->second == hint) return false;
+    if (it != hints_.end() && it->second == hint)
+        return false;
     hints_[cell] = hint;
     return true;
 }
 
-std::unordered_map<TXLCell*, int> TXLSection::TakePendingStyles() {
+std::unordered_map<TXLCell*, int> TXLSection::TakePendingStyles()
+{
     std::unordered_map<TXLCell*, int> pending;
     pending.swap(pendingStyles_);
     return pending;
@@ -500,18 +603,23 @@ std::unordered_map<TXLCell*, int> TXLSection::TakePendingStyles() {
 
 // ---- whole section ----
 
-void TXLSection::Clear() {
+void TXLSection::Clear()
+{
     TListSList<TXLRow>::Clear();
-    for (TXLUnion* area : unions_) delete area;
+    for (TXLUnion* area : unions_)
+        delete area;
     unions_.clear();
     unionRows_.clear();
-    for (auto& l : lines_) l.Clear();
-    for (auto& l : attrs_) l.Clear();
+    for (auto& l : lines_)
+        l.Clear();
+    for (auto& l : attrs_)
+        l.Clear();
     hints_.clear();
     pendingStyles_.clear();
 }
 
-void TXLSection::Truncate(int axis, int n) {
+void TXLSection::Truncate(int axis, int n)
+{
     if (axis == 1) {
         SetCount(n);  // rows at n and above are destroyed with their cells
     } else {
@@ -534,11 +642,14 @@ void TXLSection::Truncate(int axis, int n) {
     }
 }
 
-void TXLSection::InsertRow(int index) {
-    if (index < 0) return;
+void TXLSection::InsertRow(int index)
+{
+    if (index < 0)
+        return;
     Insert(index, nullptr);
     // The row's attributes and merged areas move with it.
-    for (auto& l : attrs_) l.Insert(index, nullptr);
+    for (auto& l : attrs_)
+        l.Insert(index, nullptr);
     lines_[1].Insert(index, nullptr);
     lines_[0].ForEach([&](int, TSList* list) {
         list->Insert(index, 0);
@@ -546,13 +657,16 @@ void TXLSection::InsertRow(int index) {
     });
     std::vector<TXLUnion*> moved;
     for (TXLUnion* area : unions_) {
-        if (area->rect_.Bottom <= index) continue;
+        if (area->rect_.Bottom <= index)
+            continue;
         UnindexUnion(area);
-        if (area->rect_.Top >= index) ++area->rect_.Top;
+        if (area->rect_.Top >= index)
+            ++area->rect_.Top;
         ++area->rect_.Bottom;
         IndexUnion(area);
         moved.push_back(area);
     }
     for (TXLUnion* area : moved)
-        if (std::find(unions_.begin(), unions_.end(), area) != unions_.end()) Normalize(area);
+        if (std::find(unions_.begin(), unions_.end(), area) != unions_.end())
+            Normalize(area);
 }

@@ -33,10 +33,15 @@ inline constexpr int kXLLayerCount = 8;
 
 // The layer that holds an attribute (borders of the four straight sides and the insides
 // share layers 0 and 1).
-constexpr int XLAttrLayer(int id) {
+constexpr int XLAttrLayer(int id)
+{
     switch (id) {
-    case xaLeft: case xaRight: case xaVInside: return 0;
-    case xaTop: case xaBottom: case xaHInside: return 1;
+    case xaLeft:
+    case xaRight:
+    case xaVInside: return 0;
+    case xaTop:
+    case xaBottom:
+    case xaHInside: return 1;
     case xaBias1: return 2;
     case xaBias2: return 3;
     default: return id - 4;  // colour 4, frame 5, cell styles 6, layout 7
@@ -88,7 +93,8 @@ public:
     int32_t Default() const { return default_; }
     // The default of every row list, present and future.
     void SetDefault(int32_t value);
-    int32_t Value(int row, int col) const {
+    int32_t Value(int row, int col) const
+    {
         const TDefSList* list = FindChild(row);
         return list ? list->Get(col) : default_;
     }
@@ -127,8 +133,8 @@ public:
     // Destroys a cell (its value, hint and merged-area reference go with it).
     void DestroyCell(TXLCell* cell);
     // Visits every cell, rows and columns in ascending order.
-    template <typename F>
-    void ForEachCell(F&& visit) const {
+    template <typename F> void ForEachCell(F&& visit) const
+    {
         ForEach([&](int, TXLRow* row) {
             row->ForEach([&](int, TXLCell* cell) {
                 visit(cell);

@@ -5,7 +5,8 @@
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlmeasure.h"
 
-TXLSheet::TXLSheet() {
+TXLSheet::TXLSheet()
+{
     baseStyles_[0] = std::make_unique<TXLBaseStyle>(this, true);
     baseStyles_[1] = std::make_unique<TXLBaseStyle>(this, false);
     for (int s = 0; s < kXLSectorCount; ++s) {
@@ -21,17 +22,22 @@ TXLSheet::TXLSheet() {
     }
 }
 
-TXLSheet::~TXLSheet() {
+TXLSheet::~TXLSheet()
+{
     destroying_ = true;
-    if (styler_) styler_->DetachSheet(this);
+    if (styler_)
+        styler_->DetachSheet(this);
     styler_ = nullptr;
-    for (auto& s : sections_) s.reset();
+    for (auto& s : sections_)
+        s.reset();
 }
 
 // ---- coordinates ----
 
-TXLSection* TXLSheet::ResolveSection(int& col, int& row) const {
-    if (col >= 0 && row >= 0) return sections_[sClient].get();
+TXLSection* TXLSheet::ResolveSection(int& col, int& row) const
+{
+    if (col >= 0 && row >= 0)
+        return sections_[sClient].get();
     if (col >= 0) {
         row += TitleRows();
         return row >= 0 ? sections_[sCols].get() : nullptr;
@@ -45,7 +51,8 @@ TXLSection* TXLSheet::ResolveSection(int& col, int& row) const {
     return col >= 0 && row >= 0 ? sections_[sTitle].get() : nullptr;
 }
 
-QPoint TXLSheet::SheetPoint(TXLSector sector, int col, int row) const {
+QPoint TXLSheet::SheetPoint(TXLSector sector, int col, int row) const
+{
     switch (sector) {
     case sCols: return QPoint(col, row - TitleRows());
     case sRows: return QPoint(col - TitleCols(), row);
@@ -55,70 +62,95 @@ QPoint TXLSheet::SheetPoint(TXLSector sector, int col, int row) const {
     return QPoint(col, row);
 }
 
-TXLCell* TXLSheet::GetCell(int col, int row) {
+TXLCell* TXLSheet::GetCell(int col, int row)
+{
     int c = col, r = row;
     TXLSection* section = ResolveSection(c, r);
-    if (!section) throw EXLGridError(QStringLiteral("Ячейка (%1, %2) вне листа").arg(col).arg(row));
+    if (!section)
+        throw EXLGridError(QStringLiteral("Ячейка (%1, %2) вне листа").arg(col).arg(row));
     return section->GetCell(c, r);
 }
 
-TXLCell* TXLSheet::FindCell(int col, int row) const {
+TXLCell* TXLSheet::FindCell(int col, int row) const
+{
     TXLSection* section = ResolveSection(col, row);
     return section ? section->FindCell(col, row) : nullptr;
 }
 
-TXLCell* TXLSheet::CreateCell(const TXLCellClass* cls, int col, int row) {
+TXLCell* TXLSheet::CreateCell(const TXLCellClass* cls, int col, int row)
+{
     int c = col, r = row;
     TXLSection* section = ResolveSection(c, r);
-    if (!section) throw EXLGridError(QStringLiteral("Ячейка (%1, %2) вне листа").arg(col).arg(row));
+    if (!section)
+        throw EXLGridError(QStringLiteral("Ячейка (%1, %2) вне листа").arg(col).arg(row));
     return section->CreateCell(cls, c, r);
 }
 
-double TXLSheet::GetCellAsFloat(int col, int row) const {
+double TXLSheet::GetCellAsFloat(int col, int row) const
+{
     const TXLCell* cell = FindCell(col, row);
     return cell ? cell->GetAsFloat() : 0.0;
 }
 
-QString TXLSheet::GetCellAsString(int col, int row) const {
+QString TXLSheet::GetCellAsString(int col, int row) const
+{
     const TXLCell* cell = FindCell(col, row);
     return cell ? cell->GetAsString() : QString();
 }
 
-void TXLSheet::SetCellAsFloat(int col, int row, double value) { GetCell(col, row)->SetAsFloat(value); }
-
-void TXLSheet::ClearSections() {
-    for (auto& s : sections_) s->Clear();
+void TXLSheet::SetCellAsFloat(int col, int row, double value)
+{
+    GetCell(col, row)->SetAsFloat(value);
 }
 
-void TXLSheet::InsertRowHeader(int index) {
+void TXLSheet::ClearSections()
+{
+    for (auto& s : sections_)
+        s->Clear();
+}
+
+void TXLSheet::InsertRowHeader(int index)
+{
     sections_[sRows]->InsertRow(index);
     SetModified(true);
 }
 
 // ---- counts ----
 
-int TXLSheet::GetCount(int axis) const { return sizes_[axis ? 1 : 0][0].Count(); }
-int TXLSheet::GetTitleCount(int axis) const { return sizes_[axis ? 1 : 0][1].Count(); }
-
-void TXLSheet::CheckCount(int n) const {
-    if (n > kMaxCount) throw EXLGridError(QStringLiteral("Недопустимое количество строк или столбцов: %1").arg(n));
+int TXLSheet::GetCount(int axis) const
+{
+    return sizes_[axis ? 1 : 0][0].Count();
+}
+int TXLSheet::GetTitleCount(int axis) const
+{
+    return sizes_[axis ? 1 : 0][1].Count();
 }
 
-void TXLSheet::SetCount(int axis, int n) {
+void TXLSheet::CheckCount(int n) const
+{
+    if (n > kMaxCount)
+        throw EXLGridError(QStringLiteral("Недопустимое количество строк или столбцов: %1").arg(n));
+}
+
+void TXLSheet::SetCount(int axis, int n)
+{
     n = std::max(n, 0);
     CheckCount(n);
     ChangeCount(axis ? 1 : 0, false, n);
 }
 
-void TXLSheet::SetTitleCount(int axis, int n) {
+void TXLSheet::SetTitleCount(int axis, int n)
+{
     n = std::max(n, 0);
     CheckCount(n);
     ChangeCount(axis ? 1 : 0, true, n);
 }
 
-void TXLSheet::ChangeCount(int axis, bool title, int n) {
+void TXLSheet::ChangeCount(int axis, bool title, int n)
+{
     TXLSizeList& list = sizes_[axis][title ? 1 : 0];
-    if (list.Count() == n) return;
+    if (list.Count() == n)
+        return;
     if (n < list.Count()) {
         // The two sections that have this extent lose what lies beyond it.
         TXLSector a, b;
@@ -141,43 +173,54 @@ void TXLSheet::ChangeCount(int axis, bool title, int n) {
 
 // ---- sizes ----
 
-int TXLSheet::GetSize(int index, int axis) const {
+int TXLSheet::GetSize(int index, int axis) const
+{
     const TXLSizeList& list = sizes_[axis ? 1 : 0][index < 0 ? 1 : 0];
     return list.Get(index < 0 ? -1 - index : index);
 }
 
-void TXLSheet::SetSize(int index, int axis, int value) {
+void TXLSheet::SetSize(int index, int axis, int value)
+{
     axis = axis ? 1 : 0;
     if (value == -1)
         value = FitSize(index, axis);
     else if (value < 0 || value > kMaxSize)
         throw EXLGridError(QStringLiteral("Недопустимый размер: %1").arg(value));
-    if (OnSizing) OnSizing(*this, axis, index, value);
-    if (maxSizes_[axis] >= 1 && value > maxSizes_[axis]) value = maxSizes_[axis];
+    if (OnSizing)
+        OnSizing(*this, axis, index, value);
+    if (maxSizes_[axis] >= 1 && value > maxSizes_[axis])
+        value = maxSizes_[axis];
     TXLSizeList& list = sizes_[axis][index < 0 ? 1 : 0];
     const int pos = index < 0 ? -1 - index : index;
-    if (pos >= list.Count() || list.Get(pos) == value) return;
+    if (pos >= list.Count() || list.Get(pos) == value)
+        return;
     list.Put(pos, value);
     SetModified(true);
 }
 
-int TXLSheet::FitSize(int index, int axis) const {
+int TXLSheet::FitSize(int index, int axis) const
+{
     IXLTextMeasurer& measurer = TextMeasurer();
     int best = 0;
     auto measureColumn = [&](const TXLSection* section, int col, int rows) {
         section->ForEach([&](int r, TXLRow* row) {
-            if (r >= rows) return 1;
+            if (r >= rows)
+                return 1;
             const TXLCell* cell = row->Get(col);
-            if (cell && cell->GetWidth() == 1) best = std::max(best, cell->MeasureContent(measurer).width());
+            if (cell && cell->GetWidth() == 1)
+                best = std::max(best, cell->MeasureContent(measurer).width());
             return 0;
         });
     };
     auto measureRow = [&](const TXLSection* section, int rowIndex, int cols) {
         const TXLRow* row = section->FindChild(rowIndex);
-        if (!row) return;
+        if (!row)
+            return;
         row->ForEach([&](int c, TXLCell* cell) {
-            if (c >= cols) return 1;
-            if (cell->GetHeight() == 1) best = std::max(best, cell->MeasureContent(measurer).height());
+            if (c >= cols)
+                return 1;
+            if (cell->GetHeight() == 1)
+                best = std::max(best, cell->MeasureContent(measurer).height());
             return 0;
         });
     };
@@ -201,27 +244,40 @@ int TXLSheet::FitSize(int index, int axis) const {
     return best > 0 ? best : GetDefSize(axis);
 }
 
-int TXLSheet::GetDefSize(int axis) const { return sizes_[axis ? 1 : 0][0].Default(); }
+int TXLSheet::GetDefSize(int axis) const
+{
+    return sizes_[axis ? 1 : 0][0].Default();
+}
 
-void TXLSheet::SetDefSize(int axis, int value) {
-    if (value < 0 || value > kMaxSize) throw EXLGridError(QStringLiteral("Недопустимый размер: %1").arg(value));
+void TXLSheet::SetDefSize(int axis, int value)
+{
+    if (value < 0 || value > kMaxSize)
+        throw EXLGridError(QStringLiteral("Недопустимый размер: %1").arg(value));
     bool changed = false;
     for (TXLSizeList& list : sizes_[axis ? 1 : 0]) {
-        if (list.Default() == value && list.IsEmpty()) continue;
+        if (list.Default() == value && list.IsEmpty())
+            continue;
         list.SetDefault(value);  // forgets the explicit sizes
         changed = true;
     }
-    if (changed) SetModified(true);
+    if (changed)
+        SetModified(true);
 }
 
-int TXLSheet::GetMaxSize(int axis) const { return maxSizes_[axis ? 1 : 0]; }
+int TXLSheet::GetMaxSize(int axis) const
+{
+    return maxSizes_[axis ? 1 : 0];
+}
 
-void TXLSheet::SetMaxSize(int axis, int value) {
+void TXLSheet::SetMaxSize(int axis, int value)
+{
     axis = axis ? 1 : 0;
-    if (value == maxSizes_[axis]) return;
+    if (value == maxSizes_[axis])
+        return;
     maxSizes_[axis] = value;
     SetModified(true);
-    if (value <= 0) return;
+    if (value <= 0)
+        return;
     if (value < GetDefSize(axis)) {
         SetDefSize(axis, value);
         return;
@@ -229,75 +285,104 @@ void TXLSheet::SetMaxSize(int axis, int value) {
     for (TXLSizeList& list : sizes_[axis]) {
         std::vector<int> over;
         list.ForEach([&](int pos, int32_t) {
-            if (list.Get(pos) > value) over.push_back(pos);
+            if (list.Get(pos) > value)
+                over.push_back(pos);
             return 0;
         });
-        for (int pos : over) list.Put(pos, value);
+        for (int pos : over)
+            list.Put(pos, value);
     }
 }
 
 // ---- styles ----
 
-TXLBaseStyle* TXLSheet::GetBaseStyle(int index) const { return baseStyles_[index ? 1 : 0].get(); }
-
-void TXLSheet::SetBaseStyle(int index, TXLPersistent& style) { baseStyles_[index ? 1 : 0]->Assign(style); }
-
-void TXLSheet::BaseStyleAttrChanged(TXLBaseStyle* style, int id) {
-    const int layer = XLAttrLayer(id);
-    if (layer < 2) return;  // border layers have no default
-    const int32_t value = style->Attrs()[id];
-    for (auto& s : sections_)
-        if (s && s->BaseStyle() == style) s->SetLayerDefault(layer, value);
+TXLBaseStyle* TXLSheet::GetBaseStyle(int index) const
+{
+    return baseStyles_[index ? 1 : 0].get();
 }
 
-void TXLSheet::ReloadBaseStyleGroup(TXLBaseStyle* style, TXLProp prop, int mask) {
+void TXLSheet::SetBaseStyle(int index, TXLPersistent& style)
+{
+    baseStyles_[index ? 1 : 0]->Assign(style);
+}
+
+void TXLSheet::BaseStyleAttrChanged(TXLBaseStyle* style, int id)
+{
+    const int layer = XLAttrLayer(id);
+    if (layer < 2)
+        return;  // border layers have no default
+    const int32_t value = style->Attrs()[id];
+    for (auto& s : sections_)
+        if (s && s->BaseStyle() == style)
+            s->SetLayerDefault(layer, value);
+}
+
+void TXLSheet::ReloadBaseStyleGroup(TXLBaseStyle* style, TXLProp prop, int mask)
+{
     for (auto& s : sections_) {
-        if (!s || s->BaseStyle() != style) continue;
+        if (!s || s->BaseStyle() != style)
+            continue;
         s->ForEachCell([&](TXLCell* cell) { cell->ReloadProp(prop, mask); });
     }
 }
 
-void TXLSheet::SetStyler(TXLStyler* styler) {
-    if (styler == styler_) return;
+void TXLSheet::SetStyler(TXLStyler* styler)
+{
+    if (styler == styler_)
+        return;
     std::vector<std::pair<TXLCell*, QString>> kept;
     if (styler_) {
         const bool keepByAlias = styler != nullptr;
         ForEachCell([&](TXLCell* cell) {
-            if (!cell->Style()) return;
-            if (keepByAlias) kept.emplace_back(cell, cell->Style()->GetAlias());
-            if (!destroying_) cell->SetBasedOn(nullptr);
+            if (!cell->Style())
+                return;
+            if (keepByAlias)
+                kept.emplace_back(cell, cell->Style()->GetAlias());
+            if (!destroying_)
+                cell->SetBasedOn(nullptr);
         });
         styler_->DetachSheet(this);
     }
     styler_ = styler;
-    if (styler_) styler_->AttachSheet(this);
+    if (styler_)
+        styler_->AttachSheet(this);
     for (auto& [cell, alias] : kept)
-        if (TXLStyle* style = styler_->FindStyle(alias)) cell->SetBasedOn(style);
-    if (OnStylerChanged) OnStylerChanged(*this);
+        if (TXLStyle* style = styler_->FindStyle(alias))
+            cell->SetBasedOn(style);
+    if (OnStylerChanged)
+        OnStylerChanged(*this);
 }
 
-void TXLSheet::Loaded() {
+void TXLSheet::Loaded()
+{
     for (auto& s : sections_) {
         for (auto& [cell, index] : s->TakePendingStyles()) {
-            if (styler_ && index >= 0 && index < styler_->Count()) cell->SetBasedOn(styler_->Style(index));
+            if (styler_ && index >= 0 && index < styler_->Count())
+                cell->SetBasedOn(styler_->Style(index));
         }
     }
     if (!styler_) {
         ForEachCell([](TXLCell* cell) {
-            if (cell->Style()) cell->SetBasedOn(nullptr);
+            if (cell->Style())
+                cell->SetBasedOn(nullptr);
         });
     }
 }
 
 // ---- state ----
 
-void TXLSheet::SetModified(bool modified) {
-    if (modified_ == modified) return;
+void TXLSheet::SetModified(bool modified)
+{
+    if (modified_ == modified)
+        return;
     modified_ = modified;
-    if (OnModified) OnModified(*this);
+    if (OnModified)
+        OnModified(*this);
 }
 
-IXLTextMeasurer& TXLSheet::TextMeasurer() const {
-    if (!measurer_) const_cast<TXLSheet*>(this)->measurer_ = XLDefaultTextMeasurer();
+IXLTextMeasurer& TXLSheet::TextMeasurer() const
+{
+    if (!measurer_)
+        const_cast<TXLSheet*>(this)->measurer_ = XLDefaultTextMeasurer();
     return *measurer_;
 }

@@ -27,7 +27,7 @@ class QIODevice;
 
 // Column widths and row heights: stored value = size - default size; Count is the count
 // of the axis part.
-class TXLSizeList : public TZeroSList {};
+class TXLSizeList : public TZeroSList { };
 
 class TXLSheet {
 public:
@@ -117,9 +117,10 @@ public:
     QPoint SheetPoint(TXLSector sector, int col, int row) const;
     // Clears all four sections (rows, cells, layers, hints, merged areas).
     void ClearSections();
-    template <typename F>
-    void ForEachCell(F&& visit) const {
-        for (const auto& s : sections_) s->ForEachCell(visit);
+    template <typename F> void ForEachCell(F&& visit) const
+    {
+        for (const auto& s : sections_)
+            s->ForEachCell(visit);
     }
     // Inserts an empty header-column row (section sRows) at Index.
     void InsertRowHeader(int index);
@@ -128,8 +129,10 @@ public:
     bool Modified() const { return modified_; }
     void SetModified(bool modified);
     void BeginUpdate() { ++updateCount_; }
-    void EndUpdate() {
-        if (updateCount_ > 0) --updateCount_;
+    void EndUpdate()
+    {
+        if (updateCount_ > 0)
+            --updateCount_;
     }
     int UpdateCount() const { return updateCount_; }
     // After reading from a stored sheet: cells that carried a style position get the

@@ -7,62 +7,96 @@
 #include "xlsheet/xllists.h"
 #include "platform/textcodec.h"
 
-void XLWriteBytes(QIODevice& stream, const char* data, qint64 size) {
-    if (size <= 0) return;
+void XLWriteBytes(QIODevice& stream, const char* data, qint64 size)
+{
+    if (size <= 0)
+        return;
     if (stream.write(data, size) != size)
         throw EXLGridError(QStringLiteral("Ошибка записи в поток: %1").arg(stream.errorString()));
 }
 
-void XLReadBytes(QIODevice& stream, char* data, qint64 size) {
-    if (size <= 0) return;
-    if (stream.read(data, size) != size) throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+void XLReadBytes(QIODevice& stream, char* data, qint64 size)
+{
+    if (size <= 0)
+        return;
+    if (stream.read(data, size) != size)
+        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
 }
 
 namespace {
-template <typename T>
-void WriteLE(QIODevice& stream, T value) {
+template <typename T> void WriteLE(QIODevice& stream, T value)
+{
     char buf[sizeof(T)];
     qToLittleEndian<T>(value, buf);
     XLWriteBytes(stream, buf, sizeof(T));
 }
-template <typename T>
-T ReadLE(QIODevice& stream) {
+template <typename T> T ReadLE(QIODevice& stream)
+{
     char buf[sizeof(T)];
     XLReadBytes(stream, buf, sizeof(T));
     return qFromLittleEndian<T>(buf);
 }
 }  // namespace
 
-void XLWriteInteger(QIODevice& stream, int32_t value) { WriteLE<int32_t>(stream, value); }
-int32_t XLReadInteger(QIODevice& stream) { return ReadLE<int32_t>(stream); }
-void XLWriteWord(QIODevice& stream, uint16_t value) { WriteLE<uint16_t>(stream, value); }
-uint16_t XLReadWord(QIODevice& stream) { return ReadLE<uint16_t>(stream); }
-void XLWriteByte(QIODevice& stream, uint8_t value) { WriteLE<uint8_t>(stream, value); }
-uint8_t XLReadByte(QIODevice& stream) { return ReadLE<uint8_t>(stream); }
-void XLWriteInt64(QIODevice& stream, int64_t value) { WriteLE<int64_t>(stream, value); }
-int64_t XLReadInt64(QIODevice& stream) { return ReadLE<int64_t>(stream); }
+void XLWriteInteger(QIODevice& stream, int32_t value)
+{
+    WriteLE<int32_t>(stream, value);
+}
+int32_t XLReadInteger(QIODevice& stream)
+{
+    return ReadLE<int32_t>(stream);
+}
+void XLWriteWord(QIODevice& stream, uint16_t value)
+{
+    WriteLE<uint16_t>(stream, value);
+}
+uint16_t XLReadWord(QIODevice& stream)
+{
+    return ReadLE<uint16_t>(stream);
+}
+void XLWriteByte(QIODevice& stream, uint8_t value)
+{
+    WriteLE<uint8_t>(stream, value);
+}
+uint8_t XLReadByte(QIODevice& stream)
+{
+    return ReadLE<uint8_t>(stream);
+}
+void XLWriteInt64(QIODevice& stream, int64_t value)
+{
+    WriteLE<int64_t>(stream, value);
+}
+int64_t XLReadInt64(QIODevice& stream)
+{
+    return ReadLE<int64_t>(stream);
+}
 
-void XLWriteDouble(QIODevice& stream, double value) {
+void XLWriteDouble(QIODevice& stream, double value)
+{
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     WriteLE<uint64_t>(stream, bits);
 }
 
-double XLReadDouble(QIODevice& stream) {
+double XLReadDouble(QIODevice& stream)
+{
     const uint64_t bits = ReadLE<uint64_t>(stream);
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
-void XLWriteRawString(QIODevice& stream, const QByteArray& bytes) {
+void XLWriteRawString(QIODevice& stream, const QByteArray& bytes)
+{
     XLWriteInteger(stream, int32_t(bytes.size()));
     XLWriteBytes(stream, bytes.constData(), bytes.size());
 }
 
-QByteArray XLReadRawString(QIODevice& stream) {
+QByteArray XLReadRawString(QIODevice& stream)
+{
     const int32_t length = XLReadInteger(stream);
-    if (length < 1) return {};
+    if (length < 1)
+        return {};
     // A length beyond the rest of the stream is a broken block, not a request for memory.
     if (!stream.isSequential() && length > stream.bytesAvailable())
         throw EXLReadError(QString::fromUtf8(xltext::kReadError));
@@ -71,19 +105,30 @@ QByteArray XLReadRawString(QIODevice& stream) {
     return bytes;
 }
 
-void XLWriteString(QIODevice& stream, const QString& text) { XLWriteRawString(stream, toCp1251(text)); }
-QString XLReadString(QIODevice& stream) { return fromCp1251(XLReadRawString(stream)); }
+void XLWriteString(QIODevice& stream, const QString& text)
+{
+    XLWriteRawString(stream, toCp1251(text));
+}
+QString XLReadString(QIODevice& stream)
+{
+    return fromCp1251(XLReadRawString(stream));
+}
 
-TXLStream::TXLStream() { open(QIODevice::ReadWrite); }
+TXLStream::TXLStream()
+{
+    open(QIODevice::ReadWrite);
+}
 
-TXLStream::TXLStream(const QByteArray& bytes) {
+TXLStream::TXLStream(const QByteArray& bytes)
+{
     setData(bytes);
     open(QIODevice::ReadWrite);
 }
 
 // ---- stored form of the value lists ----
 
-void TSList::WriteData(QIODevice& stream) const {
+void TSList::WriteData(QIODevice& stream) const
+{
     XLWriteByte(stream, uint8_t(Mode()));
     XLWriteInteger(stream, Count());
     XLWriteInteger(stream, AllocatedBlocks());
@@ -91,29 +136,36 @@ void TSList::WriteData(QIODevice& stream) const {
     QByteArray words(size * 4, Qt::Uninitialized);
     for (int b = 0; b < BlockSlots(); ++b) {
         const int32_t* block = BlockAt(b);
-        if (!block) continue;
+        if (!block)
+            continue;
         XLWriteInteger(stream, b);
-        for (int i = 0; i < size; ++i) qToLittleEndian<int32_t>(block[i], words.data() + 4 * i);
+        for (int i = 0; i < size; ++i)
+            qToLittleEndian<int32_t>(block[i], words.data() + 4 * i);
         XLWriteBytes(stream, words.constData(), words.size());
     }
 }
 
-void TSList::ReadData(QIODevice& stream) {
+void TSList::ReadData(QIODevice& stream)
+{
     Clear();
     const uint8_t mode = XLReadByte(stream);
-    if (mode > 1) throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+    if (mode > 1)
+        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
     SetMode(mode);
     SetCountField(XLReadInteger(stream));
     const int32_t blocks = XLReadInteger(stream);
-    if (blocks < 0 || blocks > kMaxBlocks) throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+    if (blocks < 0 || blocks > kMaxBlocks)
+        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
     const int size = BlockSize();
     QByteArray words(size * 4, Qt::Uninitialized);
     for (int32_t k = 0; k < blocks; ++k) {
         const int32_t index = XLReadInteger(stream);
-        if (index < 0 || index >= kMaxBlocks) throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        if (index < 0 || index >= kMaxBlocks)
+            throw EXLReadError(QString::fromUtf8(xltext::kReadError));
         XLReadBytes(stream, words.data(), words.size());
         int32_t* block = EnsureBlock(index);
-        for (int i = 0; i < size; ++i) block[i] = qFromLittleEndian<int32_t>(words.constData() + 4 * i);
+        for (int i = 0; i < size; ++i)
+            block[i] = qFromLittleEndian<int32_t>(words.constData() + 4 * i);
     }
     InvalidateCache();
     RecomputeLast(MaxIndex());

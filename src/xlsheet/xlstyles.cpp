@@ -10,45 +10,57 @@
 
 // ---- TXLProStyle ----
 
-TXLProStyle::TXLProStyle() {
+TXLProStyle::TXLProStyle()
+{
     SetState(stAlwaysStore, true);
     const TXLManager& manager = TXLManager::Instance();
     cellClass_ = manager.DefaultCellClass();
     const QStringList& formats = manager.FormatsOf(cellClass_);
-    if (!formats.isEmpty()) format_ = XLInternFormat(formats.front());
+    if (!formats.isEmpty())
+        format_ = XLInternFormat(formats.front());
 }
 
-void TXLProStyle::SetCellClass(const TXLCellClass* cls) {
+void TXLProStyle::SetCellClass(const TXLCellClass* cls)
+{
     cellClass_ = cls;
     editor_ = 0;
 }
 
-int32_t TXLProStyle::GetAttr(int id, bool& uniform) const {
+int32_t TXLProStyle::GetAttr(int id, bool& uniform) const
+{
     uniform = true;
     return id >= 0 && id < kXLAttrCount ? attrs_[size_t(id)] : 0;
 }
 
-void TXLProStyle::SetAttr(int id, int32_t value) {
-    if (id < 0 || id >= kXLAttrCount) return;
-    if (attrs_[size_t(id)] == value && !IsAlwaysStore()) return;
+void TXLProStyle::SetAttr(int id, int32_t value)
+{
+    if (id < 0 || id >= kXLAttrCount)
+        return;
+    if (attrs_[size_t(id)] == value && !IsAlwaysStore())
+        return;
     attrs_[size_t(id)] = value;
     AttrStored(id);
     Changed(XLAttrProp(id));
 }
 
-void TXLProStyle::WriteData(QIODevice& stream) const {
+void TXLProStyle::WriteData(QIODevice& stream) const
+{
     TXLPersistent::WriteData(stream);
-    for (int32_t a : attrs_) XLWriteInteger(stream, a);
+    for (int32_t a : attrs_)
+        XLWriteInteger(stream, a);
 }
 
-void TXLProStyle::ReadData(QIODevice& stream) {
+void TXLProStyle::ReadData(QIODevice& stream)
+{
     TXLPersistent::ReadData(stream);
-    for (int id = 0; id < kXLAttrCount; ++id) SetAttr(id, XLReadInteger(stream));
+    for (int id = 0; id < kXLAttrCount; ++id)
+        SetAttr(id, XLReadInteger(stream));
 }
 
 // ---- TXLBaseStyle ----
 
-TXLBaseStyle::TXLBaseStyle(TXLSheet* sheet, bool isClient) : sheet_(sheet), isClient_(isClient) {
+TXLBaseStyle::TXLBaseStyle(TXLSheet* sheet, bool isClient) : sheet_(sheet), isClient_(isClient)
+{
     props_ = kAllXLProps;
     SetState(stInheriting, true);  // its own changes never alter Props
     TXLLayout layout;
@@ -67,42 +79,56 @@ TXLBaseStyle::TXLBaseStyle(TXLSheet* sheet, bool isClient) : sheet_(sheet), isCl
     EnsureFontRaw();  // "Arial", 8 points, default character set, window-text colour
 }
 
-void TXLBaseStyle::SetErrorColor(TColor color) {
-    if (color == errorColor_) return;
+void TXLBaseStyle::SetErrorColor(TColor color)
+{
+    if (color == errorColor_)
+        return;
     errorColor_ = color;
-    if (sheet_) sheet_->SetModified(true);
+    if (sheet_)
+        sheet_->SetModified(true);
 }
 
-void TXLBaseStyle::SetLinesColor(TColor color) {
-    if (color == linesColor_) return;
+void TXLBaseStyle::SetLinesColor(TColor color)
+{
+    if (color == linesColor_)
+        return;
     linesColor_ = color;
-    if (sheet_) sheet_->SetModified(true);
+    if (sheet_)
+        sheet_->SetModified(true);
 }
 
-void TXLBaseStyle::AttrStored(int id) {
-    if (sheet_) sheet_->BaseStyleAttrChanged(this, id);
+void TXLBaseStyle::AttrStored(int id)
+{
+    if (sheet_)
+        sheet_->BaseStyleAttrChanged(this, id);
 }
 
-void TXLBaseStyle::Changed(TXLProp prop, int mask) {
+void TXLBaseStyle::Changed(TXLProp prop, int mask)
+{
     TXLProStyle::Changed(prop, mask);
-    if (!sheet_) return;
+    if (!sheet_)
+        return;
     sheet_->SetModified(true);
-    if (prop == prColor || prop == prBorder || prop == prFrame) return;
+    if (prop == prColor || prop == prBorder || prop == prFrame)
+        return;
     sheet_->ReloadBaseStyleGroup(this, prop, mask);
 }
 
-void TXLBaseStyle::Assign(TXLPersistent& source) {
+void TXLBaseStyle::Assign(TXLPersistent& source)
+{
     TXLProStyle::Assign(source);
     props_ = kAllXLProps;
 }
 
-void TXLBaseStyle::WriteData(QIODevice& stream) const {
+void TXLBaseStyle::WriteData(QIODevice& stream) const
+{
     TXLProStyle::WriteData(stream);
     XLWriteInteger(stream, errorColor_);
     XLWriteInteger(stream, linesColor_);
 }
 
-void TXLBaseStyle::ReadData(QIODevice& stream) {
+void TXLBaseStyle::ReadData(QIODevice& stream)
+{
     TXLProStyle::ReadData(stream);
     props_ = kAllXLProps;  // a base style assigns every group itself
     errorColor_ = XLReadInteger(stream);
@@ -111,12 +137,16 @@ void TXLBaseStyle::ReadData(QIODevice& stream) {
 
 // ---- TXLStyle ----
 
-TXLStyle::~TXLStyle() {
-    if (styler_) styler_->Forget(this);
+TXLStyle::~TXLStyle()
+{
+    if (styler_)
+        styler_->Forget(this);
 }
 
-void TXLStyle::SetAlias(const QString& alias) {
-    if (alias == alias_) return;
+void TXLStyle::SetAlias(const QString& alias)
+{
+    if (alias == alias_)
+        return;
     if (styler_) {
         for (int i = 0; i < styler_->Count(); ++i) {
             const TXLStyle* other = styler_->Style(i);
@@ -126,26 +156,32 @@ void TXLStyle::SetAlias(const QString& alias) {
         }
     }
     alias_ = alias;
-    if (styler_) styler_->StyleChanged();
+    if (styler_)
+        styler_->StyleChanged();
 }
 
-void TXLStyle::Changed(TXLProp prop, int mask) {
+void TXLStyle::Changed(TXLProp prop, int mask)
+{
     TXLProStyle::Changed(prop, mask);
-    if (!styler_) return;
+    if (!styler_)
+        return;
     for (TXLSheet* sheet : styler_->Sheets()) {
         sheet->ForEachCell([&](TXLCell* cell) {
-            if (cell->Style() == this) cell->ReloadProp(prop, mask);
+            if (cell->Style() == this)
+                cell->ReloadProp(prop, mask);
         });
     }
     styler_->StyleChanged();
 }
 
-void TXLStyle::WriteData(QIODevice& stream) const {
+void TXLStyle::WriteData(QIODevice& stream) const
+{
     TXLProStyle::WriteData(stream);
     XLWriteString(stream, alias_);
 }
 
-void TXLStyle::ReadData(QIODevice& stream) {
+void TXLStyle::ReadData(QIODevice& stream)
+{
     TXLProStyle::ReadData(stream);
     alias_ = XLReadString(stream);
 }
@@ -154,10 +190,12 @@ void TXLStyle::ReadData(QIODevice& stream) {
 
 TXLStyler::TXLStyler() = default;
 
-TXLStyler::~TXLStyler() {
+TXLStyler::~TXLStyler()
+{
     destroying_ = true;
     const std::vector<TXLSheet*> sheets = sheets_;
-    for (TXLSheet* sheet : sheets) sheet->SetStyler(nullptr);
+    for (TXLSheet* sheet : sheets)
+        sheet->SetStyler(nullptr);
     const std::vector<TXLStyle*> styles = styles_;
     styles_.clear();
     for (TXLStyle* style : styles) {
@@ -166,7 +204,8 @@ TXLStyler::~TXLStyler() {
     }
 }
 
-TXLStyle* TXLStyler::AddStyle(const QString& alias) {
+TXLStyle* TXLStyler::AddStyle(const QString& alias)
+{
     auto* style = new TXLStyle(this);
     styles_.push_back(style);
     if (!alias.isEmpty()) {
@@ -183,66 +222,90 @@ TXLStyle* TXLStyler::AddStyle(const QString& alias) {
     return style;
 }
 
-void TXLStyler::DeleteStyle(TXLStyle* style) {
-    if (style && style->styler_ == this) delete style;
+void TXLStyler::DeleteStyle(TXLStyle* style)
+{
+    if (style && style->styler_ == this)
+        delete style;
 }
 
-void TXLStyler::Forget(TXLStyle* style) {
+void TXLStyler::Forget(TXLStyle* style)
+{
     const auto it = std::find(styles_.begin(), styles_.end(), style);
-    if (it == styles_.end()) return;
+    if (it == styles_.end())
+        return;
     styles_.erase(it);
     for (TXLSheet* sheet : sheets_) {
         sheet->ForEachCell([&](TXLCell* cell) {
-            if (cell->Style() == style) cell->SetBasedOn(nullptr);
+            if (cell->Style() == style)
+                cell->SetBasedOn(nullptr);
         });
     }
-    if (!destroying_) StyleChanged();
+    if (!destroying_)
+        StyleChanged();
 }
 
-TXLStyle* TXLStyler::Style(int index) const {
-    if (index < 0 || index >= Count()) throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
+TXLStyle* TXLStyler::Style(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
     return styles_[size_t(index)];
 }
 
-int TXLStyler::IndexOf(const TXLStyle* style) const {
+int TXLStyler::IndexOf(const TXLStyle* style) const
+{
     const auto it = std::find(styles_.begin(), styles_.end(), style);
     return it == styles_.end() ? -1 : int(it - styles_.begin());
 }
 
-TXLStyle* TXLStyler::FindStyle(const QString& alias) const {
+TXLStyle* TXLStyler::FindStyle(const QString& alias) const
+{
     for (TXLStyle* style : styles_)
-        if (style->GetAlias() == alias) return style;
+        if (style->GetAlias() == alias)
+            return style;
     return nullptr;
 }
 
-void TXLStyler::SetModified(bool modified) {
-    if (modified_ == modified) return;
+void TXLStyler::SetModified(bool modified)
+{
+    if (modified_ == modified)
+        return;
     modified_ = modified;
-    if (OnModified) OnModified(*this);
+    if (OnModified)
+        OnModified(*this);
 }
 
-void TXLStyler::StyleChanged() {
+void TXLStyler::StyleChanged()
+{
     SetModified(true);
-    if (OnChange) OnChange(*this);
+    if (OnChange)
+        OnChange(*this);
 }
 
-void TXLStyler::AttachSheet(TXLSheet* sheet) {
-    if (std::find(sheets_.begin(), sheets_.end(), sheet) == sheets_.end()) sheets_.push_back(sheet);
+void TXLStyler::AttachSheet(TXLSheet* sheet)
+{
+    if (std::find(sheets_.begin(), sheets_.end(), sheet) == sheets_.end())
+        sheets_.push_back(sheet);
 }
 
-void TXLStyler::DetachSheet(TXLSheet* sheet) {
+void TXLStyler::DetachSheet(TXLSheet* sheet)
+{
     sheets_.erase(std::remove(sheets_.begin(), sheets_.end(), sheet), sheets_.end());
 }
 
-void TXLStyler::WriteStyles(QIODevice& stream) const {
+void TXLStyler::WriteStyles(QIODevice& stream) const
+{
     XLWriteInteger(stream, Count());
-    for (const TXLStyle* style : styles_) style->WriteData(stream);
+    for (const TXLStyle* style : styles_)
+        style->WriteData(stream);
 }
 
-void TXLStyler::ReadStyles(QIODevice& stream) {
-    while (!styles_.empty()) delete styles_.back();
+void TXLStyler::ReadStyles(QIODevice& stream)
+{
+    while (!styles_.empty())
+        delete styles_.back();
     const int32_t n = XLReadInteger(stream);
-    if (n < 0) throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+    if (n < 0)
+        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
     for (int32_t i = 0; i < n; ++i) {
         auto* style = new TXLStyle(this);
         styles_.push_back(style);

@@ -32,7 +32,7 @@ public:
 
 protected:
     // Called after an attribute was stored, before the group is signalled.
-    virtual void AttrStored(int /*id*/) {}
+    virtual void AttrStored(int /*id*/) { }
 
     std::array<int32_t, kXLAttrCount> attrs_{};
     const TXLCellClass* cellClass_ = nullptr;
@@ -89,7 +89,7 @@ public:
 
 private:
     friend class TXLStyler;
-    explicit TXLStyle(TXLStyler* styler) : styler_(styler) {}
+    explicit TXLStyle(TXLStyler* styler) : styler_(styler) { }
     TXLStyler* styler_;
     QString alias_;
 };

@@ -7,14 +7,16 @@
 #include "xlsheet/xlcolor.h"
 
 // A small set over an enumeration, kept in the bits of Bits (bit n = member n).
-template <typename E, typename Bits>
-class TXLSet {
+template <typename E, typename Bits> class TXLSet {
 public:
     constexpr TXLSet() = default;
-    constexpr TXLSet(std::initializer_list<E> items) {
-        for (E e : items) bits_ = Bits(bits_ | Bit(e));
+    constexpr TXLSet(std::initializer_list<E> items)
+    {
+        for (E e : items)
+            bits_ = Bits(bits_ | Bit(e));
     }
-    static constexpr TXLSet FromBits(Bits bits) {
+    static constexpr TXLSet FromBits(Bits bits)
+    {
         TXLSet s;
         s.bits_ = bits;
         return s;
@@ -99,7 +101,8 @@ enum TXLAttrId : uint8_t {
 inline constexpr int kXLAttrCount = 12;
 
 // The property group an attribute belongs to.
-constexpr TXLProp XLAttrProp(int id) {
+constexpr TXLProp XLAttrProp(int id)
+{
     return id <= 7 ? prBorder : id == 8 ? prColor : id == 9 ? prFrame : id == 10 ? prStyles : prLayout;
 }
 
@@ -111,19 +114,27 @@ struct TXLBorder {
 };
 
 // Fills Border with the given colour and width (documents pass clBlack and 1).
-inline void MakeXLBorder(TColor color, int width, TXLBorder& border) {
+inline void MakeXLBorder(TColor color, int width, TXLBorder& border)
+{
     border.Color = color;
     border.Width = width;
 }
-inline TXLBorder MakeXLBorder(TColor color, int width) { return TXLBorder{width, color}; }
+inline TXLBorder MakeXLBorder(TColor color, int width)
+{
+    return TXLBorder{width, color};
+}
 
 // 0 when there is no line; otherwise the colour without bits 29-30, and the width in them.
-constexpr int32_t PackXLBorder(const TXLBorder& b) {
-    if (b.Width == 0 || b.Color == clNone) return 0;
+constexpr int32_t PackXLBorder(const TXLBorder& b)
+{
+    if (b.Width == 0 || b.Color == clNone)
+        return 0;
     return int32_t((uint32_t(b.Color) & 0x9FFFFFFFu) | (uint32_t(b.Width & 3) << 29));
 }
-constexpr TXLBorder UnpackXLBorder(int32_t value) {
-    if (value == 0) return TXLBorder{0, clNone};
+constexpr TXLBorder UnpackXLBorder(int32_t value)
+{
+    if (value == 0)
+        return TXLBorder{0, clNone};
     return TXLBorder{int((uint32_t(value) >> 29) & 3), TColor(uint32_t(value) & 0x9FFFFFFFu)};
 }
 
@@ -136,11 +147,13 @@ struct TXLLayout {
     bool operator==(const TXLLayout&) const = default;
 };
 
-constexpr int32_t PackXLLayout(const TXLLayout& l) {
+constexpr int32_t PackXLLayout(const TXLLayout& l)
+{
     return int32_t(uint32_t(l.Indent) | (uint32_t(l.HorzAlign & 0xF) << 16) | (uint32_t(l.VertAlign & 0xF) << 20) |
                    (uint32_t(l.WrapMode & 0xF) << 24));
 }
-constexpr TXLLayout UnpackXLLayout(int32_t value) {
+constexpr TXLLayout UnpackXLLayout(int32_t value)
+{
     const uint32_t v = uint32_t(value);
     return TXLLayout{THorzAlign((v >> 16) & 0xF), TVertAlign((v >> 20) & 0xF), uint16_t(v & 0xFFFF),
                      TWrapMode((v >> 24) & 0xF)};
@@ -156,13 +169,13 @@ struct TXLRect {
     constexpr int Width() const { return Right - Left; }
     constexpr int Height() const { return Bottom - Top; }
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    constexpr bool Contains(int col, int row) const {
-        return col >= Left && col < Right && row >= Top && row < Bottom;
-    }
-    constexpr bool Intersects(const TXLRect& o) const {
+    constexpr bool Contains(int col, int row) const { return col >= Left && col < Right && row >= Top && row < Bottom; }
+    constexpr bool Intersects(const TXLRect& o) const
+    {
         return Left < o.Right && o.Left < Right && Top < o.Bottom && o.Top < Bottom;
     }
-    constexpr TXLRect United(const TXLRect& o) const {
+    constexpr TXLRect United(const TXLRect& o) const
+    {
         return TXLRect{Left < o.Left ? Left : o.Left, Top < o.Top ? Top : o.Top, Right > o.Right ? Right : o.Right,
                        Bottom > o.Bottom ? Bottom : o.Bottom};
     }

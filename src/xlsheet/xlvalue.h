@@ -33,7 +33,7 @@ public:
     virtual void SetAsInteger(int32_t value);
     virtual void SetAsString(const QString& value);
     virtual void SetAsBoolean(bool value);
-    virtual void SetAsObject(TXLObject* /*object*/) {}
+    virtual void SetAsObject(TXLObject* /*object*/) { }
     virtual void SetAsCurrency(Currency value);
     virtual void SetValue(const Variant& value);
 
@@ -45,8 +45,8 @@ public:
 
 // Runs a conversion of the value layer, turning the platform's conversion failures
 // into EXLGridError with the same text.
-template <typename F>
-auto XLConvert(F&& convert) -> decltype(convert()) {
+template <typename F> auto XLConvert(F&& convert) -> decltype(convert())
+{
     try {
         return convert();
     } catch (const EXLGridError&) {

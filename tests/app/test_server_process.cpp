@@ -55,7 +55,8 @@ struct Curl {
 Curl curl(const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20")} + args);
+    p.start(QStringLiteral("curl"),
+            QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20")} + args);
     p.waitForFinished(30000);
     return {p.exitCode(), p.readAllStandardOutput()};
 }
@@ -69,10 +70,11 @@ protected:
         ftpPort = freePort();
         QFile ini(home.path() + QStringLiteral("/kem3.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Connection]\r\nExportsFtpPort=%1\r\nPassword=do-not-serve\r\n[Database]\r\nProvider=0\r\n"
-                                 "[DebugLog]\r\nOperate=Да\r\nFileName=debug.txt\r\n")
-                      .arg(ftpPort)
-                      .toUtf8());
+        ini.write(
+            QStringLiteral("[Connection]\r\nExportsFtpPort=%1\r\nPassword=do-not-serve\r\n[Database]\r\nProvider=0\r\n"
+                           "[DebugLog]\r\nOperate=Да\r\nFileName=debug.txt\r\n")
+                .arg(ftpPort)
+                .toUtf8());
         ini.close();
         QDir().mkpath(home.path() + QStringLiteral("/exports/sub"));
         QFile report(home.path() + QStringLiteral("/exports/sub/report.txt"));
@@ -165,7 +167,8 @@ TEST_F(ServerProcess, InterruptStopsAsCleanlyAsTerminate)
 {
     start();
     stop(SIGINT);
-    EXPECT_TRUE(QString::fromUtf8(readAll(home.path() + QStringLiteral("/kem3.ini"))).contains(QStringLiteral("Provider=Microsoft")));
+    EXPECT_TRUE(QString::fromUtf8(readAll(home.path() + QStringLiteral("/kem3.ini")))
+                    .contains(QStringLiteral("Provider=Microsoft")));
 }
 
 TEST(ServerCommandLine, WrongOptionsEndWithUsage)

@@ -65,7 +65,9 @@ protected:
         model = std::make_unique<ServerWindowModel>(o);
         model->create();
         window = std::make_unique<ServerWindow>(*model, checks);
-        window->setMessageSink([this](QMessageBox::Icon i, const QString& c, const QString& t) { shown.push_back({i, c, t}); });
+        window->setMessageSink([this](QMessageBox::Icon i, const QString& c, const QString& t) {
+            shown.push_back({i, c, t});
+        });
     }
     QString cell(SettingList list, Setting id)
     {
@@ -147,13 +149,15 @@ TEST_F(ServerWindowUi, ChangeInAValueListIsSavedToTheFile)
     // The normalised rows went into the file with that save.
     EXPECT_EQ(iniValue("Database", "Provider"), QStringLiteral("Microsoft"));
 
-    auto* mode = qobject_cast<QComboBox*>(window->valueList(SettingList::Updates)->cellWidget(window->rowOf(Setting::ClientUpdateMode), 1));
+    auto* mode = qobject_cast<QComboBox*>(
+        window->valueList(SettingList::Updates)->cellWidget(window->rowOf(Setting::ClientUpdateMode), 1));
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->count(), 3);
     mode->setCurrentText(QStringLiteral("Не проверять"));
     EXPECT_EQ(iniValue("ClientUpdates", "UpdatePeriod"), QStringLiteral("Не проверять"));
 
-    auto* debug = qobject_cast<QComboBox*>(window->valueList(SettingList::Logs)->cellWidget(window->rowOf(Setting::DebugLogOperate), 1));
+    auto* debug = qobject_cast<QComboBox*>(
+        window->valueList(SettingList::Logs)->cellWidget(window->rowOf(Setting::DebugLogOperate), 1));
     ASSERT_NE(debug, nullptr);
     debug->setCurrentText(QStringLiteral("Да"));
     EXPECT_EQ(iniValue("DebugLog", "Operate"), QStringLiteral("Да"));
@@ -228,7 +232,8 @@ TEST_F(ServerWindowUi, TestButtonsTellTheOutcomeOfEachPeer)
     window->databaseTestButton()->click();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2].icon, QMessageBox::Critical);
-    EXPECT_EQ(shown[2].text, QStringLiteral("Не удалось соединится с базой данных.\r\nСообщение об ошибке: \r\nнет файла"));
+    EXPECT_EQ(shown[2].text,
+              QStringLiteral("Не удалось соединится с базой данных.\r\nСообщение об ошибке: \r\nнет файла"));
     checks.database = [](const ServerSettingsModel&) {};
 }
 

@@ -21,12 +21,11 @@ QByteArray fromBytes(std::initializer_list<unsigned char> bytes)
 const QByteArray kEmptyStream =
     fromBytes({0x42, 0x5a, 0x68, 0x39, 0x17, 0x72, 0x45, 0x38, 0x50, 0x90, 0x00, 0x00, 0x00, 0x00});
 const QByteArray kHelloText = QByteArray("Hello, ЗУВО! Hello, ЗУВО! Hello, ЗУВО!");
-const QByteArray kHelloStream = fromBytes(
-    {0x42, 0x5a, 0x68, 0x39, 0x31, 0x41, 0x59, 0x26, 0x53, 0x59, 0x36, 0xc7, 0x96, 0x07, 0x00,
-     0x00, 0x05, 0x95, 0x32, 0x60, 0x04, 0x00, 0x40, 0x02, 0x04, 0x90, 0x81, 0x08, 0x00, 0x40,
-     0x00, 0x20, 0x00, 0x31, 0x03, 0x40, 0xd0, 0x1b, 0x54, 0x1a, 0x62, 0x7a, 0x69, 0x6c, 0xb2,
-     0x4e, 0x75, 0x41, 0xe2, 0x50, 0xd2, 0x19, 0x07, 0xc6, 0x60, 0xbb, 0x92, 0x29, 0xc2, 0x84,
-     0x81, 0xb6, 0x3c, 0xb0, 0x38});
+const QByteArray kHelloStream =
+    fromBytes({0x42, 0x5a, 0x68, 0x39, 0x31, 0x41, 0x59, 0x26, 0x53, 0x59, 0x36, 0xc7, 0x96, 0x07, 0x00, 0x00, 0x05,
+               0x95, 0x32, 0x60, 0x04, 0x00, 0x40, 0x02, 0x04, 0x90, 0x81, 0x08, 0x00, 0x40, 0x00, 0x20, 0x00, 0x31,
+               0x03, 0x40, 0xd0, 0x1b, 0x54, 0x1a, 0x62, 0x7a, 0x69, 0x6c, 0xb2, 0x4e, 0x75, 0x41, 0xe2, 0x50, 0xd2,
+               0x19, 0x07, 0xc6, 0x60, 0xbb, 0x92, 0x29, 0xc2, 0x84, 0x81, 0xb6, 0x3c, 0xb0, 0x38});
 
 QByteArray randomBytes(qsizetype n, quint32 seed)
 {
@@ -68,10 +67,10 @@ TEST(Compress, ForeignSignatureGivesNoBytes)
     const QByteArray packed = bzipPack(kHelloText);
     const QByteArray cases[] = {
         QByteArray(),
-        QByteArray("BZIP000"),                          // shorter than a signature
+        QByteArray("BZIP000"),  // shorter than a signature
         QByteArray("BZIP0002") + packed.mid(8),
         QByteArray("bzip0001") + packed.mid(8),
-        packed.mid(8),                                  // a bare bzip2 stream
+        packed.mid(8),  // a bare bzip2 stream
     };
     for (const QByteArray& c : cases)
         EXPECT_TRUE(bzipUnpack(c).isEmpty()) << c.left(12).toHex().toStdString();
@@ -86,9 +85,9 @@ TEST(Compress, DamagedStreamIsAClearError)
     badMagic[8] = 'X';
     const QByteArray cases[] = {
         flipped,
-        packed.left(packed.size() / 2),                // cut off
+        packed.left(packed.size() / 2),  // cut off
         packed.left(packed.size() - 1),
-        QByteArray("BZIP0001"),                        // signature only
+        QByteArray("BZIP0001"),  // signature only
         badMagic,
         QByteArray("BZIP0001BZh9") + randomBytes(200, 4),
     };
@@ -177,8 +176,7 @@ TEST(CompressVarArray, DamagedOrOversizedInputIsAnError)
 {
     QByteArray packed = bzipPack(QByteArray(100000, 'a'));
     Variant dest;
-    EXPECT_THROW(DecompressVarArray(Variant::fromBytes(packed, 0), varByte, 1, dest, 99999),
-                 EDecompressionError);
+    EXPECT_THROW(DecompressVarArray(Variant::fromBytes(packed, 0), varByte, 1, dest, 99999), EDecompressionError);
     packed.chop(5);
     EXPECT_THROW(DecompressVarArray(Variant::fromBytes(packed, 0), varByte, 1, dest), EDecompressionError);
     EXPECT_TRUE(dest.isEmpty());  // the destination is not touched by a failure
@@ -188,8 +186,7 @@ TEST(CompressVarArray, RefusesWhatIsNotAByteArray)
 {
     Variant dest;
     const Variant notBytes[] = {Variant(), Variant(42), Variant(QStringLiteral("BZIP0001")),
-                                Variant::arrayOf({Variant(1), Variant(2)}),
-                                Variant::createArray(varInteger, {{0, 3}})};
+                                Variant::arrayOf({Variant(1), Variant(2)}), Variant::createArray(varInteger, {{0, 3}})};
     for (const Variant& v : notBytes) {
         EXPECT_THROW(CompressVarArray(v, varByte, 1, dest), EVariantError) << v.debugText().toStdString();
         EXPECT_THROW(DecompressVarArray(v, varByte, 1, dest), EVariantError) << v.debugText().toStdString();

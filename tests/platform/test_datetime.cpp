@@ -11,14 +11,15 @@
 
 namespace {
 
-TEST(DateTime, EncodeAndDecodeAcrossTheWholeRange) {
+TEST(DateTime, EncodeAndDecodeAcrossTheWholeRange)
+{
     struct Case {
         int y, m, d;
         double days;
     };
     const Case cases[] = {
-        {1899, 12, 30, 0},     {1899, 12, 31, 1},        {1900, 1, 1, 2},       {1899, 12, 29, -1},
-        {2024, 3, 15, 45366},  {2000, 2, 29, 36585},     {1, 1, 1, -693593},    {9999, 12, 31, 2958465},
+        {1899, 12, 30, 0},    {1899, 12, 31, 1},    {1900, 1, 1, 2},    {1899, 12, 29, -1},
+        {2024, 3, 15, 45366}, {2000, 2, 29, 36585}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.days) << c.y << "-" << c.m << "-" << c.d;
@@ -36,7 +37,8 @@ TEST(DateTime, EncodeAndDecodeAcrossTheWholeRange) {
     EXPECT_EQ(DaysInAMonth(2024, 2), 29);
 }
 
-TEST(DateTime, TimeToTheNearestMillisecond) {
+TEST(DateTime, TimeToTheNearestMillisecond)
+{
     EXPECT_DOUBLE_EQ(EncodeTime(12, 0, 0, 0), 0.5);
     EXPECT_DOUBLE_EQ(EncodeTime(6, 0, 0, 0), 0.25);
     EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
@@ -61,7 +63,8 @@ TEST(DateTime, TimeToTheNearestMillisecond) {
     EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
 }
 
-TEST(DateTime, CalendarHelpers) {
+TEST(DateTime, CalendarHelpers)
+{
     const TDateTime fri = EncodeDateTime(2024, 3, 15, 14, 0, 0, 0);
     EXPECT_EQ(DayOfWeek(fri), 6);
     EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 17)), 1);  // Sunday
@@ -78,7 +81,8 @@ TEST(DateTime, CalendarHelpers) {
     EXPECT_DOUBLE_EQ(IncDay(fri, -45367), EncodeDateTime(1899, 12, 29, 14, 0, 0, 0));
 }
 
-TEST(DateTime, QtBridges) {
+TEST(DateTime, QtBridges)
+{
     const QDateTime q(QDate(2024, 3, 15), QTime(14, 5, 9, 7));
     const TDateTime v = QDateTimeToDateTime(q);
     EXPECT_EQ(v, EncodeDateTime(2024, 3, 15, 14, 5, 9, 7));
@@ -92,7 +96,8 @@ TEST(DateTime, QtBridges) {
     EXPECT_THROW(QDateTimeToDateTime(QDateTime()), EConvertError);
 }
 
-TEST(Clock, FixedAndFree) {
+TEST(Clock, FixedAndFree)
+{
     Clock::setFixed(EncodeDateTime(2024, 3, 15, 14, 5, 9, 0));
     EXPECT_TRUE(Clock::isFixed());
     EXPECT_EQ(Clock::now(), EncodeDateTime(2024, 3, 15, 14, 5, 9, 0));

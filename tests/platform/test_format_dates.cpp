@@ -9,7 +9,10 @@
 #include <cmath>
 
 // Readable QString values in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -22,7 +25,8 @@ protected:
     void TearDown() override { Clock::reset(); }
 };
 
-TEST(FormatDates, Pictures) {
+TEST(FormatDates, Pictures)
+{
     struct Case {
         const char* fmt;
         TDateTime v;
@@ -74,7 +78,8 @@ TEST(FormatDates, Pictures) {
     EXPECT_THROW(FormatDateTime(QStringLiteral("dd"), 1e10), EConvertError);
 }
 
-TEST(FormatDates, TheRecordsDefaults) {
+TEST(FormatDates, TheRecordsDefaults)
+{
     const FormatSettings ru = FormatSettings::russian();
     EXPECT_EQ(ru.decimalSeparator, QLatin1Char(','));
     EXPECT_EQ(ru.thousandSeparator, QChar(0x00A0));
@@ -90,7 +95,8 @@ TEST(FormatDates, TheRecordsDefaults) {
     EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy-mm-dd"), kMoment, sql), QStringLiteral("2024-03-15"));
 }
 
-TEST(FormatDates, SeparatorsAndNamesComeFromTheRecord) {
+TEST(FormatDates, SeparatorsAndNamesComeFromTheRecord)
+{
     FormatSettings fs = FormatSettings::russian();
     fs.dateSeparator = QLatin1Char('-');
     fs.timeSeparator = QLatin1Char('.');
@@ -107,16 +113,29 @@ TEST(FormatDates, SeparatorsAndNamesComeFromTheRecord) {
     EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd"), kMoment, fs), QString());
 }
 
-TEST(FormatParse, Integers) {
+TEST(FormatParse, Integers)
+{
     struct Case {
         const char* text;
         std::optional<int32_t> expected;
     };
     const Case cases[] = {
-        {"42", 42}, {" -7", -7}, {"+5", 5}, {"$FF", 255}, {"0x1f", 31}, {"$FFFFFFFF", -1},
-        {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}, {"2147483648", std::nullopt},
-        {"12 ", std::nullopt}, {"", std::nullopt}, {"1.5", std::nullopt}, {"abc", std::nullopt},
-        {"-", std::nullopt}, {"$", std::nullopt}, {"１２", std::nullopt},
+        {"42", 42},
+        {" -7", -7},
+        {"+5", 5},
+        {"$FF", 255},
+        {"0x1f", 31},
+        {"$FFFFFFFF", -1},
+        {"-2147483648", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"2147483648", std::nullopt},
+        {"12 ", std::nullopt},
+        {"", std::nullopt},
+        {"1.5", std::nullopt},
+        {"abc", std::nullopt},
+        {"-", std::nullopt},
+        {"$", std::nullopt},
+        {"１２", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TryStrToInt(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -134,7 +153,8 @@ TEST(FormatParse, Integers) {
     EXPECT_EQ(StrToInt64Def(QStringLiteral(""), -1), -1);
 }
 
-TEST(FormatParse, FloatsUseTheRecordsSeparator) {
+TEST(FormatParse, FloatsUseTheRecordsSeparator)
+{
     struct Case {
         const char* text;
         std::optional<double> ru, sql;
@@ -176,7 +196,8 @@ TEST(FormatParse, FloatsUseTheRecordsSeparator) {
     EXPECT_FALSE(TryStrToCurr(QStringLiteral("1e300")));
 }
 
-TEST_F(FixedClock, DatesInTheShortDateOrder) {
+TEST_F(FixedClock, DatesInTheShortDateOrder)
+{
     struct Case {
         const char* text;
         std::optional<TDateTime> expected;
@@ -219,7 +240,8 @@ TEST_F(FixedClock, DatesInTheShortDateOrder) {
     EXPECT_EQ(StrToDate(DateToStr(EncodeDate(1905, 7, 9))), EncodeDate(1905, 7, 9));
 }
 
-TEST_F(FixedClock, DateTimesAndTimes) {
+TEST_F(FixedClock, DateTimesAndTimes)
+{
     const TDateTime d = EncodeDate(2024, 3, 15);
     struct Case {
         const char* text;

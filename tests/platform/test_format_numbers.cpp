@@ -8,19 +8,24 @@
 #include <limits>
 
 // Readable QString values in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
 const QString nb = QString(QChar(0x00A0));  // the Russian thousand separator
 
-QString ru(const char* utf8) {
+QString ru(const char* utf8)
+{
     QString s = QString::fromUtf8(utf8);
     s.replace(QLatin1Char('_'), QChar(0x00A0));  // "_" in a case stands for U+00A0
     return s;
 }
 
-TEST(FormatNumbers, FloatToStrGeneral15Digits) {
+TEST(FormatNumbers, FloatToStrGeneral15Digits)
+{
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double v;
@@ -60,7 +65,8 @@ TEST(FormatNumbers, FloatToStrGeneral15Digits) {
     }
 }
 
-TEST(FormatNumbers, FloatToStrFFormats) {
+TEST(FormatNumbers, FloatToStrFFormats)
+{
     struct Case {
         double v;
         TFloatFormat f;
@@ -80,7 +86,7 @@ TEST(FormatNumbers, FloatToStrFFormats) {
         {2.5, ffFixed, 15, 0, "3"},
         {-2.5, ffFixed, 15, 0, "-3"},
         {-0.001, ffFixed, 15, 2, "0,00"},  // no "-0,00"
-        {0.125, ffFixed, 2, 3, "0,130"},  // two significant digits first
+        {0.125, ffFixed, 2, 3, "0,130"},   // two significant digits first
         {1e20, ffFixed, 15, 2, "1E20"},
         {1234.5678, ffExponent, 4, 2, "1,235E+03"},
         {1234.5678, ffExponent, 15, 3, "1,23456780000000E+003"},
@@ -99,7 +105,8 @@ TEST(FormatNumbers, FloatToStrFFormats) {
     EXPECT_EQ(FloatToStrF(12345.6, ffNumber, 15, 2, sqlFormatSettings()), QStringLiteral("12345.60"));
 }
 
-TEST(FormatNumbers, CurrencyLayouts) {
+TEST(FormatNumbers, CurrencyLayouts)
+{
     FormatSettings fs = FormatSettings::russian();
     EXPECT_EQ(CurrToStr(Currency{123450}, fs), QStringLiteral("12,345"));
     EXPECT_EQ(CurrToStr(Currency{std::numeric_limits<int64_t>::min()}, fs), QStringLiteral("-922337203685477,5808"));
@@ -109,7 +116,7 @@ TEST(FormatNumbers, CurrencyLayouts) {
         int format, neg;
         const char *pos, *negative;
     } layouts[] = {
-        {0, 0, "$1,50", "($1,50)"},  {1, 5, "1,50$", "-1,50$"},   {2, 9, "$ 1,50", "-$ 1,50"},
+        {0, 0, "$1,50", "($1,50)"},  {1, 5, "1,50$", "-1,50$"},     {2, 9, "$ 1,50", "-$ 1,50"},
         {3, 8, "1,50 $", "-1,50 $"}, {3, 15, "1,50 $", "(1,50 $)"}, {3, 3, "1,50 $", "$1,50-"},
     };
     for (const auto& l : layouts) {
@@ -120,7 +127,8 @@ TEST(FormatNumbers, CurrencyLayouts) {
     }
 }
 
-TEST(FormatNumbers, FormatFloatPictures) {
+TEST(FormatNumbers, FormatFloatPictures)
+{
     struct Case {
         const char* pattern;
         double v;
@@ -167,7 +175,8 @@ TEST(FormatNumbers, FormatFloatPictures) {
     EXPECT_EQ(FormatCurr(QStringLiteral("0.0000"), Currency{-5}), QStringLiteral("-0,0005"));
 }
 
-TEST(FormatNumbers, FormatDirectives) {
+TEST(FormatNumbers, FormatDirectives)
+{
     const FormatSettings& sql = sqlFormatSettings();
     struct Case {
         const char* fmt;
@@ -215,7 +224,8 @@ TEST(FormatNumbers, FormatDirectives) {
     EXPECT_EQ(Format(QStringLiteral("%f"), {2.5}, sql), QStringLiteral("2.50"));
 }
 
-TEST(FormatNumbers, FormatRefusesWhatItCannotFormat) {
+TEST(FormatNumbers, FormatRefusesWhatItCannotFormat)
+{
     const struct {
         const char* fmt;
         std::vector<Variant> args;
@@ -240,7 +250,8 @@ TEST(FormatNumbers, FormatRefusesWhatItCannotFormat) {
     }
 }
 
-TEST(FormatNumbers, IntToStrAndHex) {
+TEST(FormatNumbers, IntToStrAndHex)
+{
     EXPECT_EQ(IntToStr(-42), QStringLiteral("-42"));
     EXPECT_EQ(IntToStr(std::numeric_limits<int64_t>::min()), QStringLiteral("-9223372036854775808"));
     EXPECT_EQ(IntToHex(255, 4), QStringLiteral("00FF"));
@@ -249,14 +260,23 @@ TEST(FormatNumbers, IntToStrAndHex) {
     EXPECT_EQ(IntToHex(int64_t(0x1234), 0), QStringLiteral("1234"));
 }
 
-TEST(FormatNumbers, Rounding) {
+TEST(FormatNumbers, Rounding)
+{
     struct Case {
         double v;
         int64_t even, away;
     };
     const Case cases[] = {
-        {2.5, 2, 3}, {3.5, 4, 4}, {-2.5, -2, -3}, {-3.5, -4, -4}, {2.6, 3, 3}, {-2.4, -2, -2},
-        {0.49999999999999994, 0, 0}, {0.5, 0, 1}, {1.5, 2, 2}, {4503599627370497.0, 4503599627370497, 4503599627370497},
+        {2.5, 2, 3},
+        {3.5, 4, 4},
+        {-2.5, -2, -3},
+        {-3.5, -4, -4},
+        {2.6, 3, 3},
+        {-2.4, -2, -2},
+        {0.49999999999999994, 0, 0},
+        {0.5, 0, 1},
+        {1.5, 2, 2},
+        {4503599627370497.0, 4503599627370497, 4503599627370497},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Round(c.v), c.even) << c.v;
@@ -266,7 +286,7 @@ TEST(FormatNumbers, Rounding) {
     EXPECT_THROW(Round(1e19), EConvertError);
     EXPECT_THROW(RoundHalfAway(-std::numeric_limits<double>::infinity()), EConvertError);
 
-    EXPECT_DOUBLE_EQ(RoundTo(1.005, -2), 1.0);   // half to even on the decimal digits
+    EXPECT_DOUBLE_EQ(RoundTo(1.005, -2), 1.0);  // half to even on the decimal digits
     EXPECT_DOUBLE_EQ(RoundTo(1.015, -2), 1.02);
     EXPECT_DOUBLE_EQ(RoundTo(1.0151, -2), 1.02);
     EXPECT_DOUBLE_EQ(RoundTo(1234567, 3), 1235000);

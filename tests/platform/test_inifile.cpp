@@ -35,24 +35,23 @@ protected:
     }
 };
 
-const QByteArray kSample =
-    "; настройки сервера\n"
-    "[Database]\n"
-    "Name=INFD8301\n"
-    "  Provider = Microsoft  \n"
-    "Empty=\n"
-    "Quoted=\"  с пробелами  \"\n"
-    "Formula=a=b=c\n"
-    "\n"
-    "[DebugLog]\n"
-    "; комментарий\n"
-    "Operate=Да\n"
-    "FileName=c:\\applications\\servers\\zuvo\\кем_зуво.txt\n"
-    "[Настройки]\n"
-    "Ключ=Значение\n"
-    "[database]\n"
-    "Name=SECOND\n"
-    "Extra=only-in-duplicate\n";
+const QByteArray kSample = "; настройки сервера\n"
+                           "[Database]\n"
+                           "Name=INFD8301\n"
+                           "  Provider = Microsoft  \n"
+                           "Empty=\n"
+                           "Quoted=\"  с пробелами  \"\n"
+                           "Formula=a=b=c\n"
+                           "\n"
+                           "[DebugLog]\n"
+                           "; комментарий\n"
+                           "Operate=Да\n"
+                           "FileName=c:\\applications\\servers\\zuvo\\кем_зуво.txt\n"
+                           "[Настройки]\n"
+                           "Ключ=Значение\n"
+                           "[database]\n"
+                           "Name=SECOND\n"
+                           "Extra=only-in-duplicate\n";
 
 struct ReadCase {
     const char* section;
@@ -67,22 +66,21 @@ TEST_F(IniFileTest, ReadsValuesAndDefaults)
     const IniFile ini(path());
     const ReadCase cases[] = {
         {"Database", "Name", "x", "INFD8301"},
-        {"DATABASE", "name", "x", "INFD8301"},        // letter case of section and key
-        {"Database", "Provider", "x", "Microsoft"},   // blanks around key and value
-        {"Database", "Empty", "x", ""},               // present but empty: not the default
+        {"DATABASE", "name", "x", "INFD8301"},           // letter case of section and key
+        {"Database", "Provider", "x", "Microsoft"},      // blanks around key and value
+        {"Database", "Empty", "x", ""},                  // present but empty: not the default
         {"Database", "Quoted", "x", "  с пробелами  "},  // quotes removed, inner blanks kept
-        {"Database", "Formula", "x", "a=b=c"},        // value up to the end of the line
+        {"Database", "Formula", "x", "a=b=c"},           // value up to the end of the line
         {"Database", "Missing", "def", "def"},
         {"Nowhere", "Name", "def", "def"},
         {"DebugLog", "Operate", "Нет", "Да"},
         {"DebugLog", "FileName", "", "c:\\applications\\servers\\zuvo\\кем_зуво.txt"},
-        {"настройки", "КЛЮЧ", "", "Значение"},         // Cyrillic names ignore case too
-        {"Database", "Extra", "def", "def"},          // a repeated section: the first one counts
+        {"настройки", "КЛЮЧ", "", "Значение"},  // Cyrillic names ignore case too
+        {"Database", "Extra", "def", "def"},    // a repeated section: the first one counts
         {"DebugLog", "; комментарий", "def", "def"},
     };
     for (const ReadCase& c : cases)
-        EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
-                                 QString::fromUtf8(c.def)),
+        EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.def)),
                   QString::fromUtf8(c.expected))
             << c.section << "/" << c.key;
 }
@@ -106,8 +104,8 @@ TEST_F(IniFileTest, ReadsIntegersAndBooleans)
     const struct {
         const char* key;
         int expected;
-    } ints[] = {{"a", 12}, {"b", 12}, {"c", 31}, {"d", 31}, {"e", -5}, {"f", -1},
-                {"g", -1}, {"h", -1}, {"i", -1}, {"missing", -1}};
+    } ints[] = {{"a", 12}, {"b", 12}, {"c", 31}, {"d", 31}, {"e", -5},
+                {"f", -1}, {"g", -1}, {"h", -1}, {"i", -1}, {"missing", -1}};
     for (const auto& c : ints)
         EXPECT_EQ(ini.readInteger("N", c.key, -1), c.expected) << c.key;
     EXPECT_EQ(ini.readInt64("N", "h", -1), 99999999999LL);
@@ -116,7 +114,7 @@ TEST_F(IniFileTest, ReadsIntegersAndBooleans)
         const char* key;
         bool def;
         bool expected;
-    } bools[] = {{"j", true, false}, {"a", false, true}, {"k", false, true},
+    } bools[] = {{"j", true, false}, {"a", false, true},  {"k", false, true},
                  {"l", true, true},  {"l", false, false}, {"missing", true, true}};
     for (const auto& c : bools)
         EXPECT_EQ(ini.readBool("N", c.key, c.def), c.expected) << c.key;
@@ -133,22 +131,21 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLine)
         "[DebugLog]\r\n"
         "Operate=Нет\r\n");
     IniFile ini(path());
-    ini.writeString("database", "NAME", "NEW");       // existing key, other case
-    ini.writeString("Database", "ChangeLog", "Да");   // new key in an existing section
-    ini.writeString("Connection", "Port", "211");     // new section
-    EXPECT_EQ(bytes(),
-              QByteArray("; head comment\r\n"
-                         "[Database]\r\n"
-                         "  Name=NEW\r\n"
-                         "Provider=IBM\r\n"
-                         "ChangeLog=Да\r\n"
-                         "\r\n"
-                         "; about logs\r\n"
-                         "[DebugLog]\r\n"
-                         "Operate=Нет\r\n"
-                         "\r\n"
-                         "[Connection]\r\n"
-                         "Port=211\r\n"));
+    ini.writeString("database", "NAME", "NEW");      // existing key, other case
+    ini.writeString("Database", "ChangeLog", "Да");  // new key in an existing section
+    ini.writeString("Connection", "Port", "211");    // new section
+    EXPECT_EQ(bytes(), QByteArray("; head comment\r\n"
+                                  "[Database]\r\n"
+                                  "  Name=NEW\r\n"
+                                  "Provider=IBM\r\n"
+                                  "ChangeLog=Да\r\n"
+                                  "\r\n"
+                                  "; about logs\r\n"
+                                  "[DebugLog]\r\n"
+                                  "Operate=Нет\r\n"
+                                  "\r\n"
+                                  "[Connection]\r\n"
+                                  "Port=211\r\n"));
 }
 
 TEST_F(IniFileTest, KeepsByteOrderMarkAndRewritesOldCodePageAsUtf8)
@@ -183,11 +180,11 @@ TEST_F(IniFileTest, WritesAreSeenByOtherHandlesAndOtherPrograms)
 TEST_F(IniFileTest, ReplacesTheFileAtomically)
 {
     put("[A]\nk=1\n");
-    struct stat before {};
+    struct stat before { };
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
     IniFile ini(path());
     ini.writeString("A", "k", "2");
-    struct stat after {};
+    struct stat after { };
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
     // A new file took the old one's name: a reader holds either the old or the new one.
     EXPECT_NE(before.st_ino, after.st_ino);

@@ -90,7 +90,7 @@ TEST_F(RegistryFileTest, PerUserLoginComesFromTheSubkeyNamedLikeTheUser)
         {"petrov", true, "PTDB", "", ""},               // missing values are empty
         {"сидоров", true, "", "sid", ""},
         {"sidorov", false, "", "", ""},
-        {"", false, "", "", ""},                        // not the key itself
+        {"", false, "", "", ""},  // not the key itself
         {"ivanov]\n[ZuvoRecord\\ivanov", false, "", "", ""},
     };
     for (const auto& c : cases) {

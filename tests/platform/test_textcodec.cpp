@@ -37,7 +37,8 @@ TEST(TextCodec, KnownTexts)
     } cases[] = {
         {"", QByteArray()},
         {"Дорога", QByteArray("\xC4\xEE\xF0\xEE\xE3\xE0")},
-        {"Ёё №5 «а»", QByteArray("\xA8\xB8 \xB9" "5 \xAB\xE0\xBB")},
+        {"Ёё №5 «а»", QByteArray("\xA8\xB8 \xB9"
+                                 "5 \xAB\xE0\xBB")},
         {"€–—", QByteArray("\x88\x96\x97")},
         {"Ґґ Її Єє Іі Ўў", QByteArray("\xA5\xB4 \xAF\xBF \xAA\xBA \xB2\xB3 \xA1\xA2")},
     };
@@ -76,7 +77,10 @@ TEST(TextCodec, UpperAndLowerCase)
     }
 }
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 TEST(TextCodec, CompareTextIgnoresCaseInRussianOrder)
 {
@@ -85,22 +89,13 @@ TEST(TextCodec, CompareTextIgnoresCaseInRussianOrder)
         const char* b;
         int expected;
     } cases[] = {
-        {"мост", "МОСТ", 0},
-        {"ёлка", "ЁЛКА", 0},
-        {"Ё", "ё", 0},
-        {"е", "ё", -1},      // ё right after е
-        {"ё", "ж", -1},      // and before ж (its code is before а)
-        {"ёа", "еб", -1},    // ё counts as е first
-        {"еа", "ёа", -1},
-        {"а", "б", -1},
-        {"я", "а", 1},
-        {"z", "а", -1},      // Latin before Cyrillic
-        {"1", "a", -1},      // digits before letters
-        {"_a", "a", -1},     // punctuation before letters
-        {" ", "0", -1},
-        {"", "a", -1},
-        {"abc", "ab", 1},
-        {"ТРУБА", "тРУБА", 0},
+        {"мост", "МОСТ", 0}, {"ёлка", "ЁЛКА", 0}, {"Ё", "ё", 0},    {"е", "ё", -1},  // ё right after е
+        {"ё", "ж", -1},    // and before ж (its code is before а)
+        {"ёа", "еб", -1},  // ё counts as е first
+        {"еа", "ёа", -1},    {"а", "б", -1},      {"я", "а", 1},    {"z", "а", -1},  // Latin before Cyrillic
+        {"1", "a", -1},                                                              // digits before letters
+        {"_a", "a", -1},                                                             // punctuation before letters
+        {" ", "0", -1},      {"", "a", -1},       {"abc", "ab", 1}, {"ТРУБА", "тРУБА", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sign(AnsiCompareText(QString::fromUtf8(c.a), QString::fromUtf8(c.b))), c.expected)

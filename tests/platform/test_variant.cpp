@@ -9,7 +9,10 @@
 #include <limits>
 
 // Readable QString values in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -24,7 +27,8 @@ public:
     QString className() const override { return QStringLiteral("TThing"); }
 };
 
-TEST(Variant, KindsKeepTheirTypeCodes) {
+TEST(Variant, KindsKeepTheirTypeCodes)
+{
     struct Case {
         Variant v;
         VarType type;
@@ -58,7 +62,8 @@ TEST(Variant, KindsKeepTheirTypeCodes) {
         EXPECT_EQ(c.v.vtype(), c.type) << c.v.debugText().toStdString();
 }
 
-TEST(Variant, EmptyAndNullStayApart) {
+TEST(Variant, EmptyAndNullStayApart)
+{
     EXPECT_TRUE(Variant().isEmpty());
     EXPECT_FALSE(Variant().isNull());
     EXPECT_TRUE(Variant::null().isNull());
@@ -75,7 +80,8 @@ TEST(Variant, EmptyAndNullStayApart) {
     EXPECT_EQ(VarToStr(Variant::null()), QString());
 }
 
-TEST(Variant, FailedConversionNamesBothTypes) {
+TEST(Variant, FailedConversionNamesBothTypes)
+{
     try {
         Variant::null().toInt();
         FAIL();
@@ -96,20 +102,33 @@ TEST(Variant, FailedConversionNamesBothTypes) {
         FAIL();
     } catch (const EVariantOverflowError& e) {
         EXPECT_STREQ(e.className(), "EVariantOverflowError");
-        EXPECT_EQ(e.message(), QStringLiteral("Overflow while converting variant of type (Double) into type (Integer)"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Overflow while converting variant of type (Double) into type (Integer)"));
     }
 }
 
-TEST(Variant, ToIntRoundsHalfToEvenAndParsesText) {
+TEST(Variant, ToIntRoundsHalfToEvenAndParsesText)
+{
     struct Case {
         Variant v;
         int expected;
     };
     const Case cases[] = {
-        {Variant(2.5), 2},    {Variant(3.5), 4},    {Variant(-2.5), -2},  {Variant(2.6), 3},
-        {Variant(true), -1},  {Variant(false), 0},  {Variant("42"), 42},  {Variant(" -7"), -7},
-        {Variant("$1F"), 31}, {Variant("2,5"), 2},  {Variant("3,5"), 4},  {Variant("True"), -1},
-        {Variant(Currency{25000}), 2}, {Variant(Currency{35000}), 4}, {Variant(Currency{-25001}), -3},
+        {Variant(2.5), 2},
+        {Variant(3.5), 4},
+        {Variant(-2.5), -2},
+        {Variant(2.6), 3},
+        {Variant(true), -1},
+        {Variant(false), 0},
+        {Variant("42"), 42},
+        {Variant(" -7"), -7},
+        {Variant("$1F"), 31},
+        {Variant("2,5"), 2},
+        {Variant("3,5"), 4},
+        {Variant("True"), -1},
+        {Variant(Currency{25000}), 2},
+        {Variant(Currency{35000}), 4},
+        {Variant(Currency{-25001}), -3},
         {Variant::fromDate(45000.75), 45001},
     };
     for (const Case& c : cases)
@@ -123,7 +142,8 @@ TEST(Variant, ToIntRoundsHalfToEvenAndParsesText) {
     EXPECT_EQ(Variant(std::numeric_limits<uint64_t>::max()).toUInt64(), std::numeric_limits<uint64_t>::max());
 }
 
-TEST(Variant, TextUsesTheRegionalDecimalSeparator) {
+TEST(Variant, TextUsesTheRegionalDecimalSeparator)
+{
     RegionalGuard guard;
     EXPECT_EQ(Variant(2.5).toString(), QStringLiteral("2,5"));
     EXPECT_DOUBLE_EQ(Variant("2,5").toDouble(), 2.5);
@@ -133,7 +153,8 @@ TEST(Variant, TextUsesTheRegionalDecimalSeparator) {
     EXPECT_DOUBLE_EQ(Variant("2.5").toDouble(), 2.5);
 }
 
-TEST(Variant, ToStringOfEachKind) {
+TEST(Variant, ToStringOfEachKind)
+{
     struct Case {
         Variant v;
         const char* expected;
@@ -158,7 +179,8 @@ TEST(Variant, ToStringOfEachKind) {
     EXPECT_THROW(Variant::fromDate(1e12).toString(), EVariantError);
 }
 
-TEST(Variant, ToBoolAndToDate) {
+TEST(Variant, ToBoolAndToDate)
+{
     EXPECT_TRUE(Variant("true").toBool());
     EXPECT_FALSE(Variant(" False ").toBool());
     EXPECT_TRUE(Variant("1").toBool());
@@ -173,7 +195,8 @@ TEST(Variant, ToBoolAndToDate) {
     EXPECT_DOUBLE_EQ(Variant(45366).toDate(), 45366);
 }
 
-TEST(Variant, CurrencyIsExactToFourDecimals) {
+TEST(Variant, CurrencyIsExactToFourDecimals)
+{
     EXPECT_EQ(Currency::fromDouble(1.23455).raw, 12346);  // nearest; the binary value lies above the half
     EXPECT_EQ(Currency::fromDouble(0.00015).raw, 1);      // the binary value lies below the half
     EXPECT_EQ(Currency::fromDouble(-2.5).raw, -25000);
@@ -183,7 +206,8 @@ TEST(Variant, CurrencyIsExactToFourDecimals) {
     EXPECT_THROW(Variant(std::numeric_limits<int64_t>::max()).toCurrency(), EVariantError);
 }
 
-TEST(Variant, AsTypeChecksTheTargetRange) {
+TEST(Variant, AsTypeChecksTheTargetRange)
+{
     EXPECT_EQ(Variant(200).asType(varByte).vtype(), varByte);
     EXPECT_THROW(Variant(300).asType(varByte), EVariantError);
     EXPECT_THROW(Variant(-1).asType(varWord), EVariantError);
@@ -194,7 +218,8 @@ TEST(Variant, AsTypeChecksTheTargetRange) {
     EXPECT_EQ(Variant(1).asType(varNull), Variant::null());
 }
 
-TEST(Variant, EqualityComparesNumbersByValue) {
+TEST(Variant, EqualityComparesNumbersByValue)
+{
     EXPECT_EQ(Variant(1), Variant(1.0));
     EXPECT_EQ(Variant(1), Variant(int64_t(1)));
     EXPECT_EQ(Variant::fromByte(7), Variant::fromSmallint(7));
@@ -210,7 +235,8 @@ TEST(Variant, EqualityComparesNumbersByValue) {
     EXPECT_NE(Variant::fromObject(t), Variant::fromObject(std::make_shared<Thing>()));
 }
 
-TEST(Variant, TwoDimensionalArrayFromOne) {
+TEST(Variant, TwoDimensionalArrayFromOne)
+{
     // The structure-id array: rows from 1, columns 1 and 2.
     Variant a = Variant::createArray(varVariant, {{1, 3}, {1, 2}});
     EXPECT_EQ(a.dimCount(), 2);
@@ -234,7 +260,8 @@ TEST(Variant, TwoDimensionalArrayFromOne) {
     EXPECT_EQ(Variant(5).dimCount(), 0);
 }
 
-TEST(Variant, TypedArraysConvertWhatIsStored) {
+TEST(Variant, TypedArraysConvertWhatIsStored)
+{
     Variant a = Variant::createArray(varInteger, {{0, 2}});
     EXPECT_EQ(a.at(0).vtype(), varInteger);
     a.set(1, "12");
@@ -251,7 +278,8 @@ TEST(Variant, TypedArraysConvertWhatIsStored) {
     EXPECT_EQ(Variant::createArray(varVariant, {{0, -1}}).elementCount(), 0);
 }
 
-TEST(Variant, ByteArraysAreCompactAndKeepTheirBound) {
+TEST(Variant, ByteArraysAreCompactAndKeepTheirBound)
+{
     const QByteArray raw("\x00\x01\xff", 3);
     Variant b = Variant::fromBytes(raw, 1);
     EXPECT_TRUE(b.isByteArray());
@@ -270,7 +298,8 @@ TEST(Variant, ByteArraysAreCompactAndKeepTheirBound) {
     EXPECT_EQ(Variant::fromBytes(QByteArray()).highBound(), -1);
 }
 
-TEST(Variant, RedimKeepsElementsOfTheLastDimension) {
+TEST(Variant, RedimKeepsElementsOfTheLastDimension)
+{
     // Column 0..3, rows 0..m: rows are added by re-dimensioning the last dimension.
     Variant a = Variant::createArray(varVariant, {{0, 3}, {0, 0}});
     a.set(0, 0, "root");
@@ -292,7 +321,8 @@ TEST(Variant, RedimKeepsElementsOfTheLastDimension) {
     EXPECT_EQ(b.toBytes(), QByteArray("a"));
 }
 
-TEST(Variant, ReshapeKeepsCommonElements) {
+TEST(Variant, ReshapeKeepsCommonElements)
+{
     Variant a = Variant::createArray(varVariant, {{1, 2}, {1, 2}});
     a.set(1, 1, 11);
     a.set(2, 1, 21);
@@ -306,7 +336,8 @@ TEST(Variant, ReshapeKeepsCommonElements) {
     EXPECT_THROW(a.reshape({{1, 2}}), EVariantError);
 }
 
-TEST(Variant, CopiesOfAnArrayAreIndependent) {
+TEST(Variant, CopiesOfAnArrayAreIndependent)
+{
     Variant a = Variant::arrayOf({1, 2, 3});
     Variant b = a;
     b.set(0, "changed");
@@ -328,7 +359,8 @@ TEST(Variant, CopiesOfAnArrayAreIndependent) {
     EXPECT_EQ(outer.at(0).at(1), Variant(2));
 }
 
-TEST(Variant, ArrayEqualityIncludesBoundsAndType) {
+TEST(Variant, ArrayEqualityIncludesBoundsAndType)
+{
     EXPECT_EQ(Variant::arrayOf({1, "a"}), Variant::arrayOf({1, "a"}));
     EXPECT_NE(Variant::arrayOf({1, "a"}), Variant::arrayOf({1, "b"}));
     EXPECT_NE(Variant::fromBytes("ab", 0), Variant::fromBytes("ab", 1));
@@ -340,7 +372,8 @@ TEST(Variant, ArrayEqualityIncludesBoundsAndType) {
     EXPECT_NE(ints, vars);
 }
 
-TEST(Variant, ObjectsAreSharedReferences) {
+TEST(Variant, ObjectsAreSharedReferences)
+{
     auto t = std::make_shared<Thing>();
     Variant v = Variant::fromObject(t);
     EXPECT_TRUE(v.isObject());
@@ -354,7 +387,8 @@ TEST(Variant, ObjectsAreSharedReferences) {
     EXPECT_EQ(arr.at(0).toObject(), t);
 }
 
-TEST(Variant, TypeNamesAsThePlatformWroteThem) {
+TEST(Variant, TypeNamesAsThePlatformWroteThem)
+{
     EXPECT_EQ(VarTypeAsText(varOleStr), QStringLiteral("OleStr"));
     EXPECT_EQ(VarTypeAsText(VarType(varArray | varByte)), QStringLiteral("Array Byte"));
     EXPECT_EQ(VarTypeAsText(varUInt64), QStringLiteral("UInt64"));

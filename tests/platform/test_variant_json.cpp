@@ -14,7 +14,10 @@
 #include <map>
 
 // Readable QString values in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -26,14 +29,16 @@ public:
 // A session's object table in miniature: ids are the order of first appearance.
 class FakeRegistry : public ObjectRegistry {
 public:
-    int64_t idOf(const std::shared_ptr<AutomationObject>& obj) override {
+    int64_t idOf(const std::shared_ptr<AutomationObject>& obj) override
+    {
         for (size_t i = 0; i < objects.size(); ++i)
             if (objects[i] == obj)
                 return int64_t(i);
         objects.push_back(obj);
         return int64_t(objects.size() - 1);
     }
-    std::shared_ptr<AutomationObject> objectOf(int64_t id) override {
+    std::shared_ptr<AutomationObject> objectOf(int64_t id) override
+    {
         if (id < 0 || id >= int64_t(objects.size()))
             throw Exception(QStringLiteral("Объект %1 не найден").arg(id));
         return objects[size_t(id)];
@@ -41,19 +46,22 @@ public:
     std::vector<std::shared_ptr<AutomationObject>> objects;
 };
 
-QString compact(const QJsonValue& v) {
+QString compact(const QJsonValue& v)
+{
     QJsonArray wrap{v};
     QString s = QString::fromUtf8(QJsonDocument(wrap).toJson(QJsonDocument::Compact));
     return s.mid(1, s.size() - 2);
 }
 
 // Through the text form, as on the wire.
-Variant throughText(const Variant& v, ObjectRegistry* reg = nullptr) {
+Variant throughText(const Variant& v, ObjectRegistry* reg = nullptr)
+{
     const QByteArray text = QJsonDocument(QJsonArray{variantToJson(v, reg)}).toJson(QJsonDocument::Compact);
     return variantFromJson(QJsonDocument::fromJson(text).array().at(0), reg);
 }
 
-bool sameBits(const Variant& a, const Variant& b) {
+bool sameBits(const Variant& a, const Variant& b)
+{
     if (a.vtype() != b.vtype())
         return false;
     if (a.vtype() == varDouble || a.vtype() == varDate || a.vtype() == varSingle) {
@@ -63,7 +71,8 @@ bool sameBits(const Variant& a, const Variant& b) {
     return a == b;
 }
 
-Variant structureIds() {
+Variant structureIds()
+{
     Variant a = Variant::createArray(varVariant, {{1, 2}, {1, 2}});
     a.set(1, 1, 101);
     a.set(1, 2, Variant::fromBytes(QByteArray(13, '\x01')));
@@ -72,7 +81,8 @@ Variant structureIds() {
     return a;
 }
 
-TEST(VariantJson, EveryKindComesBackEqualAndOfTheSameType) {
+TEST(VariantJson, EveryKindComesBackEqualAndOfTheSameType)
+{
     Variant typed = Variant::createArray(varDouble, {{-1, 1}});
     typed.set(-1, 3.0);
     typed.set(0, -0.5);
@@ -134,12 +144,14 @@ TEST(VariantJson, EveryKindComesBackEqualAndOfTheSameType) {
     };
     for (const Variant& v : cases) {
         const Variant back = throughText(v);
-        EXPECT_TRUE(sameBits(back, v)) << v.debugText().toStdString() << " -> " << compact(variantToJson(v)).toStdString()
-                                       << " -> " << back.debugText().toStdString();
+        EXPECT_TRUE(sameBits(back, v)) << v.debugText().toStdString() << " -> "
+                                       << compact(variantToJson(v)).toStdString() << " -> "
+                                       << back.debugText().toStdString();
     }
 }
 
-TEST(VariantJson, CommonKindsArePlainJson) {
+TEST(VariantJson, CommonKindsArePlainJson)
+{
     struct Case {
         Variant v;
         const char* json;
@@ -167,13 +179,15 @@ TEST(VariantJson, CommonKindsArePlainJson) {
         {Variant::fromBytes("abc", 1), "{\"$type\":\"bytes\",\"base64\":\"YWJj\",\"low\":1}"},
         {structureIds(), "{\"$type\":\"array\",\"bounds\":[[1,2],[1,2]],\"elem\":\"variant\",\"items\":"
                          "[[101,{\"$type\":\"bytes\",\"base64\":\"AQEBAQEBAQEBAQEBAQ==\"}],[102,null]]}"},
-        {Variant::createArray(varInteger, {{1, 2}}), "{\"$type\":\"array\",\"bounds\":[[1,2]],\"elem\":\"integer\",\"items\":[0,0]}"},
+        {Variant::createArray(varInteger, {{1, 2}}),
+         "{\"$type\":\"array\",\"bounds\":[[1,2]],\"elem\":\"integer\",\"items\":[0,0]}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(compact(variantToJson(c.v)), QString::fromUtf8(c.json)) << c.v.debugText().toStdString();
 }
 
-TEST(VariantJson, ClientFormsThatAreAccepted) {
+TEST(VariantJson, ClientFormsThatAreAccepted)
+{
     auto parse = [](const char* text) {
         return variantFromJson(QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0));
     };
@@ -195,7 +209,8 @@ TEST(VariantJson, ClientFormsThatAreAccepted) {
     EXPECT_EQ(parse("{\"$type\":\"bytes\",\"base64\":\"\"}").toBytes(), QByteArray());
 }
 
-TEST(VariantJson, MalformedInputIsRefusedWithAReason) {
+TEST(VariantJson, MalformedInputIsRefusedWithAReason)
+{
     const char* bad[] = {
         "{}",
         "{\"$type\":\"nonsense\"}",
@@ -234,7 +249,8 @@ TEST(VariantJson, MalformedInputIsRefusedWithAReason) {
     EXPECT_THROW(variantFromJson(QJsonDocument::fromJson("[" + deep + "]").array().at(0)), EVariantError);
 }
 
-TEST(VariantJson, ObjectReferencesTravelAsRegistryIds) {
+TEST(VariantJson, ObjectReferencesTravelAsRegistryIds)
+{
     FakeRegistry reg;
     auto a = std::make_shared<Thing>();
     auto b = std::make_shared<Thing>();
@@ -249,7 +265,8 @@ TEST(VariantJson, ObjectReferencesTravelAsRegistryIds) {
     EXPECT_EQ(back.at(2).toObject(), a);
     // Without a registry, references cannot travel; a nil reference can.
     EXPECT_THROW(variantToJson(Variant::fromObject(a)), EVariantError);
-    EXPECT_EQ(compact(variantToJson(Variant::fromObject(nullptr))), QStringLiteral("{\"$type\":\"object\",\"id\":null}"));
+    EXPECT_EQ(compact(variantToJson(Variant::fromObject(nullptr))),
+              QStringLiteral("{\"$type\":\"object\",\"id\":null}"));
     EXPECT_EQ(variantFromJson(variantToJson(Variant::fromObject(nullptr))).toObject(), nullptr);
     // An id the session does not know is the registry's error.
     QJsonObject unknown{{QStringLiteral("$type"), QStringLiteral("object")}, {QStringLiteral("id"), 99}};

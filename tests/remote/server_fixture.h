@@ -66,9 +66,8 @@ inline void addTestUsers(Connection& c)
                           {"B", u.blocked}});
     }
     // Enterprise 20 of railway 17 (the user with level id 20).
-    ExecuteStatement(c,
-                     "INSERT INTO IC01.PH_PRED (PRED_ID, DOR_KOD, DATE_ND, DATE_KD) VALUES (20, 17, '2000-01-01', "
-                     "'9999-12-31')");
+    ExecuteStatement(c, "INSERT INTO IC01.PH_PRED (PRED_ID, DOR_KOD, DATE_ND, DATE_KD) VALUES (20, 17, '2000-01-01', "
+                        "'9999-12-31')");
 }
 
 // One server home on one engine.

@@ -31,10 +31,12 @@ protected:
     void SetUp() override
     {
         log.setCurrentDate(Clock::today());
-        ExecuteStatement(c, "INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, C_ZUVO, DATE_ND, DATE_KD) "
-                            "VALUES (7, :H, 101, '2000-01-01', '9999-12-31')",
+        ExecuteStatement(c,
+                         "INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, C_ZUVO, DATE_ND, DATE_KD) "
+                         "VALUES (7, :H, 101, '2000-01-01', '9999-12-31')",
                          {{"H", Variant::fromBytes(kKey)}});
-        ExecuteStatement(c, "INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, MESTO, KAT) VALUES (7, :H, 1, 'опора', 2)",
+        ExecuteStatement(c,
+                         "INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, MESTO, KAT) VALUES (7, :H, 1, 'опора', 2)",
                          {{"H", Variant::fromBytes(kKey)}});
         for (int n = 1; n <= 2; ++n)
             ExecuteStatement(c, "INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL) VALUES (7, :H, 1, :N, 5)",
@@ -92,9 +94,11 @@ TEST_P(ChangeLog, DeletingARecordLogsItAndEveryCascadedChildUnderOneEvent)
 
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG"), 4);  // the defect, 2 characteristics, 1 measurement
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG WHERE EVENT_ID = " + QString::number(event) +
-                     " AND C_CHANGE = 20"), 4);
+                     " AND C_CHANGE = 20"),
+              4);
     const int defTab = scalar("SELECT TAB_ID FROM IPI0.I_TABLES WHERE TAB_NAME = 'I_DEF'");
-    const QString pk = value("SELECT PK_VALUES FROM IPI0.I_CHANGE_LOG WHERE TAB_ID = " + QString::number(defTab)).toString();
+    const QString pk =
+        value("SELECT PK_VALUES FROM IPI0.I_CHANGE_LOG WHERE TAB_ID = " + QString::number(defTab)).toString();
     EXPECT_EQ(pk, PkValuesText({"7", QString::fromLatin1(kKey), "1"}));
     // The defect's fields: the text as OLD_BLOB, the numbers as OLD_NUM, nothing new.
     const int change = scalar("SELECT CHANGE_ID FROM IPI0.I_CHANGE_LOG WHERE TAB_ID = " + QString::number(defTab));
@@ -142,8 +146,9 @@ TEST_P(ChangeLog, StampsMarkTheStructureWhenItsCurrentRowsChange)
     };
     auto clear = [&] { ExecuteStatement(c, "UPDATE IPI0.I_ZUVO SET BAL_SOD = NULL, BAL_OTS = NULL"); };
     auto addBridgeRow = [&](const char* from) {
-        ExecuteStatement(c, "INSERT INTO IPI0.I_MOSTTR (I_ZUVO, H_I_ZUVO, DATE_ND, DATE_KD) VALUES (7, :H, :D, '9999-12-31')",
-                         {{"H", Variant::fromBytes(kKey)}, {"D", from}});
+        ExecuteStatement(
+            c, "INSERT INTO IPI0.I_MOSTTR (I_ZUVO, H_I_ZUVO, DATE_ND, DATE_KD) VALUES (7, :H, :D, '9999-12-31')",
+            {{"H", Variant::fromBytes(kKey)}, {"D", from}});
     };
 
     log.stampScoreColumns("IPI0.I_MOSTTR", 7, false);  // the first current row
@@ -155,7 +160,7 @@ TEST_P(ChangeLog, StampsMarkTheStructureWhenItsCurrentRowsChange)
     addBridgeRow("2001-01-01");
     log.stampScoreColumns("I_MOSTTR", 7, false);  // a third row changes nothing
     EXPECT_TRUE(stamps().first.isNull());
-    log.stampScoreColumns("I_MOSTTR", 7, true);   // deleting one of two
+    log.stampScoreColumns("I_MOSTTR", 7, true);  // deleting one of two
     EXPECT_FALSE(stamps().first.isNull());
 
     clear();
@@ -255,7 +260,8 @@ TEST_P(ChangeLog, LogDataChangeReadsTheProvidersDelta)
     DeltaBuilder b({makePacketField("I_ZUVO", ftInteger), makePacketField("H_I_ZUVO", ftVarBytes, 13),
                     makePacketField("I_DEF", ftInteger), makePacketField("MESTO", ftString, 255),
                     makePacketField("KAT", ftSmallint)});
-    b.addModified({7, Variant::fromBytes(kKey), 1, "опора", Variant::fromSmallint(2)}, {{"KAT", Variant::fromSmallint(3)}});
+    b.addModified({7, Variant::fromBytes(kKey), 1, "опора", Variant::fromSmallint(2)},
+                  {{"KAT", Variant::fromSmallint(3)}});
     const QJsonValue packet = variantToJson(Variant::fromBytes(b.finish()));
     const QJsonObject r = call(app, "LogDataChange", {packet, "IPI0.I_DEF", 31, 7}).json.toObject();
     EXPECT_EQ(r["out"].toObject()["result"].toString(), "");

@@ -44,16 +44,20 @@ public:
         thread_.start();
         QObject ctx;
         ctx.moveToThread(&thread_);
-        QMetaObject::invokeMethod(&ctx, [this, env] {
-            service_ = new ClientService(env);
-            service_->start(QHostAddress::LocalHost, 0);
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &ctx,
+            [this, env] {
+                service_ = new ClientService(env);
+                service_->start(QHostAddress::LocalHost, 0);
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~ServiceHost()
     {
         QObject ctx;
         ctx.moveToThread(&thread_);
-        QMetaObject::invokeMethod(&ctx, [this] { delete service_; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &ctx, [this] { delete service_; }, Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
@@ -117,7 +121,8 @@ TEST(ClientService, HundredClientsAtOnceLeaveNothingBehind)
                 while (ready.load() < kClients)  // all connected before anyone logs in
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 const Variant r = variantFromJson(
-                    c.call("ConnectAs", {"admin", "secret", QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), "h"}, 60000));
+                    c.call("ConnectAs",
+                           {"admin", "secret", QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), "h"}, 60000));
                 if (r.at(1).toInt() == 2)
                     ++admitted;
                 c.close();

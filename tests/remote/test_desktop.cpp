@@ -26,7 +26,8 @@ struct Desktop : ::testing::Test {
             int user, zuvo;
             const char* number;
             const char* up;
-        } rows[] = {{1, 101, "12", "Казань"}, {1, 102, "9", "Аркуль"}, {1, 103, "100", "Казань"}, {3, 104, "1", "Чита"}};
+        } rows[] = {
+            {1, 101, "12", "Казань"}, {1, 102, "9", "Аркуль"}, {1, 103, "100", "Казань"}, {3, 104, "1", "Чита"}};
         for (const auto& r : rows)
             ExecuteStatement(home.db.connection,
                              "INSERT INTO IPI0.I_DESKTOP (USER_ID, I_ZUVO, N_ZUVO, UP) VALUES (:U, :Z, :N, :UP)",
@@ -69,8 +70,8 @@ TEST_F(Desktop, TheSortedDesktopOfTheUser)
 
 TEST_F(Desktop, ASortOrderIsColumnsOfTheDesktopOnly)
 {
-    for (const char* bad : {"N_ZUVO; DELETE FROM IPI0.I_DESKTOP", "(SELECT 1)", "PASSWORD", "15", "N_ZUVO --",
-                            "I_ZUVO, ", "X.N_ZUVO"}) {
+    for (const char* bad :
+         {"N_ZUVO; DELETE FROM IPI0.I_DESKTOP", "(SELECT 1)", "PASSWORD", "15", "N_ZUVO --", "I_ZUVO, ", "X.N_ZUVO"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(DesktopOrderBy(bad), EDesktopError);
     }

@@ -49,7 +49,8 @@ TEST_F(DirectoryLogin, TheDirectoryUserIsWrittenAndAdmitted)
     EXPECT_EQ(directory.lastProgId, 17);
     EXPECT_EQ(directory.disconnects.load(), 1);
     Query q(home.db.connection);
-    q.setSql("SELECT \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, L_NAME, REG_DATE FROM IPI0.I_USERS WHERE USER_ID = 500");
+    q.setSql(
+        "SELECT \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, L_NAME, REG_DATE FROM IPI0.I_USERS WHERE USER_ID = 500");
     q.open();
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_TRUE(q.field(0).isNull());  // the directory's password is not stored

@@ -32,7 +32,9 @@ OperationRegistry demoRegistry()
     r.method("Upper", SessionNeed::Any, {{"S", ArgType::Text}},
              [](DispatchTarget&, std::vector<Variant>& a) { return Variant(a[0].toString().toUpper()); });
     r.procedure("Swap", SessionNeed::Any,
-                {{"X", ArgType::Any, ArgMode::Var}, {"Y", ArgType::Any, ArgMode::Var}, {"Count", ArgType::Integer, ArgMode::Out}},
+                {{"X", ArgType::Any, ArgMode::Var},
+                 {"Y", ArgType::Any, ArgMode::Var},
+                 {"Count", ArgType::Integer, ArgMode::Out}},
                 [](DispatchTarget&, std::vector<Variant>& a) {
                     std::swap(a[0], a[1]);
                     a[2] = Variant(2);
@@ -50,9 +52,9 @@ OperationRegistry demoRegistry()
     });
     bool flag = false;
     auto state = std::make_shared<bool>(flag);
-    r.property("Flag", SessionNeed::Any, ArgType::Boolean,
-               [state](DispatchTarget&) { return Variant(*state); },
-               [state](DispatchTarget&, const Variant& v) { *state = v.toBool(); });
+    r.property(
+        "Flag", SessionNeed::Any, ArgType::Boolean, [state](DispatchTarget&) { return Variant(*state); },
+        [state](DispatchTarget&, const Variant& v) { *state = v.toBool(); });
     return r;
 }
 

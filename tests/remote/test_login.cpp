@@ -41,7 +41,8 @@ TEST_P(Login, AdmittedUserGetsTheResultASessionRowAndAPlaceInTheOnlineList)
     EXPECT_EQ(call(*app, "UserID").value.toInt(), 1);
 
     Query q(home.db.connection);
-    q.setSql("SELECT SESSION_ID, USER_ID, USER_LOGOUT, APPLICATION_ID, HOST_NAME, IP_ADDRESS, USER_LOGIN FROM IPI0.I_SESSIONS");
+    q.setSql("SELECT SESSION_ID, USER_ID, USER_LOGOUT, APPLICATION_ID, HOST_NAME, IP_ADDRESS, USER_LOGIN FROM "
+             "IPI0.I_SESSIONS");
     q.open();
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_EQ(q.fieldByName("SESSION_ID").value().toInt(), app->sessionId());
@@ -133,8 +134,10 @@ TEST_P(Login, ConnectingRepairsTheNameOfTheScoreTable)
     ExecuteStatement(home.db.connection, "UPDATE IPI0.S_NAMES SET TABLE_NAME = 'SESS.I_ZUVO_BAL' WHERE TABLE_ID = 15");
     auto app = newObject();
     call(*app, "ConnectAs", {"admin", "secret"});
-    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_ID = 15 AND TABLE_NAME = 'SESS.I_ZUVO_BAL'"), 0);
-    EXPECT_GT(home.scalar("SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_ID = 15 AND TABLE_NAME = 'IPI0.I_ZUVO_BAL'"), 0);
+    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_ID = 15 AND TABLE_NAME = 'SESS.I_ZUVO_BAL'"),
+              0);
+    EXPECT_GT(home.scalar("SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_ID = 15 AND TABLE_NAME = 'IPI0.I_ZUVO_BAL'"),
+              0);
     // The metadata: I_ZUVO (table 1) carries DATE_ND, the users' desktop does not.
     EXPECT_TRUE(app->isVersionedTable(1));
     EXPECT_FALSE(app->isVersionedTable(15));
@@ -173,7 +176,8 @@ TEST_P(Login, RequestUserInfoGivesTheDatabaseLoginToTheAdmittedSession)
     EXPECT_EQ(variantFromJson(out["SessionId"]).toInt(), app->sessionId());
     EXPECT_EQ(out["RailwayId"].toString(), "*");
     EXPECT_EQ(variantFromJson(out["ChangeLogEnabled"]).toBool(), false);
-    const QJsonObject ex = call(*app, "RequestUserInfoEx", {QJsonObject{}, "", "", ""}).json.toObject()["out"].toObject();
+    const QJsonObject ex =
+        call(*app, "RequestUserInfoEx", {QJsonObject{}, "", "", ""}).json.toObject()["out"].toObject();
     EXPECT_EQ(ex["UserInfo"].toObject()["Name"].toString(), "Иванов Иван Иванович");
     EXPECT_EQ(ex["UserInfo"].toObject()["StatusID"].toInt(), 30);
 }
@@ -189,7 +193,8 @@ TEST_P(Login, DirectConnectReopensTheOwnDatabaseAndKeepsTheUser)
     EXPECT_EQ(app->userRecord().statusId, 20);
     EXPECT_EQ(app->userRecord().levelId, 20);
     const QString other = call(*app, "DirectConnect", {"OTHER", "x", "y", raise}).value.toString();
-    EXPECT_TRUE(other.startsWith("Ошибка при повторном соединении с базой данных. Системное сообщение:\r\n")) << other.toStdString();
+    EXPECT_TRUE(other.startsWith("Ошибка при повторном соединении с базой данных. Системное сообщение:\r\n"))
+        << other.toStdString();
     EXPECT_TRUE(app->isAdmitted());
 }
 
@@ -203,7 +208,8 @@ TEST_P(Login, UnreachableDatabaseIsReportedAndLeavesTheObjectLoggedOut)
     };
     auto app = newObject();
     const QString msg = callError(*app, "ConnectAs", {"admin", "secret"});
-    EXPECT_TRUE(msg.startsWith("Не удалось соединится с базой данных.\r\nСообщение об ошибке: \r\n")) << msg.toStdString();
+    EXPECT_TRUE(msg.startsWith("Не удалось соединится с базой данных.\r\nСообщение об ошибке: \r\n"))
+        << msg.toStdString();
     EXPECT_FALSE(app->isAdmitted());
     const QString report = call(*app, "GetLastError").value.toString();
     EXPECT_TRUE(report.contains("Метод: ConnectAs_P ii=2,1")) << report.toStdString();

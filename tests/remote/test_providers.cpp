@@ -33,17 +33,21 @@ protected:
         // Structure 1700001: a version that ended at the start of this year and the
         // current one; a water-course row for each.
         const QString today = QDate::currentDate().toString(Qt::ISODate);
-        ExecuteStatement(c, "INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, C_ZUVO, N_ZUVO, DATE_ND, DATE_KD) "
-                            "VALUES (1700001, :H, 10, '1', '2000-01-01', :D)",
+        ExecuteStatement(c,
+                         "INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, C_ZUVO, N_ZUVO, DATE_ND, DATE_KD) "
+                         "VALUES (1700001, :H, 10, '1', '2000-01-01', :D)",
                          {{"H", Variant::fromBytes(kOld)}, {"D", today}});
-        ExecuteStatement(c, "INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, C_ZUVO, N_ZUVO, DATE_ND, DATE_KD) "
-                            "VALUES (1700001, :H, 10, '1', :D, '9999-12-31')",
+        ExecuteStatement(c,
+                         "INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, C_ZUVO, N_ZUVO, DATE_ND, DATE_KD) "
+                         "VALUES (1700001, :H, 10, '1', :D, '9999-12-31')",
                          {{"H", Variant::fromBytes(kNow)}, {"D", today}});
-        ExecuteStatement(c, "INSERT INTO IPI0.I_MVOD (I_ZUVO, H_I_ZUVO, UBB, NAL, DATE_ND, DATE_KD) "
-                            "VALUES (1700001, :H, 1.5, 0, '2000-01-01', :D)",
+        ExecuteStatement(c,
+                         "INSERT INTO IPI0.I_MVOD (I_ZUVO, H_I_ZUVO, UBB, NAL, DATE_ND, DATE_KD) "
+                         "VALUES (1700001, :H, 1.5, 0, '2000-01-01', :D)",
                          {{"H", Variant::fromBytes(kOld)}, {"D", today}});
-        ExecuteStatement(c, "INSERT INTO IPI0.I_MVOD (I_ZUVO, H_I_ZUVO, UBB, NAL, DATE_ND, DATE_KD) "
-                            "VALUES (1700001, :H, 2.5, 1, :D, '9999-12-31')",
+        ExecuteStatement(c,
+                         "INSERT INTO IPI0.I_MVOD (I_ZUVO, H_I_ZUVO, UBB, NAL, DATE_ND, DATE_KD) "
+                         "VALUES (1700001, :H, 2.5, 1, :D, '9999-12-31')",
                          {{"H", Variant::fromBytes(kNow)}, {"D", today}});
         ASSERT_EQ(ints(call(*app, "ConnectAs", {"admin", "secret"}).value)[0], 2);
     }
@@ -91,7 +95,8 @@ TEST_P(TableDataOps, DataRequestGivesTheCurrentRowsAndCaptionsPlainAndCompressed
     EXPECT_TRUE(variantFromJson(call(*app, "AS_GetProviderNames").json).elements().size() >= 8u);
 
     call(*app, "FreeProvider", {name});
-    EXPECT_TRUE(callError(*app, "AS_DataRequest", {name, QJsonArray{1700001, "I_MVOD"}}).startsWith("Поставщик не экспортирован"));
+    EXPECT_TRUE(callError(*app, "AS_DataRequest", {name, QJsonArray{1700001, "I_MVOD"}})
+                    .startsWith("Поставщик не экспортирован"));
     call(*app, "FreeProvider", {name});  // unknown now: nothing
     call(*app, "FreeProvider", {""});
 }
@@ -109,7 +114,8 @@ TEST_P(TableDataOps, ApplyUpdatesChangesTheRowAndLogsItWhenTheChangeLogIsOn)
     const CallResult applied = call(*app, "AS_ApplyUpdates", {name, json(Variant::fromBytes(b.finish())), 0});
     EXPECT_EQ(outOf(applied)["ErrorCount"].toInt(), 0);
     EXPECT_TRUE(resultOf(applied).isNull());
-    const Variant ubb = SelectValue(home.db.connection, "SELECT UBB FROM IPI0.I_MVOD WHERE I_ZUVO = 1700001 AND DATE_KD = '9999-12-31'");
+    const Variant ubb = SelectValue(home.db.connection,
+                                    "SELECT UBB FROM IPI0.I_MVOD WHERE I_ZUVO = 1700001 AND DATE_KD = '9999-12-31'");
     EXPECT_EQ(ubb.toDouble(), 4.75);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_EVENTS"), eventsBefore + 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG WHERE C_CHANGE = 30"), 1);
@@ -117,15 +123,19 @@ TEST_P(TableDataOps, ApplyUpdatesChangesTheRowAndLogsItWhenTheChangeLogIsOn)
 
     // With the log off the event is still registered, and no change row is written.
     call(*app, "set_ChangeLogEnabled", {false});
-    const DataPacket now = DataPacket::decode(packetBytesOf(call(*app, "AS_DataRequest", {name, QJsonArray{1700001, "I_MVOD"}}).value.at(1)));
+    const DataPacket now = DataPacket::decode(
+        packetBytesOf(call(*app, "AS_DataRequest", {name, QJsonArray{1700001, "I_MVOD"}}).value.at(1)));
     DeltaBuilder b2(now.fields);
     b2.addModified(now.rows[0].values, {{"NAL", Variant(0)}});
-    EXPECT_EQ(outOf(call(*app, "AS_ApplyUpdates", {name, json(Variant::fromBytes(b2.finish())), -1}))["ErrorCount"].toInt(), 0);
+    EXPECT_EQ(
+        outOf(call(*app, "AS_ApplyUpdates", {name, json(Variant::fromBytes(b2.finish())), -1}))["ErrorCount"].toInt(),
+        0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_EVENTS"), eventsBefore + 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG WHERE C_CHANGE = 30"), 1);
 
     // An empty delta changes nothing; a stale one fails its record and says so.
-    const CallResult stale = call(*app, "AS_ApplyUpdates", {name, json(Variant::fromBytes(DeltaBuilder(now.fields).finish())), 0});
+    const CallResult stale =
+        call(*app, "AS_ApplyUpdates", {name, json(Variant::fromBytes(DeltaBuilder(now.fields).finish())), 0});
     EXPECT_EQ(outOf(stale)["ErrorCount"].toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_EVENTS"), eventsBefore + 2);  // an empty delta is no event
     DeltaBuilder b3(now.fields);
@@ -141,8 +151,9 @@ TEST_P(TableDataOps, GetRecordsWithTheClientsCommandText)
 {
     const QString name = call(*app, "ProviderRequestQuery").value.toString();
     const QJsonArray params{QJsonArray{"Z", 1700001}};
-    const CallResult r = call(*app, "AS_GetRecords",
-                              {name, -1, QJsonValue(), 1, "SELECT UBB FROM IPI0.I_MVOD WHERE I_ZUVO = :Z ORDER BY UBB", params});
+    const CallResult r =
+        call(*app, "AS_GetRecords",
+             {name, -1, QJsonValue(), 1, "SELECT UBB FROM IPI0.I_MVOD WHERE I_ZUVO = :Z ORDER BY UBB", params});
     EXPECT_EQ(outOf(r)["RecsOut"].toInt(), 2);
     const DataPacket p = DataPacket::decode(packetBytesOf(resultOf(r)));
     ASSERT_EQ(p.rows.size(), 2u);
@@ -151,22 +162,26 @@ TEST_P(TableDataOps, GetRecordsWithTheClientsCommandText)
     // A named lookup is read-only.
     const QString lookup = call(*app, "ProviderRequest2", {"S_ZUVO"}).value.toString();
     EXPECT_TRUE(lookup.startsWith("Pr_S_ZUVO"));
-    const QString ro = callError(*app, "AS_ApplyUpdates", {lookup, json(Variant::fromBytes(DeltaBuilder({}).finish())), 0});
+    const QString ro =
+        callError(*app, "AS_ApplyUpdates", {lookup, json(Variant::fromBytes(DeltaBuilder({}).finish())), 0});
     EXPECT_TRUE(ro.contains("только для чтения")) << ro.toStdString();
 }
 
 TEST_P(TableDataOps, QueriesValuesMetadataPreferencesAndBuffers)
 {
-    const Variant packet = call(*app, "QueryExecute", {"SELECT I_ZUVO, UBB FROM IPI0.I_MVOD WHERE I_ZUVO = :Z AND UBB > :U",
-                                                       QJsonArray{int(ftInteger), 1700001, int(ftFloat), 2.0}})
+    const Variant packet = call(*app, "QueryExecute",
+                                {"SELECT I_ZUVO, UBB FROM IPI0.I_MVOD WHERE I_ZUVO = :Z AND UBB > :U",
+                                 QJsonArray{int(ftInteger), 1700001, int(ftFloat), 2.0}})
                                .value;
     const DataPacket p = DataPacket::decode(packetBytesOf(packet));
     ASSERT_EQ(p.rows.size(), 1u);
     EXPECT_EQ(p.rows[0].values[1].toDouble(), 2.5);
     EXPECT_TRUE(call(*app, "QueryExecute", {"SELECT * FROM IPI0.S_ZUVO", true}).value.toBytes().startsWith("BZIP0001"));
-    EXPECT_EQ(call(*app, "GetSQLValue", {"SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE DATE_KD > :CURR_DATE"}).value.toInt(), 1);
+    EXPECT_EQ(call(*app, "GetSQLValue", {"SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE DATE_KD > :CURR_DATE"}).value.toInt(),
+              1);
     EXPECT_TRUE(call(*app, "GetSQLValue", {"SELECT N_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO = -5"}).value.isNull());
-    EXPECT_EQ(call(*app, "GetNSIValue", {"IPI0.S_ZUVO", 110, "C_ZUVO", "N_ZUVO"}).value.toString(), "Железобетонная труба");
+    EXPECT_EQ(call(*app, "GetNSIValue", {"IPI0.S_ZUVO", 110, "C_ZUVO", "N_ZUVO"}).value.toString(),
+              "Железобетонная труба");
     EXPECT_FALSE(call(*app, "DeleteTempTable", {"IPI0.I_ZUVO"}).value.toBool());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_ZUVO"), 2);
 

@@ -34,7 +34,8 @@ TEST_F(ServerObject, AnswersWithoutALogin)
     EXPECT_EQ(app.middleName, "№" + QString::number(app.threadId()));
     EXPECT_FALSE(app.database().isOpen());
     EXPECT_EQ(app.threadProgress, -9999);
-    EXPECT_EQ(callError(app, "OnlineUsersList"), "Операция OnlineUsersList недоступна: пользователь не вошел в систему");
+    EXPECT_EQ(callError(app, "OnlineUsersList"),
+              "Операция OnlineUsersList недоступна: пользователь не вошел в систему");
 }
 
 TEST_F(ServerObject, TreeCachingReachesTheChangeLog)

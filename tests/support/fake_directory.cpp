@@ -48,9 +48,9 @@ public:
             return variantToJson(user_->dbPassword);
         if (m == QLatin1String("UserInfo")) {
             const FakeDirectoryUser& u = *user_;
-            return variantToJson(Variant::arrayOf(
-                {u.railway, u.level, u.rights, QString(), u.userNumber, u.lastName, u.firstName, u.middleName,
-                 QString(), QString(), 0, u.extraId, 0, QString::number(u.roleCode)}));
+            return variantToJson(
+                Variant::arrayOf({u.railway, u.level, u.rights, QString(), u.userNumber, u.lastName, u.firstName,
+                                  u.middleName, QString(), QString(), 0, u.extraId, 0, QString::number(u.roleCode)}));
         }
         throw ERpcError(RpcCode::MethodNotFound, QStringLiteral("Неизвестная операция: ") + m);
     }
@@ -81,19 +81,25 @@ FakeDirectory::FakeDirectory()
     thread_.start();
     QObject ctx;
     ctx.moveToThread(&thread_);
-    QMetaObject::invokeMethod(&ctx, [this] {
-        server_ = new WsRpcServer([this](const RpcPeer&) { return std::make_unique<DirectorySession>(*this); });
-        server_->start(QHostAddress::LocalHost, 0);
-        port_ = server_->serverPort();
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &ctx,
+        [this] {
+            server_ = new WsRpcServer([this](const RpcPeer&) { return std::make_unique<DirectorySession>(*this); });
+            server_->start(QHostAddress::LocalHost, 0);
+            port_ = server_->serverPort();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 FakeDirectory::~FakeDirectory()
 {
-    QMetaObject::invokeMethod(server_, [this] {
-        server_->shutdown(10000);
-        delete server_;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        server_,
+        [this] {
+            server_->shutdown(10000);
+            delete server_;
+        },
+        Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }

@@ -16,17 +16,19 @@ struct FakeDirectoryUser {
     int roleCode = 4711;
     int railway = 0;
     int level = 0;
-    QString extraId;       // element [11]
-    QString rights;        // element [2]
-    QString alias = QStringLiteral("ZUVO"), dbLogin = QStringLiteral("zuvo_db"), dbPassword = QStringLiteral("db-secret");
-    QString lastName = QStringLiteral("Петров"), firstName = QStringLiteral("Петр"), middleName = QStringLiteral("Петрович");
+    QString extraId;  // element [11]
+    QString rights;   // element [2]
+    QString alias = QStringLiteral("ZUVO"), dbLogin = QStringLiteral("zuvo_db"),
+            dbPassword = QStringLiteral("db-secret");
+    QString lastName = QStringLiteral("Петров"), firstName = QStringLiteral("Петр"),
+            middleName = QStringLiteral("Петрович");
 };
 
 class FakeDirectory {
 public:
     std::map<QString, FakeDirectoryUser> users;
-    std::atomic<int> sessions{0};      // directory sessions open now
-    std::atomic<int> disconnects{0};   // DisConnect calls
+    std::atomic<int> sessions{0};     // directory sessions open now
+    std::atomic<int> disconnects{0};  // DisConnect calls
     QString lastIp, lastProgName;
     int lastProgId = 0;
 

@@ -19,8 +19,14 @@
 namespace zuvo_test {
 
 // The libpq connection string of the test server; empty when none is configured.
-inline QString pgServer() { return qEnvironmentVariable("ZUVO_TEST_PG"); }
-inline bool havePg() { return !pgServer().isEmpty(); }
+inline QString pgServer()
+{
+    return qEnvironmentVariable("ZUVO_TEST_PG");
+}
+inline bool havePg()
+{
+    return !pgServer().isEmpty();
+}
 
 // Runs statements (";"-separated) on a connection of their own, with the server's
 // notices silenced. On failure returns false and puts the server's message in *error.
@@ -30,7 +36,8 @@ inline bool pgExec(const QString& conninfo, const QString& sql, std::string* err
     bool ok = PQstatus(c) == CONNECTION_OK;
     std::string message;
     if (ok) {
-        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
         PGresult* r = PQexec(c, sql.toUtf8().constData());
         const ExecStatusType status = PQresultStatus(r);
         ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
@@ -103,8 +110,7 @@ private:
     }
 };
 
-inline ::testing::Environment* const pgRunDatabaseEnvironment =
-    ::testing::AddGlobalTestEnvironment(new PgRunDatabase);
+inline ::testing::Environment* const pgRunDatabaseEnvironment = ::testing::AddGlobalTestEnvironment(new PgRunDatabase);
 
 // A database of its own for one test, dropped with the object. Throws
 // std::runtime_error with the server's message when it cannot be made.
@@ -143,10 +149,10 @@ private:
 }  // namespace zuvo_test
 
 // Skips the current test when no PostgreSQL server is configured.
-#define ZUVO_REQUIRE_PG()                                                                           \
-    switch (0)                                                                                      \
-    case 0:                                                                                         \
-    default:                                                                                        \
-        if (::zuvo_test::havePg()) {                                                                \
-        } else                                                                                      \
+#define ZUVO_REQUIRE_PG()                                                                                              \
+    switch (0)                                                                                                         \
+    case 0:                                                                                                            \
+    default:                                                                                                           \
+        if (::zuvo_test::havePg()) {                                                                                   \
+        } else                                                                                                         \
             GTEST_SKIP() << "ZUVO_TEST_PG is not set: the PostgreSQL case is skipped"

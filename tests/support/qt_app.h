@@ -25,7 +25,6 @@ private:
     QCoreApplication* app_ = nullptr;  // lives until the process ends
 };
 
-inline ::testing::Environment* const qtAppEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+inline ::testing::Environment* const qtAppEnvironment = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 }  // namespace zuvo_test

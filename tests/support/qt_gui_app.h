@@ -22,7 +22,6 @@ public:
     }
 };
 
-inline ::testing::Environment* const qtGuiAppEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtGuiAppEnvironment);
+inline ::testing::Environment* const qtGuiAppEnvironment = ::testing::AddGlobalTestEnvironment(new QtGuiAppEnvironment);
 
 }  // namespace zuvo_test

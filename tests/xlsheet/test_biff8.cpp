@@ -34,7 +34,7 @@ TBIFF8Font font(const QString& name, int size, bool bold = false, int charset = 
     return f;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Biff8Records, FontRecordFields)
 {
@@ -42,8 +42,18 @@ TEST(Biff8Records, FontRecordFields)
     const TFONTRecord r(&arial);
     EXPECT_EQ(r.Size, 26);
     EXPECT_EQ(bytesOf(r).toHex(), QByteArray("31001a00"
-                                             "c800" "0100" "0000" "bc02" "0000" "00" "00" "cc" "00"
-                                             "05" "01" "41007200690061006c00"));
+                                             "c800"
+                                             "0100"
+                                             "0000"
+                                             "bc02"
+                                             "0000"
+                                             "00"
+                                             "00"
+                                             "cc"
+                                             "00"
+                                             "05"
+                                             "01"
+                                             "41007200690061006c00"));
 }
 
 TEST(Biff8Records, CyrillicFontNamesAreWrittenAsUtf16)
@@ -82,9 +92,9 @@ TEST(Biff8Records, XFAlignmentBordersAndFontIndex)
         uint8_t align;
         uint8_t expected;
     };
-    for (const Case& c : {Case{xlAlignLeft | xlAlignBottom | xlAlignWrap, 0x29}, Case{xlAlignLeft | xlAlignBottom, 0x21},
-                          Case{xlAlignRight | xlAlignTop, 0x03}, Case{xlAlignCenter | xlAlignVCenter | xlAlignWrap, 0x1A},
-                          Case{0, 0x00}})
+    for (const Case& c : {Case{xlAlignLeft | xlAlignBottom | xlAlignWrap, 0x29},
+                          Case{xlAlignLeft | xlAlignBottom, 0x21}, Case{xlAlignRight | xlAlignTop, 0x03},
+                          Case{xlAlignCenter | xlAlignVCenter | xlAlignWrap, 0x1A}, Case{0, 0x00}})
         EXPECT_EQ(TXFRecord::AlignmentByte(c.align), c.expected) << int(c.align);
 
     const TXFRecord xf(4, false, xlAlignLeft | xlAlignBottom | xlAlignWrap,
@@ -116,7 +126,10 @@ TEST(Biff8Records, InitialStreams)
         EXPECT_EQ(s->BuiltIn, builtIn[i]) << i;
         EXPECT_EQ(s->Level, level[i]) << i;
     }
-    EXPECT_EQ(bytesOf(*styles.Item(0)).toHex(), QByteArray("93020400" "0080" "00" "ff"));
+    EXPECT_EQ(bytesOf(*styles.Item(0)).toHex(), QByteArray("93020400"
+                                                           "0080"
+                                                           "00"
+                                                           "ff"));
     EXPECT_EQ(TStyleRecord(15).BuiltIn, 3);
     EXPECT_EQ(TStyleRecord(21).BuiltIn, 9);
     EXPECT_EQ(TStyleRecord(21).Level, 0xFF);
@@ -157,9 +170,9 @@ TEST(Biff8Records, MergedCellsSplitAndCornerTest)
 {
     TMergedCellsRecord m;
     m.Add({0, 1, 0, 2});
-    m.Add({1, 1, 2, 2});   // corner inside the first range: ignored
-    m.Add({1, 3, 3, 4});   // touches but no corner inside: kept
-    m.Add({0, 0, 2, 3});   // a corner (row 0, column 2) is inside: ignored
+    m.Add({1, 1, 2, 2});  // corner inside the first range: ignored
+    m.Add({1, 3, 3, 4});  // touches but no corner inside: kept
+    m.Add({0, 0, 2, 3});  // a corner (row 0, column 2) is inside: ignored
     EXPECT_EQ(m.Ranges().size(), 2u);
 
     TMergedCellsRecord many;
@@ -206,7 +219,10 @@ TEST(Biff8PageBreaks, FieldBytesAndRoundTrip)
 
     TVerticalPageBreaks v;
     v.Add({3, 0, 65535});
-    EXPECT_EQ(v.ToBytes().toHex(), QByteArray("1a0008000100" "0300" "0000" "ffff"));
+    EXPECT_EQ(v.ToBytes().toHex(), QByteArray("1a0008000100"
+                                              "0300"
+                                              "0000"
+                                              "ffff"));
 
     THorizontalPageBreaks back;
     back.LoadFromBytes(h.ToBytes());
@@ -244,9 +260,18 @@ TEST(Biff8PageBreaks, CountsBeyondSixteenBitsAreRefused)
 TEST(Biff8PageSetup, DefaultsAndSetParams)
 {
     TPageSetup s;
-    EXPECT_EQ(bytesOf(s).toHex(),
-              QByteArray("a1002200" "0900" "0000" "0000" "0100" "0000" "0200" "0000" "0000"
-                         "0000000000000000" "0000000000000000" "0100"));
+    EXPECT_EQ(bytesOf(s).toHex(), QByteArray("a1002200"
+                                             "0900"
+                                             "0000"
+                                             "0000"
+                                             "0100"
+                                             "0000"
+                                             "0200"
+                                             "0000"
+                                             "0000"
+                                             "0000000000000000"
+                                             "0000000000000000"
+                                             "0100"));
     s.SetParams(-1, -1, -1, 1, -1, -1, -1);
     EXPECT_EQ(s.FitWidth, 1);
     EXPECT_EQ(s.FitHeight, 256);
@@ -334,7 +359,7 @@ TEST(Biff8SST, SharedTextsCountReferences)
 TEST(Biff8SST, LongStringContinuesWithFlagsByte)
 {
     TSSTRecord sst;
-    const QString big(5000, QChar(0x0416));   // "Ж" x 5000
+    const QString big(5000, QChar(0x0416));  // "Ж" x 5000
     sst.Add(big);
     QByteArray out;
     BinaryWriter w(out);
@@ -408,10 +433,10 @@ TEST(Biff8SST, BucketsGrowPastTheEightThousandLimit)
 TEST(Biff8RowBlocks, DBCellOffsets)
 {
     TRowStream block(128, 3, 2);
-    block.Cells().Add(std::make_unique<TNumberRecord>(128, 0, 1.0));          // 18 bytes
-    block.Cells().Add(std::make_unique<TLabelSSTRecord>(128, 1, 0));          // 14 bytes
-    block.Cells().Add(std::make_unique<TNumberRecord>(129, 0, 2.0));          // 18 bytes
-    block.Cells().Add(std::make_unique<TLabelRecord>(130, 0, QString()));     // 13 bytes
+    block.Cells().Add(std::make_unique<TNumberRecord>(128, 0, 1.0));       // 18 bytes
+    block.Cells().Add(std::make_unique<TLabelSSTRecord>(128, 1, 0));       // 14 bytes
+    block.Cells().Add(std::make_unique<TNumberRecord>(129, 0, 2.0));       // 18 bytes
+    block.Cells().Add(std::make_unique<TLabelRecord>(130, 0, QString()));  // 13 bytes
     QByteArray out;
     BinaryWriter w(out);
     const int64_t dbcellAt = block.WriteToStream(w, 1);
@@ -441,5 +466,10 @@ TEST(Biff8Workbook, CountsBeyondTheFormatAreRefused)
     wb.SetRowHeight(0, 5000 * 16);
     const QByteArray stream = wb.SaveToBytes();
     EXPECT_TRUE(stream.contains(QByteArray::fromHex("7d000c000000000000ff"))) << "COLINFO width 65280";
-    EXPECT_TRUE(stream.contains(QByteArray::fromHex("08021000" "0000" "0000" "0300" "f41f"))) << "ROW height 8180";
+    EXPECT_TRUE(stream.contains(QByteArray::fromHex("08021000"
+                                                    "0000"
+                                                    "0000"
+                                                    "0300"
+                                                    "f41f")))
+        << "ROW height 8180";
 }

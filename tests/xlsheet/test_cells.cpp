@@ -15,12 +15,13 @@ class CellTest : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = regionalSettings(); }
     void TearDown() override { regionalSettings() = saved_; }
-    void UseDecimalSeparator(QChar c) {
+    void UseDecimalSeparator(QChar c)
+    {
         regionalSettings().decimalSeparator = c;
         regionalSettings().thousandSeparator = c == QLatin1Char('.') ? QLatin1Char(',') : QChar(0x00A0);
     }
-    template <typename T>
-    T* Make(int col = 0, int row = 0) {
+    template <typename T> T* Make(int col = 0, int row = 0)
+    {
         return static_cast<T*>(sheet_.CreateCell(T::StaticClass(), col, row));
     }
 
@@ -30,7 +31,8 @@ private:
     FormatSettings saved_;
 };
 
-TEST_F(CellTest, NumberDisplayFollowsFormatAndDecimalSeparator) {
+TEST_F(CellTest, NumberDisplayFollowsFormatAndDecimalSeparator)
+{
     struct Case {
         const char* format;
         double value;
@@ -58,7 +60,8 @@ TEST_F(CellTest, NumberDisplayFollowsFormatAndDecimalSeparator) {
     }
 }
 
-TEST_F(CellTest, IntegerWithSpinFormatDisplaysLikeItsPattern) {
+TEST_F(CellTest, IntegerWithSpinFormatDisplaysLikeItsPattern)
+{
     TXLCInteger* cell = Make<TXLCInteger>();
     cell->SetAsInteger(42);
     cell->SetFormat(QStringLiteral("0|spin"));
@@ -67,7 +70,8 @@ TEST_F(CellTest, IntegerWithSpinFormatDisplaysLikeItsPattern) {
     EXPECT_EQ(cell->GetDisplayText(), QStringLiteral("042")) << "a new format rebuilds the text";
 }
 
-TEST_F(CellTest, BooleanShowsTheSectionsOfItsFormat) {
+TEST_F(CellTest, BooleanShowsTheSectionsOfItsFormat)
+{
     TXLCBoolean* cell = Make<TXLCBoolean>();
     cell->SetFormat(QStringLiteral("Да;Нет"));
     cell->SetAsBoolean(true);
@@ -88,7 +92,8 @@ TEST_F(CellTest, BooleanShowsTheSectionsOfItsFormat) {
     EXPECT_FALSE(cell->KeyPress(QLatin1Char('x')));
 }
 
-TEST_F(CellTest, PickListShowsTheChosenItem) {
+TEST_F(CellTest, PickListShowsTheChosenItem)
+{
     TXLCStrings* cell = Make<TXLCStrings>();
     cell->SetAsString(QStringLiteral("A\r\nB"));
     cell->SetAsInteger(1);
@@ -102,7 +107,8 @@ TEST_F(CellTest, PickListShowsTheChosenItem) {
     EXPECT_EQ(items->Items, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
-TEST_F(CellTest, IntegerValuesFromVariants) {
+TEST_F(CellTest, IntegerValuesFromVariants)
+{
     TXLCInteger* cell = Make<TXLCInteger>();
     cell->SetAsInteger(7);
     cell->SetValue(Variant::null());
@@ -117,7 +123,8 @@ TEST_F(CellTest, IntegerValuesFromVariants) {
     EXPECT_EQ(cell->GetAsString(), QStringLiteral("12"));
 }
 
-TEST_F(CellTest, TextCellKeepsNumbersAsTextThatReadsBackAsNumbers) {
+TEST_F(CellTest, TextCellKeepsNumbersAsTextThatReadsBackAsNumbers)
+{
     UseDecimalSeparator(QLatin1Char(','));
     TXLCString* cell = Make<TXLCString>();
     cell->SetAsFloat(2.5);
@@ -135,7 +142,8 @@ TEST_F(CellTest, TextCellKeepsNumbersAsTextThatReadsBackAsNumbers) {
     }
 }
 
-TEST_F(CellTest, DateTimeParsesTextsAndShowsItsFormat) {
+TEST_F(CellTest, DateTimeParsesTextsAndShowsItsFormat)
+{
     TXLCDateTime* cell = Make<TXLCDateTime>();
     cell->SetValue(Variant(QStringLiteral("05.03.2024")));
     EXPECT_EQ(cell->GetAsDateTime(), StrToDate(QStringLiteral("05.03.2024")));
@@ -152,7 +160,8 @@ TEST_F(CellTest, DateTimeParsesTextsAndShowsItsFormat) {
     EXPECT_EQ(cell->GetDisplayText(), DateTimeToStr(45000.5));
 }
 
-TEST_F(CellTest, CurrencyKeepsItsScaledValue) {
+TEST_F(CellTest, CurrencyKeepsItsScaledValue)
+{
     UseDecimalSeparator(QLatin1Char('.'));
     TXLCCurrency* cell = Make<TXLCCurrency>();
     cell->SetValue(Variant(QStringLiteral("12.3456")));
@@ -163,14 +172,16 @@ TEST_F(CellTest, CurrencyKeepsItsScaledValue) {
     EXPECT_EQ(cell->GetAsCurrency().raw, 0);
 }
 
-TEST_F(CellTest, UrlCellKeepsItsTextAndOpensNothing) {
+TEST_F(CellTest, UrlCellKeepsItsTextAndOpensNothing)
+{
     TXLCUrl* cell = Make<TXLCUrl>();
     cell->SetAsString(QStringLiteral("http://example.org/"));
     cell->DblClick();
     EXPECT_EQ(cell->GetDisplayText(), QStringLiteral("http://example.org/"));
 }
 
-TEST_F(CellTest, EditMaskFormatsTextCells) {
+TEST_F(CellTest, EditMaskFormatsTextCells)
+{
     TXLCString* cell = Make<TXLCString>();
     cell->SetAsString(QStringLiteral("1234567"));
     cell->SetFormat(QStringLiteral("000-00-00;0;_"));
@@ -180,7 +191,8 @@ TEST_F(CellTest, EditMaskFormatsTextCells) {
     EXPECT_EQ(cell->GetDisplayText(), QStringLiteral("AB_"));
 }
 
-TEST_F(CellTest, EqualValuesChangeNothing) {
+TEST_F(CellTest, EqualValuesChangeNothing)
+{
     TXLCDouble* cell = Make<TXLCDouble>();
     sheet_.SetModified(false);
     cell->SetAsFloat(0);
@@ -191,14 +203,15 @@ TEST_F(CellTest, EqualValuesChangeNothing) {
     EXPECT_TRUE(cell->GetProps().Contains(prValue));
 }
 
-TEST_F(CellTest, ClassCodesFindTheRegisteredClasses) {
+TEST_F(CellTest, ClassCodesFindTheRegisteredClasses)
+{
     const TXLManager& m = TXLManager::Instance();
     struct Case {
         const char* name;
         int code;
-    } cases[] = {{"TXLCString", 946},   {"TXLCStrings", 1061}, {"TXLCInteger", 1033}, {"TXLCDouble", 918},
+    } cases[] = {{"TXLCString", 946},    {"TXLCStrings", 1061},  {"TXLCInteger", 1033}, {"TXLCDouble", 918},
                  {"TXLCCurrency", 1158}, {"TXLCDateTime", 1096}, {"TXLCBoolean", 1019}, {"TXLCPicture", 1047},
-                 {"TXLCUrl", 622},      {"TXLCChart", 813}};
+                 {"TXLCUrl", 622},       {"TXLCChart", 813}};
     ASSERT_EQ(m.CellClasses().size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(m.CellClasses()[i]->Name(), QLatin1String(cases[i].name)) << "registration order";
@@ -212,14 +225,17 @@ TEST_F(CellTest, ClassCodesFindTheRegisteredClasses) {
     EXPECT_EQ(m.FormatIndex(TXLCDouble::StaticClass(), QStringLiteral("#,##")), -1);
 }
 
-TEST_F(CellTest, ChartCellsNeedTheChartCode) {
+TEST_F(CellTest, ChartCellsNeedTheChartCode)
+{
     const TXLCellClass* chart = XLChartCellClass();
-    if (chart->Factory()) GTEST_SKIP() << "the chart cell is linked in";
+    if (chart->Factory())
+        GTEST_SKIP() << "the chart cell is linked in";
     EXPECT_THROW(sheet_.CreateCell(chart, 0, 0), EXLGridError);
     EXPECT_EQ(sheet_.FindCell(0, 0), nullptr);
 }
 
-TEST_F(CellTest, ReplacingACellKeepsFontAndValue) {
+TEST_F(CellTest, ReplacingACellKeepsFontAndValue)
+{
     TXLCell* text = sheet_.GetCell(1, 1);
     text->SetAsString(QStringLiteral("17"));
     text->GetFont().SetSize(14);
@@ -233,7 +249,8 @@ TEST_F(CellTest, ReplacingACellKeepsFontAndValue) {
 
 // ---- stored values ----
 
-QByteArray Block(const TXLPersistent& object) {
+QByteArray Block(const TXLPersistent& object)
+{
     QByteArray bytes;
     QBuffer b(&bytes);
     b.open(QIODevice::WriteOnly);
@@ -241,21 +258,26 @@ QByteArray Block(const TXLPersistent& object) {
     return bytes;
 }
 
-void LoadBlock(TXLPersistent& object, const QByteArray& bytes) {
+void LoadBlock(TXLPersistent& object, const QByteArray& bytes)
+{
     QBuffer b;
     b.setData(bytes);
     b.open(QIODevice::ReadOnly);
     object.LoadBlock(b);
 }
 
-TEST_F(CellTest, TextCellBlockHasTheSpecifiedBytes) {
+TEST_F(CellTest, TextCellBlockHasTheSpecifiedBytes)
+{
     TXLCell* cell = sheet_.GetCell(2, 3);
     cell->SetAsString(QStringLiteral("ab"));
-    const QByteArray expected("\x0C\x00\x00\x00\x00\x01\x02\x00\x00\x00" "ab", 12);
+    const QByteArray expected("\x0C\x00\x00\x00\x00\x01\x02\x00\x00\x00"
+                              "ab",
+                              12);
     EXPECT_EQ(Block(*cell), expected);
 }
 
-TEST_F(CellTest, StoredValuesRoundTripForEveryClass) {
+TEST_F(CellTest, StoredValuesRoundTripForEveryClass)
+{
     UseDecimalSeparator(QLatin1Char('.'));
     TXLCString* s = Make<TXLCString>(0, 0);
     s->SetAsString(QStringLiteral("Пролёт 1"));
@@ -305,7 +327,8 @@ TEST_F(CellTest, StoredValuesRoundTripForEveryClass) {
     EXPECT_EQ(other.FindCell(3, 1)->GetEditor(), 2);
 }
 
-TEST_F(CellTest, BlocksAreReadWithinTheirLength) {
+TEST_F(CellTest, BlocksAreReadWithinTheirLength)
+{
     TXLCell* cell = sheet_.GetCell(0, 0);
     cell->SetAsString(QStringLiteral("ab"));
     QByteArray longer = Block(*cell);

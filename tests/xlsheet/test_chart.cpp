@@ -78,7 +78,7 @@ public:
     ~PacketReaderScope() { XLSetChartPacketReader({}); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ChartFill, PointsByTheFieldsThatAreSet)
 {
@@ -89,7 +89,7 @@ TEST(ChartFill, PointsByTheFieldsThatAreSet)
     };
     const Case cases[] = {
         {"X", "Y", {1, 2, 3}, {10, 20, 15}},
-        {"", "Y", {0, 1, 2}, {10, 20, 15}},   // single values: Y, placed by position
+        {"", "Y", {0, 1, 2}, {10, 20, 15}},  // single values: Y, placed by position
         {"X", "", {0, 1, 2}, {1, 2, 3}},
         {"", "", {0, 0, 0}, {0, 0, 0}},
     };

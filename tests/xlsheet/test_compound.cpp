@@ -25,8 +25,8 @@ QByteArray pattern(qsizetype n, uint32_t seed)
 
 uint32_t le32(const QByteArray& b, qsizetype at)
 {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16
-        | uint32_t(uint8_t(b[at + 3])) << 24;
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
 }
 
 QString md5(const QByteArray& b)
@@ -46,7 +46,7 @@ protected:
     int n = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CompoundFileTest, StreamsOfEverySizeClassReadBackExactly)
 {
@@ -56,9 +56,9 @@ TEST_F(CompoundFileTest, StreamsOfEverySizeClassReadBackExactly)
         qsizetype size;
         bool difat;
     };
-    for (const Case c : {Case{0, false}, Case{1, false}, Case{64, false}, Case{100, false}, Case{4095, false},
-                         Case{4096, false}, Case{4097, false}, Case{512 * 300, false},
-                         Case{qsizetype(8) * 1024 * 1024, true}}) {
+    for (const Case c :
+         {Case{0, false}, Case{1, false}, Case{64, false}, Case{100, false}, Case{4095, false}, Case{4096, false},
+          Case{4097, false}, Case{512 * 300, false}, Case{qsizetype(8) * 1024 * 1024, true}}) {
         SCOPED_TRACE(c.size);
         const QByteArray data = pattern(c.size, uint32_t(c.size) + 7);
         CompoundFileWriter w;

@@ -8,27 +8,30 @@
 
 namespace {
 
-QStringList EditorNames(const TXLCellClass* cls) {
+QStringList EditorNames(const TXLCellClass* cls)
+{
     QStringList names;
     const TXLManager& m = TXLManager::Instance();
-    for (int i = 0; i < m.EditorCount(cls); ++i) names << QString::fromLatin1(m.EditorOf(cls, i)->Name);
+    for (int i = 0; i < m.EditorCount(cls); ++i)
+        names << QString::fromLatin1(m.EditorOf(cls, i)->Name);
     return names;
 }
 
-TEST(Editors, EveryCellClassHasItsEditorListInOrder) {
+TEST(Editors, EveryCellClassHasItsEditorListInOrder)
+{
     EXPECT_EQ(EditorNames(TXLCString::StaticClass()), QStringList({"TXLPickEdit", "TXLMemo", "TXLMaskEdit"}));
     EXPECT_EQ(EditorNames(TXLCStrings::StaticClass()), QStringList({"TXLMemo", "TXLPickEdit", "TXLComboBox"}));
-    for (const TXLCellClass* cls :
-         {TXLCInteger::StaticClass(), TXLCDouble::StaticClass(), TXLCCurrency::StaticClass()})
+    for (const TXLCellClass* cls : {TXLCInteger::StaticClass(), TXLCDouble::StaticClass(), TXLCCurrency::StaticClass()})
         EXPECT_EQ(EditorNames(cls), QStringList({"TXLNumEdit"}));
     EXPECT_EQ(EditorNames(TXLCDateTime::StaticClass()), QStringList({"TXLPickEdit", "TXLDateEdit", "TXLTimeEdit"}));
-    for (const TXLCellClass* cls : {TXLCBoolean::StaticClass(), TXLCPicture::StaticClass(), TXLCUrl::StaticClass(),
-                                    XLChartCellClass()})
+    for (const TXLCellClass* cls :
+         {TXLCBoolean::StaticClass(), TXLCPicture::StaticClass(), TXLCUrl::StaticClass(), XLChartCellClass()})
         EXPECT_EQ(TXLManager::Instance().EditorCount(cls), 0) << cls->Name().toStdString();
     EXPECT_EQ(TXLManager::Instance().EditorOf(TXLCString::StaticClass(), 3), nullptr);
 }
 
-TEST(Editors, RegisteringAnEditorTwiceKeepsOneEntry) {
+TEST(Editors, RegisteringAnEditorTwiceKeepsOneEntry)
+{
     TXLManager& m = TXLManager::Instance();
     m.RegisterEditors({TXLCInteger::StaticClass()}, {TXLNumEdit::StaticClass()});
     EXPECT_EQ(m.EditorCount(TXLCInteger::StaticClass()), 1);
@@ -36,7 +39,8 @@ TEST(Editors, RegisteringAnEditorTwiceKeepsOneEntry) {
 
 class NumEditTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         saved_ = regionalSettings();
         regionalSettings().decimalSeparator = QLatin1Char(',');
     }
@@ -44,7 +48,8 @@ protected:
     FormatSettings saved_;
 };
 
-TEST_F(NumEditTest, FormatGivesPatternAndSpinner) {
+TEST_F(NumEditTest, FormatGivesPatternAndSpinner)
+{
     TXLNumEdit edit;
     EXPECT_EQ(edit.Format(), QStringLiteral("0"));
     edit.SetFormat(QStringLiteral("0.00|spin"));
@@ -57,7 +62,8 @@ TEST_F(NumEditTest, FormatGivesPatternAndSpinner) {
     EXPECT_FALSE(edit.Spinner());
 }
 
-TEST_F(NumEditTest, RangeAndWholeNumbers) {
+TEST_F(NumEditTest, RangeAndWholeNumbers)
+{
     TXLNumEdit edit;
     edit.MinValue = 0;
     edit.MaxValue = 10;
@@ -89,7 +95,8 @@ TEST_F(NumEditTest, RangeAndWholeNumbers) {
     EXPECT_EQ(edit.Value(), 2);
 }
 
-TEST_F(NumEditTest, LoadsAndStoresNumberCells) {
+TEST_F(NumEditTest, LoadsAndStoresNumberCells)
+{
     TXLSheet sheet;
     auto* cell = static_cast<TXLCDouble*>(sheet.CreateCell(TXLCDouble::StaticClass(), 0, 0));
     cell->SetFormat(QStringLiteral("0.00|spin"));
@@ -108,15 +115,18 @@ TEST_F(NumEditTest, LoadsAndStoresNumberCells) {
     EXPECT_TRUE(edit.WholeNumbers);
 }
 
-TEST(Editors, PickListOffersTheTextsAboveInTheColumn) {
+TEST(Editors, PickListOffersTheTextsAboveInTheColumn)
+{
     TXLSheet sheet;
     sheet.SetCount(1, 100);
     const char* texts[] = {"мост", "Труба", "МОСТ", "", "тоннель\r\nвторая строка", "акведук"};
-    for (int r = 0; r < 6; ++r) sheet.GetCell(2, r)->SetAsString(QString::fromUtf8(texts[r]));
+    for (int r = 0; r < 6; ++r)
+        sheet.GetCell(2, r)->SetAsString(QString::fromUtf8(texts[r]));
     sheet.GetCell(2, 9)->SetAsString(QStringLiteral("ниже"));
     TXLCell* cell = sheet.GetCell(2, 6);
     EXPECT_EQ(XLPickListItems(*cell), QStringList({"акведук", "мост", "тоннель", "Труба"}));
-    for (int r = 10; r < 90; ++r) sheet.GetCell(2, r)->SetAsString(QString::number(1000 + r));
+    for (int r = 10; r < 90; ++r)
+        sheet.GetCell(2, r)->SetAsString(QString::number(1000 + r));
     EXPECT_EQ(XLPickListItems(*sheet.GetCell(2, 95)).size(), 50);
 
     TXLPickEdit edit;
@@ -128,7 +138,8 @@ TEST(Editors, PickListOffersTheTextsAboveInTheColumn) {
     EXPECT_EQ(cell->GetAsString(), QStringLiteral("мост"));
 }
 
-TEST(Editors, ListCellsEditTheirItemIndex) {
+TEST(Editors, ListCellsEditTheirItemIndex)
+{
     TXLSheet sheet;
     auto* cell = static_cast<TXLCStrings*>(sheet.CreateCell(TXLCStrings::StaticClass(), 0, 0));
     cell->SetAsString(QStringLiteral("да\r\nнет"));
@@ -153,7 +164,8 @@ TEST(Editors, ListCellsEditTheirItemIndex) {
     EXPECT_EQ(memo.Lines, QStringList({"a", "b"}));
 }
 
-TEST(Editors, DatePickersAndLayout) {
+TEST(Editors, DatePickersAndLayout)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.CreateCell(TXLCDateTime::StaticClass(), 0, 0);
     cell->SetAsDateTime(45000);

@@ -8,15 +8,18 @@ namespace {
 
 class GuiEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        if (QCoreApplication::instance()) return;
+    void SetUp() override
+    {
+        if (QCoreApplication::instance())
+            return;
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "test_xlsheet";
         static char* argv[] = {name, nullptr};
         app_ = new QGuiApplication(argc, argv);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete app_;
         app_ = nullptr;
     }

@@ -6,11 +6,13 @@
 
 namespace {
 
-TEST(SheetMerge, MergingMakesAttributesUniform) {
+TEST(SheetMerge, MergingMakesAttributesUniform)
+{
     TXLSheet sheet;
     const TXLBorder line = MakeXLBorder(clBlack, 1);
     // Top edge of (1,1)-(3,2) uniform, left edge only on the first row, an inner line.
-    for (int c = 1; c < 3; ++c) sheet.GetCell(c, 1)->SetBorder(sTop, line);
+    for (int c = 1; c < 3; ++c)
+        sheet.GetCell(c, 1)->SetBorder(sTop, line);
     sheet.GetCell(1, 1)->SetBorder(sLeft, line);
     sheet.GetCell(1, 1)->SetBorder(sRight, line);
     sheet.GetCell(1, 1)->SetColor(clYellow);
@@ -33,7 +35,8 @@ TEST(SheetMerge, MergingMakesAttributesUniform) {
     EXPECT_EQ(sheet.Section(sClient)->CellCount(), 1) << "covered cells are destroyed";
 }
 
-TEST(SheetMerge, AnAreaRemovesTheAreasItMeets) {
+TEST(SheetMerge, AnAreaRemovesTheAreasItMeets)
+{
     TXLSheet sheet;
     TXLCell* first = sheet.GetCell(0, 0);
     first->SetWidth(2);
@@ -52,7 +55,8 @@ TEST(SheetMerge, AnAreaRemovesTheAreasItMeets) {
     EXPECT_EQ(sheet.Section(sClient)->Unions().size(), 3u);
 }
 
-TEST(SheetMerge, CellsInsideAnAreaAreTheAreaCell) {
+TEST(SheetMerge, CellsInsideAnAreaAreTheAreaCell)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(1, 1);
     cell->SetWidth(3);
@@ -68,7 +72,8 @@ TEST(SheetMerge, CellsInsideAnAreaAreTheAreaCell) {
     EXPECT_EQ(sheet.Section(sClient)->Unions()[0]->Cell(), again);
 }
 
-TEST(SheetMerge, HeaderCellsMergeInTheirSection) {
+TEST(SheetMerge, HeaderCellsMergeInTheirSection)
+{
     TXLSheet sheet;
     sheet.SetTitleCount(1, 2);
     TXLCell* header = sheet.GetCell(0, -2);
@@ -79,7 +84,8 @@ TEST(SheetMerge, HeaderCellsMergeInTheirSection) {
     EXPECT_NE(sheet.GetCell(2, 0), header) << "an area never leaves its section";
 }
 
-TEST(SheetMerge, ChangesMarkTheSheetAndNotifyCellsThatAskForIt) {
+TEST(SheetMerge, ChangesMarkTheSheetAndNotifyCellsThatAskForIt)
+{
     TXLSheet sheet;
     int modified = 0;
     sheet.OnModified = [&](TXLSheet&) { ++modified; };
@@ -101,7 +107,8 @@ TEST(SheetMerge, ChangesMarkTheSheetAndNotifyCellsThatAskForIt) {
     EXPECT_EQ(modified, 2);
 }
 
-TEST(SheetMerge, HintsLiveInTheSection) {
+TEST(SheetMerge, HintsLiveInTheSection)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(1, 1);
     cell->SetHint(QStringLiteral("подсказка"));
@@ -112,7 +119,8 @@ TEST(SheetMerge, HintsLiveInTheSection) {
     EXPECT_FALSE(cell->GetProps().Contains(prHint));
 }
 
-TEST(SheetMerge, InsertRowHeaderMovesRowsDown) {
+TEST(SheetMerge, InsertRowHeaderMovesRowsDown)
+{
     TXLSheet sheet;
     sheet.GetCell(-1, 1)->SetAsString(QStringLiteral("1"));
     sheet.GetCell(-1, 2)->SetAsString(QStringLiteral("2"));
@@ -125,7 +133,8 @@ TEST(SheetMerge, InsertRowHeaderMovesRowsDown) {
     EXPECT_EQ(sheet.FindCell(-1, 3)->RowIndex(), 3);
 }
 
-TEST(SheetMerge, LoadedResolvesStylePositions) {
+TEST(SheetMerge, LoadedResolvesStylePositions)
+{
     TXLStyler styler;
     styler.AddStyle(QStringLiteral("a"));
     TXLStyle* b = styler.AddStyle(QStringLiteral("b"));
@@ -142,7 +151,8 @@ TEST(SheetMerge, LoadedResolvesStylePositions) {
     EXPECT_EQ(lost->Style(), nullptr);
 }
 
-TEST(SheetMerge, DestroyingAStylerDetachesItsSheets) {
+TEST(SheetMerge, DestroyingAStylerDetachesItsSheets)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(0, 0);
     {

@@ -13,9 +13,13 @@ struct Place {
     int row;
 };
 
-Place PlaceOf(const TXLCell* cell) { return {cell->GetSection()->Sector(), cell->Col(), cell->RowIndex()}; }
+Place PlaceOf(const TXLCell* cell)
+{
+    return {cell->GetSection()->Sector(), cell->Col(), cell->RowIndex()};
+}
 
-TEST(SheetModel, NewSheetHasTheDefaultShape) {
+TEST(SheetModel, NewSheetHasTheDefaultShape)
+{
     TXLSheet sheet;
     EXPECT_EQ(sheet.ColCount(), 5);
     EXPECT_EQ(sheet.RowCount(), 5);
@@ -30,14 +34,15 @@ TEST(SheetModel, NewSheetHasTheDefaultShape) {
     EXPECT_FALSE(sheet.Modified());
 }
 
-TEST(SheetModel, GetCellPlacesCellsInTheirSections) {
+TEST(SheetModel, GetCellPlacesCellsInTheirSections)
+{
     TXLSheet sheet;
     struct Case {
         int titleCols, col, row;
         TXLSector sector;
         int localCol, localRow;
     } cases[] = {
-        {1, -1, -1, sTitle, 0, 0}, {1, 2, -1, sCols, 2, 0}, {2, -2, 0, sRows, 0, 0},
+        {1, -1, -1, sTitle, 0, 0}, {1, 2, -1, sCols, 2, 0},  {2, -2, 0, sRows, 0, 0},
         {2, -1, 3, sRows, 1, 3},   {1, 4, 4, sClient, 4, 4}, {1, 7, 9, sClient, 7, 9},
     };
     for (const Case& c : cases) {
@@ -54,7 +59,8 @@ TEST(SheetModel, GetCellPlacesCellsInTheirSections) {
     }
 }
 
-TEST(SheetModel, CoordinatesOutsideTheHeadersAddressNothing) {
+TEST(SheetModel, CoordinatesOutsideTheHeadersAddressNothing)
+{
     TXLSheet sheet;
     EXPECT_THROW(sheet.GetCell(-2, 0), EXLGridError);
     EXPECT_THROW(sheet.GetCell(0, -2), EXLGridError);
@@ -65,7 +71,8 @@ TEST(SheetModel, CoordinatesOutsideTheHeadersAddressNothing) {
     EXPECT_EQ(sheet.FindCell(1, 1), nullptr) << "reading by coordinates creates no cell";
 }
 
-TEST(SheetModel, SetWidthMergesAndOneCellUnmerges) {
+TEST(SheetModel, SetWidthMergesAndOneCellUnmerges)
+{
     TXLSheet sheet;
     sheet.GetCell(2, 2)->SetAsString(QStringLiteral("gone"));
     sheet.GetCell(3, 2)->SetAsString(QStringLiteral("gone too"));
@@ -87,7 +94,8 @@ TEST(SheetModel, SetWidthMergesAndOneCellUnmerges) {
     EXPECT_NE(sheet.GetCell(2, 2), cell);
 }
 
-TEST(SheetModel, MergingIsClippedToTheSection) {
+TEST(SheetModel, MergingIsClippedToTheSection)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(3, 3);
     cell->SetWidth(10);
@@ -98,7 +106,8 @@ TEST(SheetModel, MergingIsClippedToTheSection) {
     EXPECT_FALSE(outside->IsMerged());
 }
 
-TEST(SheetModel, SizesBeyondTheCountAreIgnored) {
+TEST(SheetModel, SizesBeyondTheCountAreIgnored)
+{
     TXLSheet sheet;
     sheet.SetSize(10, 0, 100);
     EXPECT_EQ(sheet.GetSize(10, 0), 60);
@@ -112,10 +121,12 @@ TEST(SheetModel, SizesBeyondTheCountAreIgnored) {
     EXPECT_EQ(sheet.GetSize(2, 1), 40);
 }
 
-TEST(SheetModel, SetCountTruncatesCellsAndMergedAreas) {
+TEST(SheetModel, SetCountTruncatesCellsAndMergedAreas)
+{
     TXLSheet sheet;
     sheet.SetCount(0, 6);
-    for (int c = 0; c < 5; ++c) sheet.GetCell(c, 3)->SetAsString(QString::number(c));
+    for (int c = 0; c < 5; ++c)
+        sheet.GetCell(c, 3)->SetAsString(QString::number(c));
     TXLCell* merged = sheet.GetCell(2, 0);
     merged->SetWidth(3);  // (2,0)-(5,1)
     TXLCell* late = sheet.GetCell(4, 1);
@@ -134,7 +145,8 @@ TEST(SheetModel, SetCountTruncatesCellsAndMergedAreas) {
     EXPECT_EQ(sheet.GetSize(4, 0), 60) << "sizes beyond a smaller count are dropped";
 }
 
-TEST(SheetModel, SetRowCountDestroysRowsAndHeaderCells) {
+TEST(SheetModel, SetRowCountDestroysRowsAndHeaderCells)
+{
     TXLSheet sheet;
     sheet.GetCell(0, 4)->SetAsString(QStringLiteral("x"));
     sheet.GetCell(-1, 4)->SetAsString(QStringLiteral("header"));
@@ -148,7 +160,8 @@ TEST(SheetModel, SetRowCountDestroysRowsAndHeaderCells) {
     EXPECT_THROW(sheet.SetCount(1, TXLSheet::kMaxCount + 1), EXLGridError);
 }
 
-TEST(SheetModel, NeighboursShareOneBorder) {
+TEST(SheetModel, NeighboursShareOneBorder)
+{
     TXLSheet sheet;
     sheet.GetCell(0, 0)->SetBorder(sRight, MakeXLBorder(clBlack, 1));
     TXLBorder border;
@@ -158,7 +171,8 @@ TEST(SheetModel, NeighboursShareOneBorder) {
     EXPECT_EQ(sheet.GetCell(2, 3)->GetBorder(sTop), MakeXLBorder(clRed, 2));
 }
 
-TEST(SheetModel, ColourOfAMergedCellCoversTheArea) {
+TEST(SheetModel, ColourOfAMergedCellCoversTheArea)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(1, 1);
     cell->SetWidth(2);
@@ -166,7 +180,8 @@ TEST(SheetModel, ColourOfAMergedCellCoversTheArea) {
     cell->SetColor(clYellow);
     TXLSection* client = sheet.Section(sClient);
     for (int c = 1; c < 3; ++c)
-        for (int r = 1; r < 3; ++r) EXPECT_EQ(client->AttrLayer(4).Value(r, c), clYellow) << c << "," << r;
+        for (int r = 1; r < 3; ++r)
+            EXPECT_EQ(client->AttrLayer(4).Value(r, c), clYellow) << c << "," << r;
     EXPECT_EQ(client->AttrLayer(4).Value(3, 3), sheet.GetBaseStyle(0)->Attrs()[xaColor]);
 }
 

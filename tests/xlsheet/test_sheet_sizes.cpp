@@ -12,11 +12,13 @@ namespace {
 // Every character is 7 pixels wide and a line is the font's pixel height plus 3.
 class FakeMeasurer : public IXLTextMeasurer {
 public:
-    QSize TextExtent(const TXLFont& font, const QString& text) override {
+    QSize TextExtent(const TXLFont& font, const QString& text) override
+    {
         ++calls;
         return QSize(7 * int(text.size()), -font.GetHeight() + 3);
     }
-    int WrappedTextHeight(const TXLFont& font, const QString& text, int) override {
+    int WrappedTextHeight(const TXLFont& font, const QString& text, int) override
+    {
         return text.isEmpty() ? 0 : -font.GetHeight() + 3;
     }
     int calls = 0;
@@ -29,7 +31,8 @@ protected:
     TXLSheet sheet;
 };
 
-TEST_F(SheetSizes, FitToContentTakesTheWidestCellOfTheColumn) {
+TEST_F(SheetSizes, FitToContentTakesTheWidestCellOfTheColumn)
+{
     sheet.GetCell(1, 0)->SetAsString(QStringLiteral("abc"));         // 21 + 2
     sheet.GetCell(1, 3)->SetAsString(QStringLiteral("abcdefghij"));  // 70 + 2 + indent 4
     sheet.GetCell(1, 3)->SetIndent(4);
@@ -44,7 +47,8 @@ TEST_F(SheetSizes, FitToContentTakesTheWidestCellOfTheColumn) {
     EXPECT_EQ(sheet.GetSize(3, 0), 60) << "an empty column gets the default width";
 }
 
-TEST_F(SheetSizes, FitToContentOfARowUsesHeightsAndFonts) {
+TEST_F(SheetSizes, FitToContentOfARowUsesHeightsAndFonts)
+{
     sheet.SetSize(2, 1, -1);
     EXPECT_EQ(sheet.GetSize(2, 1), 15) << "a row of empty cells gets the default height";
     EXPECT_EQ(measurer->calls, 0);
@@ -61,11 +65,13 @@ TEST_F(SheetSizes, FitToContentOfARowUsesHeightsAndFonts) {
     EXPECT_EQ(sheet.GetSize(2, 1), 32);
 }
 
-TEST_F(SheetSizes, SizingEventAndMaximumShapeTheValue) {
+TEST_F(SheetSizes, SizingEventAndMaximumShapeTheValue)
+{
     std::vector<std::tuple<int, int, int>> seen;
     sheet.OnSizing = [&](TXLSheet&, int axis, int index, int& value) {
         seen.emplace_back(axis, index, value);
-        if (index == 0) value = 500;
+        if (index == 0)
+            value = 500;
     };
     sheet.SetMaxSize(0, 200);
     sheet.SetSize(0, 0, 100);
@@ -76,7 +82,8 @@ TEST_F(SheetSizes, SizingEventAndMaximumShapeTheValue) {
     EXPECT_EQ(seen[1], std::make_tuple(0, 2, 150));
 }
 
-TEST_F(SheetSizes, MaximumBelowTheDefaultLowersTheDefault) {
+TEST_F(SheetSizes, MaximumBelowTheDefaultLowersTheDefault)
+{
     sheet.SetSize(1, 1, 40);
     sheet.SetSize(2, 1, 20);
     sheet.SetMaxSize(1, 30);
@@ -90,7 +97,8 @@ TEST_F(SheetSizes, MaximumBelowTheDefaultLowersTheDefault) {
     EXPECT_EQ(sheet.GetSize(2, 1), 300) << "0 means no maximum";
 }
 
-TEST_F(SheetSizes, NewDefaultForgetsExplicitSizes) {
+TEST_F(SheetSizes, NewDefaultForgetsExplicitSizes)
+{
     sheet.SetSize(0, 0, 90);
     sheet.SetSize(-1, 0, 20);
     sheet.SetModified(false);
@@ -102,7 +110,8 @@ TEST_F(SheetSizes, NewDefaultForgetsExplicitSizes) {
     EXPECT_THROW(sheet.SetDefSize(1, -2), EXLGridError);
 }
 
-TEST_F(SheetSizes, SizesFollowTheirIndexesInHeaders) {
+TEST_F(SheetSizes, SizesFollowTheirIndexesInHeaders)
+{
     sheet.SetTitleCount(1, 2);
     sheet.SetSize(-2, 1, 33);
     EXPECT_EQ(sheet.GetSize(-2, 1), 33);
@@ -114,7 +123,8 @@ TEST_F(SheetSizes, SizesFollowTheirIndexesInHeaders) {
 
 // ---- the Qt measurer with the Liberation fonts ----
 
-TEST(QtTextMeasurer, MeasuresWithMetricCompatibleFonts) {
+TEST(QtTextMeasurer, MeasuresWithMetricCompatibleFonts)
+{
     TXLQtTextMeasurer m;
     TXLFont arial;
     arial.SetSize(10);
@@ -134,7 +144,8 @@ TEST(QtTextMeasurer, MeasuresWithMetricCompatibleFonts) {
     EXPECT_EQ(TXLQtTextMeasurer::FamilyFor(QStringLiteral("Courier New")), QStringLiteral("Liberation Mono"));
 }
 
-TEST(QtTextMeasurer, WrappedHeightCountsLines) {
+TEST(QtTextMeasurer, WrappedHeightCountsLines)
+{
     TXLQtTextMeasurer m;
     TXLFont font;
     const int line = m.WrappedTextHeight(font, QStringLiteral("a"), 1000);
@@ -151,7 +162,8 @@ TEST(QtTextMeasurer, WrappedHeightCountsLines) {
         << "a word wider than the line stays whole";
 }
 
-TEST(QtTextMeasurer, SheetsUseTheDefaultMeasurerUnlessGivenOne) {
+TEST(QtTextMeasurer, SheetsUseTheDefaultMeasurerUnlessGivenOne)
+{
     TXLSheet sheet;
     sheet.GetCell(0, 0)->SetAsString(QStringLiteral("Пролётное строение"));
     sheet.SetSize(0, 0, -1);
@@ -165,7 +177,8 @@ TEST(QtTextMeasurer, SheetsUseTheDefaultMeasurerUnlessGivenOne) {
 
 namespace {
 
-TEST(QtTextMeasurer, DocumentThreadsBuildAndMeasureSheetsAtTheSameTime) {
+TEST(QtTextMeasurer, DocumentThreadsBuildAndMeasureSheetsAtTheSameTime)
+{
     TXLFont font;
     const int expected = TXLQtTextMeasurer().TextExtent(font, QStringLiteral("Ведомость 12")).width() + 2;
     std::vector<std::thread> threads;
@@ -174,12 +187,15 @@ TEST(QtTextMeasurer, DocumentThreadsBuildAndMeasureSheetsAtTheSameTime) {
         threads.emplace_back([&] {
             TXLSheet sheet;
             sheet.SetCount(1, 200);
-            for (int r = 0; r < 200; ++r) sheet.GetCell(0, r)->SetAsString(QStringLiteral("Ведомость %1").arg(r % 20));
+            for (int r = 0; r < 200; ++r)
+                sheet.GetCell(0, r)->SetAsString(QStringLiteral("Ведомость %1").arg(r % 20));
             sheet.SetSize(0, 0, -1);
-            if (sheet.GetSize(0, 0) == expected) ++good;
+            if (sheet.GetSize(0, 0) == expected)
+                ++good;
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(good.load(), 4);
 }
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-QByteArray Write(const TSList& list) {
+QByteArray Write(const TSList& list)
+{
     QByteArray bytes;
     QBuffer b(&bytes);
     b.open(QIODevice::WriteOnly);
@@ -16,21 +17,24 @@ QByteArray Write(const TSList& list) {
     return bytes;
 }
 
-template <typename L>
-void Read(L& list, const QByteArray& bytes) {
+template <typename L> void Read(L& list, const QByteArray& bytes)
+{
     QBuffer b;
     b.setData(bytes);
     b.open(QIODevice::ReadOnly);
     list.ReadData(b);
 }
 
-QByteArray Int(int32_t v) {
+QByteArray Int(int32_t v)
+{
     QByteArray b(4, 0);
-    for (int i = 0; i < 4; ++i) b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
     return b;
 }
 
-TEST(SparseList, ReadsOfNothingGiveZeroOrTheDefault) {
+TEST(SparseList, ReadsOfNothingGiveZeroOrTheDefault)
+{
     TSList plain;
     TDefSList def;
     def.SetDefault(5);
@@ -45,24 +49,26 @@ TEST(SparseList, ReadsOfNothingGiveZeroOrTheDefault) {
     EXPECT_EQ(plain.Last(), -1);
 }
 
-TEST(SparseList, OnePutAllocatesOneBlockAndWritesIt) {
+TEST(SparseList, OnePutAllocatesOneBlockAndWritesIt)
+{
     TSList list;
     list.SetCount(7);
     list.Put(5, 7);
     EXPECT_EQ(list.AllocatedBlocks(), 1);
     EXPECT_EQ(list.Last(), 5);
     QByteArray expected;
-    expected += char(0);   // mode
-    expected += Int(7);    // count
-    expected += Int(1);    // one block
-    expected += Int(0);    // block index 0
+    expected += char(0);  // mode
+    expected += Int(7);   // count
+    expected += Int(1);   // one block
+    expected += Int(0);   // block index 0
     QByteArray words(64, 0);
     words[20] = 7;
     expected += words;
     EXPECT_EQ(Write(list), expected);
 }
 
-TEST(SparseList, ZeroEmptiesButKeepsTheBlock) {
+TEST(SparseList, ZeroEmptiesButKeepsTheBlock)
+{
     TSList list;
     list.Put(5, 7);
     list.Put(5, 0);
@@ -75,7 +81,8 @@ TEST(SparseList, ZeroEmptiesButKeepsTheBlock) {
     EXPECT_EQ(other.AllocatedBlocks(), 0) << "writing 0 where nothing is stored allocates nothing";
 }
 
-TEST(SparseList, LastFollowsTheHighestNonZeroEntry) {
+TEST(SparseList, LastFollowsTheHighestNonZeroEntry)
+{
     TSList list;
     list.Put(3, 1);
     list.Put(700, 2);
@@ -97,29 +104,34 @@ protected:
     void Moved(int first, int last) override { moves.emplace_back(first, last); }
 };
 
-TEST(SparseList, InsertMovesEntriesUpAndReportsTheMoves) {
+TEST(SparseList, InsertMovesEntriesUpAndReportsTheMoves)
+{
     MovesRecorder list;
-    for (int i = 0; i < 5; ++i) list.Put(i, 10 + i);
+    for (int i = 0; i < 5; ++i)
+        list.Put(i, 10 + i);
     list.Insert(2, 99);
     const std::vector<int32_t> expected = {10, 11, 99, 12, 13, 14};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(list.Get(i), expected[size_t(i)]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(list.Get(i), expected[size_t(i)]) << i;
     ASSERT_EQ(list.moves.size(), 2u);
     EXPECT_EQ(list.moves[0], std::make_pair(3, 5));
     EXPECT_EQ(list.moves[1], std::make_pair(2, 2));
 }
 
 struct Tracked {
-    explicit Tracked(int id, std::vector<int>& freed) : id(id), freed(freed) {}
+    explicit Tracked(int id, std::vector<int>& freed) : id(id), freed(freed) { }
     ~Tracked() { freed.push_back(id); }
     int id;
     std::vector<int>& freed;
 };
 
-TEST(SparseList, SetCountFreesObjectsFromTheTopDown) {
+TEST(SparseList, SetCountFreesObjectsFromTheTopDown)
+{
     std::vector<int> freed;
     {
         TObjectSList<Tracked> list;
-        for (int i = 0; i < 10; ++i) list.Put(i, new Tracked(i, freed));
+        for (int i = 0; i < 10; ++i)
+            list.Put(i, new Tracked(i, freed));
         list.SetCount(3);
         EXPECT_EQ(freed, (std::vector<int>{9, 8, 7, 6, 5, 4, 3}));
         EXPECT_EQ(list.Last(), 2);
@@ -129,7 +141,8 @@ TEST(SparseList, SetCountFreesObjectsFromTheTopDown) {
     EXPECT_EQ(freed.size(), 3u) << "destroying the list frees the rest";
 }
 
-TEST(SparseList, DefSListStoresValuePlusOne) {
+TEST(SparseList, DefSListStoresValuePlusOne)
+{
     TDefSList list;
     list.SetDefault(5);
     list.Put(1, 5);
@@ -143,7 +156,8 @@ TEST(SparseList, DefSListStoresValuePlusOne) {
     EXPECT_EQ(list.Get(2), 0);
 }
 
-TEST(SparseList, ZeroSListForgetsSizesWhenTheDefaultChanges) {
+TEST(SparseList, ZeroSListForgetsSizesWhenTheDefaultChanges)
+{
     TZeroSList list;
     list.SetDefault(60);
     list.SetCount(5);
@@ -155,9 +169,11 @@ TEST(SparseList, ZeroSListForgetsSizesWhenTheDefaultChanges) {
     EXPECT_EQ(list.Count(), 5);
 }
 
-TEST(SparseList, ForEachVisitsInOrderAndStopsOnRequest) {
+TEST(SparseList, ForEachVisitsInOrderAndStopsOnRequest)
+{
     TSList list;
-    for (int i : {300, 2, 17, 40}) list.Put(i, i);
+    for (int i : {300, 2, 17, 40})
+        list.Put(i, i);
     std::vector<int> seen;
     EXPECT_EQ(list.ForEach([&](int index, int32_t v) {
         seen.push_back(index);
@@ -169,7 +185,8 @@ TEST(SparseList, ForEachVisitsInOrderAndStopsOnRequest) {
     EXPECT_EQ(list.ForEach([](int index, int32_t) { return index == 17 ? 5 : 0; }), 5);
 }
 
-TEST(SparseList, IndexesBeyondTheBlockTableAreRefused) {
+TEST(SparseList, IndexesBeyondTheBlockTableAreRefused)
+{
     TSList list;
     EXPECT_THROW(list.Put(list.MaxIndex() + 1, 1), EXLGridError);
     EXPECT_TRUE(list.IsEmpty());
@@ -178,7 +195,8 @@ TEST(SparseList, IndexesBeyondTheBlockTableAreRefused) {
     EXPECT_EQ(list.Get(list.MaxIndex()), 4);
 }
 
-TEST(SparseList, StoredFormRoundTripsInBothModes) {
+TEST(SparseList, StoredFormRoundTripsInBothModes)
+{
     TSList list;
     list.SetCount(40);
     list.Put(1, -7);
@@ -207,7 +225,8 @@ TEST(SparseList, StoredFormRoundTripsInBothModes) {
     EXPECT_EQ(Write(wide), bytes);
 }
 
-TEST(SparseList, BrokenStoredListsRaiseReadErrors) {
+TEST(SparseList, BrokenStoredListsRaiseReadErrors)
+{
     TSList source;
     source.Put(3, 3);
     const QByteArray full = Write(source);
@@ -221,7 +240,8 @@ TEST(SparseList, BrokenStoredListsRaiseReadErrors) {
     EXPECT_THROW(Read(list, badBlock), EXLReadError);
 }
 
-TEST(SparseList, ListOfListsWritesOnlyChildrenThatHoldSomething) {
+TEST(SparseList, ListOfListsWritesOnlyChildrenThatHoldSomething)
+{
     TListSList<TSList> lists;
     lists.GetChild(3)->Put(1, 5);
     lists.GetChild(8)->Put(0, 6);
@@ -251,7 +271,8 @@ TEST(SparseList, ListOfListsWritesOnlyChildrenThatHoldSomething) {
     EXPECT_THROW(copy.GetChild(-1), EXLGridError);
 }
 
-TEST(StreamHelpers, StringsWithoutLengthReadAsEmpty) {
+TEST(StreamHelpers, StringsWithoutLengthReadAsEmpty)
+{
     for (int32_t length : {0, -3}) {
         QBuffer b;
         b.setData(Int(length) + QByteArray("tail"));
@@ -261,7 +282,8 @@ TEST(StreamHelpers, StringsWithoutLengthReadAsEmpty) {
     }
 }
 
-TEST(StreamHelpers, ValuesRoundTripLittleEndian) {
+TEST(StreamHelpers, ValuesRoundTripLittleEndian)
+{
     TXLStream s;
     XLWriteInteger(s, -2);
     XLWriteDouble(s, 2.5);
@@ -277,7 +299,8 @@ TEST(StreamHelpers, ValuesRoundTripLittleEndian) {
     EXPECT_THROW(XLReadInteger(s), EXLReadError);
 }
 
-TEST(StreamHelpers, AStringLongerThanTheStreamIsAReadError) {
+TEST(StreamHelpers, AStringLongerThanTheStreamIsAReadError)
+{
     QBuffer b;
     b.setData(Int(1000000) + QByteArray("abc"));
     b.open(QIODevice::ReadOnly);

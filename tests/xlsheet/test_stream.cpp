@@ -59,7 +59,7 @@ ComponentNode richComponent()
     root.addProperty("Dbl", dbl);
     ComponentValue wide;
     wide.type = ValueType::vaWString;
-    wide.raw = QByteArray("\x1f\x04\x40\x04", 4);   // "Пр" in UTF-16LE
+    wide.raw = QByteArray("\x1f\x04\x40\x04", 4);  // "Пр" in UTF-16LE
     root.addProperty("W", wide);
     ComponentValue coll;
     coll.type = ValueType::vaCollection;
@@ -86,7 +86,7 @@ ComponentNode richComponent()
     return root;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ComponentStream, IntegersTakeTheSmallestForm)
 {
@@ -95,12 +95,12 @@ TEST(ComponentStream, IntegersTakeTheSmallestForm)
         ValueType t;
         const char* bytes;
     };
-    for (const Case& c : {Case{0, ValueType::vaInt8, "0200"}, Case{127, ValueType::vaInt8, "027f"},
-                          Case{-128, ValueType::vaInt8, "0280"}, Case{128, ValueType::vaInt16, "038000"},
-                          Case{-129, ValueType::vaInt16, "037fff"}, Case{32767, ValueType::vaInt16, "03ff7f"},
-                          Case{32768, ValueType::vaInt32, "0400800000"},
-                          Case{-2147483648LL, ValueType::vaInt32, "0400000080"},
-                          Case{2147483648LL, ValueType::vaInt64, "130000008000000000"}}) {
+    for (const Case& c :
+         {Case{0, ValueType::vaInt8, "0200"}, Case{127, ValueType::vaInt8, "027f"},
+          Case{-128, ValueType::vaInt8, "0280"}, Case{128, ValueType::vaInt16, "038000"},
+          Case{-129, ValueType::vaInt16, "037fff"}, Case{32767, ValueType::vaInt16, "03ff7f"},
+          Case{32768, ValueType::vaInt32, "0400800000"}, Case{-2147483648LL, ValueType::vaInt32, "0400000080"},
+          Case{2147483648LL, ValueType::vaInt64, "130000008000000000"}}) {
         const ComponentValue v = ComponentValue::integer64(c.v);
         EXPECT_EQ(v.type, c.t) << c.v;
         QByteArray out;
@@ -217,15 +217,11 @@ TEST(ComponentStreamBadInput, LengthsBeyondTheDataAreRefusedBeforeAllocation)
         QByteArray value;
     };
     const Case cases[] = {
-        {"long string", hex("0cffffff7f")},   // 2 GB announced
-        {"negative length", hex("0affffffff")},
-        {"utf8", hex("14ffffff0f61")},
-        {"binary", hex("0a10000000414243")},
-        {"wide string", hex("12ffffff3f4100")},
-        {"short string", hex("06ff4142")},
-        {"unknown type", hex("30")},
-        {"collection item", hex("0e05")},
-        {"unterminated list", hex("010201")},
+        {"long string", hex("0cffffff7f")},  // 2 GB announced
+        {"negative length", hex("0affffffff")}, {"utf8", hex("14ffffff0f61")},
+        {"binary", hex("0a10000000414243")},    {"wide string", hex("12ffffff3f4100")},
+        {"short string", hex("06ff4142")},      {"unknown type", hex("30")},
+        {"collection item", hex("0e05")},       {"unterminated list", hex("010201")},
     };
     for (const Case& c : cases) {
         const QByteArray stream = QByteArray("TPF0") + hex("0154") + hex("00") + hex("0150") + c.value;
@@ -241,7 +237,7 @@ TEST(ComponentStreamBadInput, DeepNestingIsRefused)
 
     QByteArray children = QByteArray("TPF0");
     for (int i = 0; i < 100000; ++i)
-        children.append(hex("01540000"));   // class "T", no name, no properties, then a child
+        children.append(hex("01540000"));  // class "T", no name, no properties, then a child
     EXPECT_THROW(readComponentStream(children), EReadError);
 }
 
@@ -255,10 +251,17 @@ TEST(ComponentStreamBadInput, PositionPrefixMustHoldAnInteger)
 TEST(ComponentStream, UnusualButValidFormsAreKept)
 {
     // A flags byte with no flag set, a signalling NaN in a single, a double NaN payload.
-    const QByteArray stream = QByteArray("TPF0") + hex("f0" "0154" "00"
-                                                       "0153" "0f" "0100a07f"
-                                                       "0144" "15" "0100000000f0ff7f"
-                                                       "00" "00");
+    const QByteArray stream = QByteArray("TPF0") + hex("f0"
+                                                       "0154"
+                                                       "00"
+                                                       "0153"
+                                                       "0f"
+                                                       "0100a07f"
+                                                       "0144"
+                                                       "15"
+                                                       "0100000000f0ff7f"
+                                                       "00"
+                                                       "00");
     const ComponentNode n = readComponentStream(stream);
     EXPECT_TRUE(n.prefixed);
     EXPECT_EQ(n.flags, 0);

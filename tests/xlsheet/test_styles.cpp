@@ -7,7 +7,8 @@
 
 namespace {
 
-QByteArray Block(const TXLPersistent& object) {
+QByteArray Block(const TXLPersistent& object)
+{
     QByteArray bytes;
     QBuffer b(&bytes);
     b.open(QIODevice::WriteOnly);
@@ -15,7 +16,8 @@ QByteArray Block(const TXLPersistent& object) {
     return bytes;
 }
 
-TEST(Styles, NewClientCellInheritsTheClientBaseStyle) {
+TEST(Styles, NewClientCellInheritsTheClientBaseStyle)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(1, 1);
     EXPECT_EQ(cell->GetHorzAlign(), haLeft);
@@ -37,7 +39,8 @@ TEST(Styles, NewClientCellInheritsTheClientBaseStyle) {
     EXPECT_EQ(ColorToRGB(header->GetColor()), ColorToRGB(clBtnFace));
 }
 
-TEST(Styles, LayoutSettersPackTheLayout) {
+TEST(Styles, LayoutSettersPackTheLayout)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(0, 0);
     cell->SetHorzAlign(haCenter);
@@ -50,7 +53,8 @@ TEST(Styles, LayoutSettersPackTheLayout) {
     EXPECT_EQ(sheet.GetCell(1, 0)->GetLayout(), (TXLLayout{haLeft, vaBottom, 0, wmWrapWords}));
 }
 
-TEST(Styles, BordersPackWidthAndColour) {
+TEST(Styles, BordersPackWidthAndColour)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(0, 0);
     cell->SetBorder(sLeft, MakeXLBorder(clBlack, 1));
@@ -64,7 +68,8 @@ TEST(Styles, BordersPackWidthAndColour) {
     EXPECT_EQ(UnpackXLBorder(PackXLBorder(MakeXLBorder(clBtnFace, 3))), MakeXLBorder(TColor(0x9F00000F), 3));
 }
 
-TEST(Styles, SidesGiveAndTakeBlackLines) {
+TEST(Styles, SidesGiveAndTakeBlackLines)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(1, 1);
     cell->SetSides({sTop});
@@ -77,7 +82,8 @@ TEST(Styles, SidesGiveAndTakeBlackLines) {
     EXPECT_TRUE(cell->GetSides().IsEmpty());
 }
 
-TEST(Styles, EditorIsClampedToTheClassEditors) {
+TEST(Styles, EditorIsClampedToTheClassEditors)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(0, 0);
     cell->SetEditor(2);
@@ -89,7 +95,8 @@ TEST(Styles, EditorIsClampedToTheClassEditors) {
     EXPECT_EQ(flag->GetEditor(), 0);
 }
 
-TEST(Styles, RemovingAGroupRevertsToTheInheritedValue) {
+TEST(Styles, RemovingAGroupRevertsToTheInheritedValue)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(0, 0);
     cell->GetFont().SetName(QStringLiteral("Times New Roman"));
@@ -108,7 +115,8 @@ TEST(Styles, RemovingAGroupRevertsToTheInheritedValue) {
     EXPECT_EQ(ColorToRGB(cell->GetColor()), ColorToRGB(clWindow));
 }
 
-TEST(Styles, BaseStyleChangesReachCellsThatDoNotAssignTheGroup) {
+TEST(Styles, BaseStyleChangesReachCellsThatDoNotAssignTheGroup)
+{
     TXLSheet sheet;
     TXLCell* plain = sheet.GetCell(0, 0);
     TXLCell* own = sheet.GetCell(1, 0);
@@ -129,7 +137,8 @@ TEST(Styles, BaseStyleChangesReachCellsThatDoNotAssignTheGroup) {
     EXPECT_EQ(base->GetProps(), kAllXLProps);
 }
 
-TEST(Styles, ColourNoneMeansTheBaseColour) {
+TEST(Styles, ColourNoneMeansTheBaseColour)
+{
     TXLSheet sheet;
     TXLCell* cell = sheet.GetCell(0, 0);
     cell->SetColor(clRed);
@@ -140,12 +149,15 @@ TEST(Styles, ColourNoneMeansTheBaseColour) {
     EXPECT_EQ(ColorToRGB(cell->GetColor()), ColorToRGB(clWindow));
 }
 
-TEST(Styles, BaseStyleBlockIsNinetyNineBytes) {
+TEST(Styles, BaseStyleBlockIsNinetyNineBytes)
+{
     TXLSheet sheet;
     const QByteArray block = Block(*sheet.GetBaseStyle(0));
     ASSERT_EQ(block.size(), 99);
     EXPECT_EQ(block.left(6), QByteArray("\x63\x00\x00\x00\xFF\x03", 6));
-    EXPECT_EQ(block.mid(6, 9), QByteArray("\x05\x00\x00\x00" "Arial", 9));
+    EXPECT_EQ(block.mid(6, 9), QByteArray("\x05\x00\x00\x00"
+                                          "Arial",
+                                          9));
     EXPECT_EQ(block.mid(31, 12), QByteArray("\xB2\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12))
         << "control data: class code 946, Editor 0, format index 0";
     EXPECT_EQ(Block(*sheet.GetBaseStyle(1)).size(), 99);
@@ -160,7 +172,8 @@ TEST(Styles, BaseStyleBlockIsNinetyNineBytes) {
     EXPECT_EQ(Block(*other.GetBaseStyle(1)), Block(*sheet.GetBaseStyle(1)));
 }
 
-TEST(Styles, NamedStylesBelongToOneStyler) {
+TEST(Styles, NamedStylesBelongToOneStyler)
+{
     TXLStyler styler;
     TXLStyle* caption = styler.AddStyle(QStringLiteral("Заголовок"));
     EXPECT_THROW(styler.AddStyle(QStringLiteral("Заголовок")), EXLGridError);
@@ -201,7 +214,8 @@ TEST(Styles, NamedStylesBelongToOneStyler) {
     EXPECT_FALSE(cell->GetFont().IsBold());
 }
 
-TEST(Styles, SwitchingStylersKeepsStylesByAlias) {
+TEST(Styles, SwitchingStylersKeepsStylesByAlias)
+{
     TXLStyler first, second;
     first.AddStyle(QStringLiteral("A"))->SetHorzAlign(haCenter);
     first.AddStyle(QStringLiteral("B"));
@@ -223,7 +237,8 @@ TEST(Styles, SwitchingStylersKeepsStylesByAlias) {
     EXPECT_EQ(second.Sheets().size(), 1u);
 }
 
-TEST(Styles, StylerStreamsItsStyles) {
+TEST(Styles, StylerStreamsItsStyles)
+{
     TXLStyler styler;
     styler.AddStyle(QStringLiteral("Итог"))->GetFont().SetSize(12);
     styler.AddStyle(QStringLiteral("Шапка"))->SetColor(clSilver);
@@ -244,7 +259,8 @@ TEST(Styles, StylerStreamsItsStyles) {
     EXPECT_FALSE(copy.Modified());
 }
 
-TEST(Styles, AssignCopiesEveryGroup) {
+TEST(Styles, AssignCopiesEveryGroup)
+{
     TXLSheet sheet;
     TXLCell* source = sheet.GetCell(0, 0);
     source->SetAsString(QStringLiteral("значение"));
@@ -262,7 +278,8 @@ TEST(Styles, AssignCopiesEveryGroup) {
     EXPECT_FALSE(dest->IsMerged());
 }
 
-TEST(Styles, SetBaseStyleAssignsIntoTheBaseStyle) {
+TEST(Styles, SetBaseStyleAssignsIntoTheBaseStyle)
+{
     TXLSheet sheet;
     TXLStyler styler;
     TXLStyle* style = styler.AddStyle(QStringLiteral("s"));

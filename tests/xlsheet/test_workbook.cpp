@@ -26,7 +26,8 @@ protected:
         lastPath = path;
         const QJsonObject r = dumpWorkbook(path);
         EXPECT_FALSE(r.contains("error")) << r.value("error").toString().toStdString();
-        EXPECT_TRUE(r.value("warnings").toArray().isEmpty()) << QJsonDocument(r.value("warnings").toArray()).toJson().toStdString();
+        EXPECT_TRUE(r.value("warnings").toArray().isEmpty())
+            << QJsonDocument(r.value("warnings").toArray()).toJson().toStdString();
         return r;
     }
     static QJsonObject sheet(const QJsonObject& book) { return book.value("sheets").toArray().at(0).toObject(); }
@@ -36,7 +37,7 @@ protected:
     int n = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(WorkbookTest, ValuesMergesSizesFontsAndFormats)
 {
@@ -160,8 +161,8 @@ TEST_F(WorkbookTest, TenThousandSharedStringsAndTextsAcrossContinueRecords)
     for (int r = 0; r < rows; ++r) {
         const QJsonArray a = cells.at(r * 3).toArray(), b = cells.at(r * 3 + 1).toArray(),
                          c = cells.at(r * 3 + 2).toArray();
-        if (a.at(3).toString() != texts[r] || b.at(3).toString() != QStringLiteral("повтор")
-            || c.at(3).toDouble() != r * 0.5)
+        if (a.at(3).toString() != texts[r] || b.at(3).toString() != QStringLiteral("повтор") ||
+            c.at(3).toDouble() != r * 0.5)
             ++mismatches;
     }
     EXPECT_EQ(mismatches, 0);
@@ -204,7 +205,13 @@ TEST_F(WorkbookTest, PageSetupAndBreaksReachTheWorkbook)
     const QByteArray stream = wb.SaveToBytes();
     EXPECT_TRUE(stream.contains(h.ToBytes()));
     EXPECT_TRUE(stream.contains(v.ToBytes()));
-    EXPECT_TRUE(stream.contains(QByteArray::fromHex("a1002200" "0800" "5a00" "0200" "0100" "0000" "0000")));
+    EXPECT_TRUE(stream.contains(QByteArray::fromHex("a1002200"
+                                                    "0800"
+                                                    "5a00"
+                                                    "0200"
+                                                    "0100"
+                                                    "0000"
+                                                    "0000")));
     const QJsonObject s = sheet(roundTrip(wb));
     EXPECT_EQ(s.value("nrows").toInt(), 300);
     EXPECT_EQ(dumpedCell(s, 299, 0).value("value").toDouble(), 299.0);

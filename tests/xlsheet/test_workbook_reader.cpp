@@ -34,7 +34,7 @@ QJsonObject runDump(const QStringList& args)
     return doc.object();
 }
 
-} // namespace
+}  // namespace
 
 QString pythonWithXlrd()
 {

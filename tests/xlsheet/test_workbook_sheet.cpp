@@ -53,7 +53,7 @@ protected:
     int n = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SheetWorkbookNumbers, NumericTextsWithEitherSeparator)
 {
@@ -64,16 +64,15 @@ TEST(SheetWorkbookNumbers, NumericTextsWithEitherSeparator)
         double value;
     };
     const Case cases[] = {
-        {"12.50", '.', true, 12.5},  {"007", '.', true, 7},       {"-3", '.', false, 0},
-        {"1 000", '.', false, 0},    {"1,5", '.', false, 0},      {"12.5.1", '.', false, 0},
-        {"1e5", '.', false, 0},      {".", '.', false, 0},        {"", '.', false, 0},
-        {"5.", '.', true, 5},        {".25", '.', true, 0.25},    {"1,5", ',', true, 1.5},
-        {"12.50", ',', false, 0},    {",", ',', false, 0},        {"+1", ',', false, 0},
-        {"١٢", '.', false, 0},
+        {"12.50", '.', true, 12.5}, {"007", '.', true, 7},     {"-3", '.', false, 0},    {"1 000", '.', false, 0},
+        {"1,5", '.', false, 0},     {"12.5.1", '.', false, 0}, {"1e5", '.', false, 0},   {".", '.', false, 0},
+        {"", '.', false, 0},        {"5.", '.', true, 5},      {".25", '.', true, 0.25}, {"1,5", ',', true, 1.5},
+        {"12.50", ',', false, 0},   {",", ',', false, 0},      {"+1", ',', false, 0},    {"١٢", '.', false, 0},
     };
     for (const Case& c : cases) {
         double v = -1;
-        EXPECT_EQ(XLNumericText(QString::fromUtf8(c.text), c.sep, v), c.numeric) << c.text << " " << char(c.sep.unicode());
+        EXPECT_EQ(XLNumericText(QString::fromUtf8(c.text), c.sep, v), c.numeric)
+            << c.text << " " << char(c.sep.unicode());
         if (c.numeric) {
             EXPECT_EQ(v, c.value) << c.text;
         }
@@ -91,7 +90,7 @@ TEST_F(SheetWorkbookTest, ClientAreaAsDisplayed)
     TXLCell* d = sheet.CreateCell(TXLCDouble::StaticClass(), 1, 0);
     d->SetAsFloat(2.5);
     d->SetFormat(QStringLiteral("0.00"));
-    sheet.GetCell(2, 0)->SetAsString(QStringLiteral("."));   // only the separator: stays a text
+    sheet.GetCell(2, 0)->SetAsString(QStringLiteral("."));  // only the separator: stays a text
     sheet.GetCell(3, 0)->SetAsString(QStringLiteral("007"));
     TXLCell* m = sheet.GetCell(0, 1);
     m->SetAsString(QStringLiteral("объединено"));
@@ -192,7 +191,13 @@ TEST_F(SheetWorkbookTest, PageSetupBreaksAndEmptySheets)
     h.Add({2, 0, 255});
     const QByteArray bytes = SaveSheetToXLSBytes(sheet, &setup, &h, nullptr);
     EXPECT_TRUE(bytes.contains(h.ToBytes()));
-    EXPECT_TRUE(bytes.contains(QByteArray::fromHex("a1002200" "0800" "0000" "0000" "0100" "0000" "0000")));
+    EXPECT_TRUE(bytes.contains(QByteArray::fromHex("a1002200"
+                                                   "0800"
+                                                   "0000"
+                                                   "0000"
+                                                   "0100"
+                                                   "0000"
+                                                   "0000")));
     EXPECT_EQ(first(save(sheet, &setup, &h)).value("nrows").toInt(), 5);
 
     TXLSheet none;

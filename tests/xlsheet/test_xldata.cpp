@@ -151,7 +151,7 @@ const std::vector<Golden>& goldens()
              img.fill(qRgb(10, 200, 30));
              auto* c = static_cast<TXLCPicture*>(cellOf(s, TXLCPicture::StaticClass(), 1, 2));
              c->Picture().SetImage(img);
-             static_cast<TXLCPicture*>(cellOf(s, TXLCPicture::StaticClass(), 2, 2));   // no picture
+             static_cast<TXLCPicture*>(cellOf(s, TXLCPicture::StaticClass(), 2, 2));  // no picture
          },
          [](TXLSheet& s) {
              auto* c = static_cast<TXLCPicture*>(s.FindCell(1, 2));
@@ -161,7 +161,9 @@ const std::vector<Golden>& goldens()
              EXPECT_TRUE(static_cast<TXLCPicture*>(s.FindCell(2, 2))->Picture().IsEmpty());
          }},
         {"sheet_url.xlf",
-         [](TXLSheet& s) { cellOf(s, TXLCUrl::StaticClass(), 0, 4)->SetAsString(QStringLiteral("http://example.org/a")); },
+         [](TXLSheet& s) {
+             cellOf(s, TXLCUrl::StaticClass(), 0, 4)->SetAsString(QStringLiteral("http://example.org/a"));
+         },
          [](TXLSheet& s) {
              ASSERT_EQ(s.FindCell(0, 4)->GetCellClass(), TXLCUrl::StaticClass());
              EXPECT_EQ(s.GetCellAsString(0, 4), QStringLiteral("http://example.org/a"));
@@ -266,9 +268,9 @@ const std::vector<Golden>& goldens()
     return all;
 }
 
-class XLDataTest : public ::testing::Test {};
+class XLDataTest : public ::testing::Test { };
 
-} // namespace
+}  // namespace
 
 TEST_F(XLDataTest, GoldenSheetsByteForByte)
 {
@@ -304,7 +306,7 @@ TEST_F(XLDataTest, NewSheetIs219Bytes)
     EXPECT_EQ(x.left(4), QByteArray("XLG\x16"));
     EXPECT_EQ(le32(x, 4), 99);
     EXPECT_EQ(le32(x, 4 + 99), 99);
-    EXPECT_EQ(uint8_t(x[4 + 99 + 4]), 0xFF);   // Props $03FF of the base styles
+    EXPECT_EQ(uint8_t(x[4 + 99 + 4]), 0xFF);  // Props $03FF of the base styles
     EXPECT_EQ(uint8_t(x[4 + 99 + 5]), 0x03);
     EXPECT_EQ(uint8_t(x[4 + 99 + 99]), 0) << "size flags";
     EXPECT_EQ(x.mid(203), QByteArray(16, '\0')) << "four empty sections";
@@ -320,10 +322,10 @@ TEST_F(XLDataTest, NewSheetIs219Bytes)
     QList<QByteArray> names;
     for (const ComponentProperty& p : node.properties)
         names << p.name;
-    EXPECT_EQ(names, (QList<QByteArray>{"PrintLeftMargin", "PrintTopMargin", "PrintRightMargin", "PrintBottomMargin",
-                                        "PrintGridLines", "ColCount", "ColDefWidth", "ColMaxWidth", "RowCount",
-                                        "RowDefHeight", "RowMaxHeight", "TitleCols", "TitleRows", "ReadOnly",
-                                        "XLData"}));
+    EXPECT_EQ(names,
+              (QList<QByteArray>{"PrintLeftMargin", "PrintTopMargin", "PrintRightMargin", "PrintBottomMargin",
+                                 "PrintGridLines", "ColCount", "ColDefWidth", "ColMaxWidth", "RowCount", "RowDefHeight",
+                                 "RowMaxHeight", "TitleCols", "TitleRows", "ReadOnly", "XLData"}));
 }
 
 TEST_F(XLDataTest, OneTextCellAsTheFormSays)
@@ -332,10 +334,19 @@ TEST_F(XLDataTest, OneTextCellAsTheFormSays)
     sheet.GetCell(2, 3)->SetAsString(QStringLiteral("ab"));
     const QByteArray x = XLSaveXLData(sheet);
     // sCols, sRows and sTitle are empty; sClient holds one row with one cell.
-    EXPECT_EQ(x.mid(203).toHex(), QByteArray("00000000" "00000000" "00000000"
-                                             "02000000" "03000000" "02000000" "b2030000"
-                                             "0c000000" "0001" "02000000" "6162"
-                                             "ffffffff" "ffffffff"));
+    EXPECT_EQ(x.mid(203).toHex(), QByteArray("00000000"
+                                             "00000000"
+                                             "00000000"
+                                             "02000000"
+                                             "03000000"
+                                             "02000000"
+                                             "b2030000"
+                                             "0c000000"
+                                             "0001"
+                                             "02000000"
+                                             "6162"
+                                             "ffffffff"
+                                             "ffffffff"));
 }
 
 TEST_F(XLDataTest, KnownFormatsByIndexOthersAsText)
@@ -345,14 +356,21 @@ TEST_F(XLDataTest, KnownFormatsByIndexOthersAsText)
     d->SetFormat(QStringLiteral("dd.mm.yyyy"));
     const QByteArray x = XLSaveXLData(sheet);
     // Props with prControl; control data: Editor 0, format index 0; the value.
-    const qsizetype block = 203 + 12 + 4 * 4;   // the length of the cell block
-    EXPECT_EQ(x.mid(block, 4 + 2 + 8).toHex(), QByteArray("16000000" "0200" "00000000" "00000000"));
+    const qsizetype block = 203 + 12 + 4 * 4;  // the length of the cell block
+    EXPECT_EQ(x.mid(block, 4 + 2 + 8).toHex(), QByteArray("16000000"
+                                                          "0200"
+                                                          "00000000"
+                                                          "00000000"));
 
     TXLSheet other;
     TXLCell* n = other.CreateCell(TXLCDouble::StaticClass(), 0, 0);
     n->SetFormat(QStringLiteral("#,##"));
     const QByteArray y = XLSaveXLData(other);
-    EXPECT_EQ(y.mid(block + 4, 2 + 8 + 4 + 4).toHex(), QByteArray("0200" "00000000" "ffffffff" "04000000" "232c2323"));
+    EXPECT_EQ(y.mid(block + 4, 2 + 8 + 4 + 4).toHex(), QByteArray("0200"
+                                                                  "00000000"
+                                                                  "ffffffff"
+                                                                  "04000000"
+                                                                  "232c2323"));
 }
 
 TEST_F(XLDataTest, ZeroColumnsWriteNeitherColumnSection)
@@ -465,7 +483,7 @@ TEST(XLDataBadInput, ComponentLevelErrors)
     ComponentNode unknown = readComponentStream(good);
     unknown.properties.insert(unknown.properties.begin(), ComponentProperty{"Colour", ComponentValue::integer32(1)});
     ComponentNode badType = readComponentStream(good);
-    badType.properties[5].value = ComponentValue::string(QStringLiteral("5"));   // ColCount
+    badType.properties[5].value = ComponentValue::string(QStringLiteral("5"));  // ColCount
     ComponentNode events = readComponentStream(good);
     events.properties.insert(events.properties.begin(), ComponentProperty{"OnModified", ComponentValue::ident("X")});
     const Case cases[] = {
@@ -507,7 +525,7 @@ TEST(XLDataBadInput, UnknownCellClassCode)
 TEST(XLDataBadInput, AllocationsFarBeyondTheStreamAreRefused)
 {
     TXLSheet sheet;
-    const QByteArray base = XLSaveXLData(sheet).left(203);   // magic, base styles, no size lists
+    const QByteArray base = XLSaveXLData(sheet).left(203);  // magic, base styles, no size lists
     QByteArray x = base;
     BinaryWriter w(x);
     // sCols, sRows, sTitle empty; sClient: layer 2 with 20,000 rows, each a list with

@@ -101,14 +101,13 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
 
 QString ServerUsage()
 {
-    return QStringLiteral(
-        "Использование: zuvo-server [--home ПАПКА] [--port N] [--show]\n"
-        "  --home ПАПКА  папка сервера: kem3.ini, localization.ini, DATA/, exports/, UPROFILES/\n"
-        "                (по умолчанию папка программы)\n"
-        "  --port N      порт подключений клиентов (по умолчанию Connection/Port из kem3.ini)\n"
-        "  --show        показать окно сервера при запуске\n"
-        "Сигналы: SIGUSR1 записывает список пользователей в kzusrlst.txt;\n"
-        "         SIGTERM и SIGINT завершают сервер, сохранив настройки.\n");
+    return QStringLiteral("Использование: zuvo-server [--home ПАПКА] [--port N] [--show]\n"
+                          "  --home ПАПКА  папка сервера: kem3.ini, localization.ini, DATA/, exports/, UPROFILES/\n"
+                          "                (по умолчанию папка программы)\n"
+                          "  --port N      порт подключений клиентов (по умолчанию Connection/Port из kem3.ini)\n"
+                          "  --show        показать окно сервера при запуске\n"
+                          "Сигналы: SIGUSR1 записывает список пользователей в kzusrlst.txt;\n"
+                          "         SIGTERM и SIGINT завершают сервер, сохранив настройки.\n");
 }
 
 void ChooseHeadlessPlatform()
@@ -140,7 +139,9 @@ bool ServerApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-ServerRuntime::ServerRuntime(ServerOptions options) : options_(std::move(options)) {}
+ServerRuntime::ServerRuntime(ServerOptions options) : options_(std::move(options))
+{
+}
 
 ServerRuntime::~ServerRuntime()
 {

@@ -17,8 +17,8 @@ class UnixSignalWatcher;
 struct ConnectionChecks;
 
 struct ServerOptions {
-    QString home;         // --home DIR: the server's home folder (default: the executable's)
-    int port = -1;        // --port N: port of the client connections (-1: Connection/Port)
+    QString home;             // --home DIR: the server's home folder (default: the executable's)
+    int port = -1;            // --port N: port of the client connections (-1: Connection/Port)
     bool showWindow = false;  // --show: show the window at start (no tray needed)
     bool help = false;        // --help
 };

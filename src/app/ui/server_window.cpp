@@ -88,8 +88,14 @@ ServerWindow::ServerWindow(ServerWindowModel& model, ConnectionChecks checks, QW
 
     // The model may change from a session's thread (a client switching a log, a
     // login): the window refreshes in its own thread.
-    model_.instances().setOnChanged([this] { QMetaObject::invokeMethod(this, [this] { refreshGrid(); }, Qt::QueuedConnection); });
-    model_.settings().setOnChanged([this] { QMetaObject::invokeMethod(this, [this] { refreshLists(); }, Qt::QueuedConnection); });
+    model_.instances().setOnChanged([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { refreshGrid(); }, Qt::QueuedConnection);
+    });
+    model_.settings().setOnChanged([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { refreshLists(); }, Qt::QueuedConnection);
+    });
     refreshGrid();
     refreshLists();
 
@@ -173,7 +179,8 @@ QTableWidget* ServerWindow::buildValueList(SettingList list)
         if (!row.pickList.isEmpty()) {
             auto* combo = new QComboBox;
             combo->addItems(row.pickList);
-            connect(combo, &QComboBox::currentTextChanged, this, [this, id](const QString& text) { rowEdited(id, text); });
+            connect(combo, &QComboBox::currentTextChanged, this,
+                    [this, id](const QString& text) { rowEdited(id, text); });
             table->setCellWidget(r, 1, combo);
         } else if (id == Setting::ConnectionPassword) {
             // A password is never shown on the screen.
@@ -372,7 +379,8 @@ void ServerWindow::testDatabase()
         message(QMessageBox::Information, QStringLiteral("Информация"), QStringLiteral("Соединение успешно!"));
     } catch (const std::exception& e) {
         message(QMessageBox::Critical, QStringLiteral("Ошибка"),
-                QStringLiteral("Не удалось соединится с базой данных.\r\nСообщение об ошибке: \r\n") + ExceptionMessage(e));
+                QStringLiteral("Не удалось соединится с базой данных.\r\nСообщение об ошибке: \r\n") +
+                    ExceptionMessage(e));
     }
 }
 
@@ -384,7 +392,8 @@ void ServerWindow::testServers()
         QString ok;
         QString failed;
     } peers[] = {
-        {checks_.ago1, Setting::PelnoIP, QStringLiteral("Соединение c АГО-1 успешно!"), QStringLiteral("Ошибка соединения с АГО-1: ")},
+        {checks_.ago1, Setting::PelnoIP, QStringLiteral("Соединение c АГО-1 успешно!"),
+         QStringLiteral("Ошибка соединения с АГО-1: ")},
         {checks_.grivon, Setting::GrivonServerIP, QStringLiteral("Соединение с Grivon успешно!"),
          QStringLiteral("Ошибка соединения с Grivon: ")},
     };

@@ -42,7 +42,7 @@ UnixSignalWatcher::~UnixSignalWatcher()
 void UnixSignalWatcher::watch(int signalNumber, std::function<void()> callback)
 {
     callbacks_[signalNumber] = std::move(callback);
-    struct sigaction sa {};
+    struct sigaction sa { };
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;

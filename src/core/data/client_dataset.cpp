@@ -8,8 +8,7 @@ TClientDataSet::TClientDataSet(Connection& connection) : DataSet(connection)
     setName(QStringLiteral("ClientDataSet"));
 }
 
-TClientDataSet::TClientDataSet()
-    : detail::DetachedConnectionHolder{std::make_unique<Connection>()}, DataSet(*detached)
+TClientDataSet::TClientDataSet() : detail::DetachedConnectionHolder{std::make_unique<Connection>()}, DataSet(*detached)
 {
     setName(QStringLiteral("ClientDataSet"));
 }
@@ -87,31 +86,20 @@ void TClientDataSet::doOpen(Fetched& out)
             if (cell.state == RawCell::Null)
                 continue;  // rows start as nulls
             switch (enc[size_t(c)]) {
-            case CellEncoding::Text:
-                rows->setUtf8(row, c, cell.p, cell.len);
-                break;
-            case CellEncoding::Bytes:
-                rows->setBytes(row, c, cell.p, cell.len);
-                break;
+            case CellEncoding::Text: rows->setUtf8(row, c, cell.p, cell.len); break;
+            case CellEncoding::Bytes: rows->setBytes(row, c, cell.p, cell.len); break;
             case CellEncoding::Int16:
             case CellEncoding::UInt16:
             case CellEncoding::Int32:
             case CellEncoding::Int64:
-            case CellEncoding::Bool:
-                rows->setInt(row, c, cell.i);
-                break;
-            case CellEncoding::Float64:
-                rows->setDouble(row, c, cell.d);
-                break;
-            case CellEncoding::Date:
-                rows->setDate(row, c, cell.d);
-                break;
-            case CellEncoding::Currency:
-                rows->setCurrency(row, c, cell.i);
-                break;
+            case CellEncoding::Bool: rows->setInt(row, c, cell.i); break;
+            case CellEncoding::Float64: rows->setDouble(row, c, cell.d); break;
+            case CellEncoding::Date: rows->setDate(row, c, cell.d); break;
+            case CellEncoding::Currency: rows->setCurrency(row, c, cell.i); break;
             case CellEncoding::Tagged:
                 rows->setText(row, c,
-                              VarToStr(DataPacketReader::cellToVariant(cell, CellEncoding::Tagged, packetFields_[size_t(c)].type)));
+                              VarToStr(DataPacketReader::cellToVariant(cell, CellEncoding::Tagged,
+                                                                       packetFields_[size_t(c)].type)));
                 break;
             }
         }

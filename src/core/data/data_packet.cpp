@@ -14,8 +14,7 @@
 // the helpers below spell the byte order out so that the format does not depend on it.
 namespace {
 
-template <typename T>
-void put(QByteArray& out, T v)
+template <typename T> void put(QByteArray& out, T v)
 {
     static_assert(std::is_trivially_copyable_v<T>);
     unsigned char b[sizeof(T)];
@@ -26,8 +25,7 @@ void put(QByteArray& out, T v)
     out.append(reinterpret_cast<const char*>(b), qsizetype(sizeof(T)));
 }
 
-template <typename T>
-T get(const char* p)
+template <typename T> T get(const char* p)
 {
     unsigned char b[sizeof(T)];
     std::memcpy(b, p, sizeof(T));
@@ -77,30 +75,21 @@ CellEncoding cellEncodingOf(FieldType type)
     case ftMemo:
     case ftFmtMemo:
     case ftWideMemo:
-    case ftOraClob:
-        return CellEncoding::Text;
-    case ftSmallint:
-        return CellEncoding::Int16;
-    case ftWord:
-        return CellEncoding::UInt16;
+    case ftOraClob: return CellEncoding::Text;
+    case ftSmallint: return CellEncoding::Int16;
+    case ftWord: return CellEncoding::UInt16;
     case ftInteger:
-    case ftAutoInc:
-        return CellEncoding::Int32;
-    case ftLargeint:
-        return CellEncoding::Int64;
-    case ftBoolean:
-        return CellEncoding::Bool;
+    case ftAutoInc: return CellEncoding::Int32;
+    case ftLargeint: return CellEncoding::Int64;
+    case ftBoolean: return CellEncoding::Bool;
     case ftFloat:
     case ftCurrency:
-    case ftFMTBcd:
-        return CellEncoding::Float64;
-    case ftBCD:
-        return CellEncoding::Currency;
+    case ftFMTBcd: return CellEncoding::Float64;
+    case ftBCD: return CellEncoding::Currency;
     case ftDate:
     case ftTime:
     case ftDateTime:
-    case ftTimeStamp:
-        return CellEncoding::Date;
+    case ftTimeStamp: return CellEncoding::Date;
     case ftBytes:
     case ftVarBytes:
     case ftBlob:
@@ -108,10 +97,8 @@ CellEncoding cellEncodingOf(FieldType type)
     case ftTypedBinary:
     case ftOraBlob:
     case ftParadoxOle:
-    case ftDBaseOle:
-        return CellEncoding::Bytes;
-    default:
-        return CellEncoding::Tagged;
+    case ftDBaseOle: return CellEncoding::Bytes;
+    default: return CellEncoding::Tagged;
     }
 }
 
@@ -228,9 +215,9 @@ void DataPacketWriter::addValue(const Variant& v)
     try {
         writeValue(enc_[size_t(cell_)], v);
     } catch (const EVariantError& e) {
-        throw EDataPacketError(QStringLiteral("Значение поля %1 не подходит к его типу %2: %3")
-                                   .arg(fields_[size_t(cell_)].name, typeText(fields_[size_t(cell_)].type),
-                                        e.message()));
+        throw EDataPacketError(
+            QStringLiteral("Значение поля %1 не подходит к его типу %2: %3")
+                .arg(fields_[size_t(cell_)].name, typeText(fields_[size_t(cell_)].type), e.message()));
     }
     ++cell_;
 }
@@ -249,30 +236,14 @@ void DataPacketWriter::writeValue(CellEncoding enc, const Variant& v)
         putBytes32(out_, u.constData(), u.size());
         break;
     }
-    case CellEncoding::Int16:
-        put<int16_t>(out_, int16_t(ranged(INT16_MIN, INT16_MAX)));
-        break;
-    case CellEncoding::UInt16:
-        put<uint16_t>(out_, uint16_t(ranged(0, UINT16_MAX)));
-        break;
-    case CellEncoding::Int32:
-        put<int32_t>(out_, int32_t(ranged(INT32_MIN, INT32_MAX)));
-        break;
-    case CellEncoding::Int64:
-        put<int64_t>(out_, v.toInt64());
-        break;
-    case CellEncoding::Bool:
-        put<uint8_t>(out_, v.toBool() ? 1 : 0);
-        break;
-    case CellEncoding::Float64:
-        put<double>(out_, v.toDouble());
-        break;
-    case CellEncoding::Currency:
-        put<int64_t>(out_, v.toCurrency().raw);
-        break;
-    case CellEncoding::Date:
-        put<double>(out_, v.toDate());
-        break;
+    case CellEncoding::Int16: put<int16_t>(out_, int16_t(ranged(INT16_MIN, INT16_MAX))); break;
+    case CellEncoding::UInt16: put<uint16_t>(out_, uint16_t(ranged(0, UINT16_MAX))); break;
+    case CellEncoding::Int32: put<int32_t>(out_, int32_t(ranged(INT32_MIN, INT32_MAX))); break;
+    case CellEncoding::Int64: put<int64_t>(out_, v.toInt64()); break;
+    case CellEncoding::Bool: put<uint8_t>(out_, v.toBool() ? 1 : 0); break;
+    case CellEncoding::Float64: put<double>(out_, v.toDouble()); break;
+    case CellEncoding::Currency: put<int64_t>(out_, v.toCurrency().raw); break;
+    case CellEncoding::Date: put<double>(out_, v.toDate()); break;
     case CellEncoding::Bytes: {
         const QByteArray b = v.isString() ? v.toString().toUtf8() : v.toBytes();
         putBytes32(out_, b.constData(), b.size());
@@ -318,8 +289,7 @@ void DataPacketWriter::addInteger(int64_t v)
         put<uint8_t>(out_, v != 0 ? 1 : 0);
         ++cell_;
         return;
-    default:
-        break;
+    default: break;
     }
     // Other encodings, and values out of the field's range (which fail there).
     addValue(Variant(static_cast<long long>(v)));
@@ -365,7 +335,8 @@ void DataPacketWriter::endRow()
     if (!inRow_)
         throw EDataPacketError(QStringLiteral("Строка пакета данных не начата"));
     if (cell_ != int(fields_.size()))
-        throw EDataPacketError(QStringLiteral("В строке пакета данных %1 значений из %2").arg(cell_).arg(fields_.size()));
+        throw EDataPacketError(
+            QStringLiteral("В строке пакета данных %1 значений из %2").arg(cell_).arg(fields_.size()));
     inRow_ = false;
     ++rows_;
 }
@@ -501,26 +472,14 @@ void DataPacketReader::readCell(RawCell& c, CellEncoding enc)
             fail(QStringLiteral("недопустимая длина значения"));
         c.p = need(size_t(c.len));
         break;
-    case CellEncoding::Int16:
-        c.i = get<int16_t>(need(2));
-        break;
-    case CellEncoding::UInt16:
-        c.i = get<uint16_t>(need(2));
-        break;
-    case CellEncoding::Int32:
-        c.i = get<int32_t>(need(4));
-        break;
+    case CellEncoding::Int16: c.i = get<int16_t>(need(2)); break;
+    case CellEncoding::UInt16: c.i = get<uint16_t>(need(2)); break;
+    case CellEncoding::Int32: c.i = get<int32_t>(need(4)); break;
     case CellEncoding::Int64:
-    case CellEncoding::Currency:
-        c.i = get<int64_t>(need(8));
-        break;
-    case CellEncoding::Bool:
-        c.i = u8();
-        break;
+    case CellEncoding::Currency: c.i = get<int64_t>(need(8)); break;
+    case CellEncoding::Bool: c.i = u8(); break;
     case CellEncoding::Float64:
-    case CellEncoding::Date:
-        c.d = get<double>(need(8));
-        break;
+    case CellEncoding::Date: c.d = get<double>(need(8)); break;
     }
 }
 
@@ -572,24 +531,16 @@ Variant DataPacketReader::cellToVariant(const RawCell& c, CellEncoding enc, Fiel
     if (c.state == RawCell::Unassigned)
         return Variant();
     switch (enc) {
-    case CellEncoding::Text:
-        return Variant(QString::fromUtf8(c.p, c.len));
+    case CellEncoding::Text: return Variant(QString::fromUtf8(c.p, c.len));
     case CellEncoding::Int16:
     case CellEncoding::UInt16:
-    case CellEncoding::Int32:
-        return Variant(int(c.i));
-    case CellEncoding::Int64:
-        return Variant(static_cast<long long>(c.i));
-    case CellEncoding::Bool:
-        return Variant(c.i != 0);
-    case CellEncoding::Float64:
-        return Variant(c.d);
-    case CellEncoding::Currency:
-        return Variant(Currency::fromRaw(c.i));
-    case CellEncoding::Date:
-        return Variant::fromDate(c.d);
-    case CellEncoding::Bytes:
-        return Variant::fromBytes(QByteArray(c.p, c.len));
+    case CellEncoding::Int32: return Variant(int(c.i));
+    case CellEncoding::Int64: return Variant(static_cast<long long>(c.i));
+    case CellEncoding::Bool: return Variant(c.i != 0);
+    case CellEncoding::Float64: return Variant(c.d);
+    case CellEncoding::Currency: return Variant(Currency::fromRaw(c.i));
+    case CellEncoding::Date: return Variant::fromDate(c.d);
+    case CellEncoding::Bytes: return Variant::fromBytes(QByteArray(c.p, c.len));
     case CellEncoding::Tagged: {
         QJsonParseError err;
         const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(c.p, c.len), &err);
@@ -639,9 +590,8 @@ QByteArray DataPacket::encode() const
     DataPacketWriter w(flags, fields, params, properties);
     for (const Row& r : rows) {
         if (r.values.size() != fields.size())
-            throw EDataPacketError(QStringLiteral("В строке пакета данных %1 значений из %2")
-                                       .arg(r.values.size())
-                                       .arg(fields.size()));
+            throw EDataPacketError(
+                QStringLiteral("В строке пакета данных %1 значений из %2").arg(r.values.size()).arg(fields.size()));
         w.beginRow(r.status);
         for (const Variant& v : r.values) {
             if (v.isEmpty() && (flags & dpDelta))
@@ -682,8 +632,8 @@ bool isDataPacket(const QByteArray& bytes)
 QByteArray packetBytesOf(const Variant& v)
 {
     if (!v.isByteArray())
-        throw EDataPacketError(QStringLiteral("Пакет данных должен быть массивом байтов, получено: %1")
-                                   .arg(VarTypeAsText(v.vtype())));
+        throw EDataPacketError(
+            QStringLiteral("Пакет данных должен быть массивом байтов, получено: %1").arg(VarTypeAsText(v.vtype())));
     QByteArray b = v.toBytes();
     if (b.startsWith(QByteArrayView(kBzipSignature, kBzipSignatureSize)))
         b = bzipUnpack(b);

@@ -27,9 +27,9 @@ inline constexpr uint16_t kDataPacketVersion = 1;
 
 // Packet flags (header word at offset 6).
 enum DataPacketFlag : uint16_t {
-    dpDelta = 0x0001,     // rows carry an update status and an unassigned bitmap
+    dpDelta = 0x0001,       // rows carry an update status and an unassigned bitmap
     dpFieldProps = 0x0002,  // every field descriptor carries its display properties
-    dpReadOnly = 0x0004,  // the provider refuses updates
+    dpReadOnly = 0x0004,    // the provider refuses updates
 };
 
 // The update status of a delta row (numbers as the platform's TUpdateStatus).
@@ -42,7 +42,7 @@ enum TUpdateStatus : uint8_t {
 
 // Field flags of a descriptor.
 enum PacketFieldFlag : uint8_t {
-    pfRequired = 0x01,    // the column does not take NULL
+    pfRequired = 0x01,  // the column does not take NULL
     pfReadOnly = 0x02,
     pfHidden = 0x04,      // not shown (the field's Visible is off)
     pfInKey = 0x08,       // part of the key by which rows are found again
@@ -136,8 +136,8 @@ private:
 // One cell of the row a reader stands on, without conversion.
 struct RawCell {
     enum State : uint8_t { Value, Null, Unassigned } state = Null;
-    int64_t i = 0;    // integer, Boolean and currency encodings
-    double d = 0;     // Float64 and Date
+    int64_t i = 0;            // integer, Boolean and currency encodings
+    double d = 0;             // Float64 and Date
     const char* p = nullptr;  // Text (UTF-8), Bytes and Tagged (UTF-8 JSON)
     int len = 0;
 };

@@ -57,11 +57,13 @@ protected:
             Table::doOpen(out);
             return;
         }
-        const QString name = tableName().contains(u'.') ? tableName().toUpper() : QStringLiteral("IPI0.") + tableName().toUpper();
+        const QString name =
+            tableName().contains(u'.') ? tableName().toUpper() : QStringLiteral("IPI0.") + tableName().toUpper();
         const int dot = name.indexOf(u'.');
         if (!IsSqlIdentifier(name.left(dot)) || !IsSqlIdentifier(name.mid(dot + 1)))
             throw EDatabaseError(QStringLiteral("Неверное имя таблицы: %1").arg(tableName()));
-        const QString sql = QStringLiteral("SELECT * FROM ") + name + QStringLiteral(" ORDER BY ") + order_.join(QStringLiteral(", "));
+        const QString sql =
+            QStringLiteral("SELECT * FROM ") + name + QStringLiteral(" ORDER BY ") + order_.join(QStringLiteral(", "));
         runQuery(sql, sql, nullptr, out);
     }
 
@@ -158,12 +160,14 @@ DataRequestPlan planDataRequest(TableDataSession& s, Query& q, const Variant& in
         if (session) {
             // Session tables are described in IPI0.S_NAMES under their name without
             // the user id.
-            probe->setSql(QStringLiteral("SELECT CAST(FIELD_NAME AS VARCHAR(18)) AS COLNAME FROM IPI0.S_NAMES "
-                                         "WHERE TABLE_NAME = :T AND FIELD_NAME IN ('I_ZUVO', 'H_I_ZUVO', 'DATE_ND', 'DATE_KD')"));
+            probe->setSql(
+                QStringLiteral("SELECT CAST(FIELD_NAME AS VARCHAR(18)) AS COLNAME FROM IPI0.S_NAMES "
+                               "WHERE TABLE_NAME = :T AND FIELD_NAME IN ('I_ZUVO', 'H_I_ZUVO', 'DATE_ND', 'DATE_KD')"));
             probe->paramByName(QStringLiteral("T")).setValue(Variant(captionKey.toUpper()));
         } else {
-            probe->setSql(QStringLiteral("SELECT CAST(COLNAME AS VARCHAR(18)) AS COLNAME FROM SYSCAT.COLUMNS "
-                                         "WHERE TABNAME = :T AND TABSCHEMA = :S AND COLNAME IN ('I_ZUVO', 'H_I_ZUVO', 'DATE_ND', 'DATE_KD')"));
+            probe->setSql(QStringLiteral(
+                "SELECT CAST(COLNAME AS VARCHAR(18)) AS COLNAME FROM SYSCAT.COLUMNS "
+                "WHERE TABNAME = :T AND TABSCHEMA = :S AND COLNAME IN ('I_ZUVO', 'H_I_ZUVO', 'DATE_ND', 'DATE_KD')"));
             probe->paramByName(QStringLiteral("T")).setValue(Variant(part));
             probe->paramByName(QStringLiteral("S")).setValue(Variant(schema));
         }
@@ -185,8 +189,9 @@ DataRequestPlan planDataRequest(TableDataSession& s, Query& q, const Variant& in
         if (!versionKey.isEmpty())
             filter += QStringLiteral(" AND H_I_ZUVO=:H_I_ZUVO ");
         else
-            filter += QStringLiteral(" AND H_I_ZUVO=(SELECT H_I_ZUVO FROM IPI0.I_ZUVO WHERE ") + QStringLiteral("I_ZUVO=") +
-                      QString::number(plan.zuvoId) + QStringLiteral(" AND DATE_ND<=:CURR_DATE AND DATE_KD > :CURR_DATE) ");
+            filter += QStringLiteral(" AND H_I_ZUVO=(SELECT H_I_ZUVO FROM IPI0.I_ZUVO WHERE ") +
+                      QStringLiteral("I_ZUVO=") + QString::number(plan.zuvoId) +
+                      QStringLiteral(" AND DATE_ND<=:CURR_DATE AND DATE_KD > :CURR_DATE) ");
     }
     if (!filter.isEmpty())
         sql += QStringLiteral(" WHERE ") + filter.mid(5);
@@ -374,7 +379,8 @@ QString ProviderRequest(TableDataSession& s)
     const QString name = s.providers().randomName(QStringLiteral("Provider"));
     TDataSetProvider& p = registerProvider(
         s, name, std::move(q),
-        s.dataProvider().options() + ProviderOptions{poIncFieldProps, poAllowMultiRecordUpdates, poRetainServerOrder}, 0);
+        s.dataProvider().options() + ProviderOptions{poIncFieldProps, poAllowMultiRecordUpdates, poRetainServerOrder},
+        0);
     hookDataRequest(s, p);
     hookExecute(s, p);
     TableDataSession* session = &s;
@@ -390,8 +396,8 @@ QString ProviderRequestQuery(TableDataSession& s)
     const QString name = s.providers().randomName(QStringLiteral("Provider"));
     TDataSetProvider& p =
         registerProvider(s, name, std::move(q),
-                         s.dataProvider().options() +
-                             ProviderOptions{poIncFieldProps, poAllowMultiRecordUpdates, poAllowCommandText, poRetainServerOrder},
+                         s.dataProvider().options() + ProviderOptions{poIncFieldProps, poAllowMultiRecordUpdates,
+                                                                      poAllowCommandText, poRetainServerOrder},
                          -1);
     hookDataRequest(s, p);
     hookExecute(s, p);
@@ -403,9 +409,9 @@ QString RequestLiveQueryProvider(TableDataSession& s)
 {
     auto q = s.newQuery(QStringLiteral("Query"));
     const QString name = s.providers().randomName(QStringLiteral("Provider"));
-    TDataSetProvider& p = registerProvider(s, name, std::move(q),
-                                           s.dataProvider().options() + ProviderOptions{poAllowCommandText, poRetainServerOrder},
-                                           0);
+    TDataSetProvider& p =
+        registerProvider(s, name, std::move(q),
+                         s.dataProvider().options() + ProviderOptions{poAllowCommandText, poRetainServerOrder}, 0);
     hookExecute(s, p);
     p.setResolveToDataSet(false);
     return name;

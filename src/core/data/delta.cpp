@@ -11,14 +11,15 @@ Q_LOGGING_CATEGORY(lcDelta, "zuvo.data.delta")
 // ---------------------------------------------------------------------------------
 // DeltaBuilder
 
-DeltaBuilder::DeltaBuilder(std::vector<PacketField> fields) : w_(dpDelta, fields), fields_(std::move(fields)) {}
+DeltaBuilder::DeltaBuilder(std::vector<PacketField> fields) : w_(dpDelta, fields), fields_(std::move(fields))
+{
+}
 
 void DeltaBuilder::addRow(TUpdateStatus s, const std::vector<Variant>& values)
 {
     if (values.size() != fields_.size())
-        throw EDataPacketError(QStringLiteral("В строке пакета изменений %1 значений из %2")
-                                   .arg(values.size())
-                                   .arg(fields_.size()));
+        throw EDataPacketError(
+            QStringLiteral("В строке пакета изменений %1 значений из %2").arg(values.size()).arg(fields_.size()));
     w_.beginRow(s);
     for (const Variant& v : values) {
         if (v.isEmpty() && s == usModified)
@@ -163,15 +164,9 @@ void DeltaResolver::addWhere(Statement& st, const DataPacket& delta, const DataP
         const bool inKey = haveKey && key_.contains(columns_[col[i]]);
         bool use = false;
         switch (haveKey ? mode_ : upWhereAll) {
-        case upWhereAll:
-            use = true;
-            break;
-        case upWhereKeyOnly:
-            use = inKey;
-            break;
-        case upWhereChanged:
-            use = inKey || (changed && !changed->values[i].isEmpty());
-            break;
+        case upWhereAll: use = true; break;
+        case upWhereKeyOnly: use = inKey; break;
+        case upWhereChanged: use = inKey || (changed && !changed->values[i].isEmpty()); break;
         }
         if (use)
             add(i);
@@ -243,8 +238,7 @@ DeltaResolver::Statement DeltaResolver::buildStatement(const DataPacket& delta, 
         addWhere(st, delta, original, &row);
         break;
     }
-    case usUnmodified:
-        break;  // the original values of the next record
+    case usUnmodified: break;  // the original values of the next record
     }
     return st;
 }

@@ -75,12 +75,14 @@ Variant GetColumnDetails(TableDataSession& s, const QString& tabName, int)
 bool TypesCompatible(const QString& a, const QString& b)
 {
     static const std::pair<const char*, const char*> pairs[] = {
-        {"DECIMAL", "DOUBLE"},       {"DOUBLE", "DECIMAL"},       {"DOUBLE", "INTEGER"},    {"DECIMAL", "INTEGER"},
-        {"DOUBLE", "BIGINT"},        {"DECIMAL", "BIGINT"},       {"DOUBLE", "SMALLINT"},   {"DECIMAL", "SMALLINT"},
-        {"BIGINT", "SMALLINT"},      {"INTEGER", "SMALLINT"},     {"SMALLINT", "BIGINT"},   {"SMALLINT", "INTEGER"},
-        {"BIGINT", "INTEGER"},       {"INTEGER", "BIGINT"},       {"CHARACTER", "VARCHAR"}, {"VARCHAR", "CHARACTER"},
-        {"VARCHAR", "LONG VARCHAR"}, {"LONG VARCHAR", "VARCHAR"}, {"LONG VARCHAR", "CHARACTER"},
-        {"CHARACTER", "LONG VARCHAR"}, {"LONG VARCHAR", "CLOB"},  {"CLOB", "LONG VARCHAR"},
+        {"DECIMAL", "DOUBLE"},         {"DOUBLE", "DECIMAL"},         {"DOUBLE", "INTEGER"},
+        {"DECIMAL", "INTEGER"},        {"DOUBLE", "BIGINT"},          {"DECIMAL", "BIGINT"},
+        {"DOUBLE", "SMALLINT"},        {"DECIMAL", "SMALLINT"},       {"BIGINT", "SMALLINT"},
+        {"INTEGER", "SMALLINT"},       {"SMALLINT", "BIGINT"},        {"SMALLINT", "INTEGER"},
+        {"BIGINT", "INTEGER"},         {"INTEGER", "BIGINT"},         {"CHARACTER", "VARCHAR"},
+        {"VARCHAR", "CHARACTER"},      {"VARCHAR", "LONG VARCHAR"},   {"LONG VARCHAR", "VARCHAR"},
+        {"LONG VARCHAR", "CHARACTER"}, {"CHARACTER", "LONG VARCHAR"}, {"LONG VARCHAR", "CLOB"},
+        {"CLOB", "LONG VARCHAR"},
     };
     bool compatible = a == b;
     for (const auto& [x, y] : pairs)
@@ -93,8 +95,9 @@ bool FieldsCompatible(TableDataSession& s, const QString& aTable, const QString&
                       const QString& bField)
 {
     ScratchQuery q(s);
-    q->setSql(QStringLiteral("SELECT 1, TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = :TA AND COLNAME = :CA UNION ALL "
-                             "SELECT 2, TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = :TB AND COLNAME = :CB ORDER BY 1"));
+    q->setSql(
+        QStringLiteral("SELECT 1, TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = :TA AND COLNAME = :CA UNION ALL "
+                       "SELECT 2, TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = :TB AND COLNAME = :CB ORDER BY 1"));
     q->paramByName(QStringLiteral("TA")).setValue(Variant(aTable.toUpper()));
     q->paramByName(QStringLiteral("CA")).setValue(Variant(aField.toUpper()));
     q->paramByName(QStringLiteral("TB")).setValue(Variant(bTable.toUpper()));
@@ -124,7 +127,8 @@ bool ExpressionFitsType(const QString& t, const QString& opText, const QString& 
     } else {
         valid = isText(t);
     }
-    return (valid && t != QLatin1String("BLOB")) || op == QLatin1String("IS NULL") || op == QLatin1String("IS NOT NULL");
+    return (valid && t != QLatin1String("BLOB")) || op == QLatin1String("IS NULL") ||
+           op == QLatin1String("IS NOT NULL");
 }
 
 bool ValidExpression(TableDataSession& s, const QString& aTable, const QString& aField, const QString& aOperator,

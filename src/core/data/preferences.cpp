@@ -63,11 +63,16 @@ int PrefIdClass(int id)
 int PrefNameClass(const QString& key)
 {
     static const QStringList common = {
-        QStringLiteral("UXML_VEXASYNCSERVICE"),       QStringLiteral("UXML_VEXA_DOSYNCH"),
-        QStringLiteral("UXML_VEXASYNCSERVICE_LOGIN"), QStringLiteral("UXML_VEXASYNCSERVICE_PASSW"),
-        QStringLiteral("UXML_COMMON2_MAIN"),          QStringLiteral("UXML_COMMON2_APPROACH"),
-        QStringLiteral("UXML_COMMON2_OTHERS"),        QStringLiteral("UXML_VEXA_SYNC_PREDS"),
-        QStringLiteral("UXML_URL_WYNWEB"),            QStringLiteral("UXML_QEL_URL"),
+        QStringLiteral("UXML_VEXASYNCSERVICE"),
+        QStringLiteral("UXML_VEXA_DOSYNCH"),
+        QStringLiteral("UXML_VEXASYNCSERVICE_LOGIN"),
+        QStringLiteral("UXML_VEXASYNCSERVICE_PASSW"),
+        QStringLiteral("UXML_COMMON2_MAIN"),
+        QStringLiteral("UXML_COMMON2_APPROACH"),
+        QStringLiteral("UXML_COMMON2_OTHERS"),
+        QStringLiteral("UXML_VEXA_SYNC_PREDS"),
+        QStringLiteral("UXML_URL_WYNWEB"),
+        QStringLiteral("UXML_QEL_URL"),
     };
     return common.contains(key.toUpper()) ? 30 : 10;
 }
@@ -94,11 +99,13 @@ void SetUserPref(TableDataSession& s, int prefId, double value)
     const Variant v = value != std::trunc(value) ? Variant(value) : Variant(static_cast<long long>(Round(value)));
     // A failed write is the client's failure too: the stored value did not change.
     if (exists)
-        h.database().execute(QStringLiteral("UPDATE IPI0.I_PREF_OTHER SET ZAPUSH = ? WHERE USER_ID = ? AND PREF_ID = ?"),
-                             {v, Variant(owner), Variant(prefId)});
+        h.database().execute(
+            QStringLiteral("UPDATE IPI0.I_PREF_OTHER SET ZAPUSH = ? WHERE USER_ID = ? AND PREF_ID = ?"),
+            {v, Variant(owner), Variant(prefId)});
     else
-        h.database().execute(QStringLiteral("INSERT INTO IPI0.I_PREF_OTHER (ZAPUSH, USER_ID, PREF_ID) VALUES (?, ?, ?)"),
-                             {v, Variant(owner), Variant(prefId)});
+        h.database().execute(
+            QStringLiteral("INSERT INTO IPI0.I_PREF_OTHER (ZAPUSH, USER_ID, PREF_ID) VALUES (?, ?, ?)"),
+            {v, Variant(owner), Variant(prefId)});
 }
 
 QString GetUserPrefString(TableDataSession& s, const QString& prefName, const QString& defaultValue)
@@ -158,7 +165,8 @@ void SetUserPreferences(TableDataSession& s, Variant& prefers, int userId, const
             sets << n + QStringLiteral(" = ?");
         std::vector<Variant> params = values;
         params.push_back(Variant(userId));
-        c.execute(QStringLiteral("UPDATE IPI0.%1 SET %2 WHERE USER_ID = ?").arg(table, sets.join(QStringLiteral(", "))), params);
+        c.execute(QStringLiteral("UPDATE IPI0.%1 SET %2 WHERE USER_ID = ?").arg(table, sets.join(QStringLiteral(", "))),
+                  params);
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 
-TDataSetProvider::TDataSetProvider(QString name) : name_(std::move(name)) {}
+TDataSetProvider::TDataSetProvider(QString name) : name_(std::move(name))
+{
+}
 
 TDataSetProvider::~TDataSetProvider() = default;
 
@@ -135,8 +137,7 @@ int writeDataSetRows(DataPacketWriter& w, DataSet& ds, int count)
                         continue;
                     }
                     break;
-                case CellEncoding::Tagged:
-                    break;
+                case CellEncoding::Tagged: break;
                 }
             }
             w.addValue(fields[size_t(c)]->value());
@@ -283,7 +284,8 @@ Variant TDataSetProvider::applyUpdates(const Variant& delta, int maxErrors, int&
         throw EProviderError(QStringLiteral("Поставщику %1 передан не пакет изменений").arg(name_));
     const QString table = updateTableName();
     if (table.isEmpty())
-        throw EProviderError(QStringLiteral("Не удалось определить таблицу для сохранения изменений поставщика %1").arg(name_));
+        throw EProviderError(
+            QStringLiteral("Не удалось определить таблицу для сохранения изменений поставщика %1").arg(name_));
 
     // What the update handler writes (the change log) and the changes themselves go
     // into one transaction: a rolled-back delta leaves no log of itself.

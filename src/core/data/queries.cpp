@@ -172,14 +172,16 @@ Variant QueryExecuteUser(TableDataSession& s, const QString& sql, const Variant&
     return Variant::fromBytes(fetch(s.queryProvider()));
 }
 
-Variant QueryExecuteLookup(TableDataSession& s, const QString& tableName, const QString& sqlText, const Variant& aParams)
+Variant QueryExecuteLookup(TableDataSession& s, const QString& tableName, const QString& sqlText,
+                           const Variant& aParams)
 {
     if (tableName.isEmpty())
         return QueryExecute(s, sqlText, aParams);
     TableDataHost& host = s.host();
     QStringList lookup;
     QString text;
-    if (BuildLookupSql(TableNameOf(tableName), lookup, host.railwayCode(), host.currentDate(), host.userId(), Variant())) {
+    if (BuildLookupSql(TableNameOf(tableName), lookup, host.railwayCode(), host.currentDate(), host.userId(),
+                       Variant())) {
         text = lookup.join(QStringLiteral("\r\n"));
     } else {
         text = QStringLiteral("SELECT * FROM ") + checkedTableName(s, tableName);
@@ -194,7 +196,9 @@ QString RewriteForZuvoTable(const QString& sql, const QString& zuvoTable, const 
 {
     if (baseTable.isEmpty())
         return sql;
-    auto aliasChar = [](QChar ch) { return (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'.' || ch == u'_'; };
+    auto aliasChar = [](QChar ch) {
+        return (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'.' || ch == u'_';
+    };
     QString out;
     QString rest = sql;
     qsizetype p;
@@ -209,8 +213,8 @@ QString RewriteForZuvoTable(const QString& sql, const QString& zuvoTable, const 
             ++j;
         const QString alias = rest.mid(i, j - i);
         rest = rest.mid(j);
-        out += QStringLiteral(" (SELECT I.* FROM ") + baseTable + QStringLiteral(" I, ") + zuvoTable + QStringLiteral(" T") +
-               QStringLiteral("  WHERE I.I_ZUVO=T.I_ZUVO) AS ") + alias + QStringLiteral(" ");
+        out += QStringLiteral(" (SELECT I.* FROM ") + baseTable + QStringLiteral(" I, ") + zuvoTable +
+               QStringLiteral(" T") + QStringLiteral("  WHERE I.I_ZUVO=T.I_ZUVO) AS ") + alias + QStringLiteral(" ");
     }
     // What follows the last occurrence belongs to the statement too.
     return out + rest;

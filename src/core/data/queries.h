@@ -35,7 +35,8 @@ Variant QueryExecuteSafe(TableDataSession& s, const QString& sql, const Variant&
 Variant QueryExecuteUser(TableDataSession& s, const QString& sql, const Variant& zuvo);
 // A named lookup, an application table (with a condition in aParams when it is a
 // text), or, without a table name, SQLText like QueryExecute.
-Variant QueryExecuteLookup(TableDataSession& s, const QString& tableName, const QString& sqlText, const Variant& aParams);
+Variant QueryExecuteLookup(TableDataSession& s, const QString& tableName, const QString& sqlText,
+                           const Variant& aParams);
 // The text with each occurrence of baseTable read only for the structures listed in
 // zuvoTable, run like QueryExecute.
 Variant QueryExecuteZuvo(TableDataSession& s, const QString& sql, const Variant& aParams, const QString& zuvoTable,

@@ -48,7 +48,8 @@ QStringList TableColumns(Connection& c, const QString& schema, const QString& ta
 void RequireTable(Connection& c, const QString& schema, const QString& table)
 {
     if (!TableExists(c, schema, table))
-        throw ESchemaNameError(QStringLiteral("Таблица %1.%2 не найдена в базе данных").arg(schema.toUpper(), table.toUpper()));
+        throw ESchemaNameError(
+            QStringLiteral("Таблица %1.%2 не найдена в базе данных").arg(schema.toUpper(), table.toUpper()));
 }
 
 void RequireColumn(Connection& c, const QString& schema, const QString& table, const QString& column)

@@ -35,7 +35,7 @@ public:
 
     // The debug log (written only while it is on) and the monitor notification.
     virtual void debugLog(const QString& text) = 0;
-    virtual void notifyMonitor() {}
+    virtual void notifyMonitor() { }
     // A server error report (the object's last error and the debug log); never raises.
     virtual void reportServerError(const std::exception& e, const QString& method, const QString& extra) = 0;
 
@@ -45,7 +45,7 @@ public:
                                const Variant& zuvoIds) = 0;
     // The tracks of a structure were changed through a provider: its track text is
     // recomputed.
-    virtual void trackDataChanged(int32_t zuvoId) {}
+    virtual void trackDataChanged(int32_t zuvoId) { }
 
     // Text preferences, kept in the XML profiles by the users module.
     virtual QString userPrefString(const QString& key, const QString& defaultValue) = 0;
@@ -53,7 +53,7 @@ public:
 
     // Numeric preference 1 (the condition-assessment method: 0 the 1991 guide, 1 the
     // later instruction) changes to `method`; the object swaps its defects module.
-    virtual void assessmentMethodChanged(int method) {}
+    virtual void assessmentMethodChanged(int method) { }
     // The defects module's element value (GetElementValue).
     virtual double elementValue(int32_t zuvoId, double cElem, int32_t nEl, int32_t nPut) = 0;
 

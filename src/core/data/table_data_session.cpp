@@ -44,7 +44,8 @@ TableDataSession::TableDataSession(TableDataHost& host) : host_(host)
         auto p = std::make_unique<TDataSetProvider>(QString::fromLatin1(providerName));
         p->setDataSet(t.get());
         p->setResolveToDataSet(true);
-        p->setOnDataRequest([](TDataSetProvider& prov, const Variant& input) { return TableProviderDataRequest(prov, input); });
+        p->setOnDataRequest(
+            [](TDataSetProvider& prov, const Variant& input) { return TableProviderDataRequest(prov, input); });
         tables_.push_back(std::move(t));
         tableProviders_.push_back(std::move(p));
     }

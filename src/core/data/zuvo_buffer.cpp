@@ -39,16 +39,11 @@ QString GradeWord(int grade)
 {
     switch (grade) {
     case 1:
-    case 2:
-        return QStringLiteral("неуд.");
-    case 3:
-        return QStringLiteral("удовл.");
-    case 4:
-        return QStringLiteral("хор.");
-    case 5:
-        return QStringLiteral("отл.");
-    default:
-        return QString();
+    case 2: return QStringLiteral("неуд.");
+    case 3: return QStringLiteral("удовл.");
+    case 4: return QStringLiteral("хор.");
+    case 5: return QStringLiteral("отл.");
+    default: return QString();
     }
 }
 

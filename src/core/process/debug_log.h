@@ -16,8 +16,8 @@
 #include <mutex>
 
 struct DebugLogSettings {
-    QString operate;       // "Вести журнал отладки ПО ЗУВО": on only when exactly "Да"
-    QString fileName;      // "Имя файла и путь журнала отладки" (as localFilePath() takes it)
+    QString operate;   // "Вести журнал отладки ПО ЗУВО": on only when exactly "Да"
+    QString fileName;  // "Имя файла и путь журнала отладки" (as localFilePath() takes it)
     int maxSizeKb = 1000;  // "Максимальный размер файла журнала, кб"
 };
 

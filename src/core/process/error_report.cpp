@@ -35,8 +35,8 @@ ServerIdentity ServerIdentity::local()
 QString MessageServiceHost(const QString& settingsFileName)
 {
     try {
-        return IniFile(settingsFileName).readString(QStringLiteral("Connection"), QStringLiteral("Messages"),
-                                                   QStringLiteral("127.0.0.1"));
+        return IniFile(settingsFileName)
+            .readString(QStringLiteral("Connection"), QStringLiteral("Messages"), QStringLiteral("127.0.0.1"));
     } catch (const std::exception&) {
         return QStringLiteral("127.0.0.1");
     }
@@ -112,13 +112,10 @@ void SessionErrors::reportServerError(const ServerIdentity& server, const ErrorR
         if (e == nullptr)
             return;
         lastError_ << QStringLiteral("Ошибка сервера приложений (Версия %1, IP %2)").arg(server.versionText, server.ip)
-                   << dashes(38)
-                   << QStringLiteral("Пользователь: %1 (%2)").arg(user.fullName, user.login) + kCrlf
+                   << dashes(38) << QStringLiteral("Пользователь: %1 (%2)").arg(user.fullName, user.login) + kCrlf
                    << QStringLiteral("Машина: %1 (%2)").arg(user.clientIp, user.clientHost) + kCrlf
                    << QStringLiteral("Ошибка: ") + ExceptionMessage(*e) + kCrlf
-                   << QStringLiteral("Метод: ") + method + kCrlf
-                   << QStringLiteral("Последний запрос:")
-                   << extra;
+                   << QStringLiteral("Метод: ") + method + kCrlf << QStringLiteral("Последний запрос:") << extra;
         if (log)
             log(StringListText(lastError_));
     } catch (...) {
@@ -133,12 +130,10 @@ QString SessionErrors::registerClientError(const ErrorReportUser& user, const QS
         lastError_.clear();
         if (msg.isEmpty())
             return {};
-        lastError_ << QStringLiteral("Ошибка клиента")
-                   << dashes(25)
+        lastError_ << QStringLiteral("Ошибка клиента") << dashes(25)
                    << QStringLiteral("Пользователь: %1 (%2)").arg(user.fullName, user.login) + kCrlf
                    << QStringLiteral("Машина: %1 (%2)").arg(user.clientIp, user.clientHost) + kCrlf
-                   << QStringLiteral("Ошибка: ") + msg + kCrlf
-                   << QStringLiteral("Метод: ") + method + kCrlf;
+                   << QStringLiteral("Ошибка: ") + msg + kCrlf << QStringLiteral("Метод: ") + method + kCrlf;
         sendAndNote(lastError_, endpoint);
         return StringListText(lastError_);
     } catch (...) {
@@ -153,14 +148,11 @@ QString SendServerErrorReport(const ServerIdentity& server, const std::exception
         endpoint.connectTimeoutMs = 10000;
         QStringList lines;
         lines << QStringLiteral("Ошибка сервера приложений (Версия %1, IP %2)").arg(server.versionText, server.ip)
-              << dashes(38)
-              << QStringLiteral("Пользователь: сервер приложений ЗУВО") + kCrlf
+              << dashes(38) << QStringLiteral("Пользователь: сервер приложений ЗУВО") + kCrlf
               << QStringLiteral("Машина: %1 (%2)").arg(server.ip, server.hostName) + kCrlf;
         if (e != nullptr)
             lines << QStringLiteral("Ошибка: ") + ExceptionMessage(*e) + kCrlf;
-        lines << QStringLiteral("Метод: ") + method + kCrlf
-              << QStringLiteral("Последний запрос / сообщение:")
-              << extra;
+        lines << QStringLiteral("Метод: ") + method + kCrlf << QStringLiteral("Последний запрос / сообщение:") << extra;
         sendAndNote(lines, endpoint);
         const QString text = StringListText(lines);
         WriteDebugLog(text, 0);
@@ -176,8 +168,7 @@ QString ApplicationEventsException(const ServerIdentity& server, const std::exce
     try {
         endpoint.connectTimeoutMs = 10000;
         QStringList lines;
-        lines << QStringLiteral("Ошибка приложения (Версия %1, IP %2)").arg(server.versionText, server.ip)
-              << dashes(46)
+        lines << QStringLiteral("Ошибка приложения (Версия %1, IP %2)").arg(server.versionText, server.ip) << dashes(46)
               << QStringLiteral("Ошибка: ") + ExceptionMessage(e) + kCrlf;
         const QString text = StringListText(lines);
         SendToMessageService(text, endpoint);

@@ -35,7 +35,10 @@ QString versionText(const QString& version)
     const QRegularExpressionMatch m = fourNumbers.match(version);
     if (!m.hasMatch())
         return QString();
-    return QStringLiteral("%1.%2.%3").arg(m.captured(1).toUInt()).arg(m.captured(3).toUInt()).arg(m.captured(4).toUInt());
+    return QStringLiteral("%1.%2.%3")
+        .arg(m.captured(1).toUInt())
+        .arg(m.captured(3).toUInt())
+        .arg(m.captured(4).toUInt());
 }
 
 }  // namespace
@@ -66,11 +69,12 @@ QString GetFileVersionText(const QString& fileName)
         qsizetype at = piece.indexOf(prefix);
         while (at >= 0) {
             qsizetype end = at + prefix.size();
-            while (end < piece.size() && end - at - prefix.size() < kMaxVersion
-                   && (std::isdigit(static_cast<unsigned char>(piece[end])) || piece[end] == '.'))
+            while (end < piece.size() && end - at - prefix.size() < kMaxVersion &&
+                   (std::isdigit(static_cast<unsigned char>(piece[end])) || piece[end] == '.'))
                 ++end;
             if (end < piece.size() && piece[end] == '\0') {
-                const QString text = versionText(QString::fromLatin1(piece.mid(at + prefix.size(), end - at - prefix.size())));
+                const QString text =
+                    versionText(QString::fromLatin1(piece.mid(at + prefix.size(), end - at - prefix.size())));
                 if (!text.isEmpty())
                     return text;
             } else if (end == piece.size() && !file.atEnd()) {
@@ -115,8 +119,8 @@ void WriteVersionFile()
         if (!QDir().mkpath(dataDir))
             return;
         const QString exe = GetExeFileName();
-        const QString line = exe + u' ' + GetExeVersionText() + u' ' + GetFileDateText(exe) + u' '
-                             + QString::number(GetFileSize64(exe));
+        const QString line =
+            exe + u' ' + GetExeVersionText() + u' ' + GetFileDateText(exe) + u' ' + QString::number(GetFileSize64(exe));
         QSaveFile file(dataDir + QStringLiteral("version.txt"));
         file.setDirectWriteFallback(true);
         if (!file.open(QIODevice::WriteOnly))

@@ -63,14 +63,38 @@ int LocaleNumber()
     return n;
 }
 
-bool LocalMode() { return g_localMode; }
-void setLocalMode(bool on) { g_localMode = on; }
-bool XuqEdition() { return g_xuqEdition; }
-void setXuqEdition(bool on) { g_xuqEdition = on; }
-bool UseMsSql() { return g_useMsSql; }
-void setUseMsSql(bool on) { g_useMsSql = on; }
-bool AssessmentByGuide1991Available() { return g_guide1991; }
-void setAssessmentByGuide1991Available(bool on) { g_guide1991 = on; }
+bool LocalMode()
+{
+    return g_localMode;
+}
+void setLocalMode(bool on)
+{
+    g_localMode = on;
+}
+bool XuqEdition()
+{
+    return g_xuqEdition;
+}
+void setXuqEdition(bool on)
+{
+    g_xuqEdition = on;
+}
+bool UseMsSql()
+{
+    return g_useMsSql;
+}
+void setUseMsSql(bool on)
+{
+    g_useMsSql = on;
+}
+bool AssessmentByGuide1991Available()
+{
+    return g_guide1991;
+}
+void setAssessmentByGuide1991Available(bool on)
+{
+    g_guide1991 = on;
+}
 
 QString SqlDateFormat()
 {

@@ -41,8 +41,7 @@ const LocaleTexts kLocales[2] = {
 int ReadLocaleNumber(const QString& localizationIniPath)
 {
     const QString text = IniFile(localizationIniPath)
-                             .readString(QStringLiteral("locale"), QStringLiteral("locale_id"),
-                                         QStringLiteral("1"))
+                             .readString(QStringLiteral("locale"), QStringLiteral("locale_id"), QStringLiteral("1"))
                              .trimmed();
     bool ok = false;
     const int n = text.toInt(&ok);

@@ -13,9 +13,9 @@ enum LocalizedText {
     ltUnitCodeCaption = 5,
     ltDocumentFooter = 6,
     ltUnitWord = 7,
-    ltMakerName = 8,         // maker's organisation in report headers
+    ltMakerName = 8,  // maker's organisation in report headers
     ltCurrencyWord = 9,
-    ltUnitNameColumn = 10,   // column that holds the railway unit's name
+    ltUnitNameColumn = 10,  // column that holds the railway unit's name
 };
 
 // Locale 1 or 2 from a localization.ini: section "locale", key "locale_id", trimmed;

@@ -59,7 +59,8 @@ MonitorInterrogation SystemdServiceMonitor::interrogate(const QString& serviceNa
     p.start(program_, {QStringLiteral("show"), QStringLiteral("--property=LoadState"),
                        QStringLiteral("--property=ActiveState"), serviceName + QStringLiteral(".service")});
     if (!p.waitForStarted(timeoutMs_))
-        return failure(Status::ManagerFailed, QStringLiteral("Не удалось запустить %1: %2").arg(program_, p.errorString()));
+        return failure(Status::ManagerFailed,
+                       QStringLiteral("Не удалось запустить %1: %2").arg(program_, p.errorString()));
     if (!p.waitForFinished(timeoutMs_)) {
         p.kill();
         p.waitForFinished(1000);
@@ -67,8 +68,9 @@ MonitorInterrogation SystemdServiceMonitor::interrogate(const QString& serviceNa
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        return failure(Status::ManagerFailed,
-                       err.trimmed().isEmpty() ? QStringLiteral("Диспетчер служб недоступен (код %1).").arg(p.exitCode()) : err);
+        return failure(
+            Status::ManagerFailed,
+            err.trimmed().isEmpty() ? QStringLiteral("Диспетчер служб недоступен (код %1).").arg(p.exitCode()) : err);
     }
     QString load;
     QString active;
@@ -98,17 +100,10 @@ MonitorInterrogation ReportZuvoMonitor(IServiceMonitor& monitor, const MonitorLo
     }
     const char* step = nullptr;
     switch (result.status) {
-    case Status::Ok:
-        return result;
-    case Status::ManagerFailed:
-        step = "E_MONITOR_SCMANAGER_FAILED";
-        break;
-    case Status::AccessFailed:
-        step = "E_MONITOR_ACCESS_FAILED";
-        break;
-    case Status::SendFailed:
-        step = "E_MONITOR_SEND_FAILED";
-        break;
+    case Status::Ok: return result;
+    case Status::ManagerFailed: step = "E_MONITOR_SCMANAGER_FAILED"; break;
+    case Status::AccessFailed: step = "E_MONITOR_ACCESS_FAILED"; break;
+    case Status::SendFailed: step = "E_MONITOR_SEND_FAILED"; break;
     }
     if (log)
         log(QStringLiteral("ReportZuvoMonitor: %1. Причина: %2").arg(QLatin1String(step), result.reason));

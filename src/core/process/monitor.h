@@ -90,8 +90,7 @@ private:
 // Creates and starts a session's monitor thread and logs
 // "CreateMonitorThread: зарегистрировано сообщение с ID=<number>". Called as the last
 // step of a successful login.
-std::unique_ptr<TMonitorThread> CreateMonitorThread(std::shared_ptr<IServiceMonitor> monitor,
-                                                    MonitorLogFn log = {});
+std::unique_ptr<TMonitorThread> CreateMonitorThread(std::shared_ptr<IServiceMonitor> monitor, MonitorLogFn log = {});
 
 // Writes Text to the debug log, then wakes the session's monitor thread when it has
 // one (sessions that never logged in have none).

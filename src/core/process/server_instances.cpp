@@ -25,9 +25,12 @@ QString textTime(TDateTime t)
 
 const QStringList& TServerInstances::columnHeadings()
 {
-    static const QStringList headings = {QStringLiteral("Фамилия"),    QStringLiteral("Имя"),
-                                         QStringLiteral("Отчество"),   QStringLiteral("Логин"),
-                                         QStringLiteral("IP (хост)"),  QStringLiteral("Время входа"),
+    static const QStringList headings = {QStringLiteral("Фамилия"),
+                                         QStringLiteral("Имя"),
+                                         QStringLiteral("Отчество"),
+                                         QStringLiteral("Логин"),
+                                         QStringLiteral("IP (хост)"),
+                                         QStringLiteral("Время входа"),
                                          QStringLiteral("Последняя активность")};
     return headings;
 }
@@ -78,8 +81,8 @@ QString TServerInstances::onlineUserText(const void* instance) const
     std::lock_guard lock(csOnline());
     for (const TServerInstance& e : entries_) {
         if (e.Instance == instance) {
-            return QStringList{e.LastName, e.FirstName, e.MiddleName, e.Login, e.Host, textTime(e.LoginTime),
-                               textTime(e.LastActivity)}
+            return QStringList{
+                e.LastName, e.FirstName, e.MiddleName, e.Login, e.Host, textTime(e.LoginTime), textTime(e.LastActivity)}
                 .join(QStringLiteral("\r\n"));
         }
     }
@@ -91,8 +94,9 @@ std::vector<QStringList> TServerInstances::gridRowsLocked() const
     std::vector<QStringList> rows;
     rows.push_back(columnHeadings());
     for (const TServerInstance& e : entries_) {
-        rows.push_back({e.LastName, e.FirstName, e.MiddleName, e.Login, e.IP + QStringLiteral(" (") + e.Host + QLatin1Char(')'),
-                        gridTime(e.LoginTime), gridTime(e.LastActivity)});
+        rows.push_back({e.LastName, e.FirstName, e.MiddleName, e.Login,
+                        e.IP + QStringLiteral(" (") + e.Host + QLatin1Char(')'), gridTime(e.LoginTime),
+                        gridTime(e.LastActivity)});
     }
     if (entries_.empty())
         rows.push_back(QStringList(kColumns, QString()));

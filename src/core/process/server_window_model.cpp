@@ -118,7 +118,8 @@ void ServerSettingsModel::saveLocked()
         writeSetting(ini, id, value(id));
     }
     writeSetting(ini, Setting::UpdatePeriodUnits, QStringLiteral("0"));
-    for (Setting id : {Setting::ChangeLog, Setting::DebugLogOperate, Setting::DebugLogFileName, Setting::DebugLogMaxLines})
+    for (Setting id :
+         {Setting::ChangeLog, Setting::DebugLogOperate, Setting::DebugLogFileName, Setting::DebugLogMaxLines})
         writeSetting(ini, id, value(id));
     if (updateService_)
         SendUpdateServiceSettings(updateServiceSettings(), *updateService_);
@@ -301,14 +302,16 @@ void ServerWindowModel::startExportsServer()
     if (!ftp_->start(static_cast<quint16>(port))) {
         const QString error = ftp_->errorString();
         ftp_.reset();
-        throw Exception(QStringLiteral("Не удалось запустить FTP-сервер экспорта на порту %1: %2").arg(port).arg(error));
+        throw Exception(
+            QStringLiteral("Не удалось запустить FTP-сервер экспорта на порту %1: %2").arg(port).arg(error));
     }
 }
 
 int ServerWindowModel::exportsFtpPort() const
 {
-    const int port = IniFile(options_.settingsFileName)
-                         .readInteger(QStringLiteral("Connection"), QStringLiteral("ExportsFtpPort"), kDefaultExportsFtpPort);
+    const int port =
+        IniFile(options_.settingsFileName)
+            .readInteger(QStringLiteral("Connection"), QStringLiteral("ExportsFtpPort"), kDefaultExportsFtpPort);
     return port >= 0 && port <= 65535 ? port : kDefaultExportsFtpPort;
 }
 

@@ -102,9 +102,9 @@ private:
 class ServerWindowModel {
 public:
     struct Options {
-        QString settingsFileName;   // kem3.ini
-        QString registryFileName;   // zuvorecord.ini
-        QString homeDir;            // kzusrlst.txt and exports/ live here (with "/")
+        QString settingsFileName;  // kem3.ini
+        QString registryFileName;  // zuvorecord.ini
+        QString homeDir;           // kzusrlst.txt and exports/ live here (with "/")
         DebugLog* debugLog = nullptr;
         std::optional<UpdateServiceEndpoint> updateService;
         quint16 messageServicePort = 9999;  // the host is Connection/Messages

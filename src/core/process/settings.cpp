@@ -51,26 +51,24 @@ std::vector<SettingDef> makeDefs()
     };
 
     // Database rows.
-    row(add(Setting::DatabaseName, "Database", "Name", QStringLiteral("INFD8301"), kBuiltInAlias),
-        L::Database, u"Имя базы данных", true)
+    row(add(Setting::DatabaseName, "Database", "Name", QStringLiteral("INFD8301"), kBuiltInAlias), L::Database,
+        u"Имя базы данных", true)
         .localModeOnly = true;
-    row(add(Setting::ConnectionLogin, "Connection", "Login", QString(), kBuiltInLogin), L::Database,
-        u"Логин БД", true)
+    row(add(Setting::ConnectionLogin, "Connection", "Login", QString(), kBuiltInLogin), L::Database, u"Логин БД", true)
         .localModeOnly = true;
-    row(add(Setting::ConnectionPassword, "Connection", "Password", QString(), kBuiltInPassword),
-        L::Database, u"Пароль БД", true)
+    row(add(Setting::ConnectionPassword, "Connection", "Password", QString(), kBuiltInPassword), L::Database,
+        u"Пароль БД", true)
         .localModeOnly = true;
     {
-        SettingDef& d = row(add(Setting::Provider, "Database", "Provider", T::ProviderIBM, T::ProviderIBM),
-                            L::Database, u"Провайдер", true);
+        SettingDef& d = row(add(Setting::Provider, "Database", "Provider", T::ProviderIBM, T::ProviderIBM), L::Database,
+                            u"Провайдер", true);
         d.normalise = normaliseProvider;
         d.pickList = {T::ProviderIBM, T::ProviderMicrosoft};
     }
     row(add(Setting::Datasource, "Connection", "Datasource", localhost, localhost), L::Database,
         u"Адрес источника данных (MS)", true);
     {
-        SettingDef& d = row(add(Setting::AuthWindows, "Connection", "AuthWindows", T::AuthDatabase,
-                                T::AuthDatabase),
+        SettingDef& d = row(add(Setting::AuthWindows, "Connection", "AuthWindows", T::AuthDatabase, T::AuthDatabase),
                             L::Database, u"Способ аутентификации", true);
         d.normalise = normaliseAuthWindows;
         d.pickList = {T::AuthDatabase, T::AuthOperatingSystem};
@@ -78,25 +76,23 @@ std::vector<SettingDef> makeDefs()
 
     // Server rows.
     row(add(Setting::PelnoIP, "PELNO", "IP", localhost, localhost), L::Servers, u"Сервер АГО-1", false);
-    row(add(Setting::GrivonServerIP, "GrivonServer", "IP", localhost, QString()), L::Servers,
-        u"Grivon Server", false)
+    row(add(Setting::GrivonServerIP, "GrivonServer", "IP", localhost, QString()), L::Servers, u"Grivon Server", false)
         .serverDynamic = D::OwnIPv4Address;
 
     // Update rows.
-    row(add(Setting::Updates, "Connection", "Updates", kDefaultUpdates, kDefaultUpdates), L::Updates,
-        u"Адрес для ЗУВО", false);
+    row(add(Setting::Updates, "Connection", "Updates", kDefaultUpdates, kDefaultUpdates), L::Updates, u"Адрес для ЗУВО",
+        false);
     {
-        SettingDef& d = row(add(Setting::UpdatesKmr, "Connection", "UpdatesKmr", QString(), QString()),
-                            L::Updates, u"Адрес для АС Кормет", false);
+        SettingDef& d = row(add(Setting::UpdatesKmr, "Connection", "UpdatesKmr", QString(), QString()), L::Updates,
+                            u"Адрес для АС Кормет", false);
         d.windowDynamic = d.serverDynamic = D::ValueOfUpdates;
     }
     {
-        SettingDef& d = row(add(Setting::UpdatesSARV, "Connection", "UpdatesSARV", QString(), QString()),
-                            L::Updates, u"Адрес для Сарвина", false);
+        SettingDef& d = row(add(Setting::UpdatesSARV, "Connection", "UpdatesSARV", QString(), QString()), L::Updates,
+                            u"Адрес для Сарвина", false);
         d.windowDynamic = d.serverDynamic = D::ValueOfUpdates;
     }
-    row(add(Setting::UpdatePeriod, "Connection", "UpdatePeriod", QStringLiteral("30"),
-            QStringLiteral("30")),
+    row(add(Setting::UpdatePeriod, "Connection", "UpdatePeriod", QStringLiteral("30"), QStringLiteral("30")),
         L::Updates, u"Период проверки обновлений серверов, мин", false)
         .normalise = normaliseUpdatePeriod;
     {
@@ -123,9 +119,8 @@ std::vector<SettingDef> makeDefs()
     const QString logFile = QStringLiteral("c:\\applications\\servers\\zuvo\\кем_зуво.txt");
     row(add(Setting::DebugLogFileName, "DebugLog", "FileName", logFile, logFile), L::Logs,
         u"Имя файла и путь журнала отладки", true);
-    row(add(Setting::DebugLogMaxLines, "DebugLog", "MaxLines", QStringLiteral("1000"),
-            QStringLiteral("1000")),
-        L::Logs, u"Максимальный размер файла журнала, кб", true);
+    row(add(Setting::DebugLogMaxLines, "DebugLog", "MaxLines", QStringLiteral("1000"), QStringLiteral("1000")), L::Logs,
+        u"Максимальный размер файла журнала, кб", true);
 
     // Keys without a row.
     add(Setting::ClientUpdatesLastTime, "ClientUpdates", "LastTime", QString(), QString());
@@ -135,8 +130,7 @@ std::vector<SettingDef> makeDefs()
     add(Setting::Servers, "Connection", "Servers", kDefaultServers, kDefaultServers);
     add(Setting::ServerVersion, "ServerOptions", "Version", QString(), QString());
     add(Setting::ServerPathTo, "ServerOptions", "PathTo", QString(), QString());
-    add(Setting::DatabaseEngine, "Database", "Engine", T::EngineSQLite, T::EngineSQLite).normalise =
-        normaliseEngine;
+    add(Setting::DatabaseEngine, "Database", "Engine", T::EngineSQLite, T::EngineSQLite).normalise = normaliseEngine;
     add(Setting::PgConnection, "Database", "PgConnection", QString(), QString());
     {
         const QString limit = QString::number(kDefaultMaxDecompressedSize);
@@ -189,8 +183,8 @@ QString normaliseClientUpdateMode(const QString& v)
         return SettingText::ClientUpdatesDaily;
     if (v == QLatin1String("2"))
         return SettingText::ClientUpdatesNever;
-    if (v == SettingText::ClientUpdatesEachConnection || v == SettingText::ClientUpdatesDaily
-        || v == SettingText::ClientUpdatesNever)
+    if (v == SettingText::ClientUpdatesEachConnection || v == SettingText::ClientUpdatesDaily ||
+        v == SettingText::ClientUpdatesNever)
         return v;
     return SettingText::ClientUpdatesEachConnection;
 }
@@ -237,12 +231,10 @@ QString settingDefault(Setting id, SettingReader reader, const IniFile* ini)
     const SettingDef& d = settingDef(id);
     const bool window = reader == SettingReader::Window;
     switch (window ? d.windowDynamic : d.serverDynamic) {
-    case DynamicDefault::None:
-        break;
+    case DynamicDefault::None: break;
     case DynamicDefault::ValueOfUpdates:
         return ini ? readSetting(*ini, Setting::Updates, reader) : settingDefault(Setting::Updates, reader);
-    case DynamicDefault::OwnIPv4Address:
-        return ownIPv4Address();
+    case DynamicDefault::OwnIPv4Address: return ownIPv4Address();
     }
     return window ? d.windowDefault : d.serverDefault;
 }
@@ -284,7 +276,9 @@ QString localFilePath(const QString& configured)
     return path;
 }
 
-Kem3Settings::Kem3Settings() : Kem3Settings(SettingsFileName()) {}
+Kem3Settings::Kem3Settings() : Kem3Settings(SettingsFileName())
+{
+}
 
 Kem3Settings::Kem3Settings(const QString& fileName) : ini_(fileName)
 {

@@ -39,9 +39,9 @@ enum class Setting {
     ServerVersion,          // ServerOptions/Version
     ServerPathTo,           // ServerOptions/PathTo
     // Keys of this implementation.
-    DatabaseEngine,         // Database/Engine: "SQLite" or "PostgreSQL"
-    PgConnection,           // Database/PgConnection: libpq connection string
-    MaxDecompressedSize,    // Limits/MaxDecompressedSize: bytes
+    DatabaseEngine,       // Database/Engine: "SQLite" or "PostgreSQL"
+    PgConnection,         // Database/PgConnection: libpq connection string
+    MaxDecompressedSize,  // Limits/MaxDecompressedSize: bytes
 };
 
 // The server window's four value lists.
@@ -53,8 +53,8 @@ enum class SettingReader { Window, ServerObject };
 // Defaults computed when read.
 enum class DynamicDefault {
     None,
-    ValueOfUpdates,   // the value (just) read for Connection/Updates
-    OwnIPv4Address,   // the server computer's own IPv4 address
+    ValueOfUpdates,  // the value (just) read for Connection/Updates
+    OwnIPv4Address,  // the server computer's own IPv4 address
 };
 
 struct SettingDef {
@@ -66,11 +66,11 @@ struct SettingDef {
     DynamicDefault windowDynamic = DynamicDefault::None;
     DynamicDefault serverDynamic = DynamicDefault::None;
     SettingList list = SettingList::None;
-    QString caption;              // the window row's caption; empty when no row
-    bool trimmedInWindow = false; // the window trims the value when it loads it
-    bool localModeOnly = false;   // shown, edited and saved only in local mode ("*" otherwise)
+    QString caption;                                 // the window row's caption; empty when no row
+    bool trimmedInWindow = false;                    // the window trims the value when it loads it
+    bool localModeOnly = false;                      // shown, edited and saved only in local mode ("*" otherwise)
     QString (*normalise)(const QString&) = nullptr;  // on load; nullptr: kept as read
-    QStringList pickList;         // the row's pick list; empty: free text
+    QStringList pickList;                            // the row's pick list; empty: free text
 };
 
 // All keys in the order of the window's rows (then the keys without rows).
@@ -126,7 +126,7 @@ QString readSetting(const IniFile& ini, Setting id, SettingReader reader);
 void writeSetting(IniFile& ini, Setting id, const QString& value);
 
 // Values that the window writes at every load.
-QString serverVersionText();      // 3.451 with the system's decimal separator
+QString serverVersionText();  // 3.451 with the system's decimal separator
 // A file path from the settings as a path on this computer: a Windows path
 // ("c:\...\file.txt") names its file in the home folder; anything else stays.
 QString localFilePath(const QString& configured);

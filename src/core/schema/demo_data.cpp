@@ -17,7 +17,7 @@ namespace {
 // splitmix64: small, fast and the same on every platform.
 class Random {
 public:
-    explicit Random(uint64_t seed) : state_(seed) {}
+    explicit Random(uint64_t seed) : state_(seed) { }
     uint64_t next()
     {
         uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -37,7 +37,10 @@ private:
 // Parameters per INSERT statement. The embedded engine looks bound parameters up by
 // number in a list, so its statements stay short; PostgreSQL gains from fewer round
 // trips.
-int maxParams(const Connection& c) { return c.engine() == DbEngine::SQLite ? 120 : 1000; }
+int maxParams(const Connection& c)
+{
+    return c.engine() == DbEngine::SQLite ? 120 : 1000;
+}
 
 // Multi-row INSERT statements of a fixed column list, with positional parameters.
 class BatchInsert {
@@ -45,7 +48,10 @@ public:
     // Rows of a table with a foreign key go after the rows of its parent: flushing
     // flushes the parent first.
     BatchInsert(Connection& c, const QString& table, const QStringList& columns, BatchInsert* parent = nullptr)
-        : c_(c), parent_(parent), table_(table), columns_(columns),
+        : c_(c),
+          parent_(parent),
+          table_(table),
+          columns_(columns),
           rowsPerStatement_(std::max(1, std::min(200, maxParams(c) / int(columns.size()))))
     {
     }
@@ -94,13 +100,19 @@ private:
     int total_ = 0;
 };
 
-Variant date(int y, int m, int d) { return Variant::fromDate(EncodeDate(y, m, d)); }
+Variant date(int y, int m, int d)
+{
+    return Variant::fromDate(EncodeDate(y, m, d));
+}
 const Variant& live()
 {
     static const Variant v = date(9999, 12, 31);
     return v;
 }
-Variant null() { return Variant::null(); }
+Variant null()
+{
+    return Variant::null();
+}
 
 struct Railway {
     int code;
@@ -108,19 +120,22 @@ struct Railway {
     const char* shortName;
 };
 const Railway kRailways[] = {
-    {1, "Северо-Западная", "СЗЖД"}, {10, "Центральная", "ЦЖД"},    {17, "Приволжская", "ПВЖД"},
-    {24, "Южно-Уральская", "ЮУЖД"}, {28, "Восточная", "ВЖД"},      {51, "Дальневосточная", "ДВЖД"},
+    {1, "Северо-Западная", "СЗЖД"}, {10, "Центральная", "ЦЖД"}, {17, "Приволжская", "ПВЖД"},
+    {24, "Южно-Уральская", "ЮУЖД"}, {28, "Восточная", "ВЖД"},   {51, "Дальневосточная", "ДВЖД"},
     {63, "Северная", "СЖД"},        {76, "Западная", "ЗЖД"},
 };
 
 const char* const kStations[] = {
-    "Березовка",  "Сосновка",   "Каменка",   "Ольховка",  "Дубровка",  "Липовка",    "Заречная",  "Озерная",
-    "Полевая",    "Лесная",     "Речная",    "Горная",    "Степная",   "Луговая",    "Светлая",   "Ясная",
-    "Кедровая",   "Рябиновая",  "Вишневая",  "Садовая",   "Ключевая",  "Родниковая", "Песчаная",  "Ивановка",
+    "Березовка", "Сосновка",  "Каменка",  "Ольховка", "Дубровка", "Липовка",    "Заречная", "Озерная",
+    "Полевая",   "Лесная",    "Речная",   "Горная",   "Степная",  "Луговая",    "Светлая",  "Ясная",
+    "Кедровая",  "Рябиновая", "Вишневая", "Садовая",  "Ключевая", "Родниковая", "Песчаная", "Ивановка",
 };
 constexpr int kStationCount = int(sizeof(kStations) / sizeof(kStations[0]));
 
-QString station(int i) { return QString::fromUtf8(kStations[((i % kStationCount) + kStationCount) % kStationCount]); }
+QString station(int i)
+{
+    return QString::fromUtf8(kStations[((i % kStationCount) + kStationCount) % kStationCount]);
+}
 
 // Kinds of structures: the C_ZUVO codes by element-tree template, and how often the
 // generator picks each (bridges and pipes are the bulk of a real register).
@@ -130,19 +145,36 @@ struct Kind {
     const char* obstacle;
 };
 const Kind kKinds[] = {
-    {10, 14, "река"},      {20, 8, "река"},       {30, 4, "ручей"},     {40, 3, "река"},
-    {50, 1, "ручей"},      {55, 1, "овраг"},      {80, 3, "река"},      {85, 4, "автодорога"},
-    {90, 1, "цех"},        {100, 2, "железная дорога"}, {290, 1, "канал"},
+    {10, 14, "река"},
+    {20, 8, "река"},
+    {30, 4, "ручей"},
+    {40, 3, "река"},
+    {50, 1, "ручей"},
+    {55, 1, "овраг"},
+    {80, 3, "река"},
+    {85, 4, "автодорога"},
+    {90, 1, "цех"},
+    {100, 2, "железная дорога"},
+    {290, 1, "канал"},
     {60, 3, "железная дорога"},
-    {110, 16, "ручей"},    {120, 4, "ручей"},     {130, 5, "лог"},      {140, 2, "лог"},
-    {150, 4, "ручей"},     {160, 1, "лог"},
+    {110, 16, "ручей"},
+    {120, 4, "ручей"},
+    {130, 5, "лог"},
+    {140, 2, "лог"},
+    {150, 4, "ручей"},
+    {160, 1, "лог"},
     {165, 2, "железная дорога"},
-    {170, 2, "кювет"},     {180, 1, "ливневый сток"}, {182, 1, "кювет"}, {184, 1, "канал"}, {280, 1, "склон"},
+    {170, 2, "кювет"},
+    {180, 1, "ливневый сток"},
+    {182, 1, "кювет"},
+    {184, 1, "канал"},
+    {280, 1, "склон"},
     {190, 2, "автодорога"},
     {210, 1, "горный массив"},
     {230, 2, "откос"},
     {250, 1, "пойма"},
-    {240, 1, "склон"},     {260, 1, "селевой лог"},
+    {240, 1, "склон"},
+    {260, 1, "селевой лог"},
     {270, 2, "ручей"},
 };
 // One kind of each element-tree template (101, 103, 105, 106, 107, 108, 111, 112,
@@ -180,11 +212,21 @@ int pickKind(Random& rnd)
 Variant materialOfKind(int code)
 {
     switch (code) {
-    case 10: case 110: case 130: case 170: case 180: return Variant(0);
-    case 20: case 150: case 184: return Variant(1);
-    case 40: case 140: return Variant(2);
-    case 50: case 160: return Variant(3);
-    case 30: case 120: case 230: return Variant(4);
+    case 10:
+    case 110:
+    case 130:
+    case 170:
+    case 180: return Variant(0);
+    case 20:
+    case 150:
+    case 184: return Variant(1);
+    case 40:
+    case 140: return Variant(2);
+    case 50:
+    case 160: return Variant(3);
+    case 30:
+    case 120:
+    case 230: return Variant(4);
     default: return null();
     }
 }
@@ -197,11 +239,16 @@ qint64 treeRootOfKind(int code)
     switch (code) {
     case 60: return 105;
     case 165: return 108;
-    case 170: case 180: case 182: case 184: case 280: return 112;
+    case 170:
+    case 180:
+    case 182:
+    case 184:
+    case 280: return 112;
     case 190: return 107;
     case 210: return 106;
     case 230: return 113;
-    case 240: case 260: return 115;
+    case 240:
+    case 260: return 115;
     case 250: return 114;
     case 270: return 111;
     default: return 103;
@@ -216,9 +263,9 @@ struct Distance {
 
 void insertDictionaries(Connection& c)
 {
-    BatchInsert dic(c, QStringLiteral("IC00.H_DIC_OBJECTS"),
-                    {"OBJECT_ID", "CLASS_ID", "OBJECT_KOD", "OBJECT_NAME", "OBJECT_SNAME", "COR_TIP", "DATE_ND",
-                     "DATE_KD"});
+    BatchInsert dic(
+        c, QStringLiteral("IC00.H_DIC_OBJECTS"),
+        {"OBJECT_ID", "CLASS_ID", "OBJECT_KOD", "OBJECT_NAME", "OBJECT_SNAME", "COR_TIP", "DATE_ND", "DATE_KD"});
     int id = 1;
     auto item = [&](int cls, int kod, const char* name, const char* sname) {
         dic.add({Variant(id++), Variant(cls), Variant(kod), Variant(QString::fromUtf8(name)),
@@ -276,24 +323,22 @@ void insertDictionaries(Connection& c)
                    Variant(s.def), date(1990, 1, 1), live()});
     stepr.flush();
 
-    BatchInsert qual(c, QStringLiteral("IPI0.S_QUAL"),
-                     {"C_QUAL", "N_QUAL", "KAT", "KAT_1991", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "C_DEF", "DATE_ND",
-                      "DATE_KD"});
+    BatchInsert qual(
+        c, QStringLiteral("IPI0.S_QUAL"),
+        {"C_QUAL", "N_QUAL", "KAT", "KAT_1991", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "C_DEF", "DATE_ND", "DATE_KD"});
     struct QualRow {
         int code;
         const char* name;
         int kat, kat1991, b, d, g, r, def;
     };
     const QualRow quals[] = {
-        {10, "единичные трещины", 1, 1, 1, 2, 1, 1, 205},
-        {20, "сетка трещин", 2, 2, 2, 3, 2, 2, 205},
-        {30, "выщелачивание бетона", 1, 2, 1, 2, 1, 2, 255},
-        {40, "коррозия металла", 2, 2, 2, 3, 3, 3, 3700},
+        {10, "единичные трещины", 1, 1, 1, 2, 1, 1, 205},        {20, "сетка трещин", 2, 2, 2, 3, 2, 2, 205},
+        {30, "выщелачивание бетона", 1, 2, 1, 2, 1, 2, 255},     {40, "коррозия металла", 2, 2, 2, 3, 3, 3, 3700},
         {50, "разрушение гидроизоляции", 2, 1, 1, 3, 1, 2, 505},
     };
     for (const QualRow& q : quals)
-        qual.add({Variant(q.code), Variant(QString::fromUtf8(q.name)), Variant(q.kat), Variant(q.kat1991),
-                  Variant(q.b), Variant(q.d), Variant(q.g), Variant(q.r), Variant(q.def), date(1990, 1, 1), live()});
+        qual.add({Variant(q.code), Variant(QString::fromUtf8(q.name)), Variant(q.kat), Variant(q.kat1991), Variant(q.b),
+                  Variant(q.d), Variant(q.g), Variant(q.r), Variant(q.def), date(1990, 1, 1), live()});
     qual.flush();
 }
 
@@ -331,8 +376,8 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
 
     // Railways, enterprises and their subordination.
     BatchInsert dor(c, QStringLiteral("IC00.DOR"), {"DOR_KOD", "NAME", "SNAME"});
-    const QStringList predColumns = {"PRED_ID", "NAME", "SNAME", "SNAME2", "NOM", "DOR_KOD", "OTR_KOD",
-                                     "GR_ID",   "VD_ID", "COR_TIP", "DATE_ND", "DATE_KD"};
+    const QStringList predColumns = {"PRED_ID", "NAME",  "SNAME", "SNAME2",  "NOM",     "DOR_KOD",
+                                     "OTR_KOD", "GR_ID", "VD_ID", "COR_TIP", "DATE_ND", "DATE_KD"};
     BatchInsert hPred(c, QStringLiteral("IC00.H_PRED"), predColumns);
     BatchInsert phPred(c, QStringLiteral("IC01.PH_PRED"), predColumns);
     BatchInsert vert(c, QStringLiteral("IC00.H_VERTSV_MPS"),
@@ -350,8 +395,8 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
         dor.add({Variant(rw.code), Variant(QString::fromUtf8(rw.name)), Variant(QString::fromUtf8(rw.shortName))});
         const int unitId = rw.code * 1000;
         pred({Variant(unitId), Variant(QStringLiteral("%1 железная дорога").arg(QString::fromUtf8(rw.name))),
-              Variant(QString::fromUtf8(rw.shortName)), Variant(QString()), Variant(0), Variant(rw.code),
-              Variant(1), Variant(12), Variant(12), Variant("I"), date(1990, 1, 1), live()});
+              Variant(QString::fromUtf8(rw.shortName)), Variant(QString()), Variant(0), Variant(rw.code), Variant(1),
+              Variant(12), Variant(12), Variant("I"), date(1990, 1, 1), live()});
         for (int k = 1; k <= distancesPerRailway; ++k) {
             const int id = unitId + k;
             const QString st = station(r * 7 + k);
@@ -380,16 +425,16 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     c.execute(QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, KEM_3, "
                              "KEM_4, L_NAME, F_NAME, S_NAME, EMAIL, ERRORS_COUNT, BLOCKED, REG_DATE) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {Variant(1), Variant(MakePasswordHash(o.adminPassword)), Variant(o.adminLogin), Variant(10),
-               Variant(30), Variant(1), Variant(0), Variant(QStringLiteral("Администратор")), Variant(QString()),
-               Variant(QString()), null(), Variant(0), Variant(0),
-               Variant::fromDate(EncodeDateTime(2024, 1, 1, 9, 0, 0, 0))});
+              {Variant(1), Variant(MakePasswordHash(o.adminPassword)), Variant(o.adminLogin), Variant(10), Variant(30),
+               Variant(1), Variant(0), Variant(QStringLiteral("Администратор")), Variant(QString()), Variant(QString()),
+               null(), Variant(0), Variant(0), Variant::fromDate(EncodeDateTime(2024, 1, 1, 9, 0, 0, 0))});
 
     // Structures.
     BatchInsert zuvo(c, QStringLiteral("IPI0.I_ZUVO"),
-                     {"I_ZUVO", "H_I_ZUVO", "N_ZUVO", "C_ZUVO", "DOR_KOD", "PRED_ID", "OLD_PK", "N_DIST", "UP_ID",
-                      "C_KP", "SPC_PUT_ID", "LOCATION", "KM", "PKT", "M", "PUT", "T_PR", "DAT_EXP", "GODR",
-                      "GOD_END", "C_MAT_ZUVO", "TEMPORAL", "OWNER", "G_OTS", "DOP_INF", "DATE_ND", "DATE_KD"});
+                     {"I_ZUVO",   "H_I_ZUVO", "N_ZUVO", "C_ZUVO",     "DOR_KOD",  "PRED_ID", "OLD_PK",
+                      "N_DIST",   "UP_ID",    "C_KP",   "SPC_PUT_ID", "LOCATION", "KM",      "PKT",
+                      "M",        "PUT",      "T_PR",   "DAT_EXP",    "GODR",     "GOD_END", "C_MAT_ZUVO",
+                      "TEMPORAL", "OWNER",    "G_OTS",  "DOP_INF",    "DATE_ND",  "DATE_KD"});
     BatchInsert put(c, QStringLiteral("IPI0.I_PUT_ZUVO"),
                     {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "PUTGL_ID", "UP_ID", "KM", "PKT", "M", "NOM",
                      "DATE_ND", "DATE_KD"},
@@ -447,15 +492,33 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
                 }
                 const bool current = v + 1 == versions;
                 const QString putText = tracks == 2 ? QStringLiteral("1, 2") : QStringLiteral("1");
-                zuvo.add({Variant(id), hKey, Variant(QString::number(seq)), Variant(kind), Variant(dist.dorKod),
-                          Variant(dist.predId), Variant(dist.predId), Variant(dist.number), Variant(upId),
-                          Variant(upId * 10 + 1), Variant(1), Variant(location), Variant(km), Variant(pkt),
-                          Variant(m), Variant(putText), Variant(QString::fromUtf8(k.obstacle)), Variant(built + 1),
-                          Variant(built), retired && current ? Variant(2015 + rnd.below(8)) : null(),
-                          materialOfKind(kind), Variant(temporal ? 1 : 0), Variant(owner), Variant(double(tracks)),
-                          v > 0 ? Variant(QStringLiteral("Реконструкция %1 г.").arg(YearOf(nd.toDate())))
-                                : null(),
-                          nd, kd});
+                zuvo.add({Variant(id),
+                          hKey,
+                          Variant(QString::number(seq)),
+                          Variant(kind),
+                          Variant(dist.dorKod),
+                          Variant(dist.predId),
+                          Variant(dist.predId),
+                          Variant(dist.number),
+                          Variant(upId),
+                          Variant(upId * 10 + 1),
+                          Variant(1),
+                          Variant(location),
+                          Variant(km),
+                          Variant(pkt),
+                          Variant(m),
+                          Variant(putText),
+                          Variant(QString::fromUtf8(k.obstacle)),
+                          Variant(built + 1),
+                          Variant(built),
+                          retired && current ? Variant(2015 + rnd.below(8)) : null(),
+                          materialOfKind(kind),
+                          Variant(temporal ? 1 : 0),
+                          Variant(owner),
+                          Variant(double(tracks)),
+                          v > 0 ? Variant(QStringLiteral("Реконструкция %1 г.").arg(YearOf(nd.toDate()))) : null(),
+                          nd,
+                          kd});
                 ++sum.versions;
                 for (int t = 1; t <= tracks; ++t)
                     put.add({Variant(id), hKey, Variant(t), Variant(10), Variant(0), Variant(upId * 10 + t),

@@ -30,11 +30,11 @@ struct DemoDataOptions {
 
 struct DemoDataSummary {
     int railways = 0;
-    int enterprises = 0;      // rows of IC00.H_PRED (the same in IC01.PH_PRED)
-    int structures = 0;       // distinct I_ZUVO
-    int versions = 0;         // rows of IPI0.I_ZUVO
-    int trackLinks = 0;       // rows of IPI0.I_PUT_ZUVO
-    int defects = 0;          // rows of IPI0.I_DEF
+    int enterprises = 0;  // rows of IC00.H_PRED (the same in IC01.PH_PRED)
+    int structures = 0;   // distinct I_ZUVO
+    int versions = 0;     // rows of IPI0.I_ZUVO
+    int trackLinks = 0;   // rows of IPI0.I_PUT_ZUVO
+    int defects = 0;      // rows of IPI0.I_DEF
 };
 
 // Fills the database (whose schema is installed) with the demo data. Raises

@@ -12,9 +12,9 @@ namespace {
 // Tables whose rows the change log does not record: its own tables and the
 // per-user working rows.
 const QStringList kNotLogged = {
-    QStringLiteral("I_SESSIONS"),   QStringLiteral("I_EVENTS"), QStringLiteral("I_CHANGE_LOG"),
-    QStringLiteral("I_CHANGE_DATA"), QStringLiteral("I_TABLES"), QStringLiteral("I_FIELDS"),
-    QStringLiteral("I_USER_EXT"),   QStringLiteral("I_DESKTOP"),
+    QStringLiteral("I_SESSIONS"),    QStringLiteral("I_EVENTS"),  QStringLiteral("I_CHANGE_LOG"),
+    QStringLiteral("I_CHANGE_DATA"), QStringLiteral("I_TABLES"),  QStringLiteral("I_FIELDS"),
+    QStringLiteral("I_USER_EXT"),    QStringLiteral("I_DESKTOP"),
 };
 
 QString quoted(const QString& s)
@@ -165,7 +165,8 @@ void RegisterChangeLogTables(Connection& connection, const QStringList& tables)
         q.open();
         for (; !q.eof(); q.next()) {
             const Field& keySeq = q.field(2);
-            const Variant pk = keySeq.isNull() || keySeq.asInteger() <= 0 ? Variant::null() : Variant(keySeq.asInteger());
+            const Variant pk =
+                keySeq.isNull() || keySeq.asInteger() <= 0 ? Variant::null() : Variant(keySeq.asInteger());
             connection.execute(QStringLiteral("INSERT INTO IPI0.I_FIELDS (FIELD_ID, TAB_ID, FIELD_NAME, DATA_TYPE, PK) "
                                               "VALUES (?, ?, ?, ?, ?)"),
                                {Variant(fieldId++), Variant(tabId), Variant(q.field(0).asString().trimmed()),

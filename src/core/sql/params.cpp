@@ -7,7 +7,10 @@
 
 namespace {
 
-bool allBits(uint16_t word, uint16_t mask) { return (word & mask) == mask; }
+bool allBits(uint16_t word, uint16_t mask)
+{
+    return (word & mask) == mask;
+}
 
 }  // namespace
 

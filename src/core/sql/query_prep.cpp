@@ -8,13 +8,11 @@
 #include "platform/db/query.h"
 #include "platform/format.h"
 
-
-const char* const kDb2StringModeMessage =
-    "Неверно сконфигурирован параметр клиента DB2,\r\n"
-    "отвечающий за представление строковых данных.\r\n"
-    "Обратитесь к администратору базы данных или \r\n"
-    "сервера приложений для установки верного значения\r\n"
-    "параметра CLI OleDBReturnCharAsWChar=0";
+const char* const kDb2StringModeMessage = "Неверно сконфигурирован параметр клиента DB2,\r\n"
+                                          "отвечающий за представление строковых данных.\r\n"
+                                          "Обратитесь к администратору базы данных или \r\n"
+                                          "сервера приложений для установки верного значения\r\n"
+                                          "параметра CLI OleDBReturnCharAsWChar=0";
 
 void SetAdoParamType(Param& param, AdoParamType type)
 {
@@ -32,15 +30,12 @@ void SetAdoParamType(Param& param, AdoParamType type)
             return;
         }
         break;
-    case adDouble:
-        try {
-            param.setValue(Variant(v.toDouble()));
+    case adDouble: try { param.setValue(Variant(v.toDouble()));
         } catch (const EVariantError&) {
             return;
         }
         break;
-    case adBinary:
-        return;
+    case adBinary: return;
     }
     // The logical type stays what the caller chose (a BCD parameter is still BCD).
     param.setDataType(logical);
@@ -99,7 +94,9 @@ void SetBeforeOpen(QueryHookHost& host, const std::vector<DataSet*>& dataSets)
     }
 }
 
-CurrentDateProperty::CurrentDateProperty(TDateTime initial) : value_(initial) {}
+CurrentDateProperty::CurrentDateProperty(TDateTime initial) : value_(initial)
+{
+}
 
 TDateTime CurrentDateProperty::get()
 {

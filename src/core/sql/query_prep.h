@@ -69,7 +69,10 @@ void QueryBeforeOpen(QueryHookHost& host, DataSet& dataSet);
 
 // The document modules' name of the same hook (their host supplies their own date and
 // last-query text, and traces only when the module belongs to a server object).
-inline void QueriesBeforeOpen(QueryHookHost& host, DataSet& dataSet) { QueryBeforeOpen(host, dataSet); }
+inline void QueriesBeforeOpen(QueryHookHost& host, DataSet& dataSet)
+{
+    QueryBeforeOpen(host, dataSet);
+}
 
 // Run once when a server object is made: every query without a BeforeOpen hook of
 // its own gets QueryBeforeOpen with the host; every dataset reads decimals as

@@ -7,22 +7,25 @@
 
 namespace {
 
-
 QString traceValue(const TraceParam& p)
 {
     if (p.value.isEmpty() || p.value.isNull())
         return QStringLiteral("null");
     switch (p.dataType) {
-    case ftString: case ftMemo: case ftFmtMemo: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftWideMemo:
-        return QLatin1Char('\'') + p.value.toString() + QLatin1Char('\'');
-    case ftSmallint: case ftInteger:
-        return QString::number(p.value.toInt64());
-    case ftFloat:
-        return FloatToStr(p.value.toDouble());
-    case ftDate: case ftDateTime: case ftTimeStamp:
-        return QLatin1Char('\'') + FormatDateTime(SqlDateFormat(), p.value.toDate()) + QLatin1Char('\'');
-    default:
-        return p.value.toString();
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+    case ftWideMemo: return QLatin1Char('\'') + p.value.toString() + QLatin1Char('\'');
+    case ftSmallint:
+    case ftInteger: return QString::number(p.value.toInt64());
+    case ftFloat: return FloatToStr(p.value.toDouble());
+    case ftDate:
+    case ftDateTime:
+    case ftTimeStamp: return QLatin1Char('\'') + FormatDateTime(SqlDateFormat(), p.value.toDate()) + QLatin1Char('\'');
+    default: return p.value.toString();
     }
 }
 

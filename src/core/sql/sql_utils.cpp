@@ -76,7 +76,10 @@ bool VarArraysEqual(const Variant& a, const Variant& b)
     return true;
 }
 
-bool IsIntegerStr(const QString& s) { return IsIntegerLiteral(s); }
+bool IsIntegerStr(const QString& s)
+{
+    return IsIntegerLiteral(s);
+}
 
 bool IsFloatStr(const QString& s)
 {
@@ -125,10 +128,8 @@ bool HasBlobField(const DataSet& dataSet)
         case ftTypedBinary:
         case ftOraBlob:
         case ftOraClob:
-        case ftWideMemo:
-            return true;
-        default:
-            break;
+        case ftWideMemo: return true;
+        default: break;
         }
     }
     return false;
@@ -175,7 +176,10 @@ void PutIntegerGrowing(int index, int value, Variant& array)
 
 // --- Local host ---------------------------------------------------------------
 
-QString GetLocalHostName() { return QHostInfo::localHostName(); }
+QString GetLocalHostName()
+{
+    return QHostInfo::localHostName();
+}
 
 QString GetLocalIpAddress()
 {
@@ -205,7 +209,10 @@ TQueryRecord::TQueryRecord(bool distinct)
 {
 }
 
-void TQueryRecord::AddUnique(QStringList& part, const QString& line) { AddUniqueText(part, line); }
+void TQueryRecord::AddUnique(QStringList& part, const QString& line)
+{
+    AddUniqueText(part, line);
+}
 
 void TQueryRecord::Finish()
 {
@@ -284,9 +291,15 @@ void TMaterialTotals::AddTo(TMaterialTotals& target) const
         target.AddAmount(item.key, item.amount->Value);
 }
 
-void TMaterialTotals::Clear() { items_.clear(); }
+void TMaterialTotals::Clear()
+{
+    items_.clear();
+}
 
-QString TMaterialTotals::Key(int index) const { return items_.at(size_t(index)).key; }
+QString TMaterialTotals::Key(int index) const
+{
+    return items_.at(size_t(index)).key;
+}
 
 QString TMaterialTotals::MaterialName(int index) const
 {

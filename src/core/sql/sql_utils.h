@@ -104,7 +104,7 @@ public:
 // A boxed double.
 class TFloatObject {
 public:
-    explicit TFloatObject(double value = 0) : Value(value) {}
+    explicit TFloatObject(double value = 0) : Value(value) { }
     virtual ~TFloatObject() = default;
     virtual void Add(double delta) { Value += delta; }
     double Value;

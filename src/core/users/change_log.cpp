@@ -27,10 +27,8 @@ bool isNumericForLog(FieldType t)
     case ftBoolean:
     case ftFloat:
     case ftAutoInc:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
+    case ftLargeint: return true;
+    default: return false;
     }
 }
 
@@ -121,8 +119,9 @@ QString CheckedTableName(Connection& c, const QString& tableName)
         throw EChangeLogError(QStringLiteral("Недопустимое имя таблицы: \"%1\"").arg(tableName));
     const QString schema = m.captured(1).isEmpty() ? QStringLiteral("IPI0") : m.captured(1).toUpper();
     const QString table = m.captured(2).toUpper();
-    const Variant n = SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = :S AND TABNAME = :T"),
-                                  {{QStringLiteral("S"), schema}, {QStringLiteral("T"), table}});
+    const Variant n =
+        SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = :S AND TABNAME = :T"),
+                    {{QStringLiteral("S"), schema}, {QStringLiteral("T"), table}});
     if (n.isClear() || n.toInt() == 0)
         throw EChangeLogError(QStringLiteral("Таблица %1.%2 не найдена").arg(schema, table));
     return schema + QLatin1Char('.') + table;
@@ -152,8 +151,9 @@ int TChangeLogModule::openUserSession(const UserRecord& user)
                      {QStringLiteral("HOST_NAME"), Variant(user.clientHost)},
                      {QStringLiteral("IP_ADDRESS"), Variant(user.clientIp)}});
     // SessionQuery: the session row of this thread is the newest one that carries its id.
-    const Variant id = SelectValue(c_, QStringLiteral("SELECT MAX(SESSION_ID) FROM IPI0.I_SESSIONS WHERE APPLICATION_ID=:THREAD_ID"),
-                                   {{QStringLiteral("THREAD_ID"), Variant(thread)}});
+    const Variant id =
+        SelectValue(c_, QStringLiteral("SELECT MAX(SESSION_ID) FROM IPI0.I_SESSIONS WHERE APPLICATION_ID=:THREAD_ID"),
+                    {{QStringLiteral("THREAD_ID"), Variant(thread)}});
     sessionId_ = id.isClear() ? -1 : id.toInt();
     return sessionId_;
 }
@@ -162,13 +162,14 @@ void TChangeLogModule::closeUserSession(int sessionId)
 {
     if (sessionId <= -1 || !c_.isOpen())
         return;
-    ExecuteStatement(c_, QStringLiteral("UPDATE IPI0.I_SESSIONS SET USER_LOGOUT=:LOGOUT_TIME WHERE SESSION_ID=:SESSION_ID"),
+    ExecuteStatement(c_,
+                     QStringLiteral("UPDATE IPI0.I_SESSIONS SET USER_LOGOUT=:LOGOUT_TIME WHERE SESSION_ID=:SESSION_ID"),
                      {{QStringLiteral("LOGOUT_TIME"), SessionTime(Clock::now())},
                       {QStringLiteral("SESSION_ID"), Variant(sessionId)}});
 }
 
-int TChangeLogModule::registerEventRow(int cEvent, const Variant& timestamp, const QString& message,
-                                       const Variant& ids, int sessionId)
+int TChangeLogModule::registerEventRow(int cEvent, const Variant& timestamp, const QString& message, const Variant& ids,
+                                       int sessionId)
 {
     const qint64 t = tag();
     // The event's time: the caller's (on SQL Server the database's own).
@@ -178,24 +179,27 @@ int TChangeLogModule::registerEventRow(int cEvent, const Variant& timestamp, con
         const TDateTime when = timestamp.isClear() ? Clock::now() : timestamp.toDate();
         params.push_back({QStringLiteral("EVENT_TIME"), Variant::fromDate(when)});
     }
-    InsertWithNewId(c_,
-                    QStringLiteral("INSERT INTO IPI0.I_EVENTS (EVENT_ID, SESSION_ID, C_EVENT, EVENT_TIME, I_ZUVO, E_MESSAGE) "
-                                   "SELECT COALESCE(MAX(EVENT_ID), 0) + 1, :SESSION_ID, :TAG, ") +
-                        time + QStringLiteral(", NULL, NULL FROM IPI0.I_EVENTS"),
-                    params);
-    const Variant id = SelectValue(c_, QStringLiteral("SELECT MAX(EVENT_ID) FROM IPI0.I_EVENTS WHERE C_EVENT = :THREAD_ID"),
-                                   {{QStringLiteral("THREAD_ID"), Variant(t)}});
+    InsertWithNewId(
+        c_,
+        QStringLiteral("INSERT INTO IPI0.I_EVENTS (EVENT_ID, SESSION_ID, C_EVENT, EVENT_TIME, I_ZUVO, E_MESSAGE) "
+                       "SELECT COALESCE(MAX(EVENT_ID), 0) + 1, :SESSION_ID, :TAG, ") +
+            time + QStringLiteral(", NULL, NULL FROM IPI0.I_EVENTS"),
+        params);
+    const Variant id =
+        SelectValue(c_, QStringLiteral("SELECT MAX(EVENT_ID) FROM IPI0.I_EVENTS WHERE C_EVENT = :THREAD_ID"),
+                    {{QStringLiteral("THREAD_ID"), Variant(t)}});
     if (id.isClear())
         throw EChangeLogError(QStringLiteral("Не найдена запись события"));
     const int eventId = id.toInt();
     const QByteArray bytes = EventIdsBytes(ids);
-    ExecuteStatement(c_,
-                     QStringLiteral("UPDATE IPI0.I_EVENTS SET C_EVENT = :C_EVENT, E_MESSAGE = :E_MESSAGE, I_ZUVO = :I_ZUVO "
-                                    "WHERE EVENT_ID = :EVENT_ID"),
-                     {{QStringLiteral("C_EVENT"), Variant(cEvent)},
-                      {QStringLiteral("E_MESSAGE"), Variant(message)},
-                      {QStringLiteral("I_ZUVO"), ids.isArray() ? Variant::fromBytes(bytes) : Variant::null()},
-                      {QStringLiteral("EVENT_ID"), Variant(eventId)}});
+    ExecuteStatement(
+        c_,
+        QStringLiteral("UPDATE IPI0.I_EVENTS SET C_EVENT = :C_EVENT, E_MESSAGE = :E_MESSAGE, I_ZUVO = :I_ZUVO "
+                       "WHERE EVENT_ID = :EVENT_ID"),
+        {{QStringLiteral("C_EVENT"), Variant(cEvent)},
+         {QStringLiteral("E_MESSAGE"), Variant(message)},
+         {QStringLiteral("I_ZUVO"), ids.isArray() ? Variant::fromBytes(bytes) : Variant::null()},
+         {QStringLiteral("EVENT_ID"), Variant(eventId)}});
     return eventId;
 }
 
@@ -227,8 +231,9 @@ void TChangeLogModule::logRecordChange(const QString& tableName, const ChangeLog
     if (!c_.isOpen())
         return;
     const QString bare = TableNameOf(tableName).toUpper();
-    const Variant tab = SelectValue(c_, QStringLiteral("SELECT TAB.TAB_ID FROM IPI0.I_TABLES TAB WHERE UPPER(TAB.TAB_NAME) = :TAB_NAME"),
-                                    {{QStringLiteral("TAB_NAME"), Variant(bare)}});
+    const Variant tab = SelectValue(
+        c_, QStringLiteral("SELECT TAB.TAB_ID FROM IPI0.I_TABLES TAB WHERE UPPER(TAB.TAB_NAME) = :TAB_NAME"),
+        {{QStringLiteral("TAB_NAME"), Variant(bare)}});
     if (tab.isClear())
         return;  // the table is not logged
     const int tabId = tab.toInt();
@@ -259,8 +264,9 @@ void TChangeLogModule::logRecordChange(const QString& tableName, const ChangeLog
                     {{QStringLiteral("EVENT_ID"), Variant(eventId)},
                      {QStringLiteral("TAB_ID"), Variant(tabId)},
                      {QStringLiteral("TAG"), Variant(t)}});
-    const Variant change = SelectValue(c_, QStringLiteral("SELECT MAX(CHANGE_ID) FROM IPI0.I_CHANGE_LOG WHERE C_CHANGE = :THREAD_ID"),
-                                       {{QStringLiteral("THREAD_ID"), Variant(t)}});
+    const Variant change =
+        SelectValue(c_, QStringLiteral("SELECT MAX(CHANGE_ID) FROM IPI0.I_CHANGE_LOG WHERE C_CHANGE = :THREAD_ID"),
+                    {{QStringLiteral("THREAD_ID"), Variant(t)}});
     if (change.isClear())
         throw EChangeLogError(QStringLiteral("Не найдена запись журнала изменений"));
     const int changeId = change.toInt();
@@ -282,10 +288,11 @@ void TChangeLogModule::logFieldChange(int changeId, int n, int tabId, const Chan
 {
     if (!c_.isOpen())
         return;
-    const Variant fieldId =
-        SelectValue(c_, QStringLiteral("SELECT FLD.FIELD_ID, FLD.DATA_TYPE, TBL.TAB_NAME FROM IPI0.I_FIELDS FLD, IPI0.I_TABLES TBL "
-                                       "WHERE TBL.TAB_ID=FLD.TAB_ID AND UPPER(FLD.FIELD_NAME) = :FIELD_NAME AND FLD.TAB_ID = :TAB_ID"),
-                    {{QStringLiteral("FIELD_NAME"), Variant(field.name.toUpper())}, {QStringLiteral("TAB_ID"), Variant(tabId)}});
+    const Variant fieldId = SelectValue(
+        c_,
+        QStringLiteral("SELECT FLD.FIELD_ID, FLD.DATA_TYPE, TBL.TAB_NAME FROM IPI0.I_FIELDS FLD, IPI0.I_TABLES TBL "
+                       "WHERE TBL.TAB_ID=FLD.TAB_ID AND UPPER(FLD.FIELD_NAME) = :FIELD_NAME AND FLD.TAB_ID = :TAB_ID"),
+        {{QStringLiteral("FIELD_NAME"), Variant(field.name.toUpper())}, {QStringLiteral("TAB_ID"), Variant(tabId)}});
     if (fieldId.isClear())
         return;  // the field is not logged
 
@@ -328,16 +335,17 @@ void TChangeLogModule::logFieldChange(int changeId, int n, int tabId, const Chan
         rowNewBlob = asBlob(newBlob);
         break;
     }
-    ExecuteStatement(c_,
-                     QStringLiteral("INSERT INTO IPI0.I_CHANGE_DATA (CHANGE_ID, N, FIELD_ID, OLD_NUM, OLD_BLOB, NEW_NUM, NEW_BLOB) "
-                                    "VALUES (:CHANGE_ID, :N, :FIELD_ID, :OLD_NUM, :OLD_BLOB, :NEW_NUM, :NEW_BLOB)"),
-                     {{QStringLiteral("CHANGE_ID"), Variant(changeId)},
-                      {QStringLiteral("N"), Variant(n)},
-                      {QStringLiteral("FIELD_ID"), Variant(fieldId.toInt())},
-                      {QStringLiteral("OLD_NUM"), rowOldNum},
-                      {QStringLiteral("OLD_BLOB"), rowOldBlob},
-                      {QStringLiteral("NEW_NUM"), rowNewNum},
-                      {QStringLiteral("NEW_BLOB"), rowNewBlob}});
+    ExecuteStatement(
+        c_,
+        QStringLiteral("INSERT INTO IPI0.I_CHANGE_DATA (CHANGE_ID, N, FIELD_ID, OLD_NUM, OLD_BLOB, NEW_NUM, NEW_BLOB) "
+                       "VALUES (:CHANGE_ID, :N, :FIELD_ID, :OLD_NUM, :OLD_BLOB, :NEW_NUM, :NEW_BLOB)"),
+        {{QStringLiteral("CHANGE_ID"), Variant(changeId)},
+         {QStringLiteral("N"), Variant(n)},
+         {QStringLiteral("FIELD_ID"), Variant(fieldId.toInt())},
+         {QStringLiteral("OLD_NUM"), rowOldNum},
+         {QStringLiteral("OLD_BLOB"), rowOldBlob},
+         {QStringLiteral("NEW_NUM"), rowNewNum},
+         {QStringLiteral("NEW_BLOB"), rowNewBlob}});
 }
 
 void TChangeLogModule::cascadeDelete(const QString& tableName, const ChangeLogRecord& record, int eventId)
@@ -406,24 +414,17 @@ void TChangeLogModule::cascadeDelete(const QString& tableName, const ChangeLogRe
     }
 }
 
-void TChangeLogModule::logDeltaRecords(const std::vector<ChangeLogRecord>& delta, const QString& tableName,
-                                       int eventId, bool changeLogOn)
+void TChangeLogModule::logDeltaRecords(const std::vector<ChangeLogRecord>& delta, const QString& tableName, int eventId,
+                                       bool changeLogOn)
 {
     bool stamped = false;
     for (const ChangeLogRecord& r : delta) {
         if (changeLogOn) {
             switch (r.status) {
-            case DeltaRecordStatus::Modified:
-                logUpdate(tableName, r, eventId);
-                break;
-            case DeltaRecordStatus::Inserted:
-                logInsert(tableName, r, eventId);
-                break;
-            case DeltaRecordStatus::Deleted:
-                logDelete(tableName, r, eventId);
-                break;
-            case DeltaRecordStatus::Unmodified:
-                break;
+            case DeltaRecordStatus::Modified: logUpdate(tableName, r, eventId); break;
+            case DeltaRecordStatus::Inserted: logInsert(tableName, r, eventId); break;
+            case DeltaRecordStatus::Deleted: logDelete(tableName, r, eventId); break;
+            case DeltaRecordStatus::Unmodified: break;
             }
         }
         // The structure of the record: a modified record that does not change I_ZUVO
@@ -446,11 +447,12 @@ void TChangeLogModule::logDeltaRecords(const std::vector<ChangeLogRecord>& delta
 void TChangeLogModule::stamp(const QString& column, int zuvoId)
 {
     const double value = ChangeStampValue(currentDate_, Clock::now());
-    ExecuteStatement(c_,
-                     QStringLiteral("UPDATE IPI0.I_ZUVO SET ") + column +
-                         QStringLiteral(" = :STAMP WHERE I_ZUVO=:I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"),
-                     {{QStringLiteral("STAMP"), Variant(value)}, {QStringLiteral("I_ZUVO"), Variant(zuvoId)}},
-                     [this](Query& q) { PrepareQueryForDatabase(q, currentDate_); });
+    ExecuteStatement(
+        c_,
+        QStringLiteral("UPDATE IPI0.I_ZUVO SET ") + column +
+            QStringLiteral(" = :STAMP WHERE I_ZUVO=:I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"),
+        {{QStringLiteral("STAMP"), Variant(value)}, {QStringLiteral("I_ZUVO"), Variant(zuvoId)}},
+        [this](Query& q) { PrepareQueryForDatabase(q, currentDate_); });
 }
 
 void TChangeLogModule::stampScoreColumns(const QString& tableName, int zuvoId, bool deleted)
@@ -462,11 +464,11 @@ void TChangeLogModule::stampScoreColumns(const QString& tableName, int zuvoId, b
         if (upper == QLatin1String(own))
             return;
     const QString table = CheckedTableName(c_, tableName);
-    const Variant n = SelectValue(c_,
-                                  QStringLiteral("SELECT count(*) FROM ") + table +
-                                      QStringLiteral(" WHERE I_ZUVO=:I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"),
-                                  {{QStringLiteral("I_ZUVO"), Variant(zuvoId)}},
-                                  [this](Query& q) { PrepareQueryForDatabase(q, currentDate_); });
+    const Variant n = SelectValue(
+        c_,
+        QStringLiteral("SELECT count(*) FROM ") + table +
+            QStringLiteral(" WHERE I_ZUVO=:I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"),
+        {{QStringLiteral("I_ZUVO"), Variant(zuvoId)}}, [this](Query& q) { PrepareQueryForDatabase(q, currentDate_); });
     const int count = n.isClear() ? 0 : n.toInt();
     // The providers call this before the delta is applied: the count is the number of
     // current rows before the change.

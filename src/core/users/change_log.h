@@ -76,8 +76,7 @@ public:
     int registerEventRow(int cEvent, const Variant& timestamp, const QString& message, const Variant& ids,
                          int sessionId);
     // RegisterEvent as the interface offers it: an empty message becomes "COMMITED".
-    int registerEvent(int cEvent, const Variant& timestamp, const QString& message, const Variant& ids,
-                      int sessionId);
+    int registerEvent(int cEvent, const Variant& timestamp, const QString& message, const Variant& ids, int sessionId);
 
     // LogInsert / LogDelete / LogUpdate: the change rows of one record.
     void logInsert(const QString& tableName, const ChangeLogRecord& record, int eventId);

@@ -13,8 +13,9 @@ QString TableNameFromSql(const QString& sql)
     int n = 0;
     while (n < rest.size()) {
         const QChar c = rest.at(n);
-        const bool ok = c == QLatin1Char('.') || c == QLatin1Char('_') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                        (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+        const bool ok =
+            c == QLatin1Char('.') || c == QLatin1Char('_') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
         if (!ok)
             break;
         ++n;
@@ -48,9 +49,9 @@ double ChangeStampValue(double currentDate, double now)
 
 bool IsScoreMaterialField(const QString& fieldName)
 {
-    static const QStringList names = {
-        QStringLiteral("C_MAT_P"), QStringLiteral("K_YP"),    QStringLiteral("C_MT_PS"), QStringLiteral("C_NESK"),
-        QStringLiteral("C_MS"),    QStringLiteral("C_MAT_T"), QStringLiteral("C_TIP_OP"), QStringLiteral("C_MAT"),
-        QStringLiteral("C_TKOL"),  QStringLiteral("C_MKOL")};
+    static const QStringList names = {QStringLiteral("C_MAT_P"),  QStringLiteral("K_YP"),  QStringLiteral("C_MT_PS"),
+                                      QStringLiteral("C_NESK"),   QStringLiteral("C_MS"),  QStringLiteral("C_MAT_T"),
+                                      QStringLiteral("C_TIP_OP"), QStringLiteral("C_MAT"), QStringLiteral("C_TKOL"),
+                                      QStringLiteral("C_MKOL")};
     return names.contains(fieldName);
 }

@@ -56,10 +56,8 @@ int GrivonUserInfo::levelId() const
     switch (roleCode) {
     case 4711:
     case 4712:
-    case 4713:
-        return 10;
-    default:
-        return level;
+    case 4713: return 10;
+    default: return level;
     }
 }
 
@@ -80,11 +78,8 @@ int GrivonUserInfo::statusIdForNewRow() const
     if (rights.isEmpty())
         return 10;
     switch (rights.first().a) {
-    case 1:
-        return 30;
-    case 3:
-        return 20;
-    default:
-        return 10;
+    case 1: return 30;
+    case 3: return 20;
+    default: return 10;
     }
 }

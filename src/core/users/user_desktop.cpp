@@ -10,10 +10,10 @@
 
 namespace {
 
-const QStringList kColumns = {QStringLiteral("USER_ID"), QStringLiteral("I_ZUVO"), QStringLiteral("N_ZUVO"),
-                              QStringLiteral("ZUVO"),    QStringLiteral("KM"),     QStringLiteral("PK"),
-                              QStringLiteral("M"),       QStringLiteral("UP"),     QStringLiteral("PUT"),
-                              QStringLiteral("T_PR"),    QStringLiteral("C_ZUVO"), QStringLiteral("D_NUM"),
+const QStringList kColumns = {QStringLiteral("USER_ID"), QStringLiteral("I_ZUVO"),  QStringLiteral("N_ZUVO"),
+                              QStringLiteral("ZUVO"),    QStringLiteral("KM"),      QStringLiteral("PK"),
+                              QStringLiteral("M"),       QStringLiteral("UP"),      QStringLiteral("PUT"),
+                              QStringLiteral("T_PR"),    QStringLiteral("C_ZUVO"),  QStringLiteral("D_NUM"),
                               QStringLiteral("D_DESC"),  QStringLiteral("H_I_ZUVO")};
 
 const QString kSelect = QStringLiteral(
@@ -33,17 +33,20 @@ QString DesktopOrderBy(const QString& sortOrder)
     for (const QString& part : sortOrder.split(QLatin1Char(','))) {
         const QRegularExpressionMatch m = item.match(part);
         if (!m.hasMatch())
-            throw EDesktopError(QStringLiteral("Недопустимый порядок сортировки рабочего стола: \"%1\"").arg(sortOrder));
+            throw EDesktopError(
+                QStringLiteral("Недопустимый порядок сортировки рабочего стола: \"%1\"").arg(sortOrder));
         QString expr;
         if (!m.captured(2).isEmpty()) {
             const int n = m.captured(2).toInt();
             if (n > kColumns.size())
-                throw EDesktopError(QStringLiteral("Недопустимый порядок сортировки рабочего стола: \"%1\"").arg(sortOrder));
+                throw EDesktopError(
+                    QStringLiteral("Недопустимый порядок сортировки рабочего стола: \"%1\"").arg(sortOrder));
             expr = m.captured(2);
         } else {
             const QString column = m.captured(1).toUpper();
             if (!kColumns.contains(column))
-                throw EDesktopError(QStringLiteral("Недопустимый порядок сортировки рабочего стола: \"%1\"").arg(sortOrder));
+                throw EDesktopError(
+                    QStringLiteral("Недопустимый порядок сортировки рабочего стола: \"%1\"").arg(sortOrder));
             expr = column == QLatin1String("N_ZUVO")
                        ? QStringLiteral("SUBSTR(('0000000' || D.N_ZUVO), 7+LENGTH(D.N_ZUVO)-6, 7)")
                        : QStringLiteral("D.") + column;
@@ -70,11 +73,13 @@ UserDesktop::UserDesktop(TableDataSession& session) : s_(session)
     };
     auto request = [this](TDataSetProvider&, const Variant& input) { return dataRequest(input); };
     add(QStringLiteral("DesktopTable"), QStringLiteral("DesktopProv"),
-        QStringLiteral("SELECT USER_ID, I_ZUVO, N_ZUVO, ZUVO, KM, PK, M, UP, PUT, T_PR, C_ZUVO, D_NUM, D_DESC, H_I_ZUVO "
-                       "FROM IPI0.I_DESKTOP WHERE USER_ID = :USER_ID"),
+        QStringLiteral(
+            "SELECT USER_ID, I_ZUVO, N_ZUVO, ZUVO, KM, PK, M, UP, PUT, T_PR, C_ZUVO, D_NUM, D_DESC, H_I_ZUVO "
+            "FROM IPI0.I_DESKTOP WHERE USER_ID = :USER_ID"),
         false)
         ->setOnDataRequest(request);
-    add(QStringLiteral("DesktopTableQ"), QStringLiteral("DesktopTableQProv"), kSelect + QStringLiteral("D.I_ZUVO"), true)
+    add(QStringLiteral("DesktopTableQ"), QStringLiteral("DesktopTableQProv"), kSelect + QStringLiteral("D.I_ZUVO"),
+        true)
         ->setOnDataRequest(request);
     add(QStringLiteral("DesktopZUVO"), QStringLiteral("DesktopZUVOProv"),
         QStringLiteral("SELECT DISTINCT ZUVO FROM IPI0.I_DESKTOP WHERE USER_ID = :USER_ID"), true);

@@ -3,7 +3,9 @@
 #include "platform/net/rpc_client.h"
 #include "platform/variant_json.h"
 
-GrivonDirectory::GrivonDirectory(QUrl url, int timeoutMs) : url_(std::move(url)), timeoutMs_(timeoutMs) {}
+GrivonDirectory::GrivonDirectory(QUrl url, int timeoutMs) : url_(std::move(url)), timeoutMs_(timeoutMs)
+{
+}
 
 GrivonDirectory::~GrivonDirectory() = default;
 

@@ -21,8 +21,8 @@ std::unique_ptr<QDomDocument> load(const QString& file, const QString& root)
             throw EProfileError(QStringLiteral("Профиль %1 поврежден (строка %2): %3").arg(file).arg(line).arg(error));
         return doc;
     }
-    doc->appendChild(doc->createProcessingInstruction(QStringLiteral("xml"),
-                                                      QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    doc->appendChild(
+        doc->createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
     doc->appendChild(doc->createElement(root));
     return doc;
 }
@@ -35,8 +35,7 @@ bool isXmlName(const QString& key)
 
 }  // namespace
 
-UserProfiles::UserProfiles(const QString& folder, int userId, std::recursive_mutex& writeLock)
-    : writeLock_(writeLock)
+UserProfiles::UserProfiles(const QString& folder, int userId, std::recursive_mutex& writeLock) : writeLock_(writeLock)
 {
     QDir().mkpath(folder);
     const QString dir = QDir(folder).absolutePath() + QLatin1Char('/');

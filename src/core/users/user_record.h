@@ -4,7 +4,7 @@
 #include <cstdint>
 
 enum class LoginStatus : uint8_t {
-    Refused = 0,   // unknown user or wrong password
+    Refused = 0,  // unknown user or wrong password
     Blocked = 1,
     Admitted = 2,
 };
@@ -17,7 +17,7 @@ struct UserRecord {
     int32_t extraId = -1;  // the user's enterprise for level ids above 10
     QString clientIp;
     QString clientHost;
-    QString fullName;      // last, first and middle name joined by blanks
+    QString fullName;  // last, first and middle name joined by blanks
     QString login;
-    QString password;      // kept only for the background jobs that log in elsewhere
+    QString password;  // kept only for the background jobs that log in elsewhere
 };

@@ -142,8 +142,8 @@ UserIdentity TUsersDataModule::readUserRow(int userId)
         id.user.userId = intOf(q.fieldByName(QStringLiteral("USER_ID")));
         id.user.statusId = intOf(q.fieldByName(QStringLiteral("STATUS_ID")));
         // Blocked is passed on in the status; the caller settles the rest.
-        id.user.status = intOf(q.fieldByName(QStringLiteral("BLOCKED"))) > 0 ? LoginStatus::Blocked
-                                                                                : LoginStatus::Admitted;
+        id.user.status =
+            intOf(q.fieldByName(QStringLiteral("BLOCKED"))) > 0 ? LoginStatus::Blocked : LoginStatus::Admitted;
     }
     q.close();
     return id;
@@ -170,20 +170,22 @@ void TUsersDataModule::writeUserRow(const GrivonUserInfo& info)
     };
     // Login, password and e-mail are the directory's: the row keeps them empty (null).
     if (!count.isClear() && count.toInt() > 0)
-        ExecuteStatement(db_,
-                         QStringLiteral("UPDATE IPI0.I_USERS SET USER_ID = :USER_ID, \"PASSWORD\"=NULL, \"LOGIN\"=NULL, "
-                                        "LEVEL_ID=:LEVEL_ID, STATUS_ID=:STATUS_ID, KEM_3=:KEM_3, KEM_4=:KEM_4, "
-                                        "L_NAME=:L_NAME, F_NAME=:F_NAME, S_NAME=:S_NAME, EMAIL=NULL, "
-                                        "ERRORS_COUNT=:ERRORS_COUNT, BLOCKED=:BLOCKED, REG_DATE=:REG_DATE "
-                                        "WHERE USER_ID=:USER_ID"),
-                         values);
+        ExecuteStatement(
+            db_,
+            QStringLiteral("UPDATE IPI0.I_USERS SET USER_ID = :USER_ID, \"PASSWORD\"=NULL, \"LOGIN\"=NULL, "
+                           "LEVEL_ID=:LEVEL_ID, STATUS_ID=:STATUS_ID, KEM_3=:KEM_3, KEM_4=:KEM_4, "
+                           "L_NAME=:L_NAME, F_NAME=:F_NAME, S_NAME=:S_NAME, EMAIL=NULL, "
+                           "ERRORS_COUNT=:ERRORS_COUNT, BLOCKED=:BLOCKED, REG_DATE=:REG_DATE "
+                           "WHERE USER_ID=:USER_ID"),
+            values);
     else
-        ExecuteStatement(db_,
-                         QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
-                                        "KEM_3,  KEM_4, L_NAME, F_NAME, S_NAME, EMAIL, ERRORS_COUNT, BLOCKED, REG_DATE) "
-                                        "VALUES (:USER_ID, NULL, NULL, :LEVEL_ID, :STATUS_ID, :KEM_3, :KEM_4, :L_NAME, "
-                                        ":F_NAME, :S_NAME, NULL, :ERRORS_COUNT, :BLOCKED, :REG_DATE)"),
-                         values);
+        ExecuteStatement(
+            db_,
+            QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
+                           "KEM_3,  KEM_4, L_NAME, F_NAME, S_NAME, EMAIL, ERRORS_COUNT, BLOCKED, REG_DATE) "
+                           "VALUES (:USER_ID, NULL, NULL, :LEVEL_ID, :STATUS_ID, :KEM_3, :KEM_4, :L_NAME, "
+                           ":F_NAME, :S_NAME, NULL, :ERRORS_COUNT, :BLOCKED, :REG_DATE)"),
+            values);
 }
 
 void TUsersDataModule::startUserSession(const UserRecord& user, const QString& profilesFolder,

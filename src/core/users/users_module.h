@@ -24,9 +24,9 @@ class UserProfiles;
 
 // What identifying a user gives the server object besides its user record.
 struct UserIdentity {
-    UserRecord user;                       // status 0 until a row is found
+    UserRecord user;  // status 0 until a row is found
     QString railwayCode = QStringLiteral("*");
-    bool namesKnown = false;               // the object's names below are to be taken
+    bool namesKnown = false;  // the object's names below are to be taken
     QString lastName, firstName, middleName;
 };
 

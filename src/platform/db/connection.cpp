@@ -85,7 +85,10 @@ void Connection::ensureOpen(const QString& sql) const
         throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"), sql);
 }
 
-void Connection::setLastSql(const QString& sql) const { lastSql_ = sql; }
+void Connection::setLastSql(const QString& sql) const
+{
+    lastSql_ = sql;
+}
 
 QString Connection::lastSql() const
 {
@@ -133,7 +136,10 @@ void Connection::rollback()
     driver_->rollback();
 }
 
-TDateTime Connection::now() const { return clock_ ? clock_() : Clock::now(); }
+TDateTime Connection::now() const
+{
+    return clock_ ? clock_() : Clock::now();
+}
 
 void Connection::registerTableFunction(const TableFunction& f)
 {
@@ -230,8 +236,12 @@ QString Connection::engineSql(const QString& db2Sql) const
     for (const EngineStep& s : adaptDb2Sql(db2Sql, ctx)) {
         switch (s.kind) {
         case EngineStep::Kind::Sql: parts << s.sql; break;
-        case EngineStep::Kind::CreateTableAs: parts << QStringLiteral("CREATE TABLE %1 AS %2").arg(s.table, s.sql); break;
-        case EngineStep::Kind::OnCommitDelete: parts << QStringLiteral("-- ON COMMIT DELETE ROWS %1").arg(s.table); break;
+        case EngineStep::Kind::CreateTableAs:
+            parts << QStringLiteral("CREATE TABLE %1 AS %2").arg(s.table, s.sql);
+            break;
+        case EngineStep::Kind::OnCommitDelete:
+            parts << QStringLiteral("-- ON COMMIT DELETE ROWS %1").arg(s.table);
+            break;
         }
     }
     return parts.join(QStringLiteral(";\n"));

@@ -122,8 +122,8 @@ public:
     // reads rows (rows gets `extraColumns` empty columns after the result's own);
     // returns the rows affected otherwise.
     struct ExecRequest {
-        QString sql;           // DB2 dialect with ?N placeholders
-        QString originalSql;   // the caller's text, for errors and lastSql
+        QString sql;          // DB2 dialect with ?N placeholders
+        QString originalSql;  // the caller's text, for errors and lastSql
         const std::vector<BoundParam>* params = nullptr;
         bool wantRows = false;
         bool enableBCD = true;

@@ -26,8 +26,8 @@ namespace {
 
 const QString kNotEditing = QStringLiteral("Набор данных не находится в режиме редактирования или вставки");
 const QString kReadOnly = QStringLiteral("Невозможно изменить набор данных, доступный только для чтения");
-const QString kRowLost =
-    QStringLiteral("Не удается найти строку для обновления. Некоторые значения могли быть изменены со времени ее последнего чтения.");
+const QString kRowLost = QStringLiteral(
+    "Не удается найти строку для обновления. Некоторые значения могли быть изменены со времени ее последнего чтения.");
 
 Variant textToNumber(const QString& s, FieldType t)
 {
@@ -71,8 +71,15 @@ Variant readCell(const RowStore& s, int r, int c, FieldType t)
         }
     };
     switch (t) {
-    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftMemo: case ftFmtMemo:
-    case ftWideMemo: case ftGuid: case ftOraClob:
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftWideMemo:
+    case ftGuid:
+    case ftOraClob:
         switch (tag) {
         case CellTag::Text:
         case CellTag::Bytes: return Variant(s.textAt(r, c));
@@ -84,17 +91,23 @@ Variant readCell(const RowStore& s, int r, int c, FieldType t)
         }
     case ftSmallint: return Variant::fromSmallint(int16_t(asInt()));
     case ftWord: return Variant::fromWord(uint16_t(asInt()));
-    case ftInteger: case ftAutoInc: return Variant(int32_t(asInt()));
+    case ftInteger:
+    case ftAutoInc: return Variant(int32_t(asInt()));
     case ftLargeint: return Variant(static_cast<long long>(asInt()));
     case ftBoolean: return Variant(asInt() != 0);
-    case ftFloat: case ftFMTBcd: case ftCurrency: return Variant(asDouble());
+    case ftFloat:
+    case ftFMTBcd:
+    case ftCurrency: return Variant(asDouble());
     case ftBCD:
         if (tag == CellTag::Currency)
             return Variant(Currency::fromRaw(s.intAt(r, c)));
         if (tag == CellTag::Int)
             return Variant(Currency::fromRaw(s.intAt(r, c) * Currency::kScale));
         return Variant(Currency::fromDouble(asDouble()));
-    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: {
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp: {
         if (tag == CellTag::Date || tag == CellTag::Double)
             return Variant::fromDate(s.doubleAt(r, c));
         if (tag == CellTag::Text) {
@@ -105,7 +118,12 @@ Variant readCell(const RowStore& s, int r, int c, FieldType t)
         }
         return Variant::fromDate(asDouble());
     }
-    case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftTypedBinary: case ftOraBlob:
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftGraphic:
+    case ftTypedBinary:
+    case ftOraBlob:
         if (tag == CellTag::Bytes || tag == CellTag::Text)
             return Variant::fromBytes(s.bytesAt(r, c));
         return Variant::fromBytes(readCell(s, r, c, ftString).toString().toUtf8());
@@ -136,7 +154,8 @@ void storeCell(RowStore& s, int r, int c, const Field& f, const Variant& v)
             const int64_t i = v.toInt64();
             if ((t == ftSmallint && (i < -32768 || i > 32767)) || (t == ftWord && (i < 0 || i > 65535)) ||
                 ((t == ftInteger || t == ftAutoInc) && (i < INT32_MIN || i > INT32_MAX)))
-                throw EDatabaseError(QStringLiteral("Значение %1 вне допустимого диапазона поля '%2'").arg(i).arg(f.fieldName()));
+                throw EDatabaseError(
+                    QStringLiteral("Значение %1 вне допустимого диапазона поля '%2'").arg(i).arg(f.fieldName()));
             s.setInt(r, c, i);
         } else if (t == ftBoolean) {
             s.setInt(r, c, v.toBool() ? 1 : 0);
@@ -176,7 +195,9 @@ QStringList splitNames(const QString& names)
 
 }  // namespace
 
-DataSet::DataSet(Connection& connection) : conn_(&connection) {}
+DataSet::DataSet(Connection& connection) : conn_(&connection)
+{
+}
 
 DataSet::~DataSet() = default;
 
@@ -273,8 +294,8 @@ void DataSet::buildFields(const std::vector<ColumnDesc>& columns)
         Field& f = add(col.name, col.type, col.size, col.precision, FieldKind::Data, c++);
         f.baseColumn_ = col.baseColumn;
         if (!col.baseTable.isEmpty())
-            f.origin_ = (col.baseSchema.isEmpty() ? QString() : col.baseSchema + u'.') + col.baseTable + u'.' +
-                        col.baseColumn;
+            f.origin_ =
+                (col.baseSchema.isEmpty() ? QString() : col.baseSchema + u'.') + col.baseTable + u'.' + col.baseColumn;
         f.required_ = f.required_ || col.notNull;
     }
     for (const auto& [name, def] : calcDefs_)
@@ -547,7 +568,10 @@ void DataSet::setRecNo(int n)
     setPos(std::clamp(n, 1, count) - 1);
 }
 
-int DataSet::bookmark() const { return currentRow(); }
+int DataSet::bookmark() const
+{
+    return currentRow();
+}
 
 void DataSet::gotoBookmark(int b)
 {
@@ -715,7 +739,10 @@ void DataSet::setFilterOptions(FilterOptions o)
     }
 }
 
-bool DataSet::rowMatchesFilter(int storeRow) { return filterExpr_->matches(*this, storeRow, filterOptions_); }
+bool DataSet::rowMatchesFilter(int storeRow)
+{
+    return filterExpr_->matches(*this, storeRow, filterOptions_);
+}
 
 void DataSet::rebuildVisible()
 {
@@ -732,9 +759,15 @@ void DataSet::rebuildVisible()
 
 // -- editing -------------------------------------------------------------------------
 
-bool DataSet::canModify() const { return isActive() && !updateTable_.isEmpty(); }
+bool DataSet::canModify() const
+{
+    return isActive() && !updateTable_.isEmpty();
+}
 
-QString DataSet::updateTable() const { return updateTable_; }
+QString DataSet::updateTable() const
+{
+    return updateTable_;
+}
 
 void DataSet::edit()
 {
@@ -843,7 +876,8 @@ void DataSet::deleteRecord()
         }
     }
     Connection::ExecRequest req;
-    req.sql = QStringLiteral("DELETE FROM ") + updateTable_ + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    req.sql =
+        QStringLiteral("DELETE FROM ") + updateTable_ + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     req.originalSql = req.sql;
     req.params = &params;
     if (conn_->run(req).rowsAffected == 0)

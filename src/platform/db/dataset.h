@@ -180,13 +180,13 @@ private:
     bool enableBCD_ = true;
 
     std::vector<std::unique_ptr<Field>> fields_;
-    std::vector<FieldMemo> memo_;             // display settings kept across re-opens
+    std::vector<FieldMemo> memo_;  // display settings kept across re-opens
     std::vector<std::pair<QString, std::pair<FieldType, int>>> calcDefs_;
     std::unique_ptr<RowStore> rows_;
-    std::unique_ptr<RowStore> editBuf_;       // the row being edited or inserted
-    std::vector<int> visible_;                // store rows seen through the filter
+    std::unique_ptr<RowStore> editBuf_;  // the row being edited or inserted
+    std::vector<int> visible_;           // store rows seen through the filter
     bool allVisible_ = true;
-    int pos_ = -1;                            // index into the seen rows
+    int pos_ = -1;  // index into the seen rows
     bool eof_ = true;
     bool bof_ = true;
     bool appending_ = false;

@@ -22,7 +22,10 @@ int64_t daysFromCivilUnix(int64_t y, unsigned m, unsigned d)
 }
 }  // namespace
 
-int64_t daysFromCivil(int y, int m, int d) { return daysFromCivilUnix(y, unsigned(m), unsigned(d)) + kUnixToDelphi; }
+int64_t daysFromCivil(int y, int m, int d)
+{
+    return daysFromCivilUnix(y, unsigned(m), unsigned(d)) + kUnixToDelphi;
+}
 
 void civilFromDays(int64_t days, int& y, int& m, int& d)
 {

@@ -8,7 +8,9 @@
 class EDatabaseError : public Exception {
 public:
     explicit EDatabaseError(QString message, QString sql = QString())
-        : Exception(std::move(message)), sql_(std::move(sql)) {}
+        : Exception(std::move(message)), sql_(std::move(sql))
+    {
+    }
     const char* className() const noexcept override { return "EDatabaseError"; }
     // The statement text as the caller gave it (empty for failures outside a statement).
     const QString& sql() const noexcept { return sql_; }

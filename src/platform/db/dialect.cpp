@@ -29,7 +29,10 @@ size_t prevSig(const SqlTokens& t, size_t i)
     return npos;
 }
 
-size_t firstSig(const SqlTokens& t) { return t.empty() || !t[0].isSpace() ? 0 : nextSig(t, 0); }
+size_t firstSig(const SqlTokens& t)
+{
+    return t.empty() || !t[0].isSpace() ? 0 : nextSig(t, 0);
+}
 
 // The index of the ")" that closes the "(" at `open`; t.size() when unbalanced.
 size_t matchParen(const SqlTokens& t, size_t open)
@@ -44,8 +47,14 @@ size_t matchParen(const SqlTokens& t, size_t open)
     return t.size();
 }
 
-bool wordAt(const SqlTokens& t, size_t i, QStringView kw) { return i < t.size() && t[i].isWord(kw); }
-bool opAt(const SqlTokens& t, size_t i, QStringView op) { return i < t.size() && t[i].isOp(op); }
+bool wordAt(const SqlTokens& t, size_t i, QStringView kw)
+{
+    return i < t.size() && t[i].isWord(kw);
+}
+bool opAt(const SqlTokens& t, size_t i, QStringView op)
+{
+    return i < t.size() && t[i].isOp(op);
+}
 
 void blank(SqlTokens& t, size_t from, size_t to)
 {
@@ -65,10 +74,10 @@ void setText(SqlToken& tok, const QString& text, SqlTok kind = SqlTok::Word)
 // there is a function call, not a column's type).
 const QSet<QString>& expressionKeywords()
 {
-    static const QSet<QString> k = {
-        "SELECT", "WHERE", "AND", "OR", "NOT", "ON", "WHEN", "THEN", "ELSE", "BETWEEN", "LIKE",
-        "HAVING", "BY", "RETURN", "RETURNS", "VALUES", "DISTINCT", "ALL", "ANY", "SOME", "CASE",
-        "IS", "ESCAPE", "DEFAULT", "USING", "IN", "EXISTS", "CHECK", "SET", "END"};
+    static const QSet<QString> k = {"SELECT",   "WHERE",   "AND",    "OR",     "NOT",  "ON",     "WHEN",    "THEN",
+                                    "ELSE",     "BETWEEN", "LIKE",   "HAVING", "BY",   "RETURN", "RETURNS", "VALUES",
+                                    "DISTINCT", "ALL",     "ANY",    "SOME",   "CASE", "IS",     "ESCAPE",  "DEFAULT",
+                                    "USING",    "IN",      "EXISTS", "CHECK",  "SET",  "END"};
     return k;
 }
 
@@ -76,20 +85,45 @@ const QSet<QString>& expressionKeywords()
 QString renamedFunction(const QString& upper)
 {
     static const QHash<QString, QString> map = {
-        {"INT", "db2_int"},         {"INTEGER", "db2_int"},      {"SMALLINT", "db2_smallint"},
-        {"BIGINT", "db2_bigint"},   {"DECIMAL", "db2_decimal"},  {"DEC", "db2_decimal"},
-        {"NUMERIC", "db2_decimal"}, {"DOUBLE", "db2_double"},    {"FLOAT", "db2_double"},
+        {"INT", "db2_int"},
+        {"INTEGER", "db2_int"},
+        {"SMALLINT", "db2_smallint"},
+        {"BIGINT", "db2_bigint"},
+        {"DECIMAL", "db2_decimal"},
+        {"DEC", "db2_decimal"},
+        {"NUMERIC", "db2_decimal"},
+        {"DOUBLE", "db2_double"},
+        {"FLOAT", "db2_double"},
         {"DOUBLE_PRECISION", "db2_double"},
-        {"REAL", "db2_double"},     {"CHAR", "db2_char"},        {"CHARACTER", "db2_char"},
-        {"VARCHAR", "db2_varchar"}, {"DATE", "db2_date"},        {"TIMESTAMP", "db2_timestamp"},
-        {"TIME", "db2_time"},       {"VALUE", "COALESCE"},       {"UCASE", "db2_upper"},
-        {"LCASE", "db2_lower"},     {"UPPER", "db2_upper"},      {"LOWER", "db2_lower"},
-        {"YEAR", "db2_year"},       {"MONTH", "db2_month"},      {"DAY", "db2_day"},
-        {"DAYS", "db2_days"},       {"LEFT", "db2_left"},        {"RIGHT", "db2_right"},
-        {"POSSTR", "db2_posstr"},   {"LOCATE", "db2_locate"},    {"DIGITS", "db2_digits"},
-        {"HEX", "db2_hex"},         {"TIMESTAMP_FORMAT", "db2_timestamp_format"},
-        {"TO_DATE", "db2_timestamp_format"}, {"ROUND", "db2_round"}, {"TRUNCATE", "db2_truncate"},
-        {"TRUNC", "db2_truncate"},  {"MOD", "db2_mod"},         {"CONCAT", "db2_concat"},
+        {"REAL", "db2_double"},
+        {"CHAR", "db2_char"},
+        {"CHARACTER", "db2_char"},
+        {"VARCHAR", "db2_varchar"},
+        {"DATE", "db2_date"},
+        {"TIMESTAMP", "db2_timestamp"},
+        {"TIME", "db2_time"},
+        {"VALUE", "COALESCE"},
+        {"UCASE", "db2_upper"},
+        {"LCASE", "db2_lower"},
+        {"UPPER", "db2_upper"},
+        {"LOWER", "db2_lower"},
+        {"YEAR", "db2_year"},
+        {"MONTH", "db2_month"},
+        {"DAY", "db2_day"},
+        {"DAYS", "db2_days"},
+        {"LEFT", "db2_left"},
+        {"RIGHT", "db2_right"},
+        {"POSSTR", "db2_posstr"},
+        {"LOCATE", "db2_locate"},
+        {"DIGITS", "db2_digits"},
+        {"HEX", "db2_hex"},
+        {"TIMESTAMP_FORMAT", "db2_timestamp_format"},
+        {"TO_DATE", "db2_timestamp_format"},
+        {"ROUND", "db2_round"},
+        {"TRUNCATE", "db2_truncate"},
+        {"TRUNC", "db2_truncate"},
+        {"MOD", "db2_mod"},
+        {"CONCAT", "db2_concat"},
     };
     return map.value(upper);
 }
@@ -102,7 +136,7 @@ struct Db2Type {
     int length = -1;  // -1: not given
     int scale = -1;
     bool forBitData = false;
-    size_t end = 0;   // index after the type's last token
+    size_t end = 0;  // index after the type's last token
 };
 
 int parseLobLength(const QString& text)
@@ -126,9 +160,9 @@ int parseLobLength(const QString& text)
 // Reads a DB2 type that starts at token i (a word); end == 0 when it is none.
 Db2Type parseType(const SqlTokens& t, size_t i)
 {
-    static const QSet<QString> known = {"CHAR",    "CHARACTER", "VARCHAR", "DECIMAL", "DEC",     "NUMERIC",
-                                        "INTEGER", "INT",       "SMALLINT", "BIGINT", "DOUBLE",  "FLOAT",
-                                        "REAL",    "DATE",      "TIME",    "TIMESTAMP", "BLOB",  "CLOB",
+    static const QSet<QString> known = {"CHAR",    "CHARACTER", "VARCHAR",    "DECIMAL",   "DEC",    "NUMERIC",
+                                        "INTEGER", "INT",       "SMALLINT",   "BIGINT",    "DOUBLE", "FLOAT",
+                                        "REAL",    "DATE",      "TIME",       "TIMESTAMP", "BLOB",   "CLOB",
                                         "DBCLOB",  "GRAPHIC",   "VARGRAPHIC", "LONG"};
     Db2Type ty;
     if (i >= t.size() || t[i].kind != SqlTok::Word)
@@ -142,8 +176,7 @@ Db2Type parseType(const SqlTokens& t, size_t i)
         if (wordAt(t, n, u"VARYING")) {
             base = QStringLiteral("VARCHAR");
             k = n;
-        }
-        else if (base == u"CHARACTER")
+        } else if (base == u"CHARACTER")
             base = QStringLiteral("CHAR");
     } else if (base == u"DOUBLE") {
         const size_t n = nextSig(t, k);
@@ -194,7 +227,7 @@ Db2Type parseType(const SqlTokens& t, size_t i)
 
 class Adapter {
 public:
-    explicit Adapter(const DialectContext& ctx) : ctx_(ctx), pg_(ctx.engine == DbEngine::PostgreSQL) {}
+    explicit Adapter(const DialectContext& ctx) : ctx_(ctx), pg_(ctx.engine == DbEngine::PostgreSQL) { }
 
     std::vector<EngineStep> run(const QString& text)
     {
@@ -380,8 +413,8 @@ private:
             return q;
         const size_t dot = nextSig(t, i);
         if (opAt(t, dot, u".")) {
-            q.schema = t[i].kind == SqlTok::QuotedIdent ? t[i].text.mid(1, t[i].text.size() - 2).toUpper()
-                                                        : t[i].upper();
+            q.schema =
+                t[i].kind == SqlTok::QuotedIdent ? t[i].text.mid(1, t[i].text.size() - 2).toUpper() : t[i].upper();
             const size_t n = nextSig(t, dot);
             q.name = n < t.size() ? t[n].text : QString();
             q.end = n + 1;
@@ -443,8 +476,8 @@ private:
         }
         if (replace)
             addSql(QStringLiteral("DROP TABLE IF EXISTS ") + table);
-        const QString onCommit = deleteOnCommit ? QStringLiteral(" ON COMMIT DELETE ROWS")
-                                                : QStringLiteral(" ON COMMIT PRESERVE ROWS");
+        const QString onCommit =
+            deleteOnCommit ? QStringLiteral(" ON COMMIT DELETE ROWS") : QStringLiteral(" ON COMMIT PRESERVE ROWS");
         if (colsOpen != npos) {
             const QString cols = transform(t, colsOpen, colsClose + 1, Mode::Ddl, nullptr);
             if (pg_)
@@ -456,8 +489,8 @@ private:
             const QString sel = transform(t, selOpen + 1, selClose, Mode::Dml, &cat);
             if (pg_) {
                 EngineStep s;
-                s.sql = QStringLiteral("CREATE TEMP TABLE ") + quoteIdentForEngine(q.name) + onCommit + QStringLiteral(" AS ") +
-                        sel + QStringLiteral(" WITH NO DATA");
+                s.sql = QStringLiteral("CREATE TEMP TABLE ") + quoteIdentForEngine(q.name) + onCommit +
+                        QStringLiteral(" AS ") + sel + QStringLiteral(" WITH NO DATA");
                 s.readsCatalog = cat;
                 steps_.push_back(s);
             } else {
@@ -503,7 +536,8 @@ private:
             EngineStep s;
             s.readsCatalog = cat;
             if (pg_) {
-                s.sql = QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" AS ") + sel + QStringLiteral(" WITH NO DATA");
+                s.sql = QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" AS ") + sel +
+                        QStringLiteral(" WITH NO DATA");
             } else {
                 s.kind = EngineStep::Kind::CreateTableAs;
                 s.table = table;
@@ -551,8 +585,8 @@ private:
         if (opAt(t, open, u"(")) {
             const size_t close = matchParen(t, open);
             for (size_t i = nextSig(t, close); i < t.size(); i = nextSig(t, i)) {
-                if (t[i].isWord(u"IN") || t[i].isWord(u"NOT") || t[i].isWord(u"DATA") ||
-                    t[i].isWord(u"COMPRESS") || t[i].isWord(u"ORGANIZE")) {
+                if (t[i].isWord(u"IN") || t[i].isWord(u"NOT") || t[i].isWord(u"DATA") || t[i].isWord(u"COMPRESS") ||
+                    t[i].isWord(u"ORGANIZE")) {
                     end = i;
                     break;
                 }
@@ -582,7 +616,8 @@ private:
             out = head + ix.name + QStringLiteral(" ON ") + transform(t, tn, tab.end, Mode::Dml, nullptr) + rest;
         } else {
             const QString schema = !ix.schema.isEmpty() ? ix.schema : tab.schema;
-            out = head + (schema.isEmpty() ? QString() : schema + u'.') + ix.name + QStringLiteral(" ON ") + tab.name + rest;
+            out = head + (schema.isEmpty() ? QString() : schema + u'.') + ix.name + QStringLiteral(" ON ") + tab.name +
+                  rest;
         }
         addSql(out);
     }
@@ -658,7 +693,8 @@ private:
             const int n = ty.length > 0 ? ty.length : 1;
             const bool var = ty.base == u"VARCHAR";
             if (pg_) {
-                const QString d = QStringLiteral("db2_%1char_bit_%2").arg(var ? QStringLiteral("var") : QString()).arg(n);
+                const QString d =
+                    QStringLiteral("db2_%1char_bit_%2").arg(var ? QStringLiteral("var") : QString()).arg(n);
                 if (!domains_.contains(d))
                     domains_ << d;
                 return QStringLiteral("public.") + d;
@@ -741,7 +777,8 @@ private:
         else if (b == u"CHAR")
             toFunction(QStringLiteral("db2_char"), QStringLiteral(", %1").arg(ty.length > 0 ? ty.length : 1));
         else if (b == u"VARCHAR")
-            toFunction(QStringLiteral("db2_varchar"), ty.length > 0 ? QStringLiteral(", %1").arg(ty.length) : QString());
+            toFunction(QStringLiteral("db2_varchar"),
+                       ty.length > 0 ? QStringLiteral(", %1").arg(ty.length) : QString());
         else if (b == u"BLOB")
             toType(pg_ ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"));
         else if (b == u"CLOB" || b == u"DBCLOB")
@@ -755,7 +792,9 @@ private:
                                        : dbdate::toIsoTime(ctx_.now);
         if (!pg_)
             return u'\'' + v + u'\'';
-        return (date && time ? QStringLiteral("TIMESTAMP '") : date ? QStringLiteral("DATE '") : QStringLiteral("TIME '")) +
+        return (date && time ? QStringLiteral("TIMESTAMP '")
+                : date       ? QStringLiteral("DATE '")
+                             : QStringLiteral("TIME '")) +
                v + u'\'';
     }
 
@@ -802,7 +841,7 @@ private:
             if (current) {
                 QString r;
                 if (mode == Mode::Ddl)
-                    r = current == 1 ? QStringLiteral("CURRENT_DATE")
+                    r = current == 1   ? QStringLiteral("CURRENT_DATE")
                         : current == 2 ? QStringLiteral("CURRENT_TIMESTAMP")
                                        : QStringLiteral("CURRENT_TIME");
                 else
@@ -1005,10 +1044,9 @@ QString db2TimestampLiteral(const QString& content)
     // DB2 takes 24.00.00 as the end of the day; the engines do not, and nothing writes it.
     if (!dbdate::validDate(y, mo, d) || h > 23 || mi > 59 || s > 59)
         return {};
-    QString out = content.left(10) + QStringLiteral(" %1:%2:%3")
-                                          .arg(h, 2, 10, QChar(u'0'))
-                                          .arg(mi, 2, 10, QChar(u'0'))
-                                          .arg(s, 2, 10, QChar(u'0'));
+    QString out =
+        content.left(10) +
+        QStringLiteral(" %1:%2:%3").arg(h, 2, 10, QChar(u'0')).arg(mi, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'));
     if (!m.captured(7).isEmpty())
         out += u'.' + m.captured(7);
     return out;
@@ -1017,21 +1055,25 @@ QString db2TimestampLiteral(const QString& content)
 
 QString isoDateFromDb2Literal(const QString& content)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})(?:[ -](\\d{1,2})[:.](\\d{2})(?:[:.](\\d{2})(?:\\.(\\d{1,6}))?)?)?$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})(?:[ -](\\d{1,2})[:.](\\d{2})(?:[:.](\\d{2})(?:\\.(\\d{1,6}))?)?)?$"));
     const auto m = re.match(content);
     if (!m.hasMatch())
         return db2TimestampLiteral(content);
     const int d = m.captured(1).toInt(), mo = m.captured(2).toInt(), y = m.captured(3).toInt();
     if (!dbdate::validDate(y, mo, d))
         return {};
-    QString out = QStringLiteral("%1-%2-%3").arg(y, 4, 10, QChar(u'0')).arg(mo, 2, 10, QChar(u'0')).arg(d, 2, 10, QChar(u'0'));
+    QString out =
+        QStringLiteral("%1-%2-%3").arg(y, 4, 10, QChar(u'0')).arg(mo, 2, 10, QChar(u'0')).arg(d, 2, 10, QChar(u'0'));
     if (m.hasCaptured(4) && !m.captured(4).isEmpty()) {
         const int h = m.captured(4).toInt(), mi = m.captured(5).toInt();
         const int s = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
         if (h > 23 || mi > 59 || s > 59)
             return {};
-        out += QStringLiteral(" %1:%2:%3").arg(h, 2, 10, QChar(u'0')).arg(mi, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'));
+        out += QStringLiteral(" %1:%2:%3")
+                   .arg(h, 2, 10, QChar(u'0'))
+                   .arg(mi, 2, 10, QChar(u'0'))
+                   .arg(s, 2, 10, QChar(u'0'));
         if (!m.captured(7).isEmpty())
             out += u'.' + m.captured(7);
     }

@@ -25,9 +25,9 @@
 
 struct EngineStep {
     enum class Kind {
-        Sql,            // run `sql`
-        CreateTableAs,  // SQLite: create `table` with the columns (and declared types) of `sql`
-        OnCommitDelete, // SQLite: empty `table` at every commit (a DB2 session table's default)
+        Sql,             // run `sql`
+        CreateTableAs,   // SQLite: create `table` with the columns (and declared types) of `sql`
+        OnCommitDelete,  // SQLite: empty `table` at every commit (a DB2 session table's default)
     };
     Kind kind = Kind::Sql;
     QString sql;

@@ -17,26 +17,29 @@ BindValue toBindValue(const BoundParam& p, int index)
             t = ftVarBytes;
         else
             switch (v.baseType()) {
-            case varSmallint: case varShortInt: case varByte: case varWord: case varInteger:
-            case varLongWord: case varInt64: case varUInt64: case varBoolean:
-                t = ftLargeint;
-                break;
-            case varSingle: case varDouble:
-                t = ftFloat;
-                break;
-            case varCurrency:
-                t = ftBCD;
-                break;
-            case varDate:
-                t = ftDateTime;
-                break;
-            default:
-                t = ftString;
+            case varSmallint:
+            case varShortInt:
+            case varByte:
+            case varWord:
+            case varInteger:
+            case varLongWord:
+            case varInt64:
+            case varUInt64:
+            case varBoolean: t = ftLargeint; break;
+            case varSingle:
+            case varDouble: t = ftFloat; break;
+            case varCurrency: t = ftBCD; break;
+            case varDate: t = ftDateTime; break;
+            default: t = ftString;
             }
     }
     try {
         switch (t) {
-        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint:
             b.kind = BindValue::Int;
             b.i = v.toInt64();
             break;
@@ -70,7 +73,12 @@ BindValue toBindValue(const BoundParam& p, int index)
             b.kind = BindValue::Text;
             b.data = dbdate::toIsoDateTime(v.toDate()).toLatin1();
             break;
-        case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftTypedBinary: case ftOraBlob:
+        case ftBytes:
+        case ftVarBytes:
+        case ftBlob:
+        case ftGraphic:
+        case ftTypedBinary:
+        case ftOraBlob:
             b.kind = BindValue::Bytes;
             b.data = v.isArray() ? v.toBytes() : v.toString().toUtf8();
             break;
@@ -168,8 +176,8 @@ void inferExpressionTypes(std::vector<ColumnDesc>& columns, RowStore& rows)
         ColumnDesc& col = columns[size_t(c)];
         if (col.type != ftUnknown)
             continue;
-        bool anyInt = false, anyDouble = false, anyText = false, anyBytes = false, anyDate = false,
-             anyCurrency = false, allFit32 = true;
+        bool anyInt = false, anyDouble = false, anyText = false, anyBytes = false, anyDate = false, anyCurrency = false,
+             allFit32 = true;
         int maxLen = 0;
         for (int r = 0; r < n; ++r) {
             switch (rows.tag(r, c)) {
@@ -187,9 +195,7 @@ void inferExpressionTypes(std::vector<ColumnDesc>& columns, RowStore& rows)
                 anyBytes = true;
                 maxLen = std::max(maxLen, rows.lengthAt(r, c));
                 break;
-            case CellTag::Text:
-                anyText = true;
-                break;
+            case CellTag::Text: anyText = true; break;
             case CellTag::Null: break;
             }
         }

@@ -4,11 +4,20 @@
 #include "platform/db/dberror.h"
 #include "platform/format.h"
 
-Variant Field::value() const { return ds_->cellValue(*this, ds_->readRow(), false); }
+Variant Field::value() const
+{
+    return ds_->cellValue(*this, ds_->readRow(), false);
+}
 
-Variant Field::oldValue() const { return ds_->cellValue(*this, ds_->currentRow(), true); }
+Variant Field::oldValue() const
+{
+    return ds_->cellValue(*this, ds_->currentRow(), true);
+}
 
-bool Field::isNull() const { return value().isClear(); }
+bool Field::isNull() const
+{
+    return value().isClear();
+}
 
 QString Field::asString() const
 {
@@ -82,7 +91,10 @@ QString Field::displayText() const
     return asString();
 }
 
-void Field::setValue(const Variant& v) { ds_->setFieldValue(*this, v); }
+void Field::setValue(const Variant& v)
+{
+    ds_->setFieldValue(*this, v);
+}
 
 void Field::setAsString(const QString& v)
 {
@@ -112,17 +124,26 @@ void Field::setAsString(const QString& v)
 int defaultDisplayWidth(FieldType type, int size, int precision)
 {
     switch (type) {
-    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: return size > 0 ? size : 20;
-    case ftSmallint: case ftWord: return 6;
-    case ftInteger: case ftAutoInc: return 11;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar: return size > 0 ? size : 20;
+    case ftSmallint:
+    case ftWord: return 6;
+    case ftInteger:
+    case ftAutoInc: return 11;
     case ftLargeint: return 15;
     case ftBoolean: return 5;
-    case ftFloat: case ftCurrency: return 10;
-    case ftBCD: case ftFMTBcd: return precision > 0 ? precision + 2 : 10;
+    case ftFloat:
+    case ftCurrency: return 10;
+    case ftBCD:
+    case ftFMTBcd: return precision > 0 ? precision + 2 : 10;
     case ftDate: return 10;
     case ftTime: return 10;
-    case ftDateTime: case ftTimeStamp: return 18;
-    case ftBytes: case ftVarBytes: return size > 0 ? size * 2 : 10;
+    case ftDateTime:
+    case ftTimeStamp: return 18;
+    case ftBytes:
+    case ftVarBytes: return size > 0 ? size * 2 : 10;
     default: return 10;
     }
 }

@@ -3,14 +3,12 @@
 QString fieldTypeName(int type)
 {
     static const char* const names[] = {
-        "ftUnknown",     "ftString",     "ftSmallint",   "ftInteger",  "ftWord",
-        "ftBoolean",     "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",
-        "ftTime",        "ftDateTime",   "ftBytes",      "ftVarBytes", "ftAutoInc",
-        "ftBlob",        "ftMemo",       "ftGraphic",    "ftFmtMemo",  "ftParadoxOle",
-        "ftDBaseOle",    "ftTypedBinary", "ftCursor",    "ftFixedChar", "ftWideString",
-        "ftLargeint",    "ftADT",        "ftArray",      "ftReference", "ftDataSet",
-        "ftOraBlob",     "ftOraClob",    "ftVariant",    "ftInterface", "ftIDispatch",
-        "ftGuid",        "ftTimeStamp",  "ftFMTBcd",     "ftFixedWideChar", "ftWideMemo",
+        "ftUnknown",     "ftString",    "ftSmallint",  "ftInteger",       "ftWord",     "ftBoolean",    "ftFloat",
+        "ftCurrency",    "ftBCD",       "ftDate",      "ftTime",          "ftDateTime", "ftBytes",      "ftVarBytes",
+        "ftAutoInc",     "ftBlob",      "ftMemo",      "ftGraphic",       "ftFmtMemo",  "ftParadoxOle", "ftDBaseOle",
+        "ftTypedBinary", "ftCursor",    "ftFixedChar", "ftWideString",    "ftLargeint", "ftADT",        "ftArray",
+        "ftReference",   "ftDataSet",   "ftOraBlob",   "ftOraClob",       "ftVariant",  "ftInterface",  "ftIDispatch",
+        "ftGuid",        "ftTimeStamp", "ftFMTBcd",    "ftFixedWideChar", "ftWideMemo",
     };
     if (type < 0 || type > kLastFieldType)
         return QStringLiteral("ftUnknown");
@@ -39,8 +37,7 @@ bool isDateFieldType(FieldType t)
 
 bool isBinaryFieldType(FieldType t)
 {
-    return t == ftBytes || t == ftVarBytes || t == ftBlob || t == ftGraphic || t == ftTypedBinary ||
-           t == ftOraBlob;
+    return t == ftBytes || t == ftVarBytes || t == ftBlob || t == ftGraphic || t == ftTypedBinary || t == ftOraBlob;
 }
 
 bool isMemoFieldType(FieldType t)

@@ -11,11 +11,11 @@
 
 struct FilterExpression::Node {
     enum Kind { And, Or, Not, Compare, IsNull, In, FieldRef, Literal } kind;
-    QString op;              // Compare: = <> < > <= >= LIKE
-    bool negate = false;     // IsNull: IS NOT NULL
-    QString fieldName;       // FieldRef
+    QString op;           // Compare: = <> < > <= >= LIKE
+    bool negate = false;  // IsNull: IS NOT NULL
+    QString fieldName;    // FieldRef
     const Field* field = nullptr;
-    Variant value;           // Literal
+    Variant value;  // Literal
     bool dateLiteral = false;
     std::vector<std::unique_ptr<Node>> kids;
 };
@@ -26,7 +26,7 @@ using Node = FilterExpression::Node;
 
 class Parser {
 public:
-    explicit Parser(const QString& s) : s_(s) {}
+    explicit Parser(const QString& s) : s_(s) { }
 
     std::unique_ptr<Node> parseAll()
     {
@@ -236,8 +236,8 @@ private:
         }
         if (c.isLetter() || c == u'_') {
             qsizetype j = i_;
-            while (j < s_.size() && (s_[j].isLetterOrNumber() || s_[j] == u'_' || s_[j] == u'$' || s_[j] == u'#' ||
-                                     s_[j] == u'.'))
+            while (j < s_.size() &&
+                   (s_[j].isLetterOrNumber() || s_[j] == u'_' || s_[j] == u'$' || s_[j] == u'#' || s_[j] == u'.'))
                 ++j;
             const QString word = s_.mid(i_, j - i_);
             i_ = j;
@@ -369,12 +369,9 @@ bool evalNode(const Node& n, const DataSet& ds, int row, FilterOptions opt)
 {
     const bool ci = opt & foCaseInsensitive;
     switch (n.kind) {
-    case Node::And:
-        return evalNode(*n.kids[0], ds, row, opt) && evalNode(*n.kids[1], ds, row, opt);
-    case Node::Or:
-        return evalNode(*n.kids[0], ds, row, opt) || evalNode(*n.kids[1], ds, row, opt);
-    case Node::Not:
-        return !evalNode(*n.kids[0], ds, row, opt);
+    case Node::And: return evalNode(*n.kids[0], ds, row, opt) && evalNode(*n.kids[1], ds, row, opt);
+    case Node::Or: return evalNode(*n.kids[0], ds, row, opt) || evalNode(*n.kids[1], ds, row, opt);
+    case Node::Not: return !evalNode(*n.kids[0], ds, row, opt);
     case Node::IsNull: {
         const bool isNull = valueOf(*n.kids[0], ds, row).isClear();
         return n.negate ? !isNull : isNull;
@@ -397,7 +394,8 @@ bool evalNode(const Node& n, const DataSet& ds, int row, FilterOptions opt)
         const Node* fn = l.kind == Node::FieldRef ? &l : (r.kind == Node::FieldRef ? &r : nullptr);
         Variant a = coerce(valueOf(l, ds, row), fn);
         Variant b = coerce(valueOf(r, ds, row), fn);
-        const bool nullLiteral = (r.kind == Node::Literal && r.value.isNull()) || (l.kind == Node::Literal && l.value.isNull());
+        const bool nullLiteral =
+            (r.kind == Node::Literal && r.value.isNull()) || (l.kind == Node::Literal && l.value.isNull());
         if (nullLiteral) {
             // "= NULL" and "<> NULL" ask for a missing value, as the platform's filters did.
             const bool isNull = l.kind == Node::Literal ? b.isClear() : a.isClear();
@@ -431,8 +429,7 @@ bool evalNode(const Node& n, const DataSet& ds, int row, FilterOptions opt)
         return c >= 0;
     }
     case Node::FieldRef:
-    case Node::Literal:
-        break;
+    case Node::Literal: break;
     }
     return false;
 }
@@ -449,7 +446,10 @@ std::unique_ptr<FilterExpression> FilterExpression::parse(const QString& text)
     return e;
 }
 
-void FilterExpression::bind(const DataSet& ds) { bindNode(*root_, ds); }
+void FilterExpression::bind(const DataSet& ds)
+{
+    bindNode(*root_, ds);
+}
 
 bool FilterExpression::matches(const DataSet& ds, int storeRow, FilterOptions options) const
 {

@@ -10,29 +10,19 @@ FieldType fieldTypeOfVariant(const Variant& v)
     switch (v.vtype()) {
     case varSmallint:
     case varShortInt:
-    case varByte:
-        return ftSmallint;
-    case varWord:
-        return ftWord;
+    case varByte: return ftSmallint;
+    case varWord: return ftWord;
     case varInteger:
-    case varLongWord:
-        return ftInteger;
+    case varLongWord: return ftInteger;
     case varInt64:
-    case varUInt64:
-        return ftLargeint;
+    case varUInt64: return ftLargeint;
     case varSingle:
-    case varDouble:
-        return ftFloat;
-    case varCurrency:
-        return ftBCD;
-    case varDate:
-        return ftDateTime;
-    case varOleStr:
-        return ftWideString;
-    case varBoolean:
-        return ftBoolean;
-    default:
-        return ftUnknown;
+    case varDouble: return ftFloat;
+    case varCurrency: return ftBCD;
+    case varDate: return ftDateTime;
+    case varOleStr: return ftWideString;
+    case varBoolean: return ftBoolean;
+    default: return ftUnknown;
     }
 }
 
@@ -85,12 +75,12 @@ void Param::setAsCurrency(Currency v)
     value_ = Variant(v);
 }
 
-#define ZUVO_GROUP_SET(Method, Arg)                        \
-    const ParamGroup& ParamGroup::Method(Arg v) const      \
-    {                                                      \
-        for (Param* p : items_)                            \
-            p->Method(v);                                  \
-        return *this;                                      \
+#define ZUVO_GROUP_SET(Method, Arg)                                                                                    \
+    const ParamGroup& ParamGroup::Method(Arg v) const                                                                  \
+    {                                                                                                                  \
+        for (Param * p : items_)                                                                                       \
+            p->Method(v);                                                                                              \
+        return *this;                                                                                                  \
     }
 ZUVO_GROUP_SET(setDataType, FieldType)
 ZUVO_GROUP_SET(setValue, const Variant&)

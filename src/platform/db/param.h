@@ -12,7 +12,7 @@
 class Param {
 public:
     Param() = default;
-    explicit Param(QString name) : name_(std::move(name)) {}
+    explicit Param(QString name) : name_(std::move(name)) { }
 
     const QString& name() const { return name_; }
     void setName(const QString& v) { name_ = v; }
@@ -49,7 +49,7 @@ FieldType fieldTypeOfVariant(const Variant& v);
 // All occurrences of one parameter name.
 class ParamGroup {
 public:
-    explicit ParamGroup(std::vector<Param*> items) : items_(std::move(items)) {}
+    explicit ParamGroup(std::vector<Param*> items) : items_(std::move(items)) { }
     int count() const { return int(items_.size()); }
     Param& first() const { return *items_.front(); }
     Param& operator[](int i) const { return *items_[size_t(i)]; }
@@ -105,8 +105,8 @@ private:
 
 // The result of parsing a DB2 text for :NAME parameters.
 struct ParsedSql {
-    QString sql;          // the text with each parameter replaced by ?N (N from 1)
-    QStringList names;    // one per occurrence, in text order
+    QString sql;        // the text with each parameter replaced by ?N (N from 1)
+    QStringList names;  // one per occurrence, in text order
 };
 
 // Parses :NAME parameters the way the platform's ADO datasets did: a colon inside a

@@ -24,14 +24,30 @@ namespace {
 
 // Type OIDs of the built-in types (pg_type.h).
 enum : Oid {
-    kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
-    kFloat4 = 700, kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083,
-    kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+    kBool = 16,
+    kBytea = 17,
+    kChar = 18,
+    kName = 19,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kUnknown = 705,
+    kBpchar = 1042,
+    kVarchar = 1043,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kNumeric = 1700,
 };
 
 class Result {
 public:
-    explicit Result(PGresult* r = nullptr) : r_(r) {}
+    explicit Result(PGresult* r = nullptr) : r_(r) { }
     ~Result() { PQclear(r_); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
@@ -169,8 +185,9 @@ public:
 
     QStringList primaryKey(const QString& schema, const QString& table) override
     {
-        const QString s = schema.isEmpty() ? QString() : schema.toUpper() == u"SESSION" ? QStringLiteral("pg_temp")
-                                                                                          : schema.toLower();
+        const QString s = schema.isEmpty()                 ? QString()
+                          : schema.toUpper() == u"SESSION" ? QStringLiteral("pg_temp")
+                                                           : schema.toLower();
         const QByteArray rel = ((s.isEmpty() ? QString() : s + u'.') + table.toLower()).toUtf8();
         const char* values[] = {rel.constData()};
         Result r(PQexecParams(conn_,
@@ -293,9 +310,7 @@ private:
             b = toBindValue((*req.params)[size_t(n - 1)], n - 1);
             const size_t k = size_t(n - 1);
             switch (b.kind) {
-            case BindValue::Null:
-                types[k] = 0;
-                break;
+            case BindValue::Null: types[k] = 0; break;
             case BindValue::Int:
                 b.data = QByteArray::number(qlonglong(b.i));
                 types[k] = (b.i >= INT32_MIN && b.i <= INT32_MAX) ? kInt4 : kInt8;
@@ -330,8 +345,8 @@ private:
             }
         }
         const QByteArray sql = step.sql.toUtf8();
-        Result r(PQexecParams(conn_, sql.constData(), maxN, types.data(), values.data(), lengths.data(), formats.data(),
-                              0));
+        Result r(
+            PQexecParams(conn_, sql.constData(), maxN, types.data(), values.data(), lengths.data(), formats.data(), 0));
         const ExecStatusType st = r.status();
         if (st == PGRES_TUPLES_OK) {
             if (last)
@@ -410,11 +425,28 @@ private:
             }
             Parse& p = parse[size_t(c)];
             switch (type) {
-            case kBool: d.type = ftBoolean; p = AsBool; break;
-            case kInt2: d.type = fromTable ? ftSmallint : ftUnknown; p = AsInt; break;
-            case kInt4: case kOid: d.type = fromTable ? ftInteger : ftUnknown; p = AsInt; break;
-            case kInt8: d.type = fromTable ? ftLargeint : ftUnknown; p = AsInt; break;
-            case kFloat4: case kFloat8: d.type = ftFloat; p = AsFloat; break;
+            case kBool:
+                d.type = ftBoolean;
+                p = AsBool;
+                break;
+            case kInt2:
+                d.type = fromTable ? ftSmallint : ftUnknown;
+                p = AsInt;
+                break;
+            case kInt4:
+            case kOid:
+                d.type = fromTable ? ftInteger : ftUnknown;
+                p = AsInt;
+                break;
+            case kInt8:
+                d.type = fromTable ? ftLargeint : ftUnknown;
+                p = AsInt;
+                break;
+            case kFloat4:
+            case kFloat8:
+                d.type = ftFloat;
+                p = AsFloat;
+                break;
             case kNumeric:
                 if (mod >= 4) {
                     DeclaredType dt;
@@ -428,15 +460,32 @@ private:
                     p = AsNumeric;
                 }
                 break;
-            case kDate: d.type = ftDate; p = AsDate; break;
-            case kTimestamp: case kTimestampTz: d.type = ftDateTime; p = AsDate; break;
-            case kTime: d.type = ftTime; p = AsDate; break;
-            case kBpchar: case kChar: d.type = ftFixedChar; d.size = mod >= 4 ? mod - 4 : 1; break;
+            case kDate:
+                d.type = ftDate;
+                p = AsDate;
+                break;
+            case kTimestamp:
+            case kTimestampTz:
+                d.type = ftDateTime;
+                p = AsDate;
+                break;
+            case kTime:
+                d.type = ftTime;
+                p = AsDate;
+                break;
+            case kBpchar:
+            case kChar:
+                d.type = ftFixedChar;
+                d.size = mod >= 4 ? mod - 4 : 1;
+                break;
             case kVarchar:
                 d.type = (mod >= 4 || fromTable) ? ftString : ftUnknown;
                 d.size = mod >= 4 ? mod - 4 : 0;
                 break;
-            case kName: d.type = ftString; d.size = 64; break;
+            case kName:
+                d.type = ftString;
+                d.size = 64;
+                break;
             case kText: d.type = fromTable ? ftMemo : ftUnknown; break;
             case kBytea: {
                 p = AsBytes;
@@ -466,15 +515,9 @@ private:
                 const char* v = PQgetvalue(r, i, c);
                 const int len = PQgetlength(r, i, c);
                 switch (parse[size_t(c)]) {
-                case AsInt:
-                    rows->setInt(row, c, std::strtoll(v, nullptr, 10));
-                    break;
-                case AsBool:
-                    rows->setInt(row, c, v[0] == 't' ? 1 : 0);
-                    break;
-                case AsFloat:
-                    rows->setDouble(row, c, std::strtod(v, nullptr));
-                    break;
+                case AsInt: rows->setInt(row, c, std::strtoll(v, nullptr, 10)); break;
+                case AsBool: rows->setInt(row, c, v[0] == 't' ? 1 : 0); break;
+                case AsFloat: rows->setDouble(row, c, std::strtod(v, nullptr)); break;
                 case AsCurrency: {
                     int64_t raw;
                     if (parseCurrency(v, len, raw))
@@ -513,9 +556,7 @@ private:
                     }
                     break;
                 }
-                case AsText:
-                    rows->setUtf8(row, c, v, len);
-                    break;
+                case AsText: rows->setUtf8(row, c, v, len); break;
                 }
             }
         }
@@ -531,4 +572,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DbDriver> makePgDriver() { return std::make_unique<PgDriver>(); }
+std::unique_ptr<DbDriver> makePgDriver()
+{
+    return std::make_unique<PgDriver>();
+}

@@ -8,7 +8,10 @@
 
 // -- lines -------------------------------------------------------------------------
 
-void SqlLines::changed() { q_.textChanged(); }
+void SqlLines::changed()
+{
+    q_.textChanged();
+}
 
 void SqlLines::clear()
 {
@@ -83,7 +86,9 @@ void SqlLines::setText(const QString& text)
 
 // -- query -------------------------------------------------------------------------
 
-Query::Query(Connection& connection) : DataSet(connection), sql_(*this) {}
+Query::Query(Connection& connection) : DataSet(connection), sql_(*this)
+{
+}
 
 Query::~Query() = default;
 
@@ -156,7 +161,10 @@ int Query::execSql()
     return connection().run(req).rowsAffected;
 }
 
-QString Query::detectUpdateTable() const { return singleTableOfSelect(sql_.text()); }
+QString Query::detectUpdateTable() const
+{
+    return singleTableOfSelect(sql_.text());
+}
 
 QString singleTableOfSelect(const QString& sql)
 {

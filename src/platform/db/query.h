@@ -42,7 +42,7 @@ public:
 
 private:
     friend class Query;
-    explicit SqlLines(Query& q) : q_(q) {}
+    explicit SqlLines(Query& q) : q_(q) { }
     void changed();
 
     Query& q_;

@@ -118,8 +118,8 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> tagBlocks_;
     std::vector<uint32_t> order_;  // empty while rows are in physical order
     std::vector<std::unique_ptr<char[]>> chunks_;
-    size_t chunkUsed_ = 0;   // of the last small-value chunk
+    size_t chunkUsed_ = 0;  // of the last small-value chunk
     size_t chunkSize_ = 0;
-    int smallChunk_ = -1;    // index of the chunk small values go to
+    int smallChunk_ = -1;  // index of the chunk small values go to
     size_t memory_ = 0;
 };

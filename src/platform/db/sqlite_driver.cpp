@@ -23,7 +23,7 @@ QString catalogTypeName(const QString& decl, int& length, int& scale);
 class Stmt {
 public:
     Stmt() = default;
-    explicit Stmt(sqlite3_stmt* s) : s_(s) {}
+    explicit Stmt(sqlite3_stmt* s) : s_(s) { }
     ~Stmt() { sqlite3_finalize(s_); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -79,10 +79,11 @@ public:
                   "COLNAME VARCHAR(128) NOT NULL, COLNO SMALLINT NOT NULL, TYPESCHEMA VARCHAR(128) NOT NULL, "
                   "TYPENAME VARCHAR(18) NOT NULL, LENGTH INTEGER NOT NULL, SCALE SMALLINT NOT NULL, "
                   "\"DEFAULT\" VARCHAR(254), NULLS CHAR(1) NOT NULL, KEYSEQ SMALLINT, REMARKS VARCHAR(254))");
-            plain("CREATE TABLE SYSCAT.\"REFERENCES\" (CONSTNAME VARCHAR(128) NOT NULL, TABSCHEMA VARCHAR(128) NOT NULL, "
-                  "TABNAME VARCHAR(128) NOT NULL, REFKEYNAME VARCHAR(128) NOT NULL, REFTABSCHEMA VARCHAR(128) NOT NULL, "
-                  "REFTABNAME VARCHAR(128) NOT NULL, COLCOUNT SMALLINT NOT NULL, DELETERULE CHAR(1) NOT NULL, "
-                  "UPDATERULE CHAR(1) NOT NULL, FK_COLNAMES VARCHAR(640) NOT NULL, PK_COLNAMES VARCHAR(640) NOT NULL)");
+            plain(
+                "CREATE TABLE SYSCAT.\"REFERENCES\" (CONSTNAME VARCHAR(128) NOT NULL, TABSCHEMA VARCHAR(128) NOT NULL, "
+                "TABNAME VARCHAR(128) NOT NULL, REFKEYNAME VARCHAR(128) NOT NULL, REFTABSCHEMA VARCHAR(128) NOT NULL, "
+                "REFTABNAME VARCHAR(128) NOT NULL, COLCOUNT SMALLINT NOT NULL, DELETERULE CHAR(1) NOT NULL, "
+                "UPDATERULE CHAR(1) NOT NULL, FK_COLNAMES VARCHAR(640) NOT NULL, PK_COLNAMES VARCHAR(640) NOT NULL)");
             plain("CREATE TABLE SYSCAT.SYSDUMMY1 (IBMREQD CHAR(1) NOT NULL)");
             plain("INSERT INTO SYSCAT.SYSDUMMY1 VALUES ('Y')");
             plain("CREATE TABLE SYSCAT.GEN (GEN INTEGER NOT NULL)");
@@ -190,8 +191,7 @@ private:
     void stepDone(Stmt& st, const QString& shownSql)
     {
         int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
             raise(shownSql);
     }
@@ -238,9 +238,7 @@ private:
         if (step.readsCatalog)
             refreshCatalog();
         switch (step.kind) {
-        case EngineStep::Kind::OnCommitDelete:
-            onCommitDelete_.insert(step.table);
-            return;
+        case EngineStep::Kind::OnCommitDelete: onCommitDelete_.insert(step.table); return;
         case EngineStep::Kind::CreateTableAs: {
             Stmt sel;
             prepare(step.sql, sel, req.originalSql);
@@ -253,15 +251,14 @@ private:
                                  decl ? QString::fromUtf8(decl) : QString());
             }
             Stmt create;
-            prepare(QStringLiteral("CREATE TABLE ") + step.table + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
-                        u')',
+            prepare(QStringLiteral("CREATE TABLE ") + step.table + QStringLiteral(" (") +
+                        cols.join(QStringLiteral(", ")) + u')',
                     create, req.originalSql);
             stepDone(create, req.originalSql);
             out.rowsAffected = 0;
             return;
         }
-        case EngineStep::Kind::Sql:
-            break;
+        case EngineStep::Kind::Sql: break;
         }
         Stmt st;
         prepare(step.sql, st, req.originalSql);
@@ -303,7 +300,10 @@ private:
                                                   &notNull, &pk, nullptr) == SQLITE_OK)
                     d.notNull = notNull || pk;
             }
-            kind[size_t(c)] = isDateFieldType(d.type) ? 1 : d.type == ftFixedChar ? 2 : isBinaryFieldType(d.type) ? 3 : 0;
+            kind[size_t(c)] = isDateFieldType(d.type)     ? 1
+                              : d.type == ftFixedChar     ? 2
+                              : isBinaryFieldType(d.type) ? 3
+                                                          : 0;
             out.columns.push_back(std::move(d));
         }
         auto rows = std::make_unique<RowStore>(ncol + req.extraColumns);
@@ -313,12 +313,8 @@ private:
             const int r = rows->appendRow();
             for (int c = 0; c < ncol; ++c) {
                 switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER:
-                    rows->setInt(r, c, sqlite3_column_int64(s, c));
-                    break;
-                case SQLITE_FLOAT:
-                    rows->setDouble(r, c, sqlite3_column_double(s, c));
-                    break;
+                case SQLITE_INTEGER: rows->setInt(r, c, sqlite3_column_int64(s, c)); break;
+                case SQLITE_FLOAT: rows->setDouble(r, c, sqlite3_column_double(s, c)); break;
                 case SQLITE_TEXT: {
                     const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
                     const int len = sqlite3_column_bytes(s, c);
@@ -350,10 +346,10 @@ private:
                     break;
                 }
                 case SQLITE_BLOB:
-                    rows->setBytes(r, c, static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
+                    rows->setBytes(r, c, static_cast<const char*>(sqlite3_column_blob(s, c)),
+                                   sqlite3_column_bytes(s, c));
                     break;
-                default:
-                    break;
+                default: break;
                 }
             }
         }
@@ -406,7 +402,8 @@ private:
             plain("DELETE FROM SYSCAT.\"REFERENCES\"");
             Stmt insT, insC, insR;
             prepare("INSERT INTO SYSCAT.TABLES VALUES (?1, ?2, ?3, ?4, NULL)", insT);
-            prepare("INSERT INTO SYSCAT.COLUMNS VALUES (?1, ?2, ?3, ?4, 'SYSIBM', ?5, ?6, ?7, ?8, ?9, ?10, NULL)", insC);
+            prepare("INSERT INTO SYSCAT.COLUMNS VALUES (?1, ?2, ?3, ?4, 'SYSIBM', ?5, ?6, ?7, ?8, ?9, ?10, NULL)",
+                    insC);
             prepare("INSERT INTO SYSCAT.\"REFERENCES\" VALUES (?1, ?2, ?3, ?4, ?2, ?5, ?6, ?7, ?8, ?9, ?10)", insR);
             for (const QString& schema : schemas_) {
                 Stmt tabs;
@@ -442,7 +439,8 @@ private:
     int catalogColumns(const QString& schema, const QString& table, Stmt& ins)
     {
         Stmt cols;
-        prepare("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2) ORDER BY cid", cols);
+        prepare("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2) ORDER BY cid",
+                cols);
         bindText(cols, 1, table);
         bindText(cols, 2, schema);
         int n = 0;
@@ -496,9 +494,10 @@ private:
     void catalogReferences(const QString& schema, const QString& table, Stmt& ins)
     {
         Stmt fks;
-        prepare("SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete FROM pragma_foreign_key_list(?1, ?2) "
-                "ORDER BY id, seq",
-                fks);
+        prepare(
+            "SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete FROM pragma_foreign_key_list(?1, ?2) "
+            "ORDER BY id, seq",
+            fks);
         bindText(fks, 1, table);
         bindText(fks, 2, schema);
         struct Fk {
@@ -566,7 +565,10 @@ QString catalogTypeName(const QString& decl, int& length, int& scale)
     case ftVarBytes: length = d.size; return QStringLiteral("VARCHAR");
     case ftDate: length = 4; return QStringLiteral("DATE");
     case ftTime: length = 3; return QStringLiteral("TIME");
-    case ftDateTime: length = 10; scale = 6; return QStringLiteral("TIMESTAMP");
+    case ftDateTime:
+        length = 10;
+        scale = 6;
+        return QStringLiteral("TIMESTAMP");
     case ftBlob: length = 1048576; return QStringLiteral("BLOB");
     case ftMemo: length = 1048576; return QStringLiteral("CLOB");
     case ftBoolean: length = 2; return QStringLiteral("SMALLINT");
@@ -576,4 +578,7 @@ QString catalogTypeName(const QString& decl, int& length, int& scale)
 
 }  // namespace
 
-std::unique_ptr<DbDriver> makeSqliteDriver() { return std::make_unique<SqliteDriver>(); }
+std::unique_ptr<DbDriver> makeSqliteDriver()
+{
+    return std::make_unique<SqliteDriver>();
+}

@@ -68,8 +68,7 @@ bool dateArg(sqlite3_value* v, TDateTime& out, bool* hasTime = nullptr)
             *hasTime = false;
         return n >= 1 && n <= 3652059;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -77,8 +76,7 @@ QString timestampText(TDateTime v)
 {
     int h, mi, s, ms;
     dbdate::decodeTime(v, h, mi, s, ms);
-    QString out = dbdate::toIsoDate(v) +
-                  QString::asprintf(" %02d:%02d:%02d", h, mi, s);
+    QString out = dbdate::toIsoDate(v) + QString::asprintf(" %02d:%02d:%02d", h, mi, s);
     if (ms)
         out += QString::asprintf(".%03d", ms).remove(QRegularExpression(QStringLiteral("0+$")));
     return out;
@@ -115,8 +113,7 @@ bool numberArg(sqlite3_value* v, double& d, int64_t& i, bool& isInt)
         isInt = false;
         return ok;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -130,8 +127,8 @@ void intCast(sqlite3_context* ctx, int argc, sqlite3_value** argv, int64_t lo, i
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && sqlite3_value_bytes(argv[0]) >= 10) {
         TDateTime dt;
         bool hasTime = false;
-        if (dbdate::parseIso(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]), dt,
-                             &hasTime) &&
+        if (dbdate::parseIso(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]),
+                             dt, &hasTime) &&
             !hasTime) {
             int y, m, d;
             dbdate::civilFromDays(int64_t(std::trunc(dt)), y, m, d);
@@ -164,7 +161,10 @@ void fnInt(sqlite3_context* c, int n, sqlite3_value** a)
 {
     intCast(c, n, a, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
-void fnSmallint(sqlite3_context* c, int n, sqlite3_value** a) { intCast(c, n, a, -32768, 32767); }
+void fnSmallint(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    intCast(c, n, a, -32768, 32767);
+}
 void fnBigint(sqlite3_context* c, int n, sqlite3_value** a)
 {
     intCast(c, n, a, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
@@ -311,8 +311,7 @@ void fnTime(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, QString::asprintf("%02d:%02d:%02d", h, mi, s));
 }
 
-template <int Part>
-void fnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+template <int Part> void fnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
@@ -571,8 +570,8 @@ const Fn kFunctions[] = {
 int registerDb2Functions(sqlite3* db)
 {
     for (const Fn& f : kFunctions) {
-        const int rc = sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                                  f.fn, nullptr, nullptr, nullptr);
+        const int rc = sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn,
+                                                  nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             return rc;
     }

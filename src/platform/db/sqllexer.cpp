@@ -4,8 +4,7 @@
 
 bool SqlToken::isWord(QStringView kw) const
 {
-    return kind == SqlTok::Word && text.size() == kw.size() &&
-           QStringView(text).compare(kw, Qt::CaseInsensitive) == 0;
+    return kind == SqlTok::Word && text.size() == kw.size() && QStringView(text).compare(kw, Qt::CaseInsensitive) == 0;
 }
 
 bool isSqlWordChar(QChar c)
@@ -15,7 +14,10 @@ bool isSqlWordChar(QChar c)
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Index just past a quoted run that starts at i with quote q (a doubled quote stays
 // inside); the end of the text when the quote is not closed.
@@ -77,8 +79,7 @@ SqlTokens tokenizeSql(const QString& s)
                     ++i;
             }
             if (i + 1 < n && (s[i] == u'E' || s[i] == u'e') &&
-                (isDigit(s[i + 1]) ||
-                 ((s[i + 1] == u'+' || s[i + 1] == u'-') && i + 2 < n && isDigit(s[i + 2])))) {
+                (isDigit(s[i + 1]) || ((s[i + 1] == u'+' || s[i + 1] == u'-') && i + 2 < n && isDigit(s[i + 2])))) {
                 i += 2;
                 while (i < n && isDigit(s[i]))
                     ++i;
@@ -137,7 +138,10 @@ SqlTokens tokenizeSql(const QString& s)
     return out;
 }
 
-QString joinTokens(const SqlTokens& tokens) { return joinTokens(tokens, 0, tokens.size()); }
+QString joinTokens(const SqlTokens& tokens)
+{
+    return joinTokens(tokens, 0, tokens.size());
+}
 
 QString joinTokens(const SqlTokens& tokens, size_t from, size_t to)
 {

@@ -20,7 +20,9 @@ std::mutex& registryLock()
 }
 }  // namespace
 
-StoredProc::StoredProc(Connection& connection) : DataSet(connection) {}
+StoredProc::StoredProc(Connection& connection) : DataSet(connection)
+{
+}
 
 StoredProc::~StoredProc() = default;
 
@@ -84,7 +86,8 @@ int StoredProc::execProc()
     close();
     Call call = prepareCall();
     Connection::ExecRequest req;
-    req.sql = call.registered ? call.sql : QStringLiteral("SELECT ") + call.sql + QStringLiteral(" FROM SYSIBM.SYSDUMMY1");
+    req.sql =
+        call.registered ? call.sql : QStringLiteral("SELECT ") + call.sql + QStringLiteral(" FROM SYSIBM.SYSDUMMY1");
     req.originalSql = call.shown;
     req.params = &call.binds;
     return connection().run(req).rowsAffected;

@@ -35,8 +35,8 @@ protected:
 
 private:
     struct Call {
-        QString sql;       // DB2 text with ?N placeholders
-        QString shown;     // the text errors and the last-SQL info quote
+        QString sql;    // DB2 text with ?N placeholders
+        QString shown;  // the text errors and the last-SQL info quote
         std::vector<BoundParam> binds;
         bool registered = false;
     };

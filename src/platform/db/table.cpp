@@ -12,7 +12,9 @@ const QRegularExpression& identifier()
 }
 }  // namespace
 
-Table::Table(Connection& connection) : DataSet(connection) {}
+Table::Table(Connection& connection) : DataSet(connection)
+{
+}
 
 Table::~Table() = default;
 
@@ -58,4 +60,7 @@ void Table::doOpen(Fetched& out)
     runQuery(sql, sql, nullptr, out);
 }
 
-QString Table::detectUpdateTable() const { return qualifiedName(); }
+QString Table::detectUpdateTable() const
+{
+    return qualifiedName();
+}

@@ -14,10 +14,10 @@
 namespace {
 
 constexpr qint64 kChunkSize = 256 * 1024;
-constexpr qint64 kMaxBuffered = 1024 * 1024;     // bytes queued on a data socket
-constexpr int kMaxCommandLine = 4096;            // longer lines end the connection
-constexpr int kIdleTimeoutMs = 15 * 60 * 1000;   // a silent control connection is closed
-constexpr int kDataConnectTimeoutMs = 30 * 1000; // a passive port waits this long
+constexpr qint64 kMaxBuffered = 1024 * 1024;      // bytes queued on a data socket
+constexpr int kMaxCommandLine = 4096;             // longer lines end the connection
+constexpr int kIdleTimeoutMs = 15 * 60 * 1000;    // a silent control connection is closed
+constexpr int kDataConnectTimeoutMs = 30 * 1000;  // a passive port waits this long
 
 QHostAddress plainAddress(const QHostAddress& a)
 {
@@ -44,8 +44,8 @@ QString listLine(const QFileInfo& fi)
     const QLocale c = QLocale::c();
     const QDateTime mtime = fi.lastModified();
     const bool recent = mtime.daysTo(QDateTime::currentDateTime()) < 180;
-    const QString when = recent ? c.toString(mtime, QStringLiteral("MMM dd HH:mm"))
-                                : c.toString(mtime, QStringLiteral("MMM dd  yyyy"));
+    const QString when =
+        recent ? c.toString(mtime, QStringLiteral("MMM dd HH:mm")) : c.toString(mtime, QStringLiteral("MMM dd  yyyy"));
     return QStringLiteral("%1 1 ftp ftp %2 %3 %4")
         .arg(fi.isDir() ? QStringLiteral("drwxr-xr-x") : QStringLiteral("-rw-r--r--"))
         .arg(fi.isDir() ? 0 : fi.size(), 12)
@@ -215,8 +215,8 @@ void FtpSession::handle(const QString& verb, const QString& arg)
     if (verb == QLatin1String("USER")) {
         const QString user = arg.trimmed();
         loggedIn_ = false;
-        if (user.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0
-            || user.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0) {
+        if (user.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
+            user.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0) {
             userGiven_ = true;
             reply(QStringLiteral("331 Anonymous login ok, send your e-mail address as password."));
         } else {
@@ -237,10 +237,10 @@ void FtpSession::handle(const QString& verb, const QString& arg)
         return;
     }
 
-    static const QStringList known = {
-        QStringLiteral("PWD"), QStringLiteral("XPWD"), QStringLiteral("CWD"), QStringLiteral("TYPE"),
-        QStringLiteral("PASV"), QStringLiteral("EPSV"), QStringLiteral("SIZE"), QStringLiteral("RETR"),
-        QStringLiteral("LIST"), QStringLiteral("NLST")};
+    static const QStringList known = {QStringLiteral("PWD"),  QStringLiteral("XPWD"), QStringLiteral("CWD"),
+                                      QStringLiteral("TYPE"), QStringLiteral("PASV"), QStringLiteral("EPSV"),
+                                      QStringLiteral("SIZE"), QStringLiteral("RETR"), QStringLiteral("LIST"),
+                                      QStringLiteral("NLST")};
     if (!known.contains(verb)) {
         reply(QStringLiteral("502 Command not implemented."));
         return;
@@ -329,8 +329,12 @@ void FtpSession::openPassive(bool extended)
     } else {
         const quint32 ip = local.toIPv4Address();
         reply(QStringLiteral("227 Entering Passive Mode (%1,%2,%3,%4,%5,%6).")
-                  .arg((ip >> 24) & 0xff).arg((ip >> 16) & 0xff).arg((ip >> 8) & 0xff).arg(ip & 0xff)
-                  .arg(port >> 8).arg(port & 0xff));
+                  .arg((ip >> 24) & 0xff)
+                  .arg((ip >> 16) & 0xff)
+                  .arg((ip >> 8) & 0xff)
+                  .arg(ip & 0xff)
+                  .arg(port >> 8)
+                  .arg(port & 0xff));
     }
 }
 
@@ -398,7 +402,8 @@ void FtpSession::startFileTransfer(const QString& arg)
     file_ = f;
     transfer_ = Transfer::File;
     reply(QStringLiteral("150 Opening BINARY mode data connection for %1 (%2 bytes).")
-              .arg(QFileInfo(*local).fileName()).arg(f->size()));
+              .arg(QFileInfo(*local).fileName())
+              .arg(f->size()));
     beginTransferWhenConnected();
 }
 
@@ -506,7 +511,7 @@ void FtpSession::finishTransfer(const QString& replyText)
 // The listening socket; lives on the server's thread.
 class FtpListener : public QTcpServer {
 public:
-    explicit FtpListener(QString root) : root_(std::move(root)) {}
+    explicit FtpListener(QString root) : root_(std::move(root)) { }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -530,7 +535,9 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-FtpServer::FtpServer(QString rootDir) : rootDir_(QDir(rootDir).absolutePath()) {}
+FtpServer::FtpServer(QString rootDir) : rootDir_(QDir(rootDir).absolutePath())
+{
+}
 
 FtpServer::~FtpServer()
 {
@@ -569,7 +576,8 @@ void FtpServer::stop()
         // Sessions are children of the listener: deleting it on its own thread
         // drops every connection at once.
         FtpListener* l = listener_;
-        QMetaObject::invokeMethod(l, [l] { delete l; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            l, [l] { delete l; }, Qt::BlockingQueuedConnection);
         listener_ = nullptr;
     }
     thread_->quit();

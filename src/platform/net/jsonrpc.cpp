@@ -101,10 +101,9 @@ QByteArray handleRpcFrame(const QByteArray& frame, const RpcDispatch& dispatch)
     QJsonParseError pe{};
     const QJsonDocument doc = QJsonDocument::fromJson(frame, &pe);
     if (pe.error != QJsonParseError::NoError)
-        return compact(rpcErrorObject(QJsonValue::Null, RpcCode::ParseError,
-                                      QStringLiteral("Ошибка разбора JSON: %1 (позиция %2)")
-                                          .arg(pe.errorString())
-                                          .arg(pe.offset)));
+        return compact(rpcErrorObject(
+            QJsonValue::Null, RpcCode::ParseError,
+            QStringLiteral("Ошибка разбора JSON: %1 (позиция %2)").arg(pe.errorString()).arg(pe.offset)));
     if (doc.isArray()) {
         const QJsonArray batch = doc.array();
         if (batch.isEmpty())

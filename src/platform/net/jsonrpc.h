@@ -28,7 +28,9 @@ constexpr int OperationFailed = -32000;  // the operation raised; message = its 
 class ERpcError : public Exception {
 public:
     ERpcError(int code, QString message, QJsonValue data = QJsonValue())
-        : Exception(std::move(message)), code_(code), data_(std::move(data)) {}
+        : Exception(std::move(message)), code_(code), data_(std::move(data))
+    {
+    }
     int code() const noexcept { return code_; }
     const QJsonValue& data() const noexcept { return data_; }
     const char* className() const noexcept override { return "ERpcError"; }
@@ -40,7 +42,7 @@ private:
 
 // One parsed request. `params` is always an array (a missing member gives []).
 struct RpcRequest {
-    QJsonValue id;          // string, number or null; undefined for a notification
+    QJsonValue id;  // string, number or null; undefined for a notification
     bool notification = false;
     QString method;
     QJsonArray params;

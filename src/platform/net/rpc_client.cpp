@@ -31,10 +31,12 @@ public:
                 opened.set_value();
             }
         });
-        connect(ws, &QWebSocket::disconnected, this, [this] { lost(QStringLiteral("Соединение с сервером разорвано")); });
-        connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-            lost(QStringLiteral("Ошибка соединения с сервером: %1").arg(ws->errorString()));
-        });
+        connect(ws, &QWebSocket::disconnected, this,
+                [this] { lost(QStringLiteral("Соединение с сервером разорвано")); });
+        connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this](QAbstractSocket::SocketError) {
+                    lost(QStringLiteral("Ошибка соединения с сервером: %1").arg(ws->errorString()));
+                });
         connect(ws, &QWebSocket::textMessageReceived, this, [this](const QString& text) { received(text); });
         ws->open(url);
     }
@@ -76,7 +78,8 @@ RpcClient::RpcClient()
 RpcClient::~RpcClient()
 {
     RpcClientIo* io = io_;
-    QMetaObject::invokeMethod(io, [io] { delete io; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        io, [io] { delete io; }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
     delete thread_;
@@ -86,17 +89,20 @@ void RpcClient::connectTo(const QUrl& url, int timeoutMs)
 {
     std::future<void> f;
     RpcClientIo* io = io_;
-    QMetaObject::invokeMethod(io, [io, url, &f] {
-        if (io->ws) {
-            io->ws->disconnect(io);
-            io->ws->abort();
-            io->ws->deleteLater();
-            io->ws = nullptr;
-        }
-        io->opened = std::promise<void>();
-        f = io->opened.get_future();
-        io->open(url);
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        io,
+        [io, url, &f] {
+            if (io->ws) {
+                io->ws->disconnect(io);
+                io->ws->abort();
+                io->ws->deleteLater();
+                io->ws = nullptr;
+            }
+            io->opened = std::promise<void>();
+            f = io->opened.get_future();
+            io->open(url);
+        },
+        Qt::BlockingQueuedConnection);
     if (f.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
         close();
         throw ENetError(QStringLiteral("Сервер %1 не отвечает").arg(url.toString()));
@@ -108,7 +114,8 @@ bool RpcClient::isConnected() const
 {
     bool c = false;
     RpcClientIo* io = io_;
-    QMetaObject::invokeMethod(io, [io, &c] { c = io->connected; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        io, [io, &c] { c = io->connected; }, Qt::BlockingQueuedConnection);
     return c;
 }
 
@@ -117,20 +124,24 @@ QJsonValue RpcClient::call(const QString& method, const QJsonArray& params, int 
     std::future<QJsonObject> f;
     qint64 id = 0;
     RpcClientIo* io = io_;
-    QMetaObject::invokeMethod(io, [io, &f, &id, &method, &params] {
-        id = io->nextId++;
-        std::promise<QJsonObject> p;
-        f = p.get_future();
-        if (!io->connected) {
-            p.set_exception(std::make_exception_ptr(ENetError(QStringLiteral("Нет соединения с сервером"))));
-            return;
-        }
-        io->pending.emplace(id, std::move(p));
-        const QJsonObject req = rpcRequestObject(QJsonValue(double(id)), method, params);
-        io->ws->sendTextMessage(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        io,
+        [io, &f, &id, &method, &params] {
+            id = io->nextId++;
+            std::promise<QJsonObject> p;
+            f = p.get_future();
+            if (!io->connected) {
+                p.set_exception(std::make_exception_ptr(ENetError(QStringLiteral("Нет соединения с сервером"))));
+                return;
+            }
+            io->pending.emplace(id, std::move(p));
+            const QJsonObject req = rpcRequestObject(QJsonValue(double(id)), method, params);
+            io->ws->sendTextMessage(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
+        },
+        Qt::BlockingQueuedConnection);
     if (f.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
-        QMetaObject::invokeMethod(io, [io, id] { io->pending.erase(id); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            io, [io, id] { io->pending.erase(id); }, Qt::BlockingQueuedConnection);
         throw ENetError(QStringLiteral("Сервер не ответил на вызов %1").arg(method));
     }
     return rpcResultOf(f.get());
@@ -139,9 +150,12 @@ QJsonValue RpcClient::call(const QString& method, const QJsonArray& params, int 
 void RpcClient::close()
 {
     RpcClientIo* io = io_;
-    QMetaObject::invokeMethod(io, [io] {
-        if (io->ws && io->connected)
-            io->ws->close();
-        io->connected = false;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        io,
+        [io] {
+            if (io->ws && io->connected)
+                io->ws->close();
+            io->connected = false;
+        },
+        Qt::BlockingQueuedConnection);
 }

@@ -22,9 +22,10 @@ Q_LOGGING_CATEGORY(lcWs, "zuvo.net.ws", QtWarningMsg)
 class WsSessionWorker : public QObject {
     Q_OBJECT
 public:
-    WsSessionWorker(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory,
-                    const WsServerOptions& options)
-        : descriptor_(descriptor), peer_(std::move(peer)), factory_(factory), options_(options) {}
+    WsSessionWorker(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory, const WsServerOptions& options)
+        : descriptor_(descriptor), peer_(std::move(peer)), factory_(factory), options_(options)
+    {
+    }
 
     ~WsSessionWorker() override
     {
@@ -199,9 +200,10 @@ private:
 // inside run().
 class WsSessionThread : public QThread {
 public:
-    WsSessionThread(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory,
-                    const WsServerOptions& options)
-        : descriptor_(descriptor), peer_(std::move(peer)), factory_(factory), options_(options) {}
+    WsSessionThread(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory, const WsServerOptions& options)
+        : descriptor_(descriptor), peer_(std::move(peer)), factory_(factory), options_(options)
+    {
+    }
 
     quint64 connectionId() const { return peer_.connectionId; }
 
@@ -257,9 +259,8 @@ WsRpcServer::~WsRpcServer()
 void WsRpcServer::start(const QHostAddress& address, quint16 port)
 {
     if (!listen(address, port))
-        throw ENetError(QStringLiteral("Не удалось открыть порт %1 для подключений клиентов: %2")
-                            .arg(port)
-                            .arg(errorString()));
+        throw ENetError(
+            QStringLiteral("Не удалось открыть порт %1 для подключений клиентов: %2").arg(port).arg(errorString()));
 }
 
 void WsRpcServer::incomingConnection(qintptr descriptor)
@@ -278,7 +279,8 @@ void WsRpcServer::incomingConnection(qintptr descriptor)
     }
     running_.fetch_add(1);
     const quint64 id = peer.connectionId;
-    connect(thread, &QThread::finished, this, [this, id] { threadFinished(id); }, Qt::QueuedConnection);
+    connect(
+        thread, &QThread::finished, this, [this, id] { threadFinished(id); }, Qt::QueuedConnection);
     thread->start();
     emit sessionStarted(peer.connectionId);
 }

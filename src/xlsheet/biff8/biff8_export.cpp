@@ -78,7 +78,7 @@ uint8_t alignFlags(const TXLCell& cell)
     return flags;
 }
 
-} // namespace
+}  // namespace
 
 void ExportCellsToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
 {
@@ -91,8 +91,8 @@ void ExportCellsToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
             text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
             double number = 0;
             const TBIFF8Value value = !text.isEmpty() && XLNumericText(text, separator, number)
-                ? TBIFF8Value::fromNumber(number)
-                : TBIFF8Value::fromText(text);
+                                          ? TBIFF8Value::fromNumber(number)
+                                          : TBIFF8Value::fromText(text);
             const TBIFF8Font font = workbookFont(cell->GetFont());
             wb.SetCell(c, r, borderFlags(*cell), alignFlags(*cell), &font, value);
         }
@@ -137,8 +137,8 @@ void ExportSizesToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
 
 namespace {
 
-void fillWorkbook(TXLSheet& sheet, TBIFF8Stream& wb, const TPageSetup* pageSetup,
-                  const THorizontalPageBreaks* hBreaks, const TVerticalPageBreaks* vBreaks)
+void fillWorkbook(TXLSheet& sheet, TBIFF8Stream& wb, const TPageSetup* pageSetup, const THorizontalPageBreaks* hBreaks,
+                  const TVerticalPageBreaks* vBreaks)
 {
     ExportCellsToBIFF8(sheet, wb);
     ExportSizesToBIFF8(sheet, wb);
@@ -146,7 +146,7 @@ void fillWorkbook(TXLSheet& sheet, TBIFF8Stream& wb, const TPageSetup* pageSetup
     wb.SetPageBreaks(hBreaks, vBreaks);
 }
 
-} // namespace
+}  // namespace
 
 void SaveSheetToXLS(TXLSheet& sheet, const QString& fileName, const TPageSetup* pageSetup,
                     const THorizontalPageBreaks* hBreaks, const TVerticalPageBreaks* vBreaks)

@@ -17,8 +17,8 @@ class TXLSheet;
 void SaveSheetToXLS(TXLSheet& Sheet, const QString& FileName, const TPageSetup* PageSetup,
                     const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks);
 // The same workbook as the bytes of the compound file.
-QByteArray SaveSheetToXLSBytes(TXLSheet& Sheet, const TPageSetup* PageSetup,
-                               const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks);
+QByteArray SaveSheetToXLSBytes(TXLSheet& Sheet, const TPageSetup* PageSetup, const THorizontalPageBreaks* HBreaks,
+                               const TVerticalPageBreaks* VBreaks);
 
 // The workbook of a document record ("XLGrid"): its DocData (the stored sheet), PageSetup
 // (42 bytes; empty for none) and HPageBreaks / VPageBreaks (empty for none) fields, as a

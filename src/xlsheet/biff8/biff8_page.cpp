@@ -49,10 +49,12 @@ TDocumentPageSetup TDocumentPageSetup::fromBytes(const QByteArray& bytes)
     return d;
 }
 
-TPageSetup::TPageSetup() : TSimpleRecord(0x00A1, 34) {}
+TPageSetup::TPageSetup() : TSimpleRecord(0x00A1, 34)
+{
+}
 
-void TPageSetup::SetParams(int paperSize, int scale, int pageStart, int fitWidth, int fitHeight,
-                           int options, int copies)
+void TPageSetup::SetParams(int paperSize, int scale, int pageStart, int fitWidth, int fitHeight, int options,
+                           int copies)
 {
     if (paperSize != -1)
         PaperSize = static_cast<uint16_t>(paperSize);
@@ -120,8 +122,8 @@ void TPageBreaks::WriteToStream(BinaryWriter& out) const
 
 void TPageBreaks::LoadFromStream(BinaryReader& in)
 {
-    in.u16();   // Id
-    in.u16();   // Size
+    in.u16();  // Id
+    in.u16();  // Size
     const int count = in.u16();
     if (count > kMaxEntries)
         throw EInvalidArgument(biff8Message("Слишком большое количество записей = %1, запись id=%2", count, Id));

@@ -13,11 +13,11 @@ struct TDocumentPageSetup {
     static constexpr int kSize = 42;
 
     uint16_t PaperSize = 9;
-    uint16_t ScalePercent = 0xFFFF;   // $FFFF keeps the current scale
+    uint16_t ScalePercent = 0xFFFF;  // $FFFF keeps the current scale
     uint16_t StartPageNumber = 0;
     uint16_t FitPageCountW = 0xFFFF;  // both fit fields $FFFF keep the fit values
     uint16_t FitPageCountH = 0xFFFF;
-    uint16_t OPTIONS = 2;             // 2 portrait, 0 landscape
+    uint16_t OPTIONS = 2;  // 2 portrait, 0 landscape
     uint16_t PrintResolution = 0;
     uint16_t PrintResolutionVertical = 0;
     double HeaderMargin = 0;
@@ -41,8 +41,7 @@ public:
     // Each of PaperSize, Scale, PageStart, Options and Copies is taken unless it is -1.
     // The fit values are kept when both are -1; otherwise each becomes its value as an
     // unsigned 16-bit number, capped at 256 (so a single -1 becomes 256).
-    void SetParams(int PaperSize, int Scale, int PageStart, int FitWidth, int FitHeight,
-                   int Options, int Copies);
+    void SetParams(int PaperSize, int Scale, int PageStart, int FitWidth, int FitHeight, int Options, int Copies);
     // Applies a document's page setup through SetParams.
     void AssignData(const TDocumentPageSetup& Data);
 
@@ -63,9 +62,9 @@ protected:
 };
 
 struct TPageBreakEntry {
-    uint16_t Index = 0;   // row (horizontal breaks) or column (vertical breaks)
-    uint16_t First = 0;   // first column / first row
-    uint16_t Last = 0;    // last column / last row
+    uint16_t Index = 0;  // row (horizontal breaks) or column (vertical breaks)
+    uint16_t First = 0;  // first column / first row
+    uint16_t Last = 0;   // last column / last row
 };
 
 // The common part of HORIZONTALPAGEBREAKS and VERTICALPAGEBREAKS.
@@ -98,7 +97,7 @@ public:
     std::vector<TPageBreakEntry> Entries;
 
 protected:
-    TPageBreaks(uint16_t id, int maxInWorkbook) : TSimpleRecord(id, 2), maxInWorkbook_(maxInWorkbook) {}
+    TPageBreaks(uint16_t id, int maxInWorkbook) : TSimpleRecord(id, 2), maxInWorkbook_(maxInWorkbook) { }
 
 private:
     int maxInWorkbook_;
@@ -106,10 +105,10 @@ private:
 
 class THorizontalPageBreaks : public TPageBreaks {
 public:
-    THorizontalPageBreaks() : TPageBreaks(0x001B, 1026) {}
+    THorizontalPageBreaks() : TPageBreaks(0x001B, 1026) { }
 };
 
 class TVerticalPageBreaks : public TPageBreaks {
 public:
-    TVerticalPageBreaks() : TPageBreaks(0x001A, 255) {}
+    TVerticalPageBreaks() : TPageBreaks(0x001A, 255) { }
 };

@@ -14,7 +14,7 @@ inline constexpr int kBiff8RecordLimit = 8224;
 
 class TSimpleRecord {
 public:
-    TSimpleRecord(uint16_t id, int size) : Id(id), Size(size) {}
+    TSimpleRecord(uint16_t id, int size) : Id(id), Size(size) { }
     virtual ~TSimpleRecord() = default;
     TSimpleRecord(const TSimpleRecord&) = delete;
     TSimpleRecord& operator=(const TSimpleRecord&) = delete;
@@ -26,13 +26,13 @@ public:
     virtual int64_t StreamSize() const { return int64_t(Size) + 4; }
 
     uint16_t Id;
-    int Size;           // data bytes after the header (kept wide so that it cannot wrap)
+    int Size;  // data bytes after the header (kept wide so that it cannot wrap)
     int32_t Position = 0;
 
 protected:
     void CheckSize() const;
     void WriteHeader(BinaryWriter& out) const;
-    virtual void WriteData(BinaryWriter&) const {}
+    virtual void WriteData(BinaryWriter&) const { }
 };
 
 QString biff8Message(const char* pattern, int64_t a, int64_t b);

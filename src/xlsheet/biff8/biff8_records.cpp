@@ -4,12 +4,12 @@
 
 void TBOFRecord::WriteData(BinaryWriter& out) const
 {
-    out.u16(0x0600);       // BIFF8
+    out.u16(0x0600);  // BIFF8
     out.u16(Type);
-    out.u16(6301);         // build
-    out.u16(1997);         // year
-    out.u32(0x000080C1);   // file history flags
-    out.u32(0x00000206);   // lowest BIFF version
+    out.u16(6301);        // build
+    out.u16(1997);        // year
+    out.u32(0x000080C1);  // file history flags
+    out.u32(0x00000206);  // lowest BIFF version
 }
 
 void TWindow1Record::WriteData(BinaryWriter& out) const
@@ -18,11 +18,11 @@ void TWindow1Record::WriteData(BinaryWriter& out) const
     out.u16(75);
     out.u16(8475);
     out.u16(6660);
-    out.u16(0x0038);   // flags
-    out.u16(0);        // active sheet
-    out.u16(0);        // first visible tab
-    out.u16(1);        // selected tabs
-    out.u16(600);      // tab bar ratio
+    out.u16(0x0038);  // flags
+    out.u16(0);       // active sheet
+    out.u16(0);       // first visible tab
+    out.u16(1);       // selected tabs
+    out.u16(600);     // tab bar ratio
 }
 
 TFONTRecord::TFONTRecord(const TBIFF8Font* font) : TSimpleRecord(0x0031, 16)
@@ -40,9 +40,8 @@ TFONTRecord::TFONTRecord(const TBIFF8Font* font) : TSimpleRecord(0x0031, 16)
 
 bool TFONTRecord::SameAs(const TFONTRecord& o) const
 {
-    return Height == o.Height && Flags == o.Flags && ColorIndex == o.ColorIndex && Weight == o.Weight
-        && Escapement == o.Escapement && Charset == o.Charset
-        && Name.compare(o.Name, Qt::CaseInsensitive) == 0;
+    return Height == o.Height && Flags == o.Flags && ColorIndex == o.ColorIndex && Weight == o.Weight &&
+           Escapement == o.Escapement && Charset == o.Charset && Name.compare(o.Name, Qt::CaseInsensitive) == 0;
 }
 
 void TFONTRecord::WriteData(BinaryWriter& out) const
@@ -57,7 +56,7 @@ void TFONTRecord::WriteData(BinaryWriter& out) const
     out.u8(Charset);
     out.u8(0);
     out.u8(static_cast<uint8_t>(Name.size()));
-    out.u8(1);   // 16-bit characters
+    out.u8(1);  // 16-bit characters
     // Each character as its UTF-16 code unit, so that Cyrillic names stay readable.
     for (QChar c : Name)
         out.u16(c.unicode());
@@ -74,7 +73,8 @@ TXFRecord::TXFRecord(int fontPosition, bool styleFormat, uint8_t alignFlags, uin
     // index must still fit its 16 bits.
     const int index = fontPosition >= 4 ? fontPosition + 1 : fontPosition;
     if (index < 0 || index > 0xFFFF)
-        throw EInvalidArgument(biff8Message("Слишком большое количество записей = %1, запись id=%2", fontPosition, 0x0031));
+        throw EInvalidArgument(
+            biff8Message("Слишком большое количество записей = %1, запись id=%2", fontPosition, 0x0031));
     FontIndex = static_cast<uint16_t>(index);
 }
 
@@ -112,8 +112,8 @@ uint32_t TXFRecord::BorderBits(uint8_t f)
 
 bool TXFRecord::SameAs(const TXFRecord& o) const
 {
-    return FontIndex == o.FontIndex && TypeWord == o.TypeWord && Alignment == o.Alignment
-        && BorderStyles == o.BorderStyles;
+    return FontIndex == o.FontIndex && TypeWord == o.TypeWord && Alignment == o.Alignment &&
+           BorderStyles == o.BorderStyles;
 }
 
 void TXFRecord::WriteData(BinaryWriter& out) const
@@ -122,11 +122,11 @@ void TXFRecord::WriteData(BinaryWriter& out) const
     out.u16(FormatIndex);
     out.u16(TypeWord);
     out.u8(Alignment);
-    out.u8(0);      // rotation
-    out.u8(0);      // indent
-    out.u8(0x0E);   // used attributes
+    out.u8(0);     // rotation
+    out.u8(0);     // indent
+    out.u8(0x0E);  // used attributes
     out.u32(BorderStyles);
-    out.bytes(QByteArray(6, '\0'));   // border and fill colours, no fill
+    out.bytes(QByteArray(6, '\0'));  // border and fill colours, no fill
 }
 
 TStyleRecord::TStyleRecord(int s, uint16_t formatIndex) : TSimpleRecord(0x0293, 4), FormatIndex(formatIndex)
@@ -170,10 +170,10 @@ TBoundSheetRecord::TBoundSheetRecord(const QByteArray& name)
 void TBoundSheetRecord::WriteData(BinaryWriter& out) const
 {
     out.i32(SheetPosition);
-    out.u8(0);   // visible
-    out.u8(0);   // worksheet
+    out.u8(0);  // visible
+    out.u8(0);  // worksheet
     out.u8(static_cast<uint8_t>(Name.size()));
-    out.u8(0);   // 8-bit characters
+    out.u8(0);  // 8-bit characters
     out.bytes(Name);
 }
 
@@ -185,8 +185,8 @@ TIndexRecord::TIndexRecord(int rowCount, int blockCount)
 void TIndexRecord::WriteData(BinaryWriter& out) const
 {
     out.i32(0);
-    out.i32(0);          // first row
-    out.i32(RowCount);   // last row + 1
+    out.i32(0);         // first row
+    out.i32(RowCount);  // last row + 1
     out.i32(NextRecordPosition);
     for (int32_t p : DBCellPositions)
         out.i32(p);
@@ -267,9 +267,9 @@ void TDBCELLRecord::WriteData(BinaryWriter& out) const
 void TWindow2Record::WriteData(BinaryWriter& out) const
 {
     out.u16(0x06B6);
-    out.u16(0);    // top row
-    out.u16(0);    // left column
-    out.u16(64);   // grid colour index
+    out.u16(0);   // top row
+    out.u16(0);   // left column
+    out.u16(64);  // grid colour index
     out.u16(0);
     out.u16(0);
     out.u16(0);
@@ -285,7 +285,7 @@ bool inside(const TMergedRange& r, int row, int col)
 
 constexpr int kBandShift = 4;
 
-} // namespace
+}  // namespace
 
 bool TMergedCellsRecord::ContainsPoint(int row, int col) const
 {
@@ -300,8 +300,8 @@ bool TMergedCellsRecord::ContainsPoint(int row, int col) const
 
 void TMergedCellsRecord::Add(const TMergedRange& range)
 {
-    if (ContainsPoint(range.FirstRow, range.FirstCol) || ContainsPoint(range.FirstRow, range.LastCol)
-        || ContainsPoint(range.LastRow, range.FirstCol) || ContainsPoint(range.LastRow, range.LastCol))
+    if (ContainsPoint(range.FirstRow, range.FirstCol) || ContainsPoint(range.FirstRow, range.LastCol) ||
+        ContainsPoint(range.LastRow, range.FirstCol) || ContainsPoint(range.LastRow, range.LastCol))
         return;
     if (int(ranges_.size()) >= kMaxRanges)
         throw EInvalidArgument(

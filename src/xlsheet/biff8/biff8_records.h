@@ -10,22 +10,22 @@
 // The font of a cell as the workbook needs it.
 struct TBIFF8Font {
     QString Name = QStringLiteral("Arial");
-    int Size = 8;           // points
+    int Size = 8;  // points
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
-    int Charset = 1;        // the platform's character set number (1 default, 204 Cyrillic)
+    int Charset = 1;  // the platform's character set number (1 default, 204 Cyrillic)
 };
 
 class TEOFRecord : public TSimpleRecord {
 public:
-    TEOFRecord() : TSimpleRecord(0x000A, 0) {}
+    TEOFRecord() : TSimpleRecord(0x000A, 0) { }
 };
 
 class TBOFRecord : public TSimpleRecord {
 public:
-    explicit TBOFRecord(uint16_t type) : TSimpleRecord(0x0809, 16), Type(type) {}
+    explicit TBOFRecord(uint16_t type) : TSimpleRecord(0x0809, 16), Type(type) { }
     uint16_t Type;
 
 protected:
@@ -34,17 +34,17 @@ protected:
 
 class TWorkbookGlobalsBOFRecord : public TBOFRecord {
 public:
-    TWorkbookGlobalsBOFRecord() : TBOFRecord(0x0005) {}
+    TWorkbookGlobalsBOFRecord() : TBOFRecord(0x0005) { }
 };
 
 class TWorksheetBOFRecord : public TBOFRecord {
 public:
-    TWorksheetBOFRecord() : TBOFRecord(0x0010) {}
+    TWorksheetBOFRecord() : TBOFRecord(0x0010) { }
 };
 
 class TWindow1Record : public TSimpleRecord {
 public:
-    TWindow1Record() : TSimpleRecord(0x003D, 18) {}
+    TWindow1Record() : TSimpleRecord(0x003D, 18) { }
 
 protected:
     void WriteData(BinaryWriter& out) const override;
@@ -55,15 +55,15 @@ public:
     // Raises EInvalidOperation "Шрифт не определен!" when there is no font.
     explicit TFONTRecord(const TBIFF8Font* font);
 
-    uint16_t Height;        // twentieths of a point
-    uint16_t Flags;         // bold 1, italic 2, underline 4
+    uint16_t Height;  // twentieths of a point
+    uint16_t Flags;   // bold 1, italic 2, underline 4
     uint16_t ColorIndex = 0;
-    uint16_t Weight;        // 700 bold, 400 normal
+    uint16_t Weight;  // 700 bold, 400 normal
     uint16_t Escapement = 0;
     uint8_t UnderlineType = 0;
     uint8_t Family = 0;
     uint8_t Charset;
-    QString Name;           // at most 255 characters, written as UTF-16
+    QString Name;  // at most 255 characters, written as UTF-16
 
     bool SameAs(const TFONTRecord& other) const;
 
@@ -97,7 +97,7 @@ public:
 
     uint16_t FontIndex;
     uint16_t FormatIndex = 0;
-    uint16_t TypeWord;      // $0001 cell format, $FFF5 style format
+    uint16_t TypeWord;  // $0001 cell format, $FFF5 style format
     uint8_t Alignment;
     uint32_t BorderStyles;  // thin lines: left bits 0-3, right 4-7, top 8-11, bottom 12-15
 
@@ -148,8 +148,10 @@ protected:
 class TColInfoRecord : public TSimpleRecord {
 public:
     TColInfoRecord(uint16_t first, uint16_t last, uint16_t width)
-        : TSimpleRecord(0x007D, 12), First(first), Last(last), Width(width) {}
-    uint16_t First, Last, Width;   // width in 1/256 of a character
+        : TSimpleRecord(0x007D, 12), First(first), Last(last), Width(width)
+    {
+    }
+    uint16_t First, Last, Width;  // width in 1/256 of a character
 
     bool SameAs(const TColInfoRecord& o) const { return First == o.First && Last == o.Last && Width == o.Width; }
 
@@ -160,7 +162,7 @@ protected:
 class TDimensionsRecord : public TSimpleRecord {
 public:
     TDimensionsRecord(int rowCount, int colCount)
-        : TSimpleRecord(0x0200, 14), RowCount(rowCount), ColCount(colCount) {}
+        : TSimpleRecord(0x0200, 14), RowCount(rowCount), ColCount(colCount) { }
     int32_t RowCount;
     int ColCount;
 
@@ -170,10 +172,10 @@ protected:
 
 class TRowRecord : public TSimpleRecord {
 public:
-    TRowRecord(uint16_t row, uint16_t colCount) : TSimpleRecord(0x0208, 16), Row(row), ColCount(colCount) {}
+    TRowRecord(uint16_t row, uint16_t colCount) : TSimpleRecord(0x0208, 16), Row(row), ColCount(colCount) { }
     uint16_t Row;
     uint16_t ColCount;
-    uint16_t Height = 400;   // twips
+    uint16_t Height = 400;  // twips
 
 protected:
     void WriteData(BinaryWriter& out) const override;
@@ -181,7 +183,7 @@ protected:
 
 class TCellRecord : public TSimpleRecord {
 public:
-    TCellRecord(uint16_t id, int size, uint16_t row, uint16_t col) : TSimpleRecord(id, size), Row(row), Col(col) {}
+    TCellRecord(uint16_t id, int size, uint16_t row, uint16_t col) : TSimpleRecord(id, size), Row(row), Col(col) { }
     void SetXF(int index) { XF = static_cast<uint16_t>(index); }
     uint16_t Row, Col;
     uint16_t XF = 0;
@@ -203,7 +205,9 @@ protected:
 class TLabelSSTRecord : public TCellRecord {
 public:
     TLabelSSTRecord(uint16_t row, uint16_t col, int32_t stringIndex)
-        : TCellRecord(0x00FD, 10, row, col), StringIndex(stringIndex) {}
+        : TCellRecord(0x00FD, 10, row, col), StringIndex(stringIndex)
+    {
+    }
     int32_t StringIndex;
 
 protected:
@@ -212,8 +216,7 @@ protected:
 
 class TNumberRecord : public TCellRecord {
 public:
-    TNumberRecord(uint16_t row, uint16_t col, double value)
-        : TCellRecord(0x0203, 14, row, col), Value(value) {}
+    TNumberRecord(uint16_t row, uint16_t col, double value) : TCellRecord(0x0203, 14, row, col), Value(value) { }
     double Value;
 
 protected:
@@ -222,7 +225,7 @@ protected:
 
 class TDBCELLRecord : public TSimpleRecord {
 public:
-    explicit TDBCELLRecord(int rows) : TSimpleRecord(0x00D7, 4 + 2 * rows), Offsets(rows, 0) {}
+    explicit TDBCELLRecord(int rows) : TSimpleRecord(0x00D7, 4 + 2 * rows), Offsets(rows, 0) { }
     int32_t RowOffset = 0;
     std::vector<uint16_t> Offsets;
 
@@ -232,7 +235,7 @@ protected:
 
 class TWindow2Record : public TSimpleRecord {
 public:
-    TWindow2Record() : TSimpleRecord(0x023E, 18) {}
+    TWindow2Record() : TSimpleRecord(0x023E, 18) { }
 
 protected:
     void WriteData(BinaryWriter& out) const override;
@@ -248,7 +251,7 @@ public:
     static constexpr int kRangesPerRecord = 1027;
     static constexpr int kMaxRanges = 65535;
 
-    TMergedCellsRecord() : TSimpleRecord(0x00E5, 2) {}
+    TMergedCellsRecord() : TSimpleRecord(0x00E5, 2) { }
     // Ignores a range one of whose corners lies inside a range already present;
     // raises EInvalidArgument when 65,535 ranges are present.
     void Add(const TMergedRange& range);

@@ -7,9 +7,9 @@ namespace {
 constexpr uint16_t kSSTId = 0x00FC;
 constexpr uint16_t kContinueId = 0x003C;
 constexpr uint16_t kEXTSSTId = 0x00FF;
-constexpr int kMaxBuckets = (kBiff8RecordLimit - 2) / 8;   // 1,027
+constexpr int kMaxBuckets = (kBiff8RecordLimit - 2) / 8;  // 1,027
 
-} // namespace
+}  // namespace
 
 int TSSTRecord::Add(const QString& text)
 {
@@ -75,8 +75,7 @@ void TSSTRecord::WriteToStream(BinaryWriter& out, std::vector<Bucket>* buckets, 
         if (kBiff8RecordLimit - u < 5)
             startContinue();
         if (buckets && i % stringsPerBucket == 0)
-            buckets->push_back(Bucket{static_cast<int32_t>(out.pos()),
-                                      static_cast<uint16_t>(out.pos() - recordStart)});
+            buckets->push_back(Bucket{static_cast<int32_t>(out.pos()), static_cast<uint16_t>(out.pos() - recordStart)});
         const int n = int(s.size());
         int k = std::min(n, (kBiff8RecordLimit - 3 - u) / 2);
         out.u16(static_cast<uint16_t>(n));

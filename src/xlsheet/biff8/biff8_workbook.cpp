@@ -8,10 +8,10 @@ namespace {
 
 constexpr int kRowsPerBlock = 128;
 constexpr int kMaxRecordPosition = 65536;
-constexpr int kMaxColWidth = 255 * 256;   // 255 characters
-constexpr int kMaxRowHeight = 409 * 20;   // 409 points
+constexpr int kMaxColWidth = 255 * 256;  // 255 characters
+constexpr int kMaxRowHeight = 409 * 20;  // 409 points
 
-} // namespace
+}  // namespace
 
 // ---- record streams ----
 
@@ -123,7 +123,8 @@ int64_t TRowStream::WriteToStream(BinaryWriter& out, int blockIndex)
         const int64_t offset = i == 0 ? rowBytes - (n > 0 ? rows_[0]->StreamSize() : 0) : rowCellBytes[size_t(i - 1)];
         if (offset > 0xFFFF)
             throw EInvalidArgument(
-                QStringLiteral("Размер смещения блока строк №%1, строка №%2, превышает допустимый.\r\n Размер смещения = %3")
+                QStringLiteral(
+                    "Размер смещения блока строк №%1, строка №%2, превышает допустимый.\r\n Размер смещения = %3")
                     .arg(blockIndex)
                     .arg(i)
                     .arg(offset));
@@ -170,7 +171,7 @@ int checkedCount(int n, int max, const char* what)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 TBIFF8Stream::TBIFF8Stream(int colCount, int rowCount)
     : colCount_(checkedCount(colCount, kMaxCols, "столбцов")),
@@ -192,12 +193,8 @@ void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignF
     std::unique_ptr<TCellRecord> cell;
     const auto r = static_cast<uint16_t>(row), c = static_cast<uint16_t>(col);
     switch (value.kind) {
-    case TBIFF8Value::Empty:
-        cell = std::make_unique<TLabelRecord>(r, c, QString());
-        break;
-    case TBIFF8Value::Number:
-        cell = std::make_unique<TNumberRecord>(r, c, value.number);
-        break;
+    case TBIFF8Value::Empty: cell = std::make_unique<TLabelRecord>(r, c, QString()); break;
+    case TBIFF8Value::Number: cell = std::make_unique<TNumberRecord>(r, c, value.number); break;
     case TBIFF8Value::Text:
         if (value.text.isEmpty())
             cell = std::make_unique<TLabelRecord>(r, c, QString());
@@ -211,8 +208,8 @@ void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignF
 
 void TBIFF8Stream::AddMergedCells(const TMergedRange& range)
 {
-    if (range.FirstRow > range.LastRow || range.FirstCol > range.LastCol || range.LastRow >= rowCount_
-        || range.LastCol >= colCount_)
+    if (range.FirstRow > range.LastRow || range.FirstCol > range.LastCol || range.LastRow >= rowCount_ ||
+        range.LastCol >= colCount_)
         throw EInvalidArgument(QStringLiteral("Неверный диапазон ячеек (%1, %2) - (%3, %4)")
                                    .arg(range.FirstCol)
                                    .arg(range.FirstRow)

@@ -42,7 +42,7 @@ protected:
 
 class TXFStream : public TSimpleRecordStream {
 public:
-    TXFStream();   // 15 style formats and one cell format (position 15)
+    TXFStream();  // 15 style formats and one cell format (position 15)
 
 protected:
     bool Same(const TSimpleRecord& a, const TSimpleRecord& b) const override;
@@ -50,7 +50,7 @@ protected:
 
 class TStyleStream : public TSimpleRecordStream {
 public:
-    TStyleStream();   // the 15 built-in styles
+    TStyleStream();  // the 15 built-in styles
 
 protected:
     bool Same(const TSimpleRecord& a, const TSimpleRecord& b) const override;

@@ -13,9 +13,9 @@ namespace {
 constexpr uint32_t kSectorSize = 512;
 constexpr uint32_t kMiniSectorSize = 64;
 constexpr uint32_t kMiniStreamCutoff = 4096;
-constexpr uint32_t kEntriesPerFatSector = kSectorSize / 4;   // 128
+constexpr uint32_t kEntriesPerFatSector = kSectorSize / 4;  // 128
 constexpr uint32_t kHeaderDifatSlots = 109;
-constexpr uint32_t kEntriesPerDifatSector = kEntriesPerFatSector - 1;   // the last slot links on
+constexpr uint32_t kEntriesPerDifatSector = kEntriesPerFatSector - 1;  // the last slot links on
 constexpr uint32_t kDirEntrySize = 128;
 
 constexpr uint32_t DIFSECT = 0xFFFFFFFC;
@@ -62,14 +62,14 @@ void writeDirEntry(BinaryWriter& out, const DirEntry& e)
     out.u32(e.left);
     out.u32(e.right);
     out.u32(e.child);
-    out.bytes(QByteArray(16 + 4 + 8 + 8, '\0'));   // class id, state bits, times
+    out.bytes(QByteArray(16 + 4 + 8 + 8, '\0'));  // class id, state bits, times
     out.u32(e.type == 0 ? 0 : e.start);
     out.u32(e.size);
-    out.u32(0);   // high part of the size, always 0 in version 3
+    out.u32(0);  // high part of the size, always 0 in version 3
     Q_ASSERT(out.pos() - at == kDirEntrySize);
 }
 
-} // namespace
+}  // namespace
 
 void CompoundFileWriter::addStream(const QString& name, const QByteArray& data)
 {
@@ -117,8 +117,8 @@ QByteArray CompoundFileWriter::build() const
     uint32_t fatSectors = 1, difatSectors = 0;
     for (;;) {
         difatSectors = fatSectors <= kHeaderDifatSlots
-            ? 0
-            : (fatSectors - kHeaderDifatSlots + kEntriesPerDifatSector - 1) / kEntriesPerDifatSector;
+                           ? 0
+                           : (fatSectors - kHeaderDifatSlots + kEntriesPerDifatSector - 1) / kEntriesPerDifatSector;
         const uint64_t total = uint64_t(dataSectors) + fatSectors + difatSectors;
         if (uint64_t(fatSectors) * kEntriesPerFatSector >= total)
             break;
@@ -167,8 +167,7 @@ QByteArray CompoundFileWriter::build() const
     std::vector<uint32_t> order(streams_.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<uint32_t>(i + 1);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return nameLess(dir[a].name, dir[b].name); });
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return nameLess(dir[a].name, dir[b].name); });
     // Midpoint splits keep every leaf within one level of the deepest, so colouring the
     // nodes of an incomplete deepest level red gives a valid red-black tree.
     int maxDepth = -1;
@@ -202,16 +201,16 @@ QByteArray CompoundFileWriter::build() const
     // Header.
     out.bytes(QByteArray::fromHex("D0CF11E0A1B11AE1"));
     out.bytes(QByteArray(16, '\0'));
-    out.u16(0x003E);   // minor version
-    out.u16(0x0003);   // major version 3
-    out.u16(0xFFFE);   // byte order mark
-    out.u16(9);        // sector shift: 512
-    out.u16(6);        // mini sector shift: 64
+    out.u16(0x003E);  // minor version
+    out.u16(0x0003);  // major version 3
+    out.u16(0xFFFE);  // byte order mark
+    out.u16(9);       // sector shift: 512
+    out.u16(6);       // mini sector shift: 64
     out.bytes(QByteArray(6, '\0'));
-    out.u32(0);        // directory sectors (always 0 in version 3)
+    out.u32(0);  // directory sectors (always 0 in version 3)
     out.u32(fatSectors);
     out.u32(firstDir);
-    out.u32(0);        // transaction signature
+    out.u32(0);  // transaction signature
     out.u32(kMiniStreamCutoff);
     out.u32(firstMiniFat);
     out.u32(miniFatSectors);

@@ -69,7 +69,7 @@ QAbstractSeries* makeSeries(const TXLChartSeries& s, QChart& chart, QStringList&
     case TXLSeriesKind::Line:
     case TXLSeriesKind::Point: {
         QXYSeries* xy = s.Kind == TXLSeriesKind::Line ? static_cast<QXYSeries*>(new QLineSeries(&chart))
-                                                       : new QScatterSeries(&chart);
+                                                      : new QScatterSeries(&chart);
         for (const TXLChartPoint& p : s.Points)
             xy->append(p.X, p.Y);
         xy->setName(name);
@@ -81,7 +81,7 @@ QAbstractSeries* makeSeries(const TXLChartSeries& s, QChart& chart, QStringList&
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 QImage XLRenderChart(const TVantelChart& source, QSize size)
 {

@@ -12,8 +12,14 @@
 
 #include <memory>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const Variant& v, std::ostream* os) { *os << v.debugText().toStdString(); }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const Variant& v, std::ostream* os)
+{
+    *os << v.debugText().toStdString();
+}
 
 class DataDbTest : public ::testing::TestWithParam<DbEngine> {
 protected:
@@ -35,5 +41,5 @@ private:
 
 std::string engineName(const ::testing::TestParamInfo<DbEngine>& info);
 
-#define ZUVO_DATA_DB_TEST_P(Fixture) \
+#define ZUVO_DATA_DB_TEST_P(Fixture)                                                                                   \
     INSTANTIATE_TEST_SUITE_P(Engines, Fixture, ::testing::Values(DbEngine::SQLite, DbEngine::PostgreSQL), engineName)

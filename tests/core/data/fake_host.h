@@ -18,7 +18,7 @@ struct LoggedChange {
 
 class FakeHost : public TableDataHost {
 public:
-    explicit FakeHost(Connection& c) : conn(c) {}
+    explicit FakeHost(Connection& c) : conn(c) { }
 
     Connection& database() override { return conn; }
     TDateTime currentDate() override { return date; }

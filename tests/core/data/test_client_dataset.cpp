@@ -20,9 +20,12 @@ QByteArray bridgesPacket()
     PacketField hidden = makePacketField(QStringLiteral("H_I_ZUVO"), ftBytes, 13, pfHidden);
     p.fields.push_back(hidden);
     const QByteArray key(13, '\x01');
-    p.rows.push_back({usUnmodified, {Variant(100001), Variant(QStringLiteral("12")), Variant::fromDate(40000), Variant::fromBytes(key)}});
+    p.rows.push_back(
+        {usUnmodified,
+         {Variant(100001), Variant(QStringLiteral("12")), Variant::fromDate(40000), Variant::fromBytes(key)}});
     p.rows.push_back({usUnmodified, {Variant(100002), Variant::null(), Variant::fromDate(41000), Variant::null()}});
-    p.rows.push_back({usUnmodified, {Variant(100003), Variant(QStringLiteral("мост")), Variant::null(), Variant::null()}});
+    p.rows.push_back(
+        {usUnmodified, {Variant(100003), Variant(QStringLiteral("мост")), Variant::null(), Variant::null()}});
     return p.encode();
 }
 

@@ -21,21 +21,29 @@ protected:
         DataDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        exec(
+            QStringLiteral("CREATE TABLE IPI0.S_NAMES (TABLE_ID INTEGER NOT NULL, TABLE_NAME VARCHAR(64) NOT NULL, "
+                           "TABLE_DESC VARCHAR(254), "
+                           "FIELD_ID INTEGER NOT NULL, FIELD_NAME VARCHAR(64) NOT NULL, FIELD_DESC VARCHAR(254), "
+                           "FIELD_SDESC VARCHAR(64), "
+                           "NSI_NAME VARCHAR(64), NSI_FIELD VARCHAR(64), NSI_LOOK VARCHAR(64), SPC_COND VARCHAR(254), "
+                           "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (TABLE_ID, FIELD_ID, DATE_ND))"));
         exec(QStringLiteral(
-            "CREATE TABLE IPI0.S_NAMES (TABLE_ID INTEGER NOT NULL, TABLE_NAME VARCHAR(64) NOT NULL, TABLE_DESC VARCHAR(254), "
-            "FIELD_ID INTEGER NOT NULL, FIELD_NAME VARCHAR(64) NOT NULL, FIELD_DESC VARCHAR(254), FIELD_SDESC VARCHAR(64), "
-            "NSI_NAME VARCHAR(64), NSI_FIELD VARCHAR(64), NSI_LOOK VARCHAR(64), SPC_COND VARCHAR(254), "
-            "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (TABLE_ID, FIELD_ID, DATE_ND))"));
-        exec(QStringLiteral("CREATE TABLE IPI0.I_ZUVO (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, "
-                            "N_ZUVO VARCHAR(7), DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (I_ZUVO, H_I_ZUVO))"));
-        exec(QStringLiteral("CREATE TABLE IPI0.I_MVOD (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, "
-                            "UBB DECIMAL(8, 2), NAL SMALLINT, DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, "
-                            "PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND))"));
-        exec(QStringLiteral("CREATE TABLE IPI0.I_PUT_ZUVO (I_ZUVO INTEGER NOT NULL, N_DET INTEGER NOT NULL, PUT VARCHAR(10), "
-                            "PRIMARY KEY (I_ZUVO, N_DET))"));
-        exec(QStringLiteral("CREATE TABLE IPI0.T_PLAIN (I_ZUVO INTEGER NOT NULL, X INTEGER NOT NULL, PRIMARY KEY (I_ZUVO, X))"));
-        exec(QStringLiteral("CREATE TABLE IPI0.S_KIND (C_KIND INTEGER NOT NULL, N_KIND VARCHAR(20), PRIMARY KEY (C_KIND))"));
-        exec(QStringLiteral("CREATE TABLE IC00.DOR (DOR_KOD INTEGER NOT NULL, NAME VARCHAR(30), I_ZUVO INTEGER, PRIMARY KEY (DOR_KOD))"));
+            "CREATE TABLE IPI0.I_ZUVO (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, "
+            "N_ZUVO VARCHAR(7), DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (I_ZUVO, H_I_ZUVO))"));
+        exec(QStringLiteral(
+            "CREATE TABLE IPI0.I_MVOD (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, "
+            "UBB DECIMAL(8, 2), NAL SMALLINT, DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, "
+            "PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND))"));
+        exec(QStringLiteral(
+            "CREATE TABLE IPI0.I_PUT_ZUVO (I_ZUVO INTEGER NOT NULL, N_DET INTEGER NOT NULL, PUT VARCHAR(10), "
+            "PRIMARY KEY (I_ZUVO, N_DET))"));
+        exec(QStringLiteral(
+            "CREATE TABLE IPI0.T_PLAIN (I_ZUVO INTEGER NOT NULL, X INTEGER NOT NULL, PRIMARY KEY (I_ZUVO, X))"));
+        exec(QStringLiteral(
+            "CREATE TABLE IPI0.S_KIND (C_KIND INTEGER NOT NULL, N_KIND VARCHAR(20), PRIMARY KEY (C_KIND))"));
+        exec(QStringLiteral("CREATE TABLE IC00.DOR (DOR_KOD INTEGER NOT NULL, NAME VARCHAR(30), I_ZUVO INTEGER, "
+                            "PRIMARY KEY (DOR_KOD))"));
         exec(QStringLiteral("CREATE TABLE IC00.H_DIC_OBJECTS (OBJECT_ID INTEGER NOT NULL, CLASS_ID INTEGER NOT NULL, "
                             "OBJECT_KOD INTEGER NOT NULL, OBJECT_NAME VARCHAR(254), OBJECT_SNAME VARCHAR(64), "
                             "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (OBJECT_ID, DATE_ND))"));
@@ -55,11 +63,13 @@ protected:
                             "INSERT INTO IPI0.S_KIND VALUES (3, 'тоннель')"));
         exec(QStringLiteral("INSERT INTO IC00.DOR VALUES (1, 'Северная', 100001)"));
         caption(60, QStringLiteral("I_MVOD"), 1, QStringLiteral("I_ZUVO"), QStringLiteral("Код ЗУВО"), QString());
-        caption(60, QStringLiteral("I_MVOD"), 2, QStringLiteral("UBB"), QStringLiteral("Уровень высокой воды"), QString());
+        caption(60, QStringLiteral("I_MVOD"), 2, QStringLiteral("UBB"), QStringLiteral("Уровень высокой воды"),
+                QString());
         caption(60, QStringLiteral("I_MVOD"), 3, QStringLiteral("H_I_ZUVO"), QStringLiteral("Версия"),
                 QStringLiteral("НЕ ИСПОЛЬЗУЕТСЯ"));
-        exec(QStringLiteral("INSERT INTO IPI0.S_NAMES VALUES (60, 'I_MVOD', '', 4, 'NAL', 'Наледь', 'Наледь', NULL, NULL, "
-                            "NULL, NULL, '1900-01-01', '2020-01-01')"));
+        exec(QStringLiteral(
+            "INSERT INTO IPI0.S_NAMES VALUES (60, 'I_MVOD', '', 4, 'NAL', 'Наледь', 'Наледь', NULL, NULL, "
+            "NULL, NULL, '1900-01-01', '2020-01-01')"));
         caption(100, QStringLiteral("SESS.I_DEF_H"), 1, QStringLiteral("I_ZUVO"), QStringLiteral("Код"), QString());
         caption(100, QStringLiteral("SESS.I_DEF_H"), 2, QStringLiteral("KAT"), QStringLiteral("Кат."), QString());
 
@@ -75,11 +85,12 @@ protected:
     void addRow(const QString& sql, const QByteArray& key) { conn.execute(sql, {Variant::fromBytes(key)}); }
     void caption(int id, const QString& table, int field, const QString& name, const QString& text, const QString& nsi)
     {
-        conn.execute(QStringLiteral("INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, FIELD_ID, FIELD_NAME, FIELD_DESC, "
-                                    "FIELD_SDESC, NSI_NAME, DATE_ND, DATE_KD) VALUES (?, ?, ?, ?, ?, ?, ?, '1900-01-01', "
-                                    "'9999-12-31')"),
-                     {Variant(id), Variant(table), Variant(field), Variant(name), Variant(text), Variant(text.left(8)),
-                      nsi.isEmpty() ? Variant::null() : Variant(nsi)});
+        conn.execute(
+            QStringLiteral("INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, FIELD_ID, FIELD_NAME, FIELD_DESC, "
+                           "FIELD_SDESC, NSI_NAME, DATE_ND, DATE_KD) VALUES (?, ?, ?, ?, ?, ?, ?, '1900-01-01', "
+                           "'9999-12-31')"),
+            {Variant(id), Variant(table), Variant(field), Variant(name), Variant(text), Variant(text.left(8)),
+             nsi.isEmpty() ? Variant::null() : Variant(nsi)});
     }
 
     // A data request through a fresh ProviderRequest provider: the two packets.
@@ -138,7 +149,8 @@ TEST_P(DataProvidersTest, VersionedTableGivesTheCurrentVersionAndCaptions)
     // Captions: described and valid columns only, in field order.
     ASSERT_EQ(captions.rows.size(), 2u);
     EXPECT_EQ(captions.fields[0].name, QStringLiteral("CYRR"));
-    EXPECT_EQ(captions.rows[0].values[size_t(captions.fieldIndex(QStringLiteral("LAT")))].toString(), QStringLiteral("I_ZUVO"));
+    EXPECT_EQ(captions.rows[0].values[size_t(captions.fieldIndex(QStringLiteral("LAT")))].toString(),
+              QStringLiteral("I_ZUVO"));
     EXPECT_EQ(captions.rows[1].values[size_t(captions.fieldIndex(QStringLiteral("FLL")))].toString(),
               QStringLiteral("Уровень высокой воды"));
     // The captions became the fields' labels, widened to fit.
@@ -154,7 +166,8 @@ TEST_P(DataProvidersTest, CompressionSwitchAndVersionKey)
 {
     bool compressed = false;
     auto [data, captions] = request(
-        Variant::arrayOf({Variant(100001), Variant(QStringLiteral("I_MVOD")), Variant(QString()), Variant(true)}), &compressed);
+        Variant::arrayOf({Variant(100001), Variant(QStringLiteral("I_MVOD")), Variant(QString()), Variant(true)}),
+        &compressed);
     EXPECT_TRUE(compressed);
     EXPECT_EQ(data.rows.size(), 1u);
     EXPECT_EQ(captions.rows.size(), 2u);
@@ -166,8 +179,8 @@ TEST_P(DataProvidersTest, CompressionSwitchAndVersionKey)
                                &compressed);
     EXPECT_TRUE(compressed);
     ASSERT_EQ(byKey.rows.size(), 1u);
-    auto [oldKey, c3] = request(Variant::arrayOf({Variant(100001), Variant(QStringLiteral("I_MVOD")), Variant(QString()),
-                                                  Variant::fromBytes(K1)}),
+    auto [oldKey, c3] = request(Variant::arrayOf({Variant(100001), Variant(QStringLiteral("I_MVOD")),
+                                                  Variant(QString()), Variant::fromBytes(K1)}),
                                 &compressed);
     EXPECT_FALSE(compressed);
     EXPECT_TRUE(oldKey.rows.empty());  // K1's row is no longer valid today
@@ -183,15 +196,25 @@ TEST_P(DataProvidersTest, TablesWithoutVersionOrStructureColumns)
     };
     const std::vector<Case> cases = {
         {"no dates: every row of the structure",
-         Variant::arrayOf({Variant(100001), Variant(QStringLiteral("T_PLAIN"))}), {1, 2}, "X"},
+         Variant::arrayOf({Variant(100001), Variant(QStringLiteral("T_PLAIN"))}),
+         {1, 2},
+         "X"},
         {"no I_ZUVO: every row, with the condition",
          Variant::arrayOf({Variant(100001), Variant(QStringLiteral("S_KIND")), Variant(QStringLiteral("C_KIND > 1"))}),
-         {2, 3}, "C_KIND"},
-        {"negative id: no structure filter", Variant::arrayOf({Variant(-1), Variant(QStringLiteral("T_PLAIN"))}), {1, 2, 3}, "X"},
+         {2, 3},
+         "C_KIND"},
+        {"negative id: no structure filter",
+         Variant::arrayOf({Variant(-1), Variant(QStringLiteral("T_PLAIN"))}),
+         {1, 2, 3},
+         "X"},
         {"negative id on a versioned table: nothing",
-         Variant::arrayOf({Variant(-1), Variant(QStringLiteral("I_MVOD"))}), {}, "UBB"},
+         Variant::arrayOf({Variant(-1), Variant(QStringLiteral("I_MVOD"))}),
+         {},
+         "UBB"},
         {"condition after the filter",
-         Variant::arrayOf({Variant(100001), Variant(QStringLiteral("t_plain")), Variant(QStringLiteral("X <> 1"))}), {2}, "X"},
+         Variant::arrayOf({Variant(100001), Variant(QStringLiteral("t_plain")), Variant(QStringLiteral("X <> 1"))}),
+         {2},
+         "X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,19 +238,21 @@ TEST_P(DataProvidersTest, SchemasOfTheTableName)
     // without the user id.
     exec(QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_DEF_H7 (I_ZUVO INTEGER, KAT SMALLINT) "
                         "ON COMMIT PRESERVE ROWS NOT LOGGED"));
-    exec(QStringLiteral("INSERT INTO SESSION.I_DEF_H7 VALUES (100001, 2); INSERT INTO SESSION.I_DEF_H7 VALUES (100002, 3)"));
+    exec(QStringLiteral(
+        "INSERT INTO SESSION.I_DEF_H7 VALUES (100001, 2); INSERT INTO SESSION.I_DEF_H7 VALUES (100002, 3)"));
     auto [sess, sessCaptions] = request(Variant::arrayOf({Variant(100002), Variant(QStringLiteral("SESS.I_DEF_H"))}));
     EXPECT_EQ(column(sess, QStringLiteral("KAT")), QList<int>{3});
     EXPECT_EQ(sessCaptions.rows.size(), 2u);
-    auto [sess2, sess2Captions] = request(Variant::arrayOf({Variant(100001), Variant(QStringLiteral("SESSION.I_DEF_H7"))}));
+    auto [sess2, sess2Captions] =
+        request(Variant::arrayOf({Variant(100001), Variant(QStringLiteral("SESSION.I_DEF_H7"))}));
     EXPECT_EQ(column(sess2, QStringLiteral("KAT")), QList<int>{2});
     EXPECT_EQ(sess2Captions.rows.size(), 2u);
 }
 
 TEST_P(DataProvidersTest, TableNamesMustNameTables)
 {
-    for (const char* bad : {"NO_SUCH_TABLE", "I_MVOD; DELETE FROM IPI0.I_MVOD", "I_MVOD WHERE 1=1 --", "SESS.X Y",
-                            "NOSCHEMA.I_MVOD"}) {
+    for (const char* bad :
+         {"NO_SUCH_TABLE", "I_MVOD; DELETE FROM IPI0.I_MVOD", "I_MVOD WHERE 1=1 --", "SESS.X Y", "NOSCHEMA.I_MVOD"}) {
         SCOPED_TRACE(bad);
         const QString name = ProviderRequest(*session);
         EXPECT_THROW(session->providers().provider(name).dataRequest(
@@ -277,7 +302,8 @@ TEST_P(DataProvidersTest, PostedChangesGoToTheChangeLogOfProviderRequestProvider
     int errors = 0;
     p.applyUpdates(Variant::fromBytes(b.finish()), 0, errors);
     EXPECT_EQ(errors, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT UBB FROM IPI0.I_MVOD WHERE I_ZUVO = 100001 AND DATE_ND = '2024-03-15'")).toDouble(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT UBB FROM IPI0.I_MVOD WHERE I_ZUVO = 100001 AND DATE_ND = '2024-03-15'"))
+                  .toDouble(),
               7.25);
     ASSERT_EQ(host->changes.size(), 1u);
     EXPECT_EQ(host->changes[0].table, QStringLiteral("IPI0.I_MVOD"));
@@ -302,8 +328,8 @@ TEST_P(DataProvidersTest, PostedChangesGoToTheChangeLogOfProviderRequestProvider
     TDataSetProvider& pq = session->providers().provider(q);
     Variant none;
     int recs = 0;
-    const DataPacket rows = DataPacket::decode(pq.getRecords(-1, recs, grMetaData,
-                                                             QStringLiteral("SELECT * FROM IPI0.T_PLAIN WHERE X = 3"), none));
+    const DataPacket rows = DataPacket::decode(
+        pq.getRecords(-1, recs, grMetaData, QStringLiteral("SELECT * FROM IPI0.T_PLAIN WHERE X = 3"), none));
     DeltaBuilder b3(rows.fields);
     b3.addDeleted(rows.rows[0].values);
     pq.applyUpdates(Variant::fromBytes(b3.finish()), 0, errors);
@@ -348,11 +374,13 @@ TEST_P(DataProvidersTest, NamedTablesAndLookups)
     EXPECT_EQ(ProviderRequest3(*session, QStringLiteral("S_KIND"), Variant()).contains(u'!'), false);
 
     // ProviderRequest4: filtered and sorted, descending too.
-    const QString s4 = ProviderRequest4(*session, QStringLiteral("S_KIND"), QStringLiteral("C_KIND <> 2"), QStringLiteral("C_KIND DESC"));
+    const QString s4 = ProviderRequest4(*session, QStringLiteral("S_KIND"), QStringLiteral("C_KIND <> 2"),
+                                        QStringLiteral("C_KIND DESC"));
     const DataPacket sorted = DataPacket::decode(session->providers().provider(s4).data());
     ASSERT_EQ(sorted.rows.size(), 2u);
     EXPECT_EQ(sorted.rows[0].values[0], Variant(3));
-    EXPECT_THROW(ProviderRequest4(*session, QStringLiteral("S_KIND"), QString(), QStringLiteral("C_KIND; DROP")), Exception);
+    EXPECT_THROW(ProviderRequest4(*session, QStringLiteral("S_KIND"), QString(), QStringLiteral("C_KIND; DROP")),
+                 Exception);
 }
 
 TEST_P(DataProvidersTest, ProviderSettingsOperations)
@@ -370,9 +398,11 @@ TEST_P(DataProvidersTest, ProviderSettingsOperations)
     TDataSetProvider& p = session->providers().provider(q);
     auto* query = dynamic_cast<Query*>(p.dataSet());
     query->setSql(QStringLiteral("SELECT * FROM IPI0.T_PLAIN WHERE I_ZUVO = :Z AND X > :X"));
-    SetProviderParams(*session, q, Variant::arrayOf({Variant(int(ftInteger)), Variant(100001), Variant(int(ftInteger)), Variant(1)}));
+    SetProviderParams(
+        *session, q, Variant::arrayOf({Variant(int(ftInteger)), Variant(100001), Variant(int(ftInteger)), Variant(1)}));
     EXPECT_EQ(DataPacket::decode(p.data()).rows.size(), 1u);
-    InitProviderParams(*session, q, Variant::arrayOf({Variant(int(ftFloat)), Variant(int(ftSmallint)), Variant(int(ftString))}));
+    InitProviderParams(*session, q,
+                       Variant::arrayOf({Variant(int(ftFloat)), Variant(int(ftSmallint)), Variant(int(ftString))}));
     EXPECT_EQ(query->param(0).dataType(), ftFloat);
     EXPECT_EQ(query->param(1).dataType(), ftSmallint);
     InitProviderParams(*session, QStringLiteral("nope"), Variant::arrayOf({Variant(1)}));  // dropped

@@ -37,19 +37,22 @@ TEST_F(LookupTest, DictionaryTable)
     ASSERT_EQ(dictionaryTable().size(), 62u);
     QString sql;
     ASSERT_TRUE(FindDictionarySql(QStringLiteral("S_TYPVO"), sql));
-    EXPECT_EQ(sql, QStringLiteral("Select distinct OBJECT_KOD AS C_TYPVO, OBJECT_NAME AS N_TYPVO From IC00.H_DIC_OBJECTS "
-                                  "Where CLASS_ID = 1452 AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE ORDER BY 2"));
+    EXPECT_EQ(sql,
+              QStringLiteral("Select distinct OBJECT_KOD AS C_TYPVO, OBJECT_NAME AS N_TYPVO From IC00.H_DIC_OBJECTS "
+                             "Where CLASS_ID = 1452 AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE ORDER BY 2"));
     ASSERT_TRUE(FindDictionarySql(QStringLiteral("s_mat_pn"), sql));  // the search upper-cases
     EXPECT_TRUE(sql.contains(QStringLiteral("C_MAT_PN")) && sql.contains(QStringLiteral("CLASS_ID = 1420")));
     EXPECT_TRUE(BuildDictionarySql(1420).contains(QStringLiteral("AS C_MT_PS")));  // first row of the class
-    EXPECT_EQ(BuildDictionarySql(14), QStringLiteral("Select distinct OBJECT_KOD, OBJECT_NAME From IC00.H_DIC_OBJECTS Where "
-                                                     "CLASS_ID = 14 AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE ORDER BY 2"));
+    EXPECT_EQ(BuildDictionarySql(14),
+              QStringLiteral("Select distinct OBJECT_KOD, OBJECT_NAME From IC00.H_DIC_OBJECTS Where "
+                             "CLASS_ID = 14 AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE ORDER BY 2"));
     EXPECT_TRUE(BuildDictionarySql(-1).startsWith(QStringLiteral("Select distinct OBJECT_KOD*(-1) + 2 AS C_PCH")));
     EXPECT_TRUE(BuildDictionarySql(-2).startsWith(QStringLiteral("Select OBJECT_KOD - 1 AS C_RP")));
     ASSERT_TRUE(FindDictionarySql(QStringLiteral("S_OGR"), sql));
     EXPECT_TRUE(sql.startsWith(QStringLiteral("Select distinct OBJECT_KOD AS C_VELOCE, OBJECT_NAME AS N_VELOCE From")));
-    EXPECT_EQ(DictionarySubquery(33, true), QStringLiteral("(Select distinct OBJECT_KOD, OBJECT_NAME From IC00.H_DIC_OBJECTS "
-                                                           "Where CLASS_ID = 33 AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE)"));
+    EXPECT_EQ(DictionarySubquery(33, true),
+              QStringLiteral("(Select distinct OBJECT_KOD, OBJECT_NAME From IC00.H_DIC_OBJECTS "
+                             "Where CLASS_ID = 33 AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE)"));
     EXPECT_EQ(DictionarySubquery(33, false),
               QStringLiteral("(Select distinct OBJECT_KOD, OBJECT_NAME From IC00.H_DIC_OBJECTS Where CLASS_ID = 33)"));
     FindDictionaryByClass(QStringLiteral("1435"), sql);
@@ -73,8 +76,9 @@ TEST_F(LookupTest, StructurePartsWithScope)
                                           QStringLiteral(" AND PS.DATE_ND<='15.03.2024'"),
                                           QStringLiteral(" AND PS.DATE_KD>'15.03.2024'")}));
     const QStringList free = lookup(QStringLiteral("PS_MP_AD"));
-    EXPECT_EQ(free.mid(4), (QStringList{QStringLiteral(" WHERE PS.DATE_ND<='15.03.2024'"),
-                                        QStringLiteral(" AND PS.DATE_KD>'15.03.2024'"), QStringLiteral(" AND PS.C_TIP_MP=40")}));
+    EXPECT_EQ(free.mid(4),
+              (QStringList{QStringLiteral(" WHERE PS.DATE_ND<='15.03.2024'"),
+                           QStringLiteral(" AND PS.DATE_KD>'15.03.2024'"), QStringLiteral(" AND PS.C_TIP_MP=40")}));
     const QStringList both = lookup(QStringLiteral("S_DET_B"), QStringLiteral("*"), Variant(9));
     ASSERT_EQ(both.size(), 8);
     EXPECT_TRUE(both[4].startsWith(QStringLiteral(" UNION SELECT MT.I_ZUVO, 10 AS C_DET, 'СООРУЖЕНИЕ' AS N_DET")));
@@ -89,8 +93,9 @@ TEST_F(LookupTest, RailwayLines)
     EXPECT_EQ(all.size(), 6);
     EXPECT_EQ(all[1], QStringLiteral("WHERE (PRED.GR_ID=25 OR GR_ID=12)"));
     EXPECT_EQ(all[4], QStringLiteral("     PRED.VD_ID IN (802, 804, 12, 814)"));
-    EXPECT_EQ(lookup(QStringLiteral("DOR"), QStringLiteral("3")),
-              (QStringList{QStringLiteral("SELECT DOR_KOD, NAME FROM IC00.DOR "), QStringLiteral("WHERE DOR_KOD = 3")}));
+    EXPECT_EQ(
+        lookup(QStringLiteral("DOR"), QStringLiteral("3")),
+        (QStringList{QStringLiteral("SELECT DOR_KOD, NAME FROM IC00.DOR "), QStringLiteral("WHERE DOR_KOD = 3")}));
     EXPECT_EQ(lookup(QStringLiteral("DOR")).size(), 1);
     // A railway code that is no number adds no condition rather than text.
     EXPECT_EQ(lookup(QStringLiteral("DOR"), QStringLiteral("1 OR 1=1")).size(), 1);
@@ -104,14 +109,18 @@ TEST_F(LookupTest, RailwayLines)
 
 TEST_F(LookupTest, ClassifiersCataloguesAndUnknownNames)
 {
-    EXPECT_EQ(lookup(QStringLiteral("S_KONST")),
-              (QStringList{QStringLiteral("SELECT C_KONST, N_KONST FROM IPI0.S_KONST"), QStringLiteral(" WHERE DATE_ND<='15.03.2024'"),
-                           QStringLiteral(" AND DATE_KD>'15.03.2024'")}));
+    EXPECT_EQ(
+        lookup(QStringLiteral("S_KONST")),
+        (QStringList{QStringLiteral("SELECT C_KONST, N_KONST FROM IPI0.S_KONST"),
+                     QStringLiteral(" WHERE DATE_ND<='15.03.2024'"), QStringLiteral(" AND DATE_KD>'15.03.2024'")}));
     EXPECT_EQ(lookup(QStringLiteral("S_TYPOCH")).last(), QStringLiteral(" AND DATE_KD>'15.03.2024' ORDER BY N_TYPOCH"));
-    EXPECT_EQ(lookup(QStringLiteral("S_TYPPRO")).first(), QStringLiteral("SELECT C_TYPPRO, N_TYPPRO, I_TYPPRO FROM IPI0.S_TYPPRO"));
-    EXPECT_EQ(lookup(QStringLiteral("S_TYPPROOP")).first(), QStringLiteral("SELECT C_TYPPROOP, I_TYPPROOP FROM IPI0.S_TYPPROOP"));
+    EXPECT_EQ(lookup(QStringLiteral("S_TYPPRO")).first(),
+              QStringLiteral("SELECT C_TYPPRO, N_TYPPRO, I_TYPPRO FROM IPI0.S_TYPPRO"));
+    EXPECT_EQ(lookup(QStringLiteral("S_TYPPROOP")).first(),
+              QStringLiteral("SELECT C_TYPPROOP, I_TYPPROOP FROM IPI0.S_TYPPROOP"));
     EXPECT_EQ(ipi0ClassifierNames().size(), 38);
-    EXPECT_TRUE(lookup(QStringLiteral("S_RWORK$7")).first().contains(QStringLiteral("(W.USER_ID = 7 OR W.USER_ID = 0)")));
+    EXPECT_TRUE(
+        lookup(QStringLiteral("S_RWORK$7")).first().contains(QStringLiteral("(W.USER_ID = 7 OR W.USER_ID = 0)")));
     EXPECT_EQ(lookup(QStringLiteral("S_RWORK$8")), QStringList{QStringLiteral("<unknown>")});
     EXPECT_TRUE(lookup(QStringLiteral("S_STEPR_D")).first().contains(QStringLiteral("' и более, '")));
     EXPECT_TRUE(lookup(QStringLiteral("PUTIN")).first().contains(QStringLiteral("UNION ALL")));
@@ -160,9 +169,9 @@ TEST(ScoreWords, GradesAndScores)
     EXPECT_EQ(GradeWord(4), QStringLiteral("хор."));
     EXPECT_EQ(GradeWord(5), QStringLiteral("отл."));
     EXPECT_EQ(GradeWord(6), QString());
-    const std::pair<double, const char*> scores[] = {{4.5, "отл."},   {5.0, "отл."},  {4.49, "хор."}, {3.51, "хор."},
-                                                     {3.5, "удовл."}, {2.51, "удовл."}, {2.5, "неуд."}, {-1, "неуд."},
-                                                     {5.5, "хор."}};
+    const std::pair<double, const char*> scores[] = {{4.5, "отл."},  {5.0, "отл."},   {4.49, "хор."},
+                                                     {3.51, "хор."}, {3.5, "удовл."}, {2.51, "удовл."},
+                                                     {2.5, "неуд."}, {-1, "неуд."},   {5.5, "хор."}};
     for (const auto& [score, word] : scores)
         EXPECT_EQ(ScoreWord(score), QString::fromUtf8(word)) << score;
 }

@@ -31,7 +31,8 @@ protected:
         try {
             q.open();
         } catch (const Exception& e) {
-            ADD_FAILURE() << name.toStdString() << ": " << e.message().toStdString() << "\n" << sql.join(u'\n').toStdString();
+            ADD_FAILURE() << name.toStdString() << ": " << e.message().toStdString() << "\n"
+                          << sql.join(u'\n').toStdString();
             return -1;
         }
         return q.recordCount();
@@ -44,18 +45,21 @@ protected:
 
 TEST_P(LookupsOnSchema, DictionaryClassesAndClassifiersRun)
 {
-    exec(QStringLiteral("INSERT INTO IC00.H_DIC_OBJECTS (OBJECT_ID, CLASS_ID, OBJECT_KOD, OBJECT_NAME, DATE_ND, DATE_KD) "
-                        "VALUES (1, 1420, 5, 'бетон', '2000-01-01', '9999-12-31')"));
-    exec(QStringLiteral("INSERT INTO IC00.H_DIC_OBJECTS (OBJECT_ID, CLASS_ID, OBJECT_KOD, OBJECT_NAME, DATE_ND, DATE_KD) "
-                        "VALUES (2, 1420, 6, 'сталь', '2000-01-01', '2010-01-01')"));
+    exec(QStringLiteral(
+        "INSERT INTO IC00.H_DIC_OBJECTS (OBJECT_ID, CLASS_ID, OBJECT_KOD, OBJECT_NAME, DATE_ND, DATE_KD) "
+        "VALUES (1, 1420, 5, 'бетон', '2000-01-01', '9999-12-31')"));
+    exec(QStringLiteral(
+        "INSERT INTO IC00.H_DIC_OBJECTS (OBJECT_ID, CLASS_ID, OBJECT_KOD, OBJECT_NAME, DATE_ND, DATE_KD) "
+        "VALUES (2, 1420, 6, 'сталь', '2000-01-01', '2010-01-01')"));
     // (S_DET is first the structure-part table; its dictionary row is reached in lower case.)
     for (const DictionaryEntry& e : dictionaryTable())
         EXPECT_EQ(rows(e.name == QLatin1String("S_DET") ? QStringLiteral("s_det") : e.name), e.classId == 1420 ? 1 : 0)
             << e.name.toStdString();
     EXPECT_EQ(rows(QStringLiteral("777")), 0);
 
-    exec(QStringLiteral("INSERT INTO IPI0.S_KONST (C_KONST, N_KONST, DATE_ND, DATE_KD) VALUES (1, 'разрезная', '2000-01-01', "
-                        "'9999-12-31')"));
+    exec(QStringLiteral(
+        "INSERT INTO IPI0.S_KONST (C_KONST, N_KONST, DATE_ND, DATE_KD) VALUES (1, 'разрезная', '2000-01-01', "
+        "'9999-12-31')"));
     for (const QString& name : ipi0ClassifierNames()) {
         if (name == QLatin1String("S_ZUVO"))
             continue;  // the kinds of structures: a table of its own shape
@@ -65,10 +69,12 @@ TEST_P(LookupsOnSchema, DictionaryClassesAndClassifiersRun)
 
 TEST_P(LookupsOnSchema, DegreesOfDefectsAndRailways)
 {
-    exec(QStringLiteral("INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, C_RAZ, MIN, MAX, KAT, C_DEF, DATE_ND, DATE_KD) VALUES "
-                        "(10, 'трещина', 10, 0.3, 1.5, 2, 205, '2000-01-01', '9999-12-31')"));
-    exec(QStringLiteral("INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, C_RAZ, MIN, MAX, KAT, C_DEF, DATE_ND, DATE_KD) VALUES "
-                        "(20, 'трещина', 10, NULL, 0.3, 1, 205, '2000-01-01', '9999-12-31')"));
+    exec(QStringLiteral(
+        "INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, C_RAZ, MIN, MAX, KAT, C_DEF, DATE_ND, DATE_KD) VALUES "
+        "(10, 'трещина', 10, 0.3, 1.5, 2, 205, '2000-01-01', '9999-12-31')"));
+    exec(QStringLiteral(
+        "INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, C_RAZ, MIN, MAX, KAT, C_DEF, DATE_ND, DATE_KD) VALUES "
+        "(20, 'трещина', 10, NULL, 0.3, 1, 205, '2000-01-01', '9999-12-31')"));
     EXPECT_EQ(rows(QStringLiteral("S_STEPR")), 2);
     EXPECT_EQ(rows(QStringLiteral("S_STEPR_D")), 2);
     EXPECT_EQ(rows(QStringLiteral("STEPR")), 1);

@@ -17,8 +17,9 @@ protected:
         DataDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        exec(QStringLiteral("CREATE TABLE IPI0.T_TYPES (I INTEGER NOT NULL, S SMALLINT, B BIGINT, D DECIMAL(8, 2) NOT NULL, "
-                            "F DOUBLE, C CHAR(3), V VARCHAR(20) NOT NULL, DT DATE, BL BLOB, PRIMARY KEY (I))"));
+        exec(QStringLiteral(
+            "CREATE TABLE IPI0.T_TYPES (I INTEGER NOT NULL, S SMALLINT, B BIGINT, D DECIMAL(8, 2) NOT NULL, "
+            "F DOUBLE, C CHAR(3), V VARCHAR(20) NOT NULL, DT DATE, BL BLOB, PRIMARY KEY (I))"));
         exec(QStringLiteral("CREATE TABLE IPI0.T_FREE (A INTEGER)"));
         host = std::make_unique<FakeHost>(conn);
         session = std::make_unique<TableDataSession>(*host);
@@ -60,16 +61,17 @@ TEST_P(MetadataTest, CompatibilityOfColumns)
         bool expected;
     };
     const Case cases[] = {
-        {"I", "F", false}, {"F", "I", true}, {"D", "F", true}, {"S", "B", true}, {"C", "V", true},
+        {"I", "F", false},  {"F", "I", true},    {"D", "F", true},    {"S", "B", true},      {"C", "V", true},
         {"V", "DT", false}, {"BL", "BL", false}, {"I", "NOPE", true}, {"BL", "NOPE", false}, {"DT", "DT", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + "/" + c.b);
-        EXPECT_EQ(FieldsCompatible(*session, QStringLiteral("T_TYPES"), QString::fromLatin1(c.a), QStringLiteral("t_types"),
-                                   QString::fromLatin1(c.b)),
+        EXPECT_EQ(FieldsCompatible(*session, QStringLiteral("T_TYPES"), QString::fromLatin1(c.a),
+                                   QStringLiteral("t_types"), QString::fromLatin1(c.b)),
                   c.expected);
     }
-    EXPECT_TRUE(FieldsCompatible(*session, QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"), QStringLiteral("W")));
+    EXPECT_TRUE(
+        FieldsCompatible(*session, QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"), QStringLiteral("W")));
 }
 
 TEST_P(MetadataTest, ExpressionsAndAggregates)
@@ -82,16 +84,17 @@ TEST_P(MetadataTest, ExpressionsAndAggregates)
         bool expected;
     };
     const Case cases[] = {
-        {"D", "=", "12,5", true},     {"D", "=", "12", true},      {"D", "=", "-1", false},  {"D", ">", "1.5", false},
-        {"I", "=", "-15", true},      {"I", "=", "1-5", false},    {"I", "<", "1,5", false}, {"V", "=", "'мост'", true},
-        {"V", "=", "мост", false},    {"DT", "=", "'01.01.2020'", true}, {"DT", "=", "01.01.2020", false},
-        {"BL", "=", "'x'", false},    {"BL", "is null", "", true}, {"I", "IS NOT NULL", "x", true},
-        {"V", "like", "anything", true}, {"I", "LIKE", "1", false}, {"NOPE", "=", "1", true},
+        {"D", "=", "12,5", true},          {"D", "=", "12", true},           {"D", "=", "-1", false},
+        {"D", ">", "1.5", false},          {"I", "=", "-15", true},          {"I", "=", "1-5", false},
+        {"I", "<", "1,5", false},          {"V", "=", "'мост'", true},       {"V", "=", "мост", false},
+        {"DT", "=", "'01.01.2020'", true}, {"DT", "=", "01.01.2020", false}, {"BL", "=", "'x'", false},
+        {"BL", "is null", "", true},       {"I", "IS NOT NULL", "x", true},  {"V", "like", "anything", true},
+        {"I", "LIKE", "1", false},         {"NOPE", "=", "1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.op + " " + c.expr);
-        EXPECT_EQ(ValidExpression(*session, QStringLiteral("T_TYPES"), QString::fromLatin1(c.field), QString::fromUtf8(c.op),
-                                  QString::fromUtf8(c.expr)),
+        EXPECT_EQ(ValidExpression(*session, QStringLiteral("T_TYPES"), QString::fromLatin1(c.field),
+                                  QString::fromUtf8(c.op), QString::fromUtf8(c.expr)),
                   c.expected);
     }
     struct Agg {
@@ -100,12 +103,13 @@ TEST_P(MetadataTest, ExpressionsAndAggregates)
         bool expected;
     };
     const Agg aggs[] = {
-        {"DT", "СРЕДНЕЕ", false}, {"DT", "минимум", true}, {"V", "МАКСИМУМ", false}, {"V", "КОЛИЧЕСТВО", true},
-        {"BL", "СУММА", false},   {"BL", "показать", true}, {"BL", "", true},       {"I", "СУММА", true},
+        {"DT", "СРЕДНЕЕ", false}, {"DT", "минимум", true},  {"V", "МАКСИМУМ", false}, {"V", "КОЛИЧЕСТВО", true},
+        {"BL", "СУММА", false},   {"BL", "показать", true}, {"BL", "", true},         {"I", "СУММА", true},
     };
     for (const Agg& a : aggs) {
         SCOPED_TRACE(std::string(a.field) + " " + a.fn);
-        EXPECT_EQ(ValidAgregateFunction(*session, QStringLiteral("T_TYPES"), QString::fromLatin1(a.field), QString::fromUtf8(a.fn)),
+        EXPECT_EQ(ValidAgregateFunction(*session, QStringLiteral("T_TYPES"), QString::fromLatin1(a.field),
+                                        QString::fromUtf8(a.fn)),
                   a.expected);
     }
 }
@@ -123,8 +127,9 @@ protected:
             return;
         exec(QStringLiteral("CREATE TABLE IPI0.I_PREF_OTHER (USER_ID INTEGER NOT NULL, PREF_ID INTEGER NOT NULL, "
                             "ZAPUSH DOUBLE, PRIMARY KEY (USER_ID, PREF_ID))"));
-        exec(QStringLiteral("CREATE TABLE IPI0.I_PREF_VIEW (USER_ID INTEGER NOT NULL, SHOW_MAP SMALLINT, TITLE VARCHAR(40), "
-                            "SINCE DATE, PRIMARY KEY (USER_ID))"));
+        exec(QStringLiteral(
+            "CREATE TABLE IPI0.I_PREF_VIEW (USER_ID INTEGER NOT NULL, SHOW_MAP SMALLINT, TITLE VARCHAR(40), "
+            "SINCE DATE, PRIMARY KEY (USER_ID))"));
         host = std::make_unique<FakeHost>(conn);
         session = std::make_unique<TableDataSession>(*host);
     }
@@ -136,7 +141,9 @@ protected:
     }
     Variant stored(int user, int pref)
     {
-        return scalar(QStringLiteral("SELECT ZAPUSH FROM IPI0.I_PREF_OTHER WHERE USER_ID = %1 AND PREF_ID = %2").arg(user).arg(pref));
+        return scalar(QStringLiteral("SELECT ZAPUSH FROM IPI0.I_PREF_OTHER WHERE USER_ID = %1 AND PREF_ID = %2")
+                          .arg(user)
+                          .arg(pref));
     }
     std::unique_ptr<FakeHost> host;
     std::unique_ptr<TableDataSession> session;
@@ -215,7 +222,8 @@ TEST_P(PreferencesTest, AssessmentMethodSwitchesOnlyOnAChange)
 
 TEST_P(PreferencesTest, PreferenceRowsWrittenAndReadBack)
 {
-    Variant row = prefRow({{"SHOW_MAP", Variant(true)}, {"TITLE", Variant(QStringLiteral("Мосты 'Север'"))},
+    Variant row = prefRow({{"SHOW_MAP", Variant(true)},
+                           {"TITLE", Variant(QStringLiteral("Мосты 'Север'"))},
                            {"SINCE", Variant::fromDate(45366)}});
     SetUserPreferences(*session, row, 7, QStringLiteral("I_PREF_VIEW"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT SHOW_MAP FROM IPI0.I_PREF_VIEW WHERE USER_ID = 7")).toInt(), 1);
@@ -255,7 +263,8 @@ TEST_P(PreferencesTest, PreferenceRowsAreGuarded)
     // The common row with status 30.
     host->status = 30;
     SetUserPreferences(*session, row, 0, QStringLiteral("I_PREF_VIEW"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT TITLE FROM IPI0.I_PREF_VIEW WHERE USER_ID = 0")), Variant(QStringLiteral("x")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TITLE FROM IPI0.I_PREF_VIEW WHERE USER_ID = 0")),
+              Variant(QStringLiteral("x")));
 }
 
 TEST_P(PreferencesTest, TextPreferencesAndBlocks)

@@ -30,10 +30,10 @@ TEST(DataPacket, GoldenBytesOfAPlainPacket)
     p.fields.push_back(makePacketField(QStringLiteral("A"), ftInteger));
     p.rows.push_back({usUnmodified, {Variant(5)}});
     EXPECT_EQ(p.encode().toHex(' '),
-              hex("5A44504B 0100 0000 0100"            // magic, version 1, flags, 1 field
-                  "0100 41 03 00 00000000 0000"        // "A", ftInteger, no flags, size 0, precision 0
-                  "0000 0000 01000000"                 // no parameters, no properties, 1 row
-                  "00 05000000")                       // null bitmap, 5
+              hex("5A44504B 0100 0000 0100"      // magic, version 1, flags, 1 field
+                  "0100 41 03 00 00000000 0000"  // "A", ftInteger, no flags, size 0, precision 0
+                  "0000 0000 01000000"           // no parameters, no properties, 1 row
+                  "00 05000000")                 // null bitmap, 5
                   .toHex(' '));
 }
 
@@ -50,7 +50,7 @@ TEST(DataPacket, GoldenBytesOfADeltaWithFieldProperties)
     EXPECT_EQ(p.encode().toHex(' '),
               hex("5A44504B 0100 0300 0200"
                   "0100 41 02 09 00000000 0000 0200 D0AF 03000000 0000"  // A, label "Я", width 3, no format
-                  "0100 42 18 00 0A000000 0000 0000 00000000 0000"        // B, ftWideString(10)
+                  "0100 42 18 00 0A000000 0000 0000 00000000 0000"       // B, ftWideString(10)
                   "0000 0000 01000000"
                   "01 00 01 02000000 D0AF")  // modified; no nulls; A unassigned; B = "Я"
                   .toHex(' '));
@@ -69,7 +69,8 @@ TEST(DataPacket, EveryEncodingKeepsItsValue)
         {ftWord, Variant(65535), Variant(65535)},
         {ftInteger, Variant(-7), Variant(-7)},
         {ftAutoInc, Variant(123), Variant(123)},
-        {ftLargeint, Variant(static_cast<long long>(9007199254740993LL)), Variant(static_cast<long long>(9007199254740993LL))},
+        {ftLargeint, Variant(static_cast<long long>(9007199254740993LL)),
+         Variant(static_cast<long long>(9007199254740993LL))},
         {ftBoolean, Variant(true), Variant(true)},
         {ftFloat, Variant(0.1), Variant(0.1)},
         {ftCurrency, Variant(12.5), Variant(12.5)},
@@ -178,12 +179,9 @@ TEST(DataPacket, DamagedPacketsAreRefusedWithAClearError)
     QByteArray hugeText = good;
     hugeText[int(good.size()) - 4] = char(0xFF);
     const std::vector<Case> cases = {
-        {"empty", QByteArray()},
-        {"not ours", QByteArray("PK\x03\x04 something else")},
-        {"version", badVersion},
-        {"cut", good.left(good.size() - 2)},
-        {"row count", hugeCount},
-        {"text length", hugeText},
+        {"empty", QByteArray()},  {"not ours", QByteArray("PK\x03\x04 something else")},
+        {"version", badVersion},  {"cut", good.left(good.size() - 2)},
+        {"row count", hugeCount}, {"text length", hugeText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,7 +218,8 @@ TEST(DataPacket, CompressedFormIsReadLikeThePlainOne)
 // The delta example of docs/protocol.md.
 TEST(DataPacket, GoldenBytesOfTheDocumentedDelta)
 {
-    DeltaBuilder b({makePacketField(QStringLiteral("I_ZUVO"), ftInteger), makePacketField(QStringLiteral("UBB"), ftFloat)});
+    DeltaBuilder b(
+        {makePacketField(QStringLiteral("I_ZUVO"), ftInteger), makePacketField(QStringLiteral("UBB"), ftFloat)});
     b.addModified({Variant(100001), Variant(1.5)}, {{QStringLiteral("UBB"), Variant(2.5)}});
     EXPECT_EQ(b.finish().toHex(' '), hex("5A44504B 0100 0100 0200"
                                          "0600 495F5A55564F 03 00 00000000 0000"

@@ -102,13 +102,15 @@ TEST_P(ProviderTest, CommandTextAndParameters)
 
     provider.setOptions({poIncFieldProps});
     Variant none;
-    EXPECT_THROW(provider.getRecords(-1, recs, 0, QStringLiteral("SELECT 1 FROM SYSCAT.SYSDUMMY1"), none), EProviderError);
+    EXPECT_THROW(provider.getRecords(-1, recs, 0, QStringLiteral("SELECT 1 FROM SYSCAT.SYSDUMMY1"), none),
+                 EProviderError);
 }
 
 TEST_P(ProviderTest, ExecuteRunsTheCommandWithParameters)
 {
-    Variant params = Variant::arrayOf({Variant::arrayOf({Variant(QStringLiteral("NAME")), Variant(QStringLiteral("новое"))}),
-                                       Variant::arrayOf({Variant(QStringLiteral("N")), Variant(2), Variant(int(ftInteger))})});
+    Variant params =
+        Variant::arrayOf({Variant::arrayOf({Variant(QStringLiteral("NAME")), Variant(QStringLiteral("новое"))}),
+                          Variant::arrayOf({Variant(QStringLiteral("N")), Variant(2), Variant(int(ftInteger))})});
     provider.execute(QStringLiteral("UPDATE IPI0.T_WATER SET NAME = :NAME WHERE N = :N"), params);
     EXPECT_EQ(scalar(QStringLiteral("SELECT NAME FROM IPI0.T_WATER WHERE N = 2")), Variant(QStringLiteral("новое")));
 }
@@ -117,8 +119,8 @@ TEST_P(ProviderTest, ApplyUpdatesWritesAModifiedRow)
 {
     int errors = -1;
     const Variant result = provider.applyUpdates(
-        Variant::fromBytes(modifyDelta(2, {{QStringLiteral("NAME"), Variant(QStringLiteral("мост"))},
-                                           {QStringLiteral("V"), Variant::null()}})),
+        Variant::fromBytes(modifyDelta(
+            2, {{QStringLiteral("NAME"), Variant(QStringLiteral("мост"))}, {QStringLiteral("V"), Variant::null()}})),
         0, errors);
     EXPECT_EQ(errors, 0);
     EXPECT_TRUE(result.isNull());
@@ -150,7 +152,8 @@ TEST_P(ProviderTest, UpdateModesFindTheRowByWhatTheyCompare)
             const DataPacket failed = DataPacket::decode(packetBytesOf(result));
             ASSERT_EQ(failed.rows.size(), 1u);
             EXPECT_EQ(failed.rows[0].values[0], Variant(2));  // the modified record
-            EXPECT_EQ(failed.rows[0].values[2], Variant(QStringLiteral("Запись не найдена или изменена другим пользователем")));
+            EXPECT_EQ(failed.rows[0].values[2],
+                      Variant(QStringLiteral("Запись не найдена или изменена другим пользователем")));
         }
     }
 }
@@ -201,10 +204,10 @@ TEST_P(ProviderTest, RefusalsOfOptions)
 TEST_P(ProviderTest, DeltaFieldsThatAreNoColumnsNeverReachTheStatement)
 {
     // A client's field named like an injection is not a column: it is left out.
-    std::vector<PacketField> fields = {makePacketField(QStringLiteral("I_ZUVO"), ftInteger),
-                                       makePacketField(QStringLiteral("N"), ftInteger),
-                                       makePacketField(QStringLiteral("NAME = 'x'; DROP TABLE IPI0.T_WATER; --"), ftString, 10),
-                                       makePacketField(QStringLiteral("NAME"), ftString, 20)};
+    std::vector<PacketField> fields = {
+        makePacketField(QStringLiteral("I_ZUVO"), ftInteger), makePacketField(QStringLiteral("N"), ftInteger),
+        makePacketField(QStringLiteral("NAME = 'x'; DROP TABLE IPI0.T_WATER; --"), ftString, 10),
+        makePacketField(QStringLiteral("NAME"), ftString, 20)};
     DeltaBuilder b(fields);
     b.addModified({Variant(10), Variant(3), Variant(QStringLiteral("a")), Variant(QStringLiteral("р3"))},
                   {{QStringLiteral("NAME = 'x'; DROP TABLE IPI0.T_WATER; --"), Variant(QStringLiteral("b"))},
@@ -256,8 +259,8 @@ TEST_P(ProviderTest, UpdateEventsSeeTheDeltaInsideTheTransaction)
     });
     provider.setAfterApplyUpdates([&](TDataSetProvider&) { ++after; });
     int errors = 0;
-    provider.applyUpdates(Variant::fromBytes(modifyDelta(1, {{QStringLiteral("NAME"), Variant(QStringLiteral("a"))}})), 0,
-                          errors);
+    provider.applyUpdates(Variant::fromBytes(modifyDelta(1, {{QStringLiteral("NAME"), Variant(QStringLiteral("a"))}})),
+                          0, errors);
     EXPECT_EQ(after, 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ZUVO FROM IPI0.T_LOG")), Variant(10));
 
@@ -317,7 +320,7 @@ TEST(ProviderRegistry, NamesOwnershipAndRelease)
 
     struct Module : ProviderModule {
         bool* gone;
-        explicit Module(bool* g) : gone(g) {}
+        explicit Module(bool* g) : gone(g) { }
         ~Module() override { *gone = true; }
     };
     bool gone = false;

@@ -15,23 +15,27 @@ protected:
         DataDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        exec(QStringLiteral("CREATE TABLE IPI0.S_KIND (C_KIND INTEGER NOT NULL, N_KIND VARCHAR(20), DATE_ND DATE NOT NULL, "
-                            "DATE_KD DATE NOT NULL, PRIMARY KEY (C_KIND))"));
+        exec(QStringLiteral(
+            "CREATE TABLE IPI0.S_KIND (C_KIND INTEGER NOT NULL, N_KIND VARCHAR(20), DATE_ND DATE NOT NULL, "
+            "DATE_KD DATE NOT NULL, PRIMARY KEY (C_KIND))"));
         exec(QStringLiteral("INSERT INTO IPI0.S_KIND VALUES (1, 'мост', '2000-01-01', '9999-12-31'); "
                             "INSERT INTO IPI0.S_KIND VALUES (2, 'труба', '2000-01-01', '2020-01-01'); "
                             "INSERT INTO IPI0.S_KIND VALUES (3, 'тоннель', '2000-01-01', '9999-12-31')"));
         exec(QStringLiteral("CREATE TABLE IC00.H_DIC_OBJECTS (OBJECT_ID INTEGER NOT NULL, CLASS_ID INTEGER NOT NULL, "
                             "OBJECT_KOD INTEGER NOT NULL, OBJECT_NAME VARCHAR(254), OBJECT_SNAME VARCHAR(64), "
                             "DATE_ND DATE NOT NULL, DATE_KD DATE NOT NULL, PRIMARY KEY (OBJECT_ID, DATE_ND))"));
-        exec(QStringLiteral("INSERT INTO IC00.H_DIC_OBJECTS VALUES (1, 1452, 5, 'Пять', 'п', '2000-01-01', '9999-12-31'); "
-                            "INSERT INTO IC00.H_DIC_OBJECTS VALUES (2, 1452, 6, 'Шесть', 'ш', '2000-01-01', '2001-01-01')"));
+        exec(QStringLiteral(
+            "INSERT INTO IC00.H_DIC_OBJECTS VALUES (1, 1452, 5, 'Пять', 'п', '2000-01-01', '9999-12-31'); "
+            "INSERT INTO IC00.H_DIC_OBJECTS VALUES (2, 1452, 6, 'Шесть', 'ш', '2000-01-01', '2001-01-01')"));
         exec(QStringLiteral("CREATE TABLE IPI0.I_USER_EXT (USER_ID INTEGER NOT NULL, I_ZUVO INTEGER NOT NULL, "
                             "H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, MODIFIER INTEGER NOT NULL)"));
         exec(QStringLiteral("CREATE TABLE IPI0.I_DEF (I_ZUVO INTEGER NOT NULL, I_DEF INTEGER NOT NULL, KAT SMALLINT, "
                             "PRIMARY KEY (I_ZUVO, I_DEF))"));
-        exec(QStringLiteral("INSERT INTO IPI0.I_DEF VALUES (100001, 1, 2); INSERT INTO IPI0.I_DEF VALUES (100001, 2, 3); "
-                            "INSERT INTO IPI0.I_DEF VALUES (100002, 1, 1)"));
-        exec(QStringLiteral("CREATE TABLE TEMPO.IL_JULY (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL)"));
+        exec(QStringLiteral(
+            "INSERT INTO IPI0.I_DEF VALUES (100001, 1, 2); INSERT INTO IPI0.I_DEF VALUES (100001, 2, 3); "
+            "INSERT INTO IPI0.I_DEF VALUES (100002, 1, 1)"));
+        exec(QStringLiteral(
+            "CREATE TABLE TEMPO.IL_JULY (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL)"));
         exec(QStringLiteral("CREATE TABLE TEMPO.Z7 (I_ZUVO INTEGER NOT NULL)"));
         exec(QStringLiteral("INSERT INTO TEMPO.Z7 VALUES (100001)"));
         host = std::make_unique<FakeHost>(conn);
@@ -59,10 +63,13 @@ Variant pairs(std::initializer_list<Variant> items)
 TEST_P(QueriesTest, ExecuteWithAndWithoutPairs)
 {
     ExecuteSQL(*session, QStringLiteral("UPDATE IPI0.S_KIND SET N_KIND = 'мосты' WHERE C_KIND = 1"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT N_KIND FROM IPI0.S_KIND WHERE C_KIND = 1")), Variant(QStringLiteral("мосты")));
-    ExecuteSQLParams(*session, QStringLiteral("UPDATE IPI0.S_KIND SET N_KIND = :N WHERE C_KIND = :C"),
-                     pairs({Variant(int(ftString)), Variant(QStringLiteral("арка")), Variant(int(ftInteger)), Variant(3)}));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT N_KIND FROM IPI0.S_KIND WHERE C_KIND = 3")), Variant(QStringLiteral("арка")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT N_KIND FROM IPI0.S_KIND WHERE C_KIND = 1")),
+              Variant(QStringLiteral("мосты")));
+    ExecuteSQLParams(
+        *session, QStringLiteral("UPDATE IPI0.S_KIND SET N_KIND = :N WHERE C_KIND = :C"),
+        pairs({Variant(int(ftString)), Variant(QStringLiteral("арка")), Variant(int(ftInteger)), Variant(3)}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT N_KIND FROM IPI0.S_KIND WHERE C_KIND = 3")),
+              Variant(QStringLiteral("арка")));
     // CURR_DATE is filled by the object's hook before the statement runs.
     ExecuteSQL(*session, QStringLiteral("DELETE FROM IPI0.S_KIND WHERE DATE_KD <= :CURR_DATE"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.S_KIND")).toInt(), 2);
@@ -96,8 +103,9 @@ TEST_P(QueriesTest, DictionaryValues)
     EXPECT_EQ(GetNSIValue(*session, QStringLiteral("1452"), 5, QString(), QStringLiteral("OBJECT_NAME")),
               QStringLiteral("Пять"));
     EXPECT_EQ(GetNSIValue(*session, QStringLiteral("1452"), 6, QString(), QStringLiteral("OBJECT_NAME")), QString());
-    EXPECT_EQ(GetNSIValue(*session, QStringLiteral("IPI0.S_KIND"), 3, QStringLiteral("C_KIND"), QStringLiteral("N_KIND")),
-              QStringLiteral("тоннель"));
+    EXPECT_EQ(
+        GetNSIValue(*session, QStringLiteral("IPI0.S_KIND"), 3, QStringLiteral("C_KIND"), QStringLiteral("N_KIND")),
+        QStringLiteral("тоннель"));
     EXPECT_EQ(GetNSIValue(*session, QStringLiteral("S_KIND"), 1, QStringLiteral("c_kind"), QStringLiteral("N_KIND")),
               QStringLiteral("мост"));
     // A lone minus sign is taken for a dictionary class, and is none.
@@ -113,8 +121,9 @@ TEST_P(QueriesTest, DictionaryValues)
 
 TEST_P(QueriesTest, ResultSetsAsPackets)
 {
-    const Variant plain = QueryExecute(*session, QStringLiteral("SELECT C_KIND, N_KIND FROM IPI0.S_KIND WHERE C_KIND >= :C ORDER BY C_KIND"),
-                                       pairs({Variant(int(ftInteger)), Variant(2)}));
+    const Variant plain = QueryExecute(
+        *session, QStringLiteral("SELECT C_KIND, N_KIND FROM IPI0.S_KIND WHERE C_KIND >= :C ORDER BY C_KIND"),
+        pairs({Variant(int(ftInteger)), Variant(2)}));
     EXPECT_FALSE(plain.toBytes().startsWith("BZIP0001"));
     const DataPacket p = rowsOf(plain);
     ASSERT_EQ(p.rows.size(), 2u);
@@ -122,14 +131,20 @@ TEST_P(QueriesTest, ResultSetsAsPackets)
     EXPECT_TRUE(p.flags & dpFieldProps);
 
     // aParams = True compresses; False or pairs do not.
-    EXPECT_TRUE(QueryExecute(*session, QStringLiteral("SELECT * FROM IPI0.S_KIND"), Variant(true)).toBytes().startsWith("BZIP0001"));
-    EXPECT_FALSE(QueryExecute(*session, QStringLiteral("SELECT * FROM IPI0.S_KIND"), Variant(false)).toBytes().startsWith("BZIP0001"));
-    EXPECT_EQ(rowsOf(QueryExecute(*session, QStringLiteral("SELECT * FROM IPI0.S_KIND"), Variant(true))).rows.size(), 3u);
+    EXPECT_TRUE(QueryExecute(*session, QStringLiteral("SELECT * FROM IPI0.S_KIND"), Variant(true))
+                    .toBytes()
+                    .startsWith("BZIP0001"));
+    EXPECT_FALSE(QueryExecute(*session, QStringLiteral("SELECT * FROM IPI0.S_KIND"), Variant(false))
+                     .toBytes()
+                     .startsWith("BZIP0001"));
+    EXPECT_EQ(rowsOf(QueryExecute(*session, QStringLiteral("SELECT * FROM IPI0.S_KIND"), Variant(true))).rows.size(),
+              3u);
     EXPECT_TRUE(QueryExecuteZ(*session, QStringLiteral("SELECT * FROM IPI0.S_KIND WHERE C_KIND = :C"),
                               pairs({Variant(int(ftInteger)), Variant(1)}), true)
                     .toBytes()
                     .startsWith("BZIP0001"));
-    const Variant safe = QueryExecuteSafe(*session, QStringLiteral("SELECT * FROM IPI0.S_KIND WHERE DATE_KD > :CURR_DATE"), Variant());
+    const Variant safe =
+        QueryExecuteSafe(*session, QStringLiteral("SELECT * FROM IPI0.S_KIND WHERE DATE_KD > :CURR_DATE"), Variant());
     EXPECT_EQ(rowsOf(safe).rows.size(), 2u);
     EXPECT_THROW(QueryExecuteSafe(*session, QStringLiteral("SELECT * FROM NOWHERE.NOTHING"), Variant()), Exception);
     // The lock is free again after a failure.
@@ -144,10 +159,12 @@ TEST_P(QueriesTest, LookupsTablesAndConditions)
     ASSERT_EQ(dic.rows.size(), 1u);
     EXPECT_EQ(dic.fields[0].name, QStringLiteral("C_TYPVO"));
     // A table with a condition in aParams.
-    EXPECT_EQ(rowsOf(QueryExecuteLookup(*session, QStringLiteral("S_KIND"), QString(), Variant(QStringLiteral("C_KIND > 1"))))
-                  .rows.size(),
-              2u);
-    EXPECT_EQ(rowsOf(QueryExecuteLookup(*session, QStringLiteral("IPI0.S_KIND"), QString(), Variant())).rows.size(), 3u);
+    EXPECT_EQ(
+        rowsOf(QueryExecuteLookup(*session, QStringLiteral("S_KIND"), QString(), Variant(QStringLiteral("C_KIND > 1"))))
+            .rows.size(),
+        2u);
+    EXPECT_EQ(rowsOf(QueryExecuteLookup(*session, QStringLiteral("IPI0.S_KIND"), QString(), Variant())).rows.size(),
+              3u);
     // Without a table name the text runs; a text aParams sets no parameter.
     EXPECT_EQ(rowsOf(QueryExecuteLookup(*session, QString(), QStringLiteral("SELECT * FROM IPI0.S_KIND"),
                                         Variant(QStringLiteral("ignored"))))
@@ -165,13 +182,15 @@ TEST_P(QueriesTest, SelectionQueries)
     zuvo.set(1, 1, Variant(100001));
     zuvo.set(1, 2, Variant::fromBytes(key));
     const DataPacket p = rowsOf(QueryExecuteUser(
-        *session, QStringLiteral("SELECT D.* FROM IPI0.I_DEF D, TEMPO.IL_JULY IL WHERE D.I_ZUVO = IL.I_ZUVO ORDER BY D.I_DEF"),
+        *session,
+        QStringLiteral("SELECT D.* FROM IPI0.I_DEF D, TEMPO.IL_JULY IL WHERE D.I_ZUVO = IL.I_ZUVO ORDER BY D.I_DEF"),
         zuvo));
     EXPECT_EQ(p.rows.size(), 2u);
     EXPECT_EQ(host->selections, 1);
     // An empty or Null array returns nothing and leaves the selection alone.
     EXPECT_TRUE(QueryExecuteUser(*session, QStringLiteral("SELECT 1 FROM SYSCAT.SYSDUMMY1"), Variant()).isEmpty());
-    EXPECT_TRUE(QueryExecuteUser(*session, QStringLiteral("SELECT 1 FROM SYSCAT.SYSDUMMY1"), Variant::null()).isEmpty());
+    EXPECT_TRUE(
+        QueryExecuteUser(*session, QStringLiteral("SELECT 1 FROM SYSCAT.SYSDUMMY1"), Variant::null()).isEmpty());
     EXPECT_EQ(host->selections, 1);
     EXPECT_EQ(CreateTempTable(*session, zuvo), QString());
     EXPECT_EQ(host->selections, 2);
@@ -179,14 +198,16 @@ TEST_P(QueriesTest, SelectionQueries)
 
 TEST_P(QueriesTest, ZuvoTableRewriteRuns)
 {
-    EXPECT_EQ(RewriteForZuvoTable(QStringLiteral("SELECT D.KAT FROM IPI0.I_DEF D WHERE D.KAT > 1"), QStringLiteral("TEMPO.Z7"),
-                                  QStringLiteral("IPI0.I_DEF")),
-              QStringLiteral("SELECT D.KAT FROM  (SELECT I.* FROM IPI0.I_DEF I, TEMPO.Z7 T  WHERE I.I_ZUVO=T.I_ZUVO) AS D  WHERE D.KAT > 1"));
-    const DataPacket p = rowsOf(QueryExecuteZuvo(*session, QStringLiteral("SELECT D.I_DEF FROM IPI0.I_DEF D ORDER BY D.I_DEF"),
-                                                 Variant(), QStringLiteral("TEMPO.Z7"), QStringLiteral("IPI0.I_DEF")));
+    EXPECT_EQ(RewriteForZuvoTable(QStringLiteral("SELECT D.KAT FROM IPI0.I_DEF D WHERE D.KAT > 1"),
+                                  QStringLiteral("TEMPO.Z7"), QStringLiteral("IPI0.I_DEF")),
+              QStringLiteral("SELECT D.KAT FROM  (SELECT I.* FROM IPI0.I_DEF I, TEMPO.Z7 T  WHERE I.I_ZUVO=T.I_ZUVO) "
+                             "AS D  WHERE D.KAT > 1"));
+    const DataPacket p =
+        rowsOf(QueryExecuteZuvo(*session, QStringLiteral("SELECT D.I_DEF FROM IPI0.I_DEF D ORDER BY D.I_DEF"),
+                                Variant(), QStringLiteral("TEMPO.Z7"), QStringLiteral("IPI0.I_DEF")));
     EXPECT_EQ(p.rows.size(), 2u);
-    EXPECT_THROW(QueryExecuteZuvo(*session, QStringLiteral("SELECT 1"), Variant(), QStringLiteral("TEMPO.Z7 X, IPI0.I_DEF"),
-                                  QStringLiteral("IPI0.I_DEF")),
+    EXPECT_THROW(QueryExecuteZuvo(*session, QStringLiteral("SELECT 1"), Variant(),
+                                  QStringLiteral("TEMPO.Z7 X, IPI0.I_DEF"), QStringLiteral("IPI0.I_DEF")),
                  ESchemaNameError);
 }
 
@@ -196,7 +217,7 @@ TEST_P(QueriesTest, DeleteTempTableDropsOnlyWorkTablesOfTempo)
     EXPECT_FALSE(DeleteTempTable(*session, QStringLiteral("IPI0.Z7")));  // another schema: nothing
     EXPECT_TRUE(TableExists(conn, QStringLiteral("IPI0"), QStringLiteral("Z7")));
     EXPECT_TRUE(TableExists(conn, QStringLiteral("TEMPO"), QStringLiteral("Z7")));
-    EXPECT_FALSE(DeleteTempTable(*session, QStringLiteral("IL_JULY")));   // the shared placeholder stays
+    EXPECT_FALSE(DeleteTempTable(*session, QStringLiteral("IL_JULY")));  // the shared placeholder stays
     EXPECT_FALSE(DeleteTempTable(*session, QStringLiteral("NOT_THERE")));
     EXPECT_FALSE(DeleteTempTable(*session, QStringLiteral("Z7; DROP TABLE IPI0.Z7")));
     EXPECT_TRUE(DeleteTempTable(*session, QStringLiteral("z7")));

@@ -132,7 +132,8 @@ TEST_F(DebugLogTest, WritersOfManyThreadsNeverMixTheirEntries)
     const QList<QByteArray> lines = readAll(path).split('\n');
     ASSERT_EQ(lines.size(), 8 * 200 + 1);  // the last line end leaves an empty tail
     for (int i = 0; i < 8 * 200; ++i)
-        EXPECT_TRUE(QString::fromUtf8(lines[i]).contains(QRegularExpression(QStringLiteral("^поток \\d запись \\d+\\r$"))))
+        EXPECT_TRUE(
+            QString::fromUtf8(lines[i]).contains(QRegularExpression(QStringLiteral("^поток \\d запись \\d+\\r$"))))
             << lines[i].toStdString();
 }
 
@@ -155,11 +156,12 @@ TEST(ReplaceAllText, SearchesAgainFromTheStartAndAlwaysEnds)
         const char* s;
         const char* expected;
     } cases[] = {
-        {"TEMPO.IL_JULY", "SESSION.X", "SELECT * FROM TEMPO.IL_JULY, TEMPO.IL_JULY", "SELECT * FROM SESSION.X, SESSION.X"},
-        {"aa", "a", "aaaa", "a"},             // replacements made anew are replaced too
+        {"TEMPO.IL_JULY", "SESSION.X", "SELECT * FROM TEMPO.IL_JULY, TEMPO.IL_JULY",
+         "SELECT * FROM SESSION.X, SESSION.X"},
+        {"aa", "a", "aaaa", "a"},  // replacements made anew are replaced too
         {"  ", " ", "a      b", "a b"},
         {"ab", "ba", "aab", "baa"},
-        {"a", "ba", "aa", "baba"},            // New holds Old: each original one once
+        {"a", "ba", "aa", "baba"},  // New holds Old: each original one once
         {"x", "xx", "x-x", "xx-xx"},
         {"", "z", "abc", "abc"},
         {"q", "", "", ""},
@@ -175,8 +177,9 @@ TEST(TraceQuery, ValuesAreFilledInByTypeInParameterOrder)
     const QString oldFormat = SqlDateFormat();
     setSqlDateFormat(QStringLiteral("yyyy-mm-dd"));
     const TDateTime date = EncodeDate(2024, 3, 5);
-    const QString sql = QStringLiteral("  SELECT * FROM IPI0.I_ZUVO WHERE NAME = :name AND I_ZUVO = :ID AND OLD = :ID_OLD\r\n"
-                                       "AND K = :k AND D = :d AND X = :x AND N = :n AND U = :u  ");
+    const QString sql =
+        QStringLiteral("  SELECT * FROM IPI0.I_ZUVO WHERE NAME = :name AND I_ZUVO = :ID AND OLD = :ID_OLD\r\n"
+                       "AND K = :k AND D = :d AND X = :x AND N = :n AND U = :u  ");
     const std::vector<TraceParam> params = {
         {QStringLiteral("NAME"), ftWideString, Variant(QStringLiteral("Мост"))},
         {QStringLiteral("id"), ftInteger, Variant(42)},
@@ -198,7 +201,8 @@ TEST_F(DebugLogTest, TraceIsWrittenInMode1WithTheQueryName)
 {
     const DebugLogSettings before = ServerDebugLog().settings();
     ServerDebugLog().setSettings({QStringLiteral("Да"), path, 1000});
-    TraceQueryParams(QStringLiteral("QueryPS"), QStringLiteral("SELECT :A FROM T"), {{QStringLiteral("A"), ftInteger, Variant(1)}});
+    TraceQueryParams(QStringLiteral("QueryPS"), QStringLiteral("SELECT :A FROM T"),
+                     {{QStringLiteral("A"), ftInteger, Variant(1)}});
     ServerDebugLog().setSettings(before);
     EXPECT_EQ(readAll(path), QByteArray("QueryPS: \r\nSELECT 1 FROM T;\r\n"));
 }
@@ -210,10 +214,13 @@ TEST_F(DebugLogTest, QueryIsTracedWithItsNameSqlAndParameters)
     Connection connection;  // the trace needs no open database
     Query query(connection);
     query.setName(QStringLiteral("QueryZuvo"));
-    query.sql() << QStringLiteral("SELECT NAME FROM IPI0.I_ZUVO") << QStringLiteral("WHERE I_ZUVO = :I_ZUVO AND NAME = :NAME");
+    query.sql() << QStringLiteral("SELECT NAME FROM IPI0.I_ZUVO")
+                << QStringLiteral("WHERE I_ZUVO = :I_ZUVO AND NAME = :NAME");
     query.paramByName(QStringLiteral("I_ZUVO")).setDataType(ftInteger).setValue(Variant(17));
     query.paramByName(QStringLiteral("NAME")).setDataType(ftString).setValue(Variant(QStringLiteral("Мост")));
     TraceQueryParams(query);
     ServerDebugLog().setSettings(before);
-    EXPECT_EQ(readAll(path), QStringLiteral("QueryZuvo: \r\nSELECT NAME FROM IPI0.I_ZUVO\r\nWHERE I_ZUVO = 17 AND NAME = 'Мост';\r\n").toUtf8());
+    EXPECT_EQ(readAll(path),
+              QStringLiteral("QueryZuvo: \r\nSELECT NAME FROM IPI0.I_ZUVO\r\nWHERE I_ZUVO = 17 AND NAME = 'Мост';\r\n")
+                  .toUtf8());
 }

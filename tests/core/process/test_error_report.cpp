@@ -17,8 +17,8 @@ using zuvo_test::FakeLineService;
 namespace {
 
 const ServerIdentity kServer{QStringLiteral("3,451"), QStringLiteral("10.0.0.5"), QStringLiteral("zuvo-srv")};
-const ErrorReportUser kUser{QStringLiteral("Иванов Иван Иванович"), QStringLiteral("ivanov"), QStringLiteral("10.1.2.3"),
-                            QStringLiteral("WS-7")};
+const ErrorReportUser kUser{QStringLiteral("Иванов Иван Иванович"), QStringLiteral("ivanov"),
+                            QStringLiteral("10.1.2.3"), QStringLiteral("WS-7")};
 
 MessageServiceEndpoint endpointOf(quint16 port, int readTimeoutMs = 10000)
 {
@@ -28,13 +28,12 @@ MessageServiceEndpoint endpointOf(quint16 port, int readTimeoutMs = 10000)
     return e;
 }
 
-const char* const kClientReport =
-    "Ошибка клиента\r\n"
-    "-------------------------\r\n"
-    "Пользователь: Иванов Иван Иванович (ivanov)\r\n\r\n"
-    "Машина: 10.1.2.3 (WS-7)\r\n\r\n"
-    "Ошибка: Нет связи\r\n\r\n"
-    "Метод: TMainForm.Connect\r\n\r\n";
+const char* const kClientReport = "Ошибка клиента\r\n"
+                                  "-------------------------\r\n"
+                                  "Пользователь: Иванов Иван Иванович (ivanov)\r\n\r\n"
+                                  "Машина: 10.1.2.3 (WS-7)\r\n\r\n"
+                                  "Ошибка: Нет связи\r\n\r\n"
+                                  "Метод: TMainForm.Connect\r\n\r\n";
 
 }  // namespace
 
@@ -46,21 +45,21 @@ TEST(SessionErrors, ServerReportGoesToTheLastErrorAndTheLog)
     const Exception e(QStringLiteral("Таблица не найдена"));
     errors.reportServerError(kServer, kUser, &e, QStringLiteral("QueryExecute"), QStringLiteral("SELECT * FROM X"),
                              [&](const QString& t) { logged << t; });
-    const QString expected = QStringLiteral(
-        "Ошибка сервера приложений (Версия 3,451, IP 10.0.0.5)\r\n"
-        "--------------------------------------\r\n"
-        "Пользователь: Иванов Иван Иванович (ivanov)\r\n\r\n"
-        "Машина: 10.1.2.3 (WS-7)\r\n\r\n"
-        "Ошибка: Таблица не найдена\r\n\r\n"
-        "Метод: QueryExecute\r\n\r\n"
-        "Последний запрос:\r\n"
-        "SELECT * FROM X\r\n");
+    const QString expected = QStringLiteral("Ошибка сервера приложений (Версия 3,451, IP 10.0.0.5)\r\n"
+                                            "--------------------------------------\r\n"
+                                            "Пользователь: Иванов Иван Иванович (ivanov)\r\n\r\n"
+                                            "Машина: 10.1.2.3 (WS-7)\r\n\r\n"
+                                            "Ошибка: Таблица не найдена\r\n\r\n"
+                                            "Метод: QueryExecute\r\n\r\n"
+                                            "Последний запрос:\r\n"
+                                            "SELECT * FROM X\r\n");
     EXPECT_EQ(errors.lastErrorText(), expected);
     EXPECT_EQ(logged, QStringList{expected});
 
     // Without an exception the report only clears the last error.
     logged.clear();
-    errors.reportServerError(kServer, kUser, nullptr, QStringLiteral("X"), QString(), [&](const QString& t) { logged << t; });
+    errors.reportServerError(kServer, kUser, nullptr, QStringLiteral("X"), QString(),
+                             [&](const QString& t) { logged << t; });
     EXPECT_EQ(errors.lastErrorText(), QString());
     EXPECT_TRUE(logged.isEmpty());
 
@@ -77,7 +76,8 @@ TEST(SessionErrors, LastErrorAndAdditionalInfoTexts)
     struct Case {
         const char* set;
         const char* get;
-    } cases[] = {{"a", "a\r\n"}, {"a\r\nb", "a\r\nb\r\n"}, {"a\nb\n", "a\r\nb\r\n"}, {"a\r\rb", "a\r\n\r\nb\r\n"}, {"", ""}};
+    } cases[] = {
+        {"a", "a\r\n"}, {"a\r\nb", "a\r\nb\r\n"}, {"a\nb\n", "a\r\nb\r\n"}, {"a\r\rb", "a\r\n\r\nb\r\n"}, {"", ""}};
     for (const Case& c : cases) {
         errors.setLastError(QString::fromUtf8(c.set));
         EXPECT_EQ(errors.lastErrorText(), QString::fromUtf8(c.get)) << c.set;
@@ -90,8 +90,8 @@ TEST(SessionErrors, ClientReportReachesTheMessageServiceAsOneLine)
 {
     FakeLineService service;
     SessionErrors errors;
-    const QString text = errors.registerClientError(kUser, QStringLiteral("Нет связи"), QStringLiteral("TMainForm.Connect"),
-                                                    endpointOf(service.port()));
+    const QString text = errors.registerClientError(kUser, QStringLiteral("Нет связи"),
+                                                    QStringLiteral("TMainForm.Connect"), endpointOf(service.port()));
     EXPECT_EQ(text, QString::fromUtf8(kClientReport));
     EXPECT_EQ(errors.lastErrorText(), text);
     EXPECT_EQ(service.received(),
@@ -128,15 +128,17 @@ TEST(SessionErrors, EmptyClientMessageSendsNothing)
 TEST(SessionErrors, FailedSendingIsNotedInTheReport)
 {
     SessionErrors errors;
-    const QString refused = errors.registerClientError(kUser, QStringLiteral("Нет связи"), QStringLiteral("TMainForm.Connect"),
-                                                       endpointOf(zuvo_test::closedPort()));
+    const QString refused = errors.registerClientError(
+        kUser, QStringLiteral("Нет связи"), QStringLiteral("TMainForm.Connect"), endpointOf(zuvo_test::closedPort()));
     EXPECT_TRUE(refused.startsWith(QString::fromUtf8(kClientReport)));
-    EXPECT_EQ(refused, QString::fromUtf8(kClientReport) + QStringLiteral("\r\nОшибка отправки сообщения: Connection refused\r\n"));
+    EXPECT_EQ(refused, QString::fromUtf8(kClientReport) +
+                           QStringLiteral("\r\nОшибка отправки сообщения: Connection refused\r\n"));
 
     FakeLineService silent([](const QByteArray&) { return QByteArray(); });
-    const QString timedOut = errors.registerClientError(kUser, QStringLiteral("Нет связи"), QStringLiteral("TMainForm.Connect"),
-                                                        endpointOf(silent.port(), 200));
-    EXPECT_EQ(timedOut, QString::fromUtf8(kClientReport) + QStringLiteral("\r\nОшибка отправки сообщения: Read timed out.\r\n"));
+    const QString timedOut = errors.registerClientError(
+        kUser, QStringLiteral("Нет связи"), QStringLiteral("TMainForm.Connect"), endpointOf(silent.port(), 200));
+    EXPECT_EQ(timedOut,
+              QString::fromUtf8(kClientReport) + QStringLiteral("\r\nОшибка отправки сообщения: Read timed out.\r\n"));
     EXPECT_EQ(silent.lines().size(), 1);
 }
 
@@ -150,17 +152,16 @@ TEST(WindowReports, ServerReportIsSentAndLogged)
 
     FakeLineService service;
     const Exception e(QStringLiteral("Нет доступа к реестру"));
-    const QString text = SendServerErrorReport(kServer, &e, QStringLiteral("TServerForm.FormCreate"), QStringLiteral("-"),
-                                               endpointOf(service.port()));
-    const QString expected = QStringLiteral(
-        "Ошибка сервера приложений (Версия 3,451, IP 10.0.0.5)\r\n"
-        "--------------------------------------\r\n"
-        "Пользователь: сервер приложений ЗУВО\r\n\r\n"
-        "Машина: 10.0.0.5 (zuvo-srv)\r\n\r\n"
-        "Ошибка: Нет доступа к реестру\r\n\r\n"
-        "Метод: TServerForm.FormCreate\r\n\r\n"
-        "Последний запрос / сообщение:\r\n"
-        "-\r\n");
+    const QString text = SendServerErrorReport(kServer, &e, QStringLiteral("TServerForm.FormCreate"),
+                                               QStringLiteral("-"), endpointOf(service.port()));
+    const QString expected = QStringLiteral("Ошибка сервера приложений (Версия 3,451, IP 10.0.0.5)\r\n"
+                                            "--------------------------------------\r\n"
+                                            "Пользователь: сервер приложений ЗУВО\r\n\r\n"
+                                            "Машина: 10.0.0.5 (zuvo-srv)\r\n\r\n"
+                                            "Ошибка: Нет доступа к реестру\r\n\r\n"
+                                            "Метод: TServerForm.FormCreate\r\n\r\n"
+                                            "Последний запрос / сообщение:\r\n"
+                                            "-\r\n");
     EXPECT_EQ(text, expected);
     EXPECT_EQ(service.received(), (MessageServiceLine(expected) + QStringLiteral("\r\n")).toUtf8());
     QFile log(logPath);
@@ -185,12 +186,14 @@ TEST(WindowReports, ApplicationExceptionIsSentButNotLogged)
     ServerDebugLog().setSettings({QStringLiteral("Да"), logPath, 1000});
 
     FakeLineService service;
-    const QString text = ApplicationEventsException(kServer, Exception(QStringLiteral("Сбой")), endpointOf(service.port()));
-    EXPECT_EQ(text, QStringLiteral("Ошибка приложения (Версия 3,451, IP 10.0.0.5)\r\n") + QString(46, QLatin1Char('-')) +
-                        QStringLiteral("\r\nОшибка: Сбой\r\n\r\n"));
+    const QString text =
+        ApplicationEventsException(kServer, Exception(QStringLiteral("Сбой")), endpointOf(service.port()));
+    EXPECT_EQ(text, QStringLiteral("Ошибка приложения (Версия 3,451, IP 10.0.0.5)\r\n") +
+                        QString(46, QLatin1Char('-')) + QStringLiteral("\r\nОшибка: Сбой\r\n\r\n"));
     EXPECT_EQ(service.lines(), QList<QByteArray>{MessageServiceLine(text).toUtf8()});
     EXPECT_FALSE(QFile::exists(logPath));
-    EXPECT_NO_THROW(ApplicationEventsException(kServer, Exception(QStringLiteral("Сбой")), endpointOf(zuvo_test::closedPort())));
+    EXPECT_NO_THROW(
+        ApplicationEventsException(kServer, Exception(QStringLiteral("Сбой")), endpointOf(zuvo_test::closedPort())));
     ServerDebugLog().setSettings(before);
 }
 

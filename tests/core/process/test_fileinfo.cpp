@@ -96,9 +96,8 @@ TEST(FileInfo, VersionFileInTheDataFolder)
     QFile f(home.filePath("server/home/DATA/version.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString exe = GetExeFileName();
-    EXPECT_EQ(QString::fromUtf8(f.readAll()),
-              exe + " " + GetExeVersionText() + " " + GetFileDateText(exe) + " "
-                  + QString::number(GetFileSize64(exe)) + "\r\n");
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), exe + " " + GetExeVersionText() + " " + GetFileDateText(exe) + " " +
+                                                  QString::number(GetFileSize64(exe)) + "\r\n");
 
     // A file named DATA stands in the way: nothing is written and nothing is raised.
     writeFile(home.filePath("DATA"), "not a folder");

@@ -16,16 +16,11 @@ TEST(Locale, NumberFromLocalizationIni)
         const char* content;
         int expected;
     } cases[] = {
-        {"[locale]\nlocale_id=2\n", 2},
-        {"[LOCALE]\nLocale_ID =  2 \n", 2},
-        {"[locale]\nlocale_id=1\n", 1},
-        {"[locale]\nlocale_id=3\n", 1},
-        {"[locale]\nlocale_id=0\n", 1},
-        {"[locale]\nlocale_id=abc\n", 1},
-        {"[locale]\nlocale_id=\n", 1},
-        {"[locale]\nlocale_id=2.0\n", 1},
-        {"[other]\nlocale_id=2\n", 1},
-        {"", 1},
+        {"[locale]\nlocale_id=2\n", 2}, {"[LOCALE]\nLocale_ID =  2 \n", 2},
+        {"[locale]\nlocale_id=1\n", 1}, {"[locale]\nlocale_id=3\n", 1},
+        {"[locale]\nlocale_id=0\n", 1}, {"[locale]\nlocale_id=abc\n", 1},
+        {"[locale]\nlocale_id=\n", 1},  {"[locale]\nlocale_id=2.0\n", 1},
+        {"[other]\nlocale_id=2\n", 1},  {"", 1},
     };
     for (const auto& c : cases) {
         QFile f(path);

@@ -20,7 +20,7 @@ namespace {
 
 class FakeServiceMonitor : public IServiceMonitor {
 public:
-    explicit FakeServiceMonitor(MonitorInterrogation answer = {}) : answer_(std::move(answer)) {}
+    explicit FakeServiceMonitor(MonitorInterrogation answer = {}) : answer_(std::move(answer)) { }
     MonitorInterrogation interrogate(const QString& serviceName) override
     {
         std::unique_lock lock(mutex_);
@@ -148,8 +148,9 @@ TEST(MonitorThread, CreateLogsTheRegisteredMessageNumber)
     auto b = CreateMonitorThread(std::make_shared<FakeServiceMonitor>(), log.fn());
     EXPECT_EQ(a->messageId(), b->messageId());
     EXPECT_GE(a->messageId(), 0xC000);
-    EXPECT_EQ(log.lines(), QStringList(2, QStringLiteral("CreateMonitorThread: зарегистрировано сообщение с ID=%1")
-                                              .arg(a->messageId())));
+    EXPECT_EQ(
+        log.lines(),
+        QStringList(2, QStringLiteral("CreateMonitorThread: зарегистрировано сообщение с ID=%1").arg(a->messageId())));
 }
 
 TEST(ReportZuvoMonitor, EachFailedStepWritesItsLine)
@@ -216,9 +217,15 @@ TEST_F(SystemdMonitorTest, UnitStatesMapToTheSteps)
         QString reason;
     } cases[] = {
         {"LoadState=loaded\\nActiveState=active\\n", 0, {}, Status::Ok, {}},
-        {"LoadState=not-found\\nActiveState=inactive\\n", 0, {}, Status::AccessFailed,
+        {"LoadState=not-found\\nActiveState=inactive\\n",
+         0,
+         {},
+         Status::AccessFailed,
          QStringLiteral("Указанная служба не установлена.")},
-        {"LoadState=masked\\nActiveState=inactive\\n", 0, {}, Status::AccessFailed,
+        {"LoadState=masked\\nActiveState=inactive\\n",
+         0,
+         {},
+         Status::AccessFailed,
          QStringLiteral("Служба недоступна (LoadState=masked).")},
         {"LoadState=loaded\\nActiveState=failed\\n", 0, {}, Status::SendFailed, QStringLiteral("Служба не запущена.")},
         {"", 1, "Failed to connect to bus: Host is down", Status::ManagerFailed,

@@ -26,7 +26,8 @@ TServerInstance entry(const void* instance, const char* last, const char* login,
     return e;
 }
 
-const QString kHeadings = QStringLiteral("Фамилия\r\nИмя\r\nОтчество\r\nЛогин\r\nIP (хост)\r\nВремя входа\r\nПоследняя активность");
+const QString kHeadings =
+    QStringLiteral("Фамилия\r\nИмя\r\nОтчество\r\nЛогин\r\nIP (хост)\r\nВремя входа\r\nПоследняя активность");
 
 }  // namespace
 
@@ -75,8 +76,8 @@ TEST(ServerInstances, EntriesKeepLoginOrderAndRemoveOnlyTheirOwn)
     const auto rows = list.gridRows();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1], (QStringList{QStringLiteral("Петров"), QStringLiteral("Иван"), QStringLiteral("Петрович"),
-                                    QStringLiteral("petrov"), QStringLiteral("10.1.2.3 (WS-7)"), QStringLiteral("5.3.24, 09:07"),
-                                    QStringLiteral("5.3.24, 09:07")}));
+                                    QStringLiteral("petrov"), QStringLiteral("10.1.2.3 (WS-7)"),
+                                    QStringLiteral("5.3.24, 09:07"), QStringLiteral("5.3.24, 09:07")}));
     EXPECT_EQ(rows[2][5], QStringLiteral("25.12.24, 18:30"));
 
     list.remove(&b);
@@ -112,9 +113,10 @@ TEST(ServerInstances, UserListFileHoldsTheGrid)
     list.writeUserList(path);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()),
-              QStringLiteral("2\r\n") + kHeadings +
-                  QStringLiteral("\r\n0\r\n0\r\nПетров\r\nИван\r\nПетрович\r\npetrov\r\n10.1.2.3 (WS-7)\r\n5.3.24, 09:07\r\n"
-                                 "5.3.24, 09:07\r\n0\r\n0"));
+    EXPECT_EQ(
+        QString::fromUtf8(f.readAll()),
+        QStringLiteral("2\r\n") + kHeadings +
+            QStringLiteral("\r\n0\r\n0\r\nПетров\r\nИван\r\nПетрович\r\npetrov\r\n10.1.2.3 (WS-7)\r\n5.3.24, 09:07\r\n"
+                           "5.3.24, 09:07\r\n0\r\n0"));
     EXPECT_THROW(list.writeUserList(dir.path() + QStringLiteral("/no/such/dir/kzusrlst.txt")), Exception);
 }

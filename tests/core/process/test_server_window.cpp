@@ -58,7 +58,8 @@ protected:
     }
     QString iniValue(const char* section, const char* key)
     {
-        return IniFile(ini).readString(QString::fromLatin1(section), QString::fromLatin1(key), QStringLiteral("<none>"));
+        return IniFile(ini).readString(QString::fromLatin1(section), QString::fromLatin1(key),
+                                       QStringLiteral("<none>"));
     }
 
     QTemporaryDir home;
@@ -128,7 +129,8 @@ TEST_F(ServerWindowTest, FirstLoadNormalisesTheRowsAndTheNextSaveWritesThem)
     };
     for (const Case& c : cases) {
         QFile::remove(ini);
-        IniFile(ini).writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromUtf8(c.inFile));
+        IniFile(ini).writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key),
+                                 QString::fromUtf8(c.inFile));
         ServerWindowModel window(options());
         window.create();
         EXPECT_EQ(window.settings().value(c.id), QString::fromUtf8(c.shown)) << c.key << "=" << c.inFile;
@@ -195,7 +197,8 @@ TEST_F(ServerWindowTest, RegistryFlags)
         const char* xuq;
         bool localMode;
         bool xuqEdition;
-    } cases[] = {{"1", "1", true, true}, {"0", "1", false, true}, {"yes", "0", false, false}, {nullptr, nullptr, false, false}};
+    } cases[] = {
+        {"1", "1", true, true}, {"0", "1", false, true}, {"yes", "0", false, false}, {nullptr, nullptr, false, false}};
     for (const Case& c : cases) {
         QFile::remove(registry);
         if (c.local) {
@@ -231,7 +234,8 @@ TEST_F(ServerWindowTest, EveryChangeSavesTheWholeFileAndTellsTheUpdateService)
     EXPECT_EQ(service.connections(), 1);
     const QByteArray sent = service.received();
     EXPECT_TRUE(sent.startsWith("UPD_SET_FTP\t"));
-    EXPECT_TRUE(sent.endsWith("UPD_SET_PERIOD\t30\r\nUPD_SET_PUNITS\t0\r\nSRV_SET_GRIVON\t10.0.0.2\r\nSRV_SET_AGO1\t127.0.0.1\r\n"))
+    EXPECT_TRUE(sent.endsWith(
+        "UPD_SET_PERIOD\t30\r\nUPD_SET_PUNITS\t0\r\nSRV_SET_GRIVON\t10.0.0.2\r\nSRV_SET_AGO1\t127.0.0.1\r\n"))
         << sent.toStdString();
 }
 
@@ -327,8 +331,10 @@ TEST_F(ServerWindowTest, TakenFtpPortIsReportedAndTheWindowStillWorks)
     // The window's report, then the application's.
     const QList<QByteArray> lines = messages.lines();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ERROR_INFO: Ошибка сервера приложений (Версия 3,451, IP ").toUtf8()));
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("\tМетод: TServerForm.FormCreate\t\tПоследний запрос / сообщение:\t-\t").toUtf8()));
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("ERROR_INFO: Ошибка сервера приложений (Версия 3,451, IP ").toUtf8()));
+    EXPECT_TRUE(lines[0].contains(
+        QStringLiteral("\tМетод: TServerForm.FormCreate\t\tПоследний запрос / сообщение:\t-\t").toUtf8()));
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Не удалось запустить FTP-сервер экспорта на порту").toUtf8()));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("ERROR_INFO: Ошибка приложения (Версия 3,451, IP ").toUtf8()));
 }

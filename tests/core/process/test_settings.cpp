@@ -177,10 +177,9 @@ TEST_F(SettingsTest, SwitchesWriteTheirTextsAndKeepTheRest)
     s.setChangeLogEnabled(true);
     s.setDebugLogEnabled(true);
     s.setClientUpdatesLastTime("17.05.2023 10:30:00");
-    EXPECT_EQ(QString::fromUtf8(bytes()),
-              QStringLiteral("; kem3\n[Database]\nName=INFD8301\nChangeLog=Да\n[DebugLog]\n"
-                             "FileName=/var/log/zuvo.txt\nOperate=Да\n\n[ClientUpdates]\n"
-                             "LastTime=17.05.2023 10:30:00\n"));
+    EXPECT_EQ(QString::fromUtf8(bytes()), QStringLiteral("; kem3\n[Database]\nName=INFD8301\nChangeLog=Да\n[DebugLog]\n"
+                                                         "FileName=/var/log/zuvo.txt\nOperate=Да\n\n[ClientUpdates]\n"
+                                                         "LastTime=17.05.2023 10:30:00\n"));
     EXPECT_TRUE(s.changeLogEnabled());
     EXPECT_EQ(s.clientUpdatesLastTime(), "17.05.2023 10:30:00");
     s.setChangeLogEnabled(false);
@@ -242,14 +241,12 @@ TEST(SettingsTable, WindowRowsInOrder)
     for (const SettingDef& d : kem3SettingDefs())
         if (d.list != SettingList::None)
             rows[d.list].append(d.caption);
-    EXPECT_EQ(rows[SettingList::Database],
-              (QStringList{"Имя базы данных", "Логин БД", "Пароль БД", "Провайдер",
-                           "Адрес источника данных (MS)", "Способ аутентификации"}));
+    EXPECT_EQ(rows[SettingList::Database], (QStringList{"Имя базы данных", "Логин БД", "Пароль БД", "Провайдер",
+                                                        "Адрес источника данных (MS)", "Способ аутентификации"}));
     EXPECT_EQ(rows[SettingList::Servers], (QStringList{"Сервер АГО-1", "Grivon Server"}));
     EXPECT_EQ(rows[SettingList::Updates],
               (QStringList{"Адрес для ЗУВО", "Адрес для АС Кормет", "Адрес для Сарвина",
-                           "Период проверки обновлений серверов, мин",
-                           "Режим проверки обновлений клиентов"}));
+                           "Период проверки обновлений серверов, мин", "Режим проверки обновлений клиентов"}));
     EXPECT_EQ(rows[SettingList::Logs],
               (QStringList{"Вести журнал изменений данных ЗУВО", "Вести журнал отладки ПО ЗУВО",
                            "Имя файла и путь журнала отладки", "Максимальный размер файла журнала, кб"}));

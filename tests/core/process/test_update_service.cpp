@@ -38,17 +38,21 @@ TEST(UpdateServiceCommands, LinesFollowTheRowsAsTheyAre)
           QStringLiteral("UPD_SET_PUNITS\t0"), QStringLiteral("SRV_SET_GRIVON\t10.0.0.2"),
           QStringLiteral("SRV_SET_AGO1\t10.0.0.3")}},
         // Blank rows send nothing; the period is not an integer; the units always go.
-        {{QStringLiteral("   "), QStringLiteral("abc"), QStringLiteral(" "), QString()}, {QStringLiteral("UPD_SET_PUNITS\t0")}},
+        {{QStringLiteral("   "), QStringLiteral("abc"), QStringLiteral(" "), QString()},
+         {QStringLiteral("UPD_SET_PUNITS\t0")}},
         // The address is sent untrimmed; a negative period unchanged; blanks removed
         // from the server addresses.
-        {{QStringLiteral(" ftp://h/ "), QStringLiteral("-5"), QStringLiteral("  10.0.0.2  "), QStringLiteral("10. 0.0.3")},
-         {QStringLiteral("UPD_SET_FTP\t ftp://h/ "), QStringLiteral("UPD_SET_PERIOD\t-5"), QStringLiteral("UPD_SET_PUNITS\t0"),
-          QStringLiteral("SRV_SET_GRIVON\t10.0.0.2"), QStringLiteral("SRV_SET_AGO1\t10.0.0.3")}},
+        {{QStringLiteral(" ftp://h/ "), QStringLiteral("-5"), QStringLiteral("  10.0.0.2  "),
+          QStringLiteral("10. 0.0.3")},
+         {QStringLiteral("UPD_SET_FTP\t ftp://h/ "), QStringLiteral("UPD_SET_PERIOD\t-5"),
+          QStringLiteral("UPD_SET_PUNITS\t0"), QStringLiteral("SRV_SET_GRIVON\t10.0.0.2"),
+          QStringLiteral("SRV_SET_AGO1\t10.0.0.3")}},
         // A period with blanks, a sign other than "-" or beyond 32 bits is not an integer.
         {{QString(), QStringLiteral(" 30"), QString(), QString()}, {QStringLiteral("UPD_SET_PUNITS\t0")}},
         {{QString(), QStringLiteral("+30"), QString(), QString()}, {QStringLiteral("UPD_SET_PUNITS\t0")}},
         {{QString(), QStringLiteral("99999999999"), QString(), QString()}, {QStringLiteral("UPD_SET_PUNITS\t0")}},
-        {{QString(), QStringLiteral("007"), QString(), QString()}, {QStringLiteral("UPD_SET_PERIOD\t7"), QStringLiteral("UPD_SET_PUNITS\t0")}},
+        {{QString(), QStringLiteral("007"), QString(), QString()},
+         {QStringLiteral("UPD_SET_PERIOD\t7"), QStringLiteral("UPD_SET_PUNITS\t0")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UpdateServiceCommands(c.rows), c.lines) << c.rows.serverUpdatePeriod.toStdString();

@@ -33,12 +33,9 @@ QString canonical(const Variant& v)
     if (v.isByteArray())
         return QString::fromLatin1(v.toBytes().toHex());
     switch (v.vtype()) {
-    case varDate:
-        return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), v.toDate());
-    case varOleStr:
-        return u'\'' + v.toString() + u'\'';
-    default:
-        return QString::number(v.toDouble(), 'g', 12);
+    case varDate: return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), v.toDate());
+    case varOleStr: return u'\'' + v.toString() + u'\'';
+    default: return QString::number(v.toDouble(), 'g', 12);
     }
 }
 
@@ -93,7 +90,7 @@ int scalar(Connection& c, const QString& sql)
     return v;
 }
 
-class DemoDataTest : public ::testing::TestWithParam<DbEngine> {};
+class DemoDataTest : public ::testing::TestWithParam<DbEngine> { };
 
 TEST_P(DemoDataTest, FillsEveryKindWithVersionsAndTracks)
 {
@@ -121,7 +118,8 @@ TEST_P(DemoDataTest, FillsEveryKindWithVersionsAndTracks)
               0);
     EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE DATE_ND >= DATE_KD"), 0);
     // Ids are the railway's code times 100000 plus the number.
-    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE I_ZUVO <> DOR_KOD * 100000 + CAST(N_ZUVO AS INTEGER)"), 0);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE I_ZUVO <> DOR_KOD * 100000 + CAST(N_ZUVO AS INTEGER)"),
+              0);
     // Every structure kind of every element-tree template is there.
     Query kinds(c);
     kinds.setSql("SELECT DISTINCT C_ZUVO FROM IPI0.I_ZUVO");

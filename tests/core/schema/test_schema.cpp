@@ -47,15 +47,15 @@ TEST(SchemaScripts, EveryScriptIsCompiledInAndParses)
 // Every table the login, users, sessions, change log, preferences, selections and
 // data requests read.
 const char* const kRequiredTables[] = {
-    "IPI0.S_NAMES",    "IPI0.I_ZUVO",       "IPI0.S_ZUVO",      "IPI0.I_USERS",     "IPI0.S_LEVEL",
-    "IPI0.S_STATUS",   "IPI0.I_DESKTOP",    "IPI0.I_USER_EXT",  "IPI0.I_SESSIONS",  "IPI0.I_EVENTS",
-    "IPI0.I_CHANGE_LOG", "IPI0.I_CHANGE_DATA", "IPI0.I_TABLES", "IPI0.I_FIELDS",    "IPI0.I_PREF_OTHER",
-    "IPI0.I_DEF",      "IPI0.I_STEPR",      "IPI0.S_STEPR",     "IPI0.I_QUAL",      "IPI0.S_QUAL",
-    "IPI0.I_MOSTTR",   "IPI0.I_PUT_ZUVO",   "IPI0.I_MVOD",      "IPI0.I_ZUVO_BAL",  "IC00.DOR",
-    "IC00.H_PRED",     "IC00.H_VERTSV_MPS", "IC00.H_DIC_OBJECTS", "IC01.PH_PRED",   "TEMPO.IL_JULY",
+    "IPI0.S_NAMES",      "IPI0.I_ZUVO",        "IPI0.S_ZUVO",        "IPI0.I_USERS",    "IPI0.S_LEVEL",
+    "IPI0.S_STATUS",     "IPI0.I_DESKTOP",     "IPI0.I_USER_EXT",    "IPI0.I_SESSIONS", "IPI0.I_EVENTS",
+    "IPI0.I_CHANGE_LOG", "IPI0.I_CHANGE_DATA", "IPI0.I_TABLES",      "IPI0.I_FIELDS",   "IPI0.I_PREF_OTHER",
+    "IPI0.I_DEF",        "IPI0.I_STEPR",       "IPI0.S_STEPR",       "IPI0.I_QUAL",     "IPI0.S_QUAL",
+    "IPI0.I_MOSTTR",     "IPI0.I_PUT_ZUVO",    "IPI0.I_MVOD",        "IPI0.I_ZUVO_BAL", "IC00.DOR",
+    "IC00.H_PRED",       "IC00.H_VERTSV_MPS",  "IC00.H_DIC_OBJECTS", "IC01.PH_PRED",    "TEMPO.IL_JULY",
 };
 
-class SchemaInstallTest : public ::testing::TestWithParam<DbEngine> {};
+class SchemaInstallTest : public ::testing::TestWithParam<DbEngine> { };
 
 int count(Connection& c, const QString& sql)
 {
@@ -148,7 +148,8 @@ TEST_P(SchemaInstallTest, CascadingKeysAreInTheCatalogue)
     db.connection.execute("INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, C_ZUVO, DATE_ND, DATE_KD) "
                           "VALUES (100001, ?, 10, '2000-01-01', '9999-12-31')",
                           {Variant::fromBytes(key)});
-    db.connection.execute("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF) VALUES (100001, ?, 1)", {Variant::fromBytes(key)});
+    db.connection.execute("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF) VALUES (100001, ?, 1)",
+                          {Variant::fromBytes(key)});
     db.connection.execute("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N) VALUES (100001, ?, 1, 1)",
                           {Variant::fromBytes(key)});
     db.connection.execute("DELETE FROM IPI0.I_ZUVO WHERE I_ZUVO = 100001");
@@ -171,7 +172,8 @@ TEST_P(SchemaInstallTest, ChangeLogKnowsTheTablesAndTheirKeys)
     EXPECT_EQ(key, (QStringList{"I_ZUVO", "H_I_ZUVO", "I_DEF"}));
     // The log's own tables and the working rows of users are not logged.
     for (const char* t : {"I_EVENTS", "I_CHANGE_LOG", "I_USER_EXT", "I_DESKTOP", "I_SESSIONS"})
-        EXPECT_EQ(count(db.connection, QString("SELECT COUNT(*) FROM IPI0.I_TABLES WHERE TAB_NAME = '%1'").arg(t)), 0) << t;
+        EXPECT_EQ(count(db.connection, QString("SELECT COUNT(*) FROM IPI0.I_TABLES WHERE TAB_NAME = '%1'").arg(t)), 0)
+            << t;
     EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_TABLES WHERE TAB_NAME = 'I_ZUVO'"), 1);
 }
 

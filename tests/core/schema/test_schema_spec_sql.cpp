@@ -32,7 +32,7 @@ struct SpecCase {
 class Host : public QueryHookHost {
 public:
     TDateTime queryDate() override { return EncodeDate(2024, 6, 1); }
-    void setLastSqlInfo(const QString&) override {}
+    void setLastSqlInfo(const QString&) override { }
 };
 
 QString canonical(const Variant& v)
@@ -42,12 +42,9 @@ QString canonical(const Variant& v)
     if (v.isByteArray())
         return QString::fromLatin1(v.toBytes().toHex());
     switch (v.vtype()) {
-    case varDate:
-        return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), v.toDate());
-    case varOleStr:
-        return v.toString();
-    default:
-        return QString::number(v.toDouble(), 'g', 12);
+    case varDate: return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), v.toDate());
+    case varOleStr: return v.toString();
+    default: return QString::number(v.toDouble(), 'g', 12);
     }
 }
 
@@ -136,7 +133,8 @@ std::vector<SpecCase> cases()
          {"100"}},
         {"local login: railway of an enterprise",
          {},
-         {"SELECT DOR_KOD FROM IC01.PH_PRED  WHERE PRED_ID=17002 AND DATE_ND <= CURRENT DATE AND DATE_KD > CURRENT DATE",
+         {"SELECT DOR_KOD FROM IC01.PH_PRED  WHERE PRED_ID=17002 AND DATE_ND <= CURRENT DATE AND DATE_KD > CURRENT "
+          "DATE",
           {}},
          false,
          {"17"}},
@@ -180,7 +178,8 @@ std::vector<SpecCase> cases()
          {{"DECLARE GLOBAL TEMPORARY TABLE I_ZUVO_BAL1  (I_ZUVO INTEGER NOT NULL, KS_1991 NUMERIC(6, 3), KM_1991 "
            "NUMERIC(6, 3), QS_1991 INTEGER, QM_1991 INTEGER, KS_2003 NUMERIC(6, 3), KM_2003 NUMERIC(6, 3), QS_2003 "
            "INTEGER, QM_2003 INTEGER, KBS NUMERIC(6, 3), KBM NUMERIC(6, 3), KDS INTEGER, KDM INTEGER, KGS INTEGER, KGM "
-           "INTEGER, KRS NUMERIC(6, 3), KRM NUMERIC(6, 3), DEF3  INTEGER, DEF3m INTEGER, H_I_ZUVO CHAR(13) FOR BIT DATA "
+           "INTEGER, KRS NUMERIC(6, 3), KRM NUMERIC(6, 3), DEF3  INTEGER, DEF3m INTEGER, H_I_ZUVO CHAR(13) FOR BIT "
+           "DATA "
            "NOT NULL) ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS  WITH REPLACE",
            {}},
           {"INSERT INTO SESSION.I_ZUVO_BAL1  (I_ZUVO, H_I_ZUVO) VALUES (:I_ZUVO, :H_I_ZUVO)",
@@ -189,7 +188,8 @@ std::vector<SpecCase> cases()
          false,
          {"1"}},
         {"defect-history session table, definition only",
-         {{"DECLARE GLOBAL TEMPORARY TABLE I_DEF_H1 AS (SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, D.C_DEF, D.C_ELEM, D.N_EL, "
+         {{"DECLARE GLOBAL TEMPORARY TABLE I_DEF_H1 AS (SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, D.C_DEF, D.C_ELEM, "
+           "D.N_EL, "
            "D.N_PUT, D.KAT, D.B_OTS, D.D_OTS, D.G_OTS, D.R_OTS, D.PRZ FROM IPI0.I_DEF D, IPI0.I_MOSTTR M WHERE "
            "D.I_ZUVO = M.I_ZUVO AND D.H_I_ZUVO = M.H_I_ZUVO AND D.D_OBNAR <= CURRENT_DATE) DEFINITION ONLY ON COMMIT "
            "PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE",
@@ -247,7 +247,8 @@ std::vector<SpecCase> cases()
            "IP_ADDRESS) VALUES(1, 1, '2024-06-01 10:11:12', NULL, 4242, 'host', '10.0.0.1')",
            {}},
           {"UPDATE IPI0.I_SESSIONS SET USER_LOGOUT='2024-06-01 18:00:00' WHERE SESSION_ID=1", {}}},
-         {"SELECT MAX(SESSION_ID), MIN(USER_LOGIN), MIN(USER_LOGOUT) FROM IPI0.I_SESSIONS WHERE APPLICATION_ID=:THREAD_ID",
+         {"SELECT MAX(SESSION_ID), MIN(USER_LOGIN), MIN(USER_LOGOUT) FROM IPI0.I_SESSIONS WHERE "
+          "APPLICATION_ID=:THREAD_ID",
           {{"THREAD_ID", Variant(4242)}}},
          false,
          {"1 | 2024-06-01 10:11:12.000 | 2024-06-01 18:00:00.000"}},
@@ -266,7 +267,8 @@ std::vector<SpecCase> cases()
            "-4242, null)",
            {}},
           {"UPDATE IPI0.I_CHANGE_LOG SET C_CHANGE = :C_CHANGE, PK_VALUES = :PK_VALUES WHERE CHANGE_ID = :CHANGE_ID",
-           {{"C_CHANGE", Variant(20)}, {"PK_VALUES", Variant(QString(QChar(2)) + "12" + QChar(2) + "AB")},
+           {{"C_CHANGE", Variant(20)},
+            {"PK_VALUES", Variant(QString(QChar(2)) + "12" + QChar(2) + "AB")},
             {"CHANGE_ID", Variant(1)}}}},
          {"SELECT MAX(CHANGE_ID) FROM IPI0.I_CHANGE_LOG WHERE C_CHANGE = :THREAD_ID", {{"THREAD_ID", Variant(-4242)}}},
          false,
@@ -331,7 +333,8 @@ std::vector<SpecCase> cases()
          {{"INSERT INTO IPI0.I_PREF_OTHER (ZAPUSH, USER_ID, PREF_ID) VALUES (1.50000000000000E+000, 1, 270) ", {}},
           {"INSERT INTO IPI0.I_PREF_OTHER (ZAPUSH, USER_ID, PREF_ID) VALUES (7, 1, 271) ", {}},
           {"UPDATE IPI0.I_PREF_OTHER SET ZAPUSH = 2.25000000000000E+000 WHERE USER_ID = 1 AND PREF_ID = 270", {}}},
-         {"SELECT PREF_ID, ZAPUSH, INT(ZAPUSH) FROM IPI0.I_PREF_OTHER WHERE USER_ID = 1 AND (PREF_ID BETWEEN 270 AND 271) "
+         {"SELECT PREF_ID, ZAPUSH, INT(ZAPUSH) FROM IPI0.I_PREF_OTHER WHERE USER_ID = 1 AND (PREF_ID BETWEEN 270 AND "
+          "271) "
           "ORDER BY PREF_ID",
           {}},
          false,
@@ -385,7 +388,8 @@ std::vector<SpecCase> cases()
          {"1 | 0 | admin | 10 | Управление дороги | 30 | Администратор | 2024-06-01 10:11:12.000"}},
         {"nulls sort after values",
          {},
-         {"SELECT GOD_END FROM IPI0.I_ZUVO WHERE DATE_KD = '31.12.9999' ORDER BY GOD_END DESC, I_ZUVO FETCH FIRST 1 ROWS "
+         {"SELECT GOD_END FROM IPI0.I_ZUVO WHERE DATE_KD = '31.12.9999' ORDER BY GOD_END DESC, I_ZUVO FETCH FIRST 1 "
+          "ROWS "
           "ONLY",
           {}},
          false,

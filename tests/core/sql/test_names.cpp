@@ -40,11 +40,7 @@ TEST(Names, SchemaPrefixOf)
         const char* name;
         const char* prefix;
     } cases[] = {
-        {"I_DEF", ""},
-        {"IPI0.I_DEF", "IPI0."},
-        {"DATA.DBF", ""},
-        {"A.B.C", "A."},
-        {"SESSION.I_DEF_H12", "SESSION."},
+        {"I_DEF", ""}, {"IPI0.I_DEF", "IPI0."}, {"DATA.DBF", ""}, {"A.B.C", "A."}, {"SESSION.I_DEF_H12", "SESSION."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SchemaPrefixOf(c.name), c.prefix) << c.name;
@@ -56,13 +52,8 @@ TEST(Names, StripTrailingDigits)
         const char* s;
         const char* expected;
     } cases[] = {
-        {"Provider123", "Provider"},
-        {"Provider", "Provider"},
-        {"123", ""},
-        {"", ""},
-        {"A1B2", "A1B"},
-        {"Запрос7", "Запрос"},
-        {"I_DEF_H 12", "I_DEF_H "},
+        {"Provider123", "Provider"}, {"Provider", "Provider"},   {"123", ""}, {"", ""}, {"A1B2", "A1B"},
+        {"Запрос7", "Запрос"},       {"I_DEF_H 12", "I_DEF_H "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StripTrailingDigits(QString::fromUtf8(c.s)), QString::fromUtf8(c.expected)) << c.s;

@@ -24,16 +24,16 @@ TEST(ParamTypeForVariantType, TestsTheTypeWordBitByBitInOrder)
         {varArray | varUInt64, ftBytes, false},
         {varArray | varVariant, ftBlob, false},
         {varArray | varInteger, ftBlob, false},
-        {0x100, ftString, false},                  // 8-bit string variant
+        {0x100, ftString, false},  // 8-bit string variant
         {varOleStr, ftString, false},
         {varBoolean, ftString, false},
         {varError, ftString, false},
         {varDispatch, ftString, false},
         {varUnknown, ftString, false},
-        {14, ftString, false},                     // decimal
+        {14, ftString, false},  // decimal
         {varDate, ftDateTime, true},
         {varDouble, ftFloat, false},
-        {varUInt64, ftFloat, false},               // 0x15 holds mask 0x05
+        {varUInt64, ftFloat, false},  // 0x15 holds mask 0x05
         {varInteger, ftInteger, false},
         {varLongWord, ftInteger, false},
         {varEmpty, ftUnknown, false},
@@ -139,17 +139,18 @@ TEST_F(ParamsTest, PairArraysFillParametersInOrder)
     struct Case {
         const char* name;
         Variant pairs;
-        std::vector<Variant> expected;     // values of the three parameters
+        std::vector<Variant> expected;  // values of the three parameters
         std::vector<FieldType> types;
     };
     const QByteArray key(13, '\x07');
     const std::vector<Case> cases = {
-        {"two pairs", Variant::arrayOf({Variant(int(ftInteger)), Variant(5), Variant(int(ftString)), Variant("x")}),
+        {"two pairs",
+         Variant::arrayOf({Variant(int(ftInteger)), Variant(5), Variant(int(ftString)), Variant("x")}),
          {Variant(5), Variant("x"), Variant()},
          {ftInteger, ftString, ftUnknown}},
         {"more pairs than parameters stop at the last",
-         Variant::arrayOf({Variant(3), Variant(1), Variant(3), Variant(2), Variant(3), Variant(3), Variant(3),
-                           Variant(4)}),
+         Variant::arrayOf(
+             {Variant(3), Variant(1), Variant(3), Variant(2), Variant(3), Variant(3), Variant(3), Variant(4)}),
          {Variant(1), Variant(2), Variant(3)},
          {ftInteger, ftInteger, ftInteger}},
         {"odd length ignores the last element",
@@ -160,7 +161,9 @@ TEST_F(ParamsTest, PairArraysFillParametersInOrder)
          Variant::arrayOf({Variant(int(ftBytes)), Variant::null(), Variant(int(ftBytes)), Variant::fromBytes(key)}),
          {Variant(), Variant::fromBytes(key), Variant()},
          {ftBytes, ftBytes, ftUnknown}},
-        {"not an array applies nothing", Variant(5), {Variant(), Variant(), Variant()},
+        {"not an array applies nothing",
+         Variant(5),
+         {Variant(), Variant(), Variant()},
          {ftUnknown, ftUnknown, ftUnknown}},
     };
     FakeHost host;

@@ -17,7 +17,7 @@ namespace {
 
 class RecordingHost : public QueryHookHost {
 public:
-    explicit RecordingHost(TDateTime d) : date(d) {}
+    explicit RecordingHost(TDateTime d) : date(d) { }
     TDateTime queryDate() override { return date; }
     void setLastSqlInfo(const QString& info) override { lastSql = info; }
     void traceQuery(Query& q) override { traced.append(q.name()); }
@@ -121,7 +121,8 @@ TEST_F(QueryPrepTest, TranslationRestoresParametersByIndex)
     q.paramByName("A").setAsInteger(1);
     q.paramByName("CURR_DATE").setAsDate(EncodeDate(2001, 2, 3));
     TranslateSqlDialect(q);
-    EXPECT_EQ(q.sqlText().trimmed(), "SELECT * FROM #T WHERE A = :A AND D <= CONVERT(DATETIME, :FCURR_DATE) AND B = :B");
+    EXPECT_EQ(q.sqlText().trimmed(),
+              "SELECT * FROM #T WHERE A = :A AND D <= CONVERT(DATETIME, :FCURR_DATE) AND B = :B");
     ASSERT_EQ(q.params().count(), 3);
     EXPECT_EQ(q.param(0).value(), Variant(1));
     EXPECT_EQ(q.param(1).name(), "FCURR_DATE");
@@ -215,7 +216,7 @@ TEST(InterfaceOperations, RegionalTextsAndChangesOK)
     EXPECT_TRUE(ChangesOK(Variant::null(), "anything", "IPI0.I_ZUVO"));
 }
 
-class Db2StringModeTest : public ::testing::TestWithParam<DbEngine> {};
+class Db2StringModeTest : public ::testing::TestWithParam<DbEngine> { };
 
 TEST_P(Db2StringModeTest, PassesOnTheSchemaAndReattachesTheHook)
 {

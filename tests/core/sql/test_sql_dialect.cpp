@@ -13,14 +13,13 @@ struct TranslateCase {
 
 const TranslateCase kTranslateCases[] = {
     {"concatenation, length and current date parameter",
-     "SELECT N_ZUVO || ' ' || T_PR, LENGTH(N_ZUVO) FROM IPI0.I_ZUVO WHERE DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE",
+     "SELECT N_ZUVO || ' ' || T_PR, LENGTH(N_ZUVO) FROM IPI0.I_ZUVO WHERE DATE_ND <= :CURR_DATE AND DATE_KD > "
+     ":CURR_DATE",
      "SELECT N_ZUVO + ' ' + T_PR, LEN(N_ZUVO) FROM IPI0.I_ZUVO WHERE DATE_ND <= CONVERT(DATETIME, :FCURR_DATE) AND "
      "DATE_KD > CONVERT(DATETIME, :FCURR_DATE)"},
-    {"both spellings of the current date",
-     "SELECT CURRENT_DATE, current date, Current Date FROM X",
+    {"both spellings of the current date", "SELECT CURRENT_DATE, current date, Current Date FROM X",
      "SELECT CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM X"},
-    {"no regard for quotes or word boundaries",
-     "SELECT WLENGTH, 'current date' FROM T",
+    {"no regard for quotes or word boundaries", "SELECT WLENGTH, 'current date' FROM T",
      "SELECT WLEN, 'CURRENT_TIMESTAMP' FROM T"},
     {"substr, ucase and int", "SELECT SUBSTR(A, 1, 2), UCASE(B), INT(C), x int(d) FROM T",
      "SELECT SUBSTRING(A, 1, 2), UPPER(B), CONVERT(INTEGER, C), x CONVERT(INTEGER, d) FROM T"},
@@ -38,7 +37,7 @@ const TranslateCase kTranslateCases[] = {
     {"text without DB2 constructs is unchanged", "SELECT A, B FROM T WHERE C = :C", "SELECT A, B FROM T WHERE C = :C"},
 };
 
-class TranslateSqlDialectTest : public ::testing::TestWithParam<TranslateCase> {};
+class TranslateSqlDialectTest : public ::testing::TestWithParam<TranslateCase> { };
 
 TEST_P(TranslateSqlDialectTest, RewritesAsTheSystemDoes)
 {
@@ -66,12 +65,8 @@ TEST(BlankClosingParenthesis, FindsTheParenthesisThatClosesTheOuterLevel)
         int pos;
     };
     const Case cases[] = {
-        {"a(b)c)d", 0, "a(b)c d", 5},
-        {"x)", 0, "x ", 1},
-        {"(((", 0, "(((", -1},
-        {"(a))b)", 1, "(a )b)", 2},
-        {"x(a)(b))c", 1, "x(a)(b) c", 7},
-        {"", 0, "", -1},
+        {"a(b)c)d", 0, "a(b)c d", 5},     {"x)", 0, "x ", 1}, {"(((", 0, "(((", -1}, {"(a))b)", 1, "(a )b)", 2},
+        {"x(a)(b))c", 1, "x(a)(b) c", 7}, {"", 0, "", -1},
     };
     for (const Case& c : cases) {
         QString t = QString::fromLatin1(c.text);
@@ -83,9 +78,8 @@ TEST(BlankClosingParenthesis, FindsTheParenthesisThatClosesTheOuterLevel)
 TEST(LiteralChecks, IntegerLiteral)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"", false},  {"0", true},    {"123", true},  {"-5", true},  {"-", true},
-        {"5-", false}, {"1-2", false}, {"--1", false}, {"1.5", false}, {" 1", false},
-        {"+1", false}, {"1e3", false},
+        {"", false},    {"0", true},    {"123", true},  {"-5", true},  {"-", true},   {"5-", false},
+        {"1-2", false}, {"--1", false}, {"1.5", false}, {" 1", false}, {"+1", false}, {"1e3", false},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(IsIntegerLiteral(QString::fromLatin1(text)), expected) << text;

@@ -26,8 +26,12 @@ TEST(GetDelimitedToken, PiecesFollowedByTheDelimiter)
         int n;
         const char* token;
     } cases[] = {
-        {"SELECT A FROM T", 1, "SELECT"}, {"  A   B  ", 1, "A"}, {"A B C", 2, "B"},
-        {"A B C", 3, ""},                 {"ABC", 1, ""},       {"", 1, ""},
+        {"SELECT A FROM T", 1, "SELECT"},
+        {"  A   B  ", 1, "A"},
+        {"A B C", 2, "B"},
+        {"A B C", 3, ""},
+        {"ABC", 1, ""},
+        {"", 1, ""},
         {"A B", 0, ""},
     };
     for (const auto& c : cases)
@@ -66,7 +70,8 @@ TEST(ListHelpers, UniqueTextsLineBreaksAndArrays)
     EXPECT_FALSE(VarArraysEqual(Variant::fromBytes("abc"), Variant::fromBytes("abd")));
     EXPECT_FALSE(VarArraysEqual(Variant::fromBytes("abc"), Variant::fromBytes("ab")));
     EXPECT_FALSE(VarArraysEqual(Variant("abc"), Variant("abc")));
-    EXPECT_TRUE(VarArraysEqual(Variant::arrayOf({Variant(1), Variant("x")}), Variant::arrayOf({Variant(1), Variant("x")})));
+    EXPECT_TRUE(
+        VarArraysEqual(Variant::arrayOf({Variant(1), Variant("x")}), Variant::arrayOf({Variant(1), Variant("x")})));
 }
 
 TEST(PutIntegerGrowing, GrowsByFiftyBeyondTheEnd)
@@ -84,7 +89,8 @@ TEST(TQueryRecord, FinishRemovesTrailingCommasAndTheLastConjunction)
 {
     TQueryRecord r(true);
     EXPECT_EQ(r.Select, QStringList{"SELECT DISTINCT"});
-    r.Select << " A.X," << " B.Y,";
+    r.Select << " A.X,"
+             << " B.Y,";
     r.From << " IPI0.I_ZUVO A,";
     r.Where << " A.I = B.I AND";
     r.OrderBy << " 1,";
@@ -168,7 +174,7 @@ TEST(LocalHost, NameAndAddress)
     }
 }
 
-class StructureArrayTest : public ::testing::TestWithParam<DbEngine> {};
+class StructureArrayTest : public ::testing::TestWithParam<DbEngine> { };
 
 TEST_P(StructureArrayTest, RowsOfIdAndVersionKey)
 {

@@ -110,16 +110,15 @@ TEST(GrivonUserInfo, RolesDecideLevelRailwayAndStatus)
         int statusId;
         int extra;
     } cases[] = {
-        {4711, 12, 99, "2;0;x", 10, "*", 10, -1},   // 4711: all railways whatever the directory says
-        {4712, 12, 99, "3;0;x", 10, "12", 20, -1},
-        {4713, 0, 99, "1;0;x", 10, "*", 30, -1},    // railway 0: all railways
-        {4714, 7, 99, "", 99, "7", 10, -1},          // no rights: the lowest status
+        {4711, 12, 99, "2;0;x", 10, "*", 10, -1},  // 4711: all railways whatever the directory says
+        {4712, 12, 99, "3;0;x", 10, "12", 20, -1}, {4713, 0, 99, "1;0;x", 10, "*", 30, -1},  // railway 0: all railways
+        {4714, 7, 99, "", 99, "7", 10, -1},  // no rights: the lowest status
         {4715, 7, 99, "9;0;x", 99, "7", 10, 555},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.role);
-        const Variant arr = Variant::arrayOf({c.railway, c.level, c.rights, "", 5, "Л", "И", "О", "", "", 0, "555",
-                                              0, QString::number(c.role)});
+        const Variant arr = Variant::arrayOf(
+            {c.railway, c.level, c.rights, "", 5, "Л", "И", "О", "", "", 0, "555", 0, QString::number(c.role)});
         const GrivonUserInfo g = GrivonUserInfo::fromVariant(arr);
         EXPECT_EQ(g.levelId(), c.levelId);
         EXPECT_EQ(g.railwayCode(), QString::fromUtf8(c.railwayCode));

@@ -30,7 +30,10 @@ void DbTest::SetUp()
     conn.open(db->params());
 }
 
-void DbTest::TearDown() { conn.close(); }
+void DbTest::TearDown()
+{
+    conn.close();
+}
 
 void DbTest::exec(const QString& sql)
 {

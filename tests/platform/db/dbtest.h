@@ -11,8 +11,14 @@
 
 #include <memory>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const Variant& v, std::ostream* os) { *os << v.debugText().toStdString(); }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const Variant& v, std::ostream* os)
+{
+    *os << v.debugText().toStdString();
+}
 
 // The connection parameters of a fresh, empty database on the engine.
 class TestDatabase {
@@ -48,5 +54,6 @@ protected:
 
 std::string engineParamName(const ::testing::TestParamInfo<DbEngine>& info);
 
-#define ZUVO_DB_TEST_P(Fixture) \
-    INSTANTIATE_TEST_SUITE_P(Engines, Fixture, ::testing::Values(DbEngine::SQLite, DbEngine::PostgreSQL), engineParamName)
+#define ZUVO_DB_TEST_P(Fixture)                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Engines, Fixture, ::testing::Values(DbEngine::SQLite, DbEngine::PostgreSQL),              \
+                             engineParamName)

@@ -115,8 +115,7 @@ TEST_P(ConnectionTest, NothingIsHalfAppliedInsideATransaction)
     conn.beginTransaction();
     exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'kept')");
     // One statement that fails on its third row adds none of its rows...
-    EXPECT_THROW(conn.execute("INSERT INTO IPI0.I_EVENTS VALUES (2, 'x'), (3, 'y'), (1, 'duplicate')"),
-                 EDatabaseError);
+    EXPECT_THROW(conn.execute("INSERT INTO IPI0.I_EVENTS VALUES (2, 'x'), (3, 'y'), (1, 'duplicate')"), EDatabaseError);
     // ...and the transaction goes on, as DB2's does.
     EXPECT_TRUE(conn.inTransaction());
     EXPECT_EQ(count(), 1);
@@ -255,7 +254,8 @@ TEST(ConnectionLost, PostgreSQLServerSideTerminationIsReported)
         c.execute("INSERT INTO IPI0.T VALUES (1)");
         FAIL() << "a statement on a terminated connection succeeded";
     } catch (const EDatabaseConnectionLost& e) {
-        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Соединение с базой данных потеряно"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Соединение с базой данных потеряно")))
+            << e.message().toStdString();
     }
     EXPECT_FALSE(c.isOpen());
     EXPECT_FALSE(c.inTransaction());

@@ -74,10 +74,10 @@ TEST(Dialect, RewritesTokensButNeverQuotedTexts)
         {"SELECT CAST(COLNAME AS VARCHAR(18)) AS COLNAME FROM SYSCAT.REFERENCES",
          "SELECT db2_varchar(COLNAME, 18) AS COLNAME FROM SYSCAT.\"REFERENCES\"",
          "SELECT db2_varchar(COLNAME, 18) AS COLNAME FROM SYSCAT.\"references\""},
-        {"SELECT CURRENT DATE, CURRENT_TIMESTAMP FROM T",
-         "SELECT '2024-03-05', '2024-03-05 10:20:30' FROM T",
+        {"SELECT CURRENT DATE, CURRENT_TIMESTAMP FROM T", "SELECT '2024-03-05', '2024-03-05 10:20:30' FROM T",
          "SELECT DATE '2024-03-05', TIMESTAMP '2024-03-05 10:20:30' FROM T"},
-        {"UPDATE IPI0.I_USERS SET \"PASSWORD\"='x' WHERE ID = ?1", "UPDATE IPI0.I_USERS SET \"PASSWORD\"='x' WHERE ID = ?1",
+        {"UPDATE IPI0.I_USERS SET \"PASSWORD\"='x' WHERE ID = ?1",
+         "UPDATE IPI0.I_USERS SET \"PASSWORD\"='x' WHERE ID = ?1",
          "UPDATE IPI0.I_USERS SET \"password\"='x' WHERE ID = $1"},
         {"CREATE TABLE TEMPO.IL_JULY (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, "
          "P BLOB(1M), D DATE DEFAULT CURRENT DATE)",
@@ -94,8 +94,10 @@ TEST(Dialect, RewritesTokensButNeverQuotedTexts)
          "SELECT db2_char(DOR_KOD, 2) || ' ' || NAME FROM IC00.DOR"},
         {"DECLARE GLOBAL TEMPORARY TABLE I_INSPECTED (I_INSPECTION INTEGER, INSP_DATE DATE) "
          "ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE ",
-         "DROP TABLE IF EXISTS SESSION.I_INSPECTED ; CREATE TABLE SESSION.I_INSPECTED (I_INSPECTION INTEGER, INSP_DATE DATE)",
-         "DROP TABLE IF EXISTS pg_temp.I_INSPECTED ; CREATE TEMP TABLE I_INSPECTED (I_INSPECTION INTEGER, INSP_DATE DATE) "
+         "DROP TABLE IF EXISTS SESSION.I_INSPECTED ; CREATE TABLE SESSION.I_INSPECTED (I_INSPECTION INTEGER, INSP_DATE "
+         "DATE)",
+         "DROP TABLE IF EXISTS pg_temp.I_INSPECTED ; CREATE TEMP TABLE I_INSPECTED (I_INSPECTION INTEGER, INSP_DATE "
+         "DATE) "
          "ON COMMIT PRESERVE ROWS"},
     };
     for (const Case& c : cases) {
@@ -135,8 +137,8 @@ TEST(Dialect, TableFunctionsAreExpandedWithTheirArguments)
 {
     const std::vector<TableFunction> funcs = {
         {"IPI0.F_DEFS", {"D", "U"}, "SELECT I_ZUVO, KAT FROM IPI0.I_DEF WHERE D_VP <= :D AND KAT >= :U"}};
-    const auto steps = adapt("SELECT X.I_ZUVO FROM TABLE(IPI0.F_DEFS(date('01.01.2020'), 2)) AS X", DbEngine::SQLite,
-                             &funcs);
+    const auto steps =
+        adapt("SELECT X.I_ZUVO FROM TABLE(IPI0.F_DEFS(date('01.01.2020'), 2)) AS X", DbEngine::SQLite, &funcs);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].sql, "SELECT X.I_ZUVO FROM (SELECT I_ZUVO, KAT FROM IPI0.I_DEF WHERE D_VP <= "
                             "(db2_date('2020-01-01')) AND KAT >= (2)) AS X");
@@ -163,7 +165,8 @@ protected:
              "I_DEF INTEGER NOT NULL, KAT SMALLINT, D_VP DATE, PRIMARY KEY (I_ZUVO, H_I_ZUVO, I_DEF), "
              "FOREIGN KEY (I_ZUVO, H_I_ZUVO) REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE)");
         exec("CREATE TABLE IPI0.S_NAMES (TABLE_ID INTEGER NOT NULL, TABLE_NAME VARCHAR(64), FIELD_NAME VARCHAR(64))");
-        exec("CREATE TABLE IPI0.S_STEPR (C_STEPR SMALLINT NOT NULL PRIMARY KEY, N_STEPR VARCHAR(50), KAT_1991 SMALLINT)");
+        exec("CREATE TABLE IPI0.S_STEPR (C_STEPR SMALLINT NOT NULL PRIMARY KEY, N_STEPR VARCHAR(50), KAT_1991 "
+             "SMALLINT)");
         exec("CREATE TABLE IC01.PH_PRED (PRED_ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(100), DATE_ND DATE, "
              "DATE_KD DATE)");
         exec("INSERT INTO IPI0.I_ZUVO VALUES (8801001, X'00000000000000000000000001', 'Мост через р. Исеть', 88, "
@@ -249,8 +252,7 @@ TEST_P(DialectOnEngines, FunctionsAndLiteralsGiveTheSameValues)
         {"CHAR(DATE('01.02.2003'), EUR), CHAR(DATE_ND), VARCHAR('abcd', 2), CHAR('ab', 4) || '|'",
          "01.02.2003;2000-01-01;ab;ab  |"},
         {"DIGITS(42), DIGITS(-7)", "0000000042;0000000007"},
-        {"UCASE(N_ZUVO), LCASE('АБВ abc'), UPPER('ёж'), LOWER('ЁЖ')",
-         "МОСТ ЧЕРЕЗ Р. ИСЕТЬ;абв abc;ЁЖ;ёж"},
+        {"UCASE(N_ZUVO), LCASE('АБВ abc'), UPPER('ёж'), LOWER('ЁЖ')", "МОСТ ЧЕРЕЗ Р. ИСЕТЬ;абв abc;ЁЖ;ёж"},
         {"SUBSTR('ABCDEF', 2, 3), SUBSTR(N_ZUVO, 6), LENGTH(N_ZUVO), LENGTH('')", "BCD;через р. Исеть;19;0"},
         {"POSSTR(N_ZUVO, 'р.'), LOCATE('C', 'ABCABC', 4), LOCATE('Z', 'ABC'), LOCATE('B', 'ABC')", "12;6;0;2"},
         {"LTRIM('  a '), RTRIM(' a  ') || '|', REPLACE('aXbX', 'X', 'y')", "a ; a|;ayby"},
@@ -270,8 +272,9 @@ TEST_P(DialectOnEngines, FunctionsAndLiteralsGiveTheSameValues)
          "2024-06-01 10:11:12.345;2024-06-01 10:11:12;earlier"},
     };
     for (const Case& c : cases) {
-        const QString sql = QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO WHERE I_ZUVO = 8801001 AND DATE_KD > '01.01.2020'")
-                                .arg(QString::fromUtf8(c.expr));
+        const QString sql =
+            QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO WHERE I_ZUVO = 8801001 AND DATE_KD > '01.01.2020'")
+                .arg(QString::fromUtf8(c.expr));
         EXPECT_EQ(run(sql), QString::fromUtf8(c.expected)) << c.expr;
     }
 }
@@ -351,8 +354,8 @@ TEST_P(DialectOnEngines, SessionTableWithoutPreserveRowsEmptiesAtCommit)
 
 TEST_P(DialectOnEngines, RegisteredTableFunctionsRunOnBothEngines)
 {
-    conn.registerTableFunction({"IPI0.F_DEFS", {"D", "K"},
-                                "SELECT I_ZUVO, I_DEF, KAT FROM IPI0.I_DEF WHERE D_VP <= :D AND KAT >= :K"});
+    conn.registerTableFunction(
+        {"IPI0.F_DEFS", {"D", "K"}, "SELECT I_ZUVO, I_DEF, KAT FROM IPI0.I_DEF WHERE D_VP <= :D AND KAT >= :K"});
     EXPECT_EQ(run("SELECT X.I_DEF FROM TABLE(IPI0.F_DEFS(date('01.01.2020'), 2)) AS X ORDER BY 1"), "1");
     Query q(conn);
     q.setSql("SELECT COUNT(*) FROM TABLE(IPI0.F_DEFS(:D, :K)) AS X");
@@ -371,7 +374,8 @@ TEST_P(DialectOnEngines, ChangeLogStatementsWithSubselectsRun)
              "7, CURRENT TIMESTAMP, 'I_ZUVO=1')");
     EXPECT_EQ(run("SELECT CHANGE_ID, CHANGE_TIME FROM IPI0.I_CHANGE_LOG ORDER BY 1"),
               "1;2024-03-05 10:20:30|2;2024-03-05 10:20:30|3;2024-03-05 10:20:30");
-    exec("UPDATE IPI0.S_NAMES SET TABLE_NAME = 'IPI0.I_ZUVO_BAL' WHERE TABLE_ID = 15 AND TABLE_NAME = 'SESS.I_ZUVO_BAL'");
+    exec("UPDATE IPI0.S_NAMES SET TABLE_NAME = 'IPI0.I_ZUVO_BAL' WHERE TABLE_ID = 15 AND TABLE_NAME = "
+         "'SESS.I_ZUVO_BAL'");
     EXPECT_EQ(run("SELECT TABLE_NAME FROM IPI0.S_NAMES WHERE TABLE_ID = 15"), "IPI0.I_ZUVO_BAL");
     // The cascade the change log follows.
     exec("DELETE FROM IPI0.I_ZUVO WHERE I_ZUVO = 8801001 AND DATE_KD = '31.12.9999'");

@@ -14,7 +14,8 @@ TEST(SqlParams, ParsesNamesPerOccurrenceAndSkipsQuotedColons)
         QStringList names;
     } cases[] = {
         {"SELECT * FROM T WHERE A = :A AND B = :b", "SELECT * FROM T WHERE A = ?1 AND B = ?2", {"A", "b"}},
-        {"WHERE DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE", "WHERE DATE_ND <= ?1 AND DATE_KD > ?2",
+        {"WHERE DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE",
+         "WHERE DATE_ND <= ?1 AND DATE_KD > ?2",
          {"CURR_DATE", "CURR_DATE"}},
         {"SELECT ':X', \"A:B\" FROM T WHERE C=:C", "SELECT ':X', \"A:B\" FROM T WHERE C=?1", {"C"}},
         {"SELECT 'it''s :no' || :YES FROM T", "SELECT 'it''s :no' || ?1 FROM T", {"YES"}},
@@ -34,7 +35,8 @@ TEST(SqlParams, SettingByNameSetsEveryOccurrenceAndByIndexOnlyOne)
 {
     Connection conn;  // never opened: parsing needs no database
     Query q(conn);
-    q.sql() << "SELECT * FROM IPI0.I_ZUVO" << "WHERE DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE AND I_ZUVO = :ID";
+    q.sql() << "SELECT * FROM IPI0.I_ZUVO"
+            << "WHERE DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE AND I_ZUVO = :ID";
     ASSERT_EQ(q.paramCount(), 3);
     q.paramByName("curr_date").setValue(Variant::fromDate(40000));
     EXPECT_EQ(q.param(0).value(), Variant::fromDate(40000));
@@ -56,7 +58,8 @@ TEST(SqlParams, TextChangesReparseAndKeepValuesByName)
 {
     Connection conn;
     Query q(conn);
-    q.sql() << "SELECT * FROM T WHERE A = :A" << "AND B = :B";
+    q.sql() << "SELECT * FROM T WHERE A = :A"
+            << "AND B = :B";
     q.paramByName("A").setAsInteger(7);
     q.paramByName("B").setAsString("x");
     // Replacing a line by its index re-parses: B goes, C comes, A keeps its value.

@@ -84,9 +84,9 @@ TEST_P(QueryTest, FieldsCarryTypeSizeAndValues)
         FieldType type;
         int size;
     } expected[] = {
-        {"I_ZUVO", ftInteger, 0},  {"H_I_ZUVO", ftBytes, 13}, {"N_ZUVO", ftString, 64},  {"KOD", ftFixedChar, 4},
-        {"KM", ftSmallint, 0},     {"L_TR", ftBCD, 2},        {"M", ftFloat, 0},         {"BIG", ftLargeint, 0},
-        {"DATE_ND", ftDate, 0},    {"DATE_KD", ftDate, 0},    {"CHANGED", ftDateTime, 0},
+        {"I_ZUVO", ftInteger, 0}, {"H_I_ZUVO", ftBytes, 13}, {"N_ZUVO", ftString, 64},   {"KOD", ftFixedChar, 4},
+        {"KM", ftSmallint, 0},    {"L_TR", ftBCD, 2},        {"M", ftFloat, 0},          {"BIG", ftLargeint, 0},
+        {"DATE_ND", ftDate, 0},   {"DATE_KD", ftDate, 0},    {"CHANGED", ftDateTime, 0},
     };
     ASSERT_EQ(q->fieldCount(), int(std::size(expected)));
     for (const Expect& e : expected) {
@@ -232,7 +232,9 @@ TEST_P(QueryTest, ParametersOfEveryTypeRoundTrip)
     ins.paramByName("TS").setAsDateTime(45000.75);
     ins.paramByName("F").setAsFloat(-1.0 / 3);
     ins.param(5).setAsCurrency(Currency::fromDouble(1234.5678));
-    ins.paramByName("B").setAsBytes(QByteArray("\x00\x01\xff" "abcdefghij", 13));
+    ins.paramByName("B").setAsBytes(QByteArray("\x00\x01\xff"
+                                               "abcdefghij",
+                                               13));
     ins.paramByName("L").setAsBytes(QByteArray(100000, '\x7f'));
     ins.paramByName("TX").setAsString(QString(5000, u'ж'));
     EXPECT_EQ(ins.execSql(), 1);
@@ -243,7 +245,9 @@ TEST_P(QueryTest, ParametersOfEveryTypeRoundTrip)
     EXPECT_DOUBLE_EQ(q->fieldByName("TS").asDateTime(), 45000.75);
     EXPECT_DOUBLE_EQ(q->fieldByName("F").asFloat(), -1.0 / 3);
     EXPECT_EQ(q->fieldByName("C").asCurrency(), Currency::fromDouble(1234.5678));
-    EXPECT_EQ(q->fieldByName("B").asBytes(), QByteArray("\x00\x01\xff" "abcdefghij", 13));
+    EXPECT_EQ(q->fieldByName("B").asBytes(), QByteArray("\x00\x01\xff"
+                                                        "abcdefghij",
+                                                        13));
     EXPECT_EQ(q->fieldByName("L").dataType(), ftBlob);
     EXPECT_EQ(q->fieldByName("L").asBytes(), QByteArray(100000, '\x7f'));
     EXPECT_EQ(q->fieldByName("TX").dataType(), ftMemo);
@@ -252,7 +256,9 @@ TEST_P(QueryTest, ParametersOfEveryTypeRoundTrip)
     // A key bound as bytes finds its row.
     Query sel(conn);
     sel.setSql("SELECT COUNT(*) FROM IPI0.T_PARAMS WHERE B = :B");
-    sel.paramByName("B").setValue(Variant::fromBytes(QByteArray("\x00\x01\xff" "abcdefghij", 13)));
+    sel.paramByName("B").setValue(Variant::fromBytes(QByteArray("\x00\x01\xff"
+                                                                "abcdefghij",
+                                                                13)));
     sel.open();
     EXPECT_EQ(sel.field(0).asInteger(), 1);
 }
@@ -302,7 +308,7 @@ TEST_P(QueryTest, BeforeOpenHookPreparesTheQueryButNotExecSql)
     q.paramByName("CURR_DATE").setValue(Variant::fromDate(1));
     EXPECT_EQ(q.execSql(), 0);  // the hook is not run by ExecSQL...
     EXPECT_EQ(calls, 2);
-    q.callBeforeOpen();         // ...unless the caller asks for it
+    q.callBeforeOpen();  // ...unless the caller asks for it
     EXPECT_EQ(q.execSql(), 5);
     EXPECT_EQ(calls, 3);
 }

@@ -110,7 +110,8 @@ TEST_P(TableTest, TableNamesMustBeIdentifiers)
 
 TEST_P(TableTest, RowsOfAQueryAreEditedAppendedAndDeletedByKey)
 {
-    auto q = open("SELECT I_ZUVO, N_PUT, NAME, KM, DATE_ND, DATE_KD FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = 1 ORDER BY N_PUT");
+    auto q =
+        open("SELECT I_ZUVO, N_PUT, NAME, KM, DATE_ND, DATE_KD FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = 1 ORDER BY N_PUT");
     ASSERT_TRUE(q->canModify());
     EXPECT_EQ(q->updateTable(), "IPI0.I_PUT_ZUVO");
     EXPECT_TRUE(q->fieldByName("I_ZUVO").inKey());
@@ -200,8 +201,8 @@ TEST_P(TableTest, SessionTablesAreEditableThroughTables)
 
 TEST_P(TableTest, StoredProceduresAreCalledByName)
 {
-    StoredProc::registerProcedure("IPI0.CLOSE_TRACK",
-                                  "UPDATE IPI0.I_PUT_ZUVO SET DATE_KD = :D WHERE I_ZUVO = :ID AND DATE_KD = '31.12.9999'");
+    StoredProc::registerProcedure(
+        "IPI0.CLOSE_TRACK", "UPDATE IPI0.I_PUT_ZUVO SET DATE_KD = :D WHERE I_ZUVO = :ID AND DATE_KD = '31.12.9999'");
     StoredProc p(conn);
     p.setProcName("IPI0.CLOSE_TRACK");
     p.addParam("ID", ftInteger).setValue(1);

@@ -173,7 +173,8 @@ TEST_F(FtpServerTest, CurlDownloadsFilesByTheirNames)
     EXPECT_EQ(doubled.out, QByteArray("mdb bytes"));
     // Folders are entered one by one with CWD by curl's default method.
     EXPECT_EQ(curl(port, QStringLiteral("sub/file.mdb")).out, QByteArray("mdb bytes"));
-    EXPECT_EQ(curl(port, QStringLiteral("%D0%9E%D1%82%D1%87%D1%91%D1%82.txt")).out, QString::fromUtf8("кириллица").toUtf8());
+    EXPECT_EQ(curl(port, QStringLiteral("%D0%9E%D1%82%D1%87%D1%91%D1%82.txt")).out,
+              QString::fromUtf8("кириллица").toUtf8());
 }
 
 TEST_F(FtpServerTest, NamesOutOfTheFolderAreRefusedAndTheServerGoesOn)
@@ -243,7 +244,8 @@ TEST_F(FtpServerTest, LongListingShowsFilesAndFoldersButNoEscapingLinks)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^-rw-r--r-- .* 15 .* report\\.txt\\r?$"),
                                                  QRegularExpression::MultilineOption)))
         << r.out.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^drwxr-xr-x .* sub\\r?$"), QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("^drwxr-xr-x .* sub\\r?$"), QRegularExpression::MultilineOption)));
     EXPECT_FALSE(text.contains(QStringLiteral("secret")));
 }
 
@@ -271,7 +273,8 @@ TEST_F(FtpServerTest, RepliesOfTheControlConnection)
     EXPECT_EQ(c.cmd(QStringLiteral("PWD")), QStringLiteral("257 \"/sub\" is the current directory."));
     EXPECT_EQ(c.cmd(QStringLiteral("SIZE file.mdb")), QStringLiteral("213 9"));
     EXPECT_TRUE(c.cmd(QStringLiteral("RETR file.mdb")).startsWith(QLatin1String("425 ")));
-    for (const char* refused : {"STOR x", "DELE file.mdb", "MKD d", "RNFR file.mdb", "PORT 127,0,0,1,4,1", "SITE CHMOD 777 x"})
+    for (const char* refused :
+         {"STOR x", "DELE file.mdb", "MKD d", "RNFR file.mdb", "PORT 127,0,0,1,4,1", "SITE CHMOD 777 x"})
         EXPECT_TRUE(c.cmd(QString::fromUtf8(refused)).startsWith(QLatin1String("502 "))) << refused;
     EXPECT_TRUE(c.cmd(QStringLiteral("NOOP")).startsWith(QLatin1String("200 ")));
     EXPECT_TRUE(c.cmd(QStringLiteral("PASV")).startsWith(QLatin1String("227 Entering Passive Mode (127,0,0,1,")));

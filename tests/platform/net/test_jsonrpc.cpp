@@ -67,10 +67,12 @@ TEST(JsonRpc, ErrorsOfEveryKind)
         {R"({"jsonrpc":"2.0","method":"fail","id":5})", RpcCode::OperationFailed, "Пароль неверный", 5},
         {R"({"jsonrpc":"2.0","method":"std","id":6})", RpcCode::OperationFailed, "plain failure", 6},
         {R"({"jsonrpc":"2.0","method":"nope","id":7})", RpcCode::MethodNotFound, "Неизвестная операция: nope", 7},
-        {R"({"jsonrpc":"2.0","method":"sum","params":{"a":1},"id":8})", RpcCode::InvalidParams, "Аргументы операции sum", 8},
+        {R"({"jsonrpc":"2.0","method":"sum","params":{"a":1},"id":8})", RpcCode::InvalidParams,
+         "Аргументы операции sum", 8},
         {R"({"jsonrpc":"1.0","method":"sum","id":9})", RpcCode::InvalidRequest, "Неверный запрос", 9},
         {R"({"jsonrpc":"2.0","id":10})", RpcCode::InvalidRequest, "Неверный запрос: не указано", 10},
-        {R"({"jsonrpc":"2.0","method":"sum","id":{}})", RpcCode::InvalidRequest, "Неверный запрос: недопустимый id", QJsonValue::Null},
+        {R"({"jsonrpc":"2.0","method":"sum","id":{}})", RpcCode::InvalidRequest, "Неверный запрос: недопустимый id",
+         QJsonValue::Null},
         {R"({"jsonrpc":"2.0","method":"sum",)", RpcCode::ParseError, "Ошибка разбора JSON", QJsonValue::Null},
         {R"(42)", RpcCode::ParseError, "Ошибка разбора JSON", QJsonValue::Null},
         {R"([])", RpcCode::InvalidRequest, "Неверный запрос: пустой пакет", QJsonValue::Null},
@@ -105,7 +107,8 @@ TEST(JsonRpc, BatchAnswersInOrderAndSkipsNotifications)
     const QJsonArray a = answer(R"([{"jsonrpc":"2.0","method":"sum","params":[1,1],"id":1},
                                     {"jsonrpc":"2.0","method":"sum","params":[5]},
                                     {"jsonrpc":"2.0","method":"fail","id":2},
-                                    7])").toArray();
+                                    7])")
+                             .toArray();
     ASSERT_EQ(a.size(), 3);
     EXPECT_DOUBLE_EQ(a[0].toObject().value("result").toDouble(), 2);
     EXPECT_EQ(a[1].toObject().value("id").toInt(), 2);

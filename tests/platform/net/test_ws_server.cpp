@@ -21,7 +21,8 @@ QCoreApplication* qtApp()
     static int argc = 1;
     static char arg0[] = "test_net";
     static char* argv[] = {arg0, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    static QCoreApplication* app =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return app;
 }
 
@@ -91,14 +92,18 @@ public:
     {
         qtApp();
         thread_.start();
-        QMetaObject::invokeMethod(qtApp(), [] {}, Qt::DirectConnection);
+        QMetaObject::invokeMethod(
+            qtApp(), [] {}, Qt::DirectConnection);
         QObject ctx;
         ctx.moveToThread(&thread_);
-        QMetaObject::invokeMethod(&ctx, [&] {
-            server_ = new WsRpcServer(std::move(factory), options);
-            server_->start(QHostAddress::LocalHost, 0);
-            port_ = server_->serverPort();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &ctx,
+            [&] {
+                server_ = new WsRpcServer(std::move(factory), options);
+                server_->start(QHostAddress::LocalHost, 0);
+                port_ = server_->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~ServerHost() { stop(); }
 
@@ -107,10 +112,13 @@ public:
         if (!server_)
             return true;
         bool all = false;
-        QMetaObject::invokeMethod(server_, [&] {
-            all = server_->shutdown(20000);
-            delete server_;
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            server_,
+            [&] {
+                all = server_->shutdown(20000);
+                delete server_;
+            },
+            Qt::BlockingQueuedConnection);
         server_ = nullptr;
         thread_.quit();
         thread_.wait();
@@ -211,9 +219,8 @@ TEST(WsServer, VanishedClientDestroysItsSessionEvenDuringACall)
 
 TEST(WsServer, RefusedSessionClosesTheConnectionWithTheReason)
 {
-    ServerHost host([](const RpcPeer&) -> std::unique_ptr<RpcSession> {
-        throw ENetError(QStringLiteral("Сервер перегружен"));
-    });
+    ServerHost host(
+        [](const RpcPeer&) -> std::unique_ptr<RpcSession> { throw ENetError(QStringLiteral("Сервер перегружен")); });
     QWebSocket ws;
     QString reason;
     QObject::connect(&ws, &QWebSocket::disconnected, [&] { reason = ws.closeReason(); });

@@ -53,7 +53,7 @@ TVantelChart barChart(TColor color)
     return chart;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ChartRender, BarsInTheSeriesColour)
 {

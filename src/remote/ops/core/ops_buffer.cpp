@@ -18,7 +18,9 @@ void registerBufferOperations(OperationRegistry& r)
     r.property("VersionNumber", SessionNeed::Any, ArgType::Double,
                [](DispatchTarget&) { return Variant(kZuvoVersionNumber); });
     r.method("CreateZuvoBuffer", SessionNeed::Admitted, {{"Zuvo", ArgType::Any, ArgMode::Var}},
-             [](DispatchTarget& t, std::vector<Variant>& a) { return Variant(app(t).tableData().zuvoBuffers().create(a[0])); });
+             [](DispatchTarget& t, std::vector<Variant>& a) {
+                 return Variant(app(t).tableData().zuvoBuffers().create(a[0]));
+             });
     r.procedure("FreeZuvoBuffer", SessionNeed::Admitted, {{"BufferNum", ArgType::Integer}},
                 [](DispatchTarget& t, std::vector<Variant>& a) {
                     // Never fails towards the client: a failure is reported and dropped.

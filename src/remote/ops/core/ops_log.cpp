@@ -30,9 +30,8 @@ void registerLogOperations(OperationRegistry& r)
                     app(t).errors().setLastError(a[0].toString());
                     return Variant();
                 });
-    r.method("GetAdditionalErrorInfo", SessionNeed::Any, {}, [](DispatchTarget& t, std::vector<Variant>&) {
-        return Variant(app(t).errors().additionalErrorInfo());
-    });
+    r.method("GetAdditionalErrorInfo", SessionNeed::Any, {},
+             [](DispatchTarget& t, std::vector<Variant>&) { return Variant(app(t).errors().additionalErrorInfo()); });
     r.procedure("SetAdditionalErrorInfo", SessionNeed::Any, {{"ErrorInfo", ArgType::Text}},
                 [](DispatchTarget& t, std::vector<Variant>& a) {
                     app(t).errors().setAdditionalErrorInfo(a[0].toString());

@@ -54,12 +54,14 @@ void registerProviderOperations(OperationRegistry& r)
                     PrepareDataRequest(data(t), a[0], a[1].toString());
                     return Variant();
                 });
-    r.procedure("SetProviderParams", SessionNeed::Admitted, {{"ProviderName", ArgType::Text}, {"ParamsArray", ArgType::Any}},
+    r.procedure("SetProviderParams", SessionNeed::Admitted,
+                {{"ProviderName", ArgType::Text}, {"ParamsArray", ArgType::Any}},
                 [](DispatchTarget& t, std::vector<Variant>& a) {
                     SetProviderParams(data(t), a[0].toString(), a[1]);
                     return Variant();
                 });
-    r.procedure("InitProviderParams", SessionNeed::Admitted, {{"ProviderName", ArgType::Text}, {"ParamTypes", ArgType::Any}},
+    r.procedure("InitProviderParams", SessionNeed::Admitted,
+                {{"ProviderName", ArgType::Text}, {"ParamTypes", ArgType::Any}},
                 [](DispatchTarget& t, std::vector<Variant>& a) {
                     InitProviderParams(data(t), a[0].toString(), a[1]);
                     return Variant();
@@ -71,7 +73,9 @@ void registerProviderOperations(OperationRegistry& r)
                     return Variant();
                 });
     r.procedure("GetProviderData", SessionNeed::Admitted,
-                {{"ProviderName", ArgType::Text}, {"SQL", ArgType::Text, ArgMode::Var}, {"ProviderTag", ArgType::Integer, ArgMode::Var}},
+                {{"ProviderName", ArgType::Text},
+                 {"SQL", ArgType::Text, ArgMode::Var},
+                 {"ProviderTag", ArgType::Integer, ArgMode::Var}},
                 [](DispatchTarget& t, std::vector<Variant>& a) {
                     QString sql = a[1].toString();
                     int tag = a[2].toInt();
