@@ -1,60 +1,114 @@
 #pragma once
 // What every benchmark's main() shares: run the registered benchmarks with a
-// reporter that keeps each one's time per iteration, then look the times up to
-// print ours next to the reference measured in the same run.
+// reporter that keeps each repetition's time per iteration, then print ours next to
+// the reference measured in the same run as the median ratio of paired repetitions.
+//
+// Unless the command line says otherwise, each benchmark runs 5 repetitions and the
+// repetitions of all benchmarks are interleaved in random order, so that repetition i
+// of ours and repetition i of its reference ran at about the same time and under the
+// same load: their ratio is a pair, and the median of the pairs does not jump with
+// one slow moment of a shared machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace zuvo_bench {
 
-// The console output as usual, plus the real time per iteration of every run
-// that did not fail, by benchmark name.
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The console output as usual, plus the real time per iteration of every repetition
+// that did not fail, by benchmark name, in the order they ran.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (!run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                times_[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // The time of the benchmark registered as `name`; names carry their settings
-    // ("BM_Pack/iterations:3"), so a name followed by '/' matches too. 0 when it did not run.
-    double timeOf(const std::string& name) const
+    // The repetition times of the benchmark registered as `name`; names carry their
+    // settings ("BM_Pack/iterations:3"), so a name followed by '/' matches too. Empty
+    // when it did not run.
+    std::vector<double> timesOf(const std::string& name) const
     {
         for (const auto& [runName, t] : times_)
             if (runName == name || runName.rfind(name + "/", 0) == 0)
                 return t;
-        return 0.0;
+        return {};
     }
 
+    // The median time of the benchmark; 0 when it did not run.
+    double timeOf(const std::string& name) const { return median(timesOf(name)); }
+
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
-// Ours next to its reference; valid when both ran.
+// Ours next to its reference; valid when both ran. `ours` and `ref` are the median
+// times; ratio() is the median of the paired ratios ours[i] / ref[i].
 struct Comparison {
     double ours = 0;
     double ref = 0;
-    explicit operator bool() const { return ours > 0 && ref > 0; }
-    double ratio() const { return ours / ref; }
+    std::vector<double> pairs;
+    explicit operator bool() const { return ours > 0 && ref > 0 && !pairs.empty(); }
+    double ratio() const { return median(pairs); }
 };
 
 inline Comparison compare(const RecordingReporter& r, const std::string& ours, const std::string& ref)
 {
-    return {r.timeOf(ours), r.timeOf(ref)};
+    const std::vector<double> a = r.timesOf(ours), b = r.timesOf(ref);
+    Comparison c{median(a), median(b), {}};
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (b[i] > 0)
+            c.pairs.push_back(a[i] / b[i]);
+    return c;
 }
+
+// The command line with the defaults above added where it does not set them.
+class DefaultArguments {
+public:
+    DefaultArguments(int argc, char** argv)
+    {
+        args_.assign(argv, argv + argc);
+        add(argc, argv, "--benchmark_repetitions", "--benchmark_repetitions=5");
+        add(argc, argv, "--benchmark_enable_random_interleaving", "--benchmark_enable_random_interleaving=true");
+        count_ = int(args_.size());
+    }
+    int& argc() { return count_; }
+    char** argv() { return args_.data(); }
+
+private:
+    void add(int argc, char** argv, const char* flag, const char* value)
+    {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+                return;
+        args_.push_back(const_cast<char*>(value));
+    }
+    std::vector<char*> args_;
+    int count_ = 0;
+};
 
 // Parses the command line, calls `prepare` (what must be built outside the
 // timings), runs the benchmarks the command line selects into `reporter` and
 // shuts the library down.
 template <typename Prepare> void runBenchmarks(int& argc, char** argv, RecordingReporter& reporter, Prepare&& prepare)
 {
-    benchmark::Initialize(&argc, argv);
+    DefaultArguments args(argc, argv);
+    benchmark::Initialize(&args.argc(), args.argv());
     prepare();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
