@@ -2,9 +2,12 @@
 #include "app/ui/server_runtime.h"
 #include "core/process/globals.h"
 #include "remote/client_service.h"
+#include "remote/describe.h"
+#include "remote/operation_registry.h"
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QJsonDocument>
 
 #include <cstdio>
 
@@ -21,6 +24,11 @@ int main(int argc, char** argv)
     }
     if (options->help) {
         std::fputs(qPrintable(ServerUsage()), stdout);
+        return 0;
+    }
+    if (options->describe) {
+        const QByteArray text = QJsonDocument(DescribeOperations(operationRegistry())).toJson(QJsonDocument::Indented);
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return 0;
     }
     if (!options->home.isEmpty()) {

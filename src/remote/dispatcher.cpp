@@ -1,5 +1,6 @@
 #include "remote/operation_registry.h"
 
+#include "remote/describe.h"
 #include "platform/net/jsonrpc.h"
 #include "platform/variant_json.h"
 
@@ -69,6 +70,15 @@ QJsonValue outToJson(const ArgSpec& spec, const Variant& v)
 QJsonValue dispatchOperation(const OperationRegistry& registry, DispatchTarget& app, const QString& method,
                              const QJsonArray& params)
 {
+    // The description of the table itself, before a login too.
+    if (method == QLatin1String(kDiscoverMethod)) {
+        if (!params.isEmpty())
+            throw ERpcError(RpcCode::InvalidParams,
+                            QStringLiteral("Неверное число аргументов операции %1: ожидается 0, передано %2")
+                                .arg(method)
+                                .arg(params.size()));
+        return DescribeOperations(registry);
+    }
     const OperationSpec* op = registry.find(method);
     if (!op) {
         if (interfaceOperationNames().contains(method, Qt::CaseInsensitive))

@@ -31,6 +31,9 @@ void OperationRegistry::add(OperationSpec spec)
     const QString key = spec.name.toUpper();
     if (ops_.contains(key))
         throw ERegistryError(QStringLiteral("Операция %1 зарегистрирована дважды").arg(spec.name));
+    if (spec.family.isEmpty())
+        spec.family = family_;
+    order_ << key;
     ops_.insert(key, std::move(spec));
 }
 
@@ -43,9 +46,16 @@ const OperationSpec* OperationRegistry::find(const QString& name) const
 std::vector<const OperationSpec*> OperationRegistry::all() const
 {
     std::vector<const OperationSpec*> out;
-    for (auto it = ops_.constBegin(); it != ops_.constEnd(); ++it)
-        out.push_back(&it.value());
+    out.reserve(size_t(order_.size()));
+    for (const QString& key : order_)
+        out.push_back(&ops_.constFind(key).value());
     return out;
+}
+
+void OperationRegistry::beginFamily(const QString& name, const QString& title)
+{
+    family_ = name;
+    families_.emplace_back(name, title);
 }
 
 void OperationRegistry::setReportsOwnErrors(const QString& name)
@@ -71,10 +81,12 @@ void OperationRegistry::property(const QString& name, SessionNeed need, ArgType 
                                  std::function<void(DispatchTarget&, const Variant&)> put,
                                  std::optional<SessionNeed> putNeed)
 {
-    add(OperationSpec{
-        name, OperationKind::PropertyGet, need, {}, true, [get](DispatchTarget& s, std::vector<Variant>&) {
-            return get(s);
-        }});
+    OperationSpec read{name, OperationKind::PropertyGet,
+                       need, {},
+                       true, [get](DispatchTarget& s, std::vector<Variant>&) {
+            return get(s); }};
+    read.resultType = type;
+    add(std::move(read));
     if (put)
         add(OperationSpec{propertyPutName(name),
                           OperationKind::PropertyPut,

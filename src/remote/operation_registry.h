@@ -9,8 +9,10 @@
 #include <QHash>
 #include <exception>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TZuvoServerApplication;
@@ -77,6 +79,10 @@ struct OperationSpec {
     // The handler writes its own error report (or deliberately none, as a login does
     // for a wrong password); the dispatcher then only passes the failure on.
     bool reportsOwnErrors = false;
+    // The family that registered it (the stem of its ops_*.cpp), for the description.
+    QString family;
+    // What a property read answers (a method's value is any variant).
+    ArgType resultType = ArgType::Any;
 
     int requiredCount() const;  // arguments the client must send
     bool returnsArguments() const;
@@ -89,7 +95,12 @@ public:
     void add(OperationSpec spec);
     // Case-insensitive, as automation names are. nullptr when unknown.
     const OperationSpec* find(const QString& name) const;
+    // In the order of registration.
     std::vector<const OperationSpec*> all() const;
+    // The operations added from now on belong to this family; `title` says what it is.
+    void beginFamily(const QString& name, const QString& title);
+    // The families in the order they began: name and title.
+    const std::vector<std::pair<QString, QString>>& families() const { return families_; }
     // Marks a registered operation as writing its own error reports.
     void setReportsOwnErrors(const QString& name);
 
@@ -104,6 +115,9 @@ public:
 
 private:
     QHash<QString, OperationSpec> ops_;  // key: upper-case name
+    QStringList order_;                  // keys in the order of registration
+    std::vector<std::pair<QString, QString>> families_;
+    QString family_;
 };
 
 // Runs one request against `target`: finds the operation, checks the argument count
@@ -131,6 +145,7 @@ void registerObjectOperations(OperationRegistry& r);      // object life and sma
 void registerLoginOperations(OperationRegistry& r);       // connection and authentication
 void registerLogOperations(OperationRegistry& r);         // debug log, error texts, log switches
 void registerEventOperations(OperationRegistry& r);       // events and the change log
+void registerQueryPrepOperations(OperationRegistry& r);   // CurrentDate, regional settings
 void registerProviderOperations(OperationRegistry& r);    // data providers and their calls
 void registerQueryOperations(OperationRegistry& r);       // query execution and SQL values
 void registerMetadataOperations(OperationRegistry& r);    // catalogue questions of the editors

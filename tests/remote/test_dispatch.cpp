@@ -4,8 +4,11 @@
 #include "platform/net/jsonrpc.h"
 #include "platform/variant_json.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,4 +167,43 @@ TEST(Registry, NamesAreUniqueAndFromTheInterface)
     EXPECT_THROW(r.method("a", SessionNeed::Any, {}, {}), Exception);
     QStringList names = interfaceOperationNames();
     EXPECT_EQ(names.removeDuplicates(), 0);
+}
+
+// The operations of the interface that answer "не реализована" are exactly the ones
+// README lists under what the server does not do yet.
+TEST(Operations, TheNotImplementedOnesAreTheOnesReadmeLists)
+{
+    Target target;
+    QSet<QString> answering;
+    for (const QString& name : interfaceOperationNames()) {
+        if (operationRegistry().find(name))
+            continue;
+        try {
+            dispatchOperation(operationRegistry(), target, name, {});
+            ADD_FAILURE() << name.toStdString() << " answered";
+        } catch (const ERpcError& e) {
+            EXPECT_EQ(e.code(), RpcCode::MethodNotFound);
+            if (e.message() == QStringLiteral("Операция %1 не реализована на этом сервере").arg(name))
+                answering << name;
+        }
+    }
+
+    QFile readme(qEnvironmentVariable("ZUVO_SOURCE_DIR") + "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << readme.fileName().toStdString();
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf("## What it does not do (yet)");
+    ASSERT_GE(start, 0);
+    const qsizetype end = text.indexOf(QRegularExpression("\n## "), start + 1);
+    const QString section = text.mid(start, end < 0 ? -1 : end - start);
+    QSet<QString> listed;
+    const QRegularExpression name("`([A-Za-z_][A-Za-z0-9_]*)`");
+    for (auto it = name.globalMatch(section); it.hasNext();)
+        listed << it.next().captured(1);
+
+    EXPECT_FALSE(answering.isEmpty());
+    for (const QString& n : answering)
+        EXPECT_TRUE(listed.contains(n)) << n.toStdString() << " answers \"не реализована\"; README does not list it";
+    for (const QString& n : listed)
+        EXPECT_TRUE(answering.contains(n))
+            << n.toStdString() << " is listed in README but does not answer \"не реализована\"";
 }

@@ -2,6 +2,7 @@
 // references it hands out, the log switches and the settings it answers with.
 #include "server_fixture.h"
 
+#include "core/data/delta.h"
 #include "core/process/settings.h"
 
 #include <QFile>
@@ -44,6 +45,50 @@ TEST_F(ServerObject, TreeCachingReachesTheChangeLog)
     call(app, "set_TreeCachingEnabled", {false});
     EXPECT_FALSE(call(app, "TreeCachingEnabled").value.toBool());
     EXPECT_FALSE(app.treeCachingEnabled());
+
+    // What the switch decides: whether saved changes stamp the structure's change
+    // moments (BAL_SOD, BAL_OTS of IPI0.I_ZUVO) that the tree cache compares with. The
+    // switch set before the login holds after it, and a change of it reaches the
+    // session's change log at once.
+    for (DbEngine engine : testenv::engines()) {
+        SCOPED_TRACE(engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
+        ServerHome h{engine};
+        TZuvoServerApplication s(h.env, "10.0.0.1");
+        const QByteArray key(13, 'k');
+        ExecuteStatement(h.db.connection,
+                         "INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, C_ZUVO, DATE_ND, DATE_KD) "
+                         "VALUES (7, :H, 101, '2000-01-01', '9999-12-31')",
+                         {{"H", Variant::fromBytes(key)}});
+        auto stamped = [&] {
+            return !SelectValue(h.db.connection, "SELECT BAL_SOD FROM IPI0.I_ZUVO WHERE I_ZUVO = 7").isClear();
+        };
+        // A new bridge row of structure 7, as a provider's delta carries it.
+        auto saveBridgeRow = [&] {
+            DeltaBuilder b({makePacketField("I_ZUVO", ftInteger), makePacketField("H_I_ZUVO", ftVarBytes, 13),
+                            makePacketField("DATE_ND", ftDate), makePacketField("DATE_KD", ftDate)});
+            b.addInserted({7, Variant::fromBytes(key), Variant::fromDate(36526), Variant::fromDate(2958465)});
+            call(s, "LogDataChange", {variantToJson(Variant::fromBytes(b.finish())), "IPI0.I_MOSTTR", 31, 7});
+        };
+
+        call(s, "set_TreeCachingEnabled", {false});
+        ASSERT_EQ(call(s, "ConnectAs", {"admin", "secret"}).value.at(1).toInt(), 2);
+        call(s, "set_ChangeLogEnabled", {true});
+        saveBridgeRow();
+        EXPECT_FALSE(stamped());
+        // The change itself is logged either way.
+        EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG WHERE C_CHANGE = 10"), 1);
+
+        call(s, "set_TreeCachingEnabled", {true});
+        saveBridgeRow();
+        EXPECT_TRUE(stamped());
+        EXPECT_FALSE(SelectValue(h.db.connection, "SELECT BAL_OTS FROM IPI0.I_ZUVO WHERE I_ZUVO = 7").isClear());
+        EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG WHERE C_CHANGE = 10"), 2);
+
+        ExecuteStatement(h.db.connection, "UPDATE IPI0.I_ZUVO SET BAL_SOD = NULL, BAL_OTS = NULL");
+        call(s, "set_TreeCachingEnabled", {false});
+        saveBridgeRow();
+        EXPECT_FALSE(stamped());
+    }
 }
 
 TEST_F(ServerObject, FreeMeTakesOnlyReferencesTheObjectHandedOut)

@@ -89,6 +89,8 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
             o.port = port;
         } else if (arg == QLatin1String("--show")) {
             o.showWindow = true;
+        } else if (arg == QLatin1String("--describe")) {
+            o.describe = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             o.help = true;
         } else {
@@ -101,11 +103,12 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
 
 QString ServerUsage()
 {
-    return QStringLiteral("Использование: zuvo-server [--home ПАПКА] [--port N] [--show]\n"
+    return QStringLiteral("Использование: zuvo-server [--home ПАПКА] [--port N] [--show] | --describe\n"
                           "  --home ПАПКА  папка сервера: kem3.ini, localization.ini, DATA/, exports/, UPROFILES/\n"
                           "                (по умолчанию папка программы)\n"
                           "  --port N      порт подключений клиентов (по умолчанию Connection/Port из kem3.ini)\n"
                           "  --show        показать окно сервера при запуске\n"
+                          "  --describe    вывести описание операций (OpenRPC, как отвечает rpc.discover)\n"
                           "Сигналы: SIGUSR1 записывает список пользователей в kzusrlst.txt;\n"
                           "         SIGTERM и SIGINT завершают сервер, сохранив настройки.\n");
 }

@@ -21,6 +21,7 @@ struct ServerOptions {
     int port = -1;            // --port N: port of the client connections (-1: Connection/Port)
     bool showWindow = false;  // --show: show the window at start (no tray needed)
     bool help = false;        // --help
+    bool describe = false;    // --describe: print the OpenRPC description of the operations
 };
 
 // Parses the command line (argv[0] first). On a mistake returns nothing and sets
