@@ -66,6 +66,7 @@ void ServerSettingsModel::load(bool localMode)
         settings_->setNewFilePermissionsOwnerOnly(true);
         for (Row& r : rows_) {
             const SettingDef& d = settingDef(r.id);
+            r.stored = settings_->valueExists(d.section, d.key);
             if (d.localModeOnly && !localMode)
                 r.value = SettingText::Hidden;
             else
@@ -108,19 +109,27 @@ void ServerSettingsModel::saveLocked()
         settings_->setNewFilePermissionsOwnerOnly(true);
     }
     IniFile& ini = *settings_;
+    // A row left at its default stays out of the file: the window's default of a key
+    // is not always the server object's (an empty database password in the window,
+    // the built-in one for the server objects).
+    auto save = [&](Setting id) {
+        const Row* r = findRow(id);
+        if (r != nullptr && r->stored)
+            writeSetting(ini, id, r->value);
+    };
     if (localMode_) {
         for (Setting id : {Setting::DatabaseName, Setting::ConnectionLogin, Setting::ConnectionPassword})
-            writeSetting(ini, id, value(id));
+            save(id);
     }
     for (Setting id : {Setting::Provider, Setting::AuthWindows, Setting::Datasource, Setting::PelnoIP,
                        Setting::GrivonServerIP, Setting::Updates, Setting::UpdatesKmr, Setting::UpdatesSARV,
                        Setting::UpdatePeriod, Setting::ClientUpdateMode}) {
-        writeSetting(ini, id, value(id));
+        save(id);
     }
     writeSetting(ini, Setting::UpdatePeriodUnits, QStringLiteral("0"));
     for (Setting id :
          {Setting::ChangeLog, Setting::DebugLogOperate, Setting::DebugLogFileName, Setting::DebugLogMaxLines})
-        writeSetting(ini, id, value(id));
+        save(id);
     if (updateService_)
         SendUpdateServiceSettings(updateServiceSettings(), *updateService_);
 }
@@ -176,6 +185,7 @@ bool ServerSettingsModel::setValue(Setting id, const QString& value)
         if (r->value == value)
             return true;
         r->value = value;
+        r->stored = true;
         if (id == Setting::DebugLogMaxLines)
             maxLogSize_ = TryStrToInt(value).value_or(1000);
         publishLocked();

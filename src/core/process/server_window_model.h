@@ -30,6 +30,10 @@ public:
         QString caption;
         QString value;
         QStringList pickList;  // empty: free text
+        // The file held the key at the last load, or the user changed the row: only
+        // such rows are saved, so that a default stays a default (a server object
+        // may read another default for the same key).
+        bool stored = false;
     };
 
     explicit ServerSettingsModel(QString settingsFileName);
@@ -47,8 +51,9 @@ public:
     // client update mode and both log switches take their normal form (saved by the
     // next save).
     void normalise();
-    // Saving: the login rows (local mode only), then every other row, then the update
-    // service is told the new settings. Raises when the file cannot be written.
+    // Saving: the login rows (local mode only), then every other row that the file
+    // held or the user changed (a row left at its default is not written), then the
+    // update service is told the new settings. Raises when the file cannot be written.
     void save();
 
     bool isLoading() const;

@@ -3,6 +3,7 @@
 #include "core/process/debug_log.h"
 #include "core/process/log_operations.h"
 #include "core/process/server_window_model.h"
+#include "core/process/settings.h"
 #include "core/process/version_file.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
@@ -190,6 +191,43 @@ TEST_F(ServerWindowTest, InLocalModeTheLoginRowsAreShownAndSaved)
     EXPECT_EQ(iniValue("Database", "Name"), QStringLiteral("PROD"));
 }
 
+TEST_F(ServerWindowTest, SavingKeepsWhatTheUserSetAndLeavesDefaultsUnwritten)
+{
+    // Local mode with a file that names only the port: the window shows an empty
+    // password row, the server objects read the built-in password.
+    IniFile(registry).writeString(QStringLiteral("ZuvoRecord"), QStringLiteral("ZuvoRecord"), QStringLiteral("1"));
+    IniFile(ini).writeString(QStringLiteral("Connection"), QStringLiteral("Port"), QStringLiteral("2211"));
+    IniFile(ini).writeString(QStringLiteral("DebugLog"), QStringLiteral("MaxLines"), QStringLiteral("500"));
+    const QString builtIn = Kem3Settings(ini).databasePassword();
+    ASSERT_FALSE(builtIn.isEmpty());
+    {
+        ServerWindowModel window(options());
+        window.create();
+        ServerSettingsModel& s = window.settings();
+        EXPECT_EQ(s.value(Setting::ConnectionPassword), QString());
+        EXPECT_TRUE(s.setValue(Setting::PelnoIP, QStringLiteral("10.0.0.9")));  // saves
+        window.close();                                                         // saves again
+    }
+    const std::pair<const char*, const char*> defaults[] = {
+        {"Connection", "Password"}, {"Connection", "Login"},  {"Database", "Name"},
+        {"GrivonServer", "IP"},     {"Database", "Provider"},
+    };
+    for (const auto& [section, key] : defaults)
+        EXPECT_EQ(iniValue(section, key), QStringLiteral("<none>")) << section << "/" << key;
+    EXPECT_EQ(iniValue("PELNO", "IP"), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(iniValue("Connection", "Port"), QStringLiteral("2211"));
+    EXPECT_EQ(iniValue("DebugLog", "MaxLines"), QStringLiteral("500"));
+    EXPECT_EQ(Kem3Settings(ini).databasePassword(), builtIn);
+
+    // A row the user sets is written, also when it is set back to the window's default.
+    ServerWindowModel window(options());
+    window.create();
+    EXPECT_TRUE(window.settings().setValue(Setting::ConnectionPassword, QStringLiteral("n3w")));
+    EXPECT_TRUE(window.settings().setValue(Setting::ConnectionPassword, QString()));
+    window.close();
+    EXPECT_EQ(iniValue("Connection", "Password"), QString());
+}
+
 TEST_F(ServerWindowTest, RegistryFlags)
 {
     struct Case {
@@ -229,7 +267,7 @@ TEST_F(ServerWindowTest, EveryChangeSavesTheWholeFileAndTellsTheUpdateService)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(iniValue("GrivonServer", "IP"), QStringLiteral("10.0.0.2"));  // the file trims on reading
     EXPECT_EQ(iniValue("Connection", "UpdatePeriodUnits"), QStringLiteral("0"));
-    EXPECT_EQ(iniValue("DebugLog", "FileName"), QStringLiteral("c:\\applications\\servers\\zuvo\\кем_зуво.txt"));
+    EXPECT_EQ(iniValue("DebugLog", "FileName"), QStringLiteral("<none>"));  // a default stays unwritten
     EXPECT_EQ(iniValue("Database", "Name"), QStringLiteral("<none>"));
     EXPECT_EQ(service.connections(), 1);
     const QByteArray sent = service.received();
