@@ -68,6 +68,38 @@ TEST_P(Login, AdmittedUserGetsTheResultASessionRowAndAPlaceInTheOnlineList)
     EXPECT_EQ(home.online.count(), 0);
 }
 
+TEST_P(Login, LongHostNamesAndAddressesAreCutToTheirColumnOnEitherEngine)
+{
+    const QString x64 = QString(64, u'x');
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x9A\x82");  // one character, two UTF-16 units
+    struct Case {
+        QString host, ip;
+        QString storedHost, storedIp;
+    } cases[] = {
+        {x64, "10.1.2.3", x64, "10.1.2.3"},
+        {x64 + "-more.example.org", "10.1.2.3", x64, "10.1.2.3"},
+        {QString(70, u'ж'), "10.1.2.3", QString(64, u'ж'), "10.1.2.3"},
+        {QString(63, u'h') + emoji + "tail", "10.1.2.3", QString(63, u'h') + emoji, "10.1.2.3"},
+        {"ws-17", "fe80::1%" + QString(80, u'9'), "ws-17", ("fe80::1%" + QString(80, u'9')).left(64)},
+    };
+    for (const Case& c : cases) {
+        auto app = newObject();
+        const Variant r = call(*app, "ConnectAs", {"admin", "secret", c.ip, c.host}).value;
+        EXPECT_EQ(ints(r), (std::vector<int>{2, 10, 30, 1, -1})) << c.host.toStdString();
+        Query q(home.db.connection);
+        q.setSql("SELECT HOST_NAME, IP_ADDRESS FROM IPI0.I_SESSIONS WHERE SESSION_ID = :ID");
+        q.paramByName("ID").setValue(Variant(app->sessionId()));
+        q.open();
+        ASSERT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(q.fieldByName("HOST_NAME").asString(), c.storedHost);
+        EXPECT_EQ(q.fieldByName("IP_ADDRESS").asString(), c.storedIp);
+        q.close();
+        // The online list keeps what the client said.
+        ASSERT_EQ(home.online.count(), 1);
+        EXPECT_EQ(home.online.entries()[0].Host, c.host);
+    }
+}
+
 TEST_P(Login, LoginAndPasswordIgnoreLetterCase)
 {
     auto app = newObject();

@@ -18,6 +18,20 @@ Q_LOGGING_CATEGORY(lcChangeLog, "zuvo.changelog")
 
 namespace {
 
+// At most `width` characters (code points: a pair of surrogates is never split).
+QString cutToCharacters(const QString& text, int width)
+{
+    int chars = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (chars == width)
+            return text.left(i);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++chars;
+    }
+    return text;
+}
+
 bool isNumericForLog(FieldType t)
 {
     switch (t) {
@@ -148,8 +162,8 @@ int TChangeLogModule::openUserSession(const UserRecord& user)
                     {{QStringLiteral("USER_ID"), Variant(user.userId)},
                      {QStringLiteral("LOGIN_TIME"), SessionTime(Clock::now())},
                      {QStringLiteral("THREAD_ID"), Variant(thread)},
-                     {QStringLiteral("HOST_NAME"), Variant(user.clientHost)},
-                     {QStringLiteral("IP_ADDRESS"), Variant(user.clientIp)}});
+                     {QStringLiteral("HOST_NAME"), Variant(cutToCharacters(user.clientHost, kSessionClientTextWidth))},
+                     {QStringLiteral("IP_ADDRESS"), Variant(cutToCharacters(user.clientIp, kSessionClientTextWidth))}});
     // SessionQuery: the session row of this thread is the newest one that carries its id.
     const Variant id =
         SelectValue(c_, QStringLiteral("SELECT MAX(SESSION_ID) FROM IPI0.I_SESSIONS WHERE APPLICATION_ID=:THREAD_ID"),

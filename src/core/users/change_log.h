@@ -48,6 +48,9 @@ struct ChangeLogRecord {
 
 enum ChangeKind { ckInsert = 10, ckDelete = 20, ckUpdate = 30 };
 
+// The width of IPI0.I_SESSIONS.HOST_NAME and IP_ADDRESS, in characters.
+inline constexpr int kSessionClientTextWidth = 64;
+
 class TChangeLogModule {
 public:
     // Init: the server object's connection and its TreeCachingEnabled switch.
@@ -64,7 +67,9 @@ public:
     int sessionId() const { return sessionId_; }
 
     // OpenUserSession: writes the session row of the user (login time now, no logout,
-    // the thread's id, the client's host and IP) and returns its id.
+    // the thread's id, the client's host and IP) and returns its id. A host name or
+    // address longer than its column (kSessionClientTextWidth characters) is stored
+    // cut to it, on either engine: the login goes on.
     int openUserSession(const UserRecord& user);
     // CloseUserSession: writes the logout time of the session row (nothing while the
     // connection is closed or no session was opened).
