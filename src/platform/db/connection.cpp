@@ -163,6 +163,10 @@ Connection::ExecResult Connection::run(const ExecRequest& request)
     ctx.engine = params_.engine;
     ctx.now = now();
     ctx.tableFunctions = &tableFunctions_;
+    if (params_.engine == DbEngine::SQLite)
+        ctx.decimalColumns = [this](const QString& schema, const QString& table) {
+            return driver_->decimalColumns(schema, table);
+        };
     std::vector<EngineStep> steps;
     try {
         steps = adaptDb2Sql(request.sql, ctx);
@@ -180,8 +184,12 @@ Connection::ExecResult Connection::run(const ExecRequest& request)
         inTransaction_ = false;
         throw;
     }
-    if (out.hasRows && out.rows)
+    if (out.hasRows && out.rows) {
+        for (int c : steps.back().textColumns)
+            if (c < int(out.columns.size()) && out.columns[size_t(c)].type == ftUnknown)
+                out.columns[size_t(c)].textExpression = true;
         inferExpressionTypes(out.columns, *out.rows);
+    }
     return out;
 }
 
@@ -232,6 +240,11 @@ QString Connection::engineSql(const QString& db2Sql) const
     ctx.engine = params_.engine;
     ctx.now = now();
     ctx.tableFunctions = &tableFunctions_;
+    if (params_.engine == DbEngine::SQLite && driver_ && driver_->isOpen())
+        ctx.decimalColumns = [this](const QString& schema, const QString& table) {
+            std::lock_guard g(mutex_);
+            return driver_->decimalColumns(schema, table);
+        };
     QStringList parts;
     for (const EngineStep& s : adaptDb2Sql(db2Sql, ctx)) {
         switch (s.kind) {

@@ -358,6 +358,9 @@ private:
     {
         const size_t before = steps_.size();
         domains_.clear();
+        tableRefs_.clear();
+        if (!pg_ && ctx_.decimalColumns)
+            collectTableRefs(t);
         statementBody(t);
         // PostgreSQL keeps CHAR(n) FOR BIT DATA as a domain over bytea per length, so
         // that the catalogue can tell the declared type; made on first use.
@@ -397,6 +400,8 @@ private:
         const bool ddl = t[s0].isWord(u"ALTER") || t[s0].isWord(u"DROP");
         EngineStep step;
         step.sql = transform(t, 0, t.size(), ddl ? Mode::Ddl : Mode::Dml, &step.readsCatalog);
+        if (!ddl)
+            step.textColumns = textColumnsOf(tokenizeSql(step.sql));
         steps_.push_back(std::move(step));
     }
 
@@ -635,9 +640,326 @@ private:
         SqlTokens t(src.begin() + ptrdiff_t(from), src.begin() + ptrdiff_t(std::min(to, src.size())));
         castsAndTypes(t, mode);
         words(t, mode, readsCatalog);
+        if (mode == Mode::Dml)
+            labelledDurations(t);
+        if (mode == Mode::Dml && !tableRefs_.empty())
+            decimalTexts(t);
         if (!pg_)
             nullOrdering(t);
         return joinTokens(t);
+    }
+
+    // The items of the first select list whose outermost expression is a call that
+    // makes text (the engine cannot tell their type).
+    static std::vector<int> textColumnsOf(const SqlTokens& t)
+    {
+        std::vector<int> out;
+        size_t k = firstSig(t);
+        while (k < t.size() && t[k].isOp(u"("))
+            k = nextSig(t, k);
+        if (!wordAt(t, k, u"SELECT"))
+            return out;
+        k = nextSig(t, k);
+        if (wordAt(t, k, u"DISTINCT") || wordAt(t, k, u"ALL"))
+            k = nextSig(t, k);
+        int item = 0;
+        size_t itemStart = k;
+        auto finish = [&](size_t end) {
+            const size_t f = itemStart;
+            if (f < end && t[f].kind == SqlTok::Word &&
+                (t[f].text == u"db2_char" || t[f].text == u"db2_varchar" || t[f].text == u"db2_dec_text") &&
+                opAt(t, nextSig(t, f), u"(")) {
+                // Only the call, then an optional alias.
+                size_t after = nextSig(t, matchParen(t, nextSig(t, f)));
+                if (wordAt(t, after, u"AS"))
+                    after = nextSig(t, after);
+                if (after < end && (t[after].kind == SqlTok::Word || t[after].kind == SqlTok::QuotedIdent))
+                    after = nextSig(t, after);
+                if (after >= end)
+                    out.push_back(item);
+            }
+        };
+        int depth = 0;
+        for (; k < t.size(); ++k) {
+            if (t[k].isOp(u"("))
+                ++depth;
+            else if (t[k].isOp(u")"))
+                --depth;
+            else if (depth == 0 && t[k].isOp(u",")) {
+                finish(k);
+                ++item;
+                itemStart = nextSig(t, k);
+            } else if (depth == 0 && t[k].isWord(u"FROM")) {
+                break;
+            }
+            if (depth < 0)
+                break;
+        }
+        finish(k);
+        return out;
+    }
+
+    // -- DECIMAL columns made text (SQLite) -----------------------------------------
+    struct TableRef {
+        QString alias;   // upper case: the correlation name, or the table's own name
+        QString schema;  // upper case
+        QString table;   // upper case
+    };
+
+    // The schema-qualified tables a statement names, with their correlation names.
+    void collectTableRefs(const SqlTokens& t)
+    {
+        static const QSet<QString> schemas = {"IPI0", "IC00", "IC01", "ICP0", "TEMPO", "SESSION", "SESS"};
+        static const QSet<QString> notAlias = {"WHERE", "ON",     "LEFT",   "RIGHT",  "INNER",     "OUTER",
+                                               "JOIN",  "FULL",   "CROSS",  "GROUP",  "ORDER",     "UNION",
+                                               "SET",   "VALUES", "HAVING", "EXCEPT", "INTERSECT", "FETCH",
+                                               "WITH",  "FOR",    "USING",  "LIMIT",  "OPTIMIZE",  "SELECT"};
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i].kind != SqlTok::Word || !schemas.contains(t[i].upper()) || opAt(t, prevSig(t, i), u"."))
+                continue;
+            const size_t dot = nextSig(t, i);
+            const size_t name = nextSig(t, dot);
+            if (!opAt(t, dot, u".") || name >= t.size() || t[name].kind != SqlTok::Word)
+                continue;
+            if (opAt(t, nextSig(t, name), u".") || opAt(t, nextSig(t, name), u"("))
+                continue;  // a column of the table, or a function
+            QString schema = t[i].upper();
+            if (schema == u"SESS")
+                schema = QStringLiteral("SESSION");
+            const QString table = t[name].upper();
+            tableRefs_.push_back({table, schema, table});
+            size_t a = nextSig(t, name);
+            if (wordAt(t, a, u"AS"))
+                a = nextSig(t, a);
+            if (a < t.size() && t[a].kind == SqlTok::Word && !notAlias.contains(t[a].upper()))
+                tableRefs_.push_back({t[a].upper(), schema, table});
+        }
+    }
+
+    // The scale of a DECIMAL column named by `qualifier.column` (or by the column alone
+    // when one table of the statement has it); -1 when it is no DECIMAL column.
+    int decimalScale(const QString& qualifier, const QString& column)
+    {
+        int found = -1;
+        for (const TableRef& r : tableRefs_) {
+            if (!qualifier.isEmpty() && r.alias != qualifier)
+                continue;
+            const QString key = r.schema + u'.' + r.table;
+            auto it = decimalColumns_.find(key);
+            if (it == decimalColumns_.end())
+                it = decimalColumns_.insert(key, ctx_.decimalColumns(r.schema, r.table));
+            const auto c = it->find(column);
+            if (c == it->end()) {
+                if (!qualifier.isEmpty())
+                    return -1;
+                continue;
+            }
+            if (found >= 0 && found != *c)
+                return -1;  // two tables with the column: ambiguous
+            found = *c;
+            if (!qualifier.isEmpty())
+                break;
+        }
+        return found;
+    }
+
+    // The DECIMAL scale of the expression t[from..to) when it is a column reference or a
+    // db2_decimal call with its scale; -1 otherwise.
+    int expressionScale(const SqlTokens& t, size_t from, size_t to)
+    {
+        std::vector<size_t> sig;
+        for (size_t k = from; k < to; ++k)
+            if (!t[k].isSpace())
+                sig.push_back(k);
+        if (sig.size() == 1 && t[sig[0]].kind == SqlTok::Word)
+            return decimalScale({}, t[sig[0]].upper());
+        if (sig.size() == 3 && t[sig[0]].kind == SqlTok::Word && t[sig[1]].isOp(u".") && t[sig[2]].kind == SqlTok::Word)
+            return decimalScale(t[sig[0]].upper(), t[sig[2]].upper());
+        if (sig.size() >= 4 && t[sig[0]].text == u"db2_decimal" && t[sig[1]].isOp(u"(") && t[sig.back()].isOp(u")") &&
+            matchParen(t, sig[1]) == sig.back()) {
+            // db2_decimal(x, p, s) (also a CAST's ", p, s"): its scale when it is a number.
+            static const QRegularExpression scale(QStringLiteral(",\\s*\\d+\\s*,\\s*(\\d+)\\s*$"));
+            const auto m = scale.match(joinTokens(t, sig[1] + 1, sig.back()));
+            if (m.hasMatch())
+                return m.captured(1).toInt();
+        }
+        return -1;
+    }
+
+    void wrapDecimal(SqlTokens& t, size_t from, size_t to, int scale)
+    {
+        size_t first = from;
+        while (first < to && t[first].isSpace())
+            ++first;
+        size_t last = to;
+        while (last > first && t[last - 1].isSpace())
+            --last;
+        if (first >= last)
+            return;
+        setText(t[first], QStringLiteral("db2_dec_text(") + joinTokens(t, first, last) + QStringLiteral(", ") +
+                              QString::number(scale) + u')');
+        blank(t, first + 1, last);
+    }
+
+    // CHAR(x), VARCHAR(x), CAST(x AS CHAR(n)) (already db2_char/db2_varchar calls) and
+    // the operands of || whose x is a DECIMAL column: its text with the column's scale.
+    void decimalTexts(SqlTokens& t)
+    {
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i].kind == SqlTok::Word && (t[i].text == u"db2_char" || t[i].text == u"db2_varchar") &&
+                opAt(t, nextSig(t, i), u"(")) {
+                const size_t open = nextSig(t, i);
+                const size_t close = matchParen(t, open);
+                if (close >= t.size())
+                    continue;
+                size_t end = close;  // the first argument ends at a top-level ","
+                int depth = 0;
+                for (size_t k = open + 1; k < close; ++k) {
+                    if (t[k].isOp(u"("))
+                        ++depth;
+                    else if (t[k].isOp(u")"))
+                        --depth;
+                    else if (depth == 0 && t[k].kind == SqlTok::Op && t[k].text.startsWith(u',')) {
+                        end = k;  // (a CAST's type became an Op token ", n")
+                        break;
+                    }
+                }
+                // CHAR(date, ISO) and the like have a text as their second argument.
+                if (end != close && t[nextSig(t, end)].kind == SqlTok::String)
+                    continue;
+                const int scale = expressionScale(t, open + 1, end);
+                if (scale >= 0)
+                    wrapDecimal(t, open + 1, end, scale);
+                continue;
+            }
+            if (t[i].isOp(u"||")) {
+                // The operand on each side: a column (qualified or not).
+                auto operand = [&](bool left) -> std::pair<size_t, size_t> {
+                    size_t a = left ? prevSig(t, i) : nextSig(t, i);
+                    if (a == npos || a >= t.size() || t[a].kind != SqlTok::Word)
+                        return {npos, npos};
+                    size_t b = a;
+                    if (left) {
+                        const size_t d = prevSig(t, a);
+                        if (opAt(t, d, u".") && prevSig(t, d) != npos && t[prevSig(t, d)].kind == SqlTok::Word)
+                            a = prevSig(t, d);
+                        if (opAt(t, prevSig(t, a), u"."))
+                            return {npos, npos};
+                    } else {
+                        const size_t d = nextSig(t, b);
+                        if (opAt(t, d, u".") && nextSig(t, d) < t.size() && t[nextSig(t, d)].kind == SqlTok::Word)
+                            b = nextSig(t, d);
+                        if (opAt(t, nextSig(t, b), u"(") || opAt(t, nextSig(t, b), u"."))
+                            return {npos, npos};
+                    }
+                    return {a, b + 1};
+                };
+                for (bool left : {true, false}) {
+                    const auto [a, b] = operand(left);
+                    if (a == npos)
+                        continue;
+                    const int scale = expressionScale(t, a, b);
+                    if (scale >= 0)
+                        wrapDecimal(t, a, b, scale);
+                }
+            }
+        }
+    }
+
+    // DB2's labelled durations, "expr + n MONTHS", "expr - 1 DAY", ...: calls of the
+    // adapter's db2_add_* functions, which count months and years as DB2 does (the
+    // last day of a shorter month when the day is not there) on both engines.
+    void labelledDurations(SqlTokens& t)
+    {
+        struct Unit {
+            const char16_t* name;
+            const char16_t* function;
+            const char16_t* factor;  // the amount's factor, for the units counted in seconds
+        };
+        static const Unit units[] = {
+            {u"YEAR", u"db2_add_years", nullptr},
+            {u"YEARS", u"db2_add_years", nullptr},
+            {u"MONTH", u"db2_add_months", nullptr},
+            {u"MONTHS", u"db2_add_months", nullptr},
+            {u"DAY", u"db2_add_days", nullptr},
+            {u"DAYS", u"db2_add_days", nullptr},
+            {u"HOUR", u"db2_add_seconds", u" * 3600"},
+            {u"HOURS", u"db2_add_seconds", u" * 3600"},
+            {u"MINUTE", u"db2_add_seconds", u" * 60"},
+            {u"MINUTES", u"db2_add_seconds", u" * 60"},
+            {u"SECOND", u"db2_add_seconds", u""},
+            {u"SECONDS", u"db2_add_seconds", u""},
+            {u"MICROSECOND", u"db2_add_seconds", u" / 1000000.0"},
+            {u"MICROSECONDS", u"db2_add_seconds", u" / 1000000.0"},
+        };
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (!t[i].isOp(u"+") && !t[i].isOp(u"-"))
+                continue;
+            // The amount: a number, a parameter, a column or a parenthesised expression.
+            const size_t v = nextSig(t, i);
+            if (v >= t.size())
+                continue;
+            size_t vLast = v;
+            if (t[v].isOp(u"(")) {
+                vLast = matchParen(t, v);
+            } else if (t[v].kind == SqlTok::Word) {
+                while (opAt(t, nextSig(t, vLast), u".") && nextSig(t, nextSig(t, vLast)) < t.size())
+                    vLast = nextSig(t, nextSig(t, vLast));
+            } else if (t[v].kind != SqlTok::Number && t[v].kind != SqlTok::Placeholder && t[v].kind != SqlTok::Param) {
+                continue;
+            }
+            if (vLast >= t.size())
+                continue;
+            const size_t u = nextSig(t, vLast);
+            if (u >= t.size() || t[u].kind != SqlTok::Word || opAt(t, nextSig(t, u), u"("))
+                continue;
+            const QString unitName = t[u].upper();
+            const Unit* unit = nullptr;
+            for (const Unit& x : units)
+                if (unitName == QStringView(x.name))
+                    unit = &x;
+            if (unit == nullptr)
+                continue;
+            // The operand on the left: a primary (a column, literal, parameter, or a call
+            // or parenthesised expression).
+            const size_t p = prevSig(t, i);
+            if (p == npos)
+                continue;
+            size_t start = p;
+            if (t[p].isOp(u")")) {
+                int depth = 0;
+                size_t k = p + 1;
+                while (k-- > 0) {
+                    if (t[k].isOp(u")"))
+                        ++depth;
+                    else if (t[k].isOp(u"(") && --depth == 0)
+                        break;
+                }
+                if (k == size_t(-1) || depth != 0)
+                    continue;
+                start = k;
+                const size_t f = prevSig(t, start);
+                if (f != npos && t[f].kind == SqlTok::Word && !expressionKeywords().contains(t[f].upper()))
+                    start = f;
+            } else if (t[p].kind == SqlTok::Word || t[p].kind == SqlTok::QuotedIdent) {
+                if (expressionKeywords().contains(t[p].upper()))
+                    continue;  // END of a CASE, ...: left as written
+                while (start >= 2 && opAt(t, prevSig(t, start), u".") && prevSig(t, prevSig(t, start)) != npos)
+                    start = prevSig(t, prevSig(t, start));
+            } else if (t[p].kind != SqlTok::String && t[p].kind != SqlTok::Number && t[p].kind != SqlTok::Placeholder &&
+                       t[p].kind != SqlTok::Param) {
+                continue;
+            }
+            QString amount = joinTokens(t, v, vLast + 1).trimmed();
+            amount = u'(' + amount + u')' + (unit->factor ? QString::fromUtf16(unit->factor) : QString());
+            if (t[i].isOp(u"-"))
+                amount = QStringLiteral("-(") + amount + u')';
+            const QString call = QString::fromUtf16(unit->function) + u'(' + joinTokens(t, start, p + 1).trimmed() +
+                                 QStringLiteral(", ") + amount + u')';
+            setText(t[start], call);
+            blank(t, start + 1, u + 1);
+            i = start;
+        }
     }
 
     bool functionPosition(const SqlTokens& t, size_t i, Mode mode) const
@@ -1024,6 +1346,8 @@ private:
     bool pg_;
     std::vector<EngineStep> steps_;
     QStringList domains_;
+    std::vector<TableRef> tableRefs_;
+    QHash<QString, QHash<QString, int>> decimalColumns_;
 };
 
 }  // namespace

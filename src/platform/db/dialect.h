@@ -7,6 +7,9 @@
 //   defaults into the engine's own CURRENT_DATE / CURRENT_TIMESTAMP);
 // - DB2 functions whose names are type names (INT, CHAR, DATE, DECIMAL, ...) into
 //   the adapter's db2_* functions; VALUE, UCASE, LCASE into COALESCE, UPPER, LOWER;
+// - labelled durations (date + 1 MONTH, ts - 3 HOURS) into the db2_add_* functions;
+// - on SQLite, a DECIMAL column made text (CHAR, VARCHAR, CAST AS CHAR, ||) into
+//   its text with the column's scale;
 // - FETCH FIRST n ROWS ONLY into LIMIT n; OPTIMIZE FOR, WITH UR, FOR READ ONLY away;
 // - ORDER BY items on SQLite with DB2's null order (nulls sort as the highest value);
 // - the SESS. prefix into SESSION., and SESSION. into the engine's temporary schema;
@@ -19,8 +22,10 @@
 // - on PostgreSQL, upper-case quoted identifiers into the engine's folded names.
 #include "platform/db/connection.h"
 
+#include <QHash>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 struct EngineStep {
@@ -33,12 +38,19 @@ struct EngineStep {
     QString sql;
     QString table;
     bool readsCatalog = false;  // reads SYSCAT views (SQLite refreshes them first)
+    // The result columns (from 0) whose expression makes text (CHAR, VARCHAR): their
+    // ISO date texts stay texts.
+    std::vector<int> textColumns;
 };
 
 struct DialectContext {
     DbEngine engine = DbEngine::SQLite;
     TDateTime now = 0;
     const std::vector<TableFunction>* tableFunctions = nullptr;
+    // SQLite: the DECIMAL columns of a table (upper-case name -> scale), so that a
+    // DECIMAL column turned into text keeps its scale as on the other engines ("12.50",
+    // not "12.5"): SQLite keeps no scale with its values.
+    std::function<QHash<QString, int>(const QString& schema, const QString& table)> decimalColumns;
 };
 
 // Adapts a DB2 text (one statement or several separated by ";"). Positional

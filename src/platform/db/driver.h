@@ -20,6 +20,14 @@ public:
     virtual void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
                      Connection::ExecResult& out) = 0;
     virtual QStringList primaryKey(const QString& schema, const QString& table) = 0;
+    // The DECIMAL columns of a table (upper-case name -> declared scale), for engines
+    // whose values do not keep their scale (see DialectContext::decimalColumns).
+    virtual QHash<QString, int> decimalColumns(const QString& schema, const QString& table)
+    {
+        Q_UNUSED(schema);
+        Q_UNUSED(table);
+        return {};
+    }
 };
 
 std::unique_ptr<DbDriver> makeSqliteDriver();

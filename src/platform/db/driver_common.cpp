@@ -200,7 +200,7 @@ void inferExpressionTypes(std::vector<ColumnDesc>& columns, RowStore& rows)
             }
         }
         // Texts that are all ISO dates (the embedded engine keeps dates as text).
-        bool textDates = anyText && !anyInt && !anyDouble && !anyBytes && !anyCurrency;
+        bool textDates = anyText && !anyInt && !anyDouble && !anyBytes && !anyCurrency && !col.textExpression;
         bool textTimes = false;
         if (textDates) {
             for (int r = 0; r < n && textDates; ++r) {

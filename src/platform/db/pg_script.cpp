@@ -5,7 +5,7 @@
 // database's adapter version differs from kPgAdapterVersion.
 #include "platform/db/pg_script.h"
 
-const int kPgAdapterVersion = 4;
+const int kPgAdapterVersion = 5;
 
 const char* pgAdapterScript()
 {
@@ -121,6 +121,23 @@ $$ SELECT CASE WHEN v BETWEEN -2147483648 AND 2147483647 THEN upper(lpad(to_hex(
                ELSE upper(lpad(to_hex(v), 16, '0')) END $$;
 
 -- Dates -------------------------------------------------------------------------
+-- Labelled durations (date + n MONTHS): a month or year that lacks the day gives its last day.
+CREATE OR REPLACE FUNCTION public.db2_add_years(v date, n numeric) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS
+$$ SELECT (v + make_interval(years => trunc(n)::integer))::date $$;
+CREATE OR REPLACE FUNCTION public.db2_add_years(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+$$ SELECT v + make_interval(years => trunc(n)::integer) $$;
+CREATE OR REPLACE FUNCTION public.db2_add_months(v date, n numeric) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS
+$$ SELECT (v + make_interval(months => trunc(n)::integer))::date $$;
+CREATE OR REPLACE FUNCTION public.db2_add_months(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+$$ SELECT v + make_interval(months => trunc(n)::integer) $$;
+CREATE OR REPLACE FUNCTION public.db2_add_days(v date, n numeric) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS
+$$ SELECT v + trunc(n)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_add_days(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+$$ SELECT v + make_interval(days => trunc(n)::integer) $$;
+CREATE OR REPLACE FUNCTION public.db2_add_seconds(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+$$ SELECT v + make_interval(secs => n::double precision) $$;
+CREATE OR REPLACE FUNCTION public.db2_add_seconds(v date, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+$$ SELECT v::timestamp + make_interval(secs => n::double precision) $$;
 CREATE OR REPLACE FUNCTION public.db2_timestamp(v text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE s text := btrim(v);
 BEGIN

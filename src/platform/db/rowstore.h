@@ -33,6 +33,9 @@ struct ColumnDesc {
     QString baseTable;
     QString baseColumn;
     bool notNull = false;
+    // An expression that makes text (CHAR(date), VARCHAR(...)): never typed as a date
+    // by the values it holds.
+    bool textExpression = false;
 };
 
 class RowStore {

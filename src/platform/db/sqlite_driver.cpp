@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -159,6 +160,24 @@ public:
         QStringList out;
         while (sqlite3_step(st.get()) == SQLITE_ROW)
             out << columnText(st, 0).toUpper();
+        return out;
+    }
+
+    QHash<QString, int> decimalColumns(const QString& schema, const QString& table) override
+    {
+        static const QRegularExpression decimal(
+            QStringLiteral("^\\s*(?:DECIMAL|DEC|NUMERIC)\\s*\\(\\s*\\d+\\s*(?:,\\s*(\\d+)\\s*)?\\)"),
+            QRegularExpression::CaseInsensitiveOption);
+        QHash<QString, int> out;
+        Stmt st;
+        prepare("SELECT name, type FROM pragma_table_info(?1, ?2)", st);
+        bindText(st, 1, table);
+        bindText(st, 2, schema);
+        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            const auto m = decimal.match(columnText(st, 1));
+            if (m.hasMatch())
+                out.insert(columnText(st, 0).toUpper(), m.captured(1).isEmpty() ? 0 : m.captured(1).toInt());
+        }
         return out;
     }
 

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -259,6 +260,26 @@ void fnChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, s);
 }
 
+// The text of a DECIMAL column's value with the column's scale: SQLite keeps 12.50 as
+// 12.5 (or 10.000 as 10), the other engines write the declared number of decimals.
+void fnDecText(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    double d;
+    int64_t i;
+    bool isInt;
+    if (!numberArg(argv[0], d, i, isInt))
+        return resultText(ctx, textArg(argv[0]));
+    const int scale = std::clamp(argc > 1 ? sqlite3_value_int(argv[1]) : 0, 0, 31);
+    if (isInt)
+        return resultText(ctx, scale == 0 ? QString::number(i) : QString::number(i) + u'.' + QString(scale, u'0'));
+    QString text = QString::number(d, 'f', scale);
+    if (text.startsWith(u'-') && text.count(u'0') == text.size() - 1 - (scale > 0 ? 1 : 0))
+        text.remove(0, 1);  // no "-0.00"
+    resultText(ctx, text);
+}
+
 void fnVarchar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
@@ -331,6 +352,48 @@ void fnDays(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (!dateArg(argv[0], dt))
         return badDate(ctx, argv[0]);
     sqlite3_result_int64(ctx, int64_t(std::trunc(dt)) - dbdate::daysFromCivil(1, 1, 1) + 1);
+}
+
+// Labelled durations: 0 years, 1 months, 2 days, 3 seconds. Months and years keep the
+// day when the month has it and give the month's last day otherwise, as DB2 does; a
+// date stays a date unless time is added to it.
+template <int Unit> void fnAddDuration(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    TDateTime dt;
+    bool hasTime = false;
+    if (!dateArg(argv[0], dt, &hasTime))
+        return badDate(ctx, argv[0]);
+    double amount;
+    int64_t whole;
+    bool isInt;
+    if (!numberArg(argv[1], amount, whole, isInt))
+        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[1])));
+    if (Unit == 3) {
+        const TDateTime r = dt + amount / 86400.0;
+        return resultText(ctx, timestampText(r));
+    }
+    const int64_t n = isInt ? whole : int64_t(std::trunc(amount));
+    const double time = dt - std::floor(dt);
+    int64_t days = int64_t(std::floor(dt));
+    if (Unit == 2) {
+        days += n;
+    } else {
+        int y, m, d;
+        dbdate::civilFromDays(days, y, m, d);
+        int64_t months = int64_t(y) * 12 + (m - 1) + (Unit == 0 ? n * 12 : n);
+        const int64_t ny = months >= 0 ? months / 12 : (months - 11) / 12;
+        const int nm = int(months - ny * 12) + 1;
+        if (ny < 1 || ny > 9999)
+            return fail(ctx, QStringLiteral("Значение вне допустимого диапазона"));
+        int nd = d;
+        while (nd > 28 && !dbdate::validDate(int(ny), nm, nd))
+            --nd;
+        days = dbdate::daysFromCivil(int(ny), nm, nd);
+    }
+    const TDateTime r = double(days) + time;
+    resultText(ctx, hasTime ? timestampText(r) : dbdate::toIsoDate(r));
 }
 
 void fnPosstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -543,6 +606,7 @@ const Fn kFunctions[] = {
     {"db2_decimal", -1, fnDecimal},
     {"db2_char", -1, fnChar},
     {"db2_varchar", -1, fnVarchar},
+    {"db2_dec_text", 2, fnDecText},
     {"db2_date", 1, fnDate},
     {"db2_timestamp", -1, fnTimestamp},
     {"db2_time", 1, fnTime},
@@ -550,6 +614,10 @@ const Fn kFunctions[] = {
     {"db2_month", 1, fnDatePart<1>},
     {"db2_day", 1, fnDatePart<2>},
     {"db2_days", 1, fnDays},
+    {"db2_add_years", 2, fnAddDuration<0>},
+    {"db2_add_months", 2, fnAddDuration<1>},
+    {"db2_add_days", 2, fnAddDuration<2>},
+    {"db2_add_seconds", 2, fnAddDuration<3>},
     {"db2_posstr", 2, fnPosstr},
     {"db2_locate", -1, fnLocate},
     {"db2_digits", 1, fnDigits},

@@ -365,6 +365,72 @@ TEST_P(DialectOnEngines, RegisteredTableFunctionsRunOnBothEngines)
     EXPECT_EQ(q.field(0).asInteger(), 2);
 }
 
+TEST_P(DialectOnEngines, LabelledDurationsCountAsDb2Does)
+{
+    struct Case {
+        const char* expr;
+        const char* expected;
+    } cases[] = {
+        // A month or year without the day gives its last day; the year is never touched by a month.
+        {"DATE('31.01.2024') + 1 MONTH, DATE('31.01.2023') + 1 MONTHS", "2024-02-29;2023-02-28"},
+        {"DATE('29.02.2024') + 1 YEAR, DATE('29.02.2024') - 4 YEARS", "2025-02-28;2020-02-29"},
+        {"DATE_ND + 2 MONTHS, DATE_ND - 1 MONTH - 1 DAY, DATE_ND + 12 MONTHS", "2000-03-01;1999-11-30;2001-01-01"},
+        {"DATE_ND + 40 DAYS, DATE_ND - 1 DAY, YEAR(DATE_ND + 1 YEAR)", "2000-02-10;1999-12-31;2001"},
+        {"CURRENT DATE + 1 MONTH, CURRENT_DATE - 5 DAYS", "2024-04-05;2024-02-29"},
+        {"TIMESTAMP('2024-01-31', '10:00:00') + 1 MONTH + 3 HOURS", "2024-02-29 13:00:00"},
+        {"CURRENT TIMESTAMP - 30 MINUTES + 15 SECONDS", "2024-03-05 09:50:45"},
+        {"DATE_ND + (DOR_KOD - 86) MONTHS, DATE_ND + DOR_KOD DAYS", "2000-03-01;2000-03-29"},
+    };
+    for (const Case& c : cases) {
+        const QString sql =
+            QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO WHERE I_ZUVO = 8801001 AND DATE_KD > '01.01.2020'")
+                .arg(QString::fromUtf8(c.expr));
+        EXPECT_EQ(run(sql), QString::fromUtf8(c.expected)) << c.expr;
+    }
+    // In a condition, with a parameter date.
+    Query q(conn);
+    q.setSql("SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE DATE_ND + 5 YEARS > :D AND DATE_ND <= :D");
+    q.paramByName("D").setAsDate(EncodeDate(2004, 6, 1));
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 1);
+}
+
+TEST_P(DialectOnEngines, CharOfADateIsItsIsoText)
+{
+    auto q = open("SELECT CHAR(DATE_ND) AS C, VARCHAR(DATE_KD) AS V, CAST(DATE_ND AS CHAR(10)) AS K, DATE_ND FROM "
+                  "IPI0.I_ZUVO WHERE I_ZUVO = 8801001 AND DATE_KD > '01.01.2020'");
+    for (const char* name : {"C", "V", "K"}) {
+        const Field& f = q->fieldByName(QString::fromLatin1(name));
+        EXPECT_TRUE(f.value().isString()) << name << ": " << f.value().debugText().toStdString();
+        EXPECT_FALSE(isDateFieldType(f.dataType())) << name;
+    }
+    EXPECT_EQ(q->fieldByName("C").asString(), "2000-01-01");
+    EXPECT_EQ(q->fieldByName("V").asString(), "9999-12-31");
+    EXPECT_EQ(q->fieldByName("K").asString(), "2000-01-01");
+    EXPECT_TRUE(isDateFieldType(q->fieldByName("DATE_ND").dataType()));
+}
+
+TEST_P(DialectOnEngines, DecimalColumnsMadeTextKeepTheirScale)
+{
+    struct Case {
+        const char* expr;
+        const char* expected;
+    } cases[] = {
+        {"CHAR(L), VARCHAR(L), CHAR(I.L)", "120.00;120.00;120.00"},
+        {"CAST(L AS CHAR(8)) || '|', CAST(I.L AS VARCHAR(10))", "120.00  |;120.00"},
+        {"L || ' м', 'длина ' || I.L || ' м'", "120.00 м;длина 120.00 м"},
+        {"CAST(DECIMAL(DOR_KOD, 5, 2) AS CHAR(6)) || '|', CHAR(DECIMAL(L, 6, 1))", "88.00 |;120.0"},
+        // Integers and texts are left as they are.
+        {"CHAR(DOR_KOD), I_ZUVO || '', CHAR(N_ZUVO)", "88;8801001;Мост (старый)"},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO I WHERE I_ZUVO = 8801001 AND DATE_KD = "
+                                           "'01.01.2000'")
+                                .arg(QString::fromUtf8(c.expr));
+        EXPECT_EQ(run(sql), QString::fromUtf8(c.expected)) << c.expr;
+    }
+}
+
 TEST_P(DialectOnEngines, ChangeLogStatementsWithSubselectsRun)
 {
     exec("CREATE TABLE IPI0.I_CHANGE_LOG (CHANGE_ID INTEGER NOT NULL PRIMARY KEY, EVENT_ID INTEGER, "
