@@ -56,3 +56,36 @@ CREATE TABLE IC00.H_DIC_OBJECTS (
     PRIMARY KEY (OBJECT_ID, DATE_ND)
 );
 CREATE INDEX IC00.XH_DIC_OBJECTS_CLASS ON IC00.H_DIC_OBJECTS (CLASS_ID, OBJECT_KOD);
+
+-- Stations (STAN_ID) of a railway; VNAME is the name in the timetable.
+CREATE TABLE IC00.H_STAN (
+    STAN_ID  INTEGER      NOT NULL,
+    NAME     VARCHAR(50),
+    VNAME    VARCHAR(50),
+    SNAME    VARCHAR(20),
+    DOR_KOD  INTEGER,
+    COR_TIP  CHAR(1)      DEFAULT 'I' NOT NULL,
+    DATE_ND  DATE         NOT NULL,
+    DATE_KD  DATE         NOT NULL,
+    PRIMARY KEY (STAN_ID, DATE_ND)
+);
+CREATE INDEX IC00.XH_STAN_DOR ON IC00.H_STAN (DOR_KOD);
+
+-- Operating units of the track (stretches between stations).
+CREATE TABLE IC00.H_UP (
+    UP_ID    INTEGER      NOT NULL,
+    NAME     VARCHAR(100),
+    DOR_KOD  INTEGER,
+    COR_TIP  CHAR(1)      DEFAULT 'I' NOT NULL,
+    DATE_ND  DATE         NOT NULL,
+    DATE_KD  DATE         NOT NULL,
+    PRIMARY KEY (UP_ID, DATE_ND)
+);
+
+-- Station tracks by their display number ("number (purpose)").
+CREATE TABLE IC00.PUTST (
+    PUTST_ID      INTEGER      NOT NULL,
+    STAN_ID       INTEGER,
+    PUTST_NOMSTP  VARCHAR(40),
+    PRIMARY KEY (PUTST_ID)
+);

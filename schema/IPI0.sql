@@ -887,3 +887,244 @@ CREATE TABLE IPI0.S_ZACH (
     DATE_KD DATE         NOT NULL,
     PRIMARY KEY (C_ZACH, DATE_ND)
 );
+
+-- Track sections of other owners (sidings, access tracks) by railway.
+CREATE TABLE IPI0.UP_OTHER (
+    DOR_KOD  INTEGER      NOT NULL,
+    UP_ID    INTEGER      NOT NULL,
+    PRED_ID  INTEGER,
+    NAME     VARCHAR(100),
+    PRIMARY KEY (DOR_KOD, UP_ID)
+);
+
+-- Main tracks of another distance's operating unit that a distance also serves
+-- (the kilometres KMN/MN to KMK/MK).
+CREATE TABLE IPI0.PRED_UPM (
+    PRED_ID       INTEGER  NOT NULL,
+    MAP_PRED_ID   INTEGER  NOT NULL,
+    MAP_UP_ID     INTEGER  NOT NULL,
+    MAP_PUTGL_ID  INTEGER  NOT NULL,
+    KMN           INTEGER,
+    MN            INTEGER,
+    KMK           INTEGER,
+    MK            INTEGER,
+    DATE_ND       DATE     NOT NULL,
+    DATE_KD       DATE     NOT NULL,
+    PRIMARY KEY (PRED_ID, MAP_PRED_ID, MAP_UP_ID, MAP_PUTGL_ID, DATE_ND)
+);
+
+-- Which element tables (C_NMD2, a table of IPI0.S_NAMES) belong to which kind of
+-- structure (C_NMD1, the K_ZUVO of IPI0.S_ZUVO); CNCT is the kind of link.
+CREATE TABLE IPI0.CNCT (
+    CNCT     INTEGER  NOT NULL,
+    C_NMD1   INTEGER  NOT NULL,
+    C_NMD2   INTEGER  NOT NULL,
+    DATE_ND  DATE     NOT NULL,
+    DATE_KD  DATE     NOT NULL,
+    PRIMARY KEY (CNCT, C_NMD1, C_NMD2, DATE_ND)
+);
+
+-- Defects (dictionary).
+CREATE TABLE IPI0.S_DEF (
+    C_DEF    INTEGER       NOT NULL,
+    N_DEF    VARCHAR(254),
+    DATE_ND  DATE          NOT NULL,
+    DATE_KD  DATE          NOT NULL,
+    PRIMARY KEY (C_DEF, DATE_ND)
+);
+
+-- Elements of structures (dictionary); C_ELEM is a decimal code.
+CREATE TABLE IPI0.S_ELEM (
+    C_ELEM   DECIMAL(15, 0)  NOT NULL,
+    N_ELEM   VARCHAR(254),
+    DATE_ND  DATE            NOT NULL,
+    DATE_KD  DATE            NOT NULL,
+    PRIMARY KEY (C_ELEM, DATE_ND)
+);
+
+-- The defects an element can have.
+CREATE TABLE IPI0.ELDEF (
+    N        INTEGER         NOT NULL,
+    C_ELEM   DECIMAL(15, 0)  NOT NULL,
+    C_DEF    INTEGER         NOT NULL,
+    DATE_ND  DATE            NOT NULL,
+    DATE_KD  DATE            NOT NULL,
+    PRIMARY KEY (N, DATE_ND)
+);
+CREATE INDEX IPI0.XELDEF_DEF ON IPI0.ELDEF (C_DEF, C_ELEM);
+
+-- The catalogue of works: labour TRUD, grade RAZR, wages O_ZPL, cost STOIM, chapter
+-- N_GL, unit C_RAZ (IPI0.S_RAZ).
+CREATE TABLE IPI0.S_RWORK (
+    C_RWORK  INTEGER         NOT NULL,
+    N_RWORK  VARCHAR(500),
+    TRUD     DECIMAL(10, 2),
+    RAZR     DECIMAL(4, 1),
+    O_ZPL    DECIMAL(12, 2),
+    STOIM    DECIMAL(12, 2),
+    PRIM     VARCHAR(254),
+    N_GL     VARCHAR(100),
+    C_RAZ    INTEGER,
+    PRZ      SMALLINT,
+    DATE_ND  DATE            NOT NULL,
+    DATE_KD  DATE            NOT NULL,
+    PRIMARY KEY (C_RWORK, DATE_ND)
+);
+
+-- Works suggested for a defect code, per user (USER_ID 0: for every user).
+CREATE TABLE IPI0.WORKDEF (
+    C_DEF    INTEGER  NOT NULL,
+    C_RWORK  INTEGER  NOT NULL,
+    USER_ID  INTEGER  NOT NULL,
+    PRIMARY KEY (C_DEF, C_RWORK, USER_ID)
+);
+
+-- The elements of a structure version: kind C_DET (class 1413), number N_DET and the
+-- element's own designation DET.
+CREATE TABLE IPI0.I_DETAILS (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    C_DET     INTEGER      NOT NULL,
+    N_DET     INTEGER      NOT NULL,
+    DET       VARCHAR(30),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, C_DET, N_DET, DATE_ND),
+    CONSTRAINT FK_DETAILS_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Spans of railway bridges (C_MT_PS the material, 10 and 170 steel; C_TIP_MP the deck).
+CREATE TABLE IPI0.I_PS (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    N_DET     INTEGER      NOT NULL,
+    C_MT_PS   INTEGER,
+    C_SISTPS  INTEGER,
+    C_NESK    INTEGER,
+    C_R_NAGR  INTEGER,
+    C_R_RN    INTEGER,
+    C_TIP_MP  INTEGER,
+    C_U_EZD   INTEGER,
+    DATA_IZG  INTEGER,
+    DATA_UST  INTEGER,
+    DLINA_P   DECIMAL(8, 2),
+    DLINA_R   DECIMAL(8, 2),
+    DLINA_C   DECIMAL(8, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
+    CONSTRAINT FK_PS_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Supports of railway bridges.
+CREATE TABLE IPI0.I_OP (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    N_DET     INTEGER      NOT NULL,
+    GODP      INTEGER,
+    C_KONST   INTEGER,
+    C_TIP_OP  INTEGER,
+    H         DECIMAL(6, 2),
+    H_F       DECIMAL(6, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
+    CONSTRAINT FK_OP_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Supports of pedestrian bridges.
+CREATE TABLE IPI0.I_PEOP (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    N_DET     INTEGER      NOT NULL,
+    GODP      INTEGER,
+    C_KONST   INTEGER,
+    C_TIP_OP  INTEGER,
+    C_MAT_O   INTEGER,
+    C_MAT_T   INTEGER,
+    A1        DECIMAL(6, 2),
+    A2        DECIMAL(6, 2),
+    B1        DECIMAL(6, 2),
+    B2        DECIMAL(6, 2),
+    H_F       DECIMAL(6, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
+    CONSTRAINT FK_PEOP_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Spans of road bridges over the railway.
+CREATE TABLE IPI0.I_ADPS (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    N_DET     INTEGER      NOT NULL,
+    C_MT_PS   INTEGER,
+    DLINA_P   DECIMAL(8, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
+    CONSTRAINT FK_ADPS_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Deck on sleepers of a span (N_DET) over a track (ID_PUT: a main or station track).
+CREATE TABLE IPI0.I_MP_MB (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    C_DET     INTEGER      NOT NULL,
+    N_DET     INTEGER      NOT NULL,
+    ID_PUT    INTEGER      NOT NULL,
+    C_TIP_YP  INTEGER,
+    K_YP      INTEGER,
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, DATE_ND),
+    CONSTRAINT FK_MP_MB_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Material volumes of elements (C_MAT class 1420, 10 steel; QUANT in the material's
+-- unit, tonnes for steel).
+CREATE TABLE IPI0.I_V_MAT (
+    I_ZUVO    INTEGER         NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    N         INTEGER         NOT NULL,
+    C_DET     INTEGER         NOT NULL,
+    N_DET     INTEGER,
+    C_MAT     INTEGER,
+    QUANT     DECIMAL(12, 3),
+    DATE_ND   DATE            NOT NULL,
+    DATE_KD   DATE            NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N, DATE_ND),
+    CONSTRAINT FK_V_MAT_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Repair works done on a structure's elements (key-bound, no history): the work
+-- C_RWORK (IPI0.S_RWORK) on element C_ELEM (its kind * 10^10 + its own code), element
+-- number N_EL, done on D_VP, amount VAL in the work's unit.
+CREATE TABLE IPI0.I_RVWORK (
+    I_ZUVO     INTEGER         NOT NULL,
+    H_I_ZUVO   CHAR(13) FOR BIT DATA NOT NULL,
+    I_RVWORK   INTEGER         NOT NULL,
+    C_RWORK    INTEGER         NOT NULL,
+    C_ELEM     DECIMAL(15, 0),
+    N_EL       INTEGER,
+    D_VP       DATE,
+    VAL        DECIMAL(12, 3),
+    PRIM       VARCHAR(254),
+    DATE_ND    DATE            NOT NULL,
+    DATE_KD    DATE            NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, I_RVWORK),
+    CONSTRAINT FK_RVWORK_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- The tracks of structure elements, one track id whichever kind of track it is.
+CREATE VIEW IPI0.I_PUT_ZUVO_V AS
+    SELECT I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, COALESCE(PUTGL_ID, PUTST_ID) AS PUT_ID, NOM, DATE_ND, DATE_KD
+    FROM IPI0.I_PUT_ZUVO;

@@ -4,6 +4,7 @@
 #include "core/data/db_helpers.h"
 #include "core/data/preferences.h"
 #include "core/data/table_data_session.h"
+#include "core/schema/table_functions.h"
 #include "core/users/user_desktop.h"
 #include "core/users/user_profiles.h"
 #include "core/users/users_module.h"
@@ -29,6 +30,8 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
 {
     // RemoteDataModuleCreate. The database stays closed until a login opens it.
     database_ = std::make_unique<Connection>();
+    // The table functions the system's SQL calls (TABLE(IPI0.F_...)).
+    RegisterSchemaTableFunctions(*database_);
     query_ = std::make_unique<Query>(*database_);
     query_->setName(QStringLiteral("Query"));
     user_.clientIp = peerAddress;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -261,16 +262,27 @@ struct Distance {
     int dorKod;
 };
 
-void insertDictionaries(Connection& c)
+// Sections of a distance: one operating unit (and its station) each, 20 km long.
+constexpr int kSectionsPerDistance = 5;
+
+// The OBJECT_IDs of the track purposes of dictionary class 33 (station tracks refer to them).
+struct TrackPurposes {
+    int arrival = 0;  // приемо-отправочный
+    int siding = 0;   // подъездной
+};
+
+TrackPurposes insertDictionaries(Connection& c)
 {
     BatchInsert dic(
         c, QStringLiteral("IC00.H_DIC_OBJECTS"),
         {"OBJECT_ID", "CLASS_ID", "OBJECT_KOD", "OBJECT_NAME", "OBJECT_SNAME", "COR_TIP", "DATE_ND", "DATE_KD"});
     int id = 1;
     auto item = [&](int cls, int kod, const char* name, const char* sname) {
-        dic.add({Variant(id++), Variant(cls), Variant(kod), Variant(QString::fromUtf8(name)),
+        dic.add({Variant(id), Variant(cls), Variant(kod), Variant(QString::fromUtf8(name)),
                  Variant(QString::fromUtf8(sname)), Variant("I"), date(1990, 1, 1), live()});
+        return id++;
     };
+    TrackPurposes purposes;
     // Kinds of elements of a structure.
     item(1413, 10, "сооружение", "соор.");
     item(1413, 20, "пролетное строение", "пр. стр.");
@@ -282,8 +294,8 @@ void insertDictionaries(Connection& c)
     item(1413, 80, "смотровое приспособление", "смотр. присп.");
     // Purposes of tracks.
     item(33, 1, "главный", "гл.");
-    item(33, 2, "приемо-отправочный", "п/о");
-    item(33, 3, "подъездной", "подъезд.");
+    purposes.arrival = item(33, 2, "приемо-отправочный", "п/о");
+    purposes.siding = item(33, 3, "подъездной", "подъезд.");
     item(33, 4, "сортировочный", "сорт.");
     // Units of defect volumes.
     item(1453, 10, "т", "т");
@@ -340,7 +352,246 @@ void insertDictionaries(Connection& c)
         qual.add({Variant(q.code), Variant(QString::fromUtf8(q.name)), Variant(q.kat), Variant(q.kat1991), Variant(q.b),
                   Variant(q.d), Variant(q.g), Variant(q.r), Variant(q.def), date(1990, 1, 1), live()});
     qual.flush();
+    return purposes;
 }
+
+// Element codes of the defect catalogue: the first level of a bridge's tree (101)
+// times 10^12 plus the element's own code times 10^10.
+constexpr qint64 kElementCodeUnit = 10000000000ll;
+qint64 elementCode(qint64 root, int element)
+{
+    return root * 100 * kElementCodeUnit + qint64(element) * kElementCodeUnit;
+}
+
+// Painting works of the works catalogue (the metal statements look for these codes).
+constexpr int kPaintingWork = 1151;
+
+// The catalogues of defects, elements and works, with the links between them.
+void insertCatalogues(Connection& c)
+{
+    BatchInsert sDef(c, QStringLiteral("IPI0.S_DEF"), {"C_DEF", "N_DEF", "DATE_ND", "DATE_KD"});
+    const std::pair<int, const char*> defects[] = {
+        {205, "трещины в бетоне"},
+        {255, "выщелачивание бетона"},
+        {505, "разрушение гидроизоляции"},
+        {3700, "коррозия металла"},
+    };
+    for (const auto& [code, name] : defects)
+        sDef.add({Variant(code), Variant(QString::fromUtf8(name)), date(1990, 1, 1), live()});
+    sDef.flush();
+
+    BatchInsert sElem(c, QStringLiteral("IPI0.S_ELEM"), {"C_ELEM", "N_ELEM", "DATE_ND", "DATE_KD"});
+    BatchInsert elDef(c, QStringLiteral("IPI0.ELDEF"), {"N", "C_ELEM", "C_DEF", "DATE_ND", "DATE_KD"});
+    const char* const elements[] = {"пролетное строение", "опора", "мостовое полотно", "сход"};
+    int link = 1;
+    for (int e = 1; e <= 4; ++e) {
+        const Variant code(double(elementCode(101, e)));
+        sElem.add({code, Variant(QString::fromUtf8(elements[e - 1])), date(1990, 1, 1), live()});
+        for (const auto& [def, name] : defects) {
+            Q_UNUSED(name);
+            if ((def == 3700) == (e == 1) || def == 205)
+                elDef.add({Variant(link++), code, Variant(def), date(1990, 1, 1), live()});
+        }
+    }
+    sElem.flush();
+    elDef.flush();
+
+    BatchInsert works(
+        c, QStringLiteral("IPI0.S_RWORK"),
+        {"C_RWORK", "N_RWORK", "TRUD", "RAZR", "O_ZPL", "STOIM", "PRIM", "N_GL", "C_RAZ", "PRZ", "DATE_ND", "DATE_KD"});
+    struct Work {
+        int code;
+        const char* name;
+        double labour, grade, wages, cost;
+        int unit;
+    };
+    const Work catalogue[] = {
+        {kPaintingWork, "окраска металлических пролетных строений", 12.5, 3, 410.2, 1520.75, 10},
+        {kPaintingWork + 1, "окраска металлических опор", 8.25, 3, 280.0, 990.5, 10},
+        {2193, "частичная окраска элементов пролетного строения", 4.4, 2.5, 120.35, 450.0, 10},
+        {310, "инъектирование трещин", 2.75, 4, 95.0, 312.4, 50},
+        {320, "восстановление гидроизоляции", 6, 3, 150.6, 880.0, 40},
+    };
+    for (const Work& w : catalogue)
+        works.add({Variant(w.code), Variant(QString::fromUtf8(w.name)), Variant(w.labour), Variant(w.grade),
+                   Variant(w.wages), Variant(w.cost), null(), Variant(QStringLiteral("Глава 1")), Variant(w.unit),
+                   Variant(0), date(1990, 1, 1), live()});
+    works.flush();
+
+    BatchInsert workDef(c, QStringLiteral("IPI0.WORKDEF"), {"C_DEF", "C_RWORK", "USER_ID"});
+    workDef.add({Variant(3700), Variant(kPaintingWork), Variant(0)});
+    workDef.add({Variant(3700), Variant(2193), Variant(0)});
+    workDef.add({Variant(205), Variant(310), Variant(0)});
+    workDef.add({Variant(505), Variant(320), Variant(1)});
+    workDef.flush();
+}
+
+// The track dictionaries of a railway's distances: per section of a distance an
+// operating unit and its station, the unit's main tracks (one and two) and the
+// station's tracks; a workshop per distance; sidings of other owners; and a main track
+// of the neighbouring distance that a distance also serves.
+void insertTracks(Connection& c, const std::vector<std::vector<Distance>>& railways, const TrackPurposes& purposes)
+{
+    BatchInsert stan(c, QStringLiteral("IC00.H_STAN"),
+                     {"STAN_ID", "NAME", "VNAME", "SNAME", "DOR_KOD", "COR_TIP", "DATE_ND", "DATE_KD"});
+    BatchInsert hUp(c, QStringLiteral("IC00.H_UP"), {"UP_ID", "NAME", "DOR_KOD", "COR_TIP", "DATE_ND", "DATE_KD"});
+    BatchInsert putst(c, QStringLiteral("IC00.PUTST"), {"PUTST_ID", "STAN_ID", "PUTST_NOMSTP"});
+    BatchInsert putgl(c, QStringLiteral("IC01.PH_PUTGL"),
+                      {"PUTGL_ID", "UP_ID", "NOM", "COR_TIP", "DATE_ND", "DATE_KD"});
+    BatchInsert hsPred(c, QStringLiteral("ICP0.HS_PRED"), {"STAN_ID", "PRED_ID", "DOR_KOD", "DATE_ND", "DATE_KD"});
+    BatchInsert hgPred(c, QStringLiteral("ICP0.HG_PRED"),
+                       {"PRED_ID", "UP_ID", "PUTGL_ID", "DOR_KOD", "KMN", "KMK", "DATE_ND", "DATE_KD"});
+    BatchInsert podr(
+        c, QStringLiteral("ICP0.H_PODR"),
+        {"PODR_ID", "NAME", "SNAME2", "DOR_KOD", "PRED_ID", "ID_VD", "ID_TYPE", "BOOL_DEL", "DATE_ND", "DATE_KD"});
+    BatchInsert hPutst(c, QStringLiteral("ICP0.H_PUTST"),
+                       {"PUTST_ID", "STAN_ID", "NOM", "N", "K", "ID_TRA", "BOOL_DEL", "DATE_ND", "DATE_KD"});
+    BatchInsert upPred(c, QStringLiteral("ICP0.H_UP_PRED"),
+                       {"UP_ID", "PRED_ID", "NAME", "DOR_KOD", "BOOL_POD", "BOOL_DEL", "DATE_ND", "DATE_KD"});
+    BatchInsert upOther(c, QStringLiteral("IPI0.UP_OTHER"), {"DOR_KOD", "UP_ID", "PRED_ID", "NAME"});
+    BatchInsert predUpm(
+        c, QStringLiteral("IPI0.PRED_UPM"),
+        {"PRED_ID", "MAP_PRED_ID", "MAP_UP_ID", "MAP_PUTGL_ID", "KMN", "MN", "KMK", "MK", "DATE_ND", "DATE_KD"});
+    const QString arrival = QStringLiteral("приемо-отправочный");
+    for (const std::vector<Distance>& ds : railways) {
+        for (const Distance& d : ds) {
+            for (int section = 1; section <= kSectionsPerDistance; ++section) {
+                const int id = d.predId * 10 + section;  // the unit's and its station's id
+                const QString name = station(d.predId + section);
+                const QString unitName = name + QStringLiteral(" - ") + station(d.predId + section + 1);
+                stan.add({Variant(id), Variant(name), Variant(name.toUpper()), Variant(name.left(8)), Variant(d.dorKod),
+                          Variant("I"), date(1990, 1, 1), live()});
+                hsPred.add({Variant(id), Variant(d.predId), Variant(d.dorKod), date(1990, 1, 1), live()});
+                hUp.add({Variant(id), Variant(unitName), Variant(d.dorKod), Variant("I"), date(1990, 1, 1), live()});
+                upPred.add({Variant(id), Variant(d.predId), Variant(unitName), Variant(d.dorKod), Variant(0),
+                            Variant(0), date(1990, 1, 1), live()});
+                const int kmFrom = (d.number - 1) * 100 + (section - 1) * 20 + 1;
+                for (int t = 1; t <= 2; ++t) {
+                    putgl.add({Variant(id * 10 + t), Variant(id), Variant(QString::number(t)), Variant("I"),
+                               date(1990, 1, 1), live()});
+                    hgPred.add({Variant(d.predId), Variant(id), Variant(id * 10 + t), Variant(d.dorKod),
+                                Variant(kmFrom), Variant(kmFrom + 19), date(1990, 1, 1), live()});
+                    const int trackId = id * 10 + t;
+                    const int purpose = t == 1 ? purposes.arrival : purposes.siding;
+                    hPutst.add({Variant(trackId), Variant(id), Variant(QString::number(t + 2)),
+                                Variant(QString::number(t)), Variant(QString::number(t + 2)), Variant(purpose),
+                                Variant(0), date(1990, 1, 1), live()});
+                    putst.add({Variant(trackId), Variant(id),
+                               Variant(QStringLiteral("%1 (%2)").arg(t + 2).arg(
+                                   t == 1 ? arrival : QStringLiteral("подъездной")))});
+                }
+            }
+            podr.add({Variant(d.predId * 100 + 1), Variant(QStringLiteral("Мостовая мастерская ПЧ-%1").arg(d.number)),
+                      Variant(QStringLiteral("ММ ПЧ-%1").arg(d.number)), Variant(d.dorKod), Variant(d.predId),
+                      Variant(503770), Variant(502270), Variant(0), date(1990, 1, 1), live()});
+        }
+        // Two sidings of other owners and the first unit's main track served by the second distance.
+        const Distance& first = ds.front();
+        for (int k = 1; k <= 2; ++k)
+            upOther.add({Variant(first.dorKod), Variant(k), Variant(first.predId),
+                         Variant(QStringLiteral("Подъездной путь завода № %1").arg(k))});
+        if (ds.size() > 1) {
+            const int unit = first.predId * 10 + kSectionsPerDistance;
+            predUpm.add({Variant(ds[1].predId), Variant(first.predId), Variant(unit), Variant(unit * 10 + 1),
+                         Variant((first.number - 1) * 100 + 81), Variant(0), Variant((first.number - 1) * 100 + 100),
+                         Variant(0), date(1990, 1, 1), live()});
+        }
+    }
+    for (BatchInsert* b : {&stan, &hUp, &putst, &putgl, &hsPred, &hgPred, &podr, &hPutst, &upPred, &upOther, &predUpm})
+        b->flush();
+}
+
+// The element rows of a structure version (its spans, supports, deck, steel and its
+// painting), by kind: railway bridges (tree 101), road bridges over the railway (85)
+// and pedestrian bridges (165). Drawn from their own generator, so that the rest of
+// the data set stays as it was.
+struct ElementRows {
+    explicit ElementRows(Connection& c, BatchInsert* zuvo, uint64_t seed)
+        : rnd(seed ^ 0xE1E3E47D5EEDull),
+          details(c, QStringLiteral("IPI0.I_DETAILS"),
+                  {"I_ZUVO", "H_I_ZUVO", "C_DET", "N_DET", "DET", "DATE_ND", "DATE_KD"}, zuvo),
+          ps(c, QStringLiteral("IPI0.I_PS"),
+             {"I_ZUVO", "H_I_ZUVO", "N_DET", "C_MT_PS", "C_SISTPS", "C_NESK", "C_R_NAGR", "C_R_RN", "C_TIP_MP",
+              "C_U_EZD", "DATA_IZG", "DATA_UST", "DLINA_P", "DLINA_R", "DLINA_C", "DATE_ND", "DATE_KD"},
+             zuvo),
+          op(c, QStringLiteral("IPI0.I_OP"),
+             {"I_ZUVO", "H_I_ZUVO", "N_DET", "GODP", "C_KONST", "C_TIP_OP", "H", "H_F", "DATE_ND", "DATE_KD"}, zuvo),
+          peop(c, QStringLiteral("IPI0.I_PEOP"),
+               {"I_ZUVO", "H_I_ZUVO", "N_DET", "GODP", "C_KONST", "C_TIP_OP", "C_MAT_O", "C_MAT_T", "A1", "A2", "B1",
+                "B2", "H_F", "DATE_ND", "DATE_KD"},
+               zuvo),
+          adps(c, QStringLiteral("IPI0.I_ADPS"),
+               {"I_ZUVO", "H_I_ZUVO", "N_DET", "C_MT_PS", "DLINA_P", "DATE_ND", "DATE_KD"}, zuvo),
+          mpmb(c, QStringLiteral("IPI0.I_MP_MB"),
+               {"I_ZUVO", "H_I_ZUVO", "C_DET", "N_DET", "ID_PUT", "C_TIP_YP", "K_YP", "DATE_ND", "DATE_KD"}, zuvo),
+          vmat(c, QStringLiteral("IPI0.I_V_MAT"),
+               {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "C_MAT", "QUANT", "DATE_ND", "DATE_KD"}, zuvo),
+          rvwork(c, QStringLiteral("IPI0.I_RVWORK"),
+                 {"I_ZUVO", "H_I_ZUVO", "I_RVWORK", "C_RWORK", "C_ELEM", "N_EL", "D_VP", "VAL", "PRIM", "DATE_ND",
+                  "DATE_KD"},
+                 zuvo)
+    {
+    }
+
+    void add(int id, const Variant& key, int kind, int built, int mainTrack, const Variant& nd, const Variant& kd)
+    {
+        int volume = 0;
+        auto detail = [&](int cDet, int nDet, const QString& name) {
+            details.add({Variant(id), key, Variant(cDet), Variant(nDet), Variant(name), nd, kd});
+        };
+        if (kind == 85) {
+            for (int n = 1; n <= 2; ++n) {
+                detail(20, n, QStringLiteral("пролет %1").arg(n));
+                adps.add({Variant(id), key, Variant(n), Variant(30), Variant(rnd.between(120, 330) / 10.0), nd, kd});
+            }
+        } else if (treeRootOfKind(kind) == 101) {
+            const int spans = rnd.between(1, 3);
+            for (int n = 1; n <= spans; ++n) {
+                const bool steel = kind == 20 || rnd.chance(15);
+                const double length = rnd.between(60, 660) / 10.0;
+                const int deck = n % 2 ? 10 : 40;
+                detail(20, n, QStringLiteral("пролет %1").arg(n));
+                ps.add({Variant(id), key, Variant(n), Variant(steel ? 10 : 30), Variant(1), Variant(1), Variant(1),
+                        Variant(1), Variant(deck), Variant(1), Variant(built), Variant(built + 1), Variant(length),
+                        Variant(length - 0.6), Variant(length - 1.2), nd, kd});
+                if (deck == 10)
+                    mpmb.add({Variant(id), key, Variant(20), Variant(n), Variant(mainTrack), Variant(1), Variant(2), nd,
+                              kd});
+                const double quant = rnd.between(200, 9000) / 100.0;
+                vmat.add({Variant(id), key, Variant(++volume), Variant(20), Variant(n), Variant(steel ? 10 : 30),
+                          Variant(quant), nd, kd});
+                if (steel && rnd.chance(60)) {
+                    const TDateTime done = EncodeDate(rnd.between(2000, 2022), rnd.between(1, 12), 15);
+                    rvwork.add({Variant(id), key, Variant(++works), Variant(kPaintingWork),
+                                Variant(double(20 * kElementCodeUnit + n)), Variant(n), Variant::fromDate(done),
+                                Variant(std::round(quant * rnd.between(30, 100)) / 100.0), null(), nd, kd});
+                }
+            }
+            for (int n = 0; n <= spans; ++n) {
+                detail(30, n, QStringLiteral("опора %1").arg(n));
+                op.add({Variant(id), key, Variant(n), Variant(built), Variant(1), Variant(n == 0 || n == spans ? 1 : 2),
+                        Variant(rnd.between(20, 150) / 10.0), Variant(rnd.between(10, 40) / 10.0), nd, kd});
+            }
+        } else if (kind == 165) {
+            for (int n = 0; n <= 2; ++n) {
+                detail(30, n, QStringLiteral("опора %1").arg(n));
+                peop.add({Variant(id), key, Variant(n), Variant(built), Variant(1), Variant(1), Variant(30),
+                          Variant(10), Variant(1.2), Variant(1.2), Variant(0.8), Variant(0.8),
+                          Variant(rnd.between(30, 90) / 10.0), nd, kd});
+            }
+        }
+    }
+
+    void flush()
+    {
+        for (BatchInsert* b : {&details, &ps, &op, &peop, &adps, &mpmb, &vmat, &rvwork})
+            b->flush();
+    }
+
+    Random rnd;
+    int works = 0;
+    BatchInsert details, ps, op, peop, adps, mpmb, vmat, rvwork;
+};
 
 }  // namespace
 
@@ -419,7 +670,9 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     sum.railways = o.railways;
     sum.enterprises = hPred.total();
 
-    insertDictionaries(c);
+    const TrackPurposes purposes = insertDictionaries(c);
+    insertCatalogues(c);
+    insertTracks(c, distances, purposes);
 
     // The administrator of the local mode.
     c.execute(QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, KEM_3, "
@@ -451,6 +704,8 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     BatchInsert qualH(c, QStringLiteral("IPI0.I_QUAL"), {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_QUAL", "DATA"}, &def);
     BatchInsert steprH(c, QStringLiteral("IPI0.I_STEPR"),
                        {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_STEPR", "VAL", "DATA"}, &def);
+
+    ElementRows elements(c, &zuvo, o.seed);
 
     static const int kDefectCodes[] = {205, 255, 505, 3700};
     int made = 0;
@@ -524,6 +779,8 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
                     put.add({Variant(id), hKey, Variant(t), Variant(10), Variant(0), Variant(upId * 10 + t),
                              Variant(upId), Variant(km), Variant(pkt), Variant(m), Variant(QString::number(t)), nd,
                              kd});
+                if (current)
+                    elements.add(id, hKey, kind, built, upId * 10 + 1, nd, kd);
                 if (kind == 270)
                     mosttr.add({Variant(id), hKey, Variant(built), Variant(1 + rnd.below(3)),
                                 Variant(rnd.between(10, 60) / 10.0), Variant(rnd.between(20, 150) / 10.0),
@@ -571,6 +828,7 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     def.flush();
     qualH.flush();
     steprH.flush();
+    elements.flush();
     sum.trackLinks = put.total();
     tx.commit();
     return sum;

@@ -82,15 +82,18 @@ QStringList SplitSqlScript(const QString& script)
 std::vector<SchemaTableScript> ParseSchemaScript(const QString& script)
 {
     static const QRegularExpression createTable(
-        QStringLiteral("^CREATE\\s+TABLE\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\.\\s*([A-Za-z_][A-Za-z0-9_]*)"),
+        QStringLiteral("^CREATE\\s+(TABLE|VIEW)\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\.\\s*([A-Za-z_][A-Za-z0-9_]*)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression anyCreateTable(QStringLiteral("^CREATE\\s+TABLE\\b"),
+    static const QRegularExpression anyCreateTable(QStringLiteral("^CREATE\\s+(TABLE|VIEW)\\b"),
                                                    QRegularExpression::CaseInsensitiveOption);
     std::vector<SchemaTableScript> groups;
     for (const QString& stmt : SplitSqlScript(script)) {
         const auto m = createTable.match(stmt);
         if (m.hasMatch()) {
-            groups.push_back({m.captured(1).toUpper(), m.captured(2).toUpper(), {stmt}});
+            groups.push_back({m.captured(2).toUpper(),
+                              m.captured(3).toUpper(),
+                              {stmt},
+                              m.captured(1).compare(QLatin1String("VIEW"), Qt::CaseInsensitive) == 0});
             continue;
         }
         if (anyCreateTable.match(stmt).hasMatch())
@@ -213,7 +216,7 @@ SchemaInstallResult InstallSchemaScripts(Connection& connection,
             for (const QString& stmt : g.statements)
                 connection.execute(stmt);
             result.createdTables.append(name);
-            if (g.schema == QStringLiteral("IPI0") && !kNotLogged.contains(g.table))
+            if (g.schema == QStringLiteral("IPI0") && !g.view && !kNotLogged.contains(g.table))
                 logged.append(g.table);
         }
     }

@@ -3,9 +3,9 @@
 // into the server as the Qt resources ":/schema/<NAME>.sql"), run through the
 // connection's DB2 adapter on either engine.
 //
-// A script is a list of groups, each a CREATE TABLE followed by the statements that
-// belong to it (indexes, captions in IPI0.S_NAMES, seed rows). A group runs only when
-// its table does not exist yet, so installing again adds the tables that later
+// A script is a list of groups, each a CREATE TABLE (or a CREATE VIEW) followed by
+// the statements that belong to it (indexes, captions in IPI0.S_NAMES, seed rows). A
+// group runs only when its table does not exist yet, so installing again adds the tables that later
 // versions brought and leaves existing ones and their rows alone. Every table
 // created in schema IPI0 is registered for the change log (IPI0.I_TABLES and
 // IPI0.I_FIELDS, key positions from the catalogue), except the log's own tables and
@@ -18,11 +18,12 @@
 
 class Connection;
 
-// A CREATE TABLE and the statements that belong to it.
+// A CREATE TABLE (or CREATE VIEW) and the statements that belong to it.
 struct SchemaTableScript {
     QString schema;          // upper case, e.g. "IPI0"
     QString table;           // upper case, e.g. "I_ZUVO"
     QStringList statements;  // the CREATE TABLE first
+    bool view = false;       // a view: the change log does not record it
 };
 
 // Splits a script into statements at ";" outside quotes, double-quoted identifiers

@@ -2,9 +2,17 @@
 // the reference tables hold at the current date.
 #include "core/data/lookups.h"
 #include "core/process/globals.h"
+#include "core/schema/demo_data.h"
 #include "core/schema/schema_install.h"
+#include "core/schema/table_functions.h"
 #include "data_db_test.h"
+#include "platform/datetime.h"
 #include "platform/db/field.h"
+#include "platform/format.h"
+#include "support/test_schema_env.h"
+
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -86,3 +94,197 @@ TEST_P(LookupsOnSchema, DegreesOfDefectsAndRailways)
 }
 
 ZUVO_DATA_DB_TEST_P(LookupsOnSchema);
+
+// -- every named lookup on the demo data, on both engines ---------------------------
+
+namespace {
+
+// The lookups that name tables of their own (the dictionary classes and the IPI0
+// classifiers are run separately); S_RWORK$1 is the works of user 1.
+const char* const kNamedLookups[] = {
+    "STAN",    "H_STAN",  "PUTST",     "H_PUTST",   "PUTGL",   "H_PODR",    "ICP0.H_PODR", "SPCSTANP",  "SPC_PUT",
+    "PRED",    "H_PRED",  "DOR",       "UP",        "H_UP",    "S_DET",     "N_DET",       "I_DETAILS", "S_DET_B",
+    "N_PS_MP", "N_OP",    "N_PEOP",    "PUTIN",     "PUTI_MB", "PS_MB",     "PS_MP_AD",    "S_DEF",     "S_DEF_PURE",
+    "S_QUAL",  "S_STEPR", "S_STEPR_D", "S_RWORK$1", "STEPR",   "WORKS_SQL",
+};
+
+int scalar(Connection& c, const char* sql)
+{
+    Query q(c);
+    q.setSql(QString::fromUtf8(sql));
+    q.open();
+    return q.field(0).asInteger();
+}
+
+QString scalarText(Connection& c, const char* sql)
+{
+    Query q(c);
+    q.setSql(QString::fromUtf8(sql));
+    q.open();
+    return q.field(0).asString();
+}
+
+DemoDataOptions lookupDemo()
+{
+    DemoDataOptions o;
+    o.seed = 77;
+    o.structures = 400;
+    o.railways = 2;
+    o.adminPassword = QStringLiteral("демо");
+    return o;
+}
+
+// Every row of a lookup as text, the rows sorted (lookups without ORDER BY come in
+// the engine's order). Numbers as numbers, whatever type the engine reports.
+QStringList lookupRows(Connection& c, const QString& name, const Variant& scope = Variant())
+{
+    QStringList sql;
+    if (!BuildLookupSql(name, sql, QStringLiteral("*"), EncodeDate(2024, 3, 15), 1, scope)) {
+        ADD_FAILURE() << "no lookup " << name.toStdString();
+        return {};
+    }
+    Query q(c);
+    q.setSql(sql);
+    for (Param& p : q.params())
+        p.setValue(Variant::fromDate(EncodeDate(2024, 3, 15)));
+    try {
+        q.open();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << name.toStdString() << ": " << e.message().toStdString();
+        return {};
+    }
+    QStringList rows;
+    for (; !q.eof(); q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const Variant v = q.field(i).value();
+            if (v.isClear())
+                cells << QStringLiteral("NULL");
+            else if (v.isString())
+                cells << u'\'' + v.toString() + u'\'';
+            else if (v.vtype() == varDate)
+                cells << FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), v.toDate());
+            else
+                cells << QString::number(v.toDouble(), 'g', 12);
+        }
+        rows << cells.join(u'|');
+    }
+    rows.sort();
+    return rows;
+}
+
+class LookupsOnDemoData : public ::testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == DbEngine::PostgreSQL && !testenv::havePg())
+            GTEST_SKIP() << "ZUVO_TEST_PG is not set";
+        db.emplace(GetParam());
+        InstallSchema(db->connection);
+        GenerateDemoData(db->connection, lookupDemo());
+        RegisterSchemaTableFunctions(db->connection);
+    }
+    std::optional<testenv::TestDatabase> db;
+};
+
+}  // namespace
+
+TEST_P(LookupsOnDemoData, EveryNamedLookupReadsDemoRows)
+{
+    for (const char* name : kNamedLookups)
+        EXPECT_FALSE(lookupRows(db->connection, QString::fromLatin1(name)).isEmpty()) << name;
+    // Structure-part lookups for one structure and for the structures of a table expression.
+    const int bridge = scalar(db->connection, "SELECT MIN(I_ZUVO) FROM IPI0.I_PS");
+    for (const char* name : {"S_DET", "N_PS_MP", "N_OP", "S_DET_B"}) {
+        EXPECT_FALSE(lookupRows(db->connection, QString::fromLatin1(name), Variant(bridge)).isEmpty()) << name;
+        EXPECT_FALSE(lookupRows(db->connection, QString::fromLatin1(name),
+                                Variant(QStringLiteral("(SELECT DISTINCT I_ZUVO FROM IPI0.I_PS)")))
+                         .isEmpty())
+            << name;
+    }
+    // The dictionary classes and the classifiers run (rows only where the demo has them).
+    for (const DictionaryEntry& e : dictionaryTable())
+        lookupRows(db->connection, e.name == QLatin1String("S_DET") ? QStringLiteral("1413") : e.name);
+    for (const QString& name : ipi0ClassifierNames())
+        lookupRows(db->connection, name);
+    EXPECT_FALSE(lookupRows(db->connection, QStringLiteral("S_MAT")).isEmpty());
+}
+
+TEST_P(LookupsOnDemoData, DegreesReadWithTheirMeasuresAsTheServerEngineWritesThem)
+{
+    // The degree texts cut the zeros of the DECIMAL text: "до 10 мм", never "до 1 мм".
+    const QStringList rows = lookupRows(db->connection, QStringLiteral("S_STEPR_D"));
+    const QString all = rows.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("'ширина раскрытия трещины более 1 мм от 1 до 10 мм, 3 категория")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("'ширина раскрытия трещины до 0,3 мм от 0 до 0.3 мм, 1 категория")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("'потеря сечения более 10 % от 10 до 100 мм, 3 категория")))
+        << all.toStdString();
+    // A work's labour keeps its two decimals in a text.
+    EXPECT_EQ(scalarText(db->connection, "SELECT CHAR(TRUD) FROM IPI0.S_RWORK WHERE C_RWORK = 1151"),
+              QStringLiteral("12.50"));
+}
+
+TEST_P(LookupsOnDemoData, MetalTableFunctionsReadTheSelectionsSteel)
+{
+    Connection& c = db->connection;
+    c.execute("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT 1, I_ZUVO, H_I_ZUVO, 0 FROM "
+              "IPI0.I_ZUVO WHERE DATE_ND <= '2024-03-15' AND DATE_KD > '2024-03-15'");
+    const int steel = scalar(c, "SELECT COUNT(*) FROM (SELECT DISTINCT V.I_ZUVO, V.C_DET, V.N_DET FROM IPI0.I_V_MAT V, "
+                                "IPI0.I_ZUVO Z WHERE V.C_MAT = 10 AND Z.I_ZUVO = V.I_ZUVO AND Z.H_I_ZUVO = V.H_I_ZUVO "
+                                "AND Z.DATE_ND <= '2024-03-15' AND Z.DATE_KD > '2024-03-15') X");
+    ASSERT_GT(steel, 0);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM TABLE(IPI0.F_METAL_DET(date('15.03.2024'), 1, 0)) AS MD"), steel);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM TABLE(IPI0.F_METAL_DET(date('15.03.2024'), 2, 0)) AS MD"), 0);
+
+    // The unpainted tonnage of a distance, as the metal statement asks for it.
+    const int pred = scalar(c, "SELECT MIN(Z.PRED_ID) FROM IPI0.I_ZUVO Z, IPI0.I_RVWORK R WHERE Z.I_ZUVO = R.I_ZUVO "
+                               "AND Z.H_I_ZUVO = R.H_I_ZUVO");
+    ASSERT_GT(pred, 0);
+    Query q(c);
+    q.setSql(QStringLiteral(
+                 "SELECT COUNT(*), SUM(PE.QUANT), COUNT(PE.D_VP), MIN(PE.T) FROM TABLE(IPI0.F_METAL_PAINT(date('%1'), "
+                 "1, 0, %2)) AS PE")
+                 .arg(QStringLiteral("15.03.2024"))
+                 .arg(pred));
+    q.open();
+    EXPECT_GT(q.field(0).asInteger(), 0);
+    EXPECT_GT(q.field(1).asFloat(), 0.0);
+    EXPECT_GT(q.field(2).asInteger(), 0);  // paintings found
+    EXPECT_TRUE(q.field(3).isNull());      // the default repainting period applies
+    q.close();
+    q.setSql(QStringLiteral(
+                 "SELECT SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS UNPAINTED "
+                 "FROM (SELECT PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, (CASE PE.T WHEN 999 THEN "
+                 "PE.QUANT ELSE SUM(CASE WHEN (2024 - COALESCE(PE.T, 10)) < YEAR(COALESCE(PE.D_VP, '31.12.1900')) "
+                 "THEN PE.VAL ELSE 0 END) END) AS PAINTED FROM TABLE(IPI0.F_METAL_PAINT(date('15.03.2024'), 1, 0, "
+                 "%1)) AS PE GROUP BY PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM")
+                 .arg(pred));
+    q.open();
+    EXPECT_FALSE(q.field(0).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LookupsOnDemoData, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+
+TEST(LookupsOnDemoData, NamedLookupsGiveTheSameTextsOnBothEngines)
+{
+    ZUVO_REQUIRE_PG();
+    std::map<QString, QStringList> rows[2];
+    int i = 0;
+    for (DbEngine e : {DbEngine::SQLite, DbEngine::PostgreSQL}) {
+        testenv::TestDatabase db(e);
+        InstallSchema(db.connection);
+        GenerateDemoData(db.connection, lookupDemo());
+        for (const char* name : kNamedLookups)
+            rows[i][QString::fromLatin1(name)] = lookupRows(db.connection, QString::fromLatin1(name));
+        ++i;
+    }
+    for (const char* name : kNamedLookups) {
+        const QStringList& a = rows[0][QString::fromLatin1(name)];
+        const QStringList& b = rows[1][QString::fromLatin1(name)];
+        ASSERT_EQ(a.size(), b.size()) << name;
+        for (int r = 0; r < a.size(); ++r)
+            EXPECT_EQ(a[r], b[r]) << name << " row " << r;
+    }
+}
