@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         // online list and settings; they end before it.
         ClientService clients(ServerEnvironmentFor(runtime.model()));
         try {
-            std::fprintf(stderr, "%s\n", qPrintable(PrepareEmbeddedDatabase(clients.environment())));
+            std::fprintf(stderr, "%s\n", qPrintable(PrepareServerDatabase(clients.environment())));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Не удалось подготовить базу данных: %s\n", e.what());
         }

@@ -1,6 +1,7 @@
 #include "remote/client_service.h"
 
 #include "core/schema/demo_data.h"
+#include "core/schema/schema_install.h"
 #include "core/process/globals.h"
 #include "core/process/monitor.h"
 #include "remote/database_login.h"
@@ -54,20 +55,24 @@ ServerEnvironment ServerEnvironmentFor(ServerWindowModel& window)
     return env;
 }
 
-QString PrepareEmbeddedDatabase(const ServerEnvironment& env)
+QString PrepareServerDatabase(const ServerEnvironment& env)
 {
     const Kem3Settings settings(env.settingsFile);
-    if (settings.databaseEngine() != DatabaseEngine::SQLite)
-        return QStringLiteral("база данных PostgreSQL: подготовка не требуется");
     const DatabaseLogin login{settings.databaseAlias(), settings.databaseLogin(), settings.databasePassword()};
     const ConnectionParams params =
         env.databaseParams ? env.databaseParams(settings, login) : DatabaseParamsFor(settings, env.homeDir, login);
+    const QString engine = dbEngineName(params.engine);
     Connection c;
     c.open(params);
+    if (!env.localMode) {
+        // The register comes from the railway's own database; only the tables are made.
+        InstallSchema(c);
+        return QStringLiteral("база данных %1 (%2) готова").arg(login.alias, engine);
+    }
     DemoDataOptions options;
     options.adminPassword = settings.databasePassword();
     const bool filled = PrepareDatabase(c, options);
-    c.close();
-    return filled ? QStringLiteral("база данных %1 создана и заполнена демонстрационными данными").arg(login.alias)
-                  : QStringLiteral("база данных %1 готова").arg(login.alias);
+    return filled ? QStringLiteral("база данных %1 (%2) создана и заполнена демонстрационными данными")
+                        .arg(login.alias, engine)
+                  : QStringLiteral("база данных %1 (%2) готова").arg(login.alias, engine);
 }

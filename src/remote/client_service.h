@@ -40,10 +40,12 @@ private:
 // monitor service and the user directory over our JSON-RPC.
 ServerEnvironment ServerEnvironmentFor(ServerWindowModel& window);
 
-// The first start of a server on the embedded database: the schema is installed
-// (tables that are missing are added) and an empty database is filled with the demo
-// data, whose administrator ("admin") gets the local mode's password of kem3.ini
-// (Connection/Password). Nothing is done for PostgreSQL, whose database the
-// administrator prepares. Returns a text for the log; raises when the database
-// cannot be opened or filled.
-QString PrepareEmbeddedDatabase(const ServerEnvironment& env);
+// The start of a server, on either engine (Database/Engine): the schema is installed
+// (an empty database gets every table, an older one the tables it lacks) and, in local
+// mode, a database without a register is filled with the demo data, whose
+// administrator ("admin") gets the local mode's password of kem3.ini
+// (Connection/Password). The database is the one the server objects log in to
+// (DATA/ of the home folder, or Database/PgConnection completed with the local
+// mode's database name and login). Returns a text for the log; raises when the
+// database cannot be opened or filled.
+QString PrepareServerDatabase(const ServerEnvironment& env);

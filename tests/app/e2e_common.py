@@ -53,6 +53,36 @@ def check(condition, text):
     print("ok:", text)
 
 
+def start_server(server, home):
+    """Starts the server on `home` at a free client port; returns (process, port) once
+    the port is open."""
+    port = free_port()
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    proc = subprocess.Popen([server, "--home", home, "--port", str(port)], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        wait_for_port(port, proc)
+    except BaseException:
+        stop_server(proc)
+        raise
+    return proc, port
+
+
+def stop_server(proc):
+    """Stops the server as Ctrl+C would (it saves its settings) and returns its output."""
+    proc.terminate()
+    try:
+        out, _ = proc.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, _ = proc.communicate()
+    text = out.decode("utf-8", "replace")
+    if proc.returncode not in (0, -15):
+        print(text)
+        raise SystemExit("the server ended with code %s" % proc.returncode)
+    return text
+
+
 def run_scenario(server, password, prefix, scenario, name):
     """Starts the server on a new temporary home in local mode (the demo administrator's
     password is `password`), runs `scenario(url, home)` against it and stops the server."""
@@ -61,21 +91,9 @@ def run_scenario(server, password, prefix, scenario, name):
         f.write("[ZuvoRecord]\nZuvoRecord=1\n")
     with open(os.path.join(home, "kem3.ini"), "w") as f:
         f.write("[Connection]\nPassword=%s\nExportsFtpPort=%d\n" % (password, free_port()))
-    port = free_port()
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    proc = subprocess.Popen([server, "--home", home, "--port", str(port)], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    proc, port = start_server(server, home)
     try:
-        wait_for_port(port, proc)
         asyncio.run(scenario("ws://127.0.0.1:%d/" % port, home))
     finally:
-        proc.terminate()
-        try:
-            out, _ = proc.communicate(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            out, _ = proc.communicate()
-        if proc.returncode not in (0, -15):
-            print(out.decode("utf-8", "replace"))
-            raise SystemExit("the server ended with code %s" % proc.returncode)
+        stop_server(proc)
     print("%s: all checks passed" % name)

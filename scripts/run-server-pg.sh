@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, starts a local PostgreSQL 15 cluster (Unix socket
+# only, in $ZUVO_PG_DIR, default /tmp/zuvo-server-pg, port $ZUVO_PG_PORT, default
+# 55433) and starts the application server on it. The server prepares the empty
+# database NRVK9476 (Database/Name) at its first start: the schema, the demo data and
+# the administrator "admin" of the local mode, as it does with the embedded database.
+#
+#   bash scripts/run-server-pg.sh [DATA_FOLDER] [zuvo-server options...]
+#
+# The data folder (default ./data-pg) holds kem3.ini, zuvorecord.ini, the debug log,
+# exports/ and UPROFILES/; the database lives in the cluster. Stop the server with
+# Ctrl+C; the cluster keeps running (stop it with pg_ctl -D $ZUVO_PG_DIR/data stop).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+DATA_DIR=${1:-${ZUVO_DATA_DIR:-./data-pg}}
+[ $# -gt 0 ] && shift
+
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+export ZUVO_PG_DIR=${ZUVO_PG_DIR:-/tmp/zuvo-server-pg}
+export ZUVO_PG_PORT=${ZUVO_PG_PORT:-55433}
+SERVER_CONN=$(bash scripts/pg-test-cluster.sh)   # "host=... port=... user=postgres dbname=postgres"
+CONN=${SERVER_CONN% dbname=*}                    # the server adds dbname=<Database/Name>
+DB_NAME=NRVK9476
+if [ -z "$(psql -X -tA -d "$SERVER_CONN" -c "SELECT 1 FROM pg_database WHERE datname = '$DB_NAME'")" ]; then
+  psql -X -q -d "$SERVER_CONN" -c "CREATE DATABASE \"$DB_NAME\""
+  echo "Created the empty database $DB_NAME"
+fi
+
+mkdir -p "$DATA_DIR"
+DATA_DIR=$(cd "$DATA_DIR" && pwd)
+if [ ! -f "$DATA_DIR/kem3.ini" ]; then
+  umask 077  # the settings may come to hold a database password
+  cat > "$DATA_DIR/kem3.ini" <<INI
+[Database]
+Engine=PostgreSQL
+PgConnection=$CONN
+
+[Connection]
+ExportsFtpPort=1200
+
+[DebugLog]
+Operate=Да
+FileName=$DATA_DIR/zuvo-debug.txt
+MaxLines=1000
+INI
+  echo "Created $DATA_DIR/kem3.ini"
+fi
+if [ ! -f "$DATA_DIR/zuvorecord.ini" ]; then
+  (umask 077; printf '[ZuvoRecord]\nZuvoRecord=1\n' > "$DATA_DIR/zuvorecord.ini")
+  echo "Created $DATA_DIR/zuvorecord.ini (local mode)"
+fi
+
+echo "Starting zuvo-server on PostgreSQL ($CONN dbname=$DB_NAME) with the data folder $DATA_DIR"
+exec "${ZUVO_BUILD_DIR:-build}/src/app/zuvo-server" --home "$DATA_DIR" "$@"
