@@ -392,6 +392,20 @@ private:
             createTable(t, s2);
             return;
         }
+        if (!pg_ && t[s0].isWord(u"CREATE") && wordAt(t, s1, u"VIEW")) {
+            // SQLite keeps a view's text with the file of its schema: the tables it reads
+            // are named without that schema (any reader of the file finds them then).
+            const QName view = readName(t, s2);
+            for (size_t i = view.end; !view.schema.isEmpty() && i < t.size(); ++i) {
+                if (t[i].kind == SqlTok::Word && t[i].upper() == view.schema && opAt(t, nextSig(t, i), u".") &&
+                    !opAt(t, prevSig(t, i), u"."))
+                    blank(t, i, nextSig(t, i) + 1);
+            }
+            EngineStep step;
+            step.sql = transform(t, 0, t.size(), Mode::Dml, &step.readsCatalog);
+            steps_.push_back(std::move(step));
+            return;
+        }
         if (t[s0].isWord(u"CREATE") &&
             (wordAt(t, s1, u"INDEX") || (wordAt(t, s1, u"UNIQUE") && wordAt(t, s2, u"INDEX")))) {
             createIndex(t, wordAt(t, s1, u"INDEX") ? s2 : s3);
