@@ -151,5 +151,6 @@ void registerQueryOperations(OperationRegistry& r);       // query execution and
 void registerMetadataOperations(OperationRegistry& r);    // catalogue questions of the editors
 void registerPreferenceOperations(OperationRegistry& r);  // user preferences
 void registerBufferOperations(OperationRegistry& r);      // structure-id buffers, version number
+void registerJobOperations(OperationRegistry& r);         // background jobs and their polling
 
 ZUVO_DECLARE_EXCEPTION(EAccessDenied, Exception)

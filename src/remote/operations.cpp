@@ -26,6 +26,7 @@ const OperationRegistry& operationRegistry()
         registerPreferenceOperations(r);
         r.beginFamily(QStringLiteral("buffer"), QStringLiteral("Structure-id buffers, version number"));
         registerBufferOperations(r);
+        registerJobOperations(r);
         return r;
     }();
     return registry;

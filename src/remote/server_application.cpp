@@ -13,6 +13,7 @@
 #include "core/process/globals.h"
 #include "core/process/monitor.h"
 #include "core/sql/query_trace.h"
+#include "documents/common/doc_module.h"
 #include "remote/server_environment.h"
 #include "core/process/server_instances.h"
 #include "core/process/settings.h"
@@ -78,6 +79,13 @@ TZuvoServerApplication::~TZuvoServerApplication()
     } catch (...) {
     }
     monitor_.reset();
+    // The subsystems' state first, newest first: a running document job is cancelled
+    // and waited for while the connection it uses is still open.
+    try {
+        while (!modules_.empty())
+            modules_.pop_back();
+    } catch (...) {
+    }
     try {
         log(QStringLiteral("Уничтожение экземпляра сервера приложений"));
     } catch (...) {
@@ -322,12 +330,23 @@ double TZuvoServerApplication::elementValue(int32_t, double, int32_t, int32_t)
     throw Exception(QStringLiteral("Модуль дефектов не реализован на этом сервере"));
 }
 
-void TZuvoServerApplication::fillUserSelection(const Variant&)
+void TZuvoServerApplication::fillUserSelection(const Variant& zuvo)
 {
-    throw Exception(QStringLiteral("Выборка сооружений не реализована на этом сервере"));
+    TDocDataModule module(documentContext());
+    module.ClearAllSelections();
+    module.FillUserSelection(zuvo);
 }
 
-void TZuvoServerApplication::prepareSelectionSql(QStringList&)
+void TZuvoServerApplication::prepareSelectionSql(QStringList& lines)
 {
-    throw Exception(QStringLiteral("Выборка сооружений не реализована на этом сервере"));
+    TDocDataModule(documentContext()).PrepareSql(lines);
+}
+
+DocumentContext TZuvoServerApplication::documentContext()
+{
+    DocumentContext c;
+    c.database = database_.get();
+    c.userId = user_.userId;
+    c.currentDate = currentDate_.get();
+    return c;
 }

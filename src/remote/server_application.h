@@ -22,7 +22,11 @@
 
 #include <map>
 #include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
 
+struct DocumentContext;
 struct ServerEnvironment;
 class Connection;
 class IUserDirectory;
@@ -58,6 +62,18 @@ public:
     SessionErrors& errors() { return *errors_; }
     TUsersDataModule& usersModule() { return *usersModule_; }
     TMonitorThread* monitorThread() const { return monitor_.get(); }
+
+    // The state of a subsystem in this session (its jobs, its documents...): made from
+    // the session on first use, destroyed with the session before its database closes.
+    template <class T> T& module()
+    {
+        for (auto& [type, state] : modules_)
+            if (type == std::type_index(typeid(T)))
+                return *static_cast<T*>(state.get());
+        auto made = std::make_shared<T>(*this);
+        modules_.emplace_back(std::type_index(typeid(T)), made);
+        return *made;
+    }
 
     // --- the logged-in user -------------------------------------------------------
     const UserRecord& userRecord() const { return user_; }
@@ -113,6 +129,9 @@ public:
     double elementValue(int32_t zuvoId, double cElem, int32_t nEl, int32_t nPut) override;
     void fillUserSelection(const Variant& zuvo) override;
     void prepareSelectionSql(QStringList& lines) override;
+    // What a document module made for this session starts with: its connection, user
+    // and current date.
+    DocumentContext documentContext();
 
     // --- small properties ---------------------------------------------------------
     int dorKod() const;            // RailwayCode as an integer, -1 when not one
@@ -181,6 +200,7 @@ private:
     std::unique_ptr<TMonitorThread> monitor_;
     std::unique_ptr<IUserDirectory> directory_;
     std::map<qint64, std::shared_ptr<void>> handedOut_;
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> modules_;
     std::vector<int> versionedTables_;
     QString lastSqlInfo_;
     QString railwayCode_ = QStringLiteral("*");

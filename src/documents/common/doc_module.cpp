@@ -1,0 +1,293 @@
+#include "documents/common/doc_module.h"
+
+#include "core/data/preferences.h"
+#include "documents/common/doc_texts.h"
+#include "documents/common/record_set.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/format.h"
+#include "xlsheet/xlsheet.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+
+namespace {
+
+// Inserts of a selection are committed in batches of this many rows.
+constexpr int kSelectionBatch = 500;
+
+TDocumentPageSetup zeroPageSetup()
+{
+    TDocumentPageSetup s;
+    s.PaperSize = s.ScalePercent = s.StartPageNumber = s.FitPageCountW = s.FitPageCountH = s.OPTIONS = 0;
+    s.PrintResolution = s.PrintResolutionVertical = 0;
+    s.HeaderMargin = s.FooterMargin = 0;
+    s.NumberOfCopies = s.LeftMargin = s.RightMargin = s.TopMargin = s.BottomMargin = 0;
+    return s;
+}
+
+bool hasVersionKey(const Variant& key)
+{
+    if (key.isClear())
+        return false;
+    return !(key.isArray() && key.elementCount() == 0) && !(key.isString() && key.toString().isEmpty());
+}
+
+}  // namespace
+
+QString NoActualDataDate(TDateTime date)
+{
+    return FormatDateTime(QStringLiteral("dd mmm yyyy"), date) + QString::fromUtf8(doctext::kYearSuffix);
+}
+
+TDocDataModule::TDocDataModule(const DocumentContext& context)
+    : UserID(context.userId), CurrentDate(context.currentDate), PageSetup(zeroPageSetup()), database_(context.database)
+{
+    if (!database_)
+        throw Exception(QStringLiteral("Модуль документа создан без соединения с базой данных"));
+}
+
+TDocDataModule::~TDocDataModule() = default;
+
+void TDocDataModule::CheckCancelled() const
+{
+    if (OwnerThread && OwnerThread->Cancelled())
+        throw EJobCancelled(QString::fromUtf8(doctext::kJobCancelled));
+}
+
+void TDocDataModule::SetProgress(int percent)
+{
+    CheckCancelled();
+    if (OwnerThread)
+        OwnerThread->SetProgress(percent);
+}
+
+Variant TDocDataModule::SelectValue(const QString& sql, const SqlParams& params)
+{
+    CheckCancelled();
+    return ::SelectValue(*database_, sql, params, [this](Query& q) { QueriesBeforeOpen(*this, q); });
+}
+
+int TDocDataModule::Execute(const QString& sql, const SqlParams& params)
+{
+    CheckCancelled();
+    return ExecuteAlways(sql, params);
+}
+
+int TDocDataModule::ExecuteAlways(const QString& sql, const SqlParams& params)
+{
+    return ExecuteStatement(*database_, sql, params, [this](Query& q) { QueriesBeforeOpen(*this, q); });
+}
+
+void TDocDataModule::FillUserSelection(const Variant& selection)
+{
+    Params = selection;
+    const SqlParams key{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
+    // The old rows of this selection go first; a failure here does not stop the filling.
+    try {
+        ExecuteAlways(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER"),
+                      key);
+    } catch (const EJobCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    if (!selection.isArray())
+        return;
+    if (selection.dimCount() != 2 || selection.lowBound(2) > 1 || selection.highBound(2) < 2)
+        throw Exception(QStringLiteral("Неверный массив сооружений: ожидаются строки (I_ZUVO, H_I_ZUVO)"));
+    int inserted = 0;
+    const int low = selection.lowBound(1), high = selection.highBound(1);
+    for (int first = low; first <= high; first += kSelectionBatch) {
+        CheckCancelled();
+        const int last = std::min(high, first + kSelectionBatch - 1);
+        // One batch holds the connection for its inserts only; the session's own calls
+        // run between batches.
+        Transaction tx(*database_);
+        for (int i = first; i <= last; ++i) {
+            const Variant versionKey = selection.at(i, 2);
+            if (!hasVersionKey(versionKey))
+                continue;
+            database_->execute(
+                QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) VALUES (?, ?, ?, ?)"),
+                {Variant(UserID), Variant(selection.at(i, 1).toInt()),
+                 versionKey.isArray() ? Variant::fromBytes(versionKey.toBytes()) : versionKey, Variant(Modifier)});
+            ++inserted;
+        }
+        tx.commit();
+    }
+    if (inserted == 0 && low > 0)
+        throw ENoActualDataError(QString::fromUtf8(doctext::kNoActualData).arg(NoActualDataDate(CurrentDate)));
+}
+
+void TDocDataModule::ClearSelection()
+{
+    try {
+        ExecuteAlways(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER"),
+                      {{"USER_ID", UserID}, {"MODIFIER", Modifier}});
+    } catch (const std::exception& e) {
+        LastSqlInfo = QString::fromUtf8(e.what());
+    }
+}
+
+void TDocDataModule::ClearAllSelections()
+{
+    ExecuteAlways(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID"), {{"USER_ID", UserID}});
+}
+
+int TDocDataModule::SelectionCount()
+{
+    return ::SelectValue(*database_,
+                         QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND "
+                                        "MODIFIER = :MODIFIER"),
+                         {{"USER_ID", UserID}, {"MODIFIER", Modifier}})
+        .toInt();
+}
+
+QString TDocDataModule::DefectHistorySql() const
+{
+    // {sel}: the selection's rows; {date}: the module's current date (CURR_DATE, filled
+    // by the query hook like every other CURR_DATE of the text).
+    const QString sel =
+        QStringLiteral("(SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND MODIFIER=%2)").arg(UserID).arg(Modifier);
+    const QString date = QStringLiteral(":CURR_DATE");
+    auto grade = [](const QString& c) {
+        return QStringLiteral("CASE WHEN COALESCE(s.%1, 0) > COALESCE(q.%1, 0) THEN COALESCE(s.%1, 0) "
+                              "ELSE COALESCE(q.%1, 0) END AS %1")
+            .arg(c);
+    };
+    auto latest = [&](const QString& marks, const QString& scale, const QString& code, const QString& extent) {
+        // Per defect, the maxima over its rows of the latest date on or before {date}
+        // (among the rows of the same extent grade, where the scale has grades).
+        const QString sameGrade = extent.isEmpty() ? QString() : QStringLiteral(" AND t2.%1 = t.%1").arg(extent);
+        return QStringLiteral(
+                   "(SELECT i.I_ZUVO, i.I_DEF, MAX(t.KAT) AS KAT, MAX(t.B_OTS) AS B_OTS, MAX(t.D_OTS) AS D_OTS, "
+                   "MAX(t.G_OTS) AS G_OTS, MAX(t.R_OTS) AS R_OTS "
+                   "FROM %1 i, IPI0.%2 t, %4 IL2 "
+                   "WHERE i.I_ZUVO = IL2.I_ZUVO AND i.H_I_ZUVO = IL2.H_I_ZUVO AND t.%3 = i.%3 AND "
+                   "i.DATA = (SELECT MAX(i2.DATA) FROM %1 i2, IPI0.%2 t2 WHERE i2.I_ZUVO = i.I_ZUVO AND "
+                   "i2.H_I_ZUVO = i.H_I_ZUVO AND i2.I_DEF = i.I_DEF AND t2.%3 = i2.%3%5 AND i2.DATA <= %6) "
+                   "GROUP BY i.I_ZUVO, i.I_DEF)")
+            .arg(marks, scale, code, sel, sameGrade, date);
+    };
+    QStringList cols{QStringLiteral("d.I_ZUVO"), QStringLiteral("d.H_I_ZUVO"), QStringLiteral("d.I_DEF"),
+                     QStringLiteral("d.C_DEF"),  QStringLiteral("d.C_ELEM"),   QStringLiteral("d.N_EL"),
+                     QStringLiteral("d.N_PUT")};
+    for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
+        cols << grade(QString::fromLatin1(c));
+    cols << QStringLiteral("d.PRZ");
+    return QStringLiteral("SELECT DISTINCT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + sel +
+           QStringLiteral(" IL, IPI0.I_DEF d LEFT OUTER JOIN ") +
+           latest(QStringLiteral("IPI0.I_STEPR"), QStringLiteral("S_STEPR"), QStringLiteral("C_STEPR"),
+                  QStringLiteral("N_STEPR")) +
+           QStringLiteral(" s ON (d.I_ZUVO = s.I_ZUVO and d.I_DEF = s.I_DEF) LEFT OUTER JOIN ") +
+           latest(QStringLiteral("IPI0.I_QUAL"), QStringLiteral("S_QUAL"), QStringLiteral("C_QUAL"), QString()) +
+           QStringLiteral(" q ON (d.I_ZUVO = q.I_ZUVO and d.I_DEF = q.I_DEF) WHERE d.I_ZUVO = IL.I_ZUVO AND "
+                          "d.H_I_ZUVO = IL.H_I_ZUVO AND d.D_OBNAR <= ") +
+           date + QStringLiteral(" and (d.D_REM IS NULL OR d.D_REM > ") + date + QStringLiteral(")");
+}
+
+void TDocDataModule::PrepareSql(QStringList& sql) const
+{
+    // 1. The defect-history table becomes the selection's defect history.
+    static const QString defH = QStringLiteral("IPI0.I_DEF_H");
+    for (QString& line : sql) {
+        const qsizetype p = line.indexOf(defH);
+        if (p < 0)
+            continue;
+        const qsizetype blank = line.indexOf(u' ', p + defH.size());
+        const QString rest = blank < 0 ? QString() : line.mid(blank);
+        line = line.left(p) + QStringLiteral("(") + DefectHistorySql() + QStringLiteral(") AS ") + rest;
+    }
+    // 2. The session table of defect history without a user number gets the user's.
+    static const QString sessionDefH = QStringLiteral("SESSION.I_DEF_H");
+    for (QString& line : sql) {
+        const qsizetype p = line.indexOf(sessionDefH);
+        if (p < 0)
+            continue;
+        const qsizetype after = p + sessionDefH.size();
+        if (after < line.size() && line.at(after).isDigit())
+            continue;
+        const qsizetype blank = line.indexOf(u' ', after);
+        const QString rest = blank < 0 ? QString() : line.mid(blank);
+        line = line.left(p) + QStringLiteral("SESSION.I_DEF_H") + QString::number(UserID) + QStringLiteral(" ") + rest;
+    }
+    // 3. The selection placeholders, the longer name first.
+    const QString selection =
+        QStringLiteral("(SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND MODIFIER=%2)").arg(UserID).arg(Modifier);
+    QString text = sql.join(QChar(u'\n'));
+    text.replace(QStringLiteral("TEMPO.IL_JULYST"), selection, Qt::CaseInsensitive);
+    text.replace(QStringLiteral("TEMPO.IL_JULY"), selection, Qt::CaseInsensitive);
+    sql = text.split(QChar(u'\n'));
+    // 4. The selection number written after "AND MODIFIER=".
+    static const QString modifierAt = QStringLiteral("AND MODIFIER=");
+    for (QString& line : sql) {
+        qsizetype from = 0;
+        qsizetype p;
+        while ((p = line.indexOf(modifierAt, from)) >= 0) {
+            const qsizetype start = p + modifierAt.size();
+            qsizetype end = line.indexOf(u')', start);
+            if (end < 0)
+                end = line.size();
+            const QString value = QString::number(Modifier);
+            line = line.left(start) + value + line.mid(end);
+            from = start + value.size();
+        }
+    }
+}
+
+int TDocDataModule::AddArrayRows(Variant& arr, int count)
+{
+    if (count < 1)
+        return -1;
+    if (!arr.isArray()) {
+        arr = Variant::createArray(varVariant, {{0, count - 1}, {0, 7}});
+        return 0;
+    }
+    const int oldHigh = arr.highBound(1);
+    Variant grown =
+        Variant::createArray(varVariant, {{arr.lowBound(1), oldHigh + count}, {arr.lowBound(2), arr.highBound(2)}});
+    for (int i = arr.lowBound(1); i <= oldHigh; ++i)
+        for (int j = arr.lowBound(2); j <= arr.highBound(2); ++j)
+            grown.set(i, j, arr.at(i, j));
+    arr = grown;
+    return oldHigh + 1;
+}
+
+double TDocDataModule::GetUserPref(int prefId, double defaultValue)
+{
+    const Variant v = SelectValue(
+        QStringLiteral("SELECT ZAPUSH FROM IPI0.I_PREF_OTHER WHERE USER_ID = :USER_ID AND PREF_ID = :PREF_ID"),
+        {{"USER_ID", PrefIdClass(prefId) == 30 ? 0 : UserID}, {"PREF_ID", prefId}});
+    return v.isClear() ? defaultValue : v.toDouble();
+}
+
+void TDocDataModule::AddUserSortOrder(QStringList& sql, const Variant& orderList)
+{
+    const int i = int(GetUserPref(2217, 0));
+    if (orderList.isArray() && i >= orderList.lowBound() && i <= orderList.highBound())
+        sql << QStringLiteral("ORDER BY ") + orderList.at(i).toString();
+}
+
+void TDocumentModule::StorePageSetup(TDocRecordSet& docData, bool vertical, bool horizontal)
+{
+    TDocRecord& rec = docData.Current();
+    rec.PageSetup = PageSetup.toBytes();
+    if (vertical)
+        rec.VPageBreaks = VPageBreaks.ToBytes();
+    if (horizontal)
+        rec.HPageBreaks = HPageBreaks.ToBytes();
+    VPageBreaks.Clear();
+    HPageBreaks.Clear();
+}
+
+void TDocumentModule::AppendSheetRecord(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet)
+{
+    QBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    sheet.SaveToStream(stream);
+    TDocRecord& rec = docData.Append();
+    rec.DocName = docName;
+    rec.DocKind = QString::fromLatin1(kDocKindXLGrid);
+    rec.DocData = stream.data();
+    SetPageSetup(docData);
+}

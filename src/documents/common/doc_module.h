@@ -1,0 +1,141 @@
+#pragma once
+// TDocDataModule: the base of every module that produces a document, and the keeper of
+// the user's selection of structures. A selection is the set of rows of IPI0.I_USER_EXT
+// with one user id and one selection number (Modifier); query texts name it
+// TEMPO.IL_JULY (or TEMPO.IL_JULYST) and PrepareSql rewrites them to read those rows.
+//
+// A module works on the connection it is given, with its own user id, current date
+// and last query text, copied when it is made: it may run in a document thread while
+// its session answers other calls on the same connection (every statement takes the
+// connection's lock). Its statements check the owner thread's cancellation first.
+//
+// TDocumentModule adds the document protocol that a document kind implements:
+// BuildDocument fills the record set, SetPageSetup writes a record's page setup and
+// page breaks.
+#include "core/data/db_helpers.h"
+#include "core/sql/query_prep.h"
+#include "platform/exception.h"
+#include "platform/variant.h"
+#include "xlsheet/biff8/biff8_page.h"
+
+#include <QString>
+#include <QStringList>
+
+class Connection;
+class TDocRecordSet;
+class TXLSheet;
+
+// The selection holds nothing current: the text names the date.
+ZUVO_DECLARE_EXCEPTION(ENoActualDataError, Exception)
+// The job was cancelled (its session closed).
+ZUVO_DECLARE_EXCEPTION(EJobCancelled, Exception)
+
+// What a module sees of the thread that runs it.
+class IDocumentOwnerThread {
+public:
+    virtual ~IDocumentOwnerThread() = default;
+    // Publishes the build's progress in percent (never blocks the session).
+    virtual void SetProgress(int percent) = 0;
+    virtual bool Cancelled() const = 0;
+};
+
+// What the server object gives a module when it is made.
+struct DocumentContext {
+    Connection* database = nullptr;
+    int32_t userId = 0;
+    TDateTime currentDate = 0;
+};
+
+class TDocDataModule : public QueryHookHost {
+public:
+    explicit TDocDataModule(const DocumentContext& context);
+    ~TDocDataModule() override;
+    TDocDataModule(const TDocDataModule&) = delete;
+    TDocDataModule& operator=(const TDocDataModule&) = delete;
+
+    Connection& Database() const { return *database_; }
+
+    int32_t UserID = 0;
+    TDateTime CurrentDate = 0;
+    int32_t Modifier = 0;  // the selection number
+    Variant Params;        // the selection last given to FillUserSelection
+    IDocumentOwnerThread* OwnerThread = nullptr;
+    QString LastSqlInfo;
+    // The explanation a module leaves when it refuses to build (BuildDocument False).
+    QString AdditionalErrorInfo;
+    TDocumentPageSetup PageSetup;  // all zero in a new module
+    TVerticalPageBreaks VPageBreaks;
+    THorizontalPageBreaks HPageBreaks;
+
+    // ---- the selection ------------------------------------------------------------
+    // Replaces selection (UserID, Modifier) by the rows of a structure-id array (rows
+    // from its lower bound; column 1 I_ZUVO, column 2 H_I_ZUVO; rows without a version
+    // key are skipped), inserted in batches of 500. Raises ENoActualDataError when
+    // nothing was inserted from an array whose lower bound is above 0.
+    void FillUserSelection(const Variant& selection);
+    // Removes selection (UserID, Modifier); a failure goes to LastSqlInfo, not to the caller.
+    void ClearSelection();
+    // Removes every selection of the user.
+    void ClearAllSelections();
+    // Rows of selection (UserID, Modifier).
+    int SelectionCount();
+    // Rewrites query lines for UserID and Modifier: the defect-history table
+    // IPI0.I_DEF_H, the session table SESSION.I_DEF_H, TEMPO.IL_JULYST and TEMPO.IL_JULY,
+    // and the value after "AND MODIFIER=".
+    void PrepareSql(QStringList& sql) const;
+    // The text that stands for IPI0.I_DEF_H: the selection's defects found by the
+    // current date and not repaired by it, with their latest grades.
+    QString DefectHistorySql() const;
+
+    // ---- helpers of the document kinds ------------------------------------------
+    // Grows a two-dimensional array by Count rows (columns 0..7 for a new one); the
+    // first new row's index, -1 when Count is below 1.
+    static int AddArrayRows(Variant& arr, int count);
+    // Adds "ORDER BY " + OrderList[i] to the text, i the user's preference 2217.
+    void AddUserSortOrder(QStringList& sql, const Variant& orderList);
+    // A numeric preference of the user (or the common one for the common ids).
+    double GetUserPref(int prefId, double defaultValue);
+
+    // Statements on the module's connection, through its query hook; values bound.
+    Variant SelectValue(const QString& sql, const SqlParams& params = {});
+    int Execute(const QString& sql, const SqlParams& params = {});
+    // Progress of the build (through the owner thread); raises EJobCancelled once the
+    // job is cancelled.
+    void SetProgress(int percent);
+    void CheckCancelled() const;
+
+    // QueryHookHost: the module's own date and last query.
+    TDateTime queryDate() override { return CurrentDate; }
+    void setLastSqlInfo(const QString& info) override { LastSqlInfo = info; }
+
+protected:
+    // Statements of the clean-up: run also after a cancellation.
+    int ExecuteAlways(const QString& sql, const SqlParams& params = {});
+
+private:
+    Connection* database_;
+};
+
+// The document protocol: what the document thread asks of a document kind.
+class TDocumentModule : public TDocDataModule {
+public:
+    using TDocDataModule::TDocDataModule;
+
+    // Builds the document into DocData; False refuses (with AdditionalErrorInfo).
+    virtual bool BuildDocument(const Variant& params, TDocRecordSet& docData) = 0;
+    // Fills PageSetup and the page breaks and stores them into the current record.
+    virtual void SetPageSetup(TDocRecordSet& docData) = 0;
+    virtual Variant GetDocumentParam() const { return Variant(); }
+    virtual void SetDocumentParam(const Variant& value) { (void)value; }
+
+protected:
+    // Writes PageSetup (42 bytes) and the non-empty break lists into the current
+    // record, then clears the lists, so that each record gets only its own breaks.
+    void StorePageSetup(TDocRecordSet& docData, bool vertical, bool horizontal);
+    // Appends an "XLGrid" record with the sheet's stored form (from memory), then
+    // calls SetPageSetup for it.
+    void AppendSheetRecord(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet);
+};
+
+// The date as the no-data text shows it: "dd mmm yyyy г.".
+QString NoActualDataDate(TDateTime date);

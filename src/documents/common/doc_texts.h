@@ -1,0 +1,26 @@
+#pragma once
+// The texts of the documents subsystem, kept in one place. Placeholders are Qt's %1, %2.
+namespace doctext {
+// The selection holds no current structure (ENoActualDataError); %1 the date "dd mmm yyyy г.".
+inline constexpr const char* kNoActualData = "Нет данных по выбранным объектам на %1";
+inline constexpr const char* kNoActualDataPrefix = "Нет данных по выбранным объектам на ";
+inline constexpr const char* kEmptyIds = "Массив идентификаторов сооружений в функции TDocumentThread.Execute пуст.";
+// Followed by the additional error information the module left.
+inline constexpr const char* kBuildFailed = "Не удалось создать документ.\r\n";
+// A start operation failed; %1 the document name, %2 the message.
+inline constexpr const char* kTaskFailed = "Ошибка во время выполнения задачи %1:\r\n%2";
+inline constexpr const char* kExecuteMethod = "DocumentThread.Execute: ";
+inline constexpr const char* kThreadFailed = "Ошибка выполнения задачи";
+// The factory: a name no rule knows, and a known document whose module is not built here.
+inline constexpr const char* kUnknownDocument = "Неизвестный документ \"%1\"";
+inline constexpr const char* kNotBuilt = "Документ \"%1\" не реализован на этом сервере";
+// A second job of a session while its first runs; %1 the running job's name.
+inline constexpr const char* kJobRunning =
+    "Задача \"%1\" еще выполняется: новая задача будет доступна после ее окончания";
+// The job of a session that closed, or of a server that stops.
+inline constexpr const char* kJobCancelled = "Задача прервана: сеанс закрыт";
+inline constexpr const char* kAbstractError = "Абстрактная ошибка";
+inline constexpr const char* kPendingStatus = "Выполняется";
+inline constexpr const char* kLastStatus = "Ok";
+inline constexpr const char* kYearSuffix = " г.";
+}  // namespace doctext

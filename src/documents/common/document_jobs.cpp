@@ -1,0 +1,105 @@
+#include "documents/common/document_jobs.h"
+
+#include "core/data/table_data_host.h"
+#include "core/process/error_report.h"
+#include "documents/common/doc_texts.h"
+
+DocumentJobs::DocumentJobs(TableDataHost& host, SessionErrors& errors) : host_(host), errors_(errors)
+{
+}
+
+DocumentJobs::~DocumentJobs()
+{
+    if (current_) {
+        current_->Cancel();
+        current_->Wait();
+        current_.reset();
+    }
+}
+
+void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
+{
+    Collect();
+    if (current_)
+        throw Exception(QString::fromUtf8(doctext::kTaskFailed)
+                            .arg(name, QString::fromUtf8(doctext::kJobRunning).arg(current_->DocumentName())));
+    auto thread = std::make_unique<TDocumentThread>();
+    try {
+        DocumentContext context;
+        context.database = &host_.database();
+        context.userId = host_.userId();
+        context.currentDate = host_.currentDate();
+        thread->CreateDocumentModule(name, ids, context);
+        SetThreadPending(name);
+        thread->SetAdditionalErrorInfo(errors_.additionalErrorInfo());
+    } catch (const std::exception& e) {
+        progress_ = kIdle;
+        host_.reportServerError(e, QStringLiteral("RequestDocument"), QString());
+        throw Exception(QString::fromUtf8(doctext::kTaskFailed).arg(name, ExceptionMessage(e)));
+    }
+    progress_ = 0;
+    current_ = std::move(thread);
+    current_->Start();
+}
+
+bool DocumentJobs::Collect()
+{
+    if (!current_ || !current_->Finished())
+        return false;
+    current_->Wait();
+    StoreThreadResult(current_->TakeOutcome());
+    current_.reset();
+    return true;
+}
+
+void DocumentJobs::StoreThreadResult(TDocumentThread::Outcome outcome)
+{
+    result_ = Variant();
+    const Variant& r = outcome.result;
+    // The no-data text of the selection is not handed on: the result stays empty.
+    if (r.isArray() || (r.isString() && !r.toString().startsWith(QString::fromUtf8(doctext::kNoActualDataPrefix))))
+        result_ = r;
+    errors_.setAdditionalErrorInfo(outcome.additionalErrorInfo);
+    if (outcome.failed) {
+        const Exception e(outcome.errorMessage);
+        host_.reportServerError(e, QString::fromUtf8(doctext::kExecuteMethod) + current_->DocumentName(),
+                                outcome.lastSql);
+    }
+    // The last write: a client that reads -9999 finds the result in place.
+    progress_ = kIdle;
+}
+
+int DocumentJobs::ThreadProgress()
+{
+    Collect();
+    if (current_)
+        return current_->GetProgress();
+    return progress_;
+}
+
+void DocumentJobs::SetThreadProgress(int value)
+{
+    progress_ = value;
+}
+
+Variant DocumentJobs::TakeThreadResult()
+{
+    Collect();
+    Variant r = std::move(result_);
+    result_ = Variant();
+    return r;
+}
+
+void DocumentJobs::SetThreadPending(const QString& name)
+{
+    lastThread_ = pending_;
+    pending_ = name;
+}
+
+bool DocumentJobs::CancelAndWait(int ms)
+{
+    if (!current_)
+        return true;
+    current_->Cancel();
+    return current_->Wait(ms);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The background job of one session and the fields a client polls: ThreadProgress
+// (-9999 while no job runs), ThreadResult (read once), ThreadPending and LastThread.
+// A session runs one job at a time: a start while one runs is refused, never
+// overwritten. The job publishes into its own state; the session takes the result when
+// a job field is read next (collect), so nothing waits on either side. Destroying the
+// jobs (the session closing) cancels the running job and waits for its thread; the
+// module's clean-up removes its selection rows on the way out.
+#include "documents/common/document_thread.h"
+#include "platform/variant.h"
+
+#include <QString>
+
+#include <memory>
+
+class SessionErrors;
+class TableDataHost;
+
+class DocumentJobs {
+public:
+    static constexpr int kIdle = -9999;
+
+    DocumentJobs(TableDataHost& host, SessionErrors& errors);
+    // Made from the session on first use.
+    template <class Session> explicit DocumentJobs(Session& s) : DocumentJobs(s, s.errors()) { }
+    ~DocumentJobs();
+    DocumentJobs(const DocumentJobs&) = delete;
+    DocumentJobs& operator=(const DocumentJobs&) = delete;
+
+    // RequestDocument: starts the document of that name for the structure ids. Raises
+    // "Ошибка во время выполнения задачи <name>:\r\n<message>" when it cannot start.
+    void RequestDocument(const QString& name, const Variant& ids);
+
+    // A job runs (its result not yet taken).
+    bool Running() const { return bool(current_); }
+    // The running job's thread (tests).
+    TDocumentThread* CurrentThread() const { return current_.get(); }
+    // Takes over a finished job's result (StoreThreadResult); returns true when it did.
+    bool Collect();
+
+    int ThreadProgress();
+    void SetThreadProgress(int value);
+    // Returns the result and empties it.
+    Variant TakeThreadResult();
+    QString ThreadPending() const { return pending_; }
+    QString LastThread() const { return lastThread_; }
+    void SetThreadPending(const QString& name);
+
+    // Cancels the running job and waits for it (at most ms milliseconds).
+    bool CancelAndWait(int ms);
+
+private:
+    void StoreThreadResult(TDocumentThread::Outcome outcome);
+
+    TableDataHost& host_;
+    SessionErrors& errors_;
+    std::unique_ptr<TDocumentThread> current_;
+    int progress_ = kIdle;
+    Variant result_;
+    QString pending_;
+    QString lastThread_;
+};

@@ -1,0 +1,116 @@
+#include "documents/common/document_thread.h"
+
+#include "documents/common/doc_texts.h"
+#include "documents/common/document_factory.h"
+#include "documents/common/record_set.h"
+#include "platform/compress.h"
+
+#include <chrono>
+
+TDocumentThread::TDocumentThread() = default;
+
+TDocumentThread::~TDocumentThread()
+{
+    Cancel();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void TDocumentThread::CreateDocumentModule(const QString& name, const Variant& ids, const DocumentContext& context)
+{
+    module_.reset();
+    params_ = ids;
+    name_ = name;
+    module_ = CreateDocumentModuleByName(name, context);
+    module_->OwnerThread = this;
+    ownModule_ = true;
+}
+
+void TDocumentThread::SetDocumentModule(std::unique_ptr<TDocumentModule> module)
+{
+    module_ = std::move(module);
+    if (module_)
+        module_->OwnerThread = this;
+    ownModule_ = false;
+}
+
+void TDocumentThread::SetAdditionalErrorInfo(const QString& text)
+{
+    additionalErrorInfo_ = text;
+}
+
+void TDocumentThread::Start()
+{
+    progress_ = 0;
+    thread_ = std::thread([this] { Execute(); });
+}
+
+void TDocumentThread::Cancel()
+{
+    cancelled_ = true;
+}
+
+bool TDocumentThread::Wait(int ms)
+{
+    if (!thread_.joinable())
+        return true;
+    if (ms >= 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!finished_ && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!finished_)
+            return false;
+    }
+    thread_.join();
+    return true;
+}
+
+void TDocumentThread::SetProgress(int percent)
+{
+    progress_ = percent;
+}
+
+TDocumentThread::Outcome TDocumentThread::TakeOutcome()
+{
+    std::lock_guard lock(outcomeLock_);
+    return std::move(outcome_);
+}
+
+void TDocumentThread::Execute()
+{
+    Outcome out;
+    out.additionalErrorInfo = additionalErrorInfo_;
+    try {
+        TDocRecordSet resultData;
+        if (ownModule_ && params_.isClear())
+            throw Exception(QString::fromUtf8(doctext::kEmptyIds));
+        if (module_) {
+            module_->AdditionalErrorInfo = additionalErrorInfo_;
+            if (!module_->BuildDocument(params_, resultData))
+                throw Exception(QString::fromUtf8(doctext::kBuildFailed) + module_->AdditionalErrorInfo);
+        }
+        out.result = Variant::fromBytes(bzipPack(resultData.ToPacket()));
+        out.additionalErrorInfo.clear();
+    } catch (const ENoActualDataError& e) {
+        // No current data: the text is the result; nothing is reported.
+        out.result = e.message();
+    } catch (const std::exception& e) {
+        const Exception* ours = dynamic_cast<const Exception*>(&e);
+        const QString message = ours ? ours->message() : QString::fromUtf8(e.what());
+        out.result = message;
+        out.additionalErrorInfo = message;
+        out.failed = true;
+        out.errorMessage = message;
+        out.lastSql = module_ ? module_->LastSqlInfo : QString();
+    }
+    // The module (and its last selection clean-up) ends inside the thread.
+    try {
+        module_.reset();
+    } catch (...) {
+    }
+    {
+        std::lock_guard lock(outcomeLock_);
+        outcome_ = std::move(out);
+    }
+    finished_ = true;
+}

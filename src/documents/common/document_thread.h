@@ -1,0 +1,77 @@
+#pragma once
+// TDocumentThread: runs one document request in a thread of its own. It owns the
+// document module for the time of the build, hands it the structure ids and a fresh
+// record set, and ends with a result: the compressed record set (a byte array) or a
+// message text.
+//
+// The thread never writes into its session: progress and completion are published in
+// the thread's own state (read by the session without waiting), and the session takes
+// the result when it next looks (DocumentJobs::collect). Cancel() asks the module to
+// stop at its next statement or progress step; the module's clean-up (its selection
+// rows) still runs, and the destructor waits for the thread.
+#include "documents/common/doc_module.h"
+#include "platform/variant.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TDocumentThread : public IDocumentOwnerThread {
+public:
+    TDocumentThread();
+    ~TDocumentThread() override;  // cancels and waits
+    TDocumentThread(const TDocumentThread&) = delete;
+    TDocumentThread& operator=(const TDocumentThread&) = delete;
+
+    // The factory: the module of a document name (see document_factory.h), with the
+    // context's user, date and connection; the ids are kept as the build's Params.
+    // Raises the factory's refusal.
+    void CreateDocumentModule(const QString& name, const Variant& ids, const DocumentContext& context);
+    // A module set up by the caller (it brings its own selection; Params stay Empty).
+    void SetDocumentModule(std::unique_ptr<TDocumentModule> module);
+    // The additional error information of the session when the job starts.
+    void SetAdditionalErrorInfo(const QString& text);
+
+    // Resume: the build starts.
+    void Start();
+    void Cancel();
+    // Waits for the end of the build (at most ms milliseconds; -1 without limit).
+    bool Wait(int ms = -1);
+
+    QString DocumentName() const { return name_; }
+    TDocumentModule* Module() const { return module_.get(); }
+
+    // Published state (any thread).
+    int GetProgress() const { return progress_.load(); }
+    bool Finished() const { return finished_.load(); }
+    bool Cancelled() const override { return cancelled_.load(); }
+    void SetProgress(int percent) override;
+
+    // After Finished(): the result, and what the session takes over.
+    struct Outcome {
+        Variant result;               // byte array, text, or Empty
+        QString additionalErrorInfo;  // the session's additional error information now
+        bool failed = false;          // an error to report (not "no data")
+        QString errorMessage;
+        QString lastSql;  // the module's last query, for the report
+    };
+    Outcome TakeOutcome();
+
+private:
+    void Execute();
+
+    QString name_;
+    Variant params_;
+    bool ownModule_ = false;  // made by the factory (its Params are checked)
+    std::unique_ptr<TDocumentModule> module_;
+    QString additionalErrorInfo_;
+    std::atomic<int> progress_{0};
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> cancelled_{false};
+    std::mutex outcomeLock_;
+    Outcome outcome_;
+    std::thread thread_;
+};

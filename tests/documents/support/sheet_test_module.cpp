@@ -1,0 +1,112 @@
+#include "documents/support/sheet_test_module.h"
+
+#include "documents/common/record_set.h"
+#include "platform/db/query.h"
+#include "xlsheet/xlcells.h"
+#include "xlsheet/xlsheet.h"
+
+#include <chrono>
+#include <thread>
+
+namespace zuvo_test {
+
+std::atomic<bool>& TSheetTestModule::Release()
+{
+    static std::atomic<bool> release{false};
+    return release;
+}
+
+std::atomic<int>& TSheetTestModule::Waiting()
+{
+    static std::atomic<int> waiting{0};
+    return waiting;
+}
+
+bool TSheetTestModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+{
+    if (params.isClear())
+        return false;
+    TXLSheet sheet;
+    bool built = false;
+    bool waiting = false;
+    try {
+        ClearAllSelections();
+        SetProgress(5);
+        FillUserSelection(params);
+        SetProgress(15);
+        if (held_) {
+            ++Waiting();
+            waiting = true;
+            while (!Release()) {
+                SetProgress(20);  // raises once the job is cancelled
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            --Waiting();
+            waiting = false;
+        }
+        QStringList sql{QStringLiteral("SELECT I.N_ZUVO, I.I_ZUVO FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO I"),
+                        QStringLiteral("WHERE I.I_ZUVO = IL.I_ZUVO AND I.H_I_ZUVO = IL.H_I_ZUVO AND"),
+                        QStringLiteral("  I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE"),
+                        QStringLiteral("ORDER BY 2")};
+        PrepareSql(sql);
+        Query q(Database());
+        q.setSql(sql);
+        q.setBeforeOpen([this](DataSet& ds) { QueriesBeforeOpen(*this, ds); });
+        q.open();
+        sheet.SetCount(0, 2);
+        sheet.SetCount(1, 1);
+        sheet.CreateCell(TXLCString::StaticClass(), 0, 0)->SetAsString(QStringLiteral("Номер"));
+        sheet.CreateCell(TXLCString::StaticClass(), 1, 0)->SetAsString(QStringLiteral("Код"));
+        int row = 1;
+        for (q.first(); !q.eof(); q.next(), ++row) {
+            sheet.SetCount(1, row + 1);
+            sheet.CreateCell(TXLCString::StaticClass(), 0, row)->SetAsString(q.field(0).asString());
+            sheet.CreateCell(TXLCString::StaticClass(), 1, row)->SetValue(Variant(q.field(1).asInteger()));
+            SetProgress(15 + row);
+        }
+        q.close();
+        built = true;
+    } catch (...) {
+        if (waiting)
+            --Waiting();
+        ClearSelection();
+        throw;
+    }
+    ClearSelection();
+    if (built)
+        AppendSheetRecord(docData, QString::fromUtf8(kTestStatementTitle), sheet);
+    return built;
+}
+
+void TSheetTestModule::SetPageSetup(TDocRecordSet& docData)
+{
+    PageSetup.PaperSize = 9;
+    PageSetup.OPTIONS = 0;
+    PageSetup.FitPageCountW = 1;
+    PageSetup.FitPageCountH = 65535;
+    PageSetup.NumberOfCopies = 1;
+    HPageBreaks.Add({2, 0, 1});
+    StorePageSetup(docData, false, true);
+}
+
+void RegisterSheetTestModules()
+{
+    documentModuleClasses().add(
+        QStringLiteral("TListDataModule"),
+        [](const DocumentContext& c, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
+            return std::make_unique<TSheetTestModule>(c, false);
+        });
+    documentModuleClasses().add(
+        QStringLiteral("TCommon1DataModule"),
+        [](const DocumentContext& c, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
+            return std::make_unique<TSheetTestModule>(c, true);
+        });
+}
+
+void UnregisterSheetTestModules()
+{
+    documentModuleClasses().remove(QStringLiteral("TListDataModule"));
+    documentModuleClasses().remove(QStringLiteral("TCommon1DataModule"));
+}
+
+}  // namespace zuvo_test

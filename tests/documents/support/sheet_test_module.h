@@ -1,0 +1,36 @@
+#pragma once
+// A document kind for the tests: a statement of the selected structures (number and
+// id of each current structure), one sheet, landscape A4 fitted one page wide with a
+// horizontal page break after the second row. Its "held" form waits, publishing
+// progress, until it is cancelled or let go, so that tests can close a session while
+// its job runs.
+#include "documents/common/document_factory.h"
+
+#include <atomic>
+
+namespace zuvo_test {
+
+inline constexpr const char* kTestStatementTitle = "Тестовая ведомость сооружений";
+
+class TSheetTestModule : public TDocumentModule {
+public:
+    TSheetTestModule(const DocumentContext& context, bool held) : TDocumentModule(context), held_(held) { }
+
+    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
+    void SetPageSetup(TDocRecordSet& docData) override;
+
+    // Held modules of the process go on when this turns true.
+    static std::atomic<bool>& Release();
+    // Held modules now waiting.
+    static std::atomic<int>& Waiting();
+
+private:
+    bool held_;
+};
+
+// Registers the test kind as the class of "Перечень" and its held form as the class of
+// "Сводная ведомость 1".
+void RegisterSheetTestModules();
+void UnregisterSheetTestModules();
+
+}  // namespace zuvo_test

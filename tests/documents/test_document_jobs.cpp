@@ -1,0 +1,237 @@
+// Document jobs of a session, called as a client calls them: RequestDocument, then
+// ThreadProgress until -9999, then ThreadResult once; one job per session; a session
+// that closes mid-job leaves no thread and no selection rows; two sessions at once.
+#include "remote/server_fixture.h"
+#include "support/structure_builder.h"
+
+#include "documents/common/doc_texts.h"
+#include "documents/common/document_jobs.h"
+#include "documents/common/record_set.h"
+#include "documents/support/sheet_test_module.h"
+#include "platform/compress.h"
+#include "xlsheet/biff8/biff8_export.h"
+#include "xlsheet/biff8/biff8_page.h"
+#include "xlsheet/test_workbook_reader.h"
+#include "xlsheet/xlsheet.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace srvtest;
+using namespace zuvo_test;
+
+namespace {
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+class DocumentJobsTest : public ::testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        RegisterSheetTestModules();
+        TSheetTestModule::Release() = false;
+        addStructure(home.db.connection, {101, 0, QStringLiteral("М-101")});
+        addStructure(home.db.connection, {102, 0, QStringLiteral("Т-102")});
+        // Retired: not current at today's date.
+        addStructure(home.db.connection,
+                     {103, 0, QStringLiteral("Старый"), QStringLiteral("1990-01-01"), QStringLiteral("2001-01-01")});
+        call(app, "ConnectAs", {"admin", "secret"});
+    }
+    void TearDown() override
+    {
+        TSheetTestModule::Release() = true;
+        UnregisterSheetTestModules();
+    }
+
+    QJsonValue ids(const std::vector<int>& list, bool nullKeys = false)
+    {
+        return variantToJson(structureArray(list, 1, nullKeys));
+    }
+
+    // Polls until -9999 (the job's end), at most ten seconds.
+    static void waitForEnd(TZuvoServerApplication& a)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (call(a, "ThreadProgress").value.toInt() != -9999) {
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << "the job did not end";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    int selectionRows() { return home.scalar("SELECT COUNT(*) FROM IPI0.I_USER_EXT"); }
+
+    // The numbers (first column) of the sheet of a result's only record.
+    static QStringList sheetNumbers(const TDocRecord& rec)
+    {
+        TXLSheet sheet;
+        QBuffer b;
+        b.setData(*rec.DocData);
+        b.open(QIODevice::ReadOnly);
+        sheet.LoadFromStream(b);
+        QStringList out;
+        for (int r = 1; r < sheet.RowCount(); ++r)
+            out << sheet.GetCellAsString(0, r);
+        return out;
+    }
+
+    static TDocRecordSet recordSet(const Variant& result)
+    {
+        return TDocRecordSet::FromPacket(bzipUnpack(result.toBytes()));
+    }
+
+    ServerHome home{GetParam()};
+    TZuvoServerApplication app{home.env, "10.0.0.1"};
+};
+
+}  // namespace
+
+TEST_P(DocumentJobsTest, ADocumentIsPolledReadOnceAndConverts)
+{
+    EXPECT_EQ(call(app, "ThreadProgress").value.toInt(), -9999);
+    EXPECT_TRUE(call(app, "RequestDocument", {"Перечень", ids({102, 101, 103}), 55}).value.isEmpty());
+    EXPECT_EQ(call(app, "ThreadPending").value.toString(), QStringLiteral("Перечень"));
+    waitForEnd(app);
+    const Variant result = call(app, "ThreadResult").value;
+    ASSERT_TRUE(result.isByteArray()) << result.debugText().toStdString();
+    EXPECT_TRUE(result.toBytes().startsWith("BZIP0001"));
+    EXPECT_TRUE(call(app, "ThreadResult").value.isEmpty());  // read once
+
+    const TDocRecordSet set = recordSet(result);
+    ASSERT_EQ(set.RecordCount(), 1);
+    const TDocRecord& rec = set.Records()[0];
+    EXPECT_EQ(rec.DocName, QString::fromUtf8(kTestStatementTitle));
+    EXPECT_EQ(rec.DocKind, QStringLiteral("XLGrid"));
+    // Only the current structures of the selection, for the session's user.
+    EXPECT_EQ(sheetNumbers(rec), (QStringList{"М-101", "Т-102"}));
+    ASSERT_TRUE(rec.PageSetup.has_value());
+    const TDocumentPageSetup setup = TDocumentPageSetup::fromBytes(*rec.PageSetup);
+    EXPECT_EQ(setup.FitPageCountH, 65535);
+    EXPECT_EQ(setup.OPTIONS, 0);
+    THorizontalPageBreaks breaks;
+    breaks.LoadFromBytes(*rec.HPageBreaks);
+    ASSERT_EQ(breaks.Count(), 1);
+    EXPECT_EQ(breaks.Entries[0].Index, 2);
+    EXPECT_FALSE(rec.VPageBreaks.has_value());
+    const QByteArray xls = XLRecordToWorkbook(*rec.DocData, *rec.PageSetup, *rec.HPageBreaks, QByteArray());
+    // Read back by an independent reader (python3-xlrd).
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("doc.xls")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(xls);
+    file.close();
+    const QJsonObject book = dumpWorkbook(file.fileName());
+    ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();
+    const QJsonObject sheet = book.value("sheets").toArray().at(0).toObject();
+    EXPECT_EQ(dumpedCell(sheet, 0, 0).value("value").toString(), QStringLiteral("Номер"));
+    EXPECT_EQ(dumpedCell(sheet, 1, 0).value("value").toString(), QStringLiteral("М-101"));
+    EXPECT_EQ(dumpedCell(sheet, 2, 1).value("value").toDouble(), 102.0);
+    EXPECT_EQ(selectionRows(), 0);  // the build removed its selection rows
+}
+
+TEST_P(DocumentJobsTest, NoDataEndsWithAnEmptyResult)
+{
+    call(app, "RequestDocument", {"Перечень", ids({101, 102}, true)});
+    waitForEnd(app);
+    EXPECT_TRUE(call(app, "ThreadResult").value.isEmpty());
+}
+
+TEST_P(DocumentJobsTest, FailuresOfTheJobAndOfTheStart)
+{
+    // Ids that are Null reach no module.
+    call(app, "RequestDocument", {"Перечень", QJsonValue::Null});
+    waitForEnd(app);
+    EXPECT_EQ(call(app, "ThreadResult").value.toString(), QString::fromUtf8(doctext::kEmptyIds));
+    EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), QString::fromUtf8(doctext::kEmptyIds));
+
+    // A document no rule knows fails the start; no job runs.
+    EXPECT_EQ(callError(app, "RequestDocument", {"Нет такого", ids({101})}),
+              QStringLiteral("Ошибка во время выполнения задачи Нет такого:\r\nНеизвестный документ \"Нет такого\""));
+    EXPECT_EQ(call(app, "ThreadProgress").value.toInt(), -9999);
+
+    // A success empties the additional error information.
+    call(app, "RequestDocument", {"Перечень", ids({101})});
+    waitForEnd(app);
+    EXPECT_TRUE(call(app, "ThreadResult").value.isByteArray());
+    EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), QString());
+}
+
+TEST_P(DocumentJobsTest, OneJobAtATimeAndTheSessionAnswersMeanwhile)
+{
+    call(app, "RequestDocument", {"Сводная ведомость 1", ids({101, 102})});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TSheetTestModule::Waiting() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(TSheetTestModule::Waiting(), 1);
+    EXPECT_EQ(call(app, "ThreadProgress").value.toInt(), 20);
+    EXPECT_EQ(callError(app, "RequestDocument", {"Перечень", ids({101})}),
+              QStringLiteral("Ошибка во время выполнения задачи Перечень:\r\nЗадача \"Сводная ведомость 1\" еще "
+                             "выполняется: новая задача будет доступна после ее окончания"));
+    // The session's own statements run between the job's.
+    EXPECT_EQ(call(app, "GetSQLValue", {"SELECT COUNT(*) FROM IPI0.I_USER_EXT"}).value.toInt(), 2);
+    TSheetTestModule::Release() = true;
+    waitForEnd(app);
+    EXPECT_EQ(call(app, "LastThread").value.toString(), QString());
+    EXPECT_EQ(recordSet(call(app, "ThreadResult").value).RecordCount(), 1);
+}
+
+TEST_P(DocumentJobsTest, ASessionClosedMidJobLeavesNothing)
+{
+    const int before = threadCount();
+    auto other = std::make_unique<TZuvoServerApplication>(home.env, "10.0.0.2");
+    call(*other, "ConnectAs", {"Дорожник", "Пароль-3"});
+    call(*other, "RequestDocument", {"Сводная ведомость 1", ids({101, 102})});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TSheetTestModule::Waiting() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(TSheetTestModule::Waiting(), 1);
+    EXPECT_EQ(selectionRows(), 2);
+    EXPECT_GT(threadCount(), before);
+    const auto closing = std::chrono::steady_clock::now();
+    other.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+    EXPECT_EQ(TSheetTestModule::Waiting(), 0);
+    EXPECT_EQ(selectionRows(), 0);
+    EXPECT_EQ(threadCount(), before);
+}
+
+TEST_P(DocumentJobsTest, TwoSessionsBuildAtOnceWithoutMixing)
+{
+    TZuvoServerApplication other(home.env, "10.0.0.2");
+    call(other, "ConnectAs", {"Дорожник", "Пароль-3"});
+    call(app, "RequestDocument", {"Перечень", ids({101})});
+    call(other, "RequestDocument", {"Перечень", ids({102})});
+    waitForEnd(app);
+    waitForEnd(other);
+    EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), QStringList{"М-101"});
+    EXPECT_EQ(sheetNumbers(recordSet(call(other, "ThreadResult").value).Records()[0]), QStringList{"Т-102"});
+}
+
+TEST(RequestCosts, CostTimesFiveThirdsOfTheCount)
+{
+    ServerHome home(DbEngine::SQLite);
+    TZuvoServerApplication app(home.env, "10.0.0.1");
+    call(app, "ConnectAs", {"admin", "secret"});
+    const struct {
+        const char* name;
+        int count, cost;
+    } cases[] = {{"Карточка", 3, 1300}, {"Что-то еще", 2, 45}, {"СДС", 1, 40}, {"СДС", 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(call(app, "RequestCosts", {c.name, c.count}).value.toInt(), c.cost) << c.name;
+    EXPECT_EQ(call(app, "PendingThreadStatus").value.toString(), QStringLiteral("Выполняется"));
+    call(app, "set_PendingThreadStatus", {"другое"});
+    EXPECT_EQ(call(app, "PendingThreadStatus").value.toString(), QStringLiteral("Выполняется"));
+    EXPECT_EQ(call(app, "LastThreadStatus").value.toString(), QStringLiteral("Ok"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DocumentJobsTest, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
