@@ -26,6 +26,7 @@ const OperationRegistry& operationRegistry()
         registerPreferenceOperations(r);
         r.beginFamily(QStringLiteral("buffer"), QStringLiteral("Structure-id buffers, version number"));
         registerBufferOperations(r);
+        r.beginFamily(QStringLiteral("jobs"), QStringLiteral("Background jobs and their polling"));
         registerJobOperations(r);
         return r;
     }();
