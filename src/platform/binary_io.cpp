@@ -1,7 +1,5 @@
 #include "platform/binary_io.h"
 
-#include <cstring>
-
 BinaryReader::BinaryReader(const QByteArray& data, qsizetype pos) : data_(data), pos_(0)
 {
     seek(pos);
@@ -41,37 +39,27 @@ uint8_t BinaryReader::u8()
 
 uint16_t BinaryReader::u16()
 {
-    const auto* p = reinterpret_cast<const uint8_t*>(take(2));
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return byteorder::loadLE<uint16_t>(take(2));
 }
 
 uint32_t BinaryReader::u32()
 {
-    const auto* p = reinterpret_cast<const uint8_t*>(take(4));
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    return byteorder::loadLE<uint32_t>(take(4));
 }
 
 uint64_t BinaryReader::u64()
 {
-    const uint64_t lo = u32();
-    const uint64_t hi = u32();
-    return lo | (hi << 32);
+    return byteorder::loadLE<uint64_t>(take(8));
 }
 
 float BinaryReader::f32()
 {
-    const uint32_t bits = u32();
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+    return byteorder::loadLE<float>(take(4));
 }
 
 double BinaryReader::f64()
 {
-    const uint64_t bits = u64();
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+    return byteorder::loadLE<double>(take(8));
 }
 
 QByteArray BinaryReader::bytes(qsizetype n)
@@ -80,48 +68,12 @@ QByteArray BinaryReader::bytes(qsizetype n)
     return QByteArray(p, n);
 }
 
-void BinaryWriter::u16(uint16_t v)
-{
-    const char b[2] = {char(v & 0xFF), char(v >> 8)};
-    out_.append(b, 2);
-}
-
-void BinaryWriter::u32(uint32_t v)
-{
-    const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-    out_.append(b, 4);
-}
-
-void BinaryWriter::u64(uint64_t v)
-{
-    u32(static_cast<uint32_t>(v));
-    u32(static_cast<uint32_t>(v >> 32));
-}
-
-void BinaryWriter::f32(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof v);
-    u32(bits);
-}
-
-void BinaryWriter::f64(double v)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof v);
-    u64(bits);
-}
-
 void BinaryWriter::patchU16(qsizetype at, uint16_t v)
 {
-    out_[at] = char(v & 0xFF);
-    out_[at + 1] = char(v >> 8);
+    byteorder::storeLE(out_.data() + at, v);
 }
 
 void BinaryWriter::patchU32(qsizetype at, uint32_t v)
 {
-    out_[at] = char(v & 0xFF);
-    out_[at + 1] = char((v >> 8) & 0xFF);
-    out_[at + 2] = char((v >> 16) & 0xFF);
-    out_[at + 3] = char(v >> 24);
+    byteorder::storeLE(out_.data() + at, v);
 }

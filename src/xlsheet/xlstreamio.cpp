@@ -1,8 +1,6 @@
 #include "xlsheet/xlstreamio.h"
 
-#include <QtEndian>
-#include <cstring>
-
+#include "platform/binary_io.h"
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xllists.h"
 #include "platform/textcodec.h"
@@ -27,14 +25,14 @@ namespace {
 template <typename T> void WriteLE(QIODevice& stream, T value)
 {
     char buf[sizeof(T)];
-    qToLittleEndian<T>(value, buf);
+    byteorder::storeLE<T>(buf, value);
     XLWriteBytes(stream, buf, sizeof(T));
 }
 template <typename T> T ReadLE(QIODevice& stream)
 {
     char buf[sizeof(T)];
     XLReadBytes(stream, buf, sizeof(T));
-    return qFromLittleEndian<T>(buf);
+    return byteorder::loadLE<T>(buf);
 }
 }  // namespace
 
@@ -73,17 +71,12 @@ int64_t XLReadInt64(QIODevice& stream)
 
 void XLWriteDouble(QIODevice& stream, double value)
 {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    WriteLE<uint64_t>(stream, bits);
+    WriteLE<double>(stream, value);
 }
 
 double XLReadDouble(QIODevice& stream)
 {
-    const uint64_t bits = ReadLE<uint64_t>(stream);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return ReadLE<double>(stream);
 }
 
 void XLWriteRawString(QIODevice& stream, const QByteArray& bytes)
@@ -140,7 +133,7 @@ void TSList::WriteData(QIODevice& stream) const
             continue;
         XLWriteInteger(stream, b);
         for (int i = 0; i < size; ++i)
-            qToLittleEndian<int32_t>(block[i], words.data() + 4 * i);
+            byteorder::storeLE<int32_t>(words.data() + 4 * i, block[i]);
         XLWriteBytes(stream, words.constData(), words.size());
     }
 }
@@ -165,7 +158,7 @@ void TSList::ReadData(QIODevice& stream)
         XLReadBytes(stream, words.data(), words.size());
         int32_t* block = EnsureBlock(index);
         for (int i = 0; i < size; ++i)
-            block[i] = qFromLittleEndian<int32_t>(words.constData() + 4 * i);
+            block[i] = byteorder::loadLE<int32_t>(words.constData() + 4 * i);
     }
     InvalidateCache();
     RecomputeLast(MaxIndex());

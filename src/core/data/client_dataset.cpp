@@ -85,23 +85,7 @@ void TClientDataSet::doOpen(Fetched& out)
             }
             if (cell.state == RawCell::Null)
                 continue;  // rows start as nulls
-            switch (enc[size_t(c)]) {
-            case CellEncoding::Text: rows->setUtf8(row, c, cell.p, cell.len); break;
-            case CellEncoding::Bytes: rows->setBytes(row, c, cell.p, cell.len); break;
-            case CellEncoding::Int16:
-            case CellEncoding::UInt16:
-            case CellEncoding::Int32:
-            case CellEncoding::Int64:
-            case CellEncoding::Bool: rows->setInt(row, c, cell.i); break;
-            case CellEncoding::Float64: rows->setDouble(row, c, cell.d); break;
-            case CellEncoding::Date: rows->setDate(row, c, cell.d); break;
-            case CellEncoding::Currency: rows->setCurrency(row, c, cell.i); break;
-            case CellEncoding::Tagged:
-                rows->setText(row, c,
-                              VarToStr(DataPacketReader::cellToVariant(cell, CellEncoding::Tagged,
-                                                                       packetFields_[size_t(c)].type)));
-                break;
-            }
+            packetcell::toStore(*rows, row, c, cell, enc[size_t(c)], packetFields_[size_t(c)].type);
         }
     }
     out.rows = std::move(rows);

@@ -1,60 +1,27 @@
 #include "core/data/data_packet.h"
 
+#include "platform/binary_io.h"
 #include "platform/compress.h"
-#include "platform/variant_json.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-
-#include <algorithm>
 #include <cstring>
-#include <limits>
 
-// All numbers are little-endian; the server runs on little-endian machines only, but
-// the helpers below spell the byte order out so that the format does not depend on it.
 namespace {
 
-template <typename T> void put(QByteArray& out, T v)
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-    unsigned char b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    std::reverse(std::begin(b), std::end(b));
-#endif
-    out.append(reinterpret_cast<const char*>(b), qsizetype(sizeof(T)));
-}
-
-template <typename T> T get(const char* p)
-{
-    unsigned char b[sizeof(T)];
-    std::memcpy(b, p, sizeof(T));
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    std::reverse(std::begin(b), std::end(b));
-#endif
-    T v;
-    std::memcpy(&v, b, sizeof(T));
-    return v;
-}
+using byteorder::appendLE;
+using byteorder::loadLE;
 
 void putStr16(QByteArray& out, const QString& s)
 {
     const QByteArray u = s.toUtf8();
     if (u.size() > 0xFFFF)
         throw EDataPacketError(QStringLiteral("Слишком длинное имя в пакете данных: %1").arg(s.left(64)));
-    put<uint16_t>(out, uint16_t(u.size()));
+    appendLE<uint16_t>(out, uint16_t(u.size()));
     out.append(u);
 }
 
 void putBytes32(QByteArray& out, const char* data, qsizetype len)
 {
-    put<uint32_t>(out, uint32_t(len));
+    appendLE<uint32_t>(out, uint32_t(len));
     out.append(data, len);
-}
-
-QByteArray taggedText(const Variant& v)
-{
-    return QJsonDocument(QJsonArray{variantToJson(v)}).toJson(QJsonDocument::Compact);
 }
 
 QString typeText(FieldType t)
@@ -63,44 +30,6 @@ QString typeText(FieldType t)
 }
 
 }  // namespace
-
-CellEncoding cellEncodingOf(FieldType type)
-{
-    switch (type) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftFixedWideChar:
-    case ftGuid:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftWideMemo:
-    case ftOraClob: return CellEncoding::Text;
-    case ftSmallint: return CellEncoding::Int16;
-    case ftWord: return CellEncoding::UInt16;
-    case ftInteger:
-    case ftAutoInc: return CellEncoding::Int32;
-    case ftLargeint: return CellEncoding::Int64;
-    case ftBoolean: return CellEncoding::Bool;
-    case ftFloat:
-    case ftCurrency:
-    case ftFMTBcd: return CellEncoding::Float64;
-    case ftBCD: return CellEncoding::Currency;
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftTimeStamp: return CellEncoding::Date;
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-    case ftGraphic:
-    case ftTypedBinary:
-    case ftOraBlob:
-    case ftParadoxOle:
-    case ftDBaseOle: return CellEncoding::Bytes;
-    default: return CellEncoding::Tagged;
-    }
-}
 
 // ---------------------------------------------------------------------------------
 // Writer
@@ -123,44 +52,44 @@ DataPacketWriter::DataPacketWriter(uint16_t flags, std::vector<PacketField> fiel
 
     out_.reserve(256);
     out_.append(kDataPacketMagic, 4);
-    put<uint16_t>(out_, kDataPacketVersion);
-    put<uint16_t>(out_, flags);
-    put<uint16_t>(out_, uint16_t(fields_.size()));
+    appendLE<uint16_t>(out_, kDataPacketVersion);
+    appendLE<uint16_t>(out_, flags);
+    appendLE<uint16_t>(out_, uint16_t(fields_.size()));
     const bool props = flags & dpFieldProps;
     for (const PacketField& f : fields_) {
         putStr16(out_, f.name);
-        put<uint8_t>(out_, uint8_t(f.type));
-        put<uint8_t>(out_, f.flags);
-        put<int32_t>(out_, f.size);
-        put<uint16_t>(out_, f.precision);
+        appendLE<uint8_t>(out_, uint8_t(f.type));
+        appendLE<uint8_t>(out_, f.flags);
+        appendLE<int32_t>(out_, f.size);
+        appendLE<uint16_t>(out_, f.precision);
         if (props) {
             putStr16(out_, f.displayLabel);
-            put<int32_t>(out_, f.displayWidth);
+            appendLE<int32_t>(out_, f.displayWidth);
             putStr16(out_, f.displayFormat);
         }
     }
-    put<uint16_t>(out_, uint16_t(params.size()));
+    appendLE<uint16_t>(out_, uint16_t(params.size()));
     for (const PacketParam& p : params) {
         putStr16(out_, p.name);
-        put<uint8_t>(out_, uint8_t(p.type));
-        put<uint8_t>(out_, uint8_t(p.paramType));
+        appendLE<uint8_t>(out_, uint8_t(p.type));
+        appendLE<uint8_t>(out_, uint8_t(p.paramType));
         if (p.value.isEmpty()) {
-            put<uint8_t>(out_, 2);
+            appendLE<uint8_t>(out_, 2);
         } else if (p.value.isNull()) {
-            put<uint8_t>(out_, 1);
+            appendLE<uint8_t>(out_, 1);
         } else {
-            put<uint8_t>(out_, 0);
+            appendLE<uint8_t>(out_, 0);
             writeValue(cellEncodingOf(p.type), p.value);
         }
     }
-    put<uint16_t>(out_, uint16_t(properties.size()));
+    appendLE<uint16_t>(out_, uint16_t(properties.size()));
     for (const auto& [name, value] : properties) {
         putStr16(out_, name);
         const QByteArray u = value.toUtf8();
         putBytes32(out_, u.constData(), u.size());
     }
     rowCountOffset_ = int(out_.size());
-    put<uint32_t>(out_, 0);
+    appendLE<uint32_t>(out_, 0);
 }
 
 void DataPacketWriter::beginRow(TUpdateStatus status)
@@ -170,7 +99,7 @@ void DataPacketWriter::beginRow(TUpdateStatus status)
     inRow_ = true;
     cell_ = 0;
     if (delta_)
-        put<uint8_t>(out_, uint8_t(status));
+        appendLE<uint8_t>(out_, uint8_t(status));
     rowStart_ = int(out_.size());
     // Null bitmap, then (delta) the unassigned bitmap; both start cleared.
     out_.append(qsizetype(bitmapBytes_) * (delta_ ? 2 : 1), '\0');
@@ -224,110 +153,14 @@ void DataPacketWriter::addValue(const Variant& v)
 
 void DataPacketWriter::writeValue(CellEncoding enc, const Variant& v)
 {
-    auto ranged = [&](int64_t lo, int64_t hi) {
-        const int64_t x = v.toInt64();
-        if (x < lo || x > hi)
-            throw EVariantError(QStringLiteral("значение %1 вне допустимого диапазона").arg(x));
-        return x;
-    };
-    switch (enc) {
-    case CellEncoding::Text: {
-        const QByteArray u = v.toString().toUtf8();
-        putBytes32(out_, u.constData(), u.size());
-        break;
-    }
-    case CellEncoding::Int16: put<int16_t>(out_, int16_t(ranged(INT16_MIN, INT16_MAX))); break;
-    case CellEncoding::UInt16: put<uint16_t>(out_, uint16_t(ranged(0, UINT16_MAX))); break;
-    case CellEncoding::Int32: put<int32_t>(out_, int32_t(ranged(INT32_MIN, INT32_MAX))); break;
-    case CellEncoding::Int64: put<int64_t>(out_, v.toInt64()); break;
-    case CellEncoding::Bool: put<uint8_t>(out_, v.toBool() ? 1 : 0); break;
-    case CellEncoding::Float64: put<double>(out_, v.toDouble()); break;
-    case CellEncoding::Currency: put<int64_t>(out_, v.toCurrency().raw); break;
-    case CellEncoding::Date: put<double>(out_, v.toDate()); break;
-    case CellEncoding::Bytes: {
-        const QByteArray b = v.isString() ? v.toString().toUtf8() : v.toBytes();
-        putBytes32(out_, b.constData(), b.size());
-        break;
-    }
-    case CellEncoding::Tagged: {
-        const QByteArray t = taggedText(v);
-        putBytes32(out_, t.constData(), t.size());
-        break;
-    }
-    }
+    packetcell::append(out_, enc, packetcell::fromVariant(v, enc, scratch_));
 }
 
-void DataPacketWriter::addInteger(int64_t v)
+void DataPacketWriter::addCell(const RawCell& c)
 {
     checkCell();
-    const CellEncoding e = enc_[size_t(cell_)];
-    auto fits = [&](int64_t lo, int64_t hi) { return v >= lo && v <= hi; };
-    switch (e) {
-    case CellEncoding::Int16:
-        if (!fits(INT16_MIN, INT16_MAX))
-            break;
-        put<int16_t>(out_, int16_t(v));
-        ++cell_;
-        return;
-    case CellEncoding::UInt16:
-        if (!fits(0, UINT16_MAX))
-            break;
-        put<uint16_t>(out_, uint16_t(v));
-        ++cell_;
-        return;
-    case CellEncoding::Int32:
-        if (!fits(INT32_MIN, INT32_MAX))
-            break;
-        put<int32_t>(out_, int32_t(v));
-        ++cell_;
-        return;
-    case CellEncoding::Int64:
-        put<int64_t>(out_, v);
-        ++cell_;
-        return;
-    case CellEncoding::Bool:
-        put<uint8_t>(out_, v != 0 ? 1 : 0);
-        ++cell_;
-        return;
-    default: break;
-    }
-    // Other encodings, and values out of the field's range (which fail there).
-    addValue(Variant(static_cast<long long>(v)));
-}
-
-void DataPacketWriter::addDouble(double v)
-{
-    checkCell();
-    const CellEncoding e = enc_[size_t(cell_)];
-    if (e == CellEncoding::Float64 || e == CellEncoding::Date) {
-        put<double>(out_, v);
-        ++cell_;
-        return;
-    }
-    addValue(Variant(v));
-}
-
-void DataPacketWriter::addCurrencyRaw(int64_t raw)
-{
-    checkCell();
-    if (enc_[size_t(cell_)] == CellEncoding::Currency) {
-        put<int64_t>(out_, raw);
-        ++cell_;
-        return;
-    }
-    addValue(Variant(Currency::fromRaw(raw)));
-}
-
-void DataPacketWriter::addUtf8(const char* data, int len)
-{
-    checkCell();
-    const CellEncoding e = enc_[size_t(cell_)];
-    if (e == CellEncoding::Text || e == CellEncoding::Bytes) {
-        putBytes32(out_, data, len);
-        ++cell_;
-        return;
-    }
-    addValue(Variant(QString::fromUtf8(data, len)));
+    packetcell::append(out_, enc_[size_t(cell_)], c);
+    ++cell_;
 }
 
 void DataPacketWriter::endRow()
@@ -345,9 +178,7 @@ QByteArray DataPacketWriter::finish()
 {
     if (inRow_)
         throw EDataPacketError(QStringLiteral("Строка пакета данных не завершена"));
-    QByteArray count;
-    put<uint32_t>(count, rows_);
-    std::memcpy(out_.data() + rowCountOffset_, count.constData(), 4);
+    byteorder::storeLE<uint32_t>(out_.data() + rowCountOffset_, rows_);
     return std::move(out_);
 }
 
@@ -434,15 +265,15 @@ uint8_t DataPacketReader::u8()
 }
 uint16_t DataPacketReader::u16()
 {
-    return get<uint16_t>(need(2));
+    return loadLE<uint16_t>(need(2));
 }
 int32_t DataPacketReader::i32()
 {
-    return get<int32_t>(need(4));
+    return loadLE<int32_t>(need(4));
 }
 uint32_t DataPacketReader::u32()
 {
-    return get<uint32_t>(need(4));
+    return loadLE<uint32_t>(need(4));
 }
 
 QString DataPacketReader::str16()
@@ -462,25 +293,16 @@ QByteArray DataPacketReader::bytes32()
 // Reads the bytes of one present cell of the given encoding into `c`.
 void DataPacketReader::readCell(RawCell& c, CellEncoding enc)
 {
-    c.state = RawCell::Value;
-    switch (enc) {
-    case CellEncoding::Text:
-    case CellEncoding::Bytes:
-    case CellEncoding::Tagged:
-        c.len = int(u32());
-        if (c.len < 0)
-            fail(QStringLiteral("недопустимая длина значения"));
-        c.p = need(size_t(c.len));
-        break;
-    case CellEncoding::Int16: c.i = get<int16_t>(need(2)); break;
-    case CellEncoding::UInt16: c.i = get<uint16_t>(need(2)); break;
-    case CellEncoding::Int32: c.i = get<int32_t>(need(4)); break;
-    case CellEncoding::Int64:
-    case CellEncoding::Currency: c.i = get<int64_t>(need(8)); break;
-    case CellEncoding::Bool: c.i = u8(); break;
-    case CellEncoding::Float64:
-    case CellEncoding::Date: c.d = get<double>(need(8)); break;
+    const int width = packetcell::fixedWidth(enc);
+    if (width > 0) {
+        packetcell::decodeFixed(need(size_t(width)), enc, c);
+        return;
     }
+    c.state = RawCell::Value;
+    c.len = int(u32());
+    if (c.len < 0)
+        fail(QStringLiteral("недопустимая длина значения"));
+    c.p = need(size_t(c.len));
 }
 
 Variant DataPacketReader::readValue(CellEncoding enc, FieldType type)
@@ -488,7 +310,7 @@ Variant DataPacketReader::readValue(CellEncoding enc, FieldType type)
     RawCell c;
     readCell(c, enc);
     try {
-        return cellToVariant(c, enc, type);
+        return packetcell::toVariant(c, enc, type);
     } catch (const Exception& e) {
         fail(e.message());
     }
@@ -524,38 +346,9 @@ bool DataPacketReader::next()
     return true;
 }
 
-Variant DataPacketReader::cellToVariant(const RawCell& c, CellEncoding enc, FieldType type)
-{
-    if (c.state == RawCell::Null)
-        return Variant::null();
-    if (c.state == RawCell::Unassigned)
-        return Variant();
-    switch (enc) {
-    case CellEncoding::Text: return Variant(QString::fromUtf8(c.p, c.len));
-    case CellEncoding::Int16:
-    case CellEncoding::UInt16:
-    case CellEncoding::Int32: return Variant(int(c.i));
-    case CellEncoding::Int64: return Variant(static_cast<long long>(c.i));
-    case CellEncoding::Bool: return Variant(c.i != 0);
-    case CellEncoding::Float64: return Variant(c.d);
-    case CellEncoding::Currency: return Variant(Currency::fromRaw(c.i));
-    case CellEncoding::Date: return Variant::fromDate(c.d);
-    case CellEncoding::Bytes: return Variant::fromBytes(QByteArray(c.p, c.len));
-    case CellEncoding::Tagged: {
-        QJsonParseError err;
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(c.p, c.len), &err);
-        if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-            throw EDataPacketError(QStringLiteral("значение поля типа %1 не является JSON-массивом из одного значения")
-                                       .arg(typeText(type)));
-        return variantFromJson(doc.array().at(0));
-    }
-    }
-    return Variant();
-}
-
 Variant DataPacketReader::value(int field) const
 {
-    return cellToVariant(cells_[size_t(field)], enc_[size_t(field)], fields_[size_t(field)].type);
+    return packetcell::toVariant(cells_[size_t(field)], enc_[size_t(field)], fields_[size_t(field)].type);
 }
 
 QString DataPacketReader::property(const QString& name) const

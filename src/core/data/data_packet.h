@@ -3,11 +3,13 @@
 // clients, and in which clients send their changes back (a delta is a data packet
 // whose rows carry an update status). A packet travels as a byte array, so that the
 // compressed form "BZIP0001" applies to it. The byte layout is written down in
-// docs/protocol.md, section "Data packets"; this file is its one implementation.
+// docs/protocol.md, section "Data packets"; this file is its one implementation, with
+// the cell codec (packet_cell.h) for the values of single fields.
 //
 // Writing is streamed (DataPacketWriter: rows are appended one by one, no row is kept
 // in memory); reading (DataPacketReader) walks the rows without building a Variant
 // per cell unless asked to.
+#include "core/data/packet_cell.h"
 #include "platform/db/fieldtype.h"
 #include "platform/exception.h"
 #include "platform/variant.h"
@@ -18,8 +20,6 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-ZUVO_DECLARE_EXCEPTION(EDataPacketError, Exception)
 
 // The four bytes every packet starts with, and the one format version.
 inline constexpr char kDataPacketMagic[] = "ZDPK";
@@ -83,10 +83,6 @@ struct PacketParam {
 
 using PacketProperties = std::vector<std::pair<QString, QString>>;
 
-// How a field's values are written (the "cell encoding" of the protocol document).
-enum class CellEncoding : uint8_t { Text, Int16, UInt16, Int32, Int64, Bool, Float64, Currency, Date, Bytes, Tagged };
-CellEncoding cellEncodingOf(FieldType type);
-
 class DataPacketWriter {
 public:
     DataPacketWriter(uint16_t flags, std::vector<PacketField> fields, const std::vector<PacketParam>& params = {},
@@ -101,11 +97,9 @@ public:
     void addUnassigned();  // delta packets only
     // The value converted to the field's type; Null and Empty write Null.
     void addValue(const Variant& v);
-    // Fast forms for the writers of result sets (the field's encoding must take them).
-    void addInteger(int64_t v);
-    void addDouble(double v);  // Float64 and Date fields
-    void addCurrencyRaw(int64_t raw);
-    void addUtf8(const char* data, int len);  // Text and Bytes fields
+    // A present value already in the field's encoding (the fast form for the writers
+    // of result sets: see packetcell::fromStore).
+    void addCell(const RawCell& c);
     void endRow();
 
     int rowCount() const { return int(rows_); }
@@ -120,6 +114,8 @@ private:
     void markBit(size_t bitmapOffset);
     void writeValue(CellEncoding enc, const Variant& v);
 
+    QByteArray scratch_;  // the bytes of the last text written from a Variant
+
     std::vector<PacketField> fields_;
     std::vector<CellEncoding> enc_;
     bool delta_ = false;
@@ -131,15 +127,6 @@ private:
     int cell_ = 0;
     int rowStart_ = 0;  // offset of the row's bitmaps in out_
     int bitmapBytes_ = 0;
-};
-
-// One cell of the row a reader stands on, without conversion.
-struct RawCell {
-    enum State : uint8_t { Value, Null, Unassigned } state = Null;
-    int64_t i = 0;            // integer, Boolean and currency encodings
-    double d = 0;             // Float64 and Date
-    const char* p = nullptr;  // Text (UTF-8), Bytes and Tagged (UTF-8 JSON)
-    int len = 0;
 };
 
 class DataPacketReader {
@@ -163,9 +150,6 @@ public:
     const RawCell& cell(int field) const { return cells_[size_t(field)]; }
     // The cell as a Variant of the field's type; Null for null, Empty for unassigned.
     Variant value(int field) const;
-
-    // The raw cell of field `f` as a Variant (also for callers holding RawCells).
-    static Variant cellToVariant(const RawCell& c, CellEncoding enc, FieldType type);
 
 private:
     const char* need(size_t n);

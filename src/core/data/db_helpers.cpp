@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <sys/syscall.h>
@@ -14,28 +15,39 @@ void BindParams(Query& query, const SqlParams& params)
         query.paramByName(name).setValue(value);
 }
 
-Variant SelectValue(Connection& c, const QString& sql, const SqlParams& params,
-                    const std::function<void(Query&)>& prepare)
+namespace {
+
+// The statement's text and parameters set, then the owner's hook run on it.
+void prepareStatement(Query& q, const QString& sql, const SqlParams& params, const std::function<void(Query&)>& prepare)
 {
-    Query q(c);
     q.setSql(sql);
     BindParams(q, params);
     if (prepare)
         prepare(q);
-    q.open();
-    Variant v = q.isEmpty() || q.fieldCount() == 0 ? Variant::null() : q.field(0).value();
-    q.close();
-    return v;
+}
+
+}  // namespace
+
+Variant SelectValue(Connection& c, const QString& sql, const SqlParams& params,
+                    const std::function<void(Query&)>& prepare)
+{
+    Query q(c);
+    prepareStatement(q, sql, params, prepare);
+    return ReadScalar(q);
+}
+
+Variant ReadScalar(Query& query)
+{
+    const auto closed = qScopeGuard([&query] { query.close(); });
+    query.open();
+    return query.isEmpty() || query.fieldCount() == 0 ? Variant::null() : query.field(0).value();
 }
 
 int ExecuteStatement(Connection& c, const QString& sql, const SqlParams& params,
                      const std::function<void(Query&)>& prepare)
 {
     Query q(c);
-    q.setSql(sql);
-    BindParams(q, params);
-    if (prepare)
-        prepare(q);
+    prepareStatement(q, sql, params, prepare);
     return q.execSql();
 }
 

@@ -17,6 +17,11 @@ using SqlParams = std::vector<std::pair<QString, Variant>>;
 // Sets the parameters (every occurrence of each name) of a query.
 void BindParams(Query& query, const SqlParams& params);
 
+// Opens a query whose text and parameters are set and returns the first column of its
+// first row (Null when it reads no row or no column); the query is closed after, also
+// when it fails. Every scalar read goes through here.
+Variant ReadScalar(Query& query);
+
 // The first column of the first row of a SELECT; Null when it reads no row.
 // `prepare` runs on the query before it opens (the owner's hook).
 Variant SelectValue(Connection& c, const QString& sql, const SqlParams& params = {},

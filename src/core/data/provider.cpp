@@ -96,48 +96,14 @@ int writeDataSetRows(DataPacketWriter& w, DataSet& ds, int count)
         const int r = direct ? ds.currentRow() : -1;
         for (int c = 0; c < n; ++c) {
             if (r >= 0) {
-                const CellTag tag = store->tag(r, c);
-                if (tag == CellTag::Null) {
+                if (store->isNull(r, c)) {
                     w.addNull();
                     continue;
                 }
-                switch (enc[size_t(c)]) {
-                case CellEncoding::Text:
-                case CellEncoding::Bytes:
-                    if (tag == CellTag::Text || tag == CellTag::Bytes) {
-                        w.addUtf8(store->dataAt(r, c), store->lengthAt(r, c));
-                        continue;
-                    }
-                    break;
-                case CellEncoding::Int16:
-                case CellEncoding::UInt16:
-                case CellEncoding::Int32:
-                case CellEncoding::Int64:
-                case CellEncoding::Bool:
-                    if (tag == CellTag::Int) {
-                        w.addInteger(store->intAt(r, c));
-                        continue;
-                    }
-                    break;
-                case CellEncoding::Float64:
-                    if (tag == CellTag::Double) {
-                        w.addDouble(store->doubleAt(r, c));
-                        continue;
-                    }
-                    break;
-                case CellEncoding::Date:
-                    if (tag == CellTag::Date) {
-                        w.addDouble(store->doubleAt(r, c));
-                        continue;
-                    }
-                    break;
-                case CellEncoding::Currency:
-                    if (tag == CellTag::Currency) {
-                        w.addCurrencyRaw(store->intAt(r, c));
-                        continue;
-                    }
-                    break;
-                case CellEncoding::Tagged: break;
+                RawCell cell;
+                if (packetcell::fromStore(*store, r, c, enc[size_t(c)], cell)) {
+                    w.addCell(cell);
+                    continue;
                 }
             }
             w.addValue(fields[size_t(c)]->value());

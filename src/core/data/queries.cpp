@@ -1,5 +1,6 @@
 #include "core/data/queries.h"
 
+#include "core/data/db_helpers.h"
 #include "core/data/lookups.h"
 #include "core/data/param_pairs.h"
 #include "core/data/provider.h"
@@ -10,6 +11,8 @@
 #include "platform/compress.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+
+#include <QScopeGuard>
 
 #include <mutex>
 
@@ -81,17 +84,9 @@ Variant GetSQLValue(TableDataSession& s, const QString& sql)
 Variant GetSQLValueParams(TableDataSession& s, const QString& sql, const Variant& params)
 {
     Query& q = s.query();
-    Variant result;
-    try {
-        runOn(s, q, sql, params);
-        q.open();
-        result = q.isEmpty() || q.fieldCount() == 0 ? Variant::null() : q.field(0).value();
-    } catch (...) {
-        q.close();
-        throw;
-    }
-    q.close();
-    return result;
+    const auto closed = qScopeGuard([&q] { q.close(); });
+    runOn(s, q, sql, params);
+    return ReadScalar(q);
 }
 
 QString GetNSIValue(TableDataSession& s, const QString& nsiName, int numValue, const QString& keyField,

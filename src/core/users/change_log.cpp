@@ -1,6 +1,7 @@
 #include "core/users/change_log.h"
 
 #include "core/users/change_log_text.h"
+#include "platform/binary_io.h"
 #include "core/data/db_helpers.h"
 #include "core/users/user_record.h"
 #include "core/sql/names.h"
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QtEndian>
 
 Q_LOGGING_CATEGORY(lcChangeLog, "zuvo.changelog")
 
@@ -117,9 +117,7 @@ QByteArray EventIdsBytes(const Variant& ids)
     const int hi = ids.highBound(1);
     out.reserve((hi - lo + 1) * 4);
     for (int i = lo; i <= hi; ++i) {
-        char b[4];
-        qToLittleEndian<qint32>(ids.at(i).toInt(), b);
-        out.append(b, 4);
+        byteorder::appendLE<int32_t>(out, ids.at(i).toInt());
     }
     return out;
 }
