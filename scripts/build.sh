@@ -9,11 +9,17 @@ BUILD_DIR=${ZUVO_BUILD_DIR:-build}
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # Precompiled headers and ccache: the cache must not key on the header's time stamp.
+  # The cache must not key on time stamps.
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
-  # Paths relative to the checkout, so that other checkouts of the tree share hits.
+  # Paths relative to the checkout and no working folder in the hash (debug builds
+  # would otherwise hash it), so that another clone of the tree (CI's) shares the hits.
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+  # A precompiled header is a file of its own build folder: every object compiled with
+  # it misses the cache in another clone. With ccache the cache does more, so the
+  # precompiled headers are off; without it they are on.
+  launcher+=(-DZUVO_PCH=OFF)
 fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${ZUVO_BUILD_TYPE:-RelWithDebInfo} "${launcher[@]}"
