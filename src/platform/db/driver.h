@@ -20,6 +20,13 @@ public:
     virtual void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
                      Connection::ExecResult& out) = 0;
     virtual QStringList primaryKey(const QString& schema, const QString& table) = 0;
+
+    // Statements sent to the engine since the driver was made (on PostgreSQL each is
+    // a round trip to the server).
+    uint64_t statementsSent() const { return statementsSent_; }
+
+protected:
+    uint64_t statementsSent_ = 0;
 };
 
 std::unique_ptr<DbDriver> makeSqliteDriver();
