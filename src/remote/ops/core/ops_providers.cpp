@@ -109,7 +109,7 @@ void registerProviderOperations(OperationRegistry& r)
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  int recs = 0;
                  const QByteArray packet =
-                     provider(t, a[0]).getRecords(a[1].toInt(), recs, unsigned(a[3].toInt()), a[4].toString(), a[5]);
+                     provider(s, a[0]).getRecords(a[1].toInt(), recs, unsigned(a[3].toInt()), a[4].toString(), a[5]);
                  a[2] = Variant(recs);
                  return Variant::fromBytes(packet);
              });
@@ -121,22 +121,22 @@ void registerProviderOperations(OperationRegistry& r)
               {"OwnerData", ArgType::Any, ArgMode::Var, Variant()}},
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  int errors = 0;
-                 const Variant failed = provider(t, a[0]).applyUpdates(a[1], a[2].toInt(), errors);
+                 const Variant failed = provider(s, a[0]).applyUpdates(a[1], a[2].toInt(), errors);
                  a[3] = Variant(errors);
                  return failed;
              });
     r.method("AS_DataRequest", SessionNeed::Admitted, {{"ProviderName", ArgType::Text}, {"Data", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return provider(t, a[0]).dataRequest(a[1]); });
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return provider(s, a[0]).dataRequest(a[1]); });
     r.method("AS_GetParams", SessionNeed::Admitted,
              {{"ProviderName", ArgType::Text}, {"OwnerData", ArgType::Any, ArgMode::Var, Variant()}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return provider(t, a[0]).getParams(); });
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return provider(s, a[0]).getParams(); });
     r.procedure("AS_Execute", SessionNeed::Admitted,
                 {{"ProviderName", ArgType::Text},
                  {"CommandText", ArgType::Text},
                  {"Params", ArgType::Any, ArgMode::Var, Variant()},
                  {"OwnerData", ArgType::Any, ArgMode::Var, Variant()}},
                 [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    provider(t, a[0]).execute(a[1].toString(), a[2]);
+                    provider(s, a[0]).execute(a[1].toString(), a[2]);
                     return Variant();
                 });
 }
