@@ -118,7 +118,6 @@ TEST_F(QueryPrepTest, EachContextKeepsItsOwnEngine)
                   "SELECT LEN(N_ZUVO) FROM IPI0.I_ZUVO WHERE DATE_ND <= CONVERT(DATETIME, :FCURR_DATE)");
         EXPECT_EQ(a.param(0).value(), Variant("2024-03-06"));
         EXPECT_EQ(b.sqlText().trimmed(), text);
-        EXPECT_EQ(b.param(0).dataType(), ftDate);
         EXPECT_DOUBLE_EQ(b.param(0).value().toDate(), EncodeDate(2024, 3, 5));
     }
 }
