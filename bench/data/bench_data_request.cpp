@@ -31,9 +31,6 @@ constexpr int kModified = 1000;
 const QByteArray kKey(13, '\x2A');
 const QByteArray kOldKey(13, '\x01');
 
-// 15.03.2024
-};
-
 struct Fixture {
     QTemporaryDir dir;
     Connection conn;
