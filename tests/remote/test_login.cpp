@@ -240,7 +240,7 @@ TEST_P(Login, AnotherSessionsEngineChangesNothingInThisOne)
     EXPECT_FALSE(app->sql().engine().msSql);
     EXPECT_EQ(app->sql().engine().dateFormat, regionalSettings().shortDateFormat);
     // LENGTH would become SQL Server's LEN, which neither engine here knows.
-    EXPECT_EQ(call(*app, "GetSQLValue", {"SELECT LENGTH('abcd') FROM IPI0.S_STEPR WHERE C_STEPR = 10"}).value.toInt(),
+    EXPECT_EQ(call(*app, "GetSQLValue", {"SELECT LENGTH('abcd') FROM IPI0.I_USERS WHERE USER_ID = 1"}).value.toInt(),
               4);
 }
 
