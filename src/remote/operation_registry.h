@@ -261,6 +261,7 @@ void registerObjectOperations(OperationRegistry& r);      // object life and sma
 void registerLoginOperations(OperationRegistry& r);       // connection and authentication
 void registerLogOperations(OperationRegistry& r);         // debug log, error texts, log switches
 void registerEventOperations(OperationRegistry& r);       // events and the change log
+void registerQueryPrepOperations(OperationRegistry& r);   // CurrentDate, regional settings
 void registerProviderOperations(OperationRegistry& r);    // data providers and their calls
 void registerQueryOperations(OperationRegistry& r);       // query execution and SQL values
 void registerMetadataOperations(OperationRegistry& r);    // catalogue questions of the editors
