@@ -3,6 +3,7 @@
 // the same rows with its C interface in the same run; the packet's bytes per row,
 // plain and compressed; and ApplyUpdates of a delta of 1,000 modified rows next to the
 // engine running the same 1,000 prepared UPDATE statements in one transaction.
+#include "common/bench_host.h"
 #include "common/bench_report.h"
 #include "core/data/data_packet.h"
 #include "core/data/data_providers.h"
@@ -29,35 +30,6 @@ constexpr int kRows = 50000;
 constexpr int kModified = 1000;
 const QByteArray kKey(13, '\x2A');
 const QByteArray kOldKey(13, '\x01');
-
-class BenchHost : public TableDataHost {
-public:
-    explicit BenchHost(Connection& c) : conn(c) { }
-    Connection& database() override { return conn; }
-    TDateTime currentDate() override { return 45366; }  // 15.03.2024
-    int32_t userId() const override { return 1; }
-    int32_t userStatusId() const override { return 30; }
-    QString railwayCode() const override { return QStringLiteral("*"); }
-    void queryBeforeOpen(DataSet& ds) override
-    {
-        if (auto* q = dynamic_cast<Query*>(&ds))
-            for (Param& p : q->params())
-                if (p.name().toUpper().contains(QLatin1String("CURR_DATE")))
-                    p.setValue(Variant::fromDate(45366));
-    }
-    void setLastSqlInfo(const QString& t) override { last = t; }
-    QString lastSqlInfo() const override { return last; }
-    void debugLog(const QString&) override { }
-    void reportServerError(const std::exception&, const QString&, const QString&) override { }
-    void logDataChange(const QByteArray&, const QString&, int, const Variant&) override { }
-    QString userPrefString(const QString&, const QString& d) override { return d; }
-    void setUserPrefString(const QString&, const QString&) override { }
-    double elementValue(int32_t, double, int32_t, int32_t) override { return 0; }
-    void fillUserSelection(const Variant&) override { }
-    void prepareSelectionSql(QStringList&) override { }
-    Connection& conn;
-    QString last;
-};
 
 struct Fixture {
     QTemporaryDir dir;

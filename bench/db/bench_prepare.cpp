@@ -101,11 +101,10 @@ Variant pairArray()
     });
 }
 
-class Host : public QueryHookHost {
+// The SQL context of a session reading at 01.06.2024 on the given engine.
+class Host : public SqlContext {
 public:
-    TDateTime queryDate() override { return EncodeDate(2024, 6, 1); }
-    void setLastSqlInfo(const QString& info) override { last = info; }
-    QString last;
+    explicit Host(SqlEngine engine = {}) : SqlContext(EncodeDate(2024, 6, 1)) { setEngine(std::move(engine)); }
 };
 
 void prepareOnce(Connection& c, Host& host, const QStringList& lines, const Variant& pairs)
@@ -113,7 +112,8 @@ void prepareOnce(Connection& c, Host& host, const QStringList& lines, const Vari
     Query q(c);
     q.setName(QStringLiteral("QueryData"));
     q.setSql(lines);
-    SetQueryParams(host, q, pairs);
+    AttachQueryHook(q, host);
+    SetQueryParams(q, pairs);
     SetParamByName(q.params(), QStringLiteral("DOR_KOD"), Variant(10));
     SetParamByName(q.params(), QStringLiteral("PRED_ID"), Variant(0));
     SetParamByName(q.params(), QStringLiteral("KM_FROM"), Variant(1));
@@ -127,7 +127,6 @@ void prepareOnce(Connection& c, Host& host, const QStringList& lines, const Vari
 
 void BM_PrepareDb2(benchmark::State& state)
 {
-    setUseMsSql(false);
     Connection c;  // parsing and filling need no open connection
     Host host;
     const QStringList lines = statementLines();
@@ -138,15 +137,12 @@ void BM_PrepareDb2(benchmark::State& state)
 
 void BM_PrepareWithSqlServerRewrite(benchmark::State& state)
 {
-    setUseMsSql(true);
-    setSqlDateFormat(QStringLiteral("yyyy-mm-dd"));
     Connection c;
-    Host host;
+    Host host(SqlEngine{true, QStringLiteral("yyyy-mm-dd")});
     const QStringList lines = statementLines();
     const Variant pairs = pairArray();
     for (auto _ : state)
         prepareOnce(c, host, lines, pairs);
-    setUseMsSql(false);
 }
 
 void BM_QStringCopyAndReplace(benchmark::State& state)

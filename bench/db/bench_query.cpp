@@ -4,6 +4,7 @@
 // names a server). Also the preparation of a 60-line DB2 statement (parameter
 // parsing and the engine adapter) next to sqlite3's own preparation of the result.
 // Prints the ratios ours / engine.
+#include "common/bench_pg.h"
 #include "common/bench_report.h"
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
@@ -27,30 +28,6 @@ namespace {
 constexpr int kRows = 100000;
 const char* kSelect = "SELECT I_ZUVO, H_I_ZUVO, N_ZUVO, KM, DATE_ND, M FROM IPI0.BENCH_ZUVO";
 
-QString pgBase()
-{
-    const QString b = qEnvironmentVariable("ZUVO_BENCH_PG");
-    return b.isEmpty() ? qEnvironmentVariable("ZUVO_TEST_PG") : b;
-}
-
-QString pgDbName()
-{
-    return QStringLiteral("zuvo_bench_%1").arg(getpid());
-}
-
-bool pgAdmin(const QString& sql)
-{
-    PGconn* c = PQconnectdb(pgBase().toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-    }
-    PQfinish(c);
-    return ok;
-}
-
 const char* kCreate =
     "CREATE TABLE IPI0.BENCH_ZUVO (I_ZUVO INTEGER NOT NULL PRIMARY KEY, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, "
     "N_ZUVO VARCHAR(64), KM DECIMAL(9,3), DATE_ND DATE NOT NULL, M DOUBLE)";
@@ -58,7 +35,8 @@ const char* kCreate =
 struct Fixture {
     QTemporaryDir dir;
     ConnectionParams sqlite;
-    ConnectionParams pg;
+    zuvo_bench::PgBenchDatabase pgDb{"query"};
+    ConnectionParams pg = pgDb.params();
     bool havePg = false;
 
     Fixture()
@@ -97,9 +75,7 @@ struct Fixture {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
 
-        if (!pgBase().isEmpty() && pgAdmin(QStringLiteral("CREATE DATABASE %1").arg(pgDbName()))) {
-            pg.engine = DbEngine::PostgreSQL;
-            pg.conninfo = pgBase() + QStringLiteral(" dbname=") + pgDbName();
+        if (pgDb.ok()) {
             Connection c;
             c.open(pg);
             c.execute(kCreate);
@@ -111,12 +87,6 @@ struct Fixture {
             PQfinish(raw);
             havePg = true;
         }
-    }
-
-    ~Fixture()
-    {
-        if (havePg)
-            pgAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDbName()));
     }
 };
 

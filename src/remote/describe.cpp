@@ -146,13 +146,13 @@ QJsonObject components()
 
 }  // namespace
 
-QJsonObject DescribeOperations(const OperationRegistry& registry)
+QJsonObject DescribeOperations(const OperationTable& registry)
 {
     QHash<QString, QString> titles;
     for (const auto& [name, title] : registry.families())
         titles.insert(name, title);
     QJsonArray methods;
-    for (const OperationSpec* op : registry.all()) {
+    for (const OperationSpec* op : registry.specs()) {
         QJsonArray params;
         const int required = op->requiredCount();
         for (size_t i = 0; i < op->args.size(); ++i)

@@ -8,9 +8,9 @@
 // prints it, and the operation reference of docs/protocol.md is rendered from it.
 #include <QJsonObject>
 
-class OperationRegistry;
+class OperationTable;
 
 // The wire name of the description.
 inline constexpr const char* kDiscoverMethod = "rpc.discover";
 
-QJsonObject DescribeOperations(const OperationRegistry& registry);
+QJsonObject DescribeOperations(const OperationTable& registry);

@@ -1,6 +1,7 @@
 #include "remote/operation_registry.h"
 
 #include "remote/describe.h"
+
 #include "platform/net/jsonrpc.h"
 #include "platform/variant_json.h"
 
@@ -67,43 +68,49 @@ QJsonValue outToJson(const ArgSpec& spec, const Variant& v)
 
 }  // namespace
 
-QJsonValue dispatchOperation(const OperationRegistry& registry, DispatchTarget& app, const QString& method,
-                             const QJsonArray& params)
+bool dispatch::isDiscover(const QString& method)
 {
-    // The description of the table itself, before a login too.
-    if (method == QLatin1String(kDiscoverMethod)) {
-        if (!params.isEmpty())
-            throw ERpcError(RpcCode::InvalidParams,
-                            QStringLiteral("Неверное число аргументов операции %1: ожидается 0, передано %2")
-                                .arg(method)
-                                .arg(params.size()));
-        return DescribeOperations(registry);
-    }
-    const OperationSpec* op = registry.find(method);
-    if (!op) {
-        if (interfaceOperationNames().contains(method, Qt::CaseInsensitive))
-            throw ERpcError(RpcCode::MethodNotFound,
-                            QStringLiteral("Операция %1 не реализована на этом сервере").arg(method));
-        throw ERpcError(RpcCode::MethodNotFound, QStringLiteral("Неизвестная операция: %1").arg(method));
-    }
+    return method == QLatin1String(kDiscoverMethod);
+}
+
+QJsonValue dispatch::discover(const OperationTable& table, const QJsonArray& params)
+{
+    if (!params.isEmpty())
+        throw ERpcError(RpcCode::InvalidParams,
+                        QStringLiteral("Неверное число аргументов операции %1: ожидается 0, передано %2")
+                            .arg(QLatin1String(kDiscoverMethod))
+                            .arg(params.size()));
+    return DescribeOperations(table);
+}
+
+void dispatch::raiseUnknown(const QString& method)
+{
+    if (interfaceOperationNames().contains(method, Qt::CaseInsensitive))
+        throw ERpcError(RpcCode::MethodNotFound,
+                        QStringLiteral("Операция %1 не реализована на этом сервере").arg(method));
+    throw ERpcError(RpcCode::MethodNotFound, QStringLiteral("Неизвестная операция: %1").arg(method));
+}
+
+std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, bool admitted, const QJsonArray& params)
+{
     const int given = int(params.size());
-    const int required = op->requiredCount();
-    const int total = int(op->args.size());
+    const int required = op.requiredCount();
+    const int total = int(op.args.size());
     if (given < required || given > total) {
         const QString expected =
             required == total ? QString::number(total) : QStringLiteral("от %1 до %2").arg(required).arg(total);
         throw ERpcError(RpcCode::InvalidParams,
                         QStringLiteral("Неверное число аргументов операции %1: ожидается %2, передано %3")
-                            .arg(op->name, expected)
+                            .arg(op.name, expected)
                             .arg(given));
     }
-    if (op->need == SessionNeed::Admitted && !app.isAdmitted())
-        throw EAccessDenied(QStringLiteral("Операция %1 недоступна: пользователь не вошел в систему").arg(op->name));
+    if (op.need == SessionNeed::Admitted && !admitted)
+        throw EAccessDenied(QStringLiteral("Операция %1 недоступна: пользователь не вошел в систему").arg(op.name));
 
     std::vector<Variant> args;
-    args.reserve(op->args.size());
-    for (size_t i = 0; i < op->args.size(); ++i) {
-        const ArgSpec& spec = op->args[i];
+    args.reserve(op.args.size());
+    for (size_t i = 0; i < op.args.size(); ++i) {
+        const ArgSpec& spec = op.args[i];
         if (int(i) >= given) {
             args.push_back(spec.defaultValue ? *spec.defaultValue : Variant());
             continue;
@@ -116,33 +123,20 @@ QJsonValue dispatchOperation(const OperationRegistry& registry, DispatchTarget& 
         try {
             args.push_back(convertArg(spec, params.at(qsizetype(i))));
         } catch (const Exception& e) {
-            throw ERpcError(RpcCode::InvalidParams, argLabel(*op, i) + e.message());
+            throw ERpcError(RpcCode::InvalidParams, argLabel(op, i) + e.message());
         }
     }
+    return args;
+}
 
-    Variant result;
-    try {
-        result = op->handler(app, args);
-    } catch (const ERpcError&) {
-        throw;
-    } catch (const Exception& e) {
-        if (!op->reportsOwnErrors)
-            app.reportServerError(&e, op->name, app.lastSqlText());
-        throw;
-    } catch (const std::exception& e) {
-        if (!op->reportsOwnErrors) {
-            const Exception wrapped(QString::fromUtf8(e.what()));
-            app.reportServerError(&wrapped, op->name, app.lastSqlText());
-        }
-        throw;
-    }
-
-    const QJsonValue value = op->hasResult ? variantToJson(result) : QJsonValue(QJsonValue::Null);
-    if (!op->returnsArguments())
+QJsonValue dispatch::reply(const OperationSpec& op, const Variant& result, const std::vector<Variant>& args)
+{
+    const QJsonValue value = op.hasResult ? variantToJson(result) : QJsonValue(QJsonValue::Null);
+    if (!op.returnsArguments())
         return value;
     QJsonObject out;
-    for (size_t i = 0; i < op->args.size(); ++i)
-        if (op->args[i].mode != ArgMode::In)
-            out.insert(op->args[i].name, outToJson(op->args[i], args[i]));
+    for (size_t i = 0; i < op.args.size(); ++i)
+        if (op.args[i].mode != ArgMode::In)
+            out.insert(op.args[i].name, outToJson(op.args[i], args[i]));
     return QJsonObject{{QStringLiteral("result"), value}, {QStringLiteral("out"), out}};
 }

@@ -6,6 +6,7 @@
 #include "core/users/users_module.h"
 #include "core/process/error_report.h"
 #include "core/process/globals.h"
+#include "core/sql/query_prep.h"
 #include "core/process/locale.h"
 #include "core/process/monitor.h"
 #include "remote/database_login.h"
@@ -70,9 +71,11 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
     try {
         Kem3Settings& s = *settings_;
         const DatabaseProvider provider = DatabaseProviderFromSettings(s);
-        providerName = provider.providerName;
-        setUseMsSql(provider.msSql);
-        setSqlDateFormat(provider.msSql ? QStringLiteral("yyyy-mm-dd") : regionalSettings().shortDateFormat);
+        providerName_ = provider.providerName;
+        // The engine belongs to this session: another session's login changes nothing here.
+        sql_.setEngine(SqlEngine{provider.msSql,
+                                 provider.msSql ? QStringLiteral("yyyy-mm-dd") : regionalSettings().shortDateFormat});
+        usersModule_->changeLog().setSqlEngine(sql_.engine());
 
         DatabaseLogin dbl;
         if (env_.localMode) {
@@ -108,12 +111,9 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
                 throw;
             }
         }
-        dbAlias = dbl.alias;
-        dbLogin = dbl.login;
-        dbPassword = dbl.password;
-        connectionString = ConnectionStringFor(provider, dbl);
+        dbLogin_ = dbl;
 
-        log(QStringLiteral("Соединение с базой данных ") + dbAlias + QStringLiteral(" пользователь "));
+        log(QStringLiteral("Соединение с базой данных ") + dbLogin_.alias + QStringLiteral(" пользователь "));
         step = "2.1";
         try {
             const ConnectionParams params = paramsFor(env_, s, dbl);
@@ -128,7 +128,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
         log(QStringLiteral("Соединение с базой данных успешно"));
         step = "2.2";
         log(QStringLiteral("Проверка настроек клиента DB2"));
-        CheckDb2StringMode(*query_, *this);
+        CheckDb2StringMode(*query_, sql_);
         log(QStringLiteral("Проверка выполнена успешно"));
 
         UserIdentity who = env_.localMode ? usersModule_->identifyLocalUser(userName, password)
@@ -137,45 +137,42 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
         user_.clientIp = ip;
         user_.clientHost = host;
         user_.login = userName;
-        // Outside the local mode the directory's password goes with the session for the
-        // jobs that log in to other services on the user's behalf; the local mode keeps
-        // no password at all.
-        user_.password = env_.localMode ? QString() : password;
         railwayCode_ = who.railwayCode;
         if (who.namesKnown) {
-            lastName = who.lastName;
-            firstName = who.firstName;
-            middleName = who.middleName;
-            login = userName;
-            loginTime = Clock::now();
+            names_.lastName = who.lastName;
+            names_.firstName = who.firstName;
+            names_.middleName = who.middleName;
+            names_.login = userName;
+            names_.loginTime = Clock::now();
         }
         const Variant result = loginResult(user_);
 
         if (user_.status == LoginStatus::Admitted) {
             usersModule_->startUserSession(user_, env_.profilesFolder(), csOnline());
-            desktop_->setUser(user_.userId);
+            module<UserDesktop>().setUser(user_.userId);
             admitted_ = true;
             if (env_.online) {
                 TServerInstance entry;
                 entry.Instance = this;
                 entry.ThreadID = quint64(threadId_);
                 entry.UserID = user_.userId;
-                entry.LastName = lastName;
-                entry.FirstName = firstName;
-                entry.MiddleName = middleName;
-                entry.Login = login;
+                entry.LastName = names_.lastName;
+                entry.FirstName = names_.firstName;
+                entry.MiddleName = names_.middleName;
+                entry.Login = names_.login;
                 entry.IP = ip;
                 entry.Host = host;
-                entry.LoginTime = loginTime;
-                onlineIndex = env_.online->add(entry);
+                entry.LoginTime = names_.loginTime;
+                onlineIndex_ = env_.online->add(entry);
             }
-            if (notATask)
+            if (notATask_)
                 declareSessionTables();
             chooseAssessmentMethod();
             if (env_.monitor)
                 monitor_ = CreateMonitorThread(env_.monitor);
         } else {
             // A refused or blocked login leaves no way to the database.
+            dbLogin_ = DatabaseLogin();
             query_->close();
             database_->close();
             log(QStringLiteral("Вход не выполнен: соединение с базой данных закрыто"));
@@ -184,7 +181,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
         return result;
     } catch (const std::exception& e) {
         if (!isCredentialFailure(ExceptionMessage(e)))
-            reportServerError(&e, QStringLiteral("ConnectAs_P ii=") + stepText(step), lastSqlInfo_);
+            reportServerError(&e, QStringLiteral("ConnectAs_P ii=") + stepText(step), lastSqlInfo());
         // Whatever the failed login had opened is closed again: the database, the
         // session row, the place in the online list, the directory session.
         endLogin();
@@ -215,7 +212,7 @@ void TZuvoServerApplication::endLogin() noexcept
     try {
         usersModule_->closeUserSession();
     } catch (const std::exception& e) {
-        reportServerError(&e, QStringLiteral("CloseUserSession"), lastSqlInfo_);
+        reportServerError(&e, QStringLiteral("CloseUserSession"), lastSqlInfo());
     }
     if (env_.online) {
         try {
@@ -223,7 +220,8 @@ void TZuvoServerApplication::endLogin() noexcept
         } catch (...) {
         }
     }
-    onlineIndex = -1;
+    onlineIndex_ = -1;
+    dbLogin_ = DatabaseLogin();
     admitted_ = false;
     ballTableDeclared_ = false;
     try {
@@ -233,11 +231,14 @@ void TZuvoServerApplication::endLogin() noexcept
     }
     usersModule_ =
         std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_, [this](const QString& text) { log(text); });
-    usersModule_->changeLog().setCurrentDate(currentDate_.get());
-    // The providers of the previous login go with it.
-    desktop_.reset();
-    tableData_ = std::make_unique<TableDataSession>(*this);
-    desktop_ = std::make_unique<UserDesktop>(*tableData_);
+    usersModule_->changeLog().setCurrentDate(sql_.currentDate());
+    usersModule_->changeLog().setSqlEngine(sql_.engine());
+    // The providers of the previous login, and every other module, go with it.
+    dropModules();
+    try {
+        module<UserDesktop>();
+    } catch (...) {
+    }
     const QString ip = user_.clientIp;
     initUserInfo();
     user_.clientIp = ip;
@@ -289,28 +290,28 @@ void TZuvoServerApplication::databaseAfterConnect()
                     database_->rollback();
             } catch (...) {
             }
-            AttachQueryHook(*query_, *this);
+            AttachQueryHook(*query_, sql_);
             throw EOleError(ExceptionMessage(e));
         }
-        AttachQueryHook(*query_, *this);
+        AttachQueryHook(*query_, sql_);
     }
     initMetaData();
     const Variant kat =
         SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE COLNAME = 'KAT_1991' "
                                                "AND TABNAME = 'S_STEPR'"));
-    setAssessmentByGuide1991Available(!kat.isClear() && kat.toInt() > 0);
+    guide1991_ = !kat.isClear() && kat.toInt() > 0;
     log(QStringLiteral("DatabaseAfterConnect - выход."));
 }
 
 void TZuvoServerApplication::declareSessionTables()
 {
-    const bool msSql = UseMsSql();
+    const bool msSql = sql_.engine().msSql;
     for (const QString& statement :
          {DefectHistoryTableStatement(user_.userId, msSql), WeakElementsTableStatement(user_.userId, msSql)}) {
         try {
             query_->close();
             query_->setSql(statement);
-            QueryBeforeOpen(*this, *query_);
+            QueryBeforeOpen(sql_, *query_);
             query_->execSql();
         } catch (const std::exception& e) {
             reportServerError(&e, QStringLiteral("CreateTemporaryTable"), statement);
@@ -324,14 +325,14 @@ void TZuvoServerApplication::declareSessionTables()
 void TZuvoServerApplication::chooseAssessmentMethod()
 {
     int preference = 1;  // numeric preference 1: 0 the 1991 guide, otherwise the later instruction
-    if (AssessmentByGuide1991Available()) {
+    if (guide1991_) {
         const Variant v = SelectValue(
             *database_, QStringLiteral("SELECT ZAPUSH FROM IPI0.I_PREF_OTHER WHERE USER_ID = :USER_ID AND PREF_ID = 1"),
             {{QStringLiteral("USER_ID"), Variant(user_.userId)}});
         if (!v.isClear())
             preference = int(v.toDouble());
     }
-    if (AssessmentByGuide1991Available() && preference == 0) {
+    if (guide1991_ && preference == 0) {
         log(QStringLiteral("Создаем модуль по оценке состояния согласно руководства 1991 г."));
         assessmentMethod_ = 1991;
     } else {
@@ -350,10 +351,9 @@ QString TZuvoServerApplication::directConnect(const QString& dbName, const Varia
         // UserInfo cannot change the session's rights.
         if (!admitted_ || user_.status != LoginStatus::Admitted)
             throw EAccessDenied(QStringLiteral("Операция DirectConnect недоступна: пользователь не вошел в систему"));
-        if (dbName.compare(dbAlias, Qt::CaseInsensitive) != 0)
+        if (dbName.compare(dbLogin_.alias, Qt::CaseInsensitive) != 0)
             throw EAccessDenied(QStringLiteral("База данных %1 недоступна этому сеансу").arg(dbName));
-        const DatabaseLogin l{dbAlias, dbLogin, dbPassword};
-        const ConnectionParams params = paramsFor(env_, *settings_, l);
+        const ConnectionParams params = paramsFor(env_, *settings_, dbLogin_);
         query_->close();
         database_->detachAfterConnect();
         try {

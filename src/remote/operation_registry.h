@@ -3,7 +3,13 @@
 // arguments the handler takes (positional, in the interface's order), how each one
 // converts, which of them come back to the client (var and out arguments), and the
 // session state the operation needs. One family of operations registers itself from
-// one file (ops_*.cpp); registerAllOperations() lists the families.
+// one file (ops_*.cpp); operationRegistry() lists the families.
+//
+// The table is made for one target type: the server's is the session itself
+// (TZuvoServerApplication), which every handler receives as it is. The dispatcher
+// asks of its target only isAdmitted(), reportServerError() and lastSqlInfo(); the
+// dispatcher's tests run it with a small target of their own.
+#include "platform/net/jsonrpc.h"
 #include "platform/variant.h"
 
 #include <QHash>
@@ -14,20 +20,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-class TZuvoServerApplication;
-
-// What the dispatcher needs of the object it calls operations on.
-class DispatchTarget {
-public:
-    virtual ~DispatchTarget() = default;
-    // An admitted login (status 2) with its database open.
-    virtual bool isAdmitted() const = 0;
-    // The server error report of a failed operation (never raises).
-    virtual void reportServerError(const std::exception* e, const QString& method, const QString& extra) = 0;
-    // The last SQL text of this object, for the report.
-    virtual QString lastSqlText() const = 0;
-};
 
 // How an argument's JSON value is turned into the Variant the handler receives.
 enum class ArgType {
@@ -65,17 +57,13 @@ enum class SessionNeed {
 
 enum class OperationKind { Method, PropertyGet, PropertyPut };
 
-// args: the converted arguments, in order, with var/out ones written back by the
-// handler. The return value is the operation's result (Empty for a procedure).
-using OperationHandler = std::function<Variant(DispatchTarget&, std::vector<Variant>& args)>;
-
+// What an operation is, apart from its handler.
 struct OperationSpec {
     QString name;  // the wire name: the operation's name, or "set_" + property for a write
     OperationKind kind = OperationKind::Method;
     SessionNeed need = SessionNeed::Admitted;
     std::vector<ArgSpec> args;
     bool hasResult = true;  // false: a procedure, answers null (or only its out arguments)
-    OperationHandler handler;
     // The handler writes its own error report (or deliberately none, as a login does
     // for a wrong password); the dispatcher then only passes the failure on.
     bool reportsOwnErrors = false;
@@ -88,50 +76,178 @@ struct OperationSpec {
     bool returnsArguments() const;
 };
 
-class OperationRegistry {
+// An operation of a table made for Target.
+// args: the converted arguments, in order, with var/out ones written back by the
+// handler. The return value is the operation's result (Empty for a procedure).
+template <class Target> struct BasicOperation : OperationSpec {
+    using Handler = std::function<Variant(Target&, std::vector<Variant>& args)>;
+    Handler handler;
+};
+
+ZUVO_DECLARE_EXCEPTION(ERegistryError, Exception)
+
+// Wire name of a property write.
+QString propertyPutName(const QString& property);
+
+// What the description of a table reads of it, whatever its target.
+class OperationTable {
 public:
-    // Adds one operation; a second one under the same name replaces nothing and
-    // raises (two families must not claim one name).
-    void add(OperationSpec spec);
-    // Case-insensitive, as automation names are. nullptr when unknown.
-    const OperationSpec* find(const QString& name) const;
+    virtual ~OperationTable() = default;
     // In the order of registration.
-    std::vector<const OperationSpec*> all() const;
+    virtual std::vector<const OperationSpec*> specs() const = 0;
     // The operations added from now on belong to this family; `title` says what it is.
-    void beginFamily(const QString& name, const QString& title);
+    void beginFamily(const QString& name, const QString& title)
+    {
+        family_ = name;
+        families_.emplace_back(name, title);
+    }
     // The families in the order they began: name and title.
     const std::vector<std::pair<QString, QString>>& families() const { return families_; }
-    // Marks a registered operation as writing its own error reports.
-    void setReportsOwnErrors(const QString& name);
 
-    // Helpers for the families.
-    void method(const QString& name, SessionNeed need, std::vector<ArgSpec> args, OperationHandler h);
-    void procedure(const QString& name, SessionNeed need, std::vector<ArgSpec> args, OperationHandler h);
-    // A read property "Name" and, when put is given, its write "set_Name" (one argument "Value").
-    // putNeed: the state a write needs when it differs from a read's.
-    void property(const QString& name, SessionNeed need, ArgType type, std::function<Variant(DispatchTarget&)> get,
-                  std::function<void(DispatchTarget&, const Variant&)> put = {},
-                  std::optional<SessionNeed> putNeed = std::nullopt);
-
-private:
-    QHash<QString, OperationSpec> ops_;  // key: upper-case name
-    QStringList order_;                  // keys in the order of registration
+protected:
     std::vector<std::pair<QString, QString>> families_;
     QString family_;
 };
+
+template <class Target> class BasicOperationRegistry : public OperationTable {
+public:
+    using Operation = BasicOperation<Target>;
+    using Handler = typename Operation::Handler;
+
+    // Adds one operation; a second one under the same name replaces nothing and
+    // raises (two families must not claim one name).
+    void add(OperationSpec spec, Handler handler)
+    {
+        const QString key = spec.name.toUpper();
+        if (ops_.contains(key))
+            throw ERegistryError(QStringLiteral("Операция %1 зарегистрирована дважды").arg(spec.name));
+        if (spec.family.isEmpty())
+            spec.family = family_;
+        Operation op;
+        static_cast<OperationSpec&>(op) = std::move(spec);
+        op.handler = std::move(handler);
+        order_ << key;
+        ops_.insert(key, std::move(op));
+    }
+    // Case-insensitive, as automation names are. nullptr when unknown.
+    const Operation* find(const QString& name) const
+    {
+        auto it = ops_.constFind(name.toUpper());
+        return it == ops_.constEnd() ? nullptr : &it.value();
+    }
+    // In the order of registration.
+    std::vector<const Operation*> all() const
+    {
+        std::vector<const Operation*> out;
+        out.reserve(size_t(order_.size()));
+        for (const QString& key : order_)
+            out.push_back(&ops_.constFind(key).value());
+        return out;
+    }
+    std::vector<const OperationSpec*> specs() const override
+    {
+        const std::vector<const Operation*> ops = all();
+        return std::vector<const OperationSpec*>(ops.begin(), ops.end());
+    }
+    // Marks a registered operation as writing its own error reports.
+    void setReportsOwnErrors(const QString& name)
+    {
+        auto it = ops_.find(name.toUpper());
+        if (it == ops_.end())
+            throw ERegistryError(QStringLiteral("Операция %1 не зарегистрирована").arg(name));
+        it->reportsOwnErrors = true;
+    }
+
+    // Helpers for the families.
+    void method(const QString& name, SessionNeed need, std::vector<ArgSpec> args, Handler h)
+    {
+        add(OperationSpec{name, OperationKind::Method, need, std::move(args), true}, std::move(h));
+    }
+    void procedure(const QString& name, SessionNeed need, std::vector<ArgSpec> args, Handler h)
+    {
+        add(OperationSpec{name, OperationKind::Method, need, std::move(args), false}, std::move(h));
+    }
+    // A read property "Name" and, when put is given, its write "set_Name" (one argument "Value").
+    // putNeed: the state a write needs when it differs from a read's.
+    void property(const QString& name, SessionNeed need, ArgType type, std::function<Variant(Target&)> get,
+                  std::function<void(Target&, const Variant&)> put = {},
+                  std::optional<SessionNeed> putNeed = std::nullopt)
+    {
+        OperationSpec read{name, OperationKind::PropertyGet, need, {}, true};
+        read.resultType = type;
+        add(std::move(read), [get](Target& t, std::vector<Variant>&) { return get(t); });
+        if (put)
+            add(OperationSpec{propertyPutName(name),
+                              OperationKind::PropertyPut,
+                              putNeed.value_or(need),
+                              {ArgSpec{QStringLiteral("Value"), type}},
+                              false},
+                [put](Target& t, std::vector<Variant>& a) {
+                    put(t, a.at(0));
+                    return Variant();
+                });
+    }
+
+private:
+    QHash<QString, Operation> ops_;  // key: upper-case name
+    QStringList order_;              // keys in the order of registration
+};
+
+class QJsonArray;
+class QJsonValue;
+
+// The steps of a call that do not depend on the target.
+namespace dispatch {
+// rpc.discover: the description of the table itself, before a login too.
+bool isDiscover(const QString& method);
+QJsonValue discover(const OperationTable& table, const QJsonArray& params);
+// The answer to a name that no operation has (a known name of the interface that is
+// not implemented is told apart).
+[[noreturn]] void raiseUnknown(const QString& method);
+// Checks the argument count and the session state, then converts the arguments
+// (defaults fill the end; the incoming value of an out argument is not read).
+std::vector<Variant> prepareArguments(const OperationSpec& op, bool admitted, const QJsonArray& params);
+// The JSON answer: the result, with the var and out arguments when there are any.
+QJsonValue reply(const OperationSpec& op, const Variant& result, const std::vector<Variant>& args);
+}  // namespace dispatch
 
 // Runs one request against `target`: finds the operation, checks the argument count
 // and the session state, converts the arguments, calls the handler and builds the
 // JSON result (with var/out arguments). Raises ERpcError for protocol errors and
 // EAccessDenied before an admitted login; a failure of the operation itself is
-// reported through the target and re-raised.
-class QJsonArray;
-class QJsonValue;
-QJsonValue dispatchOperation(const OperationRegistry& registry, DispatchTarget& target, const QString& method,
-                             const QJsonArray& params);
+// reported through the target (with its last SQL) and re-raised.
+template <class Target>
+QJsonValue dispatchOperation(const BasicOperationRegistry<Target>& registry, Target& target, const QString& method,
+                             const QJsonArray& params)
+{
+    if (dispatch::isDiscover(method))
+        return dispatch::discover(registry, params);
+    const BasicOperation<Target>* op = registry.find(method);
+    if (!op)
+        dispatch::raiseUnknown(method);
+    std::vector<Variant> args = dispatch::prepareArguments(*op, target.isAdmitted(), params);
+    Variant result;
+    try {
+        result = op->handler(target, args);
+    } catch (const ERpcError&) {
+        throw;
+    } catch (const Exception& e) {
+        if (!op->reportsOwnErrors)
+            target.reportServerError(&e, op->name, target.lastSqlInfo());
+        throw;
+    } catch (const std::exception& e) {
+        if (!op->reportsOwnErrors) {
+            const Exception wrapped(QString::fromUtf8(e.what()));
+            target.reportServerError(&wrapped, op->name, target.lastSqlInfo());
+        }
+        throw;
+    }
+    return dispatch::reply(*op, result, args);
+}
 
-// Wire name of a property write.
-QString propertyPutName(const QString& property);
+// The server's table: its target is the session.
+class TZuvoServerApplication;
+using OperationRegistry = BasicOperationRegistry<TZuvoServerApplication>;
 
 // The registry of every operation implemented so far (built once, read-only after).
 const OperationRegistry& operationRegistry();

@@ -10,8 +10,8 @@
 #include "core/users/users_module.h"
 #include "core/process/debug_log.h"
 #include "core/process/error_report.h"
-#include "core/process/globals.h"
 #include "core/process/monitor.h"
+#include "core/sql/query_prep.h"
 #include "core/sql/query_trace.h"
 #include "documents/common/doc_module.h"
 #include "remote/server_environment.h"
@@ -27,7 +27,7 @@
 #include <cmath>
 
 TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QString& peerAddress)
-    : env_(env), threadId_(CurrentThreadOsId()), currentDate_(std::floor(Clock::today()))
+    : env_(env), threadId_(CurrentThreadOsId()), sql_(std::floor(Clock::today()))
 {
     // RemoteDataModuleCreate. The database stays closed until a login opens it.
     database_ = std::make_unique<Connection>();
@@ -37,10 +37,8 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
     query_->setName(QStringLiteral("Query"));
     user_.clientIp = peerAddress;
     log(QStringLiteral("Создание экземпляра сервера приложений"));
-    notATask = false;
+    notATask_ = false;
     treeCachingEnabled_ = true;
-    threadPending.clear();
-    lastThread.clear();
     log(QStringLiteral("Инициализация модулей"));
     log(QStringLiteral("InitUserInfo..."));
     initUserInfo();
@@ -51,18 +49,21 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
     log(QStringLiteral("InitDatamodules..."));
     usersModule_ =
         std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_, [this](const QString& text) { log(text); });
-    usersModule_->changeLog().setCurrentDate(currentDate_.get());
+    usersModule_->changeLog().setCurrentDate(sql_.currentDate());
     log(QStringLiteral("UsersDataModule ининциализирован"));
-    tableData_ = std::make_unique<TableDataSession>(*this);
-    desktop_ = std::make_unique<UserDesktop>(*tableData_);
+    module<UserDesktop>();
     log(QStringLiteral("InitDatamodules...ok"));
     log(QStringLiteral("InitParameters..."));
     log(QStringLiteral("InitParameters...ok"));
     log(QStringLiteral("SetBeforeOpen..."));
-    AttachQueryHook(*query_, *this);
+    sql_.setTrace([this](Query& q) {
+        TraceQueryParams(q, sql_.engine().dateFormat);
+        notifyMonitor();
+    });
+    AttachQueryHook(*query_, sql_);
     log(QStringLiteral("SetBeforeOpen...ok"));
     // The modules that keep a date of their own follow the session's date.
-    currentDate_.setOnChange([this](TDateTime d) {
+    sql_.setOnDateChange([this](TDateTime d) {
         if (usersModule_)
             usersModule_->changeLog().setCurrentDate(d);
     });
@@ -98,7 +99,7 @@ TZuvoServerApplication::~TZuvoServerApplication()
         if (usersModule_)
             usersModule_->closeUserSession();
     } catch (const std::exception& e) {
-        reportServerError(&e, QStringLiteral("RemoteDataModuleDestroy"), lastSqlInfo_);
+        reportServerError(&e, QStringLiteral("RemoteDataModuleDestroy"), lastSqlInfo());
     } catch (...) {
     }
     closeDirectory();
@@ -110,8 +111,7 @@ TZuvoServerApplication::~TZuvoServerApplication()
         }
     }
     try {
-        desktop_.reset();
-        tableData_.reset();
+        dropModules();
         query_.reset();
         usersModule_.reset();
         database_->close();
@@ -124,19 +124,18 @@ void TZuvoServerApplication::initUserInfo()
     const QString ip = user_.clientIp;
     user_ = UserRecord();
     user_.clientIp = ip;
-    lastName = QStringLiteral("Анонимный");
-    firstName = QStringLiteral("Пользователь");
-    middleName = QStringLiteral("№") + QString::number(threadId_);
-    login.clear();
-    loginTime = Clock::now();
+    names_.lastName = QStringLiteral("Анонимный");
+    names_.firstName = QStringLiteral("Пользователь");
+    names_.middleName = QStringLiteral("№") + QString::number(threadId_);
+    names_.login.clear();
+    names_.loginTime = Clock::now();
 }
 
 void TZuvoServerApplication::initProperties()
 {
     errors_ = std::make_unique<SessionErrors>();
-    threadResult = Variant();
-    threadProgress = -9999;
-    currentDate_.set(std::floor(Clock::today()));
+    threadProgress_ = -9999;
+    sql_.setCurrentDate(std::floor(Clock::today()));
     settings_ = std::make_unique<Kem3Settings>(env_.settingsFile);
     railwayCode_ = QStringLiteral("*");
 }
@@ -163,11 +162,30 @@ void TZuvoServerApplication::log(const QString& text) const
     LogAndNotifyMonitor(monitor_.get(), text);
 }
 
-void TZuvoServerApplication::traceQuery(Query& query)
+void TZuvoServerApplication::dropModules() noexcept
 {
-    TraceQueryParams(query);
-    if (monitor_)
-        monitor_->notify();
+    // The last made first: a module may use one made before it.
+    while (!modules_.empty()) {
+        try {
+            modules_.back().object.reset();
+        } catch (...) {
+        }
+        modules_.pop_back();
+    }
+}
+
+std::unique_ptr<UserDesktop> SessionModuleFactory<UserDesktop>::create(TZuvoServerApplication& session)
+{
+    auto desktop = std::make_unique<UserDesktop>(session.module<TableDataSession>());
+    desktop->setUser(session.userRecord().userId);
+    return desktop;
+}
+
+DatabaseLogin TZuvoServerApplication::grantedDatabaseLogin() const
+{
+    if (!isAdmitted())
+        throw EAccessDenied(QStringLiteral("Операция недоступна: пользователь не вошел в систему"));
+    return dbLogin_;
 }
 
 void TZuvoServerApplication::reportServerError(const std::exception* e, const QString& method, const QString& extra)
@@ -246,7 +264,7 @@ int TZuvoServerApplication::registerEvent(int cEvent, const Variant& timestamp, 
                                           const Variant& ids)
 {
     TChangeLogModule& cl = usersModule_->changeLog();
-    cl.setUseDatabaseTime(UseMsSql());
+    cl.setUseDatabaseTime(sql_.engine().msSql);
     return cl.registerEvent(cEvent, timestamp, message, ids, usersModule_->sessionId());
 }
 
@@ -258,11 +276,6 @@ void TZuvoServerApplication::logDataChange(const std::vector<ChangeLogRecord>& d
     usersModule_->changeLog().logDeltaRecords(delta, tableName, eventId, changeLogOn);
 }
 
-void TZuvoServerApplication::queryBeforeOpen(DataSet& ds)
-{
-    QueryBeforeOpen(*this, ds);
-}
-
 void TZuvoServerApplication::debugLog(const QString& text)
 {
     WriteDebugLog(text);
@@ -272,11 +285,6 @@ void TZuvoServerApplication::notifyMonitor()
 {
     if (monitor_)
         monitor_->notify();
-}
-
-void TZuvoServerApplication::reportServerError(const std::exception& e, const QString& method, const QString& extra)
-{
-    reportServerError(&e, method, extra);
 }
 
 void TZuvoServerApplication::logDataChange(const QByteArray& delta, const QString& tableName, int eventKind,
@@ -322,7 +330,7 @@ void TZuvoServerApplication::setUserPrefString(const QString& key, const QString
 
 void TZuvoServerApplication::assessmentMethodChanged(int method)
 {
-    assessmentMethod_ = method == 0 && AssessmentByGuide1991Available() ? 1991 : 2003;
+    assessmentMethod_ = method == 0 && guide1991_ ? 1991 : 2003;
 }
 
 double TZuvoServerApplication::elementValue(int32_t, double, int32_t, int32_t)

@@ -9,12 +9,15 @@
 // and after a refused or blocked login, the connection is closed and every operation
 // that needs it fails with a clear message.
 //
-// It is the host of its table-data services (providers, queries, metadata,
-// preferences, lookups: TableDataSession) and the hook owner of its queries.
-#include "core/users/change_log.h"
+// Operation handlers receive it as it is. It is the host of its table-data services
+// (providers, queries, metadata, preferences, lookups: its TableDataSession module)
+// and hands its queries an SqlContext of its own; the state of each later subsystem
+// lives in a module of its own (module<T>()), never in one more member here.
 #include "core/data/table_data_host.h"
+#include "core/sql/sql_context.h"
+#include "core/users/change_log.h"
+#include "core/users/user_directory.h"
 #include "core/users/user_record.h"
-#include "core/sql/query_prep.h"
 #include "remote/operation_registry.h"
 #include "platform/variant.h"
 
@@ -33,14 +36,31 @@ class IUserDirectory;
 class Kem3Settings;
 class Query;
 class SessionErrors;
-class TableDataSession;
 class TMonitorThread;
 class TUsersDataModule;
-class UserDesktop;
 
 ZUVO_DECLARE_EXCEPTION(EOleError, Exception)
 
-class TZuvoServerApplication : public DispatchTarget, public SqlSessionContext, public TableDataHost {
+// How a per-session module is made on first use: from the session. A module whose
+// constructor takes something else specialises this.
+class TZuvoServerApplication;
+template <class T> struct SessionModuleFactory {
+    static std::unique_ptr<T> create(TZuvoServerApplication& session) { return std::make_unique<T>(session); }
+};
+
+// The user's desktop providers follow the table-data module.
+class UserDesktop;
+template <> struct SessionModuleFactory<UserDesktop> {
+    static std::unique_ptr<UserDesktop> create(TZuvoServerApplication& session);
+};
+
+// The names the online list and the server window show for the session's user.
+struct SessionUserNames {
+    QString lastName, firstName, middleName, login;
+    TDateTime loginTime = 0;
+};
+
+class TZuvoServerApplication : public TableDataHost {
 public:
     // RemoteDataModuleCreate. peerAddress: the client's IP as the socket sees it.
     TZuvoServerApplication(ServerEnvironment& env, const QString& peerAddress);
@@ -50,82 +70,79 @@ public:
     TZuvoServerApplication& operator=(const TZuvoServerApplication&) = delete;
 
     ServerEnvironment& environment() { return env_; }
+    // The session's database connection (the same object for the session's whole
+    // life; open only after an admitted login).
     Connection& database() override { return *database_; }
-    Connection& connection() override { return *database_; }
-    // The providers, the scratch query of the query operations and the other
-    // table-data state of the object.
-    TableDataSession& tableData() { return *tableData_; }
-    // The user's desktop (the users module's desktop providers).
-    UserDesktop& desktop() { return *desktop_; }
+    // What the database layer needs of the session: the engine chosen at login, the
+    // current date, LastSqlInfo and the trace of its queries.
+    SqlContext& sql() override { return sql_; }
+    // LastSqlInfo: the last statement prepared, quoted by error reports.
+    QString lastSqlInfo() const { return sql_.lastSqlInfo(); }
+
+    // The session's module of type T (the table-data state, and whatever later
+    // subsystems keep per session): made from the session on first use
+    // (SessionModuleFactory), destroyed with the session or at its next login, in
+    // the reverse order of their making.
+    template <class T> T& module()
+    {
+        const std::type_index key(typeid(T));
+        for (const auto& m : modules_)
+            if (m.type == key)
+                return *static_cast<T*>(m.object.get());
+        std::unique_ptr<T> made = SessionModuleFactory<T>::create(*this);
+        T& ref = *made;
+        modules_.push_back({key, std::shared_ptr<void>(std::move(made))});
+        return ref;
+    }
+
     Query& scratchQuery() { return *query_; }
     Kem3Settings& settings() { return *settings_; }
     SessionErrors& errors() { return *errors_; }
     TUsersDataModule& usersModule() { return *usersModule_; }
     TMonitorThread* monitorThread() const { return monitor_.get(); }
 
-    // The state of a subsystem in this session (its jobs, its documents...): made from
-    // the session on first use, destroyed with the session before its database closes.
-    template <class T> T& module()
-    {
-        for (auto& [type, state] : modules_)
-            if (type == std::type_index(typeid(T)))
-                return *static_cast<T*>(state.get());
-        auto made = std::make_shared<T>(*this);
-        modules_.emplace_back(std::type_index(typeid(T)), made);
-        return *made;
-    }
-
     // --- the logged-in user -------------------------------------------------------
     const UserRecord& userRecord() const { return user_; }
+    const SessionUserNames& userNames() const { return names_; }
     // An admitted login whose database is open.
-    bool isAdmitted() const override;
-    QString lastName, firstName, middleName, login;
-    TDateTime loginTime = 0;
-    int onlineIndex = -1;
+    bool isAdmitted() const;
     int sessionId() const;
 
     // --- session fields -----------------------------------------------------------
-    bool notATask = false;
+    // IAmNotATask: the client is an interactive one; its next logins declare the
+    // session's temporary tables.
+    bool notATask() const { return notATask_; }
+    void setNotATask() { notATask_ = true; }
     bool treeCachingEnabled() const { return treeCachingEnabled_; }
     void setTreeCachingEnabled(bool on);
-    CurrentDateProperty& currentDateProperty() { return currentDate_; }
     // The score table of this session was declared at its last login.
     bool ballTableDeclared() const { return ballTableDeclared_; }
     // 1991 or 2003: the assessment method chosen at login.
     int assessmentMethod() const { return assessmentMethod_; }
-    int threadProgress = -9999;
-    Variant threadResult;
-    QString threadPending, lastThread;
+    // The progress of the session's background job (-9999: none has run).
+    int threadProgress() const { return threadProgress_; }
     // The operating-system id of the object's thread (session rows, row tags).
     qint64 threadId() const { return threadId_; }
 
     // --- logging and error reports ----------------------------------------------
     // LogAndNotifyMonitor: the debug log, and a wake-up of the monitor thread.
     void log(const QString& text) const;
-    void reportServerError(const std::exception* e, const QString& method, const QString& extra) override;
-    QString lastSqlText() const override { return lastSqlInfo_; }
-
-    // QueryHookHost: the object's current date, LastSqlInfo and the SQL trace.
-    TDateTime queryDate() override { return currentDate_.get(); }
-    void setLastSqlInfo(const QString& info) override { lastSqlInfo_ = info; }
-    void traceQuery(Query& query) override;
+    // A server error report (the session's last error and the debug log); never raises.
+    void reportServerError(const std::exception* e, const QString& method, const QString& extra);
 
     // TableDataHost.
-    TDateTime currentDate() override { return currentDate_.get(); }
     int32_t userId() const override { return user_.userId; }
     int32_t userStatusId() const override { return user_.statusId; }
     // The user's railway code; "*" for all railways.
     QString railwayCode() const override { return railwayCode_; }
-    void queryBeforeOpen(DataSet& ds) override;
-    QString lastSqlInfo() const override { return lastSqlInfo_; }
     void debugLog(const QString& text) override;
     void notifyMonitor() override;
-    void reportServerError(const std::exception& e, const QString& method, const QString& extra) override;
     void logDataChange(const QByteArray& delta, const QString& tableName, int eventKind,
                        const Variant& zuvoIds) override;
     QString userPrefString(const QString& key, const QString& defaultValue) override;
     void setUserPrefString(const QString& key, const QString& value) override;
     void assessmentMethodChanged(int method) override;
+    bool assessmentByGuide1991Available() const override { return guide1991_; }
     double elementValue(int32_t zuvoId, double cElem, int32_t nEl, int32_t nPut) override;
     void fillUserSelection(const Variant& zuvo) override;
     void prepareSelectionSql(QStringList& lines) override;
@@ -157,7 +174,12 @@ public:
     // DirectConnect: reopens the database with the server's own login; never raises,
     // returns "" or the error text.
     QString directConnect(const QString& dbName, const Variant& userInfo);
-    QString providerName, connectionString, dbLogin, dbPassword, dbAlias;
+    // The provider setting and the database alias of the last login.
+    QString providerName() const { return providerName_; }
+    QString databaseAlias() const { return dbLogin_.alias; }
+    // RequestUserInfo: the server's database login, handed only to an admitted
+    // session (EAccessDenied otherwise).
+    DatabaseLogin grantedDatabaseLogin() const;
 
     // DatabaseAfterConnect: the clean-up transaction, the metadata, the 1991 check.
     void databaseAfterConnect();
@@ -173,35 +195,46 @@ public:
                        const Variant& zuvoIds);
 
 private:
+    struct ModuleSlot {
+        std::type_index type;
+        std::shared_ptr<void> object;
+    };
+
     void initUserInfo();
     void initProperties();
     void endLogin() noexcept;
+    void dropModules() noexcept;
     void closeDirectory() noexcept;
     void declareSessionTables();
     void chooseAssessmentMethod();
     void initMetaData();
-    void openDatabase(const QString& alias);
 
     ServerEnvironment& env_;
     UserRecord user_;
+    SessionUserNames names_;
     bool admitted_ = false;
+    bool notATask_ = false;
     bool treeCachingEnabled_ = true;
     bool ballTableDeclared_ = false;
+    bool guide1991_ = false;
     int assessmentMethod_ = 2003;
+    int threadProgress_ = -9999;
+    int onlineIndex_ = -1;
     qint64 threadId_ = 0;
-    CurrentDateProperty currentDate_;
+    SqlContext sql_;
     std::unique_ptr<Connection> database_;
     std::unique_ptr<Query> query_;
     std::unique_ptr<Kem3Settings> settings_;
     std::unique_ptr<SessionErrors> errors_;
     std::unique_ptr<TUsersDataModule> usersModule_;
-    std::unique_ptr<TableDataSession> tableData_;
-    std::unique_ptr<UserDesktop> desktop_;
+    std::vector<ModuleSlot> modules_;  // in the order they were made
     std::unique_ptr<TMonitorThread> monitor_;
     std::unique_ptr<IUserDirectory> directory_;
     std::map<qint64, std::shared_ptr<void>> handedOut_;
-    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> modules_;
     std::vector<int> versionedTables_;
-    QString lastSqlInfo_;
     QString railwayCode_ = QStringLiteral("*");
+    QString providerName_;
+    // The database login of the last login: opens the database again (DirectConnect)
+    // and goes to an admitted client that asks for it; never logged.
+    DatabaseLogin dbLogin_;
 };

@@ -9,7 +9,6 @@
 
 class TZuvoServerApplication;
 struct ServerEnvironment;
-class OperationRegistry;
 
 class ServerSession : public RpcSession {
 public:

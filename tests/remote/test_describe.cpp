@@ -11,21 +11,24 @@
 
 namespace {
 
-class Target : public DispatchTarget {
+// A target of the demo table: what the dispatcher asks of a session.
+class Target {
 public:
-    bool isAdmitted() const override { return false; }
-    void reportServerError(const std::exception*, const QString&, const QString&) override { }
-    QString lastSqlText() const override { return QString(); }
+    bool isAdmitted() const { return false; }
+    void reportServerError(const std::exception*, const QString&, const QString&) { }
+    QString lastSqlInfo() const { return QString(); }
 };
 
-Variant nothing(DispatchTarget&, std::vector<Variant>&)
+using DemoRegistry = BasicOperationRegistry<Target>;
+
+Variant nothing(Target&, std::vector<Variant>&)
 {
     return Variant();
 }
 
-OperationRegistry demoRegistry()
+DemoRegistry demoRegistry()
 {
-    OperationRegistry r;
+    DemoRegistry r;
     r.beginFamily("calc", "Arithmetic");
     r.method("Add", SessionNeed::Any, {{"A", ArgType::Integer}, {"B", ArgType::Integer, ArgMode::In, Variant(10)}},
              nothing);
@@ -36,8 +39,7 @@ OperationRegistry demoRegistry()
                 nothing);
     r.beginFamily("props", "Properties");
     r.property(
-        "Day", SessionNeed::Any, ArgType::Date, [](DispatchTarget&) { return Variant(); },
-        [](DispatchTarget&, const Variant&) {});
+        "Day", SessionNeed::Any, ArgType::Date, [](Target&) { return Variant(); }, [](Target&, const Variant&) {});
     r.method("Who", SessionNeed::Admitted, {{"Info", ArgType::UserInfo}, {"Ratio", ArgType::Double}}, nothing);
     return r;
 }
@@ -83,7 +85,7 @@ TEST(Describe, ListsEveryRegisteredOperationWithItsArgumentsInOrder)
     const QJsonObject schemas = doc["components"]["schemas"].toObject();
 
     const QJsonArray methods = doc["methods"].toArray();
-    const std::vector<const OperationSpec*> ops = registry.all();
+    const std::vector<const OperationSpec*> ops = registry.specs();
     ASSERT_EQ(size_t(methods.size()), ops.size());
     QSet<QString> seen;
     for (qsizetype i = 0; i < methods.size(); ++i) {
@@ -174,7 +176,7 @@ TEST(Describe, TypesModesDefaultsAndSessionNeeds)
 
 TEST(Describe, RpcDiscoverAnswersBeforeALoginAndTakesNoArguments)
 {
-    const OperationRegistry r = demoRegistry();
+    const DemoRegistry r = demoRegistry();
     Target target;
     const QJsonValue answer = dispatchOperation(r, target, kDiscoverMethod, {});
     EXPECT_EQ(answer.toObject(), DescribeOperations(r));

@@ -7,6 +7,7 @@
 #include "core/data/provider.h"
 #include "core/data/provider_registry.h"
 #include "core/data/table_data_session.h"
+#include "core/data/table_data_session.h"
 #include "core/users/user_desktop.h"
 #include "platform/compress.h"
 
@@ -50,7 +51,7 @@ struct Desktop : ::testing::Test {
 
 TEST_F(Desktop, TheSortedDesktopOfTheUser)
 {
-    TDataSetProvider& prov = app.tableData().providers().provider("DesktopTableQProv");
+    TDataSetProvider& prov = app.module<TableDataSession>().providers().provider("DesktopTableQProv");
     EXPECT_TRUE(prov.dataRequest("N_ZUVO").isNull());  // before the login
 
     call(app, "ConnectAs", {"admin", "secret"});
@@ -58,13 +59,13 @@ TEST_F(Desktop, TheSortedDesktopOfTheUser)
     EXPECT_TRUE(packed.toBytes().startsWith("BZIP0001"));
     EXPECT_EQ(numbers(packed), (QStringList{"9", "12", "100"}));
     EXPECT_EQ(numbers(prov.dataRequest("d.up DESC, n_zuvo")), (QStringList{"12", "100", "9"}));
-    EXPECT_EQ(numbers(app.tableData().providers().provider("DesktopProv").dataRequest("3 desc")),
+    EXPECT_EQ(numbers(app.module<TableDataSession>().providers().provider("DesktopProv").dataRequest("3 desc")),
               (QStringList{"9", "12", "100"}));  // column 3 (N_ZUVO) as text, descending
     EXPECT_EQ(numbers(prov.dataRequest("")), (QStringList{"12", "9", "100"}));
 
     int recs = 0;
     Variant params;
-    app.tableData().providers().provider("DesktopNAPRProv").getRecords(-1, recs, 0, {}, params);
+    app.module<TableDataSession>().providers().provider("DesktopNAPRProv").getRecords(-1, recs, 0, {}, params);
     EXPECT_EQ(recs, 2);
 }
 

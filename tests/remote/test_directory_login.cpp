@@ -43,8 +43,8 @@ TEST_F(DirectoryLogin, TheDirectoryUserIsWrittenAndAdmitted)
     const Variant r = call(app, "ConnectAsEx", {"ivanov", "dir-pw", "10.1.1.1", "pc", 17}).value;
     EXPECT_EQ(ints(r), (std::vector<int>{2, 25, 10, 500, 77}));
     EXPECT_EQ(app.railwayCode(), "10");
-    EXPECT_EQ(app.dbAlias, "ZUVO");
-    EXPECT_EQ(app.dbLogin, "zuvo_db");
+    EXPECT_EQ(app.databaseAlias(), "ZUVO");
+    EXPECT_EQ(app.grantedDatabaseLogin().login, "zuvo_db");
     EXPECT_EQ(directory.lastIp, "10.1.1.1 pc");
     EXPECT_EQ(directory.lastProgId, 17);
     EXPECT_EQ(directory.disconnects.load(), 1);

@@ -15,54 +15,57 @@ namespace {
 
 ZUVO_DECLARE_EXCEPTION(EDatabaseLike, Exception)
 
-class Target : public DispatchTarget {
+// A target of the demo table: what the dispatcher asks of a session.
+class Target {
 public:
     bool admitted = false;
     QStringList reports;
-    bool isAdmitted() const override { return admitted; }
-    void reportServerError(const std::exception* e, const QString& method, const QString& extra) override
+    bool isAdmitted() const { return admitted; }
+    void reportServerError(const std::exception* e, const QString& method, const QString& extra)
     {
         reports << method + "|" + QString::fromUtf8(e ? e->what() : "") + "|" + extra;
     }
-    QString lastSqlText() const override { return QStringLiteral("SELECT 1"); }
+    QString lastSqlInfo() const { return QStringLiteral("SELECT 1"); }
 };
 
-OperationRegistry demoRegistry()
+using DemoRegistry = BasicOperationRegistry<Target>;
+
+DemoRegistry demoRegistry()
 {
-    OperationRegistry r;
+    DemoRegistry r;
     r.method("Add", SessionNeed::Any, {{"A", ArgType::Integer}, {"B", ArgType::Integer, ArgMode::In, Variant(10)}},
-             [](DispatchTarget&, std::vector<Variant>& a) { return Variant(a[0].toInt() + a[1].toInt()); });
+             [](Target&, std::vector<Variant>& a) { return Variant(a[0].toInt() + a[1].toInt()); });
     r.method("Upper", SessionNeed::Any, {{"S", ArgType::Text}},
-             [](DispatchTarget&, std::vector<Variant>& a) { return Variant(a[0].toString().toUpper()); });
+             [](Target&, std::vector<Variant>& a) { return Variant(a[0].toString().toUpper()); });
     r.procedure("Swap", SessionNeed::Any,
                 {{"X", ArgType::Any, ArgMode::Var},
                  {"Y", ArgType::Any, ArgMode::Var},
                  {"Count", ArgType::Integer, ArgMode::Out}},
-                [](DispatchTarget&, std::vector<Variant>& a) {
+                [](Target&, std::vector<Variant>& a) {
                     std::swap(a[0], a[1]);
                     a[2] = Variant(2);
                     return Variant();
                 });
     r.method("Who", SessionNeed::Any, {{"Info", ArgType::UserInfo, ArgMode::Var}},
-             [](DispatchTarget&, std::vector<Variant>& a) {
+             [](Target&, std::vector<Variant>& a) {
                  const Variant in = a[0];
                  a[0] = Variant::arrayOf({in.at(0), in.at(1), Variant(in.at(2).toInt() + 1), Variant("Иванов И.")});
                  return Variant(true);
              });
-    r.method("Secret", SessionNeed::Admitted, {}, [](DispatchTarget&, std::vector<Variant>&) { return Variant(42); });
-    r.method("Fail", SessionNeed::Any, {}, [](DispatchTarget&, std::vector<Variant>&) -> Variant {
+    r.method("Secret", SessionNeed::Admitted, {}, [](Target&, std::vector<Variant>&) { return Variant(42); });
+    r.method("Fail", SessionNeed::Any, {}, [](Target&, std::vector<Variant>&) -> Variant {
         throw EDatabaseLike(QStringLiteral("Не удалось соединится с базой данных."));
     });
     bool flag = false;
     auto state = std::make_shared<bool>(flag);
     r.property(
-        "Flag", SessionNeed::Any, ArgType::Boolean, [state](DispatchTarget&) { return Variant(*state); },
-        [state](DispatchTarget&, const Variant& v) { *state = v.toBool(); });
+        "Flag", SessionNeed::Any, ArgType::Boolean, [state](Target&) { return Variant(*state); },
+        [state](Target&, const Variant& v) { *state = v.toBool(); });
     return r;
 }
 
 struct Fixture : ::testing::Test {
-    OperationRegistry reg = demoRegistry();
+    DemoRegistry reg = demoRegistry();
     Target target;
     QJsonValue call(const QString& m, const QJsonArray& p = {}) { return dispatchOperation(reg, target, m, p); }
     ERpcError rpcError(const QString& m, const QJsonArray& p = {})
@@ -162,7 +165,7 @@ TEST_F(Fixture, PropertiesReadByNameAndWriteWithSetPrefix)
 
 TEST(Registry, NamesAreUniqueAndFromTheInterface)
 {
-    OperationRegistry r;
+    DemoRegistry r;
     r.method("A", SessionNeed::Any, {}, {});
     EXPECT_THROW(r.method("a", SessionNeed::Any, {}, {}), Exception);
     QStringList names = interfaceOperationNames();
@@ -173,13 +176,15 @@ TEST(Registry, NamesAreUniqueAndFromTheInterface)
 // README lists under what the server does not do yet.
 TEST(Operations, TheNotImplementedOnesAreTheOnesReadmeLists)
 {
+    // A name the server's table lacks gets the answer any table gives it.
     Target target;
+    const DemoRegistry none;
     QSet<QString> answering;
     for (const QString& name : interfaceOperationNames()) {
         if (operationRegistry().find(name))
             continue;
         try {
-            dispatchOperation(operationRegistry(), target, name, {});
+            dispatchOperation(none, target, name, {});
             ADD_FAILURE() << name.toStdString() << " answered";
         } catch (const ERpcError& e) {
             EXPECT_EQ(e.code(), RpcCode::MethodNotFound);

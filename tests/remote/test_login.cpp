@@ -5,6 +5,10 @@
 
 #include "core/users/users_module.h"
 #include "core/process/globals.h"
+#include "core/process/settings.h"
+#include "platform/regional.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +249,31 @@ TEST_P(Login, UnreachableDatabaseIsReportedAndLeavesTheObjectLoggedOut)
     EXPECT_FALSE(app->isAdmitted());
     const QString report = call(*app, "GetLastError").value.toString();
     EXPECT_TRUE(report.contains("Метод: ConnectAs_P ii=2,1")) << report.toStdString();
+}
+
+TEST_P(Login, AnotherSessionsEngineChangesNothingInThisOne)
+{
+    // This session is set up for DB2; a session of a server set up for SQL Server
+    // logs in after it. Whatever that login does, this session's statements are
+    // not rewritten for SQL Server and its date literals keep its own format.
+    auto app = newObject();
+    ASSERT_EQ(ints(call(*app, "ConnectAs", {"admin", "secret"}).value)[0], 2);
+    const QString sqlServerIni = home.homeDir + "kem3-mssql.ini";
+    QFile::copy(home.env.settingsFile, sqlServerIni);
+    IniFile(sqlServerIni).writeString("Database", "Provider", SettingText::ProviderMicrosoft);
+    ServerEnvironment sqlServerEnv = home.env;
+    sqlServerEnv.settingsFile = sqlServerIni;
+    sqlServerEnv.online = nullptr;
+    TZuvoServerApplication other(sqlServerEnv, "10.0.0.7");
+    callError(other, "ConnectAs", {"admin", "secret"});
+
+    EXPECT_TRUE(other.sql().engine().msSql);
+    EXPECT_EQ(other.sql().engine().dateFormat, "yyyy-mm-dd");
+    EXPECT_FALSE(app->sql().engine().msSql);
+    EXPECT_EQ(app->sql().engine().dateFormat, regionalSettings().shortDateFormat);
+    // LENGTH would become SQL Server's LEN, which neither engine here knows.
+    EXPECT_EQ(call(*app, "GetSQLValue", {"SELECT LENGTH('abcd') FROM IPI0.I_USERS WHERE USER_ID = 1"}).value.toInt(),
+              4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Login, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);

@@ -207,10 +207,10 @@ TEST_P(TableDataOps, QueriesValuesMetadataPreferencesAndBuffers)
     EXPECT_EQ(call(*app, "VersionNumber").value.toDouble(), 3.451);
     const CallResult buf = call(*app, "CreateZuvoBuffer", {QJsonValue(QJsonArray{5, 3, 9})});
     EXPECT_EQ(resultOf(buf).toInt(), 0);
-    EXPECT_EQ(app->tableData().zuvoBuffers().at(0)->ids, (std::vector<int32_t>{3, 5, 9}));
+    EXPECT_EQ(app->module<TableDataSession>().zuvoBuffers().at(0)->ids, (std::vector<int32_t>{3, 5, 9}));
     call(*app, "FreeZuvoBuffer", {0});
     call(*app, "FreeZuvoBuffer", {0});
-    EXPECT_EQ(app->tableData().zuvoBuffers().count(), 0);
+    EXPECT_EQ(app->module<TableDataSession>().zuvoBuffers().count(), 0);
 }
 
 TEST_P(TableDataOps, NothingBeforeAnAdmittedLogin)

@@ -18,6 +18,20 @@ struct ServerObject : ::testing::Test {
     TZuvoServerApplication app{home.env, "10.0.0.1"};
 };
 
+// A per-session module of a later subsystem: which session made it, and the order in
+// which modules went.
+std::vector<std::string> g_dropped;
+struct FirstModule {
+    explicit FirstModule(TZuvoServerApplication& s) : session(&s) { }
+    ~FirstModule() { g_dropped.push_back("first"); }
+    TZuvoServerApplication* session;
+};
+struct SecondModule {
+    explicit SecondModule(TZuvoServerApplication& s) : first(s.module<FirstModule>()) { }
+    ~SecondModule() { g_dropped.push_back("second"); }
+    FirstModule& first;  // made before it, dropped after it
+};
+
 }  // namespace
 
 TEST_F(ServerObject, AnswersWithoutALogin)
@@ -31,10 +45,10 @@ TEST_F(ServerObject, AnswersWithoutALogin)
     EXPECT_EQ(call(app, "UserID").value.toInt(), -1);
     EXPECT_EQ(call(app, "DOR_KOD").value.toInt(), -1);
     EXPECT_TRUE(call(app, "MigrationServStatus").value.isNull());
-    EXPECT_EQ(app.lastName, "Анонимный");
-    EXPECT_EQ(app.middleName, "№" + QString::number(app.threadId()));
+    EXPECT_EQ(app.userNames().lastName, "Анонимный");
+    EXPECT_EQ(app.userNames().middleName, "№" + QString::number(app.threadId()));
     EXPECT_FALSE(app.database().isOpen());
-    EXPECT_EQ(app.threadProgress, -9999);
+    EXPECT_EQ(app.threadProgress(), -9999);
     EXPECT_EQ(callError(app, "OnlineUsersList"),
               "Операция OnlineUsersList недоступна: пользователь не вошел в систему");
 }
@@ -139,6 +153,27 @@ TEST_F(ServerObject, ErrorTextsOfTheSession)
     const QString report = call(app, "GetLastError").value.toString();
     EXPECT_TRUE(report.contains("Метод: FreeMe")) << report.toStdString();
     EXPECT_TRUE(report.contains("Машина: 10.0.0.1")) << report.toStdString();
+}
+
+TEST_F(ServerObject, ModulesAreMadeOnFirstUseAndGoWithTheNextLogin)
+{
+    g_dropped.clear();
+    ASSERT_EQ(ints(call(app, "ConnectAs", {"admin", "secret"}).value)[0], 2);
+    SecondModule& second = app.module<SecondModule>();
+    EXPECT_EQ(&app.module<SecondModule>(), &second);
+    EXPECT_EQ(&app.module<FirstModule>(), &second.first);
+    EXPECT_EQ(second.first.session, &app);
+    EXPECT_TRUE(g_dropped.empty());
+    // The next login starts without the previous one's modules, the last made first.
+    ASSERT_EQ(ints(call(app, "ConnectAs", {"admin", "secret"}).value)[0], 2);
+    EXPECT_EQ(g_dropped, (std::vector<std::string>{"second", "first"}));
+    {
+        TZuvoServerApplication other(home.env, "10.0.0.2");
+        EXPECT_NE(&other.module<FirstModule>(), &app.module<FirstModule>());
+        EXPECT_EQ(other.module<FirstModule>().session, &other);
+    }
+    // The other session's module went with it.
+    EXPECT_EQ(g_dropped, (std::vector<std::string>{"second", "first", "first"}));
 }
 
 TEST(Operations, EveryRegisteredOperationIsOneOfTheInterface)

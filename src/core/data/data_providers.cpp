@@ -2,11 +2,11 @@
 
 #include "core/data/client_dataset.h"
 #include "core/data/lookups.h"
-#include "core/data/param_pairs.h"
+#include "core/sql/params.h"
 #include "core/sql/params.h"
 #include "core/data/schema_names.h"
 #include "core/data/table_data_session.h"
-#include "core/process/globals.h"
+#include "core/sql/query_prep.h"
 #include "core/sql/names.h"
 #include "platform/compress.h"
 #include "platform/db/field.h"
@@ -80,9 +80,9 @@ struct DataRequestPlan {
     bool compress = false;
 };
 
-QString sqlDate(TDateTime d)
+QString sqlDate(SqlContext& sql)
 {
-    return FormatDateTime(SqlDateFormat(), d);
+    return FormatDateTime(sql.engine().dateFormat, sql.currentDate());
 }
 
 // Steps shared by the data request and PrepareDataRequest: the table, the caption
@@ -151,7 +151,7 @@ DataRequestPlan planDataRequest(TableDataSession& s, Query& q, const Variant& in
     meta.paramByName(QStringLiteral("TAB_NAME")).setValue(Variant(captionKey.toUpper()));
 
     QString sql = QStringLiteral("SELECT * FROM ") + schema + u'.' + part;
-    host.setLastSqlInfo(sql + QStringLiteral("\r\n"));
+    host.sql().setLastSqlInfo(sql + QStringLiteral("\r\n"));
 
     // Which of the structure and version columns the table has.
     QStringList have;
@@ -176,7 +176,7 @@ DataRequestPlan planDataRequest(TableDataSession& s, Query& q, const Variant& in
             have << probe->field(0).asString().trimmed().toUpper();
     }
 
-    const QString date = sqlDate(host.currentDate());
+    const QString date = sqlDate(host.sql());
     QString filter;
     if (have.contains(QLatin1String("I_ZUVO")) && plan.zuvoId >= 0)
         filter += QStringLiteral(" AND I_ZUVO=") + QString::number(plan.zuvoId);
@@ -225,7 +225,7 @@ Variant DataProviderDataRequest(TableDataSession& s, TDataSetProvider& provider,
         meta.open();
         // The opening hook of a query that has none is run by hand.
         if (!q.hasBeforeOpen())
-            host.queryBeforeOpen(q);
+            QueryBeforeOpen(host.sql(), q);
         q.open();
         // Captions of the described columns become the fields' labels.
         for (meta.first(); !meta.eof(); meta.next()) {
@@ -366,8 +366,8 @@ void hookDataRequest(TableDataSession& s, TDataSetProvider& p)
 
 void hookExecute(TableDataSession& s, TDataSetProvider& p)
 {
-    TableDataHost* host = &s.host();
-    p.setBeforeExecute([host](Query& q) { host->queryBeforeOpen(q); });
+    SqlContext* context = &s.host().sql();
+    p.setBeforeExecute([context](Query& q) { QueryBeforeOpen(*context, q); });
 }
 
 }  // namespace
@@ -431,7 +431,8 @@ TDataSetProvider& requestNamed(TableDataSession& s, const QString& tableName, co
         name = s.providers().randomName(QStringLiteral("Provider"));
 
     QStringList lookup;
-    if (BuildLookupSql(trimmed, lookup, host.railwayCode(), host.currentDate(), host.userId(), Variant())) {
+    if (BuildLookupSql(trimmed, lookup, host.railwayCode(), host.sql().currentDate(), host.sql().engine().dateFormat,
+                       host.userId(), Variant())) {
         auto q = s.newQuery(QStringLiteral("Query"));
         q->setSql(lookup);
         return registerProvider(s, name, std::move(q), {poReadOnly, poAllowCommandText}, -1);
@@ -484,7 +485,8 @@ void SetProviderParams(TableDataSession& s, const QString& providerName, const V
 {
     TDataSetProvider& p = s.providers().provider(providerName);
     Query& q = queryOf(p);
-    SetQueryParamPairs(s.host(), q, paramsArray);
+    q.close();
+    SetQueryParams(q, paramsArray);
 }
 
 void InitProviderParams(TableDataSession& s, const QString& providerName, const Variant& paramTypes)

@@ -135,8 +135,8 @@ bool isClassNumber(const QString& s, int32_t& out)
 // Builds the lines of one lookup.
 class LookupBuilder {
 public:
-    LookupBuilder(QStringList& sql, QString railway, TDateTime date)
-        : sql_(sql), railway_(std::move(railway)), d_(u'\'' + FormatDateTime(SqlDateFormat(), date) + u'\'')
+    LookupBuilder(QStringList& sql, QString railway, TDateTime date, const QString& dateFormat)
+        : sql_(sql), railway_(std::move(railway)), d_(u'\'' + FormatDateTime(dateFormat, date) + u'\'')
     {
     }
     const QString& d() const { return d_; }
@@ -252,7 +252,7 @@ const QStringList& ipi0ClassifierNames()
 }
 
 bool BuildLookupSql(const QString& name, QStringList& sql, const QString& railwayCode, TDateTime currentDate,
-                    int32_t userId, const Variant& scope)
+                    const QString& dateFormat, int32_t userId, const Variant& scope)
 {
     sql.clear();
     // The railway code goes into the text: it is the user's own, read at login, but
@@ -261,7 +261,7 @@ bool BuildLookupSql(const QString& name, QStringList& sql, const QString& railwa
     int32_t railwayNumber = 0;
     if (railway != QLatin1String("*") && !isClassNumber(railway, railwayNumber))
         railway = QStringLiteral("*");
-    LookupBuilder b(sql, railway, currentDate);
+    LookupBuilder b(sql, railway, currentDate, dateFormat);
     const QString& D = b.d();
     auto is = [&](std::initializer_list<const char*> names) {
         for (const char* n : names)

@@ -34,10 +34,11 @@ QString DictionarySubquery(int32_t classId, bool withDates);
 // structure.
 // Fills `sql` with the lookup's lines and returns true, or returns false (leaving
 // `sql` empty) for a name that is no lookup. railwayCode "*" means all railways.
-// currentDate is written into the texts as a date literal in SqlDateFormat; the
-// texts that read at :CURR_DATE leave the parameter to the query's opening hook.
+// currentDate is written into the texts as a date literal in dateFormat (the
+// session's format of SQL date literals); the texts that read at :CURR_DATE leave
+// the parameter to the query's opening hook.
 bool BuildLookupSql(const QString& name, QStringList& sql, const QString& railwayCode, TDateTime currentDate,
-                    int32_t userId, const Variant& scope = Variant());
+                    const QString& dateFormat, int32_t userId, const Variant& scope = Variant());
 
 // The IPI0 classifiers of the family form "SELECT C_X, N_X FROM IPI0.S_X".
 const QStringList& ipi0ClassifierNames();

@@ -2,7 +2,6 @@
 
 #include "core/data/schema_names.h"
 #include "core/data/table_data_session.h"
-#include "core/process/globals.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -89,7 +88,7 @@ void SetUserPref(TableDataSession& s, int prefId, double value)
     if (PrefIdClass(prefId) > h.userStatusId())
         return;
     const int owner = ownerOf(s, prefId);
-    if (prefId == 1 && AssessmentByGuide1991Available()) {
+    if (prefId == 1 && h.assessmentByGuide1991Available()) {
         // The assessment method: the object's defects module follows the stored value.
         if (GetUserPref(s, 1, value) != value)
             h.assessmentMethodChanged(int(Round(value)));

@@ -2,12 +2,13 @@
 
 #include "core/data/db_helpers.h"
 #include "core/data/lookups.h"
-#include "core/data/param_pairs.h"
 #include "core/data/provider.h"
 #include "core/data/schema_names.h"
 #include "core/data/table_data_session.h"
 #include "core/sql/sql_dialect.h"
 #include "core/sql/names.h"
+#include "core/sql/params.h"
+#include "core/sql/sql_context.h"
 #include "platform/compress.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -18,12 +19,12 @@
 
 namespace {
 
-// Close Query, set its text, re-read its parameters and apply the pairs.
-void runOn(TableDataSession& s, Query& q, const QString& sql, const Variant& pairs)
+// Sets the text of the query (which closes it) and gives its parameters the pairs;
+// the query keeps the opening hook it was made with.
+void runOn(Query& q, const QString& sql, const Variant& pairs)
 {
-    q.close();
     q.setSql(sql);
-    SetQueryParamPairs(s.host(), q, pairs);
+    SetQueryParams(q, pairs);
 }
 
 // All rows with their field properties, through the provider.
@@ -71,8 +72,8 @@ void ExecuteSQL(TableDataSession& s, const QString& sql)
 void ExecuteSQLParams(TableDataSession& s, const QString& sql, const Variant& params)
 {
     Query& q = s.query();
-    runOn(s, q, sql, params);
-    s.host().queryBeforeOpen(q);
+    runOn(q, sql, params);
+    q.callBeforeOpen();
     q.execSql();
 }
 
@@ -85,7 +86,7 @@ Variant GetSQLValueParams(TableDataSession& s, const QString& sql, const Variant
 {
     Query& q = s.query();
     const auto closed = qScopeGuard([&q] { q.close(); });
-    runOn(s, q, sql, params);
+    runOn(q, sql, params);
     return ReadScalar(q);
 }
 
@@ -132,13 +133,13 @@ double GetElementValue(TableDataSession& s, int zuvoId, double cElem, int nEl, i
 
 Variant QueryExecute(TableDataSession& s, const QString& sql, const Variant& aParams)
 {
-    runOn(s, s.query(), sql, aParams);
+    runOn(s.query(), sql, aParams);
     return packet(fetch(s.queryProvider()), isTrue(aParams));
 }
 
 Variant QueryExecuteZ(TableDataSession& s, const QString& sql, const Variant& aParams, bool zipResult)
 {
-    runOn(s, s.query(), sql, aParams);
+    runOn(s.query(), sql, aParams);
     return packet(fetch(s.queryProvider()), zipResult);
 }
 
@@ -150,7 +151,7 @@ Variant QueryExecuteSafe(TableDataSession& s, const QString& sql, const Variant&
     p.setExported(false);
     p.setOptions({poIncFieldProps, poRetainServerOrder});
     p.setDataSet(q.get());
-    runOn(s, *q, sql, aParams);
+    runOn(*q, sql, aParams);
     return packet(fetch(p), isTrue(aParams));
 }
 
@@ -175,8 +176,8 @@ Variant QueryExecuteLookup(TableDataSession& s, const QString& tableName, const 
     TableDataHost& host = s.host();
     QStringList lookup;
     QString text;
-    if (BuildLookupSql(TableNameOf(tableName), lookup, host.railwayCode(), host.currentDate(), host.userId(),
-                       Variant())) {
+    if (BuildLookupSql(TableNameOf(tableName), lookup, host.railwayCode(), host.sql().currentDate(),
+                       host.sql().engine().dateFormat, host.userId(), Variant())) {
         text = lookup.join(QStringLiteral("\r\n"));
     } else {
         text = QStringLiteral("SELECT * FROM ") + checkedTableName(s, tableName);

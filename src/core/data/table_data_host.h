@@ -8,10 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
-
 class Connection;
-class DataSet;
+class SqlContext;
 
 class TableDataHost {
 public:
@@ -19,25 +17,17 @@ public:
 
     // The object's database connection (the same object for the object's whole life).
     virtual Connection& database() = 0;
-    // CurrentDate: the date at which current versions are read.
-    virtual TDateTime currentDate() = 0;
+    // What the object's queries are prepared with: the engine, the current date (the
+    // date at which current versions are read), LastSqlInfo and the trace.
+    virtual SqlContext& sql() = 0;
     virtual int32_t userId() const = 0;
     virtual int32_t userStatusId() const = 0;
     // The user's railway code as text; "*" for all railways.
     virtual QString railwayCode() const = 0;
 
-    // The opening hook of the object's queries: dialect, CURR_DATE parameters,
-    // LastSqlInfo and the query trace.
-    virtual void queryBeforeOpen(DataSet& ds) = 0;
-    // LastSqlInfo: quoted by error reports.
-    virtual void setLastSqlInfo(const QString& text) = 0;
-    virtual QString lastSqlInfo() const = 0;
-
     // The debug log (written only while it is on) and the monitor notification.
     virtual void debugLog(const QString& text) = 0;
     virtual void notifyMonitor() { }
-    // A server error report (the object's last error and the debug log); never raises.
-    virtual void reportServerError(const std::exception& e, const QString& method, const QString& extra) = 0;
 
     // Posted changes: registers one event for the delta and, while the change log is
     // on, logs its records (LogDataChange).
@@ -54,6 +44,9 @@ public:
     // Numeric preference 1 (the condition-assessment method: 0 the 1991 guide, 1 the
     // later instruction) changes to `method`; the object swaps its defects module.
     virtual void assessmentMethodChanged(int method) { }
+    // The database has the category column of the 1991 guide (read after each
+    // connection): only then is the 1991 method a choice.
+    virtual bool assessmentByGuide1991Available() const { return false; }
     // The defects module's element value (GetElementValue).
     virtual double elementValue(int32_t zuvoId, double cElem, int32_t nEl, int32_t nPut) = 0;
 

@@ -1,6 +1,7 @@
 #include "core/data/table_data_session.h"
 
 #include "core/data/data_providers.h"
+#include "core/sql/query_prep.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 
@@ -64,7 +65,6 @@ std::unique_ptr<Query> TableDataSession::newQuery(const QString& name)
     auto q = std::make_unique<Query>(host_.database());
     q->setName(name);
     q->setEnableBCD(false);
-    TableDataHost* h = &host_;
-    q->setBeforeOpen([h](DataSet& ds) { h->queryBeforeOpen(ds); });
+    AttachQueryHook(*q, host_.sql());
     return q;
 }

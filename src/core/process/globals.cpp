@@ -11,22 +11,7 @@ namespace {
 
 std::atomic<bool> g_localMode{false};
 std::atomic<bool> g_xuqEdition{false};
-std::atomic<bool> g_useMsSql{false};
-std::atomic<bool> g_guide1991{false};
 std::atomic<int> g_localeNumber{0};  // 0: not read yet
-
-std::mutex& sqlDateFormatMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-QString& sqlDateFormatValue()
-{
-    // ISO until the first login says otherwise: what both engines accept.
-    static QString format = QStringLiteral("yyyy-mm-dd");
-    return format;
-}
 
 }  // namespace
 
@@ -78,32 +63,4 @@ bool XuqEdition()
 void setXuqEdition(bool on)
 {
     g_xuqEdition = on;
-}
-bool UseMsSql()
-{
-    return g_useMsSql;
-}
-void setUseMsSql(bool on)
-{
-    g_useMsSql = on;
-}
-bool AssessmentByGuide1991Available()
-{
-    return g_guide1991;
-}
-void setAssessmentByGuide1991Available(bool on)
-{
-    g_guide1991 = on;
-}
-
-QString SqlDateFormat()
-{
-    std::lock_guard guard(sqlDateFormatMutex());
-    return sqlDateFormatValue();
-}
-
-void setSqlDateFormat(const QString& format)
-{
-    std::lock_guard guard(sqlDateFormatMutex());
-    sqlDateFormatValue() = format;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide values that every part of the server reads. Each is set once at
-// start-up (or, for the database kind, at each login) and read from any thread.
+// start-up and read from any thread. What a login chooses (the database engine, the
+// format of SQL dates, what the database offers) belongs to its session, never here.
 #include <QString>
 
 #include <mutex>
@@ -32,14 +33,3 @@ void setLocalMode(bool on);
 // Edition flag IsXuqVersion: no tray icon; reported to clients by CheckForXuq.
 bool XuqEdition();
 void setXuqEdition(bool on);
-
-// The database kind and the date format of SQL literals, set at every login
-// ("yyyy-mm-dd" on SQL Server, the system's short date format on DB2).
-bool UseMsSql();
-void setUseMsSql(bool on);
-QString SqlDateFormat();
-void setSqlDateFormat(const QString& format);
-
-// The database has the 1991 category column; set after every database connection.
-bool AssessmentByGuide1991Available();
-void setAssessmentByGuide1991Available(bool on);

@@ -76,7 +76,7 @@ void ApplyParamPairs(Query& query, const Variant& pairs)
     }
 }
 
-void SetQueryParams(QueryHookHost& host, Query& query, const Variant& pairs)
+void SetQueryParams(Query& query, const Variant& pairs)
 {
     // Parsed afresh: every parameter starts without a type or a value, whatever an
     // earlier use of the query left in it.
@@ -85,6 +85,5 @@ void SetQueryParams(QueryHookHost& host, Query& query, const Variant& pairs)
         p.setValue(Variant());
         p.setDataType(ftUnknown);
     }
-    AttachQueryHook(query, host);
     ApplyParamPairs(query, pairs);
 }

@@ -12,7 +12,6 @@
 class DataSet;
 class Params;
 class Query;
-class QueryHookHost;
 
 // The data type SetParamByName chooses for a value of that variant type word, and
 // whether the value then travels as adDBDate. Tested bit by bit, first match wins:
@@ -36,16 +35,16 @@ void SetParamByName(Params& params, const QString& name, const Variant& value);
 // datasets have none).
 void SetAdoParamFromVariant(DataSet& dataSet, const QString& name, const Variant& value);
 
-// Prepares a query for a client's parameter list: its parameters are parsed afresh
-// from its text (no type, no value), `host`'s query hook becomes its BeforeOpen
-// handler, then the pairs are applied: for i from the array's lower bound while i is
+// Prepares a query for a client's parameter list: its parameters start afresh (no
+// type, no value, whatever an earlier statement left in them), then the pairs are
+// applied (the query keeps the opening hook it was made with): for i from the array's lower bound while i is
 // below its upper bound, step 2, parameter (i+1) div 2 (stopping at the first index
 // the query does not have) gets the data type of element i and, unless element i+1
 // is Null, its value. A pair array of odd length has its last element ignored; a
 // value that is not an array applies nothing. A type element that is not a number
 // raises EVariantError; a number outside the field-type enumeration raises
 // EDatabaseError.
-void SetQueryParams(QueryHookHost& host, Query& query, const Variant& pairs);
+void SetQueryParams(Query& query, const Variant& pairs);
 
-// The pair-array part of SetQueryParams alone (no re-parse, no hook).
+// The pair-array part of SetQueryParams alone (no reset).
 void ApplyParamPairs(Query& query, const Variant& pairs);

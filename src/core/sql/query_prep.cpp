@@ -1,6 +1,5 @@
 #include "core/sql/query_prep.h"
 
-#include "core/process/globals.h"
 #include "core/sql/sql_dialect.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
@@ -41,18 +40,18 @@ void SetAdoParamType(Param& param, AdoParamType type)
     param.setDataType(logical);
 }
 
-void PrepareQueryForDatabase(Query& query, TDateTime currentDate)
+void PrepareQueryForDatabase(Query& query, TDateTime currentDate, const SqlEngine& engine)
 {
-    if (UseMsSql())
+    if (engine.msSql)
         TranslateSqlDialect(query);
     for (Param& p : query.params()) {
         if (p.name().toUpper().contains(QStringLiteral("CURR_DATE"))) {
-            if (!UseMsSql()) {
+            if (!engine.msSql) {
                 p.setValue(Variant::fromDate(currentDate));
                 SetAdoParamType(p, adDBDate);
             } else {
                 p.setDataType(ftString);
-                p.setValue(Variant(FormatDateTime(SqlDateFormat(), currentDate)));
+                p.setValue(Variant(FormatDateTime(engine.dateFormat, currentDate)));
             }
         }
         const FieldType t = p.dataType();
@@ -68,48 +67,30 @@ QString LastSqlInfoText(const Query& query)
     return QStringLiteral(" Имя: ") + query.name() + QStringLiteral(" Текст: \r\n") + query.sqlText();
 }
 
-void QueryBeforeOpen(QueryHookHost& host, DataSet& dataSet)
+void QueryBeforeOpen(SqlContext& context, DataSet& dataSet)
 {
     auto* query = dynamic_cast<Query*>(&dataSet);
     if (!query)
         return;
-    PrepareQueryForDatabase(*query, host.queryDate());
-    host.setLastSqlInfo(LastSqlInfoText(*query));
-    host.traceQuery(*query);
+    PrepareQueryForDatabase(*query, context.currentDate(), context.engine());
+    context.setLastSqlInfo(LastSqlInfoText(*query));
+    context.trace(*query);
 }
 
-void AttachQueryHook(Query& query, QueryHookHost& host)
+void AttachQueryHook(Query& query, SqlContext& context)
 {
-    query.setBeforeOpen([&host](DataSet& ds) { QueryBeforeOpen(host, ds); });
+    query.setBeforeOpen([&context](DataSet& ds) { QueryBeforeOpen(context, ds); });
 }
 
-void SetBeforeOpen(QueryHookHost& host, const std::vector<DataSet*>& dataSets)
+void SetBeforeOpen(SqlContext& context, const std::vector<DataSet*>& dataSets)
 {
     for (DataSet* ds : dataSets) {
         if (!ds)
             continue;
         if (auto* q = dynamic_cast<Query*>(ds); q && !q->hasBeforeOpen())
-            AttachQueryHook(*q, host);
+            AttachQueryHook(*q, context);
         ds->setEnableBCD(false);
     }
-}
-
-CurrentDateProperty::CurrentDateProperty(TDateTime initial) : value_(initial)
-{
-}
-
-TDateTime CurrentDateProperty::get()
-{
-    if (value_ == 0)
-        set(DateOf(Clock::today()));
-    return value_;
-}
-
-void CurrentDateProperty::set(TDateTime value)
-{
-    value_ = value;
-    if (onChange_)
-        onChange_(value);
 }
 
 QString GetDecimalSeparator()
@@ -131,7 +112,7 @@ bool ChangesOK(const Variant& actionPanel, const QString& changes, const QString
     return true;
 }
 
-void CheckDb2StringMode(Query& scratch, QueryHookHost& host)
+void CheckDb2StringMode(Query& scratch, SqlContext& context)
 {
     scratch.close();
     scratch.setBeforeOpen(nullptr);
@@ -145,7 +126,7 @@ void CheckDb2StringMode(Query& scratch, QueryHookHost& host)
         failure = e.message();
     }
     scratch.close();
-    AttachQueryHook(scratch, host);
+    AttachQueryHook(scratch, context);
     if (!failure.isEmpty())
         throw EDatabaseError(failure, scratch.sqlText());
 }

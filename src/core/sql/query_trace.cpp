@@ -1,13 +1,12 @@
 #include "core/sql/query_trace.h"
 
 #include "core/process/debug_log.h"
-#include "core/process/globals.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
 
 namespace {
 
-QString traceValue(const TraceParam& p)
+QString traceValue(const TraceParam& p, const QString& dateFormat)
 {
     if (p.value.isEmpty() || p.value.isNull())
         return QStringLiteral("null");
@@ -24,14 +23,14 @@ QString traceValue(const TraceParam& p)
     case ftFloat: return FloatToStr(p.value.toDouble());
     case ftDate:
     case ftDateTime:
-    case ftTimeStamp: return QLatin1Char('\'') + FormatDateTime(SqlDateFormat(), p.value.toDate()) + QLatin1Char('\'');
+    case ftTimeStamp: return QLatin1Char('\'') + FormatDateTime(dateFormat, p.value.toDate()) + QLatin1Char('\'');
     default: return p.value.toString();
     }
 }
 
 }  // namespace
 
-QString TraceQueryText(const QString& sql, const std::vector<TraceParam>& params)
+QString TraceQueryText(const QString& sql, const std::vector<TraceParam>& params, const QString& dateFormat)
 {
     QString text = sql;
     for (const TraceParam& p : params) {
@@ -39,7 +38,7 @@ QString TraceQueryText(const QString& sql, const std::vector<TraceParam>& params
             continue;
         QString value;
         try {
-            value = traceValue(p);
+            value = traceValue(p, dateFormat);
         } catch (const std::exception&) {
             value = QStringLiteral("?");  // a value that does not convert still traces
         }
@@ -51,14 +50,15 @@ QString TraceQueryText(const QString& sql, const std::vector<TraceParam>& params
     return text;
 }
 
-void TraceQueryParams(const QString& queryName, const QString& sql, const std::vector<TraceParam>& params)
+void TraceQueryParams(const QString& queryName, const QString& sql, const std::vector<TraceParam>& params,
+                      const QString& dateFormat)
 {
     if (!ServerDebugLog().isOn())
         return;  // spares building the text
-    WriteDebugLog(queryName + QStringLiteral(": \r\n") + TraceQueryText(sql, params), 1);
+    WriteDebugLog(queryName + QStringLiteral(": \r\n") + TraceQueryText(sql, params, dateFormat), 1);
 }
 
-void TraceQueryParams(Query& query)
+void TraceQueryParams(Query& query, const QString& dateFormat)
 {
     if (!ServerDebugLog().isOn())
         return;
@@ -66,5 +66,5 @@ void TraceQueryParams(Query& query)
     Params& all = query.params();
     for (int i = 0; i < all.count(); ++i)
         params.push_back({all[i].name(), all[i].dataType(), all[i].value()});
-    TraceQueryParams(query.name(), query.sqlText(), params);
+    TraceQueryParams(query.name(), query.sqlText(), params, dateFormat);
 }

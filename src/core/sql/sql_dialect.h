@@ -3,14 +3,14 @@
 // checks that the metadata operations use.
 //
 // Every SQL text of the system is written once in the DB2 dialect. When the database
-// is SQL Server (UseMsSql), the query hook rewrites each query's text with
+// is SQL Server (the session's engine), the query hook rewrites each query's text with
 // TranslateSqlDialect before it runs. The rewrite is deliberately blunt: ten
 // replacements that ignore letter case, quotes, identifiers and word boundaries, then
 // the unwrapping of "TABLE(" and "DATE(" wrappers. Callers rely on exactly this
 // behaviour (a column named ...LENGTH... loses "GTH", a quoted 'current date' is
 // rewritten too), so it is kept as it is.
 //
-// On the engines this server runs on (SQLite, PostgreSQL) UseMsSql is off and the
+// On the engines this server runs on (SQLite, PostgreSQL) the SQL Server engine is off and the
 // DB2 text goes to the engine adapter unchanged.
 #include <QChar>
 #include <QString>

@@ -464,7 +464,7 @@ void TChangeLogModule::stamp(const QString& column, int zuvoId)
         QStringLiteral("UPDATE IPI0.I_ZUVO SET ") + column +
             QStringLiteral(" = :STAMP WHERE I_ZUVO=:I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"),
         {{QStringLiteral("STAMP"), Variant(value)}, {QStringLiteral("I_ZUVO"), Variant(zuvoId)}},
-        [this](Query& q) { PrepareQueryForDatabase(q, currentDate_); });
+        [this](Query& q) { PrepareQueryForDatabase(q, currentDate_, engine_); });
 }
 
 void TChangeLogModule::stampScoreColumns(const QString& tableName, int zuvoId, bool deleted)
@@ -476,11 +476,12 @@ void TChangeLogModule::stampScoreColumns(const QString& tableName, int zuvoId, b
         if (upper == QLatin1String(own))
             return;
     const QString table = CheckedTableName(c_, tableName);
-    const Variant n = SelectValue(
-        c_,
-        QStringLiteral("SELECT count(*) FROM ") + table +
-            QStringLiteral(" WHERE I_ZUVO=:I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"),
-        {{QStringLiteral("I_ZUVO"), Variant(zuvoId)}}, [this](Query& q) { PrepareQueryForDatabase(q, currentDate_); });
+    const Variant n =
+        SelectValue(c_,
+                    QStringLiteral("SELECT count(*) FROM ") + table +
+                        QStringLiteral(" WHERE I_ZUVO=:I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"),
+                    {{QStringLiteral("I_ZUVO"), Variant(zuvoId)}},
+                    [this](Query& q) { PrepareQueryForDatabase(q, currentDate_, engine_); });
     const int count = n.isClear() ? 0 : n.toInt();
     // The providers call this before the delta is applied: the count is the number of
     // current rows before the change.

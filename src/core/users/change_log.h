@@ -11,6 +11,7 @@
 // row being written carries the negated id of the writing thread until it is
 // complete, so that sessions writing at the same moment never take each other's
 // rows. Every value goes into the statements as a bound parameter.
+#include "core/sql/sql_context.h"
 #include "platform/db/fieldtype.h"
 #include "platform/variant.h"
 
@@ -63,6 +64,8 @@ public:
     TDateTime currentDate() const { return currentDate_; }
     // Whether event times are written by the database (SQL Server) instead of the caller.
     void setUseDatabaseTime(bool on) { useDatabaseTime_ = on; }
+    // The engine the stamp statements are prepared for (the session's, chosen at login).
+    void setSqlEngine(const SqlEngine& engine) { engine_ = engine; }
 
     int sessionId() const { return sessionId_; }
 
@@ -112,6 +115,7 @@ private:
     bool treeCachingEnabled_ = true;
     bool useDatabaseTime_ = false;
     TDateTime currentDate_ = 0;
+    SqlEngine engine_;
     int sessionId_ = -1;
 };
 

@@ -19,5 +19,4 @@ struct UserRecord {
     QString clientHost;
     QString fullName;  // last, first and middle name joined by blanks
     QString login;
-    QString password;  // kept only for the background jobs that log in elsewhere
 };

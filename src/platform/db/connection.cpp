@@ -234,6 +234,12 @@ QStringList Connection::primaryKey(const QString& schema, const QString& table)
     return driver_->primaryKey(schema, table);
 }
 
+uint64_t Connection::statementsSent() const
+{
+    std::lock_guard g(mutex_);
+    return driver_ ? driver_->statementsSent() : 0;
+}
+
 QString Connection::engineSql(const QString& db2Sql) const
 {
     DialectContext ctx;

@@ -144,6 +144,9 @@ public:
     // The key columns of a table (upper case, key order); the empty list when the
     // table has no primary key.
     QStringList primaryKey(const QString& schema, const QString& table);
+    // Statements sent to the engine since the connection last opened: on PostgreSQL
+    // each is a round trip to the server.
+    uint64_t statementsSent() const;
 
     // The engine-native text the adapter makes of a DB2 statement (for logs and
     // tests); several statements are joined with ";\n".

@@ -217,15 +217,12 @@ void DataSet::open()
     rows_ = std::move(f.rows);
     buildFields(f.columns);
     state_ = DataSetState::Browse;
+    // The table rows are written back to is read from the text; its key columns
+    // are asked of the catalogue only when a row is first edited, posted or
+    // deleted (or a field's key flag is read), never for a read-only open.
     updateTable_ = detectUpdateTable();
     keyFields_.clear();
-    if (!updateTable_.isEmpty()) {
-        try {
-            ensureKeyFields();
-        } catch (const EDatabaseError&) {
-            updateTable_.clear();  // not a table after all (a view of the engine, ...)
-        }
-    }
+    keysKnown_ = false;
     if (!calcDefs_.empty() && onCalcFields_)
         for (int r = 0; r < rows_->rowCount(); ++r)
             calcRow(r);
@@ -780,6 +777,7 @@ void DataSet::edit()
     }
     if (!canModify())
         throw EDatabaseError(kReadOnly);
+    ensureKeyFields();
     editBuf_ = std::make_unique<RowStore>(rows_->columnCount());
     editBuf_->appendRow();
     editBuf_->copyRow(0, *rows_, currentRow());
@@ -792,6 +790,7 @@ void DataSet::append()
     checkBrowse();
     if (!canModify())
         throw EDatabaseError(kReadOnly);
+    ensureKeyFields();
     editBuf_ = std::make_unique<RowStore>(rows_->columnCount());
     editBuf_->appendRow();
     appending_ = true;
@@ -896,14 +895,39 @@ void DataSet::deleteRecord()
     eof_ = n == 0;
 }
 
+bool DataSet::fieldInKey(const Field& field)
+{
+    if (isActive() && !updateTable_.isEmpty()) {
+        try {
+            ensureKeyFields();
+        } catch (const EDatabaseError&) {
+            // Not a table after all: nothing is a key of it.
+        }
+    }
+    return field.inKey_;
+}
+
 // The columns edited rows are found by: the table's primary key when the dataset
-// reads all of it, otherwise every column read (blobs and memos left out).
+// reads all of it, otherwise every column read (blobs and memos left out). Looked
+// up once per opening, at the first need. A name the catalogue cannot answer for
+// (a view of the engine, ...) leaves the dataset read-only.
 void DataSet::ensureKeyFields()
 {
-    if (!keyFields_.empty())
+    if (keysKnown_)
         return;
+    if (updateTable_.isEmpty())
+        throw EDatabaseError(kReadOnly);
     const QStringList parts = updateTable_.split(u'.');
-    const QStringList pk = conn_->primaryKey(parts.size() > 1 ? parts[0] : QString(), parts.last());
+    QStringList pk;
+    try {
+        pk = conn_->primaryKey(parts.size() > 1 ? parts[0] : QString(), parts.last());
+    } catch (const EDatabaseError&) {
+        updateTable_.clear();
+        keysKnown_ = true;
+        throw EDatabaseError(kReadOnly);
+    }
+    keysKnown_ = true;
+    keyFields_.clear();
     for (const QString& k : pk) {
         bool found = false;
         for (const auto& f : fields_)

@@ -135,6 +135,8 @@ public:
     bool canModify() const;
     // The table edited rows are written to ("SCHEMA.TABLE"); empty when none.
     QString updateTable() const;
+    // Whether the field is part of the key rows are written back by (Field::inKey).
+    bool fieldInKey(const Field& field);
 
 protected:
     // Runs the dataset's statement and returns its rows (subclasses).
@@ -198,6 +200,7 @@ private:
 
     QString updateTable_;
     std::vector<int> keyFields_;
+    bool keysKnown_ = false;  // keyFields_ and the fields' key flags are looked up
     int calcStoreRow_ = -1;
 };
 

@@ -28,6 +28,13 @@ public:
         Q_UNUSED(table);
         return {};
     }
+
+    // Statements sent to the engine since the driver was made (on PostgreSQL each is
+    // a round trip to the server).
+    uint64_t statementsSent() const { return statementsSent_; }
+
+protected:
+    uint64_t statementsSent_ = 0;
 };
 
 std::unique_ptr<DbDriver> makeSqliteDriver();

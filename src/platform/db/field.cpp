@@ -4,6 +4,11 @@
 #include "platform/db/dberror.h"
 #include "platform/format.h"
 
+bool Field::inKey() const
+{
+    return ds_ ? ds_->fieldInKey(*this) : inKey_;
+}
+
 Variant Field::value() const
 {
     return ds_->cellValue(*this, ds_->readRow(), false);

@@ -37,8 +37,9 @@ public:
     void setReadOnly(bool v) { readOnly_ = v; }
     bool required() const { return required_; }
     void setRequired(bool v) { required_ = v; }
-    // Part of the key by which edited rows are written back.
-    bool inKey() const { return inKey_; }
+    // Part of the key by which edited rows are written back (asks the catalogue at
+    // the first call after the dataset opened).
+    bool inKey() const;
     // "SCHEMA.TABLE.COLUMN" of the column it reads; empty for an expression.
     QString origin() const { return origin_; }
 

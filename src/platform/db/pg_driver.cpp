@@ -149,7 +149,7 @@ public:
     void begin() override { plain("BEGIN"); }
     void commit() override
     {
-        Result r(PQexec(conn_, "COMMIT"));
+        Result r(send("COMMIT"));
         check(r, QStringLiteral("COMMIT"));
         // A transaction the server had to abort commits as a rollback.
         if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
@@ -173,10 +173,10 @@ public:
         } catch (...) {
             if (guard && conn_ && !broken_) {
                 if (inTransaction) {
-                    Result a(PQexec(conn_, "ROLLBACK TO SAVEPOINT zuvo_statement"));
-                    Result b(PQexec(conn_, "RELEASE SAVEPOINT zuvo_statement"));
+                    Result a(send("ROLLBACK TO SAVEPOINT zuvo_statement"));
+                    Result b(send("RELEASE SAVEPOINT zuvo_statement"));
                 } else {
-                    Result a(PQexec(conn_, "ROLLBACK"));
+                    Result a(send("ROLLBACK"));
                 }
             }
             throw;
@@ -190,11 +190,10 @@ public:
                                                            : schema.toLower();
         const QByteArray rel = ((s.isEmpty() ? QString() : s + u'.') + table.toLower()).toUtf8();
         const char* values[] = {rel.constData()};
-        Result r(PQexecParams(conn_,
-                              "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
-                              "AND a.attnum = ANY(i.indkey::int2[]) WHERE i.indrelid = to_regclass($1) "
-                              "AND i.indisprimary ORDER BY array_position(i.indkey::int2[], a.attnum)",
-                              1, nullptr, values, nullptr, nullptr, 0));
+        Result r(sendParams("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                            "AND a.attnum = ANY(i.indkey::int2[]) WHERE i.indrelid = to_regclass($1) "
+                            "AND i.indisprimary ORDER BY array_position(i.indkey::int2[], a.attnum)",
+                            1, nullptr, values, nullptr, nullptr, 0));
         check(r, QStringLiteral("primary key"));
         QStringList out;
         for (int i = 0; i < PQntuples(r.get()); ++i)
@@ -203,6 +202,19 @@ public:
     }
 
 private:
+    // Every statement goes to the server through these two, which count it.
+    PGresult* send(const char* sql)
+    {
+        ++statementsSent_;
+        return PQexec(conn_, sql);
+    }
+    PGresult* sendParams(const char* sql, int n, const Oid* types, const char* const* values, const int* lengths,
+                         const int* formats, int resultFormat)
+    {
+        ++statementsSent_;
+        return PQexecParams(conn_, sql, n, types, values, lengths, formats, resultFormat);
+    }
+
     [[noreturn]] void raise(PGresult* r, const QString& sql)
     {
         QString msg;
@@ -231,7 +243,7 @@ private:
     {
         if (!conn_ || broken_)
             throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"), QString::fromUtf8(sql));
-        Result r(PQexec(conn_, sql));
+        Result r(send(sql));
         check(r, QString::fromUtf8(sql));
     }
 
@@ -243,15 +255,14 @@ private:
     {
         bool current = false;
         {
-            Result r(PQexec(conn_, "SELECT public.zuvo_db2_adapter_version()"));
+            Result r(send("SELECT public.zuvo_db2_adapter_version()"));
             current = r.status() == PGRES_TUPLES_OK && std::atoi(PQgetvalue(r.get(), 0, 0)) == kPgAdapterVersion;
         }
         QStringList missing;
         for (const QString& s : schemas) {
             const QByteArray n = s.toLower().toUtf8();
             const char* v[] = {n.constData()};
-            Result r(PQexecParams(conn_, "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr, v, nullptr,
-                                  nullptr, 0));
+            Result r(sendParams("SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr, v, nullptr, nullptr, 0));
             check(r, QStringLiteral("schemas"));
             if (PQntuples(r.get()) == 0)
                 missing << s;
@@ -275,7 +286,7 @@ private:
             }
             plain("COMMIT");
         } catch (...) {
-            Result r(PQexec(conn_, "ROLLBACK"));
+            Result r(send("ROLLBACK"));
             throw;
         }
     }
@@ -345,8 +356,7 @@ private:
             }
         }
         const QByteArray sql = step.sql.toUtf8();
-        Result r(
-            PQexecParams(conn_, sql.constData(), maxN, types.data(), values.data(), lengths.data(), formats.data(), 0));
+        Result r(sendParams(sql.constData(), maxN, types.data(), values.data(), lengths.data(), formats.data(), 0));
         const ExecStatusType st = r.status();
         if (st == PGRES_TUPLES_OK) {
             if (last)
@@ -373,12 +383,11 @@ private:
             return;
         const QByteArray arr = ('{' + oids.join(u',') + '}').toUtf8();
         const char* v[] = {arr.constData()};
-        Result info(PQexecParams(conn_,
-                                 "SELECT c.oid, n.nspname, c.relname, a.attnum, a.attname, t.typname, a.attnotnull "
-                                 "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                 "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
-                                 "JOIN pg_type t ON t.oid = a.atttypid WHERE c.oid = ANY($1::oid[])",
-                                 1, nullptr, v, nullptr, nullptr, 0));
+        Result info(sendParams("SELECT c.oid, n.nspname, c.relname, a.attnum, a.attname, t.typname, a.attnotnull "
+                               "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                               "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
+                               "JOIN pg_type t ON t.oid = a.atttypid WHERE c.oid = ANY($1::oid[])",
+                               1, nullptr, v, nullptr, nullptr, 0));
         check(info, QStringLiteral("column metadata"));
         for (const QString& o : oids)
             columnInfo_.insert(o.toULongLong() << 16, ColumnInfo{});  // the table itself: seen

@@ -190,6 +190,7 @@ private:
 
     void plain(const QString& sql)
     {
+        ++statementsSent_;
         char* err = nullptr;
         if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
@@ -201,6 +202,7 @@ private:
     void prepare(const QString& sql, Stmt& st, const QString& shownSql = {})
     {
         const QByteArray u = sql.toUtf8();
+        ++statementsSent_;
         if (sqlite3_prepare_v2(db_, u.constData(), int(u.size()), st.addr(), nullptr) != SQLITE_OK)
             raise(shownSql.isEmpty() ? sql : shownSql);
         if (!st.get())

@@ -2,6 +2,7 @@
 // A server object for the table-data services of the tests: a plain connection, a
 // fixed current date and user, and a record of what the services asked of it.
 #include "core/data/table_data_host.h"
+#include "core/sql/sql_context.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/query.h"
@@ -21,32 +22,12 @@ public:
     explicit FakeHost(Connection& c) : conn(c) { }
 
     Connection& database() override { return conn; }
-    TDateTime currentDate() override { return date; }
+    SqlContext& sql() override { return context; }
     int32_t userId() const override { return user; }
     int32_t userStatusId() const override { return status; }
     QString railwayCode() const override { return railway; }
-    void queryBeforeOpen(DataSet& ds) override
-    {
-        ++hookCalls;
-        auto* q = dynamic_cast<Query*>(&ds);
-        if (!q)
-            return;
-        for (Param& p : q->params()) {
-            if (p.name().toUpper().contains(QLatin1String("CURR_DATE"))) {
-                p.setDataType(ftDate);
-                p.setValue(Variant::fromDate(date));
-            }
-        }
-        lastSql = QStringLiteral(" Имя: ") + ds.name() + QStringLiteral(" Текст: \r\n") + q->sqlText();
-    }
-    void setLastSqlInfo(const QString& text) override { lastSql = text; }
-    QString lastSqlInfo() const override { return lastSql; }
     void debugLog(const QString& text) override { log << text; }
     void notifyMonitor() override { ++monitorCalls; }
-    void reportServerError(const std::exception& e, const QString& method, const QString& extra) override
-    {
-        reports << method + QStringLiteral(": ") + QString::fromUtf8(e.what());
-    }
     void logDataChange(const QByteArray& delta, const QString& table, int kind, const Variant& ids) override
     {
         changes.push_back({delta, table, kind, ids});
@@ -55,6 +36,7 @@ public:
     QString userPrefString(const QString& key, const QString& def) override { return prefs.value(key.toUpper(), def); }
     void setUserPrefString(const QString& key, const QString& value) override { prefs[key.toUpper()] = value; }
     void assessmentMethodChanged(int method) override { methods << method; }
+    bool assessmentByGuide1991Available() const override { return guide1991; }
     double elementValue(int32_t zuvoId, double cElem, int32_t nEl, int32_t nPut) override
     {
         return zuvoId + cElem + nEl + nPut;
@@ -77,17 +59,15 @@ public:
 
     Connection& conn;
     int selections = 0;
-    TDateTime date = 45366;  // 15.03.2024
+    SqlContext context{45366};  // current date 15.03.2024
     int32_t user = 7;
     int32_t status = 10;
     QString railway = QStringLiteral("*");
-    QString lastSql;
     QStringList log;
-    QStringList reports;
     std::vector<LoggedChange> changes;
     QList<int> tracks;
     QList<int> methods;
     QHash<QString, QString> prefs;
-    int hookCalls = 0;
+    bool guide1991 = false;
     int monitorCalls = 0;
 };

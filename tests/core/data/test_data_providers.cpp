@@ -159,7 +159,8 @@ TEST_P(DataProvidersTest, VersionedTableGivesTheCurrentVersionAndCaptions)
     EXPECT_EQ(ubb.displayLabel, QStringLiteral("Уровень "));
     EXPECT_GE(ubb.displayWidth, 9);
     EXPECT_TRUE(host->log.last().startsWith(QStringLiteral("Шлем данные: P.DataSize=")));
-    EXPECT_TRUE(host->lastSql.contains(QStringLiteral("SELECT * FROM IPI0.I_MVOD WHERE I_ZUVO=100001 AND DATE_ND<=")));
+    EXPECT_TRUE(host->context.lastSqlInfo().contains(
+        QStringLiteral("SELECT * FROM IPI0.I_MVOD WHERE I_ZUVO=100001 AND DATE_ND<=")));
 }
 
 TEST_P(DataProvidersTest, CompressionSwitchAndVersionKey)

@@ -1,6 +1,5 @@
 #include "core/data/lookups.h"
 #include "core/data/zuvo_buffer.h"
-#include "core/process/globals.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +11,14 @@ QStringList lookup(const QString& name, const QString& railway = QStringLiteral(
                    int user = 7)
 {
     QStringList sql;
-    const bool ok = BuildLookupSql(name, sql, railway, kDate, user, scope);
+    const bool ok = BuildLookupSql(name, sql, railway, kDate, QStringLiteral("dd.mm.yyyy"), user, scope);
     if (!ok) {
         EXPECT_TRUE(sql.isEmpty());
     }
     return ok ? sql : QStringList{QStringLiteral("<unknown>")};
 }
 
-class LookupTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        saved = SqlDateFormat();
-        setSqlDateFormat(QStringLiteral("dd.mm.yyyy"));
-    }
-    void TearDown() override { setSqlDateFormat(saved); }
-    QString saved;
-};
+class LookupTest : public ::testing::Test { };
 
 }  // namespace
 

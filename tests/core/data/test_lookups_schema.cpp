@@ -30,7 +30,8 @@ protected:
     int rows(const QString& name, const QString& railway = QStringLiteral("*"), const Variant& scope = Variant())
     {
         QStringList sql;
-        EXPECT_TRUE(BuildLookupSql(name, sql, railway, kDate, 7, scope)) << name.toStdString();
+        EXPECT_TRUE(BuildLookupSql(name, sql, railway, kDate, QStringLiteral("yyyy-mm-dd"), 7, scope))
+            << name.toStdString();
         Query q(conn);
         q.setSql(sql);
         for (Param& p : q.params())

@@ -136,7 +136,6 @@ protected:
     void TearDown() override
     {
         session.reset();
-        setAssessmentByGuide1991Available(false);
         DataDbTest::TearDown();
     }
     Variant stored(int user, int pref)
@@ -207,14 +206,14 @@ TEST_P(PreferencesTest, AFailedWriteReachesTheClient)
 TEST_P(PreferencesTest, AssessmentMethodSwitchesOnlyOnAChange)
 {
     host->status = 30;
-    setAssessmentByGuide1991Available(true);
+    host->guide1991 = true;
     SetUserPref(*session, 1, 1);  // nothing stored: default = the value itself
     EXPECT_TRUE(host->methods.isEmpty());
     SetUserPref(*session, 1, 0);
     EXPECT_EQ(host->methods, QList<int>{0});
     SetUserPref(*session, 1, 0);  // the stored value: no switch
     EXPECT_EQ(host->methods, QList<int>{0});
-    setAssessmentByGuide1991Available(false);
+    host->guide1991 = false;
     SetUserPref(*session, 1, 1);
     EXPECT_EQ(host->methods, QList<int>{0});
     EXPECT_EQ(stored(0, 1).toDouble(), 1.0);

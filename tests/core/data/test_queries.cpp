@@ -98,6 +98,40 @@ TEST_P(QueriesTest, SingleValues)
               1);
 }
 
+TEST_P(QueriesTest, SingleValueIsOneStatement)
+{
+    // A read of a keyed table asks the catalogue nothing: the statement is all that
+    // goes to the engine (on PostgreSQL one round trip), once the connection knows
+    // the table's columns.
+    const QString sql = QStringLiteral("SELECT N_KIND FROM IPI0.S_KIND WHERE C_KIND = :C");
+    const Variant one = pairs({Variant(int(ftInteger)), Variant(1)});
+    ASSERT_EQ(GetSQLValueParams(*session, sql, one), Variant(QStringLiteral("мост")));
+    for (int c : {1, 3}) {
+        const uint64_t before = conn.statementsSent();
+        EXPECT_EQ(GetSQLValueParams(*session, sql, pairs({Variant(int(ftInteger)), Variant(c)})).isNull(), false);
+        EXPECT_EQ(conn.statementsSent() - before, 1u) << c;
+    }
+    // The key columns are looked up when a row is first written back, and then known.
+    Query& q = session->query();
+    q.setSql(QStringLiteral("SELECT C_KIND, N_KIND FROM IPI0.S_KIND WHERE C_KIND = 3"));
+    q.open();
+    const uint64_t opened = conn.statementsSent();
+    q.edit();
+    q.fieldByName(QStringLiteral("N_KIND")).setValue(QStringLiteral("тоннели"));
+    q.post();
+    EXPECT_GT(conn.statementsSent() - opened, 1u);  // the key, then the update
+    EXPECT_TRUE(q.fieldByName(QStringLiteral("C_KIND")).inKey());
+    EXPECT_FALSE(q.fieldByName(QStringLiteral("N_KIND")).inKey());
+    const uint64_t posted = conn.statementsSent();
+    q.edit();
+    q.fieldByName(QStringLiteral("N_KIND")).setValue(QStringLiteral("тоннель"));
+    q.post();
+    EXPECT_EQ(conn.statementsSent() - posted, 1u);
+    q.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT N_KIND FROM IPI0.S_KIND WHERE C_KIND = 3")),
+              Variant(QStringLiteral("тоннель")));
+}
+
 TEST_P(QueriesTest, DictionaryValues)
 {
     EXPECT_EQ(GetNSIValue(*session, QStringLiteral("1452"), 5, QString(), QStringLiteral("OBJECT_NAME")),

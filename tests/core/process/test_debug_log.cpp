@@ -174,8 +174,6 @@ TEST(ReplaceAllText, SearchesAgainFromTheStartAndAlwaysEnds)
 
 TEST(TraceQuery, ValuesAreFilledInByTypeInParameterOrder)
 {
-    const QString oldFormat = SqlDateFormat();
-    setSqlDateFormat(QStringLiteral("yyyy-mm-dd"));
     const TDateTime date = EncodeDate(2024, 3, 5);
     const QString sql =
         QStringLiteral("  SELECT * FROM IPI0.I_ZUVO WHERE NAME = :name AND I_ZUVO = :ID AND OLD = :ID_OLD\r\n"
@@ -190,11 +188,11 @@ TEST(TraceQuery, ValuesAreFilledInByTypeInParameterOrder)
         {QStringLiteral("N"), ftInteger, Variant::null()},
         {QStringLiteral("U"), ftString, Variant()},
     };
-    EXPECT_EQ(TraceQueryText(sql, params),
+    EXPECT_EQ(TraceQueryText(sql, params, QStringLiteral("yyyy-mm-dd")),
               QStringLiteral("SELECT * FROM IPI0.I_ZUVO WHERE NAME = 'Мост' AND I_ZUVO = 42 AND OLD = 42_OLD\r\n"
                              "AND K = 2,5 AND D = '2024-03-05' AND X = 5000000000 AND N = null AND U = null;"));
-    EXPECT_EQ(TraceQueryText(QStringLiteral("DELETE FROM T;"), {}), QStringLiteral("DELETE FROM T;"));
-    setSqlDateFormat(oldFormat);
+    EXPECT_EQ(TraceQueryText(QStringLiteral("DELETE FROM T;"), {}, QStringLiteral("yyyy-mm-dd")),
+              QStringLiteral("DELETE FROM T;"));
 }
 
 TEST_F(DebugLogTest, TraceIsWrittenInMode1WithTheQueryName)
@@ -202,7 +200,7 @@ TEST_F(DebugLogTest, TraceIsWrittenInMode1WithTheQueryName)
     const DebugLogSettings before = ServerDebugLog().settings();
     ServerDebugLog().setSettings({QStringLiteral("Да"), path, 1000});
     TraceQueryParams(QStringLiteral("QueryPS"), QStringLiteral("SELECT :A FROM T"),
-                     {{QStringLiteral("A"), ftInteger, Variant(1)}});
+                     {{QStringLiteral("A"), ftInteger, Variant(1)}}, QStringLiteral("yyyy-mm-dd"));
     ServerDebugLog().setSettings(before);
     EXPECT_EQ(readAll(path), QByteArray("QueryPS: \r\nSELECT 1 FROM T;\r\n"));
 }
@@ -218,7 +216,7 @@ TEST_F(DebugLogTest, QueryIsTracedWithItsNameSqlAndParameters)
                 << QStringLiteral("WHERE I_ZUVO = :I_ZUVO AND NAME = :NAME");
     query.paramByName(QStringLiteral("I_ZUVO")).setDataType(ftInteger).setValue(Variant(17));
     query.paramByName(QStringLiteral("NAME")).setDataType(ftString).setValue(Variant(QStringLiteral("Мост")));
-    TraceQueryParams(query);
+    TraceQueryParams(query, QStringLiteral("yyyy-mm-dd"));
     ServerDebugLog().setSettings(before);
     EXPECT_EQ(readAll(path),
               QStringLiteral("QueryZuvo: \r\nSELECT NAME FROM IPI0.I_ZUVO\r\nWHERE I_ZUVO = 17 AND NAME = 'Мост';\r\n")

@@ -29,10 +29,10 @@ struct SpecCase {
     bool mayBeEmpty = false;  // an empty result is right for the demo data
 };
 
-class Host : public QueryHookHost {
+// The SQL context of the cases: read at 01.06.2024.
+class Host : public SqlContext {
 public:
-    TDateTime queryDate() override { return EncodeDate(2024, 6, 1); }
-    void setLastSqlInfo(const QString&) override { }
+    Host() : SqlContext(EncodeDate(2024, 6, 1)) { }
 };
 
 QString canonical(const Variant& v)

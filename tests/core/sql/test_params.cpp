@@ -127,13 +127,6 @@ TEST_F(ParamsTest, SetAdoParamFromVariantReachesQueries)
     EXPECT_EQ(q.param(0).dataType(), ftInteger);
 }
 
-class FakeHost : public QueryHookHost {
-public:
-    TDateTime queryDate() override { return EncodeDate(2020, 6, 1); }
-    void setLastSqlInfo(const QString& info) override { last = info; }
-    QString last;
-};
-
 TEST_F(ParamsTest, PairArraysFillParametersInOrder)
 {
     struct Case {
@@ -166,30 +159,33 @@ TEST_F(ParamsTest, PairArraysFillParametersInOrder)
          {Variant(), Variant(), Variant()},
          {ftUnknown, ftUnknown, ftUnknown}},
     };
-    FakeHost host;
     for (const Case& c : cases) {
+        SqlContext context(EncodeDate(2020, 6, 1));
         Query q(connection);
+        q.setName("QueryPairs");
+        AttachQueryHook(q, context);
         q.setSql("SELECT * FROM T WHERE A = :A AND B = :B AND C = :C");
         // Whatever an earlier use left in the parameters is gone.
         q.param(2).setDataType(ftFloat);
         q.param(2).setValue(Variant(9.5));
-        SetQueryParams(host, q, c.pairs);
+        SetQueryParams(q, c.pairs);
         ASSERT_EQ(q.params().count(), 3) << c.name;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(q.param(i).dataType(), c.types[size_t(i)]) << c.name << " #" << i;
             EXPECT_EQ(q.param(i).value(), c.expected[size_t(i)]) << c.name << " #" << i;
         }
-        EXPECT_TRUE(q.hasBeforeOpen()) << c.name;
+        // The query keeps the hook it was made with.
+        q.callBeforeOpen();
+        EXPECT_EQ(context.lastSqlInfo(), LastSqlInfoText(q)) << c.name;
     }
 }
 
 TEST_F(ParamsTest, PairArrayErrors)
 {
-    FakeHost host;
     Query q(connection);
     q.setSql("SELECT :A FROM T");
-    EXPECT_THROW(SetQueryParams(host, q, Variant::arrayOf({Variant("abc"), Variant(1)})), EVariantError);
-    EXPECT_THROW(SetQueryParams(host, q, Variant::arrayOf({Variant(999), Variant(1)})), EDatabaseError);
+    EXPECT_THROW(SetQueryParams(q, Variant::arrayOf({Variant("abc"), Variant(1)})), EVariantError);
+    EXPECT_THROW(SetQueryParams(q, Variant::arrayOf({Variant(999), Variant(1)})), EDatabaseError);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // The query hook, the session's current date and the small interface operations.
-#include "core/process/globals.h"
 #include "core/sql/query_prep.h"
 #include "core/schema/schema_install.h"
 #include "core/sql/sql_dialect.h"
@@ -15,39 +14,28 @@
 
 namespace {
 
-class RecordingHost : public QueryHookHost {
+// A session's SQL context that records what it traced.
+class RecordingHost {
 public:
-    explicit RecordingHost(TDateTime d) : date(d) { }
-    TDateTime queryDate() override { return date; }
-    void setLastSqlInfo(const QString& info) override { lastSql = info; }
-    void traceQuery(Query& q) override { traced.append(q.name()); }
-    TDateTime date;
-    QString lastSql;
+    explicit RecordingHost(TDateTime d, SqlEngine engine = {}) : context(d)
+    {
+        context.setEngine(std::move(engine));
+        context.setTrace([this](Query& q) { traced.append(q.name()); });
+    }
+    RecordingHost(const RecordingHost&) = delete;
+    operator SqlContext&() { return context; }
+    QString lastSql() const { return context.lastSqlInfo(); }
+    SqlContext context;
     QStringList traced;
 };
 
-// Restores the process-wide dialect switches after each test.
 class QueryPrepTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedMsSql_ = UseMsSql();
-        savedFormat_ = SqlDateFormat();
-        setUseMsSql(false);
-        setSqlDateFormat(QStringLiteral("yyyy-mm-dd"));
-    }
-    void TearDown() override
-    {
-        setUseMsSql(savedMsSql_);
-        setSqlDateFormat(savedFormat_);
-        Clock::reset();
-    }
+    void TearDown() override { Clock::reset(); }
     Connection connection;
-
-private:
-    bool savedMsSql_ = false;
-    QString savedFormat_;
 };
+
+const SqlEngine kSqlServer{true, QStringLiteral("yyyy-mm-dd")};
 
 TEST_F(QueryPrepTest, Db2FillsEveryCurrDateParameterWithTheHostsDate)
 {
@@ -68,7 +56,7 @@ TEST_F(QueryPrepTest, Db2FillsEveryCurrDateParameterWithTheHostsDate)
         EXPECT_DOUBLE_EQ(q.param(i).value().toDate(), EncodeDate(2021, 4, 15)) << i;
     }
     EXPECT_EQ(q.param(3).value(), Variant(5));
-    EXPECT_EQ(host.lastSql, QStringLiteral(" Имя: QueryTest Текст: \r\n") + q.sqlText());
+    EXPECT_EQ(host.lastSql(), QStringLiteral(" Имя: QueryTest Текст: \r\n") + q.sqlText());
     EXPECT_EQ(host.traced, QStringList{"QueryTest"});
 }
 
@@ -96,8 +84,7 @@ TEST_F(QueryPrepTest, DateAndBcdParametersTakeTheirDatabaseTypes)
 
 TEST_F(QueryPrepTest, SqlServerRewritesAndSendsTheDateAsText)
 {
-    setUseMsSql(true);
-    RecordingHost host(EncodeDate(2024, 3, 5));
+    RecordingHost host(EncodeDate(2024, 3, 5), kSqlServer);
     Query q(connection);
     q.setSql("SELECT N_ZUVO || 'x', LENGTH(N_ZUVO) FROM IPI0.I_ZUVO WHERE I_ZUVO = :ID AND DATE_ND <= :CURR_DATE");
     q.paramByName("ID").setAsInteger(42);
@@ -112,6 +99,27 @@ TEST_F(QueryPrepTest, SqlServerRewritesAndSendsTheDateAsText)
     EXPECT_EQ(q.param(1).name(), "FCURR_DATE");
     EXPECT_EQ(q.param(1).dataType(), ftString);
     EXPECT_EQ(q.param(1).value(), Variant("2024-03-05"));
+}
+
+TEST_F(QueryPrepTest, EachContextKeepsItsOwnEngine)
+{
+    // Two sessions, one on SQL Server and one on DB2, prepare the same text in turn:
+    // neither sees the other's engine, whichever prepared last.
+    RecordingHost db2(EncodeDate(2024, 3, 5), SqlEngine{false, QStringLiteral("dd.mm.yyyy")});
+    RecordingHost msSql(EncodeDate(2024, 3, 6), kSqlServer);
+    const QString text = QStringLiteral("SELECT LENGTH(N_ZUVO) FROM IPI0.I_ZUVO WHERE DATE_ND <= :CURR_DATE");
+    for (int round = 0; round < 2; ++round) {
+        Query a(connection), b(connection);
+        a.setSql(text);
+        b.setSql(text);
+        QueryBeforeOpen(msSql, a);
+        QueryBeforeOpen(db2, b);
+        EXPECT_EQ(a.sqlText().trimmed(),
+                  "SELECT LEN(N_ZUVO) FROM IPI0.I_ZUVO WHERE DATE_ND <= CONVERT(DATETIME, :FCURR_DATE)");
+        EXPECT_EQ(a.param(0).value(), Variant("2024-03-06"));
+        EXPECT_EQ(b.sqlText().trimmed(), text);
+        EXPECT_DOUBLE_EQ(b.param(0).value().toDate(), EncodeDate(2024, 3, 5));
+    }
 }
 
 TEST_F(QueryPrepTest, TranslationRestoresParametersByIndex)
@@ -137,7 +145,7 @@ TEST_F(QueryPrepTest, OnlyQueriesAreTouched)
     RecordingHost host(EncodeDate(2021, 1, 1));
     Table t(connection);
     QueryBeforeOpen(host, t);
-    EXPECT_TRUE(host.lastSql.isEmpty());
+    EXPECT_TRUE(host.lastSql().isEmpty());
     EXPECT_TRUE(host.traced.isEmpty());
 }
 

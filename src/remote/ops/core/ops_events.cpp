@@ -2,15 +2,6 @@
 #include "remote/operation_registry.h"
 #include "remote/server_application.h"
 
-namespace {
-
-TZuvoServerApplication& app(DispatchTarget& t)
-{
-    return static_cast<TZuvoServerApplication&>(t);
-}
-
-}  // namespace
-
 void registerEventOperations(OperationRegistry& r)
 {
     r.procedure("RegisterEvent", SessionNeed::Admitted,
@@ -19,9 +10,9 @@ void registerEventOperations(OperationRegistry& r)
                  {"e_message", ArgType::Text},
                  {"i_zuvo", ArgType::Any, ArgMode::Var},
                  {"result", ArgType::Integer, ArgMode::Out}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                     a[4] = Variant(-1);
-                    a[4] = Variant(app(t).registerEvent(a[0].toInt(), a[1], a[2].toString(), a[3]));
+                    a[4] = Variant(s.registerEvent(a[0].toInt(), a[1], a[2].toString(), a[3]));
                     return Variant();
                 });
     // One event for a client's saved changes (a provider's delta packet) and, while the
@@ -32,11 +23,11 @@ void registerEventOperations(OperationRegistry& r)
                  {"EventKind", ArgType::Integer},
                  {"ZuvoId", ArgType::Any},
                  {"result", ArgType::Text, ArgMode::Out}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                     a[4] = Variant(QString());
                     if (!a[0].isByteArray())
                         throw Exception(QStringLiteral("LogDataChange: ожидается пакет изменений (массив байтов)"));
-                    app(t).logDataChange(a[0].toBytes(), a[1].toString(), a[2].toInt(), a[3]);
+                    s.logDataChange(a[0].toBytes(), a[1].toString(), a[2].toInt(), a[3]);
                     return Variant();
                 });
 }

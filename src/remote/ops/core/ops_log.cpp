@@ -8,11 +8,6 @@
 
 namespace {
 
-TZuvoServerApplication& app(DispatchTarget& t)
-{
-    return static_cast<TZuvoServerApplication&>(t);
-}
-
 ErrorReportUser reportUser(const TZuvoServerApplication& s)
 {
     const UserRecord& u = s.userRecord();
@@ -24,54 +19,54 @@ ErrorReportUser reportUser(const TZuvoServerApplication& s)
 void registerLogOperations(OperationRegistry& r)
 {
     r.method("GetLastError", SessionNeed::Any, {},
-             [](DispatchTarget& t, std::vector<Variant>&) { return Variant(app(t).errors().lastErrorText()); });
+             [](TZuvoServerApplication& s, std::vector<Variant>&) { return Variant(s.errors().lastErrorText()); });
     r.procedure("SetLastError", SessionNeed::Any, {{"ErrorText", ArgType::Text}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
-                    app(t).errors().setLastError(a[0].toString());
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                    s.errors().setLastError(a[0].toString());
                     return Variant();
                 });
-    r.method("GetAdditionalErrorInfo", SessionNeed::Any, {},
-             [](DispatchTarget& t, std::vector<Variant>&) { return Variant(app(t).errors().additionalErrorInfo()); });
+    r.method("GetAdditionalErrorInfo", SessionNeed::Any, {}, [](TZuvoServerApplication& s, std::vector<Variant>&) {
+        return Variant(s.errors().additionalErrorInfo());
+    });
     r.procedure("SetAdditionalErrorInfo", SessionNeed::Any, {{"ErrorInfo", ArgType::Text}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
-                    app(t).errors().setAdditionalErrorInfo(a[0].toString());
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                    s.errors().setAdditionalErrorInfo(a[0].toString());
                     return Variant();
                 });
     r.method("RegisterClientError", SessionNeed::Any, {{"Msg", ArgType::Text}, {"Method", ArgType::Text}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
-                 TZuvoServerApplication& s = app(t);
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  MessageServiceEndpoint ep;
                  ep.host = s.settings().messagesHost();
                  return Variant(s.errors().registerClientError(reportUser(s), a[0].toString(), a[1].toString(), ep));
              });
     r.procedure("LogClientAction", SessionNeed::Any, {{"ActionText", ArgType::Text}, {"AddTimeMark", ArgType::Boolean}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
-                    LogClientAction(app(t).monitorThread(), a[0].toString(), a[1].toBool());
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                    LogClientAction(s.monitorThread(), a[0].toString(), a[1].toBool());
                     return Variant();
                 });
     r.procedure("LogClientAction2", SessionNeed::Any, {{"AnAction", ArgType::Text}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
-                    LogClientAction2(app(t).monitorThread(), a[0].toString());
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                    LogClientAction2(s.monitorThread(), a[0].toString());
                     return Variant();
                 });
     // The switches are read by anybody; switching them, and clearing the debug log,
     // takes an admitted login: an anonymous client cannot turn the audit off.
     r.property(
         "ChangeLogEnabled", SessionNeed::Any, ArgType::Boolean,
-        [](DispatchTarget& t) { return Variant(ChangeLogEnabled(app(t).settings())); },
-        [](DispatchTarget& t, const Variant& v) {
-            SetChangeLogEnabled(app(t).settings(), v.toBool(), app(t).environment().window);
+        [](TZuvoServerApplication& s) { return Variant(ChangeLogEnabled(s.settings())); },
+        [](TZuvoServerApplication& s, const Variant& v) {
+            SetChangeLogEnabled(s.settings(), v.toBool(), s.environment().window);
         },
         SessionNeed::Admitted);
     r.property(
         "DebugLogEnabled", SessionNeed::Any, ArgType::Boolean,
-        [](DispatchTarget& t) { return Variant(DebugLogEnabled(app(t).settings())); },
-        [](DispatchTarget& t, const Variant& v) {
-            SetDebugLogEnabled(app(t).settings(), v.toBool(), app(t).environment().window);
+        [](TZuvoServerApplication& s) { return Variant(DebugLogEnabled(s.settings())); },
+        [](TZuvoServerApplication& s, const Variant& v) {
+            SetDebugLogEnabled(s.settings(), v.toBool(), s.environment().window);
         },
         SessionNeed::Admitted);
-    r.procedure("DebugLogClear", SessionNeed::Admitted, {}, [](DispatchTarget& t, std::vector<Variant>&) {
-        DebugLogClear(app(t).settings());
+    r.procedure("DebugLogClear", SessionNeed::Admitted, {}, [](TZuvoServerApplication& s, std::vector<Variant>&) {
+        DebugLogClear(s.settings());
         return Variant();
     });
 }

@@ -8,11 +8,6 @@
 
 namespace {
 
-TZuvoServerApplication& app(DispatchTarget& t)
-{
-    return static_cast<TZuvoServerApplication&>(t);
-}
-
 // IP and Host are optional; their default is the text of two apostrophes.
 const Variant kTwoApostrophes = Variant(QStringLiteral("''"));
 
@@ -25,8 +20,7 @@ void registerLoginOperations(OperationRegistry& r)
               {"Password", ArgType::Text},
               {"IP", ArgType::Text, ArgMode::In, kTwoApostrophes},
               {"Host", ArgType::Text, ArgMode::In, kTwoApostrophes}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
-                 TZuvoServerApplication& s = app(t);
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  s.log(QStringLiteral("ConnectAs - вход..."));
                  Variant result = s.connectAsEx(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(), 13);
                  s.log(QStringLiteral("ConnectAs - выход."));
@@ -38,15 +32,14 @@ void registerLoginOperations(OperationRegistry& r)
               {"IP", ArgType::Text},
               {"Host", ArgType::Text},
               {"AppId", ArgType::Integer}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
-                 return app(t).connectAsEx(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(),
-                                           a[4].toInt());
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return s.connectAsEx(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(), a[4].toInt());
              });
     // The login reports its own failures (and none for a wrong password).
     r.setReportsOwnErrors(QStringLiteral("ConnectAs"));
     r.setReportsOwnErrors(QStringLiteral("ConnectAsEx"));
-    r.procedure("IAmNotATask", SessionNeed::Any, {}, [](DispatchTarget& t, std::vector<Variant>&) {
-        app(t).notATask = true;
+    r.procedure("IAmNotATask", SessionNeed::Any, {}, [](TZuvoServerApplication& s, std::vector<Variant>&) {
+        s.setNotATask();
         return Variant();
     });
     // The database login of DirectConnect is the session's own, never the client's;
@@ -57,8 +50,8 @@ void registerLoginOperations(OperationRegistry& r)
               {"DBLogin", ArgType::Text},
               {"DBPassword", ArgType::Text},
               {"UserInfo", ArgType::UserInfo}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
-                 return Variant(app(t).directConnect(a[0].toString(), a[3]));
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return Variant(s.directConnect(a[0].toString(), a[3]));
              });
     // The server's database login goes only to an admitted session.
     r.procedure("RequestUserInfo", SessionNeed::Admitted,
@@ -70,14 +63,14 @@ void registerLoginOperations(OperationRegistry& r)
                  {"SessionId", ArgType::Any, ArgMode::Var},
                  {"RailwayId", ArgType::Any, ArgMode::Var},
                  {"ChangeLogEnabled", ArgType::Any, ArgMode::Var}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
-                    TZuvoServerApplication& s = app(t);
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                     s.log(QStringLiteral("RequestUserInfo - вход..."));
-                    a[0] = s.providerName;
-                    a[1] = s.dbAlias;
+                    const DatabaseLogin db = s.grantedDatabaseLogin();
+                    a[0] = s.providerName();
+                    a[1] = db.alias;
                     a[2] = s.userRecord().userId;
-                    a[3] = s.dbLogin;
-                    a[4] = s.dbPassword;
+                    a[3] = db.login;
+                    a[4] = db.password;
                     a[5] = s.sessionId();
                     a[6] = s.railwayCode();
                     a[7] = ChangeLogEnabled(s.settings());
@@ -89,33 +82,32 @@ void registerLoginOperations(OperationRegistry& r)
                  {"DBName", ArgType::Any, ArgMode::Var},
                  {"DBLogin", ArgType::Any, ArgMode::Var},
                  {"DBPassword", ArgType::Any, ArgMode::Var}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
-                    TZuvoServerApplication& s = app(t);
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                     s.log(QStringLiteral("RequestUserInfoEx - вход..."));
                     const UserRecord& u = s.userRecord();
                     a[0] = Variant::arrayOf({u.levelId, u.statusId, u.userId, u.fullName});
-                    a[1] = s.dbAlias;
-                    a[2] = s.dbLogin;
-                    a[3] = s.dbPassword;
+                    const DatabaseLogin db = s.grantedDatabaseLogin();
+                    a[1] = db.alias;
+                    a[2] = db.login;
+                    a[3] = db.password;
                     s.log(QStringLiteral("RequestUserInfoEx - выход"));
                     return Variant();
                 });
     r.method("GetPortNumber", SessionNeed::Any, {},
-             [](DispatchTarget& t, std::vector<Variant>&) { return Variant(app(t).settings().portText()); });
+             [](TZuvoServerApplication& s, std::vector<Variant>&) { return Variant(s.settings().portText()); });
     r.method("GetAvailableServerList", SessionNeed::Any, {},
-             [](DispatchTarget& t, std::vector<Variant>&) { return Variant(app(t).settings().serversText()); });
+             [](TZuvoServerApplication& s, std::vector<Variant>&) { return Variant(s.settings().serversText()); });
     // The calling object's own line of the online list (the argument is not used).
     r.method("GetOnlineUser", SessionNeed::Any, {{"UserID", ArgType::Integer}},
-             [](DispatchTarget& t, std::vector<Variant>&) {
-                 TZuvoServerApplication& s = app(t);
+             [](TZuvoServerApplication& s, std::vector<Variant>&) {
                  TServerInstances* online = s.environment().online;
                  return Variant(online ? online->onlineUserText(&s) : QString());
              });
     // Who else is online (names, logins, addresses) is for logged-in users only.
-    r.method("OnlineUsersList", SessionNeed::Admitted, {}, [](DispatchTarget& t, std::vector<Variant>&) {
-        TServerInstances* online = app(t).environment().online;
+    r.method("OnlineUsersList", SessionNeed::Admitted, {}, [](TZuvoServerApplication& s, std::vector<Variant>&) {
+        TServerInstances* online = s.environment().online;
         return online ? online->onlineUsersArray() : Variant();
     });
     r.procedure("MigrationServStatus", SessionNeed::Any, {},
-                [](DispatchTarget&, std::vector<Variant>&) { return Variant(); });
+                [](TZuvoServerApplication&, std::vector<Variant>&) { return Variant(); });
 }

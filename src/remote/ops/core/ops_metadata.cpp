@@ -6,9 +6,9 @@
 
 namespace {
 
-TableDataSession& data(DispatchTarget& t)
+TableDataSession& data(TZuvoServerApplication& s)
 {
-    return static_cast<TZuvoServerApplication&>(t).tableData();
+    return s.module<TableDataSession>();
 }
 
 }  // namespace
@@ -16,28 +16,28 @@ TableDataSession& data(DispatchTarget& t)
 void registerMetadataOperations(OperationRegistry& r)
 {
     r.method("GetColumnDetails", SessionNeed::Admitted, {{"TABNAME", ArgType::Text}, {"OPTIONS", ArgType::Integer}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
-                 return GetColumnDetails(data(t), a[0].toString(), a[1].toInt());
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return GetColumnDetails(data(s), a[0].toString(), a[1].toInt());
              });
     r.method(
         "FieldsCompatible", SessionNeed::Admitted,
         {{"aTable", ArgType::Text}, {"aField", ArgType::Text}, {"bTable", ArgType::Text}, {"bField", ArgType::Text}},
-        [](DispatchTarget& t, std::vector<Variant>& a) {
+        [](TZuvoServerApplication& s, std::vector<Variant>& a) {
             return Variant(
-                FieldsCompatible(data(t), a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString()));
+                FieldsCompatible(data(s), a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString()));
         });
     r.method("ValidExpression", SessionNeed::Admitted,
              {{"aTable", ArgType::Text},
               {"aField", ArgType::Text},
               {"aOperator", ArgType::Text},
               {"aExpression", ArgType::Text}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  return Variant(
-                     ValidExpression(data(t), a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString()));
+                     ValidExpression(data(s), a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString()));
              });
     r.method("ValidAgregateFunction", SessionNeed::Admitted,
              {{"TABNAME", ArgType::Text}, {"fldName", ArgType::Text}, {"fnName", ArgType::Text}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
-                 return Variant(ValidAgregateFunction(data(t), a[0].toString(), a[1].toString(), a[2].toString()));
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return Variant(ValidAgregateFunction(data(s), a[0].toString(), a[1].toString(), a[2].toString()));
              });
 }

@@ -6,9 +6,9 @@
 
 namespace {
 
-TableDataSession& data(DispatchTarget& t)
+TableDataSession& data(TZuvoServerApplication& s)
 {
-    return static_cast<TZuvoServerApplication&>(t).tableData();
+    return s.module<TableDataSession>();
 }
 
 }  // namespace
@@ -16,31 +16,31 @@ TableDataSession& data(DispatchTarget& t)
 void registerPreferenceOperations(OperationRegistry& r)
 {
     r.method("GetUserPref", SessionNeed::Admitted, {{"PrefID", ArgType::Integer}, {"DefaultValue", ArgType::Double}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
-                 return Variant(GetUserPref(data(t), a[0].toInt(), a[1].toDouble()));
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return Variant(GetUserPref(data(s), a[0].toInt(), a[1].toDouble()));
              });
     r.procedure("SetUserPref", SessionNeed::Admitted, {{"PrefID", ArgType::Integer}, {"Value", ArgType::Double}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
-                    SetUserPref(data(t), a[0].toInt(), a[1].toDouble());
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                    SetUserPref(data(s), a[0].toInt(), a[1].toDouble());
                     return Variant();
                 });
     r.method("GetUserPrefString", SessionNeed::Admitted, {{"PrefName", ArgType::Text}, {"DefaultValue", ArgType::Text}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
-                 return Variant(GetUserPrefString(data(t), a[0].toString(), a[1].toString()));
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return Variant(GetUserPrefString(data(s), a[0].toString(), a[1].toString()));
              });
     r.procedure("SetUserPrefString", SessionNeed::Admitted, {{"PrefName", ArgType::Text}, {"Value", ArgType::Text}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
-                    SetUserPrefString(data(t), a[0].toString(), a[1].toString());
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                    SetUserPrefString(data(s), a[0].toString(), a[1].toString());
                     return Variant();
                 });
     r.procedure("SetUserPreferences", SessionNeed::Admitted,
                 {{"Prefers", ArgType::Any, ArgMode::Var}, {"UserID", ArgType::Integer}, {"PrefName", ArgType::Text}},
-                [](DispatchTarget& t, std::vector<Variant>& a) {
-                    SetUserPreferences(data(t), a[0], a[1].toInt(), a[2].toString());
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                    SetUserPreferences(data(s), a[0], a[1].toInt(), a[2].toString());
                     return Variant();
                 });
     r.method("GetUserPreferences", SessionNeed::Admitted, {{"UserID", ArgType::Integer}, {"PrefName", ArgType::Text}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
-                 return GetUserPreferences(data(t), a[0].toInt(), a[1].toString());
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return GetUserPreferences(data(s), a[0].toInt(), a[1].toString());
              });
 }

@@ -3,31 +3,22 @@
 #include "remote/operation_registry.h"
 #include "remote/server_application.h"
 
-namespace {
-
-TZuvoServerApplication& app(DispatchTarget& t)
-{
-    return static_cast<TZuvoServerApplication&>(t);
-}
-
-}  // namespace
-
 void registerQueryPrepOperations(OperationRegistry& r)
 {
     // The date at which the session reads current versions (CURR_DATE of its queries).
     // It needs no database: a client may set it before logging in, and a login keeps it.
     r.property(
         "CurrentDate", SessionNeed::Any, ArgType::Date,
-        [](DispatchTarget& t) { return Variant::fromDate(app(t).currentDateProperty().get()); },
-        [](DispatchTarget& t, const Variant& v) { app(t).currentDateProperty().set(v.toDate()); });
+        [](TZuvoServerApplication& s) { return Variant::fromDate(s.sql().currentDate()); },
+        [](TZuvoServerApplication& s, const Variant& v) { s.sql().setCurrentDate(v.toDate()); });
     r.method("GetDecimalSeparator", SessionNeed::Any, {},
-             [](DispatchTarget&, std::vector<Variant>&) { return Variant(GetDecimalSeparator()); });
+             [](TZuvoServerApplication&, std::vector<Variant>&) { return Variant(GetDecimalSeparator()); });
     r.method("GetShortDateFormat", SessionNeed::Any, {},
-             [](DispatchTarget&, std::vector<Variant>&) { return Variant(GetShortDateFormat()); });
+             [](TZuvoServerApplication&, std::vector<Variant>&) { return Variant(GetShortDateFormat()); });
     // The changes of an editing panel are always acceptable; the arguments are not read.
     r.method("ChangesOK", SessionNeed::Any,
              {{"ActionPanel", ArgType::Any}, {"Changes", ArgType::Text}, {"TableName", ArgType::Text}},
-             [](DispatchTarget&, std::vector<Variant>& a) {
+             [](TZuvoServerApplication&, std::vector<Variant>& a) {
                  return Variant(ChangesOK(a[0], a[1].toString(), a[2].toString()));
              });
 }

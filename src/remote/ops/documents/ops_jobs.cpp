@@ -7,14 +7,9 @@
 
 namespace {
 
-TZuvoServerApplication& app(DispatchTarget& t)
+DocumentJobs& jobs(TZuvoServerApplication& s)
 {
-    return static_cast<TZuvoServerApplication&>(t);
-}
-
-DocumentJobs& jobs(DispatchTarget& t)
-{
-    return app(t).module<DocumentJobs>();
+    return s.module<DocumentJobs>();
 }
 
 // The cost estimate per structure of a document, by its name.
@@ -56,30 +51,30 @@ void registerJobOperations(OperationRegistry& r)
              {{"DocumentName", ArgType::Text},
               {"Zuvo", ArgType::Any},
               {"UserID", ArgType::Integer, ArgMode::In, Variant(0)}},
-             [](DispatchTarget& t, std::vector<Variant>& a) {
+             [](TZuvoServerApplication& t, std::vector<Variant>& a) {
                  jobs(t).RequestDocument(a[0].toString(), a[1]);
                  return Variant();
              });
     r.setReportsOwnErrors(QStringLiteral("RequestDocument"));
     r.method("RequestCosts", SessionNeed::Admitted, {{"DocName", ArgType::Text}, {"ZuvoCount", ArgType::Integer}},
-             [](DispatchTarget&, std::vector<Variant>& a) {
+             [](TZuvoServerApplication&, std::vector<Variant>& a) {
                  return Variant(documentCost(a[0].toString()) * ((a[1].toInt() * 5) / 3));
              });
     r.property(
         "ThreadProgress", SessionNeed::Any, ArgType::Integer,
-        [](DispatchTarget& t) { return Variant(jobs(t).ThreadProgress()); },
-        [](DispatchTarget& t, const Variant& v) { jobs(t).SetThreadProgress(v.toInt()); });
+        [](TZuvoServerApplication& t) { return Variant(jobs(t).ThreadProgress()); },
+        [](TZuvoServerApplication& t, const Variant& v) { jobs(t).SetThreadProgress(v.toInt()); });
     r.property("ThreadResult", SessionNeed::Any, ArgType::Any,
-               [](DispatchTarget& t) { return jobs(t).TakeThreadResult(); });
+               [](TZuvoServerApplication& t) { return jobs(t).TakeThreadResult(); });
     r.property("ThreadPending", SessionNeed::Any, ArgType::Text,
-               [](DispatchTarget& t) { return Variant(jobs(t).ThreadPending()); });
+               [](TZuvoServerApplication& t) { return Variant(jobs(t).ThreadPending()); });
     r.property("LastThread", SessionNeed::Any, ArgType::Text,
-               [](DispatchTarget& t) { return Variant(jobs(t).LastThread()); });
+               [](TZuvoServerApplication& t) { return Variant(jobs(t).LastThread()); });
     // Fixed answers; a write changes nothing.
     r.property(
         "PendingThreadStatus", SessionNeed::Any, ArgType::Text,
-        [](DispatchTarget&) { return Variant(QString::fromUtf8(doctext::kPendingStatus)); },
-        [](DispatchTarget&, const Variant&) {});
+        [](TZuvoServerApplication&) { return Variant(QString::fromUtf8(doctext::kPendingStatus)); },
+        [](TZuvoServerApplication&, const Variant&) {});
     r.property("LastThreadStatus", SessionNeed::Any, ArgType::Text,
-               [](DispatchTarget&) { return Variant(QString::fromUtf8(doctext::kLastStatus)); });
+               [](TZuvoServerApplication&) { return Variant(QString::fromUtf8(doctext::kLastStatus)); });
 }
