@@ -10,7 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation xvfb xauth curl bzip2 python3 python3-xlrd python3-websockets
   libxlsxwriter-dev
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui poppler-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

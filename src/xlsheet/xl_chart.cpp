@@ -3,6 +3,7 @@
 #include "platform/binary_io.h"
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlmanager.h"
+#include "xlsheet/xlnotices.h"
 #include "xlsheet/xlstreamio.h"
 
 #include <QBuffer>
@@ -276,10 +277,18 @@ void TXLChart::Serialize(QIODevice& stream, bool isReading)
         // The series are rebuilt from the packet as when the chart was filled; the
         // stored stream stays the one read, and the temporary data set is not kept.
         std::shared_ptr<const ComponentNode> keep = stored_;
-        if (std::unique_ptr<TXLChartDataSet> ds = reader(storedPacket_)) {
-            FillFromDataSet(ds.get());
+        try {
+            if (std::unique_ptr<TXLChartDataSet> ds = reader(storedPacket_)) {
+                FillFromDataSet(ds.get());
+                dataSet_ = nullptr;
+                stored_ = keep;
+            }
+        } catch (const Exception& e) {
+            // A packet that cannot be read leaves the points the chart was stored with;
+            // the sheet still opens.
             dataSet_ = nullptr;
-            stored_ = keep;
+            FromComponent(node);
+            XLNotify(nullptr, e.message());
         }
     }
 }

@@ -17,4 +17,10 @@ inline constexpr const char* kUnknownFormat = "Неизвестный форма
 inline constexpr const char* kOutOfRange = "Значение вне допустимого диапазона!";
 inline constexpr const char* kReadError = "Ошибка чтения потока";
 inline constexpr const char* kListIndexError = "Индекс списка вне границ (%1)";
+inline constexpr const char* kCharsNotStored =
+    "Символы, которых нет в кодовой странице Windows-1251, сохранены как \"?\": %1";
+inline constexpr const char* kHBreaksDropped =
+    "Горизонтальных разрывов страниц %1, книга Excel допускает не более %2: остальные не записаны";
+inline constexpr const char* kVBreaksDropped =
+    "Вертикальных разрывов страниц %1, книга Excel допускает не более %2: остальные не записаны";
 }  // namespace xltext

@@ -4,6 +4,7 @@
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xllists.h"
 #include "platform/textcodec.h"
+#include "xlsheet/xlnotices.h"
 
 void XLWriteBytes(QIODevice& stream, const char* data, qint64 size)
 {
@@ -100,7 +101,12 @@ QByteArray XLReadRawString(QIODevice& stream)
 
 void XLWriteString(QIODevice& stream, const QString& text)
 {
-    XLWriteRawString(stream, toCp1251(text));
+    const QByteArray bytes = toCp1251(text);
+    // The stored form is single-byte: a character Windows-1251 lacks is stored as "?",
+    // as it always was, but not without a word.
+    if (bytes.count('?') != text.count(QLatin1Char('?')))
+        XLNotify(nullptr, QString::fromUtf8(xltext::kCharsNotStored).arg(text.left(200)));
+    XLWriteRawString(stream, bytes);
 }
 QString XLReadString(QIODevice& stream)
 {

@@ -21,7 +21,8 @@ int64_t XLReadInt64(QIODevice& stream);
 
 // Text: Integer length in bytes, then that many bytes of single-byte (Windows-1251) text,
 // no terminator. A stored length below 1 reads as the empty string and nothing more is
-// read. The Raw forms move the bytes without converting them.
+// read. The Raw forms move the bytes without converting them. A character the code page
+// lacks is written as "?" and reported as a notice of the engine (xlnotices.h).
 void XLWriteString(QIODevice& stream, const QString& text);
 QString XLReadString(QIODevice& stream);
 void XLWriteRawString(QIODevice& stream, const QByteArray& bytes);

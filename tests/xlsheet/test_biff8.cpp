@@ -473,3 +473,58 @@ TEST(Biff8Workbook, CountsBeyondTheFormatAreRefused)
                                                     "f41f")))
         << "ROW height 8180";
 }
+
+TEST(Biff8Records, FormatWsBoolMarginCodePageAndDefColWidthFields)
+{
+    EXPECT_EQ(bytesOf(TFormatRecord(164, QStringLiteral("0.00"))).toHex(), QByteArray("1e040d00"
+                                                                                      "a400"
+                                                                                      "0400"
+                                                                                      "01"
+                                                                                      "30002e0030003000"));
+    TWSBoolRecord ws;
+    EXPECT_EQ(bytesOf(ws).toHex(), QByteArray("81000200c104"));
+    ws.FitToPage = true;
+    EXPECT_EQ(bytesOf(ws).toHex(), QByteArray("81000200c105"));
+    EXPECT_EQ(bytesOf(TMarginRecord(0x0026, 0.5)).toHex(), QByteArray("26000800000000000000e03f"));
+    EXPECT_EQ(bytesOf(TCodePageRecord()).toHex(), QByteArray("42000200b004"));
+    EXPECT_EQ(bytesOf(TDefColWidthRecord()).toHex(), QByteArray("550002000800"));
+    // The number format is part of a cell format: equal cells but for it are two formats.
+    EXPECT_FALSE(TXFRecord(0, false, 0, 0, 164).SameAs(TXFRecord(0, false, 0, 0, 0)));
+    EXPECT_EQ(bytesOf(TXFRecord(0, false, 0, 0, 165)).mid(6, 2).toHex(), QByteArray("a500"));
+}
+
+TEST(Biff8Workbook, FormatsAreNumberedOnceFrom164)
+{
+    TFormatStream formats;
+    EXPECT_EQ(formats.IndexOf(QString()), 0) << "General";
+    EXPECT_EQ(formats.IndexOf(QStringLiteral("0.00")), 164);
+    EXPECT_EQ(formats.IndexOf(QStringLiteral("0%")), 165);
+    EXPECT_EQ(formats.IndexOf(QStringLiteral("0.00")), 164);
+    EXPECT_EQ(formats.Count(), 2);
+}
+
+TEST(Biff8PageSetup, FitFlagAndMarginsFollowTheDocument)
+{
+    struct Case {
+        uint16_t fitW, fitH;
+        bool fit;
+    };
+    for (const Case& c : {Case{1, 0xFFFF, true}, Case{0xFFFF, 0xFFFF, false}, Case{0, 1, true}}) {
+        TDocumentPageSetup d;
+        d.FitPageCountW = c.fitW;
+        d.FitPageCountH = c.fitH;
+        d.LeftMargin = 20;
+        d.BottomMargin = 15;
+        TPageSetup s;
+        s.AssignData(d);
+        EXPECT_EQ(s.FitToPage, c.fit) << c.fitW << " " << c.fitH;
+        TPageSetup copy;
+        copy.Assign(s);
+        EXPECT_EQ(copy.FitToPage, c.fit);
+        EXPECT_EQ(copy.LeftMargin, 20);
+        EXPECT_EQ(copy.RightMargin, 0);
+        EXPECT_EQ(copy.BottomMargin, 15);
+        EXPECT_EQ(bytesOf(copy), bytesOf(s)) << "the SETUP record is the same";
+    }
+    EXPECT_FALSE(TPageSetup().FitToPage) << "a page setup without fit values prints at its scale";
+}

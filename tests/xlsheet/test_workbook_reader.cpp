@@ -96,6 +96,57 @@ QStringList libreOfficeCsv(const QString& xlsFile)
     return lines;
 }
 
+namespace {
+
+QString runTool(const QString& program, const QStringList& args, QString& error)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        error = program + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError().left(500));
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+PrintedWorkbook libreOfficePdf(const QString& xlsFile)
+{
+    PrintedWorkbook r;
+    const QString office = libreOffice();
+    if (office.isEmpty()) {
+        r.error = QStringLiteral("LibreOffice (soffice) not found");
+        return r;
+    }
+    QTemporaryDir dir;
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+    runTool(office,
+            {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+             QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), xlsFile},
+            r.error);
+    const QString pdf = dir.filePath(QFileInfo(xlsFile).completeBaseName() + QStringLiteral(".pdf"));
+    if (!QFileInfo::exists(pdf)) {
+        r.error += QStringLiteral(" no PDF written");
+        return r;
+    }
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf}, r.error);
+    for (const QString& line : info.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:")))
+            r.pages = line.mid(6).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Page size:"))) {
+            // "Page size:      841.89 x 595.28 pts (A4)"
+            const QStringList parts = line.mid(10).simplified().split(QLatin1Char(' '));
+            if (parts.size() >= 3) {
+                r.pageWidth = parts[0].toDouble();
+                r.pageHeight = parts[2].toDouble();
+            }
+        }
+    }
+    r.text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, r.error);
+    return r;
+}
+
 QJsonObject dumpedCell(const QJsonObject& sheet, int row, int col)
 {
     for (const QJsonValue& v : sheet.value(QStringLiteral("cells")).toArray()) {

@@ -17,5 +17,16 @@ QString libreOffice();
 // The workbook converted to CSV by LibreOffice (UTF-8), one line per row.
 QStringList libreOfficeCsv(const QString& xlsFile);
 
+// The workbook printed to PDF by LibreOffice (its own profile per call), read back with
+// poppler's pdfinfo and pdftotext. pages is 0 when the conversion failed.
+struct PrintedWorkbook {
+    int pages = 0;
+    double pageWidth = 0;  // points, of the first page
+    double pageHeight = 0;
+    QString text;  // pdftotext -layout
+    QString error;
+};
+PrintedWorkbook libreOfficePdf(const QString& xlsFile);
+
 // A cell of a dumped sheet: {ctype, value, xf}; an empty object when outside the sheet.
 QJsonObject dumpedCell(const QJsonObject& sheet, int row, int col);

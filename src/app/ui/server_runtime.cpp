@@ -1,6 +1,7 @@
 #include "app/ui/server_runtime.h"
 
 #include "app/ui/server_window.h"
+#include "app/ui/sheet_services.h"
 #include "app/ui/unix_signals.h"
 #include "core/process/debug_log.h"
 #include "core/process/globals.h"
@@ -193,6 +194,9 @@ void ServerRuntime::start()
     signals_->watch(SIGTERM, stop);
     signals_->watch(SIGINT, stop);
     ::signal(SIGPIPE, SIG_IGN);
+
+    // The spreadsheet engine's chart packets and notices, before any sheet is read.
+    RegisterSheetServices();
 
     // The server window: its model first (settings, flags, FTP server), then the
     // widgets and the tray icon. It shows nothing at start.

@@ -2,11 +2,14 @@
 
 #include "platform/regional.h"
 #include "platform/variant.h"
+#include "xlsheet/biff8/biff8_formats.h"
 #include "xlsheet/biff8/biff8_workbook.h"
+#include "xlsheet/xlcells.h"
 #include "xlsheet/xldata.h"
 #include "xlsheet/xlsheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 bool XLNumericText(const QString& text, QChar decimalSeparator, double& value)
@@ -78,6 +81,34 @@ uint8_t alignFlags(const TXLCell& cell)
     return flags;
 }
 
+// Excel counts days as the platform does from 1 March 1900 on (serial 61); earlier dates
+// differ by Excel's leap day of 1900 and stay texts.
+constexpr double kFirstExcelDate = 61;
+
+// A number or date cell keeps its value and shows it through its format; the display
+// text is built as well, so that a format the platform cannot apply fails the export as
+// it fails the sheet.
+bool typedValue(const TXLCell& cell, const QString& text, TBIFF8Value& value, QString& numberFormat)
+{
+    if (dynamic_cast<const TXLCNumber*>(&cell)) {
+        const double v = cell.GetAsFloat();
+        if (!std::isfinite(v))
+            return false;
+        value = TBIFF8Value::fromNumber(v);
+        numberFormat = XLExcelNumberFormat(cell.GetFormat());
+        return true;
+    }
+    if (dynamic_cast<const TXLCDateTime*>(&cell)) {
+        const double v = cell.GetAsDateTime();
+        if (!std::isfinite(v) || v < kFirstExcelDate || text.isEmpty())
+            return false;
+        value = TBIFF8Value::fromNumber(v);
+        numberFormat = XLExcelDateFormat(cell.GetFormat(), v);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void ExportCellsToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
@@ -87,14 +118,17 @@ void ExportCellsToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
         for (int c = 0; c < wb.ColCount(); ++c) {
             TXLCell* cell = sheet.GetCell(c, r);
             QString text = cell->GetDisplayText();
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            double number = 0;
-            const TBIFF8Value value = !text.isEmpty() && XLNumericText(text, separator, number)
-                                          ? TBIFF8Value::fromNumber(number)
-                                          : TBIFF8Value::fromText(text);
+            TBIFF8Value value;
+            QString numberFormat;
+            if (!typedValue(*cell, text, value, numberFormat)) {
+                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                double number = 0;
+                value = !text.isEmpty() && XLNumericText(text, separator, number) ? TBIFF8Value::fromNumber(number)
+                                                                                  : TBIFF8Value::fromText(text);
+            }
             const TBIFF8Font font = workbookFont(cell->GetFont());
-            wb.SetCell(c, r, borderFlags(*cell), alignFlags(*cell), &font, value);
+            wb.SetCell(c, r, borderFlags(*cell), alignFlags(*cell), &font, value, numberFormat);
         }
     }
 }
@@ -138,34 +172,40 @@ void ExportSizesToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
 namespace {
 
 void fillWorkbook(TXLSheet& sheet, TBIFF8Stream& wb, const TPageSetup* pageSetup, const THorizontalPageBreaks* hBreaks,
-                  const TVerticalPageBreaks* vBreaks)
+                  const TVerticalPageBreaks* vBreaks, TXLNotices* notices)
 {
     ExportCellsToBIFF8(sheet, wb);
     ExportSizesToBIFF8(sheet, wb);
+    wb.SetDefColWidth((sheet.GetDefSize(0) / 7) * 290);
     wb.SetPageSetup(pageSetup);
-    wb.SetPageBreaks(hBreaks, vBreaks);
+    wb.SetPageBreaks(hBreaks, vBreaks, notices);
 }
 
 }  // namespace
 
-void SaveSheetToXLS(TXLSheet& sheet, const QString& fileName, const TPageSetup* pageSetup,
-                    const THorizontalPageBreaks* hBreaks, const TVerticalPageBreaks* vBreaks)
+TBIFF8Font XLWorkbookDefaultFont(TXLSheet& sheet)
 {
-    TBIFF8Stream wb(sheet.ColCount(), sheet.RowCount());
-    fillWorkbook(sheet, wb, pageSetup, hBreaks, vBreaks);
+    return workbookFont(sheet.GetBaseStyle(0)->GetFont());
+}
+
+void SaveSheetToXLS(TXLSheet& sheet, const QString& fileName, const TPageSetup* pageSetup,
+                    const THorizontalPageBreaks* hBreaks, const TVerticalPageBreaks* vBreaks, TXLNotices* notices)
+{
+    TBIFF8Stream wb(sheet.ColCount(), sheet.RowCount(), XLWorkbookDefaultFont(sheet));
+    fillWorkbook(sheet, wb, pageSetup, hBreaks, vBreaks, notices);
     wb.SaveToFile(fileName);
 }
 
 QByteArray SaveSheetToXLSBytes(TXLSheet& sheet, const TPageSetup* pageSetup, const THorizontalPageBreaks* hBreaks,
-                               const TVerticalPageBreaks* vBreaks)
+                               const TVerticalPageBreaks* vBreaks, TXLNotices* notices)
 {
-    TBIFF8Stream wb(sheet.ColCount(), sheet.RowCount());
-    fillWorkbook(sheet, wb, pageSetup, hBreaks, vBreaks);
+    TBIFF8Stream wb(sheet.ColCount(), sheet.RowCount(), XLWorkbookDefaultFont(sheet));
+    fillWorkbook(sheet, wb, pageSetup, hBreaks, vBreaks, notices);
     return wb.SaveToCompoundFile();
 }
 
 QByteArray XLRecordToWorkbook(const QByteArray& docData, const QByteArray& pageSetup, const QByteArray& hPageBreaks,
-                              const QByteArray& vPageBreaks)
+                              const QByteArray& vPageBreaks, TXLNotices* notices)
 {
     TXLSheet sheet;
     XLLoadSheet(sheet, docData);
@@ -184,16 +224,16 @@ QByteArray XLRecordToWorkbook(const QByteArray& docData, const QByteArray& pageS
         v.emplace();
         v->LoadFromBytes(vPageBreaks);
     }
-    return SaveSheetToXLSBytes(sheet, setup ? &*setup : nullptr, h ? &*h : nullptr, v ? &*v : nullptr);
+    return SaveSheetToXLSBytes(sheet, setup ? &*setup : nullptr, h ? &*h : nullptr, v ? &*v : nullptr, notices);
 }
 
 void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignFlags, const TBIFF8Font* font,
-                           const Variant& value)
+                           const Variant& value, const QString& numberFormat)
 {
     if (value.isEmpty() || value.isNull())
-        SetCell(col, row, borderFlags, alignFlags, font, TBIFF8Value::empty());
+        SetCell(col, row, borderFlags, alignFlags, font, TBIFF8Value::empty(), numberFormat);
     else if (value.isString())
-        SetCell(col, row, borderFlags, alignFlags, font, TBIFF8Value::fromText(value.toString()));
+        SetCell(col, row, borderFlags, alignFlags, font, TBIFF8Value::fromText(value.toString()), numberFormat);
     else
-        SetCell(col, row, borderFlags, alignFlags, font, TBIFF8Value::fromNumber(value.toDouble()));
+        SetCell(col, row, borderFlags, alignFlags, font, TBIFF8Value::fromNumber(value.toDouble()), numberFormat);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The workbook writer of a sheet: the client area of a TXLSheet as an Excel 97 workbook
-// with one worksheet "Sheet1" (texts and numbers as displayed, fonts, alignment, the
-// presence of borders, merged areas, column widths, row heights, page setup and page
-// breaks; not headers, colours, number formats, pictures or charts).
+// with one worksheet "Sheet1" (texts and numbers as displayed, with their number formats,
+// fonts, alignment, the presence of borders, merged areas, column widths, row heights,
+// page setup, margins and page breaks; not headers, colours, pictures or charts).
+#include "xlsheet/biff8/biff8_records.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,24 +13,33 @@ class TBIFF8Stream;
 class THorizontalPageBreaks;
 class TPageSetup;
 class TVerticalPageBreaks;
+class TXLNotices;
 class TXLSheet;
 
-// Writes the workbook file. PageSetup and the break lists may be nullptr.
+// Writes the workbook file. PageSetup and the break lists may be nullptr. What the
+// workbook cannot hold (page breaks past its limits) is reported into Notices (when
+// given) and to the engine's notice sink.
 void SaveSheetToXLS(TXLSheet& Sheet, const QString& FileName, const TPageSetup* PageSetup,
-                    const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks);
+                    const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks,
+                    TXLNotices* Notices = nullptr);
 // The same workbook as the bytes of the compound file.
 QByteArray SaveSheetToXLSBytes(TXLSheet& Sheet, const TPageSetup* PageSetup, const THorizontalPageBreaks* HBreaks,
-                               const TVerticalPageBreaks* VBreaks);
+                               const TVerticalPageBreaks* VBreaks, TXLNotices* Notices = nullptr);
 
 // The workbook of a document record ("XLGrid"): its DocData (the stored sheet), PageSetup
 // (42 bytes; empty for none) and HPageBreaks / VPageBreaks (empty for none) fields, as a
 // compound file. The fields are checked as untrusted input.
 QByteArray XLRecordToWorkbook(const QByteArray& DocData, const QByteArray& PageSetup, const QByteArray& HPageBreaks,
-                              const QByteArray& VPageBreaks);
+                              const QByteArray& VPageBreaks, TXLNotices* Notices = nullptr);
 
-// Every client cell, row by row: its display text (line breaks as LF), as a number when
-// the text is numeric, with its font, alignment and border flags. Every client position
-// gets a cell (GetCell).
+// Font 0 of a sheet's workbook: the font of the client base style.
+TBIFF8Font XLWorkbookDefaultFont(TXLSheet& Sheet);
+
+// Every client cell, row by row, with its font, alignment and border flags. A number
+// cell (integer, floating-point, currency) gives its value with its Format as a number
+// format, a date-time cell its date with its Format as a date format (dates before
+// 1 March 1900 as texts); any other cell its display text (line breaks as LF), as a
+// number when the text is numeric. Every client position gets a cell (GetCell).
 void ExportCellsToBIFF8(TXLSheet& Sheet, TBIFF8Stream& Workbook);
 // Merged areas, column widths ((pixels div 7) x 290) and row heights (pixels x 16 twips).
 void ExportSizesToBIFF8(TXLSheet& Sheet, TBIFF8Stream& Workbook);

@@ -65,6 +65,7 @@ void TPageSetup::SetParams(int paperSize, int scale, int pageStart, int fitWidth
     if (fitWidth != -1 || fitHeight != -1) {
         FitWidth = std::min<uint16_t>(static_cast<uint16_t>(fitWidth), 256);
         FitHeight = std::min<uint16_t>(static_cast<uint16_t>(fitHeight), 256);
+        FitToPage = true;
     }
     if (options != -1)
         Options = static_cast<uint16_t>(options);
@@ -77,6 +78,20 @@ void TPageSetup::AssignData(const TDocumentPageSetup& d)
     // The signed fields read $FFFF as -1; the unsigned ones are always taken.
     SetParams(d.PaperSize, int16_t(d.ScalePercent), d.StartPageNumber, int16_t(d.FitPageCountW),
               int16_t(d.FitPageCountH), d.OPTIONS, d.NumberOfCopies);
+    LeftMargin = d.LeftMargin;
+    RightMargin = d.RightMargin;
+    TopMargin = d.TopMargin;
+    BottomMargin = d.BottomMargin;
+}
+
+void TPageSetup::Assign(const TPageSetup& s)
+{
+    SetParams(s.PaperSize, s.Scale, s.PageStart, s.FitWidth, s.FitHeight, s.Options, s.Copies);
+    FitToPage = s.FitToPage;
+    LeftMargin = s.LeftMargin;
+    RightMargin = s.RightMargin;
+    TopMargin = s.TopMargin;
+    BottomMargin = s.BottomMargin;
 }
 
 void TPageSetup::WriteData(BinaryWriter& out) const
@@ -156,6 +171,11 @@ void TPageBreaks::LoadFromBytes(const QByteArray& bytes)
     }
     BinaryReader in(bytes);
     LoadFromStream(in);
+}
+
+int TPageBreaks::DroppedInWorkbook() const
+{
+    return std::max(0, Count() - maxInWorkbook_);
 }
 
 int TPageBreaks::WorkbookSize() const

@@ -40,10 +40,13 @@ public:
 
     // Each of PaperSize, Scale, PageStart, Options and Copies is taken unless it is -1.
     // The fit values are kept when both are -1; otherwise each becomes its value as an
-    // unsigned 16-bit number, capped at 256 (so a single -1 becomes 256).
+    // unsigned 16-bit number, capped at 256 (so a single -1 becomes 256), and the page
+    // is fitted to them (FitToPage).
     void SetParams(int PaperSize, int Scale, int PageStart, int FitWidth, int FitHeight, int Options, int Copies);
-    // Applies a document's page setup through SetParams.
+    // Applies a document's page setup through SetParams, and its four page margins.
     void AssignData(const TDocumentPageSetup& Data);
+    // Takes everything of Source: the SETUP values, FitToPage and the margins.
+    void Assign(const TPageSetup& Source);
 
     uint16_t PaperSize = 9;
     uint16_t Scale = 0;
@@ -56,6 +59,16 @@ public:
     double HeaderMargin = 0;
     double FooterMargin = 0;
     uint16_t Copies = 1;
+
+    // Whether the fit values apply (the WSBOOL flag of the workbook); a page setup that
+    // was never given fit values prints at its scale.
+    bool FitToPage = false;
+    // Page margins in millimetres, as the document record holds them; 0 is a margin the
+    // document did not give, and the reader's default applies.
+    int LeftMargin = 0;
+    int RightMargin = 0;
+    int TopMargin = 0;
+    int BottomMargin = 0;
 
 protected:
     void WriteData(BinaryWriter& out) const override;
@@ -93,6 +106,9 @@ public:
     // within the record size limit.
     void WriteToWorkbook(BinaryWriter& out) const;
     int WorkbookSize() const;
+    // How many entries the workbook leaves out (those past MaxInWorkbook).
+    int DroppedInWorkbook() const;
+    int MaxInWorkbook() const { return maxInWorkbook_; }
 
     std::vector<TPageBreakEntry> Entries;
 

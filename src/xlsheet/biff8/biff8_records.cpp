@@ -12,6 +12,11 @@ void TBOFRecord::WriteData(BinaryWriter& out) const
     out.u32(0x00000206);  // lowest BIFF version
 }
 
+void TCodePageRecord::WriteData(BinaryWriter& out) const
+{
+    out.u16(CodePage);
+}
+
 void TWindow1Record::WriteData(BinaryWriter& out) const
 {
     out.u16(240);
@@ -62,9 +67,25 @@ void TFONTRecord::WriteData(BinaryWriter& out) const
         out.u16(c.unicode());
 }
 
-TXFRecord::TXFRecord(int fontPosition, bool styleFormat, uint8_t alignFlags, uint8_t borderFlags)
+TFormatRecord::TFormatRecord(uint16_t index, const QString& code)
+    : TSimpleRecord(0x041E, 0), Index(index), Code(code.left(255))
+{
+    Size = 5 + 2 * int(Code.size());
+}
+
+void TFormatRecord::WriteData(BinaryWriter& out) const
+{
+    out.u16(Index);
+    out.u16(static_cast<uint16_t>(Code.size()));
+    out.u8(1);  // 16-bit characters
+    for (QChar c : Code)
+        out.u16(c.unicode());
+}
+
+TXFRecord::TXFRecord(int fontPosition, bool styleFormat, uint8_t alignFlags, uint8_t borderFlags, uint16_t formatIndex)
     : TSimpleRecord(0x00E0, 20),
       FontIndex(0),
+      FormatIndex(formatIndex),
       TypeWord(styleFormat ? 0xFFF5 : 0x0001),
       Alignment(AlignmentByte(alignFlags)),
       BorderStyles(BorderBits(borderFlags))
@@ -112,8 +133,8 @@ uint32_t TXFRecord::BorderBits(uint8_t f)
 
 bool TXFRecord::SameAs(const TXFRecord& o) const
 {
-    return FontIndex == o.FontIndex && TypeWord == o.TypeWord && Alignment == o.Alignment &&
-           BorderStyles == o.BorderStyles;
+    return FontIndex == o.FontIndex && FormatIndex == o.FormatIndex && TypeWord == o.TypeWord &&
+           Alignment == o.Alignment && BorderStyles == o.BorderStyles;
 }
 
 void TXFRecord::WriteData(BinaryWriter& out) const
@@ -175,6 +196,25 @@ void TBoundSheetRecord::WriteData(BinaryWriter& out) const
     out.u8(static_cast<uint8_t>(Name.size()));
     out.u8(0);  // 8-bit characters
     out.bytes(Name);
+}
+
+void TWSBoolRecord::WriteData(BinaryWriter& out) const
+{
+    // Automatic page breaks shown, outline summaries below and right, outline symbols.
+    uint16_t flags = 0x04C1;
+    if (FitToPage)
+        flags |= 0x0100;
+    out.u16(flags);
+}
+
+void TMarginRecord::WriteData(BinaryWriter& out) const
+{
+    out.f64(Inches);
+}
+
+void TDefColWidthRecord::WriteData(BinaryWriter& out) const
+{
+    out.u16(Width);
 }
 
 TIndexRecord::TIndexRecord(int rowCount, int blockCount)

@@ -42,6 +42,16 @@ public:
     TWorksheetBOFRecord() : TBOFRecord(0x0010) { }
 };
 
+// CODEPAGE: the texts of the workbook are UTF-16 (1200).
+class TCodePageRecord : public TSimpleRecord {
+public:
+    TCodePageRecord() : TSimpleRecord(0x0042, 2) { }
+    uint16_t CodePage = 1200;
+
+protected:
+    void WriteData(BinaryWriter& out) const override;
+};
+
 class TWindow1Record : public TSimpleRecord {
 public:
     TWindow1Record() : TSimpleRecord(0x003D, 18) { }
@@ -89,14 +99,29 @@ enum : uint8_t {
     xlBorderRight = 8,
 };
 
+// FORMAT: a number format code of the workbook under its index (164 and up for the
+// formats a workbook defines itself).
+class TFormatRecord : public TSimpleRecord {
+public:
+    // The code is cut to 255 characters (the length of the record's text is one byte
+    // wide in the readers that matter).
+    TFormatRecord(uint16_t index, const QString& code);
+    uint16_t Index;
+    QString Code;  // written as UTF-16
+
+protected:
+    void WriteData(BinaryWriter& out) const override;
+};
+
 class TXFRecord : public TSimpleRecord {
 public:
     // fontPosition is the font's place in the font stream (BIFF8 has no font 4, so
-    // positions from 4 on are written one higher).
-    TXFRecord(int fontPosition, bool styleFormat, uint8_t alignFlags, uint8_t borderFlags);
+    // positions from 4 on are written one higher); formatIndex a built-in number format
+    // (0 General) or the index of a FORMAT record.
+    TXFRecord(int fontPosition, bool styleFormat, uint8_t alignFlags, uint8_t borderFlags, uint16_t formatIndex = 0);
 
     uint16_t FontIndex;
-    uint16_t FormatIndex = 0;
+    uint16_t FormatIndex;
     uint16_t TypeWord;  // $0001 cell format, $FFF5 style format
     uint8_t Alignment;
     uint32_t BorderStyles;  // thin lines: left bits 0-3, right 4-7, top 8-11, bottom 12-15
@@ -129,6 +154,38 @@ public:
     explicit TBoundSheetRecord(const QByteArray& name = QByteArrayLiteral("Sheet1"));
     int32_t SheetPosition = 0;
     QByteArray Name;
+
+protected:
+    void WriteData(BinaryWriter& out) const override;
+};
+
+// WSBOOL: the sheet's options; FitToPage makes readers apply the fit values of SETUP
+// (without it they print at the scale and ignore them).
+class TWSBoolRecord : public TSimpleRecord {
+public:
+    TWSBoolRecord() : TSimpleRecord(0x0081, 2) { }
+    bool FitToPage = false;
+
+protected:
+    void WriteData(BinaryWriter& out) const override;
+};
+
+// LEFTMARGIN ($0026), RIGHTMARGIN ($0027), TOPMARGIN ($0028), BOTTOMMARGIN ($0029): one
+// page margin in inches.
+class TMarginRecord : public TSimpleRecord {
+public:
+    TMarginRecord(uint16_t id, double inches) : TSimpleRecord(id, 8), Inches(inches) { }
+    double Inches;
+
+protected:
+    void WriteData(BinaryWriter& out) const override;
+};
+
+// DEFCOLWIDTH: the width of the columns without a COLINFO, in characters of font 0.
+class TDefColWidthRecord : public TSimpleRecord {
+public:
+    TDefColWidthRecord() : TSimpleRecord(0x0055, 2) { }
+    uint16_t Width = 8;
 
 protected:
     void WriteData(BinaryWriter& out) const override;

@@ -1,6 +1,8 @@
 #include "xlsheet/biff8/biff8_workbook.h"
 
 #include "xlsheet/biff8/compound_file.h"
+#include "xlsheet/xlerror.h"
+#include "xlsheet/xlnotices.h"
 
 #include <algorithm>
 
@@ -64,6 +66,22 @@ TXFStream::TXFStream()
 bool TXFStream::Same(const TSimpleRecord& a, const TSimpleRecord& b) const
 {
     return static_cast<const TXFRecord&>(a).SameAs(static_cast<const TXFRecord&>(b));
+}
+
+uint16_t TFormatStream::IndexOf(const QString& code)
+{
+    if (code.isEmpty())
+        return 0;
+    const auto it = indexes_.constFind(code);
+    if (it != indexes_.constEnd())
+        return it.value();
+    const int index = kFirstIndex + Count();
+    if (index > 0xFFFF)
+        throw EInvalidArgument(biff8Message("Слишком большое количество записей = %1, запись id=%2", Count(), 0x041E));
+    auto record = std::make_unique<TFormatRecord>(uint16_t(index), code);
+    Add(std::move(record));
+    indexes_.insert(code, uint16_t(index));
+    return uint16_t(index);
 }
 
 TStyleStream::TStyleStream()
@@ -173,22 +191,24 @@ int checkedCount(int n, int max, const char* what)
 
 }  // namespace
 
-TBIFF8Stream::TBIFF8Stream(int colCount, int rowCount)
+TBIFF8Stream::TBIFF8Stream(int colCount, int rowCount, const TBIFF8Font& defaultFont)
     : colCount_(checkedCount(colCount, kMaxCols, "столбцов")),
       rowCount_(checkedCount(rowCount, kMaxRows, "строк")),
       colInfo_(colCount_),
       dimensions_(rowCount_, colCount_),
       rows_(rowCount_, colCount_)
 {
+    fonts_.Append(std::make_unique<TFONTRecord>(&defaultFont));
 }
 
 void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignFlags, const TBIFF8Font* font,
-                           const TBIFF8Value& value)
+                           const TBIFF8Value& value, const QString& numberFormat)
 {
     if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_)
         throw EInvalidArgument(QStringLiteral("Ячейка (%1, %2) вне листа").arg(col).arg(row));
     const int fontPosition = fonts_.Add(std::make_unique<TFONTRecord>(font));
-    const int xf = xfs_.Add(std::make_unique<TXFRecord>(fontPosition, false, alignFlags, borderFlags));
+    const uint16_t format = formats_.IndexOf(numberFormat);
+    const int xf = xfs_.Add(std::make_unique<TXFRecord>(fontPosition, false, alignFlags, borderFlags, format));
 
     std::unique_ptr<TCellRecord> cell;
     const auto r = static_cast<uint16_t>(row), c = static_cast<uint16_t>(col);
@@ -233,19 +253,32 @@ void TBIFF8Stream::SetRowHeight(int row, int height)
         static_cast<uint16_t>(std::clamp(height, 0, kMaxRowHeight));
 }
 
+void TBIFF8Stream::SetDefColWidth(int width)
+{
+    defColWidth_.Width = static_cast<uint16_t>(std::clamp((width + 128) / 256, 0, 255));
+}
+
 void TBIFF8Stream::SetPageSetup(const TPageSetup* p)
 {
     if (!p)
         return;
-    setup_.SetParams(p->PaperSize, p->Scale, p->PageStart, p->FitWidth, p->FitHeight, p->Options, p->Copies);
+    setup_.Assign(*p);
+    wsBool_.FitToPage = setup_.FitToPage;
 }
 
-void TBIFF8Stream::SetPageBreaks(const THorizontalPageBreaks* h, const TVerticalPageBreaks* v)
+void TBIFF8Stream::SetPageBreaks(const THorizontalPageBreaks* h, const TVerticalPageBreaks* v, TXLNotices* notices)
 {
     if (h)
         hBreaks_.LoadFromBytes(h->ToBytes());
     if (v)
         vBreaks_.LoadFromBytes(v->ToBytes());
+    // The workbook holds fewer breaks than a document may: say which were left out.
+    if (h && hBreaks_.DroppedInWorkbook() > 0)
+        XLNotify(notices,
+                 QString::fromUtf8(xltext::kHBreaksDropped).arg(hBreaks_.Count()).arg(hBreaks_.MaxInWorkbook()));
+    if (v && vBreaks_.DroppedInWorkbook() > 0)
+        XLNotify(notices,
+                 QString::fromUtf8(xltext::kVBreaksDropped).arg(vBreaks_.Count()).arg(vBreaks_.MaxInWorkbook()));
 }
 
 QByteArray TBIFF8Stream::SaveToBytes()
@@ -254,8 +287,10 @@ QByteArray TBIFF8Stream::SaveToBytes()
     BinaryWriter out(data);
 
     globalsBof_.WriteToStream(out);
+    codePage_.WriteToStream(out);
     window1_.WriteToStream(out);
     fonts_.WriteToStream(out);
+    formats_.WriteToStream(out);
     xfs_.WriteToStream(out);
     styles_.WriteToStream(out);
     if (sst_.Count() > 0) {
@@ -280,9 +315,19 @@ QByteArray TBIFF8Stream::SaveToBytes()
     const qsizetype indexAt = out.pos();
     index.WriteToStream(out);
     index.NextRecordPosition = static_cast<int32_t>(out.pos());
+    wsBool_.WriteToStream(out);
     hBreaks_.WriteToWorkbook(out);
     vBreaks_.WriteToWorkbook(out);
+    // Margins the document gave, in inches; the others keep the reader's defaults.
+    const std::pair<uint16_t, int> margins[] = {{0x0026, setup_.LeftMargin},
+                                                {0x0027, setup_.RightMargin},
+                                                {0x0028, setup_.TopMargin},
+                                                {0x0029, setup_.BottomMargin}};
+    for (const auto& [id, millimetres] : margins)
+        if (millimetres > 0)
+            TMarginRecord(id, millimetres / 25.4).WriteToStream(out);
     setup_.WriteToStream(out);
+    defColWidth_.WriteToStream(out);
     colInfo_.WriteToStream(out);
     dimensions_.WriteToStream(out);
     const std::vector<int64_t> dbcells = rows_.WriteToStream(out);

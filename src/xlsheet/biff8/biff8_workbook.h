@@ -7,10 +7,12 @@
 #include "xlsheet/biff8/biff8_sst.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
 
+class TXLNotices;
 class Variant;
 
 // An ordered list of records. Add returns the position of an equal record already in the
@@ -46,6 +48,21 @@ public:
 
 protected:
     bool Same(const TSimpleRecord& a, const TSimpleRecord& b) const override;
+};
+
+// FORMAT records: each distinct code once, numbered from 164 (the first index after the
+// built-in formats).
+class TFormatStream : public TSimpleRecordStream {
+public:
+    static constexpr int kFirstIndex = 164;
+    // The index of the code (adding a FORMAT record when new); 0 (General) for "".
+    uint16_t IndexOf(const QString& code);
+
+protected:
+    bool Deduplicates() const override { return false; }
+
+private:
+    QHash<QString, uint16_t> indexes_;
 };
 
 class TStyleStream : public TSimpleRecordStream {
@@ -118,27 +135,37 @@ public:
     static constexpr int kMaxRows = 65536;
     static constexpr int kMaxCols = 256;
 
-    TBIFF8Stream(int ColCount, int RowCount);
+    // DefaultFont is font 0, the font of the Normal style: readers measure column
+    // widths in it, so it is the sheet's base font whatever font the cells have.
+    TBIFF8Stream(int ColCount, int RowCount, const TBIFF8Font& DefaultFont = TBIFF8Font());
 
     int ColCount() const { return colCount_; }
     int RowCount() const { return rowCount_; }
 
     // Adds one cell record with its font and cell format: Empty gives a LABEL with the
     // empty text, a number a NUMBER, an empty text a LABEL, any other text a LABELSST.
+    // NumberFormat is an Excel number format code ("" General), as XLExcelNumberFormat
+    // makes it.
     void SetCell(int Col, int Row, uint8_t BorderFlags, uint8_t AlignFlags, const TBIFF8Font* Font,
-                 const TBIFF8Value& Value);
+                 const TBIFF8Value& Value, const QString& NumberFormat = QString());
     // The same from a Variant: Empty or Null, a string, or anything else as a number.
     void SetCell(int Col, int Row, uint8_t BorderFlags, uint8_t AlignFlags, const TBIFF8Font* Font,
-                 const Variant& Value);
+                 const Variant& Value, const QString& NumberFormat = QString());
     void AddMergedCells(const TMergedRange& Range);
     // Width in 1/256 of a character (at most 255 characters); height in twips (at most
     // 409 points).
     void SetColWidth(int Col, int Width);
     void SetRowHeight(int Row, int Height);
-    // Paper size, scale, first page, fit width and height, options and copies.
+    // The width of the columns past ColCount, in 1/256 of a character (DEFCOLWIDTH holds
+    // whole characters).
+    void SetDefColWidth(int Width);
+    // Paper size, scale, first page, fit width and height, options and copies; whether
+    // the page is fitted, and the page margins.
     void SetPageSetup(const TPageSetup* PageSetup);
     // Copies of the lists (each written to bytes and read back); nullptr leaves a list as is.
-    void SetPageBreaks(const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks);
+    // Breaks past the workbook's limits are left out of it, with a notice.
+    void SetPageBreaks(const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks,
+                       TXLNotices* Notices = nullptr);
 
     // The "Workbook" stream: all records in order.
     QByteArray SaveToBytes();
@@ -151,13 +178,16 @@ public:
     const TMergedCellsRecord& MergedCells() const { return merged_; }
     int FontCount() const { return fonts_.Count(); }
     int XFCount() const { return xfs_.Count(); }
+    int FormatCount() const { return formats_.Count(); }
 
 private:
     int colCount_;
     int rowCount_;
     TWorkbookGlobalsBOFRecord globalsBof_;
+    TCodePageRecord codePage_;
     TWindow1Record window1_;
     TFontStream fonts_;
+    TFormatStream formats_;
     TXFStream xfs_;
     TStyleStream styles_;
     TSSTRecord sst_;
@@ -165,9 +195,11 @@ private:
     TBoundSheetRecord boundSheet_;
     TEOFRecord globalsEof_;
     TWorksheetBOFRecord sheetBof_;
+    TWSBoolRecord wsBool_;
     THorizontalPageBreaks hBreaks_;
     TVerticalPageBreaks vBreaks_;
     TPageSetup setup_;
+    TDefColWidthRecord defColWidth_;
     TColInfoStream colInfo_;
     TDimensionsRecord dimensions_;
     TRowBlock rows_;

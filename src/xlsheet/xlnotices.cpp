@@ -1,0 +1,42 @@
+#include "xlsheet/xlnotices.h"
+
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcXLSheet, "zuvo.xlsheet")
+
+namespace {
+
+std::mutex& sinkMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+TXLNoticeSink& sink()
+{
+    static TXLNoticeSink s;
+    return s;
+}
+
+}  // namespace
+
+void XLSetNoticeSink(TXLNoticeSink s)
+{
+    std::lock_guard lock(sinkMutex());
+    sink() = std::move(s);
+}
+
+void XLNotify(TXLNotices* notices, const QString& text)
+{
+    if (notices)
+        notices->Add(text);
+    qCWarning(lcXLSheet).noquote() << text;
+    TXLNoticeSink current;
+    {
+        std::lock_guard lock(sinkMutex());
+        current = sink();
+    }
+    // The sink runs outside the lock: it may take locks of its own (the debug log's).
+    if (current)
+        current(text);
+}
