@@ -355,6 +355,7 @@ DocumentContext TZuvoServerApplication::documentContext()
     DocumentContext c;
     c.database = database_.get();
     c.userId = user_.userId;
-    c.currentDate = currentDate_.get();
+    c.currentDate = sql_.currentDate();
+    c.engine = sql_.engine();
     return c;
 }

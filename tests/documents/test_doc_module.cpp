@@ -120,7 +120,7 @@ TEST_P(Selection, DefectHistoryTextIsCompleteAndRuns)
     EXPECT_FALSE(text.contains(QStringLiteral("IPI0.I_DEF_H")));
     Query q(db.connection);
     q.setSql(sql);
-    q.setBeforeOpen([&m](DataSet& ds) { QueriesBeforeOpen(*m, ds); });
+    m->HookQuery(q);
     q.open();
     EXPECT_EQ(q.field(0).asInteger(), 0);
 }

@@ -41,10 +41,15 @@ QString NoActualDataDate(TDateTime date)
 }
 
 TDocDataModule::TDocDataModule(const DocumentContext& context)
-    : UserID(context.userId), CurrentDate(context.currentDate), PageSetup(zeroPageSetup()), database_(context.database)
+    : UserID(context.userId),
+      CurrentDate(context.currentDate),
+      PageSetup(zeroPageSetup()),
+      database_(context.database),
+      sql_(context.currentDate)
 {
     if (!database_)
         throw Exception(QStringLiteral("Модуль документа создан без соединения с базой данных"));
+    sql_.setEngine(context.engine);
 }
 
 TDocDataModule::~TDocDataModule() = default;
@@ -53,6 +58,20 @@ void TDocDataModule::CheckCancelled() const
 {
     if (OwnerThread && OwnerThread->Cancelled())
         throw EJobCancelled(QString::fromUtf8(doctext::kJobCancelled));
+}
+
+void TDocDataModule::HookQuery(Query& query)
+{
+    query.setBeforeOpen([this](DataSet& ds) { beforeOpen(ds); });
+}
+
+void TDocDataModule::beforeOpen(DataSet& query)
+{
+    // CurrentDate and LastSqlInfo are the module's own fields, which its kinds read
+    // and set: the context follows them.
+    sql_.setCurrentDate(CurrentDate);
+    QueriesBeforeOpen(sql_, query);
+    LastSqlInfo = sql_.lastSqlInfo();
 }
 
 void TDocDataModule::SetProgress(int percent)
@@ -65,7 +84,7 @@ void TDocDataModule::SetProgress(int percent)
 Variant TDocDataModule::SelectValue(const QString& sql, const SqlParams& params)
 {
     CheckCancelled();
-    return ::SelectValue(*database_, sql, params, [this](Query& q) { QueriesBeforeOpen(*this, q); });
+    return ::SelectValue(*database_, sql, params, [this](Query& q) { beforeOpen(q); });
 }
 
 int TDocDataModule::Execute(const QString& sql, const SqlParams& params)
@@ -76,7 +95,7 @@ int TDocDataModule::Execute(const QString& sql, const SqlParams& params)
 
 int TDocDataModule::ExecuteAlways(const QString& sql, const SqlParams& params)
 {
-    return ExecuteStatement(*database_, sql, params, [this](Query& q) { QueriesBeforeOpen(*this, q); });
+    return ExecuteStatement(*database_, sql, params, [this](Query& q) { beforeOpen(q); });
 }
 
 void TDocDataModule::FillUserSelection(const Variant& selection)

@@ -14,6 +14,7 @@
 // page breaks.
 #include "core/data/db_helpers.h"
 #include "core/sql/query_prep.h"
+#include "core/sql/sql_context.h"
 #include "platform/exception.h"
 #include "platform/variant.h"
 #include "xlsheet/biff8/biff8_page.h"
@@ -22,6 +23,8 @@
 #include <QStringList>
 
 class Connection;
+class DataSet;
+class Query;
 class TDocRecordSet;
 class TXLSheet;
 
@@ -44,12 +47,13 @@ struct DocumentContext {
     Connection* database = nullptr;
     int32_t userId = 0;
     TDateTime currentDate = 0;
+    SqlEngine engine;  // the session's: its dialect and date literals
 };
 
-class TDocDataModule : public QueryHookHost {
+class TDocDataModule {
 public:
     explicit TDocDataModule(const DocumentContext& context);
-    ~TDocDataModule() override;
+    virtual ~TDocDataModule();
     TDocDataModule(const TDocDataModule&) = delete;
     TDocDataModule& operator=(const TDocDataModule&) = delete;
 
@@ -104,16 +108,19 @@ public:
     void SetProgress(int percent);
     void CheckCancelled() const;
 
-    // QueryHookHost: the module's own date and last query.
-    TDateTime queryDate() override { return CurrentDate; }
-    void setLastSqlInfo(const QString& info) override { LastSqlInfo = info; }
+    // The hook of the module's statements (its own date, engine and last query), for a
+    // query a document kind opens itself.
+    void HookQuery(Query& query);
 
 protected:
     // Statements of the clean-up: run also after a cancellation.
     int ExecuteAlways(const QString& sql, const SqlParams& params = {});
 
 private:
+    void beforeOpen(DataSet& dataSet);
+
     Connection* database_;
+    SqlContext sql_;
 };
 
 // The document protocol: what the document thread asks of a document kind.

@@ -4,7 +4,8 @@
 #include "core/process/error_report.h"
 #include "documents/common/doc_texts.h"
 
-DocumentJobs::DocumentJobs(TableDataHost& host, SessionErrors& errors) : host_(host), errors_(errors)
+DocumentJobs::DocumentJobs(TableDataHost& host, SessionErrors& errors, ErrorReport report)
+    : host_(host), errors_(errors), report_(std::move(report))
 {
 }
 
@@ -28,13 +29,14 @@ void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
         DocumentContext context;
         context.database = &host_.database();
         context.userId = host_.userId();
-        context.currentDate = host_.currentDate();
+        context.currentDate = host_.sql().currentDate();
+        context.engine = host_.sql().engine();
         thread->CreateDocumentModule(name, ids, context);
         SetThreadPending(name);
         thread->SetAdditionalErrorInfo(errors_.additionalErrorInfo());
     } catch (const std::exception& e) {
         progress_ = kIdle;
-        host_.reportServerError(e, QStringLiteral("RequestDocument"), QString());
+        report_(e, QStringLiteral("RequestDocument"), QString());
         throw Exception(QString::fromUtf8(doctext::kTaskFailed).arg(name, ExceptionMessage(e)));
     }
     progress_ = 0;
@@ -62,8 +64,7 @@ void DocumentJobs::StoreThreadResult(TDocumentThread::Outcome outcome)
     errors_.setAdditionalErrorInfo(outcome.additionalErrorInfo);
     if (outcome.failed) {
         const Exception e(outcome.errorMessage);
-        host_.reportServerError(e, QString::fromUtf8(doctext::kExecuteMethod) + current_->DocumentName(),
-                                outcome.lastSql);
+        report_(e, QString::fromUtf8(doctext::kExecuteMethod) + current_->DocumentName(), outcome.lastSql);
     }
     // The last write: a client that reads -9999 finds the result in place.
     progress_ = kIdle;

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 class SessionErrors;
@@ -20,9 +22,18 @@ class DocumentJobs {
 public:
     static constexpr int kIdle = -9999;
 
-    DocumentJobs(TableDataHost& host, SessionErrors& errors);
+    // The server error report of the session (a failed start or build).
+    using ErrorReport = std::function<void(const std::exception& e, const QString& method, const QString& extra)>;
+
+    DocumentJobs(TableDataHost& host, SessionErrors& errors, ErrorReport report);
     // Made from the session on first use.
-    template <class Session> explicit DocumentJobs(Session& s) : DocumentJobs(s, s.errors()) { }
+    template <class Session>
+    explicit DocumentJobs(Session& s)
+        : DocumentJobs(s, s.errors(), [&s](const std::exception& e, const QString& method, const QString& extra) {
+              s.reportServerError(&e, method, extra);
+          })
+    {
+    }
     ~DocumentJobs();
     DocumentJobs(const DocumentJobs&) = delete;
     DocumentJobs& operator=(const DocumentJobs&) = delete;
@@ -54,6 +65,7 @@ private:
 
     TableDataHost& host_;
     SessionErrors& errors_;
+    ErrorReport report_;
     std::unique_ptr<TDocumentThread> current_;
     int progress_ = kIdle;
     Variant result_;

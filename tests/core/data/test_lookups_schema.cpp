@@ -140,7 +140,8 @@ DemoDataOptions lookupDemo()
 QStringList lookupRows(Connection& c, const QString& name, const Variant& scope = Variant())
 {
     QStringList sql;
-    if (!BuildLookupSql(name, sql, QStringLiteral("*"), EncodeDate(2024, 3, 15), 1, scope)) {
+    if (!BuildLookupSql(name, sql, QStringLiteral("*"), EncodeDate(2024, 3, 15), QStringLiteral("yyyy-mm-dd"), 1,
+                        scope)) {
         ADD_FAILURE() << "no lookup " << name.toStdString();
         return {};
     }

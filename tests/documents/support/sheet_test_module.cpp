@@ -51,7 +51,7 @@ bool TSheetTestModule::BuildDocument(const Variant& params, TDocRecordSet& docDa
         PrepareSql(sql);
         Query q(Database());
         q.setSql(sql);
-        q.setBeforeOpen([this](DataSet& ds) { QueriesBeforeOpen(*this, ds); });
+        HookQuery(q);
         q.open();
         sheet.SetCount(0, 2);
         sheet.SetCount(1, 1);
