@@ -9,7 +9,7 @@ with the demo data and small limits in kem3.ini [Limits]; then
 - a query that runs past the statement time-out is stopped, and the session goes on;
 - frames that are valid JSON but no request answer -32600, broken JSON -32700;
 - a message above the largest message size ends the connection (close code 1009);
-- past the number of sessions a connection is told why and closed (close code 1013),
+- past the number of sessions a connection is told why and closed (close code 1008),
   and a place that becomes free is taken by the next one.
 
 Usage: e2e_limits.py <zuvo-server executable>
@@ -117,7 +117,7 @@ async def scenario(url, home):
         check("достигнуто наибольшее число подключений (3)" in reply["error"]["message"],
               "the fourth connection reads why: %s" % reply["error"]["message"])
         code = await closed_with(extra)
-        check(code == 1013, "and is closed with \"try again later\" (close code %s)" % code)
+        check(code == 1008, "and is closed as a policy violation (close code %s)" % code)
     await sessions.pop().close()
     sessions.append(await admitted(url))
     check(True, "a place that became free is taken by the next connection")

@@ -106,7 +106,7 @@ private:
             // Past the limit of sessions: the client reads why, then the connection ends.
             const QJsonObject e = rpcErrorObject(QJsonValue::Null, RpcCode::OperationFailed, refusal_);
             ws_->sendTextMessage(QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact)));
-            refuse(refusal_, QWebSocketProtocol::CloseCode(1013));
+            refuse(refusal_, QWebSocketProtocol::CloseCodePolicyViolated);
             return;
         }
         try {

@@ -8,7 +8,7 @@
 //
 // Limits: a message larger than maxMessageBytes ends the connection (close code
 // 1009); past maxSessions connections a new one is answered with a JSON-RPC error
-// and closed (close code 1013, "try again later") without a session. A text frame
+// and closed (close code 1008, policy violation) without a session. A text frame
 // that is not valid UTF-8 ends the connection (close code 1007), as RFC 6455 requires
 // of every WebSocket endpoint: the session, logged in or not, ends with it.
 #include "platform/net/jsonrpc.h"

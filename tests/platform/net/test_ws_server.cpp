@@ -286,7 +286,7 @@ TEST(WsServer, ShutdownClosesOpenConnectionsAndEndsTheirThreads)
 }
 
 // Past the limit of sessions a new connection reads why it is refused and is closed
-// with "try again later", without a session; once a place is free, the next one is in.
+// as a policy violation, without a session; once a place is free, the next one is in.
 TEST(WsServer, ConnectionsPastTheSessionLimitAreRefusedClearly)
 {
     Journal j;
@@ -307,7 +307,7 @@ TEST(WsServer, ConnectionsPastTheSessionLimitAreRefusedClearly)
     QObject::connect(&third, &QWebSocket::disconnected, [&] { closeCode = third.closeCode(); });
     third.open(host.url());
     ASSERT_TRUE(waitFor([&] { return closeCode != 0; }));
-    EXPECT_EQ(closeCode, 1013);
+    EXPECT_EQ(closeCode, int(QWebSocketProtocol::CloseCodePolicyViolated));
     const QJsonObject e = QJsonDocument::fromJson(text.toUtf8()).object().value("error").toObject();
     EXPECT_EQ(e.value("message").toString(), WsRpcServer::tooManySessionsMessage(2));
     EXPECT_EQ(e.value("code").toInt(), RpcCode::OperationFailed);
