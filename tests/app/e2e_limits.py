@@ -105,9 +105,13 @@ async def scenario(url, home):
     async with websockets.connect(url, max_size=None) as ws:
         b = Client(ws)
         check((await b.call("UserID"))["id"] == 1, "a second connection is served")
-        await ws.send(json.dumps({"jsonrpc": "2.0", "id": 2, "method": "GetSQLValue",
-                                  "params": ["SELECT '" + "x" * (1100 * 1024) + "' FROM SYSIBM.SYSDUMMY1"]}))
-        code = await closed_with(ws)
+        try:
+            # The server may close while the message is still being sent.
+            await ws.send(json.dumps({"jsonrpc": "2.0", "id": 2, "method": "GetSQLValue",
+                                      "params": ["SELECT '" + "x" * (1100 * 1024) + "' FROM SYSIBM.SYSDUMMY1"]}))
+            code = await closed_with(ws)
+        except websockets.ConnectionClosed as e:
+            code = e.rcvd.code if e.rcvd else None
         check(code == 1009, "a message above the limit ends the connection (close code %s)" % code)
 
     # Past the number of sessions a connection is refused with the reason.
@@ -131,10 +135,13 @@ async def admitted(url):
     hold their places for a moment."""
     for _ in range(100):
         ws = await websockets.connect(url)
-        await ws.send(json.dumps({"jsonrpc": "2.0", "id": 1, "method": "NoSuchOperation", "params": []}))
-        reply = json.loads(await asyncio.wait_for(ws.recv(), 30))
-        if reply.get("id") == 1:
-            return ws
+        try:
+            await ws.send(json.dumps({"jsonrpc": "2.0", "id": 1, "method": "NoSuchOperation", "params": []}))
+            reply = json.loads(await asyncio.wait_for(ws.recv(), 30))
+            if reply.get("id") == 1:
+                return ws
+        except websockets.ConnectionClosed:
+            pass
         await ws.close()
         await asyncio.sleep(0.1)
     raise AssertionError("no session was admitted")

@@ -303,21 +303,32 @@ TEST_P(ProviderTest, RefusalsOfOptions)
 
 TEST_P(ProviderTest, DeltaFieldsThatAreNoColumnsNeverReachTheStatement)
 {
-    // A client's field named like an injection is not a column: it is left out.
+    // A client's field named like an injection is not a column: it never reaches the
+    // statement. Carrying only what the client read, it is left out and the rest is
+    // applied; carrying a new value, it refuses the delta whole.
+    const QString evil = QStringLiteral("NAME = 'x'; DROP TABLE IPI0.T_WATER; --");
     std::vector<PacketField> fields = {
         makePacketField(QStringLiteral("I_ZUVO"), ftInteger), makePacketField(QStringLiteral("N"), ftInteger),
-        makePacketField(QStringLiteral("NAME = 'x'; DROP TABLE IPI0.T_WATER; --"), ftString, 10),
-        makePacketField(QStringLiteral("NAME"), ftString, 20)};
-    DeltaBuilder b(fields);
-    b.addModified({Variant(10), Variant(3), Variant(QStringLiteral("a")), Variant(QStringLiteral("р3"))},
-                  {{QStringLiteral("NAME = 'x'; DROP TABLE IPI0.T_WATER; --"), Variant(QStringLiteral("b"))},
-                   {QStringLiteral("NAME"), Variant(QStringLiteral("ok"))}});
+        makePacketField(evil, ftString, 10), makePacketField(QStringLiteral("NAME"), ftString, 20)};
     provider.setUpdateMode(upWhereKeyOnly);
-    int errors = 0;
-    provider.applyUpdates(Variant::fromBytes(b.finish()), 0, errors);
-    EXPECT_EQ(errors, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME FROM IPI0.T_WATER WHERE N = 3")), Variant(QStringLiteral("ok")));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.T_WATER")).toInt(), 5);
+    for (bool evilWritten : {false, true}) {
+        SCOPED_TRACE(evilWritten);
+        DeltaBuilder b(fields);
+        QHash<QString, Variant> changes{{QStringLiteral("NAME"), Variant(QStringLiteral("ok"))}};
+        if (evilWritten)
+            changes.insert(evil, Variant(QStringLiteral("b")));
+        exec(QStringLiteral("UPDATE IPI0.T_WATER SET NAME = 'р3' WHERE N = 3"));
+        b.addModified({Variant(10), Variant(3), Variant(QStringLiteral("a")), Variant(QStringLiteral("р3"))}, changes);
+        int errors = 0;
+        if (evilWritten)
+            EXPECT_THROW(provider.applyUpdates(Variant::fromBytes(b.finish()), 0, errors), EProviderError);
+        else
+            provider.applyUpdates(Variant::fromBytes(b.finish()), 0, errors);
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT NAME FROM IPI0.T_WATER WHERE N = 3")),
+                  Variant(evilWritten ? QStringLiteral("р3") : QStringLiteral("ok")));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.T_WATER")).toInt(), 5);
+    }
 }
 
 TEST_P(ProviderTest, TableWithoutKeyChangesOneRowAtMost)
