@@ -3,7 +3,8 @@
 // - login plus logout (connect, ConnectAs, close) per second with 1 and with 50
 //   clients at once, next to connect + one call + close on a bare JSON-RPC session;
 // - one call on an open connection, the bare session's echo round trip (reference);
-// - the memory of 200 idle logged-in sessions, next to 200 idle bare connections.
+// - the memory of 200 idle logged-in sessions, next to 200 idle bare connections;
+// - the memory kept after 400 login and logout cycles, next to the bare connections'.
 // The server runs in this process on the embedded database of a temporary home.
 #include "core/data/db_helpers.h"
 #include "core/users/password_hash.h"
@@ -21,10 +22,12 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -267,6 +270,47 @@ void BM_IdleSessionsMemory(benchmark::State& state)
     }
 }
 
+// Memory kept after sessions came and went: the resident size after 400 more login and
+// logout cycles (eight clients at a time) against the size after the first 100, next
+// to the same measure of the bare connections. A session that leaks shows as a growth
+// per cycle; memory the allocator keeps after sessions end is given back by the server
+// (malloc_trim once sessions stop ending), so the size returns to where it was.
+void BM_LoginLogoutCyclesMemory(benchmark::State& state)
+{
+    World& w = world();
+    constexpr int kWarm = 100, kCycles = 400, kAtOnce = 8;
+    auto cycles = [](int n, const std::function<void()>& op) {
+        std::vector<std::thread> ts;
+        for (int t = 0; t < kAtOnce; ++t)
+            ts.emplace_back([&] {
+                for (int i = 0; i < n / kAtOnce; ++i)
+                    op();
+            });
+        for (auto& t : ts)
+            t.join();
+    };
+    auto growth = [&](Host& host, const std::function<void()>& op) {
+        cycles(kWarm, op);
+        host.waitIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const long before = residentBytes();
+        cycles(kCycles, op);
+        host.waitIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return double(residentBytes() - before);
+    };
+    for (auto _ : state) {
+        const double bare = growth(w.echo, [&] { connectCallClose(w.echo.url()); });
+        const double ours = growth(w.server, [&] { loginLogout(w.server.url()); });
+        state.counters["growth_bytes_per_cycle"] = ours / kCycles;
+        state.counters["bare_growth_bytes_per_cycle"] = bare / kCycles;
+        state.counters["rss_mb"] = double(residentBytes()) / (1024 * 1024);
+        // Growth per cycle over the bare connection's, each at least a page per run.
+        const double page = double(sysconf(_SC_PAGESIZE));
+        state.counters["ratio_vs_bare"] = std::max(ours, page) / std::max(bare, page);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_EchoRoundTrip)->UseRealTime();
@@ -274,5 +318,6 @@ BENCHMARK(BM_OperationRoundTrip)->UseRealTime();
 BENCHMARK(BM_LoginLogout)->Threads(1)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LoginLogout)->Threads(50)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_IdleSessionsMemory)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LoginLogoutCyclesMemory)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

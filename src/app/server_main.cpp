@@ -1,6 +1,7 @@
 // The application server's entry point.
 #include "app/ui/server_runtime.h"
 #include "core/process/globals.h"
+#include "core/process/settings.h"
 #include "remote/client_service.h"
 #include "remote/describe.h"
 #include "remote/operation_registry.h"
@@ -52,7 +53,8 @@ int main(int argc, char** argv)
         runtime.start();
         // The client connections, after the window: their server objects use its
         // online list and settings; they end before it.
-        ClientService clients(ServerEnvironmentFor(runtime.model()));
+        ClientService clients(ServerEnvironmentFor(runtime.model()),
+                              ClientConnectionOptions(Kem3Settings(SettingsFileName())));
         try {
             std::fprintf(stderr, "%s\n", qPrintable(PrepareServerDatabase(clients.environment())));
         } catch (const std::exception& e) {

@@ -11,6 +11,39 @@
 namespace {
 
 std::atomic<qint64> g_maxDecompressedSize{kDefaultMaxDecompressedSize};
+std::atomic<qint64> g_budget{kDefaultDecompressionBudget};
+std::atomic<qint64> g_inFlight{0};
+
+// The share of the process budget one decompression holds: taken as its output grows,
+// given back when it ends (its result then belongs to the caller).
+class BudgetShare {
+public:
+    BudgetShare() = default;
+    ~BudgetShare() { g_inFlight.fetch_sub(held_, std::memory_order_relaxed); }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+
+    // Grows the share to `bytes`; raises when the budget has no room for it.
+    void growTo(qint64 bytes)
+    {
+        const qint64 more = bytes - held_;
+        if (more <= 0)
+            return;
+        const qint64 budget = g_budget.load(std::memory_order_relaxed);
+        qint64 now = g_inFlight.load(std::memory_order_relaxed);
+        do {
+            if (now + more > budget)
+                throw EDecompressionError(
+                    QStringLiteral("Ошибка распаковки данных: сервер распаковывает слишком много данных "
+                                   "одновременно (общий предел %1 байт)")
+                        .arg(budget));
+        } while (!g_inFlight.compare_exchange_weak(now, now + more, std::memory_order_relaxed));
+        held_ = bytes;
+    }
+
+private:
+    qint64 held_ = 0;
+};
 
 // Block size 9 (900 kB), verbosity 0, default work factor: what the engine uses.
 constexpr int kBlockSize100k = 9;
@@ -53,6 +86,21 @@ qint64 defaultMaxDecompressedSize()
 void setDefaultMaxDecompressedSize(qint64 bytes)
 {
     g_maxDecompressedSize.store(bytes > 0 ? bytes : kDefaultMaxDecompressedSize, std::memory_order_relaxed);
+}
+
+qint64 decompressionBudget()
+{
+    return g_budget.load(std::memory_order_relaxed);
+}
+
+void setDecompressionBudget(qint64 bytes)
+{
+    g_budget.store(bytes > 0 ? bytes : kDefaultDecompressionBudget, std::memory_order_relaxed);
+}
+
+qint64 decompressionInFlight()
+{
+    return g_inFlight.load(std::memory_order_relaxed);
 }
 
 QByteArray bzipPack(const QByteArray& raw)
@@ -105,9 +153,12 @@ QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)
     const qint64 inSize = packed.size() - kBzipSignatureSize;
     qint64 consumed = 0;
     QByteArray out;
+    BudgetShare share;
     // A first guess at the expansion; grown as needed, never beyond the limit + 1 byte
     // (the extra byte tells "exactly at the limit" from "over it").
-    out.resize(std::min<qint64>(std::max<qint64>(inSize * 4, 4096), maxSize + 1));
+    const qint64 first = std::min<qint64>(std::max<qint64>(inSize * 4, 4096), maxSize + 1);
+    share.growTo(first);
+    out.resize(first);
     qint64 written = 0;
 
     for (;;) {
@@ -117,7 +168,9 @@ QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)
                     QStringLiteral("Ошибка распаковки данных: размер распакованных данных превышает "
                                    "допустимый (%1 байт)")
                         .arg(maxSize));
-            out.resize(std::min<qint64>(out.size() * 2, maxSize + 1));
+            const qint64 grown = std::min<qint64>(out.size() * 2, maxSize + 1);
+            share.growTo(grown);
+            out.resize(grown);
         }
         const qint64 inChunk = std::min(inSize - consumed, kMaxChunk);
         s.next_in = const_cast<char*>(packed.constData() + kBzipSignatureSize + consumed);

@@ -25,11 +25,22 @@ void setDefaultMaxDecompressedSize(qint64 bytes);
 // Passed as maxSize: use defaultMaxDecompressedSize().
 inline constexpr qint64 kUseDefaultLimit = -1;
 
+// One budget for the whole process: the bytes that all decompressions in progress
+// hold together, whatever their own limits. A decompression whose output would take
+// the total past it is refused, so that a few sessions sending small bombs at once
+// cannot make the server take several times its limit. 0 restores the built-in one.
+inline constexpr qint64 kDefaultDecompressionBudget = qint64(512) * 1024 * 1024;
+qint64 decompressionBudget();
+void setDecompressionBudget(qint64 bytes);
+// Bytes held by decompressions in progress now.
+qint64 decompressionInFlight();
+
 // "BZIP0001" + the bzip2 stream of Raw (also for an empty Raw).
 QByteArray bzipPack(const QByteArray& raw);
 // The bytes of a compressed array. A signature other than "BZIP0001" (or fewer than
 // eight bytes) gives an empty result, as no method decompresses it. A damaged or cut
-// stream, or output beyond maxSize, raises EDecompressionError.
+// stream, output beyond maxSize, or output the process budget has no room for raises
+// EDecompressionError.
 QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize = kUseDefaultLimit);
 
 // (high - low + 1) of dimension 1, times ElementSize. Raises EVariantError when V is not

@@ -251,14 +251,14 @@ int64_t readInt64(const QJsonValue& j, const char* what)
         bool ok = false;
         const qlonglong v = j.toString().toLongLong(&ok);
         if (!ok)
-            malformed(QStringLiteral("%1: не целое \"%2\"").arg(QLatin1String(what), j.toString()));
+            malformed(QStringLiteral("%1: не целое \"%2\"").arg(QString::fromUtf8(what), j.toString()));
         return v;
     }
     if (!j.isDouble())
-        malformed(QStringLiteral("%1: ожидалось целое").arg(QLatin1String(what)));
+        malformed(QStringLiteral("%1: ожидалось целое").arg(QString::fromUtf8(what)));
     const double d = j.toDouble();
     if (d != std::trunc(d) || std::fabs(d) >= 9223372036854775808.0)
-        malformed(QStringLiteral("%1: ожидалось целое").arg(QLatin1String(what)));
+        malformed(QStringLiteral("%1: ожидалось целое").arg(QString::fromUtf8(what)));
     return j.toInteger();
 }
 
@@ -292,7 +292,7 @@ double readDouble(const QJsonValue& j, const char* what)
         if (s == QLatin1String("-0"))
             return -0.0;
     }
-    malformed(QStringLiteral("%1: ожидалось число").arg(QLatin1String(what)));
+    malformed(QStringLiteral("%1: ожидалось число").arg(QString::fromUtf8(what)));
 }
 
 Currency readCurrency(const QJsonValue& j)

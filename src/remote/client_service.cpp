@@ -41,6 +41,14 @@ bool ClientService::shutdown(int waitMs)
     return server_->shutdown(waitMs);
 }
 
+WsServerOptions ClientConnectionOptions(const Kem3Settings& settings)
+{
+    WsServerOptions o;
+    o.maxMessageBytes = settings.maxMessageSize();
+    o.maxSessions = settings.maxSessions();
+    return o;
+}
+
 ServerEnvironment ServerEnvironmentFor(ServerWindowModel& window)
 {
     ServerEnvironment env;

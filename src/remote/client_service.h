@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class Kem3Settings;
 class ServerWindowModel;
 
 class ClientService {
@@ -34,6 +35,10 @@ private:
     ServerEnvironment env_;
     std::unique_ptr<WsRpcServer> server_;
 };
+
+// The limits of client connections from kem3.ini [Limits]: the largest message and
+// the number of sessions at once.
+WsServerOptions ClientConnectionOptions(const Kem3Settings& settings);
 
 // The environment of the running server: its home folder, settings and registry
 // files, the modes the window read at its creation, its online list, the systemd

@@ -88,6 +88,7 @@ QString EmbeddedDatabaseDir(const QString& homeDir)
 ConnectionParams DatabaseParamsFor(const Kem3Settings& settings, const QString& homeDir, const DatabaseLogin& login)
 {
     ConnectionParams p;
+    p.statementTimeoutMs = settings.statementTimeoutSeconds() * 1000;
     if (settings.databaseEngine() == DatabaseEngine::PostgreSQL) {
         p.engine = DbEngine::PostgreSQL;
         QString c = settings.pgConnection().trimmed();

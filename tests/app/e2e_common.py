@@ -83,14 +83,15 @@ def stop_server(proc):
     return text
 
 
-def run_scenario(server, password, prefix, scenario, name):
+def run_scenario(server, password, prefix, scenario, name, settings=""):
     """Starts the server on a new temporary home in local mode (the demo administrator's
-    password is `password`), runs `scenario(url, home)` against it and stops the server."""
+    password is `password`; `settings` are more lines of kem3.ini), runs
+    `scenario(url, home)` against it and stops the server."""
     home = tempfile.mkdtemp(prefix=prefix)
     with open(os.path.join(home, "zuvorecord.ini"), "w") as f:
         f.write("[ZuvoRecord]\nZuvoRecord=1\n")
     with open(os.path.join(home, "kem3.ini"), "w") as f:
-        f.write("[Connection]\nPassword=%s\nExportsFtpPort=%d\n" % (password, free_port()))
+        f.write("[Connection]\nPassword=%s\nExportsFtpPort=%d\n%s" % (password, free_port(), settings))
     proc, port = start_server(server, home)
     try:
         asyncio.run(scenario("ws://127.0.0.1:%d/" % port, home))

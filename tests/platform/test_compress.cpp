@@ -7,6 +7,10 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 QByteArray fromBytes(std::initializer_list<unsigned char> bytes)
@@ -129,6 +133,51 @@ TEST(Compress, DecompressionStopsAtTheSizeLimit)
 }  // namespace
 
 namespace {
+
+// The process budget bounds what all decompressions hold together, below their own
+// limits; what a decompression held is given back when it ends, failed or not.
+TEST(Compress, DecompressionsShareOneBudget)
+{
+    const QByteArray bomb = bzipPack(QByteArray(1024 * 1024, 'z'));
+    const qint64 saved = decompressionBudget();
+    EXPECT_EQ(saved, kDefaultDecompressionBudget);
+
+    setDecompressionBudget(512 * 1024);
+    try {
+        bzipUnpack(bomb, 8 * 1024 * 1024);
+        ADD_FAILURE() << "decompressed beyond the budget";
+    } catch (const EDecompressionError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("общий предел 524288 байт"))) << e.what();
+    }
+    EXPECT_EQ(decompressionInFlight(), 0);
+
+    // Eight at once, each within its own limit, with room for about three of them:
+    // every one either finishes whole or is refused by the budget, and nothing stays held.
+    setDecompressionBudget(3 * 1024 * 1024 + 4096);
+    std::atomic<int> done{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 20; ++k) {
+                try {
+                    if (bzipUnpack(bomb, 2 * 1024 * 1024).size() == 1024 * 1024)
+                        ++done;
+                } catch (const EDecompressionError&) {
+                    ++refused;
+                }
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(done + refused, 160);
+    EXPECT_GT(done.load(), 0);
+    EXPECT_EQ(decompressionInFlight(), 0);
+
+    setDecompressionBudget(0);  // not a budget: back to the built-in one
+    EXPECT_EQ(decompressionBudget(), kDefaultDecompressionBudget);
+    EXPECT_EQ(bzipUnpack(bomb, 8 * 1024 * 1024).size(), 1024 * 1024);
+    setDecompressionBudget(saved);
+}
 
 TEST(CompressVarArray, KeepsTheLowerBound)
 {

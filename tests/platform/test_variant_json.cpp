@@ -249,6 +249,29 @@ TEST(VariantJson, MalformedInputIsRefusedWithAReason)
     EXPECT_THROW(variantFromJson(QJsonDocument::fromJson("[" + deep + "]").array().at(0)), EVariantError);
 }
 
+// The reason reaches the client as readable text (the Russian words of the message,
+// not their UTF-8 bytes read as Latin-1).
+TEST(VariantJson, RefusalReasonsAreReadableText)
+{
+    const struct {
+        const char* json;
+        const char* reason;
+    } cases[] = {
+        {R"({"$type":"byte","value":1.5})", "целое: ожидалось целое"},
+        {R"({"$type":"integer","value":"12x"})", "целое: не целое \"12x\""},
+        {R"({"$type":"smallint","value":40000})", "значение 40000 вне диапазона"},
+    };
+    for (const auto& c : cases) {
+        const QJsonValue j = QJsonDocument::fromJson(QByteArray("[") + c.json + "]").array().at(0);
+        try {
+            variantFromJson(j);
+            ADD_FAILURE() << c.json << " was accepted";
+        } catch (const EVariantError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
+        }
+    }
+}
+
 TEST(VariantJson, ObjectReferencesTravelAsRegistryIds)
 {
     FakeRegistry reg;

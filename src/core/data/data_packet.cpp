@@ -2,6 +2,13 @@
 
 #include "platform/binary_io.h"
 #include "platform/compress.h"
+#include "platform/variant_json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -196,6 +203,12 @@ DataPacketReader::DataPacketReader(const QByteArray& bytes) : bytes_(bytes)
     flags_ = u16();
     const uint16_t fieldCount = u16();
     const bool props = flags_ & dpFieldProps;
+    // Room for the descriptors is taken only when the packet can hold them: a
+    // descriptor is at least its name's length, type, flags, size and precision (and
+    // with properties the label's and format's lengths and the width).
+    const size_t minField = props ? 18 : 10;
+    if (size_t(fieldCount) * minField > size_t(bytes_.size()) - size_t(pos_))
+        fail(QStringLiteral("число полей %1 не соответствует размеру пакета").arg(fieldCount));
     fields_.reserve(fieldCount);
     for (int i = 0; i < fieldCount; ++i) {
         PacketField f;
@@ -422,13 +435,27 @@ bool isDataPacket(const QByteArray& bytes)
     return bytes.size() >= 4 && std::memcmp(bytes.constData(), kDataPacketMagic, 4) == 0;
 }
 
-QByteArray packetBytesOf(const Variant& v)
+namespace {
+std::atomic<qint64> g_maxDeltaSize{kDefaultMaxDeltaSize};
+}
+
+qint64 maxDeltaSize()
+{
+    return g_maxDeltaSize.load(std::memory_order_relaxed);
+}
+
+void setMaxDeltaSize(qint64 bytes)
+{
+    g_maxDeltaSize.store(bytes > 0 ? bytes : kDefaultMaxDeltaSize, std::memory_order_relaxed);
+}
+
+QByteArray packetBytesOf(const Variant& v, qint64 maxSize)
 {
     if (!v.isByteArray())
         throw EDataPacketError(
             QStringLiteral("Пакет данных должен быть массивом байтов, получено: %1").arg(VarTypeAsText(v.vtype())));
     QByteArray b = v.toBytes();
     if (b.startsWith(QByteArrayView(kBzipSignature, kBzipSignatureSize)))
-        b = bzipUnpack(b);
+        b = bzipUnpack(b, maxSize);
     return b;
 }

@@ -10,6 +10,7 @@
 // in memory); reading (DataPacketReader) walks the rows without building a Variant
 // per cell unless asked to.
 #include "core/data/packet_cell.h"
+#include "platform/compress.h"
 #include "platform/db/fieldtype.h"
 #include "platform/exception.h"
 #include "platform/variant.h"
@@ -196,7 +197,14 @@ struct DataPacket {
 };
 
 // A packet handed over as a Variant (a byte array, possibly "BZIP0001"-compressed):
-// its plain bytes. Raises EDataPacketError for anything else.
-QByteArray packetBytesOf(const Variant& v);
+// its plain bytes, decompressed up to maxSize (kUseDefaultLimit: the process-wide
+// limit of one decompressed value). Raises EDataPacketError for anything else.
+QByteArray packetBytesOf(const Variant& v, qint64 maxSize = kUseDefaultLimit);
+
+// The largest decompressed delta a client may send: far below the limit of other
+// values, since a delta is a client's few changed rows. 0 restores the built-in one.
+inline constexpr qint64 kDefaultMaxDeltaSize = qint64(16) * 1024 * 1024;
+qint64 maxDeltaSize();
+void setMaxDeltaSize(qint64 bytes);
 // True when the bytes start with the packet magic.
 bool isDataPacket(const QByteArray& bytes);

@@ -280,6 +280,27 @@ void DeltaResolver::run(const Statement& st)
         throw ERecordError(QStringLiteral("Изменение затрагивает более одной записи (%1)").arg(affected));
 }
 
+// A field that is not a column of the table may travel along (the server's own
+// calculated fields, a column of a joined table the client did not touch); but a value
+// the client wants written into it cannot be stored anywhere. Skipping it would lose
+// the client's change without a word: the whole delta is refused before anything of
+// it is applied.
+void DeltaResolver::refuseValuesWithoutColumn(const DataPacket& delta) const
+{
+    for (size_t i = 0; i < delta.fields.size(); ++i) {
+        if (fieldColumn_[i] >= 0 || (delta.fields[i].flags & pfCalculated))
+            continue;
+        for (const DataPacket::Row& row : delta.rows) {
+            const Variant& v = row.values[i];
+            const bool written =
+                (row.status == usInserted && !v.isClear()) || (row.status == usModified && !v.isEmpty());
+            if (written)
+                throw EProviderError(QStringLiteral("Поле %1 отсутствует в таблице %2: изменения не сохранены")
+                                         .arg(delta.fields[i].name, table_));
+        }
+    }
+}
+
 Variant DeltaResolver::apply(const DataPacket& delta, int maxErrors, int& errorCount)
 {
     errorCount = 0;
@@ -292,6 +313,7 @@ Variant DeltaResolver::apply(const DataPacket& delta, int maxErrors, int& errorC
     fieldColumn_.clear();
     for (const PacketField& f : delta.fields)
         fieldColumn_.push_back(int(columns_.indexOf(f.name.toUpper())));
+    refuseValuesWithoutColumn(delta);
 
     DataPacketWriter errors(0, updateErrorFields());
     Transaction tx(c_, /*onlyIfNone=*/true);

@@ -65,6 +65,7 @@ private:
     bool usableInWhere(int column) const;
     void addWhere(Statement& st, const DataPacket& delta, const DataPacket::Row& original,
                   const DataPacket::Row* changed) const;
+    void refuseValuesWithoutColumn(const DataPacket& delta) const;
     Statement buildStatement(const DataPacket& delta, size_t rowIndex) const;
     void run(const Statement& st);
 

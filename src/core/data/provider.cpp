@@ -244,7 +244,7 @@ Variant TDataSetProvider::applyUpdates(const Variant& delta, int maxErrors, int&
     if (options_.has(poReadOnly))
         throw EProviderError(QStringLiteral("Поставщик %1 только для чтения: изменения не принимаются").arg(name_));
     DataSet& ds = requireDataSet(*this);
-    const QByteArray bytes = packetBytesOf(delta);
+    const QByteArray bytes = packetBytesOf(delta, maxDeltaSize());
     const DataPacket packet = DataPacket::decode(bytes);
     if (!(packet.flags & dpDelta))
         throw EProviderError(QStringLiteral("Поставщику %1 передан не пакет изменений").arg(name_));

@@ -1,5 +1,6 @@
 #include "core/process/globals.h"
 
+#include "core/data/data_packet.h"
 #include "core/process/locale.h"
 #include "core/process/settings.h"
 #include "platform/compress.h"
@@ -24,7 +25,10 @@ std::recursive_mutex& csOnline()
 void InitProcessGlobals()
 {
     g_localeNumber = ReadLocaleNumber(LocalizationFileName());
-    setDefaultMaxDecompressedSize(Kem3Settings().maxDecompressedSize());
+    const Kem3Settings settings;
+    setDefaultMaxDecompressedSize(settings.maxDecompressedSize());
+    setDecompressionBudget(settings.decompressionBudget());
+    setMaxDeltaSize(settings.maxDeltaSize());
 }
 
 QString SettingsFileName()

@@ -1,5 +1,6 @@
 #include "core/process/settings.h"
 
+#include "core/data/data_packet.h"
 #include "core/process/globals.h"
 #include "platform/compress.h"
 #include "platform/format.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -137,6 +139,16 @@ std::vector<SettingDef> makeDefs()
         add(Setting::MaxDecompressedSize, "Limits", "MaxDecompressedSize", limit, limit).normalise =
             normaliseMaxDecompressedSize;
     }
+    auto limit = [&](Setting id, const char* key, qint64 value, QString (*normalise)(const QString&)) {
+        const QString text = QString::number(value);
+        add(id, "Limits", key, text, text).normalise = normalise;
+    };
+    limit(Setting::DecompressionBudget, "DecompressionBudget", kDefaultDecompressionBudget,
+          normaliseDecompressionBudget);
+    limit(Setting::MaxDeltaSize, "MaxDeltaSize", kDefaultMaxDeltaSize, normaliseMaxDeltaSize);
+    limit(Setting::MaxMessageSize, "MaxMessageSize", kDefaultMaxMessageSize, normaliseMaxMessageSize);
+    limit(Setting::MaxSessions, "MaxSessions", kDefaultMaxSessions, normaliseMaxSessions);
+    limit(Setting::StatementTimeout, "StatementTimeout", kDefaultStatementTimeoutSeconds, normaliseStatementTimeout);
     return defs;
 }
 
@@ -205,11 +217,45 @@ QString normaliseEngine(const QString& v)
     return SettingText::EngineSQLite;
 }
 
-QString normaliseMaxDecompressedSize(const QString& v)
+namespace {
+// A positive integer up to `most`, else the built-in value.
+QString positiveOr(const QString& v, qint64 builtIn, qint64 most = std::numeric_limits<qint64>::max())
 {
     bool ok = false;
-    const qint64 bytes = v.trimmed().toLongLong(&ok);
-    return ok && bytes > 0 ? QString::number(bytes) : QString::number(kDefaultMaxDecompressedSize);
+    const qint64 n = v.trimmed().toLongLong(&ok);
+    return ok && n > 0 && n <= most ? QString::number(n) : QString::number(builtIn);
+}
+}  // namespace
+
+QString normaliseMaxDecompressedSize(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxDecompressedSize);
+}
+
+QString normaliseDecompressionBudget(const QString& v)
+{
+    return positiveOr(v, kDefaultDecompressionBudget);
+}
+
+QString normaliseMaxDeltaSize(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxDeltaSize);
+}
+
+QString normaliseMaxMessageSize(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxMessageSize);
+}
+
+QString normaliseMaxSessions(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxSessions, 100000);
+}
+
+QString normaliseStatementTimeout(const QString& v)
+{
+    // Seconds; a day at most (the engines take milliseconds in 32 bits).
+    return positiveOr(v, kDefaultStatementTimeoutSeconds, 86400);
 }
 
 QString normaliseSetting(Setting id, const QString& v)
@@ -357,6 +403,31 @@ DatabaseEngine Kem3Settings::databaseEngine() const
 qint64 Kem3Settings::maxDecompressedSize() const
 {
     return read(Setting::MaxDecompressedSize).toLongLong();
+}
+
+qint64 Kem3Settings::decompressionBudget() const
+{
+    return read(Setting::DecompressionBudget).toLongLong();
+}
+
+qint64 Kem3Settings::maxDeltaSize() const
+{
+    return read(Setting::MaxDeltaSize).toLongLong();
+}
+
+qint64 Kem3Settings::maxMessageSize() const
+{
+    return read(Setting::MaxMessageSize).toLongLong();
+}
+
+int Kem3Settings::maxSessions() const
+{
+    return read(Setting::MaxSessions).toInt();
+}
+
+int Kem3Settings::statementTimeoutSeconds() const
+{
+    return read(Setting::StatementTimeout).toInt();
 }
 
 void Kem3Settings::writeServerOptions()

@@ -12,6 +12,11 @@
 #include <QStringList>
 #include <vector>
 
+// Built-in values of the limits (kem3.ini [Limits]).
+inline constexpr qint64 kDefaultMaxMessageSize = qint64(32) * 1024 * 1024;
+inline constexpr int kDefaultMaxSessions = 200;
+inline constexpr int kDefaultStatementTimeoutSeconds = 300;
+
 // Every key of kem3.ini.
 enum class Setting {
     DatabaseName,           // Database/Name
@@ -41,7 +46,12 @@ enum class Setting {
     // Keys of this implementation.
     DatabaseEngine,       // Database/Engine: "SQLite" or "PostgreSQL"
     PgConnection,         // Database/PgConnection: libpq connection string
-    MaxDecompressedSize,  // Limits/MaxDecompressedSize: bytes
+    MaxDecompressedSize,  // Limits/MaxDecompressedSize: bytes of one decompressed value
+    DecompressionBudget,  // Limits/DecompressionBudget: bytes all decompressions in progress hold together
+    MaxDeltaSize,         // Limits/MaxDeltaSize: bytes of one decompressed delta
+    MaxMessageSize,       // Limits/MaxMessageSize: bytes of one incoming WebSocket message
+    MaxSessions,          // Limits/MaxSessions: client connections at once
+    StatementTimeout,     // Limits/StatementTimeout: seconds one SQL statement may run
 };
 
 // The server window's four value lists.
@@ -109,6 +119,12 @@ QString normaliseYesNo(const QString& v);
 QString normaliseEngine(const QString& v);
 // A positive integer stays; anything else -> the built-in limit.
 QString normaliseMaxDecompressedSize(const QString& v);
+// The same for the other limits of [Limits], each with its own built-in value.
+QString normaliseDecompressionBudget(const QString& v);
+QString normaliseMaxDeltaSize(const QString& v);
+QString normaliseMaxMessageSize(const QString& v);
+QString normaliseMaxSessions(const QString& v);
+QString normaliseStatementTimeout(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -187,6 +203,11 @@ public:
     DatabaseEngine databaseEngine() const;
     QString pgConnection() const { return read(Setting::PgConnection); }
     qint64 maxDecompressedSize() const;
+    qint64 decompressionBudget() const;
+    qint64 maxDeltaSize() const;
+    qint64 maxMessageSize() const;
+    int maxSessions() const;
+    int statementTimeoutSeconds() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

@@ -167,6 +167,7 @@ Connection::ExecResult Connection::run(const ExecRequest& request)
         ctx.decimalColumns = [this](const QString& schema, const QString& table) {
             return driver_->decimalColumns(schema, table);
         };
+    ctx.singleStatement = request.singleStatement;
     std::vector<EngineStep> steps;
     try {
         steps = adaptDb2Sql(request.sql, ctx);

@@ -38,6 +38,9 @@ struct ConnectionParams {
     QString conninfo;
     // SQLite: how long a statement waits for another connection's write lock.
     int busyTimeoutMs = 10000;
+    // How long one statement may run before the engine stops it (0: no limit).
+    // PostgreSQL: statement_timeout; SQLite: checked by a progress handler.
+    int statementTimeoutMs = 0;
     // The schemas of the system. SESSION (the connection's temporary tables) is
     // always there besides them.
     QStringList schemas = defaultSchemas();
@@ -128,6 +131,12 @@ public:
         bool wantRows = false;
         bool enableBCD = true;
         int extraColumns = 0;
+        // The text must be exactly one statement (texts that come from clients): a
+        // second statement after ";" is refused before anything runs.
+        bool singleStatement = false;
+        // The statement only reads: it runs in a read-only transaction, and one that
+        // would change the database is refused.
+        bool readOnly = false;
     };
     struct ExecResult {
         int rowsAffected = -1;

@@ -238,7 +238,7 @@ void DataSet::open()
 }
 
 void DataSet::runQuery(const QString& db2Sql, const QString& originalSql, const std::vector<BoundParam>* params,
-                       Fetched& out)
+                       Fetched& out, bool readOnly)
 {
     Connection::ExecRequest req;
     req.sql = db2Sql;
@@ -247,6 +247,8 @@ void DataSet::runQuery(const QString& db2Sql, const QString& originalSql, const 
     req.wantRows = true;
     req.enableBCD = enableBCD_;
     req.extraColumns = int(calcDefs_.size());
+    req.singleStatement = true;
+    req.readOnly = readOnly;
     Connection::ExecResult res = conn_->run(req);
     if (!res.hasRows)
         throw EDatabaseError(QStringLiteral("Запрос не вернул набор данных"), originalSql);

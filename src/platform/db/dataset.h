@@ -144,8 +144,10 @@ protected:
     virtual void doOpen(Fetched& out) = 0;
     // The table that edits go to, when the dataset reads a single table.
     virtual QString detectUpdateTable() const { return {}; }
+    // Opening reads: one statement, in a read-only transaction; a stored procedure
+    // whose rows are read may still write, and says so with readOnly false.
     void runQuery(const QString& db2Sql, const QString& originalSql, const std::vector<BoundParam>* params,
-                  Fetched& out);
+                  Fetched& out, bool readOnly = true);
 
 public:
     // For Field.

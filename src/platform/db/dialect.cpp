@@ -233,7 +233,10 @@ public:
     {
         const QString expanded = expandTableFunctions(text);
         const SqlTokens all = tokenizeSql(expanded);
-        for (SqlTokens st : splitStatements(all)) {
+        std::vector<SqlTokens> statements = splitStatements(all);
+        if (ctx_.singleStatement && statements.size() > 1)
+            throw EDatabaseError(severalStatementsMessage());
+        for (SqlTokens& st : statements) {
             prepass(st);
             statement(st);
         }
@@ -425,17 +428,26 @@ private:
         size_t end = 0;  // index after the name
     };
 
+    // A statement cut short ("CREATE TABLE", "CREATE TABLE IPI0.") names nothing:
+    // refused here, so that no caller walks a range that ends before it starts.
+    static bool isName(const SqlTokens& t, size_t i)
+    {
+        return i < t.size() && (t[i].kind == SqlTok::Word || t[i].kind == SqlTok::QuotedIdent);
+    }
+
     QName readName(const SqlTokens& t, size_t i) const
     {
         QName q;
-        if (i >= t.size())
-            return q;
+        if (!isName(t, i))
+            throw EDatabaseError(QStringLiteral("Неполный текст запроса: не указано имя таблицы или индекса"));
         const size_t dot = nextSig(t, i);
         if (opAt(t, dot, u".")) {
             q.schema =
                 t[i].kind == SqlTok::QuotedIdent ? t[i].text.mid(1, t[i].text.size() - 2).toUpper() : t[i].upper();
             const size_t n = nextSig(t, dot);
-            q.name = n < t.size() ? t[n].text : QString();
+            if (!isName(t, n))
+                throw EDatabaseError(QStringLiteral("Неполный текст запроса: не указано имя таблицы или индекса"));
+            q.name = t[n].text;
             q.end = n + 1;
         } else {
             q.name = t[i].text;
@@ -1416,6 +1428,12 @@ QString isoDateFromDb2Literal(const QString& content)
             out += u'.' + m.captured(7);
     }
     return out;
+}
+
+QString severalStatementsMessage()
+{
+    return QStringLiteral("Текст запроса должен содержать одну инструкцию SQL: несколько инструкций, "
+                          "разделенных \";\", не выполняются");
 }
 
 std::vector<EngineStep> adaptDb2Sql(const QString& db2Sql, const DialectContext& ctx)

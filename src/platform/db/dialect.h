@@ -51,9 +51,14 @@ struct DialectContext {
     // DECIMAL column turned into text keeps its scale as on the other engines ("12.50",
     // not "12.5"): SQLite keeps no scale with its values.
     std::function<QHash<QString, int>(const QString& schema, const QString& table)> decimalColumns;
+    bool singleStatement = false;  // refuse a text of several statements
 };
 
-// Adapts a DB2 text (one statement or several separated by ";"). Positional
+// The refusal of a text of several statements where one is expected.
+QString severalStatementsMessage();
+
+// Adapts a DB2 text (one statement or several separated by ";"; with
+// ctx.singleStatement exactly one, else EDatabaseError). Positional
 // parameters "?N" stay "?N" on SQLite and become "$N" on PostgreSQL. Raises
 // EDatabaseError for what cannot run on the engine.
 std::vector<EngineStep> adaptDb2Sql(const QString& db2Sql, const DialectContext& ctx);

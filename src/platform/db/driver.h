@@ -65,5 +65,10 @@ void decimalFieldType(int precision, int scale, bool enableBCD, DeclaredType& ou
 // Columns the engine could not type (expressions) get the type their values show.
 void inferExpressionTypes(std::vector<ColumnDesc>& columns, RowStore& rows);
 
+// The refusals both engines give in the system's words: a statement that would
+// change the database where the caller only reads, and one that ran past the time-out.
+QString readOnlyRefusalMessage();
+QString statementTimeoutMessage(int timeoutMs);
+
 // Lower-case ASCII identifiers are the engine's folding of upper-case DB2 names.
 QString db2ColumnName(const QString& engineName);

@@ -262,3 +262,14 @@ QString db2ColumnName(const QString& engineName)
     }
     return engineName.toUpper();
 }
+
+QString readOnlyRefusalMessage()
+{
+    return QStringLiteral("Операция только читает данные: инструкция SQL, изменяющая базу данных, не выполняется");
+}
+
+QString statementTimeoutMessage(int timeoutMs)
+{
+    return QStringLiteral("Запрос выполнялся дольше допустимого (%1 с) и прерван")
+        .arg(QString::number(timeoutMs / 1000.0, 'g', 6));
+}

@@ -16,6 +16,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,8 @@ public:
         try {
             plain("SET client_encoding = 'UTF8'; SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; "
                   "SET client_min_messages = warning");
+            timeoutMs_ = std::max(0, p.statementTimeoutMs);
+            plain(QStringLiteral("SET statement_timeout = %1").arg(timeoutMs_));
             prepareDatabase(p.schemas);
         } catch (...) {
             close();
@@ -160,14 +163,23 @@ public:
     void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
              Connection::ExecResult& out) override
     {
-        const bool guard = inTransaction || steps.size() > 1;
+        // A statement that only reads runs in a read-only transaction: its own, or
+        // inside the open one a savepoint made read-only, rolled back afterwards (which
+        // also ends the read-only mode; a read leaves nothing to keep).
+        const bool guard = inTransaction || steps.size() > 1 || req.readOnly;
         if (guard)
-            plain(inTransaction ? "SAVEPOINT zuvo_statement" : "BEGIN");
+            plain(inTransaction ? "SAVEPOINT zuvo_statement" : req.readOnly ? "BEGIN READ ONLY" : "BEGIN");
         try {
+            if (inTransaction && req.readOnly)
+                plain("SET LOCAL transaction_read_only = on");
             for (size_t i = 0; i < steps.size(); ++i)
                 runStep(steps[i], req, i + 1 == steps.size(), out);
-            if (guard)
+            if (inTransaction && req.readOnly) {
+                plain("ROLLBACK TO SAVEPOINT zuvo_statement");
+                plain("RELEASE SAVEPOINT zuvo_statement");
+            } else if (guard) {
                 plain(inTransaction ? "RELEASE SAVEPOINT zuvo_statement" : "COMMIT");
+            }
         } catch (const EDatabaseConnectionLost&) {
             throw;
         } catch (...) {
@@ -224,6 +236,15 @@ private:
                 msg += u'\n' + QString::fromUtf8(detail);
         } else {
             msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        }
+        // The refusals the engine words for itself get the system's words.
+        if (const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr) {
+            if (std::strcmp(state, "25006") == 0)  // read_only_sql_transaction
+                msg = readOnlyRefusalMessage();
+            else if (std::strcmp(state, "57014") == 0 && timeoutMs_ > 0)  // query_canceled
+                msg = statementTimeoutMessage(timeoutMs_);
+            else if (std::strcmp(state, "42601") == 0 && msg.contains(QLatin1String("multiple commands")))
+                msg = severalStatementsMessage();
         }
         if (PQstatus(conn_) == CONNECTION_BAD) {
             broken_ = true;
@@ -574,6 +595,7 @@ private:
         out.rowsAffected = -1;
     }
 
+    int timeoutMs_ = 0;
     PGconn* conn_ = nullptr;
     bool broken_ = false;
     QHash<qulonglong, ColumnInfo> columnInfo_;

@@ -158,6 +158,8 @@ int Query::execSql()
     req.originalSql = sql_.text();
     req.params = &binds;
     req.enableBCD = enableBCD();
+    // A query's text is one statement (scripts go through Connection::execute).
+    req.singleStatement = true;
     return connection().run(req).rowsAffected;
 }
 

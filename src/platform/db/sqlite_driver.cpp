@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -55,6 +57,9 @@ public:
         try {
             sqlite3_extended_result_codes(db_, 1);
             sqlite3_busy_timeout(db_, p.busyTimeoutMs);
+            timeoutMs_ = p.statementTimeoutMs;
+            if (timeoutMs_ > 0)
+                sqlite3_progress_handler(db_, kProgressSteps, &SqliteDriver::progress, this);
             plain("PRAGMA foreign_keys = ON");
             plain("PRAGMA case_sensitive_like = ON");
             schemas_.clear();
@@ -126,6 +131,14 @@ public:
     void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
              Connection::ExecResult& out) override
     {
+        // The caller's statement, all its steps and its rows, has the time-out once.
+        // Outside run() (commits, the catalogue's refresh between calls) nothing is stopped.
+        timedOut_ = false;
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+        struct NoDeadlineAfter {
+            std::chrono::steady_clock::time_point& d;
+            ~NoDeadlineAfter() { d = std::chrono::steady_clock::time_point::max(); }
+        } noDeadlineAfter{deadline_};
         // Several steps make one statement of the caller: all or nothing.
         const bool multi = steps.size() > 1;
         if (multi)
@@ -182,10 +195,56 @@ public:
     }
 
 private:
+    // Virtual machine steps between two looks at the clock.
+    static constexpr int kProgressSteps = 10000;
+
+    static int progress(void* self)
+    {
+        auto* d = static_cast<SqliteDriver*>(self);
+        if (std::chrono::steady_clock::now() < d->deadline_)
+            return 0;
+        d->timedOut_ = true;
+        return 1;  // the engine stops the statement with SQLITE_INTERRUPT
+    }
+
     // -- helpers ---------------------------------------------------------------
     [[noreturn]] void raise(const QString& sql) const
     {
+        if (timedOut_ && sqlite3_errcode(db_) == SQLITE_INTERRUPT)
+            throw EDatabaseError(statementTimeoutMessage(timeoutMs_), sql);
         throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), sql);
+    }
+
+    // A client's text must be one statement: what SQLite leaves after the first
+    // one may hold only blanks, ";" and comments.
+    static bool onlyBlanksLeft(const char* p, const char* end)
+    {
+        while (p < end) {
+            if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) {
+                ++p;
+            } else if (p + 1 < end && p[0] == '-' && p[1] == '-') {
+                while (p < end && *p != '\n')
+                    ++p;
+            } else if (p + 1 < end && p[0] == '/' && p[1] == '*') {
+                const char* close = std::strstr(p + 2, "*/");
+                if (!close || close >= end)
+                    return true;  // an unclosed comment runs to the end
+                p = close + 2;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // What the caller asked of the statement: one only, and when it only reads,
+    // nothing that writes.
+    void checkStatement(Stmt& st, const char* tail, const char* end, const Connection::ExecRequest& req)
+    {
+        if (req.singleStatement && !onlyBlanksLeft(tail, end))
+            throw EDatabaseError(severalStatementsMessage(), req.originalSql);
+        if (req.readOnly && !sqlite3_stmt_readonly(st.get()))
+            throw EDatabaseError(readOnlyRefusalMessage(), req.originalSql);
     }
 
     void plain(const QString& sql)
@@ -261,6 +320,8 @@ private:
         switch (step.kind) {
         case EngineStep::Kind::OnCommitDelete: onCommitDelete_.insert(step.table); return;
         case EngineStep::Kind::CreateTableAs: {
+            if (req.readOnly)
+                throw EDatabaseError(readOnlyRefusalMessage(), req.originalSql);
             Stmt sel;
             prepare(step.sql, sel, req.originalSql);
             QStringList cols;
@@ -282,7 +343,13 @@ private:
         case EngineStep::Kind::Sql: break;
         }
         Stmt st;
-        prepare(step.sql, st, req.originalSql);
+        const QByteArray text = step.sql.toUtf8();
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), st.addr(), &tail) != SQLITE_OK)
+            raise(req.originalSql);
+        if (!st.get())
+            throw EDatabaseError(QStringLiteral("Пустой текст запроса"), req.originalSql);
+        checkStatement(st, tail, text.constData() + text.size(), req);
         bindParams(st, req);
         const int ncol = sqlite3_column_count(st.get());
         if (ncol > 0 && last) {
@@ -559,6 +626,9 @@ private:
         }
     }
 
+    int timeoutMs_ = 0;
+    bool timedOut_ = false;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     sqlite3* db_ = nullptr;
     QStringList schemas_;
     QSet<QString> onCommitDelete_;

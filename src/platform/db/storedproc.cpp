@@ -97,5 +97,5 @@ void StoredProc::doOpen(Fetched& out)
 {
     Call call = prepareCall();
     const QString sql = call.registered ? call.sql : QStringLiteral("SELECT * FROM ") + call.sql;
-    runQuery(sql, call.shown, &call.binds, out);
+    runQuery(sql, call.shown, &call.binds, out, /*readOnly=*/false);
 }

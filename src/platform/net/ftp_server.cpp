@@ -15,7 +15,7 @@ namespace {
 
 constexpr qint64 kChunkSize = 256 * 1024;
 constexpr qint64 kMaxBuffered = 1024 * 1024;      // bytes queued on a data socket
-constexpr int kMaxCommandLine = 4096;             // longer lines end the connection
+constexpr int kMaxCommandLine = 4096;             // bytes of a line with its CR LF; longer ends the connection
 constexpr int kIdleTimeoutMs = 15 * 60 * 1000;    // a silent control connection is closed
 constexpr int kDataConnectTimeoutMs = 30 * 1000;  // a passive port waits this long
 
@@ -162,14 +162,16 @@ void FtpSession::processLines()
     // Commands that arrive during a transfer wait for its end, as a client that
     // pipelines them expects.
     while (!closing_ && transfer_ == Transfer::None) {
+        // The limit counts the whole line with its end: a line that has reached it
+        // without a newline can only grow beyond it.
         const int eol = inbuf_.indexOf('\n');
-        if (eol < 0) {
-            if (inbuf_.size() > kMaxCommandLine) {
-                reply(QStringLiteral("500 Command line too long."));
-                closeControl();
-            }
+        if ((eol < 0 && inbuf_.size() >= kMaxCommandLine) || eol + 1 > kMaxCommandLine) {
+            reply(QStringLiteral("500 Command line too long."));
+            closeControl();
             return;
         }
+        if (eol < 0)
+            return;
         QByteArray line = inbuf_.left(eol);
         inbuf_.remove(0, eol + 1);
         if (line.endsWith('\r'))

@@ -61,6 +61,17 @@ QJsonObject runOne(const QJsonValue& value, const RpcDispatch& dispatch, bool& r
     }
 }
 
+// QJsonDocument takes only an object or an array at the top. A frame that is a
+// well-formed scalar (42, "x", null, true) is valid JSON all the same, and so not a
+// parse error but a request of the wrong shape: wrapped in brackets it must read as
+// an array of exactly one value ("1,2" reads as two and stays a parse error).
+bool isLoneJsonValue(const QByteArray& frame)
+{
+    QJsonParseError pe{};
+    const QJsonDocument doc = QJsonDocument::fromJson('[' + frame + ']', &pe);
+    return pe.error == QJsonParseError::NoError && doc.array().size() == 1;
+}
+
 QByteArray compact(const QJsonValue& v)
 {
     return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
@@ -100,10 +111,14 @@ QByteArray handleRpcFrame(const QByteArray& frame, const RpcDispatch& dispatch)
 {
     QJsonParseError pe{};
     const QJsonDocument doc = QJsonDocument::fromJson(frame, &pe);
-    if (pe.error != QJsonParseError::NoError)
+    if (pe.error != QJsonParseError::NoError) {
+        if (isLoneJsonValue(frame))
+            return compact(rpcErrorObject(QJsonValue::Null, RpcCode::InvalidRequest,
+                                          QStringLiteral("Неверный запрос: ожидается объект JSON-RPC")));
         return compact(rpcErrorObject(
             QJsonValue::Null, RpcCode::ParseError,
             QStringLiteral("Ошибка разбора JSON: %1 (позиция %2)").arg(pe.errorString()).arg(pe.offset)));
+    }
     if (doc.isArray()) {
         const QJsonArray batch = doc.array();
         if (batch.isEmpty())

@@ -13,6 +13,9 @@
 #include <QWebSocketServer>
 #include <deque>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcWs, "zuvo.net.ws", QtWarningMsg)
 
@@ -22,8 +25,13 @@ Q_LOGGING_CATEGORY(lcWs, "zuvo.net.ws", QtWarningMsg)
 class WsSessionWorker : public QObject {
     Q_OBJECT
 public:
-    WsSessionWorker(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory, const WsServerOptions& options)
-        : descriptor_(descriptor), peer_(std::move(peer)), factory_(factory), options_(options)
+    WsSessionWorker(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory, const WsServerOptions& options,
+                    QString refusal)
+        : descriptor_(descriptor),
+          peer_(std::move(peer)),
+          factory_(factory),
+          options_(options),
+          refusal_(std::move(refusal))
     {
     }
 
@@ -88,11 +96,19 @@ private:
         ws_ = ws;
         ws_->setParent(nullptr);
         ws_->setMaxAllowedIncomingMessageSize(quint64(options_.maxMessageBytes));
+        ws_->setMaxAllowedIncomingFrameSize(quint64(options_.maxMessageBytes));
         connect(ws_, &QWebSocket::textMessageReceived, this, &WsSessionWorker::textReceived);
         connect(ws_, &QWebSocket::binaryMessageReceived, this, &WsSessionWorker::binaryReceived);
         connect(ws_, &QWebSocket::disconnected, this, &WsSessionWorker::finish);
         connect(ws_, &QWebSocket::pong, this, [this] { activity_.restart(); });
         activity_.start();
+        if (!refusal_.isEmpty()) {
+            // Past the limit of sessions: the client reads why, then the connection ends.
+            const QJsonObject e = rpcErrorObject(QJsonValue::Null, RpcCode::OperationFailed, refusal_);
+            ws_->sendTextMessage(QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact)));
+            refuse(refusal_, QWebSocketProtocol::CloseCodePolicyViolated);
+            return;
+        }
         try {
             session_ = factory_(peer_);
         } catch (const Exception& e) {
@@ -109,14 +125,14 @@ private:
         }
     }
 
-    void refuse(const QString& reason)
+    void refuse(const QString& reason, QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeBadOperation)
     {
         qCWarning(lcWs) << "session refused:" << reason;
         // A close reason is limited to 123 bytes; the text is cut, not the connection.
         QString cut = reason;
         while (cut.toUtf8().size() > 123)
             cut.chop(1);
-        ws_->close(QWebSocketProtocol::CloseCodeBadOperation, cut);
+        ws_->close(code, cut);
     }
 
     void keepAlive()
@@ -187,6 +203,7 @@ private:
     RpcPeer peer_;
     const RpcSessionFactory& factory_;
     const WsServerOptions& options_;
+    QString refusal_;  // not empty: the connection is refused with this text
     QWebSocketServer* handshaker_ = nullptr;
     QWebSocket* ws_ = nullptr;
     std::unique_ptr<RpcSession> session_;
@@ -200,12 +217,18 @@ private:
 // inside run().
 class WsSessionThread : public QThread {
 public:
-    WsSessionThread(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory, const WsServerOptions& options)
-        : descriptor_(descriptor), peer_(std::move(peer)), factory_(factory), options_(options)
+    WsSessionThread(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory, const WsServerOptions& options,
+                    QString refusal)
+        : descriptor_(descriptor),
+          peer_(std::move(peer)),
+          factory_(factory),
+          options_(options),
+          refusal_(std::move(refusal))
     {
     }
 
     quint64 connectionId() const { return peer_.connectionId; }
+    bool admitted() const { return refusal_.isEmpty(); }
 
     void requestClose()
     {
@@ -219,7 +242,7 @@ protected:
     void run() override
     {
         {
-            WsSessionWorker worker(descriptor_, peer_, factory_, options_);
+            WsSessionWorker worker(descriptor_, peer_, factory_, options_, refusal_);
             bool started = worker.start();
             {
                 std::lock_guard<std::mutex> g(mutex_);
@@ -241,6 +264,7 @@ private:
     RpcPeer peer_;
     const RpcSessionFactory& factory_;
     const WsServerOptions& options_;
+    QString refusal_;
     std::mutex mutex_;
     WsSessionWorker* worker_ = nullptr;
     bool closeRequested_ = false;
@@ -249,6 +273,21 @@ private:
 WsRpcServer::WsRpcServer(RpcSessionFactory factory, WsServerOptions options, QObject* parent)
     : QTcpServer(parent), factory_(std::move(factory)), options_(std::move(options))
 {
+    // Once sessions have ended and none has ended for a moment, the memory they freed
+    // goes back to the system: each session thread allocates in an arena of its own,
+    // and the allocator keeps what is freed there for later use, so that the server
+    // would stay at its busiest size long after the clients left.
+    trimTimer_ = new QTimer(this);
+    trimTimer_->setSingleShot(true);
+    trimTimer_->setInterval(200);
+    connect(trimTimer_, &QTimer::timeout, this, &WsRpcServer::giveMemoryBack);
+}
+
+void WsRpcServer::giveMemoryBack()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 WsRpcServer::~WsRpcServer()
@@ -263,11 +302,30 @@ void WsRpcServer::start(const QHostAddress& address, quint16 port)
             QStringLiteral("Не удалось открыть порт %1 для подключений клиентов: %2").arg(port).arg(errorString()));
 }
 
+QString WsRpcServer::tooManySessionsMessage(int limit)
+{
+    return QStringLiteral("Сервер приложений занят: достигнуто наибольшее число подключений (%1). "
+                          "Повторите попытку позже")
+        .arg(limit);
+}
+
+// Few connections past the limit are told why at once; beyond those a flood is
+// simply closed, so that refusing costs no more threads than this.
+constexpr int kMaxRefusing = 16;
+
 void WsRpcServer::incomingConnection(qintptr descriptor)
 {
     RpcPeer peer;
     peer.connectionId = nextId_.fetch_add(1);
-    auto* thread = new WsSessionThread(descriptor, peer, factory_, options_);
+    QString refusal;
+    if (options_.maxSessions > 0 && admitted_.load() >= options_.maxSessions) {
+        if (refusing_.load() >= kMaxRefusing) {
+            ::close(int(descriptor));
+            return;
+        }
+        refusal = tooManySessionsMessage(options_.maxSessions);
+    }
+    auto* thread = new WsSessionThread(descriptor, peer, factory_, options_, refusal);
     {
         std::lock_guard<std::mutex> g(mutex_);
         if (closing_) {
@@ -278,6 +336,7 @@ void WsRpcServer::incomingConnection(qintptr descriptor)
         threads_.emplace(peer.connectionId, thread);
     }
     running_.fetch_add(1);
+    (thread->admitted() ? admitted_ : refusing_).fetch_add(1);
     const quint64 id = peer.connectionId;
     connect(
         thread, &QThread::finished, this, [this, id] { threadFinished(id); }, Qt::QueuedConnection);
@@ -297,8 +356,10 @@ void WsRpcServer::threadFinished(quint64 id)
         threads_.erase(it);
     }
     thread->wait();
+    (thread->admitted() ? admitted_ : refusing_).fetch_sub(1);
     delete thread;
     running_.fetch_sub(1);
+    trimTimer_->start();
     emit sessionFinished(id);
 }
 
@@ -323,6 +384,7 @@ bool WsRpcServer::shutdown(int waitMs)
             threads_.emplace(id, t);  // left running: deleting it would crash
             continue;
         }
+        (t->admitted() ? admitted_ : refusing_).fetch_sub(1);
         delete t;
         running_.fetch_sub(1);
         emit sessionFinished(id);

@@ -5,10 +5,17 @@
 // runs that client's JSON-RPC calls one at a time, in arrival order, on its own event
 // loop. When the client closes the connection or vanishes, the session object is
 // destroyed in its thread and the thread ends.
+//
+// Limits: a message larger than maxMessageBytes ends the connection (close code
+// 1009); past maxSessions connections a new one is answered with a JSON-RPC error
+// and closed (close code 1008, policy violation) without a session. A text frame
+// that is not valid UTF-8 ends the connection (close code 1007), as RFC 6455 requires
+// of every WebSocket endpoint: the session, logged in or not, ends with it.
 #include "platform/net/jsonrpc.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -38,10 +45,11 @@ using RpcSessionFactory = std::function<std::unique_ptr<RpcSession>(const RpcPee
 
 struct WsServerOptions {
     QString serverName = QStringLiteral("ZUVO");
-    int handshakeTimeoutMs = 10000;        // a client that does not finish the handshake is dropped
-    qint64 maxMessageBytes = 256ll << 20;  // largest incoming message
-    int pingIntervalMs = 30000;            // 0: no keep-alive pings
-    int idleTimeoutMs = 120000;            // no frame, pong or call end for this long: the client is gone
+    int handshakeTimeoutMs = 10000;       // a client that does not finish the handshake is dropped
+    qint64 maxMessageBytes = 32ll << 20;  // largest incoming message (and frame)
+    int maxSessions = 200;                // connections with a session at once; 0: no limit
+    int pingIntervalMs = 30000;           // 0: no keep-alive pings
+    int idleTimeoutMs = 120000;           // no frame, pong or call end for this long: the client is gone
 };
 
 class WsSessionThread;
@@ -55,8 +63,10 @@ public:
     // Starts listening; raises ENetError with the system's text when the port is taken.
     void start(const QHostAddress& address, quint16 port);
 
-    // Connections whose thread is still running.
+    // Connections whose thread is still running (refused ones until they are closed).
     int sessionCount() const { return running_.load(); }
+    // The text a connection past the limit gets.
+    static QString tooManySessionsMessage(int limit);
 
     // Stops listening, closes every connection and waits (at most waitMs) until
     // every session thread has ended. Returns true when none is left.
@@ -72,9 +82,14 @@ protected:
 private:
     void threadFinished(quint64 connectionId);
 
+    void giveMemoryBack();
+
     RpcSessionFactory factory_;
     WsServerOptions options_;
+    QTimer* trimTimer_ = nullptr;
     std::atomic<int> running_{0};
+    std::atomic<int> admitted_{0};  // threads of connections that get a session
+    std::atomic<int> refusing_{0};  // threads that only tell a client it is refused
     std::atomic<quint64> nextId_{1};
     mutable std::mutex mutex_;
     std::map<quint64, WsSessionThread*> threads_;

@@ -194,6 +194,31 @@ TEST(DataPacket, DamagedPacketsAreRefusedWithAClearError)
     }
 }
 
+// A header that announces more field descriptors than the packet has bytes for is
+// refused from the count alone, before any room is taken for the descriptors.
+TEST(DataPacket, FieldCountBeyondThePacketIsRefusedBeforeReading)
+{
+    const struct {
+        uint16_t flags;
+        uint16_t fields;
+        int tail;  // bytes after the header
+    } cases[] = {{0, 0xFFFF, 0}, {0, 3, 29}, {dpFieldProps, 2, 35}, {dpDelta, 0x8000, 64}};
+    for (const auto& c : cases) {
+        QByteArray bytes("ZDPK\x01\x00", 6);
+        bytes.append(char(c.flags & 0xFF)).append(char(c.flags >> 8));
+        bytes.append(char(c.fields & 0xFF)).append(char(c.fields >> 8));
+        bytes.append(QByteArray(c.tail, '\0'));
+        SCOPED_TRACE(c.fields);
+        try {
+            DataPacket::decode(bytes);
+            ADD_FAILURE() << "decoded";
+        } catch (const EDataPacketError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("число полей %1 не соответствует").arg(c.fields)))
+                << e.what();
+        }
+    }
+}
+
 TEST(DataPacket, WriterRefusesMisshapenRows)
 {
     DataPacketWriter w(0, {makePacketField(QStringLiteral("A"), ftInteger)});

@@ -4,7 +4,10 @@
 #include "core/data/provider_registry.h"
 #include "data_db_test.h"
 #include "platform/db/field.h"
+#include "platform/compress.h"
 #include "platform/db/table.h"
+
+#include <functional>
 
 namespace {
 
@@ -186,6 +189,103 @@ TEST_P(ProviderTest, InsertAndDeleteAndTheErrorLimit)
     EXPECT_EQ(failed.rows[0].values[1], Variant(int(usInserted)));
 }
 
+// A delta that would write a value into a field the table does not have is refused as
+// a whole, with the field named, and none of its records is applied; a field the
+// table lacks that carries nothing to write (or the server's calculated one) is no
+// reason to refuse.
+TEST_P(ProviderTest, DeltaWritingAFieldTheTableLacksIsRefusedWhole)
+{
+    DataPacket current = DataPacket::decode(records(-1, grMetaData | grReset));
+    std::vector<PacketField> fields = current.fields;
+    fields.push_back(makePacketField(QStringLiteral("COLOUR"), ftString, 20));
+    fields.push_back(makePacketField(QStringLiteral("SHOWN"), ftString, 20, pfCalculated));
+    auto withExtra = [](std::vector<Variant> v, const Variant& colour, const Variant& shown) {
+        v.push_back(colour);
+        v.push_back(shown);
+        return v;
+    };
+    const Variant red(QStringLiteral("красный"));
+    const Variant calc(QStringLiteral("вычислено"));
+    struct Case {
+        const char* what;
+        std::function<void(DeltaBuilder&)> build;
+        bool refused;
+    } cases[] = {
+        {"modified, value into the missing field",
+         [&](DeltaBuilder& b) {
+             b.addInserted(withExtra(
+                 {Variant(10), Variant(7), Variant(QStringLiteral("новый")), Variant::null(), Variant::null()},
+                 Variant::null(), Variant::null()));
+             b.addModified(
+                 withExtra(current.rows[1].values, Variant::null(), calc),
+                 {{QStringLiteral("NAME"), Variant(QStringLiteral("мост"))}, {QStringLiteral("COLOUR"), red}});
+         },
+         true},
+        {"inserted, value into the missing field",
+         [&](DeltaBuilder& b) {
+             b.addDeleted(withExtra(current.rows[0].values, red, calc));
+             b.addInserted(withExtra(
+                 {Variant(10), Variant(8), Variant(QStringLiteral("новый")), Variant::null(), Variant::null()}, red,
+                 Variant::null()));
+         },
+         true},
+        {"missing field only read, calculated field written",
+         [&](DeltaBuilder& b) {
+             b.addModified(withExtra(current.rows[1].values, red, calc),
+                           {{QStringLiteral("NAME"), Variant(QStringLiteral("мост"))},
+                            {QStringLiteral("SHOWN"), Variant(QStringLiteral("иное"))}});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM IPI0.T_WATER WHERE N > 5"));
+        exec(QStringLiteral("UPDATE IPI0.T_WATER SET NAME = 'р2' WHERE N = 2"));
+        DeltaBuilder b(fields);
+        c.build(b);
+        int errors = -1;
+        if (c.refused) {
+            try {
+                provider.applyUpdates(Variant::fromBytes(b.finish()), -1, errors);
+                ADD_FAILURE() << "applied";
+            } catch (const EProviderError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Поле COLOUR отсутствует в таблице IPI0.T_WATER: "
+                                                      "изменения не сохранены"));
+            }
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.T_WATER")).toInt(), 5);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT NAME FROM IPI0.T_WATER WHERE N = 2")),
+                      Variant(QStringLiteral("р2")));
+        } else {
+            provider.applyUpdates(Variant::fromBytes(b.finish()), -1, errors);
+            EXPECT_EQ(errors, 0);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT NAME FROM IPI0.T_WATER WHERE N = 2")),
+                      Variant(QStringLiteral("мост")));
+        }
+    }
+}
+
+// A compressed delta is unpacked only up to the delta's own limit, far below that of
+// other values: a small bomb is refused before it takes memory, a real delta passes.
+TEST_P(ProviderTest, CompressedDeltaIsUnpackedOnlyUpToItsLimit)
+{
+    const qint64 saved = maxDeltaSize();
+    EXPECT_EQ(saved, kDefaultMaxDeltaSize);
+    EXPECT_LT(kDefaultMaxDeltaSize, defaultMaxDecompressedSize());
+    setMaxDeltaSize(64 * 1024);
+    int errors = -1;
+    try {
+        provider.applyUpdates(Variant::fromBytes(bzipPack(QByteArray(1024 * 1024, 'Z'))), -1, errors);
+        ADD_FAILURE() << "unpacked";
+    } catch (const EDecompressionError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("(65536 байт)"))) << e.what();
+    }
+    const QByteArray delta = modifyDelta(3, {{QStringLiteral("NAME"), Variant(QStringLiteral("сжато"))}});
+    provider.applyUpdates(Variant::fromBytes(bzipPack(delta)), -1, errors);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME FROM IPI0.T_WATER WHERE N = 3")), Variant(QStringLiteral("сжато")));
+    setMaxDeltaSize(saved);
+}
+
 TEST_P(ProviderTest, RefusalsOfOptions)
 {
     const QByteArray delta = modifyDelta(1, {{QStringLiteral("NAME"), Variant(QStringLiteral("x"))}});
@@ -203,21 +303,32 @@ TEST_P(ProviderTest, RefusalsOfOptions)
 
 TEST_P(ProviderTest, DeltaFieldsThatAreNoColumnsNeverReachTheStatement)
 {
-    // A client's field named like an injection is not a column: it is left out.
+    // A client's field named like an injection is not a column: it never reaches the
+    // statement. Carrying only what the client read, it is left out and the rest is
+    // applied; carrying a new value, it refuses the delta whole.
+    const QString evil = QStringLiteral("NAME = 'x'; DROP TABLE IPI0.T_WATER; --");
     std::vector<PacketField> fields = {
         makePacketField(QStringLiteral("I_ZUVO"), ftInteger), makePacketField(QStringLiteral("N"), ftInteger),
-        makePacketField(QStringLiteral("NAME = 'x'; DROP TABLE IPI0.T_WATER; --"), ftString, 10),
-        makePacketField(QStringLiteral("NAME"), ftString, 20)};
-    DeltaBuilder b(fields);
-    b.addModified({Variant(10), Variant(3), Variant(QStringLiteral("a")), Variant(QStringLiteral("р3"))},
-                  {{QStringLiteral("NAME = 'x'; DROP TABLE IPI0.T_WATER; --"), Variant(QStringLiteral("b"))},
-                   {QStringLiteral("NAME"), Variant(QStringLiteral("ok"))}});
+        makePacketField(evil, ftString, 10), makePacketField(QStringLiteral("NAME"), ftString, 20)};
     provider.setUpdateMode(upWhereKeyOnly);
-    int errors = 0;
-    provider.applyUpdates(Variant::fromBytes(b.finish()), 0, errors);
-    EXPECT_EQ(errors, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME FROM IPI0.T_WATER WHERE N = 3")), Variant(QStringLiteral("ok")));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.T_WATER")).toInt(), 5);
+    for (bool evilWritten : {false, true}) {
+        SCOPED_TRACE(evilWritten);
+        DeltaBuilder b(fields);
+        QHash<QString, Variant> changes{{QStringLiteral("NAME"), Variant(QStringLiteral("ok"))}};
+        if (evilWritten)
+            changes.insert(evil, Variant(QStringLiteral("b")));
+        exec(QStringLiteral("UPDATE IPI0.T_WATER SET NAME = 'р3' WHERE N = 3"));
+        b.addModified({Variant(10), Variant(3), Variant(QStringLiteral("a")), Variant(QStringLiteral("р3"))}, changes);
+        int errors = 0;
+        if (evilWritten)
+            EXPECT_THROW(provider.applyUpdates(Variant::fromBytes(b.finish()), 0, errors), EProviderError);
+        else
+            provider.applyUpdates(Variant::fromBytes(b.finish()), 0, errors);
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT NAME FROM IPI0.T_WATER WHERE N = 3")),
+                  Variant(evilWritten ? QStringLiteral("р3") : QStringLiteral("ok")));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.T_WATER")).toInt(), 5);
+    }
 }
 
 TEST_P(ProviderTest, TableWithoutKeyChangesOneRowAtMost)

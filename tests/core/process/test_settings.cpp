@@ -1,5 +1,6 @@
 // kem3.ini: defaults of both readers, normalisation, typed access of server objects,
 // and the process-wide values set at start-up.
+#include "core/data/data_packet.h"
 #include "core/process/globals.h"
 #include "core/process/locale.h"
 #include "core/process/settings.h"
@@ -62,6 +63,11 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::DatabaseEngine, "SQLite", "SQLite"},
         {Setting::PgConnection, "", ""},
         {Setting::MaxDecompressedSize, "536870912", "536870912"},
+        {Setting::DecompressionBudget, "536870912", "536870912"},
+        {Setting::MaxDeltaSize, "16777216", "16777216"},
+        {Setting::MaxMessageSize, "33554432", "33554432"},
+        {Setting::MaxSessions, "200", "200"},
+        {Setting::StatementTimeout, "300", "300"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readSetting(ini, c.id, SettingReader::Window), QString::fromUtf8(c.window))
@@ -140,6 +146,16 @@ TEST(SettingsNormalise, ValuesOnLoad)
         {Setting::MaxDecompressedSize, "1048576", "1048576"},
         {Setting::MaxDecompressedSize, "0", "536870912"},
         {Setting::MaxDecompressedSize, "много", "536870912"},
+        {Setting::DecompressionBudget, "-5", "536870912"},
+        {Setting::MaxDeltaSize, "65536", "65536"},
+        {Setting::MaxDeltaSize, "", "16777216"},
+        {Setting::MaxMessageSize, "1048576", "1048576"},
+        {Setting::MaxMessageSize, "1e6", "33554432"},
+        {Setting::MaxSessions, "10", "10"},
+        {Setting::MaxSessions, "0", "200"},
+        {Setting::MaxSessions, "1000000", "200"},
+        {Setting::StatementTimeout, "30", "30"},
+        {Setting::StatementTimeout, "86401", "300"},
         {Setting::DatabaseName, " as is ", " as is "},
     };
     for (const auto& c : cases)
@@ -265,7 +281,7 @@ TEST(Globals, StartUpReadsLocaleAndLimitsFromTheHomeFolder)
         f.write("[locale]\nlocale_id=2\n");
         QFile k(home.filePath("kem3.ini"));
         ASSERT_TRUE(k.open(QIODevice::WriteOnly));
-        k.write("[Limits]\nMaxDecompressedSize=4096\n");
+        k.write("[Limits]\nMaxDecompressedSize=4096\nDecompressionBudget=8192\nMaxDeltaSize=2048\n");
     }
     setExeDir(home.path());
     EXPECT_EQ(SettingsFileName(), home.path() + "/kem3.ini");
@@ -273,12 +289,16 @@ TEST(Globals, StartUpReadsLocaleAndLimitsFromTheHomeFolder)
     EXPECT_EQ(LocaleNumber(), 2);
     EXPECT_EQ(GetLocalizedString(ltCurrencyWord), QStringLiteral("тенге"));
     EXPECT_EQ(defaultMaxDecompressedSize(), 4096);
+    EXPECT_EQ(decompressionBudget(), 8192);
+    EXPECT_EQ(maxDeltaSize(), 2048);
 
     QTemporaryDir empty;  // no files: locale 1, the built-in limit
     setExeDir(empty.path());
     InitProcessGlobals();
     EXPECT_EQ(LocaleNumber(), 1);
     EXPECT_EQ(defaultMaxDecompressedSize(), kDefaultMaxDecompressedSize);
+    EXPECT_EQ(decompressionBudget(), kDefaultDecompressionBudget);
+    EXPECT_EQ(maxDeltaSize(), kDefaultMaxDeltaSize);
     setExeDir(QString());
 }
 

@@ -2,12 +2,15 @@
 // statements, a lost server, and use from several threads.
 #include "dbtest.h"
 
+#include "platform/db/dialect.h"
+#include "platform/db/driver.h"
 #include "support/pg_test_db.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 class ConnectionTest : public DbTest {
@@ -177,6 +180,125 @@ TEST_P(ConnectionTest, ThreadsTakeTurnsOnOneConnection)
     c.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(count(), 120);
+}
+
+namespace {
+// The message of the refusal a query raises (empty when it ran).
+QString refusal(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    }
+    return {};
+}
+}  // namespace
+
+// A query's text (what clients send: conditions, command texts, designer SQL) runs as
+// exactly one statement: a second one after ";" is refused before anything runs.
+// Semicolons in literals and comments, and a closing ";", are no second statement.
+TEST_P(ConnectionTest, QueryTextRunsAsExactlyOneStatement)
+{
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'a;b')");
+    Query q(conn);
+    const struct {
+        const char* sql;
+        bool opens;  // else executed
+        bool refused;
+    } cases[] = {
+        {"SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE 1=1; DROP TABLE IPI0.I_EVENTS", true, true},
+        {"SELECT COUNT(*) FROM IPI0.I_EVENTS;DELETE FROM IPI0.I_EVENTS;", true, true},
+        {"DELETE FROM IPI0.I_EVENTS WHERE EVENT_ID = 9; DROP TABLE IPI0.I_EVENTS", false, true},
+        {"UPDATE IPI0.I_EVENTS SET TEXT = 'x' WHERE 1=0 ; INSERT INTO IPI0.I_EVENTS VALUES (2, 'b')", false, true},
+        {"SELECT TEXT FROM IPI0.I_EVENTS WHERE TEXT = 'a;b';", true, false},
+        {"SELECT TEXT FROM IPI0.I_EVENTS -- ; DROP TABLE IPI0.I_EVENTS", true, false},
+        {"UPDATE IPI0.I_EVENTS SET TEXT = 'a;b' WHERE EVENT_ID = 1 /* ; DELETE */", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        q.close();
+        q.setSql(QString::fromUtf8(c.sql));
+        const QString why = refusal([&] { c.opens ? q.open() : void(q.execSql()); });
+        if (c.refused)
+            EXPECT_EQ(why, severalStatementsMessage());
+        else
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+        EXPECT_EQ(count(), 1);
+        EXPECT_EQ(scalar("SELECT TEXT FROM IPI0.I_EVENTS WHERE EVENT_ID = 1"), Variant(QStringLiteral("a;b")));
+    }
+    // Scripts of the server's own keep their several statements.
+    conn.execute("INSERT INTO IPI0.I_EVENTS VALUES (2, 'b'); INSERT INTO IPI0.I_EVENTS VALUES (3, 'c')");
+    EXPECT_EQ(count(), 3);
+}
+
+// Opening a query reads: a statement that would write is refused by the engine and
+// changes nothing, outside a transaction and inside one, which then goes on writing.
+TEST_P(ConnectionTest, OpeningAQueryIsReadOnly)
+{
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'a')");
+    const char* writes[] = {
+        "DELETE FROM IPI0.I_EVENTS RETURNING EVENT_ID",
+        "UPDATE IPI0.I_EVENTS SET TEXT = 'x' RETURNING TEXT",
+        "INSERT INTO IPI0.I_EVENTS VALUES (5, 'e') RETURNING EVENT_ID",
+    };
+    for (bool inTransaction : {false, true}) {
+        for (const char* sql : writes) {
+            SCOPED_TRACE(std::string(sql) + (inTransaction ? " (in a transaction)" : ""));
+            if (inTransaction)
+                conn.beginTransaction();
+            Query q(conn);
+            q.setSql(QString::fromUtf8(sql));
+            EXPECT_EQ(refusal([&] { q.open(); }), readOnlyRefusalMessage());
+            if (inTransaction) {
+                exec("INSERT INTO IPI0.I_EVENTS VALUES (7, 'in')");
+                conn.commit();
+                exec("DELETE FROM IPI0.I_EVENTS WHERE EVENT_ID = 7");
+            }
+            EXPECT_EQ(count(), 1);
+            EXPECT_EQ(scalar("SELECT TEXT FROM IPI0.I_EVENTS"), Variant(QStringLiteral("a")));
+        }
+    }
+    // Reading inside a transaction leaves it writable.
+    conn.beginTransaction();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_EVENTS").toInt(), 1);
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (2, 'b')");
+    conn.commit();
+    EXPECT_EQ(count(), 2);
+}
+
+// A statement that runs past the connection's time-out is stopped by the engine with
+// the system's message; the connection goes on serving.
+TEST_P(ConnectionTest, StatementTimeOutStopsARunawayStatement)
+{
+    ConnectionParams p = db->params();
+    p.statementTimeoutMs = 300;
+    Connection c;
+    c.open(p);
+    const QString endless = "WITH RECURSIVE N (X) AS (SELECT 1 FROM SYSIBM.SYSDUMMY1 UNION ALL "
+                            "SELECT X + 1 FROM N WHERE X < 2000000000) SELECT COUNT(*) FROM N";
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction);
+        if (inTransaction)
+            c.beginTransaction();
+        Query q(c);
+        q.setSql(endless);
+        EXPECT_EQ(refusal([&] { q.open(); }), QStringLiteral("Запрос выполнялся дольше допустимого (0.3 с) и прерван"));
+        Query quick(c);
+        quick.setSql("SELECT COUNT(*) FROM IPI0.I_EVENTS");
+        quick.open();
+        EXPECT_EQ(quick.field(0).asInteger(), 0);
+        if (inTransaction)
+            c.commit();
+    }
+    // Without a time-out the same connection settings run long statements through.
+    p.statementTimeoutMs = 0;
+    c.open(p);
+    Query bounded(c);
+    bounded.setSql("WITH RECURSIVE N (X) AS (SELECT 1 FROM SYSIBM.SYSDUMMY1 UNION ALL "
+                   "SELECT X + 1 FROM N WHERE X < 20000) SELECT COUNT(*) FROM N");
+    bounded.open();
+    EXPECT_EQ(bounded.field(0).asInteger(), 20000);
 }
 
 ZUVO_DB_TEST_P(ConnectionTest);

@@ -106,6 +106,32 @@ TEST(Dialect, RewritesTokensButNeverQuotedTexts)
     }
 }
 
+// A statement cut off before its name is refused with the adapter's own message,
+// on both engines, instead of walking a range that ends before it starts.
+TEST(Dialect, StatementsCutBeforeTheirNameAreRefused)
+{
+    const char* texts[] = {
+        "CREATE TABLE",
+        "CREATE TABLE IPI0.",
+        "create table ipi0 . ",
+        "CREATE TABLE T LIKE",
+        "CREATE INDEX",
+        "CREATE UNIQUE INDEX IX1 ON",
+        "DECLARE GLOBAL TEMPORARY TABLE",
+        "DECLARE GLOBAL TEMPORARY TABLE SESSION.T LIKE",
+    };
+    for (const char* text : texts) {
+        for (DbEngine e : {DbEngine::SQLite, DbEngine::PostgreSQL}) {
+            try {
+                adapt(QString::fromUtf8(text), e);
+                ADD_FAILURE() << text << " was adapted";
+            } catch (const EDatabaseError& err) {
+                EXPECT_TRUE(err.message().startsWith(QStringLiteral("Неполный текст запроса"))) << text;
+            }
+        }
+    }
+}
+
 TEST(Dialect, DateLiteralsOnlyWhenTheyAreDates)
 {
     struct Case {

@@ -282,6 +282,25 @@ TEST_F(FtpServerTest, RepliesOfTheControlConnection)
     EXPECT_TRUE(c.socket.state() == QAbstractSocket::UnconnectedState || c.socket.waitForDisconnected(5000));
 }
 
+// The command line limit (4,096 bytes) counts the line with its CR LF: a line that
+// fits is executed, one byte more ends the connection unexecuted.
+TEST_F(FtpServerTest, CommandLineLimitCountsTheWholeLine)
+{
+    const struct {
+        int bytes;  // the line with its CR LF
+        const char* reply;
+    } cases[] = {{4096, "200 "}, {4097, "500 Command line too long."}, {5000, "500 Command line too long."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        RawClient raw(port);
+        raw.login();
+        const QString line = QStringLiteral("NOOP ") + QString(c.bytes - 2 - 5, QLatin1Char('x'));
+        EXPECT_TRUE(raw.cmd(line).startsWith(QLatin1String(c.reply)));
+        const bool open = raw.socket.state() == QAbstractSocket::ConnectedState && !raw.socket.waitForDisconnected(300);
+        EXPECT_EQ(open, c.bytes <= 4096);
+    }
+}
+
 TEST_F(FtpServerTest, StopDropsConnectionsAndFreesThePort)
 {
     RawClient c(port);

@@ -74,7 +74,14 @@ TEST(JsonRpc, ErrorsOfEveryKind)
         {R"({"jsonrpc":"2.0","method":"sum","id":{}})", RpcCode::InvalidRequest, "Неверный запрос: недопустимый id",
          QJsonValue::Null},
         {R"({"jsonrpc":"2.0","method":"sum",)", RpcCode::ParseError, "Ошибка разбора JSON", QJsonValue::Null},
-        {R"(42)", RpcCode::ParseError, "Ошибка разбора JSON", QJsonValue::Null},
+        {R"(42)", RpcCode::InvalidRequest, "Неверный запрос: ожидается объект", QJsonValue::Null},
+        {R"("x")", RpcCode::InvalidRequest, "Неверный запрос: ожидается объект", QJsonValue::Null},
+        {R"( null )", RpcCode::InvalidRequest, "Неверный запрос: ожидается объект", QJsonValue::Null},
+        {R"(true)", RpcCode::InvalidRequest, "Неверный запрос: ожидается объект", QJsonValue::Null},
+        {R"(1, 2)", RpcCode::ParseError, "Ошибка разбора JSON", QJsonValue::Null},
+        {R"(]42[)", RpcCode::ParseError, "Ошибка разбора JSON", QJsonValue::Null},
+        {"", RpcCode::ParseError, "Ошибка разбора JSON", QJsonValue::Null},
+        {R"("x)", RpcCode::ParseError, "Ошибка разбора JSON", QJsonValue::Null},
         {R"([])", RpcCode::InvalidRequest, "Неверный запрос: пустой пакет", QJsonValue::Null},
     };
     for (const ErrorCase& c : cases) {
@@ -114,6 +121,19 @@ TEST(JsonRpc, BatchAnswersInOrderAndSkipsNotifications)
     EXPECT_EQ(a[1].toObject().value("id").toInt(), 2);
     EXPECT_EQ(a[1].toObject().value("error").toObject().value("code").toInt(), RpcCode::OperationFailed);
     EXPECT_EQ(a[2].toObject().value("error").toObject().value("code").toInt(), RpcCode::InvalidRequest);
+}
+
+// A batch of values that are not request objects answers one -32600 per value, each
+// with a null id; a batch that is not valid JSON stays one parse error.
+TEST(JsonRpc, BatchOfNonObjectsAnswersInvalidRequestForEach)
+{
+    const QJsonArray a = answer(R"([1, "x", null, [2]])").toArray();
+    ASSERT_EQ(a.size(), 4);
+    for (const QJsonValue& v : a) {
+        EXPECT_EQ(v.toObject().value("error").toObject().value("code").toInt(), RpcCode::InvalidRequest);
+        EXPECT_TRUE(v.toObject().value("id").isNull());
+    }
+    EXPECT_EQ(answer(R"([1, 2)").toObject().value("error").toObject().value("code").toInt(), RpcCode::ParseError);
 }
 
 TEST(JsonRpc, ClientSideReadsResultOrRaises)

@@ -285,6 +285,70 @@ TEST(WsServer, ShutdownClosesOpenConnectionsAndEndsTheirThreads)
     EXPECT_THROW(clients[0]->call("echo", {}, 2000), ENetError);
 }
 
+// Past the limit of sessions a new connection reads why it is refused and is closed
+// as a policy violation, without a session; once a place is free, the next one is in.
+TEST(WsServer, ConnectionsPastTheSessionLimitAreRefusedClearly)
+{
+    Journal j;
+    WsServerOptions o;
+    o.maxSessions = 2;
+    ServerHost host(factoryFor(j), o);
+    auto first = std::make_unique<RpcClient>();
+    first->connectTo(host.url());
+    first->call("echo");
+    RpcClient second;
+    second.connectTo(host.url());
+    second.call("echo");
+
+    QWebSocket third;
+    QString text;
+    int closeCode = 0;
+    QObject::connect(&third, &QWebSocket::textMessageReceived, [&](const QString& t) { text = t; });
+    QObject::connect(&third, &QWebSocket::disconnected, [&] { closeCode = third.closeCode(); });
+    third.open(host.url());
+    ASSERT_TRUE(waitFor([&] { return closeCode != 0; }));
+    EXPECT_EQ(closeCode, int(QWebSocketProtocol::CloseCodePolicyViolated));
+    const QJsonObject e = QJsonDocument::fromJson(text.toUtf8()).object().value("error").toObject();
+    EXPECT_EQ(e.value("message").toString(), WsRpcServer::tooManySessionsMessage(2));
+    EXPECT_EQ(e.value("code").toInt(), RpcCode::OperationFailed);
+    EXPECT_EQ(j.created.load(), 2);
+
+    first.reset();
+    ASSERT_TRUE(waitFor([&] { return j.live == 1 && host.sessions() == 1; }));
+    RpcClient fourth;
+    fourth.connectTo(host.url());
+    EXPECT_EQ(fourth.call("echo", {4}), QJsonValue(QJsonArray{4}));
+    EXPECT_EQ(j.created.load(), 3);
+}
+
+// A message above the limit ends the connection ("too much data") and its session;
+// one within it is answered.
+TEST(WsServer, MessageAboveTheLimitEndsTheConnection)
+{
+    Journal j;
+    WsServerOptions o;
+    o.maxMessageBytes = 64 * 1024;
+    ServerHost host(factoryFor(j), o);
+    const auto frame = [](int bytes) {
+        const QString pad(bytes, QLatin1Char('x'));
+        return QString::fromUtf8(QJsonDocument(rpcRequestObject(1, "echo", {pad})).toJson(QJsonDocument::Compact));
+    };
+    QWebSocket ws;
+    int answers = 0;
+    int closeCode = 0;
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString&) { ++answers; });
+    QObject::connect(&ws, &QWebSocket::disconnected, [&] { closeCode = ws.closeCode(); });
+    ws.open(host.url());
+    ASSERT_TRUE(waitFor([&] { return ws.state() == QAbstractSocket::ConnectedState; }));
+    ws.sendTextMessage(frame(60 * 1024));
+    ASSERT_TRUE(waitFor([&] { return answers == 1; }));
+    ws.sendTextMessage(frame(100 * 1024));
+    ASSERT_TRUE(waitFor([&] { return closeCode != 0; }));
+    EXPECT_EQ(closeCode, int(QWebSocketProtocol::CloseCodeTooMuchData));
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(waitFor([&] { return j.live == 0 && host.sessions() == 0; }));
+}
+
 TEST(WsServer, TakenPortIsAClearError)
 {
     Journal j;
