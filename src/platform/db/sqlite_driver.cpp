@@ -345,6 +345,7 @@ private:
         Stmt st;
         const QByteArray text = step.sql.toUtf8();
         const char* tail = nullptr;
+        ++statementsSent_;
         if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), st.addr(), &tail) != SQLITE_OK)
             raise(req.originalSql);
         if (!st.get())
