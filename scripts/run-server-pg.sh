@@ -28,29 +28,10 @@ if [ -z "$(psql -X -tA -d "$SERVER_CONN" -c "SELECT 1 FROM pg_database WHERE dat
   echo "Created the empty database $DB_NAME"
 fi
 
-mkdir -p "$DATA_DIR"
-DATA_DIR=$(cd "$DATA_DIR" && pwd)
-if [ ! -f "$DATA_DIR/kem3.ini" ]; then
-  umask 077  # the settings may come to hold a database password
-  cat > "$DATA_DIR/kem3.ini" <<INI
-[Database]
-Engine=PostgreSQL
-PgConnection=$CONN
-
-[Connection]
-ExportsFtpPort=1200
-
-[DebugLog]
-Operate=Да
-FileName=$DATA_DIR/zuvo-debug.txt
-MaxLines=1000
-INI
-  echo "Created $DATA_DIR/kem3.ini"
-fi
-if [ ! -f "$DATA_DIR/zuvorecord.ini" ]; then
-  (umask 077; printf '[ZuvoRecord]\nZuvoRecord=1\n' > "$DATA_DIR/zuvorecord.ini")
-  echo "Created $DATA_DIR/zuvorecord.ini (local mode)"
-fi
+. scripts/lib/data_folder.sh
+DATA_DIR=$(zuvo_data_folder_path "$DATA_DIR")
+zuvo_prepare_data_folder "$DATA_DIR" "Engine=PostgreSQL
+PgConnection=$CONN"
 
 echo "Starting zuvo-server on PostgreSQL ($CONN dbname=$DB_NAME) with the data folder $DATA_DIR"
 exec "${ZUVO_BUILD_DIR:-build}/src/app/zuvo-server" --home "$DATA_DIR" "$@"

@@ -17,31 +17,9 @@ DATA_DIR=${1:-${ZUVO_DATA_DIR:-./data}}
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
-mkdir -p "$DATA_DIR"
-DATA_DIR=$(cd "$DATA_DIR" && pwd)
-if [ ! -f "$DATA_DIR/kem3.ini" ]; then
-  umask 077  # the settings may come to hold a database password
-  cat > "$DATA_DIR/kem3.ini" <<INI
-[Database]
-Engine=SQLite
-
-[Connection]
-ExportsFtpPort=1200
-
-[DebugLog]
-Operate=Да
-FileName=$DATA_DIR/zuvo-debug.txt
-MaxLines=1000
-INI
-  echo "Created $DATA_DIR/kem3.ini"
-fi
-
-if [ ! -f "$DATA_DIR/zuvorecord.ini" ]; then
-  # Local mode: the server logs users in against its own users table (the demo
-  # administrator "admin" with the password Connection/Password of kem3.ini).
-  (umask 077; printf '[ZuvoRecord]\nZuvoRecord=1\n' > "$DATA_DIR/zuvorecord.ini")
-  echo "Created $DATA_DIR/zuvorecord.ini (local mode)"
-fi
+. scripts/lib/data_folder.sh
+DATA_DIR=$(zuvo_data_folder_path "$DATA_DIR")
+zuvo_prepare_data_folder "$DATA_DIR" "Engine=SQLite"
 
 echo "Starting zuvo-server with the data folder $DATA_DIR"
 exec "${ZUVO_BUILD_DIR:-build}/src/app/zuvo-server" --home "$DATA_DIR" "$@"

@@ -1,0 +1,39 @@
+# The server's data folder, as scripts/run-server.sh and scripts/run-server-pg.sh
+# prepare it. Source this file from the repository's root.
+
+# Creates the folder when it is missing and prints its absolute path.
+zuvo_data_folder_path() {
+  mkdir -p "$1"
+  (cd "$1" && pwd)
+}
+
+# zuvo_prepare_data_folder DIR DATABASE_LINES
+# Writes DIR/kem3.ini when it is missing, with DATABASE_LINES as its [Database]
+# section, the exports FTP port 1200 and the debug log DIR/zuvo-debug.txt; writes
+# DIR/zuvorecord.ini when it is missing, for local mode (the server logs users in
+# against its own users table: the demo administrator "admin" with the password
+# Connection/Password of kem3.ini). Both files are readable by their owner only: the
+# settings may come to hold a database password.
+zuvo_prepare_data_folder() {
+  local dir=$1 database=$2
+  if [ ! -f "$dir/kem3.ini" ]; then
+    (umask 077; cat > "$dir/kem3.ini" <<INI
+[Database]
+$database
+
+[Connection]
+ExportsFtpPort=1200
+
+[DebugLog]
+Operate=Да
+FileName=$dir/zuvo-debug.txt
+MaxLines=1000
+INI
+    )
+    echo "Created $dir/kem3.ini"
+  fi
+  if [ ! -f "$dir/zuvorecord.ini" ]; then
+    (umask 077; printf '[ZuvoRecord]\nZuvoRecord=1\n' > "$dir/zuvorecord.ini")
+    echo "Created $dir/zuvorecord.ini (local mode)"
+  fi
+}
