@@ -13,6 +13,7 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <mutex>
@@ -162,7 +163,10 @@ Variant QueryExecuteUser(TableDataSession& s, const QString& sql, const Variant&
     Query& q = s.query();
     q.close();
     s.host().fillUserSelection(zuvo);
-    QStringList lines = sql.split(QStringLiteral("\r\n"));
+    // The rewriting works line by line: a client's text may end its lines with CR LF,
+    // LF or CR.
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = sql.split(lineEnd);
     s.host().prepareSelectionSql(lines);
     q.setSql(lines);
     return Variant::fromBytes(fetch(s.queryProvider()));

@@ -11,6 +11,18 @@ TableDataSession& data(TZuvoServerApplication& s)
     return s.module<TableDataSession>();
 }
 
+// QueryExecuteUser reports its own failures, under its own name also when it is called
+// as QueryExecuteUser_P, with the session's last query.
+Variant queryExecuteUser(TZuvoServerApplication& s, const std::vector<Variant>& a)
+{
+    try {
+        return QueryExecuteUser(data(s), a[0].toString(), a[1]);
+    } catch (const std::exception& e) {
+        s.reportServerError(&e, QStringLiteral("QueryExecuteUser"), s.lastSqlInfo());
+        throw;
+    }
+}
+
 }  // namespace
 
 void registerQueryOperations(OperationRegistry& r)
@@ -54,6 +66,9 @@ void registerQueryOperations(OperationRegistry& r)
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  return QueryExecuteSafe(data(s), a[0].toString(), a[1]);
              });
+    r.method("QueryExecuteUser", SessionNeed::Admitted, {{"aSQL", ArgType::Text}, {"Zuvo", ArgType::Any}},
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return queryExecuteUser(s, a); });
+    r.setReportsOwnErrors(QStringLiteral("QueryExecuteUser"));
     r.method(
         "QueryExecuteLookup", SessionNeed::Admitted,
         {{"TableName", ArgType::Text}, {"SQLText", ArgType::Text}, {"aParams", ArgType::Any, ArgMode::In, Variant()}},
@@ -72,6 +87,12 @@ void registerQueryOperations(OperationRegistry& r)
                     QueryExecute(data(s), a[0].toString(), a[1]);
                     return Variant();
                 });
+    r.procedure("QueryExecuteUser_P", SessionNeed::Admitted, {{"aSQL", ArgType::Text}, {"Zuvo", ArgType::Any}},
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                    queryExecuteUser(s, a);
+                    return Variant();
+                });
+    r.setReportsOwnErrors(QStringLiteral("QueryExecuteUser_P"));
     r.procedure(
         "QueryExecuteLookup_P", SessionNeed::Admitted,
         {{"TableName", ArgType::Text}, {"SQLText", ArgType::Text}, {"aParams", ArgType::Any, ArgMode::In, Variant()}},
@@ -79,6 +100,9 @@ void registerQueryOperations(OperationRegistry& r)
             QueryExecuteLookup(data(s), a[0].toString(), a[1].toString(), a[2]);
             return Variant();
         });
+    r.method(
+        "CreateTempTable", SessionNeed::Admitted, {{"Zuvo", ArgType::Any}},
+        [](TZuvoServerApplication& s, std::vector<Variant>& a) { return Variant(CreateTempTable(data(s), a[0])); });
     r.method("DeleteTempTable", SessionNeed::Admitted, {{"TableName", ArgType::Text}},
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  return Variant(DeleteTempTable(data(s), a[0].toString()));
