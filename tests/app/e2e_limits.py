@@ -9,6 +9,8 @@ with the demo data and small limits in kem3.ini [Limits]; then
 - a query that runs past the statement time-out is stopped, and the session goes on;
 - frames that are valid JSON but no request answer -32600, broken JSON -32700;
 - a message above the largest message size ends the connection (close code 1009);
+- a text frame that is not UTF-8 ends the connection of a logged-in session (close code
+  1007), the session's row gets its logout time, and another session goes on;
 - past the number of sessions a connection is told why and closed (close code 1008),
   and a place that becomes free is taken by the next one.
 
@@ -36,6 +38,14 @@ def track_rows(home):
     con = sqlite3.connect("file:%s?mode=ro" % os.path.join(home, "DATA", "IPI0.sqlite"), uri=True, timeout=10)
     try:
         return con.execute("SELECT COUNT(*), SUM(LENGTH(NOM)) FROM I_PUT_ZUVO").fetchone()
+    finally:
+        con.close()
+
+
+def logout_of(home, session):
+    con = sqlite3.connect("file:%s?mode=ro" % os.path.join(home, "DATA", "IPI0.sqlite"), uri=True, timeout=10)
+    try:
+        return con.execute("SELECT USER_LOGOUT FROM I_SESSIONS WHERE SESSION_ID = ?", (session,)).fetchone()[0]
     finally:
         con.close()
 
@@ -113,6 +123,28 @@ async def scenario(url, home):
         except websockets.ConnectionClosed as e:
             code = e.rcvd.code if e.rcvd else None
         check(code == 1009, "a message above the limit ends the connection (close code %s)" % code)
+
+    # A text frame that is not UTF-8 ends even a logged-in session; the others go on.
+    async with websockets.connect(url) as other_ws:
+        other = Client(other_ws)
+        await other.result("ConnectAs", "admin", PASSWORD, "10.20.30.61", "e2e-limits-other")
+        async with websockets.connect(url) as ws:
+            c = Client(ws)
+            await c.result("ConnectAs", "admin", PASSWORD, "10.20.30.62", "e2e-limits-utf8")
+            session = (await c.result("RequestUserInfo", "", "", 0, "", "", 0, "", False))["out"]["SessionId"]
+            check(logout_of(home, session) is None, "the session %d is open" % session)
+            request = '{"jsonrpc":"2.0","id":9,"method":"UserID","params":["'.encode() + b"\xff\xfe" + b'"]}'
+            await ws.write_frame(True, 0x1, request)  # a text frame, as the library would not send it
+            code = await closed_with(ws)
+            check(code == 1007, "a text frame that is not UTF-8 ends the connection (close code %s)" % code)
+        for _ in range(100):
+            if logout_of(home, session) is not None:
+                break
+            await asyncio.sleep(0.1)
+        check(logout_of(home, session) is not None, "and ends its session: the session row has its logout time")
+        check(await other.result("UserID") is not None, "the other session goes on serving")
+        check((await other.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO")) == before[0],
+              "and reads the database")
 
     # Past the number of sessions a connection is refused with the reason.
     sessions = [await admitted(url) for _ in range(3)]
