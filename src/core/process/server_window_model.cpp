@@ -307,7 +307,7 @@ void ServerWindowModel::startExportsServer()
 {
     const QString root = options_.homeDir + QStringLiteral("exports");
     QDir().mkpath(root);
-    ftp_ = std::make_unique<FtpServer>(root);
+    ftp_ = std::make_unique<FtpServer>(root, Kem3Settings(options_.settingsFileName).maxFtpCommandLine());
     const int port = exportsFtpPort();
     if (!ftp_->start(static_cast<quint16>(port))) {
         const QString error = ftp_->errorString();

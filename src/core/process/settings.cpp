@@ -4,6 +4,7 @@
 #include "core/process/globals.h"
 #include "platform/compress.h"
 #include "platform/format.h"
+#include "platform/net/ftp_server.h"
 #include "platform/paths.h"
 
 #include <QHostAddress>
@@ -149,6 +150,8 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::MaxMessageSize, "MaxMessageSize", kDefaultMaxMessageSize, normaliseMaxMessageSize);
     limit(Setting::MaxSessions, "MaxSessions", kDefaultMaxSessions, normaliseMaxSessions);
     limit(Setting::StatementTimeout, "StatementTimeout", kDefaultStatementTimeoutSeconds, normaliseStatementTimeout);
+    limit(Setting::MaxFtpCommandLine, "MaxFtpCommandLine", FtpServer::kDefaultMaxCommandLine,
+          normaliseMaxFtpCommandLine);
     return defs;
 }
 
@@ -256,6 +259,12 @@ QString normaliseStatementTimeout(const QString& v)
 {
     // Seconds; a day at most (the engines take milliseconds in 32 bits).
     return positiveOr(v, kDefaultStatementTimeoutSeconds, 86400);
+}
+
+QString normaliseMaxFtpCommandLine(const QString& v)
+{
+    // The server buffers up to 16 lines of a connection: 64 KB a line at most.
+    return positiveOr(v, FtpServer::kDefaultMaxCommandLine, 65536);
 }
 
 QString normaliseSetting(Setting id, const QString& v)
@@ -428,6 +437,11 @@ int Kem3Settings::maxSessions() const
 int Kem3Settings::statementTimeoutSeconds() const
 {
     return read(Setting::StatementTimeout).toInt();
+}
+
+int Kem3Settings::maxFtpCommandLine() const
+{
+    return read(Setting::MaxFtpCommandLine).toInt();
 }
 
 void Kem3Settings::writeServerOptions()

@@ -52,6 +52,7 @@ enum class Setting {
     MaxMessageSize,       // Limits/MaxMessageSize: bytes of one incoming WebSocket message
     MaxSessions,          // Limits/MaxSessions: client connections at once
     StatementTimeout,     // Limits/StatementTimeout: seconds one SQL statement may run
+    MaxFtpCommandLine,    // Limits/MaxFtpCommandLine: bytes of one command line of the exports FTP server
 };
 
 // The server window's four value lists.
@@ -125,6 +126,7 @@ QString normaliseMaxDeltaSize(const QString& v);
 QString normaliseMaxMessageSize(const QString& v);
 QString normaliseMaxSessions(const QString& v);
 QString normaliseStatementTimeout(const QString& v);
+QString normaliseMaxFtpCommandLine(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -208,6 +210,8 @@ public:
     qint64 maxMessageSize() const;
     int maxSessions() const;
     int statementTimeoutSeconds() const;
+    // Bytes of a command line (with its CR LF) of the exports FTP server.
+    int maxFtpCommandLine() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

@@ -9,13 +9,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <algorithm>
 #include <QTimer>
 
 namespace {
 
 constexpr qint64 kChunkSize = 256 * 1024;
 constexpr qint64 kMaxBuffered = 1024 * 1024;      // bytes queued on a data socket
-constexpr int kMaxCommandLine = 4096;             // bytes of a line with its CR LF; longer ends the connection
 constexpr int kIdleTimeoutMs = 15 * 60 * 1000;    // a silent control connection is closed
 constexpr int kDataConnectTimeoutMs = 30 * 1000;  // a passive port waits this long
 
@@ -58,7 +59,7 @@ QString listLine(const QFileInfo& fi)
 // One control connection and its data connections.
 class FtpSession : public QObject {
 public:
-    FtpSession(QTcpSocket* control, QString root, QObject* parent);
+    FtpSession(QTcpSocket* control, QString root, int maxCommandLine, QObject* parent);
     ~FtpSession() override;
 
 private:
@@ -82,6 +83,7 @@ private:
 
     QTcpSocket* control_;
     QString root_;
+    const int maxCommandLine_;  // bytes of a line with its CR LF; longer ends the connection
     QByteArray inbuf_;
     bool userGiven_ = false;
     bool loggedIn_ = false;
@@ -100,8 +102,8 @@ private:
     QByteArray listing_;
 };
 
-FtpSession::FtpSession(QTcpSocket* control, QString root, QObject* parent)
-    : QObject(parent), control_(control), root_(std::move(root))
+FtpSession::FtpSession(QTcpSocket* control, QString root, int maxCommandLine, QObject* parent)
+    : QObject(parent), control_(control), root_(std::move(root)), maxCommandLine_(maxCommandLine)
 {
     control_->setParent(this);
     idle_.setSingleShot(true);
@@ -149,7 +151,7 @@ void FtpSession::onReadyRead()
 {
     inbuf_ += control_->readAll();
     idle_.start();
-    if (inbuf_.size() > 16 * kMaxCommandLine) {
+    if (inbuf_.size() > 16 * qint64(maxCommandLine_)) {
         reply(QStringLiteral("500 Command line too long."));
         closeControl();
         return;
@@ -165,7 +167,7 @@ void FtpSession::processLines()
         // The limit counts the whole line with its end: a line that has reached it
         // without a newline can only grow beyond it.
         const int eol = inbuf_.indexOf('\n');
-        if ((eol < 0 && inbuf_.size() >= kMaxCommandLine) || eol + 1 > kMaxCommandLine) {
+        if ((eol < 0 && inbuf_.size() >= maxCommandLine_) || eol + 1 > maxCommandLine_) {
             reply(QStringLiteral("500 Command line too long."));
             closeControl();
             return;
@@ -513,7 +515,7 @@ void FtpSession::finishTransfer(const QString& replyText)
 // The listening socket; lives on the server's thread.
 class FtpListener : public QTcpServer {
 public:
-    explicit FtpListener(QString root) : root_(std::move(root)) { }
+    FtpListener(QString root, int maxCommandLine) : root_(std::move(root)), maxCommandLine_(maxCommandLine) { }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -529,15 +531,17 @@ protected:
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             return;
         }
-        new FtpSession(socket, root_, this);
+        new FtpSession(socket, root_, maxCommandLine_, this);
     }
 
 private:
     QString root_;
+    int maxCommandLine_;
 };
 
 // ---------------------------------------------------------------------------
-FtpServer::FtpServer(QString rootDir) : rootDir_(QDir(rootDir).absolutePath())
+FtpServer::FtpServer(QString rootDir, int maxCommandLine)
+    : rootDir_(QDir(rootDir).absolutePath()), maxCommandLine_(std::max(maxCommandLine, 1))
 {
 }
 
@@ -551,7 +555,7 @@ bool FtpServer::start(quint16 port, const QHostAddress& address)
     stop();
     thread_ = std::make_unique<QThread>();
     thread_->setObjectName(QStringLiteral("FtpServer"));
-    listener_ = new FtpListener(rootDir_);
+    listener_ = new FtpListener(rootDir_, maxCommandLine_);
     listener_->moveToThread(thread_.get());
     thread_->start();
     bool ok = false;

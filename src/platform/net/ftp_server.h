@@ -17,7 +17,11 @@ class FtpListener;
 
 class FtpServer {
 public:
-    explicit FtpServer(QString rootDir);
+    // Bytes of a command line with its CR LF: a longer line is answered "500 Command
+    // line too long." and ends the connection unexecuted.
+    static constexpr int kDefaultMaxCommandLine = 4096;
+
+    explicit FtpServer(QString rootDir, int maxCommandLine = kDefaultMaxCommandLine);
     ~FtpServer();
     FtpServer(const FtpServer&) = delete;
     FtpServer& operator=(const FtpServer&) = delete;
@@ -31,6 +35,7 @@ public:
     quint16 port() const;
     QString errorString() const;
     const QString& rootDir() const { return rootDir_; }
+    int maxCommandLine() const { return maxCommandLine_; }
 
     // A client's name for a file or folder, taken relative to the client's current
     // folder (or to the root when it begins with a separator), as a path below the
@@ -47,6 +52,7 @@ public:
 
 private:
     QString rootDir_;
+    int maxCommandLine_;
     std::unique_ptr<QThread> thread_;
     FtpListener* listener_ = nullptr;  // lives in thread_
     quint16 port_ = 0;

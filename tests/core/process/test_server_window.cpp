@@ -347,9 +347,23 @@ TEST_F(ServerWindowTest, ExportsServerServesTheHomeExportsFolderOnItsPort)
     ASSERT_NE(window.exportsServer(), nullptr);
     EXPECT_EQ(window.exportsServer()->port(), port);
     EXPECT_EQ(window.exportsServer()->rootDir(), home.path() + QStringLiteral("/exports"));
+    EXPECT_EQ(window.exportsServer()->maxCommandLine(), 4096);
     EXPECT_TRUE(QFileInfo(home.path() + QStringLiteral("/exports")).isDir());
     window.close();
     EXPECT_EQ(window.exportsServer(), nullptr);
+}
+
+TEST_F(ServerWindowTest, ExportsServerTakesItsCommandLineLimitFromTheSettings)
+{
+    IniFile(ini).writeInteger(QStringLiteral("Connection"), QStringLiteral("ExportsFtpPort"), zuvo_test::closedPort());
+    IniFile(ini).writeInteger(QStringLiteral("Limits"), QStringLiteral("MaxFtpCommandLine"), 6000);
+    auto o = options();
+    o.startFtpServer = true;
+    ServerWindowModel window(o);
+    window.create();
+    ASSERT_NE(window.exportsServer(), nullptr);
+    EXPECT_EQ(window.exportsServer()->maxCommandLine(), 6000);
+    window.close();
 }
 
 TEST_F(ServerWindowTest, TakenFtpPortIsReportedAndTheWindowStillWorks)

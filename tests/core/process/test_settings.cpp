@@ -68,6 +68,7 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::MaxMessageSize, "33554432", "33554432"},
         {Setting::MaxSessions, "200", "200"},
         {Setting::StatementTimeout, "300", "300"},
+        {Setting::MaxFtpCommandLine, "4096", "4096"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readSetting(ini, c.id, SettingReader::Window), QString::fromUtf8(c.window))
@@ -156,6 +157,9 @@ TEST(SettingsNormalise, ValuesOnLoad)
         {Setting::MaxSessions, "1000000", "200"},
         {Setting::StatementTimeout, "30", "30"},
         {Setting::StatementTimeout, "86401", "300"},
+        {Setting::MaxFtpCommandLine, "8192", "8192"},
+        {Setting::MaxFtpCommandLine, "0", "4096"},
+        {Setting::MaxFtpCommandLine, "65537", "4096"},
         {Setting::DatabaseName, " as is ", " as is "},
     };
     for (const auto& c : cases)

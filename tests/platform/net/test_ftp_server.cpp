@@ -301,6 +301,40 @@ TEST_F(FtpServerTest, CommandLineLimitCountsTheWholeLine)
     }
 }
 
+// The limit is the server's setting: with 6,000 bytes a 5,000-byte line is executed
+// and the connection goes on; with the built-in limit the same line ends its
+// connection, and the next connection is served.
+TEST_F(FtpServerTest, CommandLineLimitIsASetting)
+{
+    FtpServer wider(root, 6000);
+    ASSERT_TRUE(wider.start(0, QHostAddress::LocalHost)) << wider.errorString().toStdString();
+    const struct {
+        quint16 port;
+        int bytes;  // the line with its CR LF
+        const char* reply;
+    } cases[] = {{wider.port(), 5000, "200 "},
+                 {wider.port(), 6000, "200 "},
+                 {wider.port(), 6001, "500 Command line too long."},
+                 {port, 5000, "500 Command line too long."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.port << " " << c.bytes);
+        RawClient raw(c.port);
+        raw.login();
+        const QString line = QStringLiteral("NOOP ") + QString(c.bytes - 2 - 5, QLatin1Char('x'));
+        EXPECT_TRUE(raw.cmd(line).startsWith(QLatin1String(c.reply)));
+        const bool refused = QLatin1String(c.reply).startsWith(QLatin1String("500"));
+        if (refused) {
+            EXPECT_TRUE(raw.socket.state() == QAbstractSocket::UnconnectedState ||
+                        raw.socket.waitForDisconnected(5000));
+        } else {
+            EXPECT_TRUE(raw.cmd(QStringLiteral("PWD")).startsWith(QLatin1String("257 \"/\"")));
+        }
+        RawClient next(c.port);
+        next.login();
+        EXPECT_TRUE(next.cmd(QStringLiteral("NOOP")).startsWith(QLatin1String("200 ")));
+    }
+}
+
 TEST_F(FtpServerTest, StopDropsConnectionsAndFreesThePort)
 {
     RawClient c(port);
