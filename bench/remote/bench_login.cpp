@@ -4,7 +4,8 @@
 //   clients at once, next to connect + one call + close on a bare JSON-RPC session;
 // - one call on an open connection, the bare session's echo round trip (reference);
 // - the memory of 200 idle logged-in sessions, next to 200 idle bare connections;
-// - the memory kept after 400 login and logout cycles, next to the bare connections'.
+// - the memory kept after 400 login and logout cycles, next to the bare connections'
+//   (the resident size after the first 100 cycles and after all 500 is printed too).
 // The server runs in this process on the embedded database of a temporary home.
 #include "core/data/db_helpers.h"
 #include "core/users/password_hash.h"
@@ -31,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -289,22 +291,26 @@ void BM_LoginLogoutCyclesMemory(benchmark::State& state)
         for (auto& t : ts)
             t.join();
     };
-    auto growth = [&](Host& host, const std::function<void()>& op) {
+    // The resident size after the first cycles and after the later ones.
+    auto sizes = [&](Host& host, const std::function<void()>& op) {
         cycles(kWarm, op);
         host.waitIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const long before = residentBytes();
+        const long first = residentBytes();
         cycles(kCycles, op);
         host.waitIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        return double(residentBytes() - before);
+        return std::make_pair(double(first), double(residentBytes()));
     };
     for (auto _ : state) {
-        const double bare = growth(w.echo, [&] { connectCallClose(w.echo.url()); });
-        const double ours = growth(w.server, [&] { loginLogout(w.server.url()); });
+        const auto bareSizes = sizes(w.echo, [&] { connectCallClose(w.echo.url()); });
+        const auto ourSizes = sizes(w.server, [&] { loginLogout(w.server.url()); });
+        const double bare = bareSizes.second - bareSizes.first;
+        const double ours = ourSizes.second - ourSizes.first;
+        state.counters["rss_after_first_mb"] = ourSizes.first / (1024 * 1024);
+        state.counters["rss_after_all_mb"] = ourSizes.second / (1024 * 1024);
         state.counters["growth_bytes_per_cycle"] = ours / kCycles;
         state.counters["bare_growth_bytes_per_cycle"] = bare / kCycles;
-        state.counters["rss_mb"] = double(residentBytes()) / (1024 * 1024);
         // Growth per cycle over the bare connection's, each at least a page per run.
         const double page = double(sysconf(_SC_PAGESIZE));
         state.counters["ratio_vs_bare"] = std::max(ours, page) / std::max(bare, page);
