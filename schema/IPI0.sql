@@ -418,6 +418,36 @@ INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME
     (15, 'IPI0.I_ZUVO_BAL', 'Балльная оценка состояния', 6,  'DEF3',    'Дефекты 3-й категории',          'Деф. 3',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
     (15, 'IPI0.I_ZUVO_BAL', 'Балльная оценка состояния', 7,  'H_I_ZUVO', 'Ключ версии',                   'Версия',   'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
+-- Documents of a structure version: files kept by folder and part (the saved element
+-- tree among them), their contents in DOCUMENT. Clients write and read DOCUMENT in
+-- packets (StartDocumentSave ... CommitDocument, StartDocumentLoad ... FinalizeDocumentLoad).
+CREATE TABLE IPI0.I_FILE (
+    I_ZUVO      INTEGER      NOT NULL,
+    H_I_ZUVO    CHAR(13) FOR BIT DATA NOT NULL,
+    N           INTEGER      NOT NULL,
+    C_PART      INTEGER,
+    N_DOC_PART  INTEGER,
+    N_FOLD      INTEGER,
+    FOLDER      VARCHAR(254),
+    N_DOC_FOLD  INTEGER,
+    DOC_DESC    VARCHAR(254),
+    C_DOC_KIND  INTEGER,
+    DOCUMENT    BLOB,
+    DATE_ND     DATE         NOT NULL,
+    DATE_KD     DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N),
+    CONSTRAINT FK_FILE_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (70, 'I_FILE', 'Документы сооружения', 1, 'I_ZUVO',     'Код сооружения',     'Код ЗУВО',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (70, 'I_FILE', 'Документы сооружения', 2, 'N',          'Номер документа',    '№',         NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (70, 'I_FILE', 'Документы сооружения', 3, 'FOLDER',     'Папка',              'Папка',     NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (70, 'I_FILE', 'Документы сооружения', 4, 'DOC_DESC',   'Описание документа', 'Документ',  NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (70, 'I_FILE', 'Документы сооружения', 5, 'C_DOC_KIND', 'Вид документа',      'Вид',       NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (70, 'I_FILE', 'Документы сооружения', 6, 'DOCUMENT',   'Содержимое',         'Файл',      NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (70, 'I_FILE', 'Документы сооружения', 7, 'H_I_ZUVO',   'Ключ версии',        'Версия',    'НЕ ИСПОЛЬЗУЕТСЯ', NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+
 -- Users of the local mode and the directory's users seen by this database.
 CREATE TABLE IPI0.I_USERS (
     USER_ID       INTEGER       NOT NULL,

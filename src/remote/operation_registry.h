@@ -268,5 +268,6 @@ void registerMetadataOperations(OperationRegistry& r);    // catalogue questions
 void registerPreferenceOperations(OperationRegistry& r);  // user preferences
 void registerBufferOperations(OperationRegistry& r);      // structure-id buffers, version number
 void registerJobOperations(OperationRegistry& r);         // background jobs and their polling
+void registerTransferOperations(OperationRegistry& r);    // document transfer in packets
 
 ZUVO_DECLARE_EXCEPTION(EAccessDenied, Exception)

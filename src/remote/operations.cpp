@@ -28,6 +28,8 @@ const OperationRegistry& operationRegistry()
         registerBufferOperations(r);
         r.beginFamily(QStringLiteral("jobs"), QStringLiteral("Background jobs and their polling"));
         registerJobOperations(r);
+        r.beginFamily(QStringLiteral("transfer"), QStringLiteral("Document transfer in packets"));
+        registerTransferOperations(r);
         return r;
     }();
     return registry;

@@ -152,6 +152,7 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::StatementTimeout, "StatementTimeout", kDefaultStatementTimeoutSeconds, normaliseStatementTimeout);
     limit(Setting::MaxFtpCommandLine, "MaxFtpCommandLine", FtpServer::kDefaultMaxCommandLine,
           normaliseMaxFtpCommandLine);
+    limit(Setting::MaxDocumentSize, "MaxDocumentSize", kDefaultMaxDocumentSize, normaliseMaxDocumentSize);
     return defs;
 }
 
@@ -396,6 +397,12 @@ void Kem3Settings::setDebugLogEnabled(bool on)
     write(Setting::DebugLogOperate, on ? SettingText::Yes : SettingText::No);
 }
 
+QString normaliseMaxDocumentSize(const QString& v)
+{
+    // The stream of a transfer is held in memory, and its size travels as a 32-bit integer.
+    return positiveOr(v, kDefaultMaxDocumentSize, std::numeric_limits<int32_t>::max());
+}
+
 int Kem3Settings::debugLogMaxKb() const
 {
     bool ok = false;
@@ -442,6 +449,11 @@ int Kem3Settings::statementTimeoutSeconds() const
 int Kem3Settings::maxFtpCommandLine() const
 {
     return read(Setting::MaxFtpCommandLine).toInt();
+}
+
+qint64 Kem3Settings::maxDocumentSize() const
+{
+    return read(Setting::MaxDocumentSize).toLongLong();
 }
 
 void Kem3Settings::writeServerOptions()

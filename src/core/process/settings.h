@@ -16,6 +16,7 @@
 inline constexpr qint64 kDefaultMaxMessageSize = qint64(32) * 1024 * 1024;
 inline constexpr int kDefaultMaxSessions = 200;
 inline constexpr int kDefaultStatementTimeoutSeconds = 300;
+inline constexpr qint64 kDefaultMaxDocumentSize = qint64(64) * 1024 * 1024;
 
 // Every key of kem3.ini.
 enum class Setting {
@@ -53,6 +54,7 @@ enum class Setting {
     MaxSessions,          // Limits/MaxSessions: client connections at once
     StatementTimeout,     // Limits/StatementTimeout: seconds one SQL statement may run
     MaxFtpCommandLine,    // Limits/MaxFtpCommandLine: bytes of one command line of the exports FTP server
+    MaxDocumentSize,      // Limits/MaxDocumentSize: bytes of one document a session saves or loads in packets
 };
 
 // The server window's four value lists.
@@ -127,6 +129,7 @@ QString normaliseMaxMessageSize(const QString& v);
 QString normaliseMaxSessions(const QString& v);
 QString normaliseStatementTimeout(const QString& v);
 QString normaliseMaxFtpCommandLine(const QString& v);
+QString normaliseMaxDocumentSize(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -212,6 +215,7 @@ public:
     int statementTimeoutSeconds() const;
     // Bytes of a command line (with its CR LF) of the exports FTP server.
     int maxFtpCommandLine() const;
+    qint64 maxDocumentSize() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

@@ -5,6 +5,7 @@
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/textcodec.h"
 
 #include <QStringList>
 
@@ -701,6 +702,10 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
                     {"I_ZUVO", "H_I_ZUVO", "I_DEF", "KAT", "KAT_1991", "N_EL", "N_PUT", "MESTO", "D_OBNAR", "D_VYP",
                      "D_REM", "PRZ", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "C_ELEM", "C_DEF"},
                     &zuvo);
+    BatchInsert files(c, QStringLiteral("IPI0.I_FILE"),
+                      {"I_ZUVO", "H_I_ZUVO", "N", "C_PART", "N_DOC_PART", "N_FOLD", "FOLDER", "N_DOC_FOLD", "DOC_DESC",
+                       "C_DOC_KIND", "DOCUMENT", "DATE_ND", "DATE_KD"},
+                      &zuvo);
     BatchInsert qualH(c, QStringLiteral("IPI0.I_QUAL"), {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_QUAL", "DATA"}, &def);
     BatchInsert steprH(c, QStringLiteral("IPI0.I_STEPR"),
                        {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_STEPR", "VAL", "DATA"}, &def);
@@ -781,6 +786,17 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
                              kd});
                 if (current)
                     elements.add(id, hKey, kind, built, upId * 10 + 1, nd, kd);
+                // Every tenth structure keeps a short passport note among its documents
+                // (drawn from nothing random, so the rest of the data stays as it was).
+                if (current && seq % 10 == 1)
+                    files.add({Variant(id), hKey, Variant(1), Variant(10), Variant(0), Variant(0),
+                               Variant(QStringLiteral("Паспорт")), Variant(0),
+                               Variant(QStringLiteral("Паспорт сооружения")), Variant(10),
+                               Variant::fromBytes(toCp1251(QStringLiteral("Паспорт сооружения № %1, %2, %3 км\r\n")
+                                                               .arg(seq)
+                                                               .arg(QString::fromUtf8(k.obstacle))
+                                                               .arg(km))),
+                               nd, kd});
                 if (kind == 270)
                     mosttr.add({Variant(id), hKey, Variant(built), Variant(1 + rnd.below(3)),
                                 Variant(rnd.between(10, 60) / 10.0), Variant(rnd.between(20, 150) / 10.0),
@@ -826,6 +842,7 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     mosttr.flush();
     mvod.flush();
     def.flush();
+    files.flush();
     qualH.flush();
     steprH.flush();
     elements.flush();

@@ -23,4 +23,23 @@ inline constexpr const char* kAbstractError = "Абстрактная ошибк
 inline constexpr const char* kPendingStatus = "Выполняется";
 inline constexpr const char* kLastStatus = "Ok";
 inline constexpr const char* kYearSuffix = " г.";
+
+// Document transfer in packets. A call out of order: %1 the operation.
+inline constexpr const char* kNoSaveStream =
+    "Операция %1 недоступна: сохранение документа не начато (сначала вызовите StartDocumentSave)";
+inline constexpr const char* kNoLoadStream =
+    "Операция %1 недоступна: загрузка документа не начата (сначала вызовите StartDocumentLoad)";
+// %1 the limit in bytes (Limits/MaxDocumentSize).
+inline constexpr const char* kDocumentTooLarge = "Размер документа превышает допустимый (%1 байт)";
+// %1 the character's code as U+XXXX, %2 its position in the packet (from 1).
+inline constexpr const char* kPacketCharacter =
+    "Пакет документа содержит символ %1 (позиция %2), которого нет в кодовой странице Windows-1251";
+inline constexpr const char* kBadPacketSize = "Неверный размер пакета: %1";
+// %1 the table, %2 the column.
+inline constexpr const char* kNotBlobField = "Поле %2 таблицы %1 не является полем BLOB";
+// %1 the table, %2 the key as "NAME = value, ...".
+inline constexpr const char* kKeyRowNotFound = "Запись таблицы %1 с ключом %2 не найдена: документ не сохранен";
+inline constexpr const char* kKeyNotUnique =
+    "Ключ %2 указывает на несколько записей таблицы %1: документ не сохранен";
+inline constexpr const char* kEmptyKeyFields = "Не указаны ключевые поля таблицы %1";
 }  // namespace doctext

@@ -69,6 +69,7 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::MaxSessions, "200", "200"},
         {Setting::StatementTimeout, "300", "300"},
         {Setting::MaxFtpCommandLine, "4096", "4096"},
+        {Setting::MaxDocumentSize, "67108864", "67108864"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readSetting(ini, c.id, SettingReader::Window), QString::fromUtf8(c.window))
@@ -160,6 +161,8 @@ TEST(SettingsNormalise, ValuesOnLoad)
         {Setting::MaxFtpCommandLine, "8192", "8192"},
         {Setting::MaxFtpCommandLine, "0", "4096"},
         {Setting::MaxFtpCommandLine, "65537", "4096"},
+        {Setting::MaxDocumentSize, "4096", "4096"},
+        {Setting::MaxDocumentSize, "4294967296", "67108864"},
         {Setting::DatabaseName, " as is ", " as is "},
     };
     for (const auto& c : cases)
