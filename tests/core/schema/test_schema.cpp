@@ -141,8 +141,8 @@ TEST_P(SchemaInstallTest, CascadingKeysAreInTheCatalogue)
         EXPECT_EQ(fk.mid(1, 19).trimmed(), "I_ZUVO");
         EXPECT_EQ(fk.mid(21, 19).trimmed(), "H_I_ZUVO");
     }
-    EXPECT_EQ(children, (QStringList{"I_ADPS", "I_DEF", "I_DETAILS", "I_MOSTTR", "I_MP_MB", "I_MVOD", "I_OP", "I_PEOP",
-                                     "I_PS", "I_PUT_ZUVO", "I_RVWORK", "I_V_MAT", "I_ZUVO_BAL"}));
+    EXPECT_EQ(children, (QStringList{"I_ADPS", "I_DEF", "I_DETAILS", "I_FILE", "I_MOSTTR", "I_MP_MB", "I_MVOD", "I_OP",
+                                     "I_PEOP", "I_PS", "I_PUT_ZUVO", "I_RVWORK", "I_V_MAT", "I_ZUVO_BAL"}));
 
     // Deleting a structure takes its dependent rows with it.
     const QByteArray key(13, '\x11');
