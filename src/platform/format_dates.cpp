@@ -3,6 +3,7 @@
 
 #include "platform/datetime.h"
 #include "platform/format_digits.h"
+#include "platform/format_picture_reader.h"
 
 #include <cmath>
 
@@ -64,26 +65,17 @@ void appendDateTime(QString& out, const QString& fmt, const DateFields& f, const
     if (depth > 3)
         return;  // a format that names itself
     const bool genitive = hasDayNumber(fmt);
-    QChar last;
-    for (qsizetype i = 0; i < fmt.size();) {
-        const QChar c = fmt[i];
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            const qsizetype end = fmt.indexOf(c, i + 1);
-            out += fmt.mid(i + 1, (end < 0 ? fmt.size() : end) - i - 1);
-            i = end < 0 ? fmt.size() : end + 1;
+    DatePictureReader reader(fmt);
+    DatePictureToken tok;
+    while (reader.next(tok)) {
+        if (tok.letter.isNull()) {
+            out += tok.literal;
             continue;
         }
-        QChar token = c.toUpper();
-        qsizetype n = 1;
-        if (token.isLetter() && token.unicode() < 128) {
-            while (i + n < fmt.size() && fmt[i + n].toUpper() == token)
-                ++n;
-            if (token == QLatin1Char('M') && last == QLatin1Char('H'))
-                token = QLatin1Char('N');
-            last = token;
-        }
+        const qsizetype i = tok.pos;
+        qsizetype& n = tok.length;
         auto num = [&](int v, int width) { out += QString::number(v).rightJustified(width, QLatin1Char('0')); };
-        switch (token.unicode()) {
+        switch (tok.letter.unicode()) {
         case 'Y':
             if (n <= 2)
                 num(f.d.year % 100, 2);
@@ -155,7 +147,6 @@ void appendDateTime(QString& out, const QString& fmt, const DateFields& f, const
         case ':': appendChar(out, fs.timeSeparator); break;
         default: out += fmt.mid(i, n); break;
         }
-        i += n;
     }
 }
 
@@ -193,4 +184,34 @@ QString TimeToStr(TDateTime value, const FormatSettings& fs)
 QString DateTimeToStr(TDateTime value, const FormatSettings& fs)
 {
     return FormatDateTime(QStringLiteral("c"), value, fs);
+}
+
+bool DatePictureReader::next(DatePictureToken& token)
+{
+    const qsizetype i = token.pos + token.length;
+    if (i >= picture_.size())
+        return false;
+    token.pos = i;
+    token.literal.clear();
+    const QChar c = picture_[i];
+    if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+        const qsizetype end = picture_.indexOf(c, i + 1);
+        const qsizetype stop = end < 0 ? picture_.size() : end;
+        token.letter = QChar();
+        token.literal = picture_.mid(i + 1, stop - i - 1);
+        token.length = (end < 0 ? picture_.size() : end + 1) - i;
+        return true;
+    }
+    QChar letter = c.toUpper();
+    qsizetype n = 1;
+    if (letter.isLetter() && letter.unicode() < 128) {
+        while (i + n < picture_.size() && picture_[i + n].toUpper() == letter)
+            ++n;
+        if (letter == QLatin1Char('M') && lastLetter_ == QLatin1Char('H'))
+            letter = QLatin1Char('N');
+        lastLetter_ = letter;
+    }
+    token.letter = letter;
+    token.length = n;
+    return true;
 }

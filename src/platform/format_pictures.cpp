@@ -2,6 +2,7 @@
 // literals and up to three sections.
 #include "platform/format.h"
 #include "platform/format_digits.h"
+#include "platform/format_picture_reader.h"
 
 #include <cmath>
 
@@ -18,28 +19,6 @@ struct Section {
     bool thousands = false;
     bool scientific = false;
 };
-
-QStringList splitSections(const QString& pattern)
-{
-    QStringList out;
-    QString cur;
-    QChar quote;
-    for (QChar c : pattern) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            out << cur;
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    out << cur;
-    return out;
-}
 
 bool isExponentAt(const QString& s, qsizetype i)
 {
@@ -192,7 +171,7 @@ QString applySection(const Section& sec, Digits digitsOf, bool signed_, const Fo
 template <typename Digits>
 QString formatPicture(const QString& pattern, Digits digitsOf, bool negative, bool isZero, const FormatSettings& fs)
 {
-    const QStringList sections = splitSections(pattern);
+    const QStringList sections = SplitPictureSections(pattern);
     int idx = 0;
     if (negative && !isZero && sections.size() >= 2 && !sections[1].isEmpty())
         idx = 1;
@@ -228,4 +207,26 @@ QString FormatCurr(const QString& pattern, Currency value, const FormatSettings&
         return CurrToStr(value, fs);
     auto digitsOf = [value](int, int d) { return currToDecimal(value, d); };
     return formatPicture(pattern, digitsOf, value.raw < 0, value.raw == 0, fs);
+}
+
+QStringList SplitPictureSections(const QString& pattern)
+{
+    QStringList out;
+    QString cur;
+    QChar quote;
+    for (QChar c : pattern) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            out << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out << cur;
+    return out;
 }

@@ -1,5 +1,7 @@
 #include "xlsheet/biff8/biff8_formats.h"
 
+#include "platform/format_picture_reader.h"
+
 #include <QStringList>
 #include <cmath>
 
@@ -64,29 +66,6 @@ private:
     QString code_;
     QString quoted_;
 };
-
-// Sections split at ";" outside quoted literals.
-QStringList splitSections(const QString& pattern)
-{
-    QStringList sections;
-    QString current;
-    QChar quote;
-    for (QChar c : pattern) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            sections.append(current);
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    sections.append(current);
-    return sections;
-}
 
 bool isExponentAt(const QString& s, qsizetype i)
 {
@@ -156,25 +135,16 @@ void appendDate(CodeBuilder& b, const QString& fmt, bool hasTime, const FormatSe
 {
     if (depth > 3)
         return;  // a regional format that names itself
-    QChar last;
-    for (qsizetype i = 0; i < fmt.size();) {
-        const QChar c = fmt[i];
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            const qsizetype end = fmt.indexOf(c, i + 1);
-            b.literal(fmt.mid(i + 1, (end < 0 ? fmt.size() : end) - i - 1));
-            i = end < 0 ? fmt.size() : end + 1;
+    DatePictureReader reader(fmt);
+    DatePictureToken tok;
+    while (reader.next(tok)) {
+        if (tok.letter.isNull()) {
+            b.literal(tok.literal);
             continue;
         }
-        QChar token = c.toUpper();
-        qsizetype n = 1;
-        if (token.isLetter() && token.unicode() < 128) {
-            while (i + n < fmt.size() && fmt[i + n].toUpper() == token)
-                ++n;
-            if (token == QLatin1Char('M') && last == QLatin1Char('H'))
-                token = QLatin1Char('N');
-            last = token;
-        }
-        switch (token.unicode()) {
+        const qsizetype i = tok.pos;
+        qsizetype& n = tok.length;
+        switch (tok.letter.unicode()) {
         case 'Y': b.code(n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy")); break;
         case 'M': b.code(QString(std::min<qsizetype>(n, 4), QLatin1Char('m'))); break;
         case 'D':
@@ -227,7 +197,6 @@ void appendDate(CodeBuilder& b, const QString& fmt, bool hasTime, const FormatSe
             break;
         default: b.literal(fmt.mid(i, n)); break;
         }
-        i += n;
     }
 }
 
@@ -238,7 +207,7 @@ QString XLExcelNumberFormat(const QString& format)
     const QString pattern = displayPattern(format);
     if (pattern.isEmpty())
         return QString();
-    const QStringList sections = splitSections(pattern);
+    const QStringList sections = SplitPictureSections(pattern);
     QString code = numberSection(sections[0]);
     if (sections.size() >= 2 && !sections[1].isEmpty()) {
         code += QLatin1Char(';') + numberSection(sections[1]);
