@@ -1,5 +1,6 @@
 // The document-module base: the user's selection in IPI0.I_USER_EXT on both engines,
-// the rewriting of query texts, and the array helper of the document kinds.
+// the rewriting of query texts, the standard filters and the splitting of a selection
+// by track sections, the selection's number, and the array helper of the document kinds.
 #include "support/structure_builder.h"
 #include "support/test_schema_env.h"
 
@@ -9,6 +10,9 @@
 #include "platform/db/query.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace zuvo_test;
 
@@ -163,4 +167,222 @@ TEST(AddArrayRows, GrowsKeepingTheElements)
     EXPECT_EQ(TDocDataModule::AddArrayRows(arr, 3), 2);
     EXPECT_EQ(arr.highBound(1), 4);
     EXPECT_EQ(arr.at(1, 7).toInt(), 42);
+}
+
+namespace {
+
+// A structure's attributes that the filters read, set on its current version.
+struct Attributes {
+    int id;
+    int unit = 11;                      // UP_ID
+    Variant special = Variant::null();  // SPCSTANP_KOD
+    Variant pchm = Variant::null();
+    Variant retiredIn = Variant::null();  // GOD_END
+    int owner = 1;
+    int kind = 10;
+};
+
+class Filters : public ::testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override { InstallSchema(db.connection); }
+
+    void add(const Attributes& a)
+    {
+        addStructure(db.connection,
+                     {a.id, 0, QString(), QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), a.kind});
+        ExecuteStatement(
+            db.connection,
+            QStringLiteral("UPDATE IPI0.I_ZUVO SET UP_ID = :U, SPCSTANP_KOD = :S, PCHM = :P, "
+                           "GOD_END = :G, OWNER = :O WHERE I_ZUVO = :I"),
+            {{"U", a.unit}, {"S", a.special}, {"P", a.pchm}, {"G", a.retiredIn}, {"O", a.owner}, {"I", a.id}});
+    }
+    void pref(int user, int id, double value)
+    {
+        ExecuteStatement(db.connection,
+                         QStringLiteral("INSERT INTO IPI0.I_PREF_OTHER (USER_ID, PREF_ID, ZAPUSH) VALUES (:U, :P, :Z)"),
+                         {{"U", user}, {"P", id}, {"Z", value}});
+    }
+    // An operating unit as the distances hold it (ICP0.H_UP_PRED) and as the railway does (IC00.H_UP).
+    void unit(int id, int accessTrack, int deleted = 0, const char* until = "9999-12-31")
+    {
+        ExecuteStatement(
+            db.connection,
+            QStringLiteral("INSERT INTO ICP0.H_UP_PRED (UP_ID, PRED_ID, NAME, BOOL_POD, BOOL_DEL, DATE_ND, "
+                           "DATE_KD) VALUES (:U, 1, 'участок', :P, :D, '1990-01-01', '%1')")
+                .arg(QString::fromLatin1(until)),
+            {{"U", id}, {"P", accessTrack}, {"D", deleted}});
+        ExecuteStatement(db.connection,
+                         QStringLiteral("INSERT INTO IC00.H_UP (UP_ID, NAME, DATE_ND, DATE_KD) VALUES "
+                                        "(:U, 'участок', '1990-01-01', '%1')")
+                             .arg(QString::fromLatin1(until)),
+                         {{"U", id}});
+    }
+
+    std::unique_ptr<TDocDataModule> module(int user, int modifier)
+    {
+        auto m = std::make_unique<TDocDataModule>(DocumentContext{&db.connection, user, EncodeDate(2024, 3, 15)});
+        m->Modifier = modifier;
+        return m;
+    }
+    std::vector<int> selection(int user, int modifier)
+    {
+        Query q(db.connection);
+        q.setSql(QStringLiteral("SELECT I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :M ORDER BY 1"));
+        q.paramByName("U").setValue(user);
+        q.paramByName("M").setValue(modifier);
+        q.open();
+        std::vector<int> out;
+        for (; !q.eof(); q.next())
+            out.push_back(q.field(0).asInteger());
+        return out;
+    }
+
+    testenv::TestDatabase db{GetParam()};
+};
+
+}  // namespace
+
+TEST_P(Filters, EachFilterRemovesItsStructuresFromItsSelectionOnly)
+{
+    add({101});
+    add({102, 11, 7});                                       // a special track whose code is listed
+    add({103, 11, 8});                                       // a special track not listed
+    add({104, 19});                                          // on an access track
+    add({105, 19, Variant::null(), 1});                      // on an access track, with PCHM
+    add({106, 18});                                          // on a deleted access track
+    add({107, 11, Variant::null(), Variant::null(), 2024});  // retired this year
+    add({108, 11, Variant::null(), Variant::null(), 2025});
+    add({109, 11, Variant::null(), Variant::null(), Variant::null(), 0});      // another owner's
+    add({110, 11, Variant::null(), Variant::null(), Variant::null(), 0, 85});  // another owner's overpass
+    add({111, 11, Variant::null(), Variant::null(), Variant::null(), 1, 90});  // technological
+    add({112, 11, 2010});  // its code is a section's preference id, not a listed code
+    unit(11, 0);
+    unit(19, 1);
+    unit(18, 1, 1);
+    pref(-1, 7, -1);
+    pref(-1, 2010, -1);  // a section (the first of IPI0.UP_OTHER), not a special-track mark
+    const std::vector<int> all{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112};
+    auto without = [&](std::vector<int> gone) {
+        std::vector<int> out;
+        for (int id : all)
+            if (std::find(gone.begin(), gone.end(), id) == gone.end())
+                out.push_back(id);
+        return out;
+    };
+
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, double>> prefs;  // common preferences
+        std::function<void(TDocDataModule&)> filter;
+        std::vector<int> left;
+        bool everySelection;  // the filter works on all of the user's selections
+    } cases[] = {
+        {"no-track", {}, [](TDocDataModule& m) { m.DeleteNoTrackStructures(); }, without({102}), false},
+        {"exclude no-track",
+         {},
+         [](TDocDataModule& m) { EXPECT_NE(m.ExcludeNoTrackStructures(), 0); },
+         without({102}),
+         false},
+        {"siding", {}, [](TDocDataModule& m) { EXPECT_EQ(m.DeleteSidingStructures(), 1); }, without({104}), false},
+        {"techno by default", {}, [](TDocDataModule& m) { m.DeleteTechnoStructures(); }, without({111}), false},
+        {"techno kept", {{2000, 1}}, [](TDocDataModule& m) { m.DeleteTechnoStructures(); }, all, false},
+        {"retired kept by default", {}, [](TDocDataModule& m) { m.DeleteRetiredStructures(); }, all, false},
+        {"retired", {{2216, 0}}, [](TDocDataModule& m) { m.DeleteRetiredStructures(); }, without({107}), false},
+        {"not owned", {}, [](TDocDataModule& m) { m.DeleteNotOwnedStructures(); }, without({109}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecuteStatement(db.connection, QStringLiteral("DELETE FROM IPI0.I_PREF_OTHER WHERE USER_ID = 0"));
+        for (const auto& [id, value] : c.prefs)
+            pref(0, id, value);
+        module(7, 3)->FillUserSelection(structureArray(all));
+        module(7, 4)->FillUserSelection(structureArray(all));
+        module(8, 3)->FillUserSelection(structureArray(all));
+        c.filter(*module(7, 3));
+        EXPECT_EQ(selection(7, 3), c.left);
+        EXPECT_EQ(selection(7, 4), c.everySelection ? c.left : all);
+        EXPECT_EQ(selection(8, 3), all);  // another user's selection stays
+    }
+}
+
+TEST_P(Filters, SectionsSplitTheSelectionByMode)
+{
+    add({101, 11});
+    add({102, 11});
+    add({103, 13});                      // a unit no section names
+    add({104, 99, 5});                   // on section 5 of IPI0.UP_OTHER
+    add({105, 12, Variant::null(), 1});  // with PCHM: no section's
+    unit(11, 0);
+    unit(12, 0);
+    unit(13, 0);
+    unit(14, 0, 0, "2020-01-01");  // a section no longer current
+    ExecuteStatement(db.connection, QStringLiteral("INSERT INTO IPI0.UP_OTHER (DOR_KOD, UP_ID, NAME) VALUES (1, 5, "
+                                                   "'Подъездной путь')"));
+    pref(-1, 2012, -5);
+    pref(-1, 2010, 11);
+    pref(-1, 2011, 12);
+    pref(-1, 2009, 13);  // outside the preference ids of sections
+    pref(-1, 2013, 14);
+    const std::vector<int> all{101, 102, 103, 104, 105};
+    auto reset = [&] {
+        ExecuteStatement(db.connection, QStringLiteral("DELETE FROM IPI0.I_USER_EXT"));
+        ExecuteStatement(db.connection, QStringLiteral("DELETE FROM IPI0.I_PREF_OTHER WHERE USER_ID = 0"));
+        module(7, 0)->FillUserSelection(structureArray(all));
+        module(7, 1)->FillUserSelection(structureArray({999}));  // left by an earlier statement
+    };
+    auto m = module(7, 0);
+    EXPECT_EQ(m->ConfiguredSections(), (std::vector<std::pair<int, int>>{{2010, 11}, {2011, 12}, {2012, -5}}));
+
+    // Mode 2: the sections at rows 1 and 3 hold structures: selections 1 and 3.
+    reset();
+    EXPECT_TRUE(m->SplitSelectionBySections(2, 0, 0));
+    EXPECT_EQ(selection(7, 0), (std::vector<int>{103, 105}));
+    EXPECT_EQ(selection(7, 1), (std::vector<int>{101, 102}));
+    EXPECT_TRUE(selection(7, 2).empty());
+    EXPECT_EQ(selection(7, 3), (std::vector<int>{104}));
+
+    // Mode 1: every section's structures into one selection.
+    reset();
+    EXPECT_TRUE(m->SplitSelectionBySections(1, 0, 10));
+    EXPECT_EQ(selection(7, 0), (std::vector<int>{103, 105}));
+    EXPECT_EQ(selection(7, 10), (std::vector<int>{101, 102, 104}));
+    EXPECT_EQ(selection(7, 1), (std::vector<int>{999}));
+    EXPECT_THROW(m->SplitSelectionBySections(1, 0, 0), Exception);
+    EXPECT_EQ(selection(7, 0), (std::vector<int>{103, 105}));
+
+    // Mode 0 only when preference 2001 is off; the modes refuse when theirs are off.
+    const struct {
+        int mode;
+        int prefId;
+        double value;
+        bool result;
+        std::vector<int> left;
+    } cases[] = {
+        {0, 0, 0, false, all},    {0, 2001, 0, true, {103, 105}}, {1, 2002, 0, false, all},
+        {1, 2001, 0, false, all}, {2, 2003, 0, false, all},       {7, 0, 0, true, all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        reset();
+        if (c.prefId)
+            pref(0, c.prefId, c.value);
+        EXPECT_EQ(m->SplitSelectionBySections(c.mode, 0, 10), c.result);
+        EXPECT_EQ(selection(7, 0), c.left);
+        EXPECT_TRUE(selection(7, 10).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Filters, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+
+TEST(SelectionNumber, TellsEverySelectionApart)
+{
+    EXPECT_DOUBLE_EQ(TDocDataModule::SelectionNumber(5, 12), 5.0000000012);
+    EXPECT_DOUBLE_EQ(TDocDataModule::SelectionNumber(5, 120), 5.000000012);
+    EXPECT_NE(TDocDataModule::SelectionNumber(5, 12), TDocDataModule::SelectionNumber(5, 120));
+    EXPECT_NE(TDocDataModule::SelectionNumber(51, 2), TDocDataModule::SelectionNumber(5, 12));
+    EXPECT_EQ(TDocDataModule::SelectionNumber(7, 0), 7.0);
+    EXPECT_DOUBLE_EQ(TDocDataModule::SelectionNumber(5, 2147483647), 5.2147483647);
+    // Past what a double holds exactly, and a negative selection, are refused.
+    EXPECT_THROW(TDocDataModule::SelectionNumber(2000000000, 2147483647), Exception);
+    EXPECT_THROW(TDocDataModule::SelectionNumber(5, -1), Exception);
 }

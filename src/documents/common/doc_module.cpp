@@ -3,6 +3,7 @@
 #include "core/data/preferences.h"
 #include "documents/common/doc_texts.h"
 #include "documents/common/record_set.h"
+#include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
@@ -10,6 +11,8 @@
 
 #include <QBuffer>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
@@ -278,6 +281,208 @@ double TDocDataModule::GetUserPref(int prefId, double defaultValue)
         QStringLiteral("SELECT ZAPUSH FROM IPI0.I_PREF_OTHER WHERE USER_ID = :USER_ID AND PREF_ID = :PREF_ID"),
         {{"USER_ID", PrefIdClass(prefId) == 30 ? 0 : UserID}, {"PREF_ID", prefId}});
     return v.isClear() ? defaultValue : v.toDouble();
+}
+
+namespace {
+
+// The selection's rows joined with the version they name.
+const char* const kSameVersion = "I.I_ZUVO = IPI0.I_USER_EXT.I_ZUVO AND I.H_I_ZUVO = IPI0.I_USER_EXT.H_I_ZUVO";
+
+// Preference ids of the configured sections; their rows of USER_ID -1 carry a section
+// id in ZAPUSH (-1 for the first section of IPI0.UP_OTHER), not the special-track mark.
+constexpr int kFirstSectionPref = 2010;
+constexpr int kLastSectionPref = 2210;
+
+}  // namespace
+
+void TDocDataModule::DeleteNoTrackStructures()
+{
+    Query codes(*database_);
+    HookQuery(codes);
+    codes.setSql(QStringLiteral("SELECT PREF_ID FROM IPI0.I_PREF_OTHER WHERE USER_ID = -1 AND ZAPUSH = -1 AND "
+                                "PREF_ID NOT BETWEEN %1 AND %2 ORDER BY PREF_ID")
+                     .arg(kFirstSectionPref)
+                     .arg(kLastSectionPref));
+    CheckCancelled();
+    codes.open();
+    std::vector<int> list;
+    for (; !codes.eof(); codes.next())
+        list.push_back(codes.field(0).asInteger());
+    codes.close();
+    for (int code : list) {
+        const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}, {"KOD", code}};
+        const int found =
+            SelectValue(QStringLiteral("SELECT COUNT(E.I_ZUVO) FROM IPI0.I_USER_EXT E, IPI0.I_ZUVO I WHERE "
+                                       "E.I_ZUVO = I.I_ZUVO AND E.H_I_ZUVO = I.H_I_ZUVO AND E.USER_ID = :USER_ID AND "
+                                       "E.MODIFIER = :MODIFIER AND I.SPCSTANP_KOD = :KOD AND "
+                                       "I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE"),
+                        p)
+                .toInt();
+        if (found > 0)
+            Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
+                                   "I_ZUVO IN (SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE SPCSTANP_KOD = :KOD AND "
+                                   "DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE)"),
+                    p);
+    }
+}
+
+double TDocDataModule::ExcludeNoTrackStructures()
+{
+    DeleteNoTrackStructures();
+    return SelectionNumber(UserID, Modifier);
+}
+
+double TDocDataModule::SelectionNumber(int32_t userId, int32_t modifier)
+{
+    constexpr qint64 kScale = 10000000000LL;  // ten places: every 32-bit selection number
+    const double number = double(userId) + (userId < 0 ? -1.0 : 1.0) * double(modifier) / double(kScale);
+    // Read back, the pair must come out as it went in; past what a double holds
+    // exactly (large user ids) two selections would share a number.
+    const double whole = std::trunc(number);
+    const qint64 back = qRound64(std::fabs(number - whole) * double(kScale));
+    if (modifier < 0 || qint64(whole) != userId || back != modifier)
+        throw Exception(QString::fromUtf8(doctext::kSelectionNumber).arg(userId).arg(modifier));
+    return number;
+}
+
+int TDocDataModule::DeleteSidingStructures()
+{
+    const QString onSiding =
+        QStringLiteral("SELECT COUNT(*) FROM IPI0.I_ZUVO I, ICP0.H_UP_PRED U WHERE %1 AND U.BOOL_POD = 1 AND "
+                       "U.UP_ID = I.UP_ID AND I.SPCSTANP_KOD IS NULL AND I.PCHM IS NULL AND "
+                       "U.DATE_ND <= :CURR_DATE AND U.DATE_KD > :CURR_DATE AND (U.BOOL_DEL IS NULL OR U.BOOL_DEL = 0)")
+            .arg(QString::fromLatin1(kSameVersion));
+    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
+    const int found = SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND "
+                                                 "MODIFIER = :MODIFIER AND (") +
+                                      onSiding + QStringLiteral(") > 0"),
+                                  p)
+                          .toInt();
+    if (found == 0)
+        return 0;
+    return Execute(
+        QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND (") +
+            onSiding + QStringLiteral(") > 0"),
+        p);
+}
+
+void TDocDataModule::DeleteTechnoStructures()
+{
+    if (GetUserPref(2000, 0) != 0)
+        return;
+    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
+    const int found = SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_ZUVO G, IPI0.I_USER_EXT E WHERE "
+                                                 "G.I_ZUVO = E.I_ZUVO AND G.C_ZUVO = 90 AND E.USER_ID = :USER_ID AND "
+                                                 "E.MODIFIER = :MODIFIER AND G.DATE_ND <= :CURR_DATE AND "
+                                                 "G.DATE_KD > :CURR_DATE"),
+                                  p)
+                          .toInt();
+    if (found > 0)
+        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
+                               "I_ZUVO IN (SELECT G.I_ZUVO FROM IPI0.I_ZUVO G WHERE G.C_ZUVO = 90 AND "
+                               "G.DATE_ND <= :CURR_DATE AND G.DATE_KD > :CURR_DATE)"),
+                p);
+}
+
+void TDocDataModule::DeleteRetiredStructures()
+{
+    if (GetUserPref(2216, 1) != 0)
+        return;
+    const QString retired = QStringLiteral("(SELECT COUNT(*) FROM IPI0.I_ZUVO I WHERE %1 AND I.GOD_END <= :YEAR) > 0")
+                                .arg(QString::fromLatin1(kSameVersion));
+    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}, {"YEAR", YearOf(CurrentDate)}};
+    const int found = SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND "
+                                                 "MODIFIER = :MODIFIER AND ") +
+                                      retired,
+                                  p)
+                          .toInt();
+    if (found > 0)
+        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND ") +
+                    retired,
+                p);
+}
+
+void TDocDataModule::DeleteNotOwnedStructures()
+{
+    const QString same = QString::fromLatin1(kSameVersion);
+    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND "
+                           "(SELECT I.OWNER FROM IPI0.I_ZUVO I WHERE %1) = 0 AND "
+                           "(SELECT COUNT(*) FROM IPI0.I_ZUVO I WHERE %1 AND I.C_ZUVO = 85) = 0")
+                .arg(same),
+            {{"USER_ID", UserID}});
+}
+
+std::vector<std::pair<int, int>> TDocDataModule::ConfiguredSections()
+{
+    // In the order of their preference ids (the n of mode 2), each current unit once.
+    Query q(*database_);
+    HookQuery(q);
+    q.setSql(QStringLiteral(
+        "SELECT P.PREF_ID, U.UP_ID FROM IC00.H_UP U, IPI0.I_PREF_OTHER P WHERE P.USER_ID = -1 AND "
+        "P.PREF_ID BETWEEN 2010 AND 2210 AND INT(P.ZAPUSH) = U.UP_ID AND U.DATE_ND <= :CURR_DATE AND "
+        "U.DATE_KD > :CURR_DATE "
+        "UNION ALL SELECT P.PREF_ID, -1*U.UP_ID AS UP_ID FROM IPI0.UP_OTHER U, IPI0.I_PREF_OTHER P WHERE "
+        "P.USER_ID = -1 AND P.PREF_ID BETWEEN 2010 AND 2210 AND INT(P.ZAPUSH) = -1*U.UP_ID ORDER BY 1"));
+    CheckCancelled();
+    q.open();
+    std::vector<std::pair<int, int>> out;
+    for (; !q.eof(); q.next())
+        out.emplace_back(q.field(0).asInteger(), q.field(1).asInteger());
+    q.close();
+    return out;
+}
+
+bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newModifier)
+{
+    if (mode < 0 || mode > 2)
+        return true;
+    const bool allowed = mode == 0   ? GetUserPref(2001, 1) != 1
+                         : mode == 1 ? GetUserPref(2001, 1) == 1 && GetUserPref(2002, 1) == 1
+                                     : GetUserPref(2003, 1) == 1;
+    if (!allowed)
+        return false;
+    if (mode == 1 && newModifier == modifier)
+        throw Exception(QString::fromUtf8(doctext::kSplitIntoItself).arg(modifier));
+    const QString inSection = QStringLiteral(
+        "I.PCHM IS NULL AND I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND "
+        "((I.UP_ID = :UP AND (I.SPCSTANP_KOD IS NULL OR I.SPCSTANP_KOD = 0)) OR I.SPCSTANP_KOD = -1 * :UP)");
+    const std::vector<std::pair<int, int>> sections = ConfiguredSections();
+    bool targetEmptied = false;
+    for (size_t row = 0; row < sections.size(); ++row) {
+        const int section = sections[row].second;
+        const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", modifier}, {"UP", section}};
+        const int found =
+            SelectValue(QStringLiteral("SELECT COUNT(I.I_ZUVO) FROM IPI0.I_ZUVO I, IPI0.I_USER_EXT IL WHERE "
+                                       "I.I_ZUVO = IL.I_ZUVO AND I.H_I_ZUVO = IL.H_I_ZUVO AND IL.USER_ID = :USER_ID "
+                                       "AND IL.MODIFIER = :MODIFIER AND ") +
+                            inSection,
+                        p)
+                .toInt();
+        if (found == 0)
+            continue;
+        if (mode > 0) {
+            const int target = mode == 1 ? newModifier : modifier + int(row) + 1;
+            // Rows left in the target by an earlier statement are not this one's.
+            if (mode == 2 || !targetEmptied)
+                Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :T"),
+                        {{"USER_ID", UserID}, {"T", target}});
+            targetEmptied = true;
+            SqlParams copy = p;
+            copy.emplace_back(QStringLiteral("T"), Variant(target));
+            Execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) "
+                                   "SELECT DISTINCT E.USER_ID, E.I_ZUVO, E.H_I_ZUVO, :T FROM IPI0.I_USER_EXT E, "
+                                   "IPI0.I_ZUVO I WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER AND "
+                                   "I.I_ZUVO = E.I_ZUVO AND I.H_I_ZUVO = E.H_I_ZUVO AND ") +
+                        inSection,
+                    copy);
+        }
+        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
+                               "(SELECT COUNT(I.I_ZUVO) FROM IPI0.I_ZUVO I WHERE %1 AND ")
+                        .arg(QString::fromLatin1(kSameVersion)) +
+                    inSection + QStringLiteral(") > 0"),
+                p);
+    }
+    return true;
 }
 
 void TDocDataModule::AddUserSortOrder(QStringList& sql, const Variant& orderList)

@@ -22,6 +22,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 class Connection;
 class DataSet;
 class Query;
@@ -99,6 +102,45 @@ public:
     void AddUserSortOrder(QStringList& sql, const Variant& orderList);
     // A numeric preference of the user (or the common one for the common ids).
     double GetUserPref(int prefId, double defaultValue);
+
+    // ---- the standard filters of a statement's selection ------------------------
+    // Each works on selection (UserID, Modifier) unless it says otherwise; "current"
+    // rows are those valid at CurrentDate.
+    // Removes the structures whose current special-track code is one of the codes
+    // listed globally (IPI0.I_PREF_OTHER, USER_ID -1, ZAPUSH -1: PREF_ID is the code).
+    virtual void DeleteNoTrackStructures();
+    // The same; returns the selection's number (SelectionNumber).
+    double ExcludeNoTrackStructures();
+    // Removes the structures on a current, not deleted access-track unit
+    // (ICP0.H_UP_PRED.BOOL_POD 1) that have neither special-track code nor PCHM;
+    // returns the rows removed.
+    virtual int DeleteSidingStructures();
+    // Unless preference 2000 (default 0) is set: removes the technological bridges
+    // (current kind 90).
+    virtual void DeleteTechnoStructures();
+    // When preference 2216 (default 1) is 0: removes the structures whose last year of
+    // service (GOD_END) is not after the year of CurrentDate.
+    virtual void DeleteRetiredStructures();
+    // Removes, from every selection of the user, the structures of other owners
+    // (OWNER 0) except the road overpasses (kind 85).
+    virtual void DeleteNotOwnedStructures();
+    // Moves the structures of the configured track sections (preferences 2010 to 2210
+    // of USER_ID -1: a unit of IC00.H_UP, or, negated, a section of IPI0.UP_OTHER) out of
+    // selection `modifier`: mode 0 drops them (when preference 2001 is not 1), mode 1
+    // moves them into selection `newModifier` (when preferences 2001 and 2002 are 1),
+    // mode 2 moves those of the n-th section into selection modifier + n (when
+    // preference 2003 is 1). False when the mode's preferences do not allow it. A target
+    // selection is emptied before the first structures go into it.
+    virtual bool SplitSelectionBySections(int mode, int modifier, int newModifier);
+    // The configured sections in their order: (preference id, section id; negative for
+    // sections of IPI0.UP_OTHER).
+    std::vector<std::pair<int, int>> ConfiguredSections();
+
+    // The number that names a selection: the user id, then the selection number in
+    // ten decimal places (user 5, selection 12: 5.0000000012), so that no two
+    // selections share one (5.12 would stand for selection 12 and 120 alike). Raises
+    // when the pair does not fit a double exactly.
+    static double SelectionNumber(int32_t userId, int32_t modifier);
 
     // Statements on the module's connection, through its query hook; values bound.
     Variant SelectValue(const QString& sql, const SqlParams& params = {});

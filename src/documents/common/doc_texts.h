@@ -23,6 +23,11 @@ inline constexpr const char* kAbstractError = "Абстрактная ошибк
 inline constexpr const char* kPendingStatus = "Выполняется";
 inline constexpr const char* kLastStatus = "Ok";
 inline constexpr const char* kYearSuffix = " г.";
+// The number of a selection does not fit a double exactly; %1 the user, %2 the selection.
+inline constexpr const char* kSelectionNumber = "Номер выборки %2 пользователя %1 не может быть представлен числом";
+// Moving a selection's sections into the same selection would lose them; %1 the selection.
+inline constexpr const char* kSplitIntoItself =
+    "Выборка %1 не может быть разделена по участкам сама в себя: укажите другой номер выборки";
 
 // Document transfer in packets. A call out of order: %1 the operation.
 inline constexpr const char* kNoSaveStream =
@@ -39,7 +44,6 @@ inline constexpr const char* kBadPacketSize = "Неверный размер п�
 inline constexpr const char* kNotBlobField = "Поле %2 таблицы %1 не является полем BLOB";
 // %1 the table, %2 the key as "NAME = value, ...".
 inline constexpr const char* kKeyRowNotFound = "Запись таблицы %1 с ключом %2 не найдена: документ не сохранен";
-inline constexpr const char* kKeyNotUnique =
-    "Ключ %2 указывает на несколько записей таблицы %1: документ не сохранен";
+inline constexpr const char* kKeyNotUnique = "Ключ %2 указывает на несколько записей таблицы %1: документ не сохранен";
 inline constexpr const char* kEmptyKeyFields = "Не указаны ключевые поля таблицы %1";
 }  // namespace doctext
