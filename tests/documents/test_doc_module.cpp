@@ -4,6 +4,7 @@
 #include "support/structure_builder.h"
 #include "support/test_schema_env.h"
 
+#include "core/schema/demo_data.h"
 #include "core/schema/schema_install.h"
 #include "documents/common/doc_module.h"
 #include "platform/datetime.h"
@@ -386,3 +387,65 @@ TEST(SelectionNumber, TellsEverySelectionApart)
     EXPECT_THROW(TDocDataModule::SelectionNumber(2000000000, 2147483647), Exception);
     EXPECT_THROW(TDocDataModule::SelectionNumber(5, -1), Exception);
 }
+
+namespace {
+
+class DemoSelection : public ::testing::TestWithParam<DbEngine> {
+protected:
+    testenv::TestDatabase db{GetParam()};
+};
+
+}  // namespace
+
+TEST_P(DemoSelection, EveryFilterAndTheSectionsFindTheirStructuresInTheDemoData)
+{
+    InstallSchema(db.connection);
+    DemoDataOptions o;
+    o.structures = 300;
+    o.railways = 2;
+    o.adminPassword = QStringLiteral("демо");
+    GenerateDemoData(db.connection, o);
+    // Today's register: every current structure in one selection.
+    const TDateTime today = EncodeDate(2024, 3, 15);
+    auto fill = [&](int modifier) {
+        auto m = std::make_unique<TDocDataModule>(DocumentContext{&db.connection, 1, today});
+        m->Modifier = modifier;
+        ExecuteStatement(db.connection, QStringLiteral("DELETE FROM IPI0.I_USER_EXT"));
+        ExecuteStatement(db.connection,
+                         QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT 1, "
+                                        "I_ZUVO, H_I_ZUVO, :M FROM IPI0.I_ZUVO WHERE DATE_ND <= '2024-03-15' AND "
+                                        "DATE_KD > '2024-03-15'"),
+                         {{"M", modifier}});
+        return m;
+    };
+    const int all = fill(0)->SelectionCount();
+    ASSERT_GT(all, 200);
+
+    const struct {
+        const char* name;
+        std::function<void(TDocDataModule&)> filter;
+    } filters[] = {
+        {"no-track", [](TDocDataModule& m) { m.DeleteNoTrackStructures(); }},
+        {"siding", [](TDocDataModule& m) { m.DeleteSidingStructures(); }},
+        {"techno", [](TDocDataModule& m) { m.DeleteTechnoStructures(); }},
+        {"retired", [](TDocDataModule& m) { m.DeleteRetiredStructures(); }},
+        {"not owned", [](TDocDataModule& m) { m.DeleteNotOwnedStructures(); }},
+    };
+    for (const auto& f : filters) {
+        auto m = fill(0);
+        f.filter(*m);
+        const int left = m->SelectionCount();
+        EXPECT_LT(left, all) << f.name;
+        EXPECT_GT(left, all / 2) << f.name;
+    }
+
+    auto m = fill(0);
+    ASSERT_EQ(m->ConfiguredSections().size(), 3u);
+    EXPECT_TRUE(m->SplitSelectionBySections(2, 0, 0));
+    for (int n = 1; n <= 3; ++n) {
+        m->Modifier = n;
+        EXPECT_GT(m->SelectionCount(), 0) << "section " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DemoSelection, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);

@@ -266,11 +266,37 @@ struct Distance {
 // Sections of a distance: one operating unit (and its station) each, 20 km long.
 constexpr int kSectionsPerDistance = 5;
 
+// The id of the k-th section of other owners (IPI0.UP_OTHER) of a railway, unique over
+// the railways; a structure on it carries it as its SPCSTANP_KOD.
+int otherSectionId(int dorKod, int k)
+{
+    return dorKod * 10 + k;
+}
+
+// The special station track (dictionary class 33) whose structures never enter a statement.
+constexpr int kNoStatementTrack = 4;  // сортировочный
+
 // The OBJECT_IDs of the track purposes of dictionary class 33 (station tracks refer to them).
 struct TrackPurposes {
     int arrival = 0;  // приемо-отправочный
     int siding = 0;   // подъездной
 };
+
+// The preferences the statements' filters read: the common switches, the special
+// track that never enters a statement, and the configured sections of the first railway
+// (two of its units and its first section of other owners).
+void insertStatementPreferences(Connection& c, const Distance& first)
+{
+    BatchInsert pref(c, QStringLiteral("IPI0.I_PREF_OTHER"), {"USER_ID", "PREF_ID", "ZAPUSH"});
+    const std::pair<int, double> common[] = {{2000, 0}, {2001, 1}, {2002, 1}, {2003, 1}, {2216, 0}, {2217, 0}};
+    for (const auto& [id, value] : common)
+        pref.add({Variant(0), Variant(id), Variant(value)});
+    pref.add({Variant(-1), Variant(kNoStatementTrack), Variant(-1.0)});
+    pref.add({Variant(-1), Variant(2010), Variant(double(first.predId * 10 + 1))});
+    pref.add({Variant(-1), Variant(2011), Variant(double(first.predId * 10 + 2))});
+    pref.add({Variant(-1), Variant(2012), Variant(double(-otherSectionId(first.dorKod, 1)))});
+    pref.flush();
+}
 
 TrackPurposes insertDictionaries(Connection& c)
 {
@@ -464,8 +490,10 @@ void insertTracks(Connection& c, const std::vector<std::vector<Distance>>& railw
                           Variant("I"), date(1990, 1, 1), live()});
                 hsPred.add({Variant(id), Variant(d.predId), Variant(d.dorKod), date(1990, 1, 1), live()});
                 hUp.add({Variant(id), Variant(unitName), Variant(d.dorKod), Variant("I"), date(1990, 1, 1), live()});
-                upPred.add({Variant(id), Variant(d.predId), Variant(unitName), Variant(d.dorKod), Variant(0),
-                            Variant(0), date(1990, 1, 1), live()});
+                // The last unit of every second distance runs along an access track.
+                const bool accessTrack = d.number % 2 == 0 && section == kSectionsPerDistance;
+                upPred.add({Variant(id), Variant(d.predId), Variant(unitName), Variant(d.dorKod),
+                            Variant(accessTrack ? 1 : 0), Variant(0), date(1990, 1, 1), live()});
                 const int kmFrom = (d.number - 1) * 100 + (section - 1) * 20 + 1;
                 for (int t = 1; t <= 2; ++t) {
                     putgl.add({Variant(id * 10 + t), Variant(id), Variant(QString::number(t)), Variant("I"),
@@ -489,7 +517,7 @@ void insertTracks(Connection& c, const std::vector<std::vector<Distance>>& railw
         // Two sidings of other owners and the first unit's main track served by the second distance.
         const Distance& first = ds.front();
         for (int k = 1; k <= 2; ++k)
-            upOther.add({Variant(first.dorKod), Variant(k), Variant(first.predId),
+            upOther.add({Variant(first.dorKod), Variant(otherSectionId(first.dorKod, k)), Variant(first.predId),
                          Variant(QStringLiteral("Подъездной путь завода № %1").arg(k))});
         if (ds.size() > 1) {
             const int unit = first.predId * 10 + kSectionsPerDistance;
@@ -674,6 +702,7 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     const TrackPurposes purposes = insertDictionaries(c);
     insertCatalogues(c);
     insertTracks(c, distances, purposes);
+    insertStatementPreferences(c, distances.front().front());
 
     // The administrator of the local mode.
     c.execute(QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, KEM_3, "
@@ -685,10 +714,10 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
 
     // Structures.
     BatchInsert zuvo(c, QStringLiteral("IPI0.I_ZUVO"),
-                     {"I_ZUVO",   "H_I_ZUVO", "N_ZUVO", "C_ZUVO",     "DOR_KOD",  "PRED_ID", "OLD_PK",
-                      "N_DIST",   "UP_ID",    "C_KP",   "SPC_PUT_ID", "LOCATION", "KM",      "PKT",
-                      "M",        "PUT",      "T_PR",   "DAT_EXP",    "GODR",     "GOD_END", "C_MAT_ZUVO",
-                      "TEMPORAL", "OWNER",    "G_OTS",  "DOP_INF",    "DATE_ND",  "DATE_KD"});
+                     {"I_ZUVO",   "H_I_ZUVO", "N_ZUVO", "C_ZUVO",     "DOR_KOD",      "PRED_ID", "OLD_PK",
+                      "N_DIST",   "UP_ID",    "C_KP",   "SPC_PUT_ID", "LOCATION",     "KM",      "PKT",
+                      "M",        "PUT",      "T_PR",   "DAT_EXP",    "GODR",         "GOD_END", "C_MAT_ZUVO",
+                      "TEMPORAL", "OWNER",    "G_OTS",  "DOP_INF",    "SPCSTANP_KOD", "DATE_ND", "DATE_KD"});
     BatchInsert put(c, QStringLiteral("IPI0.I_PUT_ZUVO"),
                     {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "PUTGL_ID", "UP_ID", "KM", "PKT", "M", "NOM",
                      "DATE_ND", "DATE_KD"},
@@ -738,6 +767,13 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
                 const int v = rnd.below(10);
                 return v < 6 ? 1 : v < 9 ? 2 : 3;
             }();
+            // Drawn from nothing random, so that the rest of the data stays as it was: a
+            // structure on a marshalling track, one on a siding of another owner, and
+            // one of another owner that is no road overpass.
+            const Variant special = seq % 41 == 5   ? Variant(kNoStatementTrack)
+                                    : seq % 41 == 9 ? Variant(otherSectionId(dist.dorKod, 1))
+                                                    : null();
+            const bool owned = !(seq % 53 == 7 && kind != 85);
             int year = rnd.between(1995, 2012);
             int dayOfYear = rnd.between(0, 360);
             for (int v = 0; v < versions; ++v) {
@@ -774,9 +810,10 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
                           retired && current ? Variant(2015 + rnd.below(8)) : null(),
                           materialOfKind(kind),
                           Variant(temporal ? 1 : 0),
-                          Variant(owner),
+                          Variant(owned ? owner : 0),
                           Variant(double(tracks)),
                           v > 0 ? Variant(QStringLiteral("Реконструкция %1 г.").arg(YearOf(nd.toDate()))) : null(),
+                          special,
                           nd,
                           kd});
                 ++sum.versions;
