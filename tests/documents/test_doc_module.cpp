@@ -373,6 +373,29 @@ TEST_P(Filters, SectionsSplitTheSelectionByMode)
     }
 }
 
+TEST_P(Filters, ApproachTracksAsTheScoreStatementsWriteThem)
+{
+    auto m = module(7, 0);
+    const struct {
+        Variant first, second;  // preferences 270 and 271, common ones (Null: none stored)
+        const char* text;
+    } cases[] = {
+        {Variant::null(), Variant::null(), " 16, 48"},
+        {Variant(0.0), Variant::null(), " 16, 48"},
+        {Variant(3.0), Variant::null(), " 1, 2, 33, 34"},
+        {Variant(32768.0), Variant(-2147483648.0), " 16, 48, 96, 128"},
+        {Variant(1.0), Variant(1.0), " 1, 33, 65, 97"},
+    };
+    for (const auto& c : cases) {
+        ExecuteStatement(db.connection, QStringLiteral("DELETE FROM IPI0.I_PREF_OTHER"));
+        if (!c.first.isNull())
+            pref(0, 270, c.first.toDouble());
+        if (!c.second.isNull())
+            pref(0, 271, c.second.toDouble());
+        EXPECT_EQ(m->GetApproachTrackIdList(), QString::fromUtf8(c.text));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Filters, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 TEST(SelectionNumber, TellsEverySelectionApart)

@@ -136,6 +136,13 @@ public:
     // sections of IPI0.UP_OTHER).
     std::vector<std::pair<int, int>> ConfiguredSections();
 
+    // The user's approach tracks (preferences 270 and 271: bit masks of ids 1 to 64 and
+    // 65 to 128, ids 32 apart sharing a bit; 16 and 48 when none is chosen) as the score
+    // statements put them into their texts: each id after ", ", the first comma dropped,
+    // so that the text begins with a blank (" 12, 15"); empty for no ids.
+    QString GetApproachTrackIdList();
+    std::vector<int> ApproachTrackIds();
+
     // The number that names a selection: the user id, then the selection number in
     // ten decimal places (user 5, selection 12: 5.0000000012), so that no two
     // selections share one (5.12 would stand for selection 12 and 120 alike). Raises
