@@ -1,0 +1,23 @@
+#pragma once
+// Sheet helpers of the document kinds: copying a sheet or one cell's formatting to
+// another sheet, and the heights a cell's rows and a wrapped text need (for rows that
+// must grow to show a long text).
+#include <QString>
+
+class TXLCell;
+class TXLSheet;
+
+// Clears Dest's cells, gives it Source's column and row counts, then copies every client
+// cell of Source (its class, formatting as CopyCellFormat copies it, and value) to the
+// same place of Dest.
+void CopySheet(TXLSheet& source, TXLSheet& dest);
+// Copies, for one place, the layout (alignment, indent, wrapping), the four borders, the
+// font's style and size, the column's width, the row's height and the merged extent of
+// Source (a cell of one sheet) onto Dest (a cell of another).
+void CopyCellFormat(TXLCell& source, TXLCell& dest);
+// The sum of the heights of the rows the cell at (col, row) spans.
+int GetCellSpanHeight(TXLSheet& sheet, int col, int row);
+// The height Text needs when drawn word-wrapped into the cell: the width of the columns
+// the cell spans less its indent, in the cell's font one point larger when bold or
+// italic; the measured height times 1.1, rounded.
+int CalcCellTextHeight(TXLCell& cell, const QString& text);
