@@ -396,6 +396,31 @@ TEST_P(Filters, ApproachTracksAsTheScoreStatementsWriteThem)
     }
 }
 
+TEST_P(Filters, TheUsersSortOrderIsAddedWhenTheListHasIt)
+{
+    auto m = module(7, 0);
+    const Variant orders = VarArrayOf({Variant(QStringLiteral("I.N_ZUVO")), Variant(QStringLiteral("I.KM, I.PKT"))});
+    const struct {
+        Variant choice;  // preference 2217 (Null: none stored)
+        Variant list;
+        QStringList text;
+    } cases[] = {
+        {Variant::null(), orders, {"SELECT 1", "ORDER BY I.N_ZUVO"}},
+        {Variant(1.0), orders, {"SELECT 1", "ORDER BY I.KM, I.PKT"}},
+        {Variant(2.0), orders, {"SELECT 1"}},
+        {Variant(-1.0), orders, {"SELECT 1"}},
+        {Variant(0.0), Variant(), {"SELECT 1"}},
+    };
+    for (const auto& c : cases) {
+        ExecuteStatement(db.connection, QStringLiteral("DELETE FROM IPI0.I_PREF_OTHER"));
+        if (!c.choice.isNull())
+            pref(0, 2217, c.choice.toDouble());
+        QStringList sql{QStringLiteral("SELECT 1")};
+        m->AddUserSortOrder(sql, c.list);
+        EXPECT_EQ(sql, c.text);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Filters, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 TEST(SelectionNumber, TellsEverySelectionApart)
