@@ -1,9 +1,9 @@
-// Reading 100,000 rows through Query (buffered result, field values as Variants)
-// next to the engine's own API on the same statement in the same run: sqlite3 for
-// the embedded engine and libpq for PostgreSQL (when ZUVO_TEST_PG or ZUVO_BENCH_PG
-// names a server). Also the preparation of a 60-line DB2 statement (parameter
-// parsing and the engine adapter) next to sqlite3's own preparation of the result.
-// Prints the ratios ours / engine.
+// Reading 100,000 rows through Query (buffered result; fields read with the typed
+// readers, and again as Variants) next to the engine's own API on the same
+// statement in the same run: sqlite3 for the embedded engine and libpq for
+// PostgreSQL (when ZUVO_TEST_PG or ZUVO_BENCH_PG names a server). Also the
+// preparation of a 60-line DB2 statement (parameter parsing and the engine adapter)
+// next to sqlite3's own preparation of the result. Prints the ratios ours / engine.
 #include "common/bench_pg.h"
 #include "common/bench_report.h"
 #include "platform/db/connection.h"
@@ -96,8 +96,9 @@ Fixture& fixture()
     return f;
 }
 
-// Reads every field of every row as the modules do.
-void readThroughQuery(benchmark::State& state, const ConnectionParams& params)
+// Reads every field of every row as the modules do: with the typed readers
+// (AsInteger, AsString, ...), or, with `asVariants`, each value as a Variant.
+void readThroughQuery(benchmark::State& state, const ConnectionParams& params, bool asVariants)
 {
     Connection c;
     c.open(params);
@@ -114,10 +115,17 @@ void readThroughQuery(benchmark::State& state, const ConnectionParams& params)
         int64_t sum = 0;
         double total = 0;
         for (; !q.eof(); q.next()) {
-            sum += id.value().toInt();
-            sum += key.value().toBytes().size();
-            sum += name.value().toString().size();
-            total += km.value().toDouble() + date.value().toDate() + m.value().toDouble();
+            if (asVariants) {
+                sum += id.value().toInt();
+                sum += key.value().toBytes().size();
+                sum += name.value().toString().size();
+                total += km.value().toDouble() + date.value().toDate() + m.value().toDouble();
+            } else {
+                sum += id.asInteger();
+                sum += key.asBytes().size();
+                sum += name.asString().size();
+                total += km.asFloat() + date.asDateTime() + m.asFloat();
+            }
         }
         if (q.recordCount() != kRows)
             state.SkipWithError("wrong row count");
@@ -129,7 +137,12 @@ void readThroughQuery(benchmark::State& state, const ConnectionParams& params)
 
 void BM_Query_SQLite(benchmark::State& state)
 {
-    readThroughQuery(state, fixture().sqlite);
+    readThroughQuery(state, fixture().sqlite, false);
+}
+
+void BM_QueryVariants_SQLite(benchmark::State& state)
+{
+    readThroughQuery(state, fixture().sqlite, true);
 }
 
 void BM_Raw_SQLite(benchmark::State& state)
@@ -171,7 +184,16 @@ void BM_Query_PostgreSQL(benchmark::State& state)
         state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
         return;
     }
-    readThroughQuery(state, fixture().pg);
+    readThroughQuery(state, fixture().pg, false);
+}
+
+void BM_QueryVariants_PostgreSQL(benchmark::State& state)
+{
+    if (!fixture().havePg) {
+        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+        return;
+    }
+    readThroughQuery(state, fixture().pg, true);
 }
 
 void BM_Raw_PostgreSQL(benchmark::State& state)
@@ -265,7 +287,9 @@ void BM_Prepare_SQLite(benchmark::State& state)
 
 BENCHMARK(BM_Query_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Raw_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_QueryVariants_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Query_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_QueryVariants_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Raw_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 // One statement with N numbered parameters (an IN list of keys, as a selection
 // sends), run through Query next to sqlite3's own prepare, bind and step of the
@@ -335,7 +359,9 @@ int main(int argc, char** argv)
     };
     std::printf("\n");
     ratio("100,000 rows, SQLite (Query / sqlite3):", "BM_Query_SQLite", "BM_Raw_SQLite", "ms");
+    ratio("  the same read as Variants:", "BM_QueryVariants_SQLite", "BM_Raw_SQLite", "ms");
     ratio("100,000 rows, PostgreSQL (Query / libpq):", "BM_Query_PostgreSQL", "BM_Raw_PostgreSQL", "ms");
+    ratio("  the same read as Variants:", "BM_QueryVariants_PostgreSQL", "BM_Raw_PostgreSQL", "ms");
     ratio("60-line statement (adapter / sqlite3):", "BM_Prepare_Adapter", "BM_Prepare_SQLite", "us");
     ratio("100 parameters (Query / sqlite3):", "BM_Bind_Query/100", "BM_Bind_SQLite/100", "us");
     ratio("4000 parameters (Query / sqlite3):", "BM_Bind_Query/4000", "BM_Bind_SQLite/4000", "us");

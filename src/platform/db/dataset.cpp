@@ -439,6 +439,21 @@ Variant DataSet::cellValue(const Field& f, int storeRow, bool old) const
     return readCell(*rows_, storeRow, f.column_, f.type_);
 }
 
+const RowStore* DataSet::readSource(int& row) const
+{
+    if (!rows_)
+        return nullptr;
+    const int storeRow = readRow();
+    if (storeRow == -2) {
+        row = 0;
+        return editBuf_ && (state_ == DataSetState::Edit || state_ == DataSetState::Insert) ? editBuf_.get() : nullptr;
+    }
+    if (storeRow < 0 || storeRow >= rows_->rowCount())
+        return nullptr;
+    row = storeRow;
+    return rows_.get();
+}
+
 void DataSet::setFieldValue(Field& f, const Variant& v)
 {
     if (state_ == DataSetState::CalcFields) {

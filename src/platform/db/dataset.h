@@ -157,6 +157,9 @@ public:
     // the current row.
     int readRow() const;
     Variant cellValue(const Field& f, int storeRow, bool old) const;
+    // The store and the row in it that fields read now (as readRow() chooses);
+    // nullptr when there is none, and every field reads Null.
+    const RowStore* readSource(int& row) const;
     void setFieldValue(Field& f, const Variant& v);
 
 private:

@@ -2,7 +2,10 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
+#include "platform/db/rowstore.h"
 #include "platform/format.h"
+
+#include <cstdint>
 
 bool Field::inKey() const
 {
@@ -19,16 +22,31 @@ Variant Field::oldValue() const
     return ds_->cellValue(*this, ds_->currentRow(), true);
 }
 
+// The typed readers take the common cases straight from the buffered cell: a value
+// of the field's own type read as that type. Everything else (a text in a number
+// column, a number in a text column, a value out of the range asked for) goes
+// through value(), whose conversions and errors are the rule; the direct reads give
+// exactly what value() would, without making a Variant per cell.
+
 bool Field::isNull() const
 {
-    return value().isClear();
+    int row = 0;
+    const RowStore* s = ds_->readSource(row);
+    return !s || s->isNull(row, column_);
 }
 
 QString Field::asString() const
 {
-    const Variant v = value();
-    if (v.isClear())
+    int row = 0;
+    const RowStore* s = ds_->readSource(row);
+    if (!s)
         return QString();
+    const CellTag tag = s->tag(row, column_);
+    if (tag == CellTag::Null)
+        return QString();
+    if ((tag == CellTag::Text || tag == CellTag::Bytes) && (isStringFieldType(type_) || isMemoFieldType(type_)))
+        return s->textAt(row, column_);
+    const Variant v = value();
     if (v.isByteArray())
         return QString::fromLatin1(v.toBytes());
     if (type_ == ftDate)
@@ -40,8 +58,28 @@ QString Field::asString() const
 
 int32_t Field::asInteger() const
 {
-    const Variant v = value();
-    return v.isClear() ? 0 : v.toInt();
+    int row = 0;
+    const RowStore* s = ds_->readSource(row);
+    if (!s)
+        return 0;
+    const CellTag tag = s->tag(row, column_);
+    if (tag == CellTag::Null)
+        return 0;
+    if (tag == CellTag::Int) {
+        const int64_t i = s->intAt(row, column_);
+        switch (type_) {
+        case ftInteger:
+        case ftAutoInc: return int32_t(i);
+        case ftSmallint: return int16_t(i);
+        case ftWord: return uint16_t(i);
+        case ftLargeint:
+            if (i >= INT32_MIN && i <= INT32_MAX)
+                return int32_t(i);
+            break;
+        default: break;
+        }
+    }
+    return value().toInt();
 }
 
 int64_t Field::asLargeInt() const
@@ -52,8 +90,31 @@ int64_t Field::asLargeInt() const
 
 double Field::asFloat() const
 {
-    const Variant v = value();
-    return v.isClear() ? 0.0 : v.toDouble();
+    int row = 0;
+    const RowStore* s = ds_->readSource(row);
+    if (!s)
+        return 0.0;
+    const CellTag tag = s->tag(row, column_);
+    if (tag == CellTag::Null)
+        return 0.0;
+    switch (type_) {
+    case ftFloat:
+    case ftFMTBcd:
+    case ftCurrency:
+        if (tag == CellTag::Double)
+            return s->doubleAt(row, column_);
+        if (tag == CellTag::Int)
+            return double(s->intAt(row, column_));
+        break;
+    case ftBCD:
+        if (tag == CellTag::Currency)
+            return Currency::fromRaw(s->intAt(row, column_)).toDouble();
+        if (tag == CellTag::Double)
+            return Currency::fromDouble(s->doubleAt(row, column_)).toDouble();
+        break;
+    default: break;
+    }
+    return value().toDouble();
 }
 
 Currency Field::asCurrency() const
@@ -64,8 +125,16 @@ Currency Field::asCurrency() const
 
 TDateTime Field::asDateTime() const
 {
-    const Variant v = value();
-    return v.isClear() ? 0.0 : v.toDate();
+    int row = 0;
+    const RowStore* s = ds_->readSource(row);
+    if (!s)
+        return 0.0;
+    const CellTag tag = s->tag(row, column_);
+    if (tag == CellTag::Null)
+        return 0.0;
+    if ((tag == CellTag::Date || tag == CellTag::Double) && isDateFieldType(type_))
+        return s->doubleAt(row, column_);
+    return value().toDate();
 }
 
 bool Field::asBoolean() const
@@ -76,6 +145,15 @@ bool Field::asBoolean() const
 
 QByteArray Field::asBytes() const
 {
+    int row = 0;
+    const RowStore* s = ds_->readSource(row);
+    if (!s)
+        return {};
+    const CellTag tag = s->tag(row, column_);
+    if (tag == CellTag::Null)
+        return {};
+    if ((tag == CellTag::Bytes || tag == CellTag::Text) && isBinaryFieldType(type_))
+        return s->bytesAt(row, column_);
     const Variant v = value();
     if (v.isClear())
         return {};

@@ -3,6 +3,12 @@
 // journal, busy timeout, foreign keys on). SESSION is a private temporary database
 // of the connection, SYSCAT an in-memory database holding the DB2 catalogue views,
 // refreshed from the schemas whenever their structure changed.
+//
+// A connection is used by one thread at a time under the Connection's own lock, so
+// the engine's per-connection mutex is left out (SQLITE_OPEN_NOMUTEX): it was taken
+// and released on every step and on every column read. The engine's process-wide
+// memory statistics are off too: nothing reads them, and keeping them serialised
+// every allocation of every session on one mutex.
 #include "platform/db/driver.h"
 
 #include "platform/db/dbdate.h"
@@ -18,8 +24,21 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
 namespace {
+
+// Once per process, before the engine's first use.
+void initializeEngine()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Refused (SQLITE_MISUSE) when something initialised the engine before: it
+        // then keeps its statistics, which costs time but changes no result.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_initialize();
+    });
+}
 
 QString catalogTypeName(const QString& decl, int& length, int& scale);
 
@@ -48,7 +67,9 @@ public:
             throw EDatabaseError(QStringLiteral("Не задана папка базы данных"));
         if (!QDir().mkpath(p.dataDir))
             throw EDatabaseError(QStringLiteral("Не удалось создать папку базы данных %1").arg(p.dataDir));
-        const int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        initializeEngine();
+        const int rc = sqlite3_open_v2(":memory:", &db_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
             close();
@@ -401,17 +422,23 @@ private:
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             const int r = rows->appendRow();
             for (int c = 0; c < ncol; ++c) {
-                switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER: rows->setInt(r, c, sqlite3_column_int64(s, c)); break;
-                case SQLITE_FLOAT: rows->setDouble(r, c, sqlite3_column_double(s, c)); break;
+                // The column's value is looked up once; its type and contents are read
+                // from it (the column_* calls each look the column up again). Safe here:
+                // the connection has no mutex of its own and one thread holds it.
+                sqlite3_value* v = sqlite3_column_value(s, c);
+                switch (sqlite3_value_type(v)) {
+                case SQLITE_INTEGER: rows->setInt(r, c, sqlite3_value_int64(v)); break;
+                case SQLITE_FLOAT: rows->setDouble(r, c, sqlite3_value_double(v)); break;
                 case SQLITE_TEXT: {
-                    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                    const int len = sqlite3_column_bytes(s, c);
+                    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                    if (!p)
+                        throw EDatabaseError(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)), req.originalSql);
+                    const int len = sqlite3_value_bytes(v);
                     const uint8_t k = kind[size_t(c)];
                     if (k == 1) {
-                        TDateTime v;
-                        if (dbdate::parseIso(p, len, v)) {
-                            rows->setDate(r, c, v);
+                        TDateTime d;
+                        if (dbdate::parseIso(p, len, d)) {
+                            rows->setDate(r, c, d);
                             break;
                         }
                     } else if (k == 2) {
@@ -434,10 +461,11 @@ private:
                     rows->setUtf8(r, c, p, len);
                     break;
                 }
-                case SQLITE_BLOB:
-                    rows->setBytes(r, c, static_cast<const char*>(sqlite3_column_blob(s, c)),
-                                   sqlite3_column_bytes(s, c));
+                case SQLITE_BLOB: {
+                    const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+                    rows->setBytes(r, c, p, sqlite3_value_bytes(v));
                     break;
+                }
                 default: break;
                 }
             }

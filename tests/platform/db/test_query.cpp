@@ -5,6 +5,8 @@
 #include "platform/db/rowstore.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 class QueryTest : public DbTest {
 protected:
@@ -134,6 +136,108 @@ TEST_P(QueryTest, NullsReadAsThePlatformReadersDid)
     q->open();
     EXPECT_TRUE(q->fieldByName("CHANGED").isNull());
     EXPECT_EQ(q->fieldByName("CHANGED").asDateTime(), 0.0);
+}
+
+// The typed readers read a value of the field's own type straight from the result
+// and convert any other as value() would: the same numbers, texts and errors.
+TEST_P(QueryTest, TypedReadersConvertAcrossTypesAsTheValueDoes)
+{
+    auto q = open("SELECT * FROM IPI0.T_ZUVO ORDER BY I_ZUVO");
+    using Reader = std::function<Variant(const Field&)>;
+    const Reader asInteger = [](const Field& f) { return Variant(f.asInteger()); };
+    const Reader asFloat = [](const Field& f) { return Variant(f.asFloat()); };
+    const Reader asString = [](const Field& f) { return Variant(f.asString()); };
+    const Reader asBytes = [](const Field& f) { return Variant::fromBytes(f.asBytes()); };
+    const Reader asDateTime = [](const Field& f) { return Variant::fromDate(f.asDateTime()); };
+    const Reader isNull = [](const Field& f) { return Variant(f.isNull()); };
+    enum Error { None, Overflow, Cast };
+    struct Case {
+        int row;
+        const char* field;
+        const Reader& read;
+        Variant expected;
+        Error error = None;
+    } cases[] = {
+        {2, "I_ZUVO", asInteger, 2},
+        {2, "KM", asInteger, 102},
+        {2, "L_TR", asInteger, 20},  // 20.5 rounds half to even
+        {3, "L_TR", asInteger, 31},
+        {2, "M", asInteger, 0},  // 0.5
+        {3, "M", asInteger, 1},
+        {1, "DATE_ND", asInteger, 36526},
+        {1, "BIG", asInteger, {}, Overflow},
+        {1, "N_ZUVO", asInteger, {}, Cast},
+        {3, "KM", asInteger, 0},
+        {2, "KM", asFloat, 102.0},
+        {2, "L_TR", asFloat, 20.5},
+        {3, "M", asFloat, 0.75},
+        {2, "BIG", asFloat, 5000000002.0},
+        {1, "DATE_ND", asFloat, 36526.0},
+        {1, "N_ZUVO", asFloat, {}, Cast},
+        {2, "I_ZUVO", asString, "2"},
+        {2, "L_TR", asString, "20,5"},
+        {2, "M", asString, "0,5"},
+        {2, "BIG", asString, "5000000002"},
+        {1, "DATE_ND", asString, "01.01.2000"},
+        {2, "N_ZUVO", asString, QString::fromUtf8("Труба")},
+        {2, "KOD", asString, "K2  "},
+        {2, "H_I_ZUVO", asString, QString(13, u'C')},
+        {3, "KM", asString, ""},
+        {2, "H_I_ZUVO", asBytes, Variant::fromBytes(QByteArray(13, 'C'))},
+        {2, "N_ZUVO", asBytes, Variant::fromBytes(QString::fromUtf8("Труба").toUtf8())},
+        {2, "I_ZUVO", asBytes, Variant::fromBytes("2")},
+        {3, "KM", asBytes, Variant::fromBytes({})},
+        {1, "DATE_ND", asDateTime, Variant::fromDate(36526)},
+        {1, "CHANGED", asDateTime, Variant::fromDate(36527.5)},
+        {2, "CHANGED", asDateTime, Variant::fromDate(0)},
+        {4, "I_ZUVO", asDateTime, Variant::fromDate(4)},
+        {1, "N_ZUVO", asDateTime, {}, Cast},
+        {3, "KM", isNull, true},
+        {2, "KM", isNull, false},
+        {2, "CHANGED", isNull, true},
+    };
+    for (const Case& c : cases) {
+        q->setRecNo(c.row);
+        const Field& f = q->fieldByName(c.field);
+        const std::string what = std::string(c.field) + " of row " + std::to_string(c.row);
+        switch (c.error) {
+        case None: EXPECT_EQ(c.read(f), c.expected) << what; break;
+        case Overflow: EXPECT_THROW(c.read(f), EVariantOverflowError) << what; break;
+        case Cast: EXPECT_THROW(c.read(f), EVariantTypeCastError) << what; break;
+        }
+    }
+}
+
+// While a row is edited or inserted the fields read the edit buffer, and Null before
+// a value is set.
+TEST_P(QueryTest, TypedReadersReadTheRowBeingEdited)
+{
+    auto q = open("SELECT I_ZUVO, H_I_ZUVO, N_ZUVO, KM, L_TR, DATE_ND, DATE_KD FROM IPI0.T_ZUVO WHERE I_ZUVO = 2");
+    q->edit();
+    q->fieldByName("N_ZUVO").setAsString("x");
+    q->fieldByName("KM").clear();
+    q->fieldByName("L_TR").setValue(Variant(Currency::fromDouble(7.5)));
+    EXPECT_EQ(q->fieldByName("N_ZUVO").asString(), "x");
+    EXPECT_TRUE(q->fieldByName("KM").isNull());
+    EXPECT_EQ(q->fieldByName("KM").asInteger(), 0);
+    EXPECT_EQ(q->fieldByName("L_TR").asFloat(), 7.5);
+    EXPECT_EQ(q->fieldByName("N_ZUVO").oldValue(), Variant(QString::fromUtf8("Труба")));
+    q->cancel();
+    EXPECT_EQ(q->fieldByName("N_ZUVO").asString(), QString::fromUtf8("Труба"));
+    EXPECT_EQ(q->fieldByName("KM").asInteger(), 102);
+
+    q->append();
+    EXPECT_TRUE(q->fieldByName("I_ZUVO").isNull());
+    EXPECT_EQ(q->fieldByName("I_ZUVO").asInteger(), 0);
+    EXPECT_EQ(q->fieldByName("N_ZUVO").asString(), "");
+    EXPECT_EQ(q->fieldByName("H_I_ZUVO").asBytes(), QByteArray());
+    EXPECT_EQ(q->fieldByName("DATE_ND").asDateTime(), 0.0);
+    q->fieldByName("I_ZUVO").setAsInteger(9);
+    q->fieldByName("DATE_ND").setAsDateTime(40000);
+    EXPECT_EQ(q->fieldByName("I_ZUVO").asInteger(), 9);
+    EXPECT_EQ(q->fieldByName("DATE_ND").asDateTime(), 40000.0);
+    q->cancel();
+    EXPECT_EQ(q->fieldByName("I_ZUVO").asInteger(), 2);
 }
 
 TEST_P(QueryTest, ExpressionColumnsTakeTheTypeOfTheirValues)
