@@ -1,11 +1,13 @@
 // Writing a 10,000 x 20 sheet as an Excel 97 workbook (.xls), next to libxlsxwriter
-// writing the same cells to an .xlsx file in the same run. Prints the time ratios and
-// the file sizes.
+// writing the same cells to an .xlsx file in the same run. Prints the median time
+// ratios, the peak heap of each writer (the highest heap use during one workbook above
+// the use at its start, the largest of all iterations) and the file sizes.
 //
 //   BM_XlsWorkbook      the BIFF8 writer alone (TBIFF8Stream, cells given as values)
 //   BM_XlsFromSheet     the whole export of a filled TXLSheet (SaveSheetToXLSBytes)
 //   BM_XlsxLibrary      libxlsxwriter, the same values, to a temporary .xlsx file
 #include "common/bench_report.h"
+#include "common/heap_peak.h"
 #include "xlsheet/biff8/biff8_export.h"
 #include "xlsheet/biff8/biff8_workbook.h"
 #include "xlsheet/xlsheet.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -27,30 +30,35 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kCols = 20;
 
-// The cells of a statement: ids, kilometres and lengths as numbers, names and materials
-// from small dictionaries (reference data repeats), remarks that are mostly unique.
+// The cells of a statement: half of the columns numbers (ids, kilometres, lengths,
+// counts), half texts drawn from 5,000 distinct values (names of structures with their
+// numbers, as reference data repeats across rows).
 struct CellValue {
     bool isNumber;
     double number;
     QString text;
 };
 
+constexpr int kDistinctTexts = 5000;
+
 const std::vector<CellValue>& cells()
 {
     static const std::vector<CellValue> all = [] {
         const char* names[] = {"Мост через р. Кама",      "Труба водопропускная", "Путепровод", "Пешеходный мост",
                                "Тоннель железнодорожный", "Подпорная стена",      "Лоток",      "Галерея"};
-        const char* materials[] = {"ж/б", "металл", "камень", "дерево", "сталежелезобетон"};
+        std::vector<QString> texts;
+        texts.reserve(kDistinctTexts);
+        for (int i = 0; i < kDistinctTexts; ++i)
+            texts.push_back(QStringLiteral("%1 №%2").arg(QString::fromUtf8(names[i % 8])).arg(i));
         std::vector<CellValue> v;
         v.reserve(size_t(kRows) * kCols);
         for (int r = 0; r < kRows; ++r)
             for (int c = 0; c < kCols; ++c) {
-                switch (c % 5) {
-                case 0: v.push_back({true, double(8300000 + r), {}}); break;
-                case 1: v.push_back({true, r * 0.125 + c, {}}); break;
-                case 2: v.push_back({false, 0, QString::fromUtf8(names[(r + c) % 8])}); break;
-                case 3: v.push_back({false, 0, QString::fromUtf8(materials[(r * 7 + c) % 5])}); break;
-                default: v.push_back({false, 0, QStringLiteral("Примечание %1-%2").arg(r).arg(c)}); break;
+                if (c % 2 == 0) {
+                    const double n = c % 4 == 0 ? double(8300000 + r * 10 + c) : r * 0.125 + c / 1000.0;
+                    v.push_back({true, n, {}});
+                } else {
+                    v.push_back({false, 0, texts[size_t(r * 37 + c * 1009) % kDistinctTexts]});
                 }
             }
         return v;
@@ -59,6 +67,12 @@ const std::vector<CellValue>& cells()
 }
 
 std::map<std::string, double> g_sizes;
+std::map<std::string, double> g_peaks;
+
+void notePeak(const char* name, const zuvo_bench::HeapPeak& peak)
+{
+    g_peaks[name] = std::max(g_peaks[name], double(peak.bytes()));
+}
 
 void BM_XlsWorkbook(benchmark::State& state)
 {
@@ -66,6 +80,7 @@ void BM_XlsWorkbook(benchmark::State& state)
     TBIFF8Font font;
     font.Name = QStringLiteral("Arial");
     for (auto _ : state) {
+        const zuvo_bench::HeapPeak peak;
         TBIFF8Stream wb(kCols, kRows);
         const auto& v = cells();
         for (int r = 0; r < kRows; ++r)
@@ -76,6 +91,7 @@ void BM_XlsWorkbook(benchmark::State& state)
             }
         file = wb.SaveToCompoundFile();
         benchmark::DoNotOptimize(file.data());
+        notePeak("xls", peak);
     }
     g_sizes["xls"] = double(file.size());
 }
@@ -105,8 +121,11 @@ void BM_XlsFromSheet(benchmark::State& state)
     TXLSheet& sheet = filledSheet();
     QByteArray file;
     for (auto _ : state) {
+        file = QByteArray();
+        const zuvo_bench::HeapPeak peak;
         file = SaveSheetToXLSBytes(sheet, nullptr, nullptr, nullptr);
         benchmark::DoNotOptimize(file.data());
+        notePeak("sheet", peak);
     }
     g_sizes["sheet"] = double(file.size());
 }
@@ -122,6 +141,7 @@ void BM_XlsxLibrary(benchmark::State& state)
         if (!v[i].isNumber)
             utf8[i] = v[i].text.toUtf8();
     for (auto _ : state) {
+        const zuvo_bench::HeapPeak peak;
         lxw_workbook* wb = workbook_new(path.constData());
         lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
         for (int r = 0; r < kRows; ++r)
@@ -134,6 +154,7 @@ void BM_XlsxLibrary(benchmark::State& state)
             }
         if (workbook_close(wb) != LXW_NO_ERROR)
             state.SkipWithError("libxlsxwriter failed");
+        notePeak("xlsx", peak);
     }
     g_sizes["xlsx"] = double(QFileInfo(QString::fromUtf8(path)).size());
 }
@@ -160,6 +181,11 @@ int main(int argc, char** argv)
             std::printf("%-16s %.1f ms, libxlsxwriter %.1f ms, ratio ours/libxlsxwriter %.2f\n", name + 3, c.ours,
                         c.ref, c.ratio());
     }
+    const double mib = 1024.0 * 1024.0;
+    std::printf("peak heap: .xls %.1f MiB (from the sheet %.1f MiB), libxlsxwriter %.1f MiB, "
+                "ratio from the sheet/libxlsxwriter %.2f\n",
+                g_peaks["xls"] / mib, g_peaks["sheet"] / mib, g_peaks["xlsx"] / mib,
+                g_peaks["xlsx"] > 0 ? g_peaks["sheet"] / g_peaks["xlsx"] : 0.0);
     std::printf("file sizes: .xls %.0f bytes (from the sheet %.0f), .xlsx (libxlsxwriter) %.0f bytes, "
                 "ratio .xls/.xlsx %.2f\n",
                 g_sizes["xls"], g_sizes["sheet"], g_sizes["xlsx"],
