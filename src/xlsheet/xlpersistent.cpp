@@ -160,6 +160,17 @@ TXLFont& TXLPersistent::GetFont() const
     return *font_;
 }
 
+const TXLFont& TXLPersistent::EffectiveFont() const
+{
+    if (font_)
+        return *font_;
+    // GetFont would take the font over from the source, or keep a new default one.
+    if (const TXLPersistent* source = GetPropSource(prFont); source && source != this)
+        return source->GetFont();
+    static const TXLFont defaults;
+    return defaults;
+}
+
 void TXLPersistent::SetFont(const TXLFont& font)
 {
     TXLFont& own = EnsureFontRaw();

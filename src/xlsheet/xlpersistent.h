@@ -72,6 +72,10 @@ public:
     TXLFont& GetFont() const;
     // The font when one exists, else nullptr (never creates it).
     const TXLFont* FontIfAny() const { return font_.get(); }
+    // A font equal to what GetFont gives, without creating the object's own: its own
+    // when it has one, else the font of the object it takes the font from (readers of a
+    // whole sheet would otherwise give every cell a font of its own).
+    const TXLFont& EffectiveFont() const;
     void SetFont(const TXLFont& font);
 
     // ---- attributes ----

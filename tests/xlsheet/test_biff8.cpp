@@ -153,13 +153,19 @@ TEST(Biff8Records, RecordSizeLimit)
     EXPECT_EQ(out.size(), 4 + 2 + 8 * 1027);
 }
 
+// A record stream that keeps every record it is given (no search for an equal one).
+class TKeepAllStream : public TSimpleRecordStream {
+protected:
+    bool Deduplicates() const override { return false; }
+};
+
 TEST(Biff8Records, RecordStreamPositionLimit)
 {
-    TCellStream cells;
+    TKeepAllStream cells;
     for (int i = 0; i < 65536; ++i)
-        cells.Add(std::make_unique<TNumberRecord>(0, 0, i));
+        cells.Add(std::make_unique<TSimpleRecord>(0x0203, 14));
     try {
-        cells.Add(std::make_unique<TNumberRecord>(0, 0, 1.0));
+        cells.Add(std::make_unique<TSimpleRecord>(0x0203, 14));
         FAIL();
     } catch (const EInvalidArgument& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Слишком большое количество записей = 65536, запись id=515"));
@@ -433,10 +439,10 @@ TEST(Biff8SST, BucketsGrowPastTheEightThousandLimit)
 TEST(Biff8RowBlocks, DBCellOffsets)
 {
     TRowStream block(128, 3, 2);
-    block.Cells().Add(std::make_unique<TNumberRecord>(128, 0, 1.0));       // 18 bytes
-    block.Cells().Add(std::make_unique<TLabelSSTRecord>(128, 1, 0));       // 14 bytes
-    block.Cells().Add(std::make_unique<TNumberRecord>(129, 0, 2.0));       // 18 bytes
-    block.Cells().Add(std::make_unique<TLabelRecord>(130, 0, QString()));  // 13 bytes
+    block.AddCell(TCellRecord::number(128, 0, 1.0));  // 18 bytes
+    block.AddCell(TCellRecord::labelSST(128, 1, 0));  // 14 bytes
+    block.AddCell(TCellRecord::number(129, 0, 2.0));  // 18 bytes
+    block.AddCell(TCellRecord::emptyLabel(130, 0));   // 13 bytes
     QByteArray out;
     BinaryWriter w(out);
     const int64_t dbcellAt = block.WriteToStream(w, 1);

@@ -85,22 +85,43 @@ uint8_t alignFlags(const TXLCell& cell)
 // differ by Excel's leap day of 1900 and stay texts.
 constexpr double kFirstExcelDate = 61;
 
-// A number or date cell keeps its value and shows it through its format; the display
-// text is built as well, so that a format the platform cannot apply fails the export as
-// it fails the sheet.
-bool typedValue(const TXLCell& cell, const QString& text, TBIFF8Value& value, QString& numberFormat)
+// A number or date cell keeps its value and shows it through its format. Formatting a
+// number cannot fail, so its display text is not built; a date cell's is (a format the
+// platform cannot apply fails the export as it fails the sheet, and a date shown as
+// nothing stays an empty text). Text holds the display text when it was built.
+// Formats are shared strings (XLInternFormat): a run of cells with one format converts
+// it once.
+class NumberFormatCache {
+public:
+    const QString& of(const QString& format)
+    {
+        if (&format != last_) {
+            converted_ = XLExcelNumberFormat(format);
+            last_ = &format;
+        }
+        return converted_;
+    }
+
+private:
+    const QString* last_ = nullptr;
+    QString converted_;
+};
+
+bool typedValue(const TXLCell& cell, NumberFormatCache& formats, std::optional<QString>& text, TBIFF8Value& value,
+                QString& numberFormat)
 {
     if (dynamic_cast<const TXLCNumber*>(&cell)) {
         const double v = cell.GetAsFloat();
         if (!std::isfinite(v))
             return false;
         value = TBIFF8Value::fromNumber(v);
-        numberFormat = XLExcelNumberFormat(cell.GetFormat());
+        numberFormat = formats.of(cell.GetFormat());
         return true;
     }
     if (dynamic_cast<const TXLCDateTime*>(&cell)) {
+        text = cell.GetDisplayText();
         const double v = cell.GetAsDateTime();
-        if (!std::isfinite(v) || v < kFirstExcelDate || text.isEmpty())
+        if (!std::isfinite(v) || v < kFirstExcelDate || text->isEmpty())
             return false;
         value = TBIFF8Value::fromNumber(v);
         numberFormat = XLExcelDateFormat(cell.GetFormat(), v);
@@ -109,26 +130,49 @@ bool typedValue(const TXLCell& cell, const QString& text, TBIFF8Value& value, QS
     return false;
 }
 
+// The workbook font of the cells' fonts: neighbouring cells mostly share one font object
+// (their style's), whose conversion is kept.
+class FontCache {
+public:
+    const TBIFF8Font& of(const TXLFont& font)
+    {
+        if (&font != last_) {
+            converted_ = workbookFont(font);
+            last_ = &font;
+        }
+        return converted_;
+    }
+
+private:
+    const TXLFont* last_ = nullptr;
+    TBIFF8Font converted_;
+};
+
 }  // namespace
 
 void ExportCellsToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
 {
     const QChar separator = regionalSettings().decimalSeparator;
+    FontCache fonts;
+    NumberFormatCache formats;
     for (int r = 0; r < wb.RowCount(); ++r) {
         for (int c = 0; c < wb.ColCount(); ++c) {
             TXLCell* cell = sheet.GetCell(c, r);
-            QString text = cell->GetDisplayText();
+            std::optional<QString> shown;
             TBIFF8Value value;
             QString numberFormat;
-            if (!typedValue(*cell, text, value, numberFormat)) {
-                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-                text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            if (!typedValue(*cell, formats, shown, value, numberFormat)) {
+                QString text = shown ? std::move(*shown) : cell->GetDisplayText();
+                if (text.contains(QLatin1Char('\r'))) {
+                    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                }
                 double number = 0;
                 value = !text.isEmpty() && XLNumericText(text, separator, number) ? TBIFF8Value::fromNumber(number)
                                                                                   : TBIFF8Value::fromText(text);
             }
-            const TBIFF8Font font = workbookFont(cell->GetFont());
-            wb.SetCell(c, r, borderFlags(*cell), alignFlags(*cell), &font, value, numberFormat);
+            wb.SetCell(c, r, borderFlags(*cell), alignFlags(*cell), &fonts.of(cell->EffectiveFont()), value,
+                       numberFormat);
         }
     }
 }

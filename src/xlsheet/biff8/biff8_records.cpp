@@ -263,38 +263,68 @@ void TRowRecord::WriteData(BinaryWriter& out) const
     out.u16(15);
 }
 
-void TCellRecord::WriteCellHeader(BinaryWriter& out) const
+TCellRecord TCellRecord::number(uint16_t row, uint16_t col, double value)
 {
-    out.u16(Row);
-    out.u16(Col);
-    out.u16(XF);
+    TCellRecord c;
+    c.Row = row;
+    c.Col = col;
+    c.Type = Number;
+    c.Value = value;
+    return c;
 }
 
-TLabelRecord::TLabelRecord(uint16_t row, uint16_t col, const QString& text)
-    : TCellRecord(0x0204, 9, row, col), Text(text.left(255))
+TCellRecord TCellRecord::labelSST(uint16_t row, uint16_t col, int32_t stringIndex)
 {
-    Size = 9 + 2 * int(Text.size());
+    TCellRecord c;
+    c.Row = row;
+    c.Col = col;
+    c.Type = LabelSST;
+    c.StringIndex = stringIndex;
+    return c;
 }
 
-void TLabelRecord::WriteData(BinaryWriter& out) const
+TCellRecord TCellRecord::emptyLabel(uint16_t row, uint16_t col)
 {
-    WriteCellHeader(out);
-    out.u16(static_cast<uint16_t>(Text.size()));
-    out.u8(1);
-    for (QChar c : Text)
-        out.u16(c.unicode());
+    TCellRecord c;
+    c.Row = row;
+    c.Col = col;
+    return c;
 }
 
-void TLabelSSTRecord::WriteData(BinaryWriter& out) const
+int64_t TCellRecord::StreamSize() const
 {
-    WriteCellHeader(out);
-    out.i32(StringIndex);
+    switch (Type) {
+    case Number: return 4 + 14;
+    case LabelSST: return 4 + 10;
+    case EmptyLabel: break;
+    }
+    return 4 + 9;
 }
 
-void TNumberRecord::WriteData(BinaryWriter& out) const
+void TCellRecord::WriteToStream(BinaryWriter& out) const
 {
-    WriteCellHeader(out);
-    out.f64(Value);
+    // One append per record: a worksheet writes hundreds of thousands of them.
+    char bytes[18];
+    const auto u16 = [&bytes](int at, uint16_t v) { byteorder::storeLE<uint16_t>(bytes + at, v); };
+    const int size = int(StreamSize());
+    switch (Type) {
+    case Number: u16(0, 0x0203); break;
+    case LabelSST: u16(0, 0x00FD); break;
+    case EmptyLabel: u16(0, 0x0204); break;
+    }
+    u16(2, uint16_t(size - 4));
+    u16(4, Row);
+    u16(6, Col);
+    u16(8, XF);
+    switch (Type) {
+    case Number: byteorder::storeLE<double>(bytes + 10, Value); break;
+    case LabelSST: byteorder::storeLE<int32_t>(bytes + 10, StringIndex); break;
+    case EmptyLabel:
+        u16(10, 0);     // no characters
+        bytes[12] = 1;  // 16-bit characters
+        break;
+    }
+    out.bytes(bytes, size);
 }
 
 void TDBCELLRecord::WriteData(BinaryWriter& out) const

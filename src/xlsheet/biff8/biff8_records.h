@@ -238,46 +238,26 @@ protected:
     void WriteData(BinaryWriter& out) const override;
 };
 
-class TCellRecord : public TSimpleRecord {
-public:
-    TCellRecord(uint16_t id, int size, uint16_t row, uint16_t col) : TSimpleRecord(id, size), Row(row), Col(col) { }
-    void SetXF(int index) { XF = static_cast<uint16_t>(index); }
-    uint16_t Row, Col;
+// A cell record, kept by value in its row block (a worksheet holds hundreds of thousands
+// of them): NUMBER, LABELSST, or LABEL with the empty text (an empty cell or an empty
+// text).
+struct TCellRecord {
+    enum Kind : uint8_t { Number, LabelSST, EmptyLabel };
+    uint16_t Row = 0, Col = 0;
     uint16_t XF = 0;
+    Kind Type = EmptyLabel;
+    union {
+        double Value = 0;     // Number
+        int32_t StringIndex;  // LabelSST: the text's index in the shared string table
+    };
 
-protected:
-    void WriteCellHeader(BinaryWriter& out) const;
-};
-
-class TLabelRecord : public TCellRecord {
-public:
-    // Texts longer than 255 characters are cut there (the record's limit).
-    TLabelRecord(uint16_t row, uint16_t col, const QString& text);
-    QString Text;
-
-protected:
-    void WriteData(BinaryWriter& out) const override;
-};
-
-class TLabelSSTRecord : public TCellRecord {
-public:
-    TLabelSSTRecord(uint16_t row, uint16_t col, int32_t stringIndex)
-        : TCellRecord(0x00FD, 10, row, col), StringIndex(stringIndex)
-    {
-    }
-    int32_t StringIndex;
-
-protected:
-    void WriteData(BinaryWriter& out) const override;
-};
-
-class TNumberRecord : public TCellRecord {
-public:
-    TNumberRecord(uint16_t row, uint16_t col, double value) : TCellRecord(0x0203, 14, row, col), Value(value) { }
-    double Value;
-
-protected:
-    void WriteData(BinaryWriter& out) const override;
+    static TCellRecord number(uint16_t row, uint16_t col, double value);
+    static TCellRecord labelSST(uint16_t row, uint16_t col, int32_t stringIndex);
+    static TCellRecord emptyLabel(uint16_t row, uint16_t col);
+    void SetXF(int index) { XF = static_cast<uint16_t>(index); }
+    // Bytes the record takes in the stream (header included): 18, 14 or 13.
+    int64_t StreamSize() const;
+    void WriteToStream(BinaryWriter& out) const;
 };
 
 class TDBCELLRecord : public TSimpleRecord {

@@ -47,6 +47,16 @@ int TSSTRecord::StringsPerBucket() const
     return per;
 }
 
+int64_t TSSTRecord::StreamSizeEstimate() const
+{
+    int64_t bytes = 4 + 8;
+    for (const QString& s : strings_)
+        bytes += 3 + 2 * int64_t(s.size());
+    // A CONTINUE header and a split text's flag per record, the EXTSST and the fillers.
+    bytes += (bytes / (kBiff8RecordLimit - 8) + 1) * 8;
+    return bytes + 4 + 2 + 8 * (int64_t(Count()) / 8 + 2) + 8 * 20;
+}
+
 void TSSTRecord::WriteToStream(BinaryWriter& out, std::vector<Bucket>* buckets, int stringsPerBucket) const
 {
     // u counts the bytes of the current record's data; a CONTINUE record starts at 1.

@@ -32,6 +32,8 @@ public:
     // Strings per EXTSST bucket: 8, raised just enough that the EXTSST stays within one
     // record when there are more than 8,216 strings.
     int StringsPerBucket() const;
+    // About the bytes of the SST, its CONTINUE records and the EXTSST (a little more).
+    int64_t StreamSizeEstimate() const;
 
     static QString FillerText(int number);
 

@@ -108,31 +108,45 @@ bool TColInfoStream::Same(const TSimpleRecord& a, const TSimpleRecord& b) const
 
 // ---- row blocks ----
 
-TRowStream::TRowStream(int firstRow, int rowCount, int colCount) : firstRow_(firstRow)
+TRowStream::TRowStream(int firstRow, int rowCount, int colCount) : firstRow_(firstRow), colCount_(colCount)
 {
     rows_.reserve(rowCount);
     for (int i = 0; i < rowCount; ++i)
         rows_.push_back(std::make_unique<TRowRecord>(uint16_t(firstRow + i), uint16_t(colCount)));
 }
 
+void TRowStream::AddCell(const TCellRecord& cell)
+{
+    if (cells_.empty())
+        cells_.reserve(size_t(RowCount()) * size_t(colCount_));
+    cells_.push_back(cell);
+}
+
+int64_t TRowStream::StreamSize() const
+{
+    int64_t total = 4 + 4 + 2 * int64_t(RowCount());  // DBCELL
+    for (const auto& r : rows_)
+        total += r->StreamSize();
+    for (const TCellRecord& c : cells_)
+        total += c.StreamSize();
+    return total;
+}
+
 int64_t TRowStream::WriteToStream(BinaryWriter& out, int blockIndex)
 {
     const int n = RowCount();
     // Cell records go out in row order (the order they were added within a row), so that
-    // the DBCELL offsets describe the rows as written.
-    std::vector<TCellRecord*> cells;
-    cells.reserve(cells_.Count());
-    for (int i = 0; i < cells_.Count(); ++i)
-        cells.push_back(static_cast<TCellRecord*>(cells_.Item(i)));
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const TCellRecord* a, const TCellRecord* b) { return a->Row < b->Row; });
+    // the DBCELL offsets describe the rows as written. The export adds them in that order.
+    const auto byRow = [](const TCellRecord& a, const TCellRecord& b) { return a.Row < b.Row; };
+    if (!std::is_sorted(cells_.begin(), cells_.end(), byRow))
+        std::stable_sort(cells_.begin(), cells_.end(), byRow);
 
     TDBCELLRecord dbcell(n);
     std::vector<int64_t> rowCellBytes(size_t(n), 0);
     int64_t cellBytes = 0;
-    for (const TCellRecord* c : cells) {
-        rowCellBytes[size_t(c->Row - firstRow_)] += c->StreamSize();
-        cellBytes += c->StreamSize();
+    for (const TCellRecord& c : cells_) {
+        rowCellBytes[size_t(c.Row - firstRow_)] += c.StreamSize();
+        cellBytes += c.StreamSize();
     }
     int64_t rowBytes = 0;
     for (const auto& r : rows_)
@@ -152,8 +166,8 @@ int64_t TRowStream::WriteToStream(BinaryWriter& out, int blockIndex)
 
     for (const auto& r : rows_)
         r->WriteToStream(out);
-    for (const TCellRecord* c : cells)
-        c->WriteToStream(out);
+    for (const TCellRecord& c : cells_)
+        c.WriteToStream(out);
     const int64_t dbcellPos = out.pos();
     dbcell.WriteToStream(out);
     return dbcellPos;
@@ -171,6 +185,31 @@ std::vector<int64_t> TRowBlock::WriteToStream(BinaryWriter& out)
     for (int i = 0; i < BlockCount(); ++i)
         positions.push_back(blocks_[size_t(i)]->WriteToStream(out, i));
     return positions;
+}
+
+int64_t TRowBlock::StreamSize() const
+{
+    int64_t total = 0;
+    for (const auto& b : blocks_)
+        total += b->StreamSize();
+    return total;
+}
+
+// ---- cell formats ----
+
+bool TBIFF8CellFormat::operator==(const TBIFF8CellFormat& o) const
+{
+    return Font.Name == o.Font.Name && Font.Size == o.Font.Size && Font.Bold == o.Font.Bold &&
+           Font.Italic == o.Font.Italic && Font.Underline == o.Font.Underline && Font.StrikeOut == o.Font.StrikeOut &&
+           Font.Charset == o.Font.Charset && AlignFlags == o.AlignFlags && BorderFlags == o.BorderFlags &&
+           NumberFormat == o.NumberFormat;
+}
+
+size_t qHash(const TBIFF8CellFormat& f, size_t seed)
+{
+    const int flags = int(f.Font.Bold) | int(f.Font.Italic) << 1 | int(f.Font.Underline) << 2 |
+                      int(f.Font.StrikeOut) << 3 | f.AlignFlags << 4 | f.BorderFlags << 12;
+    return qHashMulti(seed, f.Font.Name, f.Font.Size, f.Font.Charset, flags, f.NumberFormat);
 }
 
 // ---- workbook ----
@@ -206,24 +245,30 @@ void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignF
 {
     if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_)
         throw EInvalidArgument(QStringLiteral("Ячейка (%1, %2) вне листа").arg(col).arg(row));
-    const int fontPosition = fonts_.Add(std::make_unique<TFONTRecord>(font));
-    const uint16_t format = formats_.IndexOf(numberFormat);
-    const int xf = xfs_.Add(std::make_unique<TXFRecord>(fontPosition, false, alignFlags, borderFlags, format));
+    if (!font)
+        fonts_.Add(std::make_unique<TFONTRecord>(font));  // raises "Шрифт не определен!"
+    // Cells share few formats: the font, FORMAT and XF records are looked for (and made)
+    // only for a format not met before.
+    TBIFF8CellFormat key{*font, alignFlags, borderFlags, numberFormat};
+    auto known = xfOf_.constFind(key);
+    if (known == xfOf_.constEnd()) {
+        const int fontPosition = fonts_.Add(std::make_unique<TFONTRecord>(font));
+        const uint16_t format = formats_.IndexOf(numberFormat);
+        const int xf = xfs_.Add(std::make_unique<TXFRecord>(fontPosition, false, alignFlags, borderFlags, format));
+        known = xfOf_.insert(std::move(key), uint16_t(xf));
+    }
 
-    std::unique_ptr<TCellRecord> cell;
     const auto r = static_cast<uint16_t>(row), c = static_cast<uint16_t>(col);
+    TCellRecord cell;
     switch (value.kind) {
-    case TBIFF8Value::Empty: cell = std::make_unique<TLabelRecord>(r, c, QString()); break;
-    case TBIFF8Value::Number: cell = std::make_unique<TNumberRecord>(r, c, value.number); break;
+    case TBIFF8Value::Empty: cell = TCellRecord::emptyLabel(r, c); break;
+    case TBIFF8Value::Number: cell = TCellRecord::number(r, c, value.number); break;
     case TBIFF8Value::Text:
-        if (value.text.isEmpty())
-            cell = std::make_unique<TLabelRecord>(r, c, QString());
-        else
-            cell = std::make_unique<TLabelSSTRecord>(r, c, sst_.Add(value.text));
+        cell = value.text.isEmpty() ? TCellRecord::emptyLabel(r, c) : TCellRecord::labelSST(r, c, sst_.Add(value.text));
         break;
     }
-    cell->SetXF(xf);
-    rows_.Block(row / kRowsPerBlock).Cells().Add(std::move(cell));
+    cell.SetXF(known.value());
+    rows_.Block(row / kRowsPerBlock).AddCell(cell);
 }
 
 void TBIFF8Stream::AddMergedCells(const TMergedRange& range)
@@ -281,9 +326,12 @@ void TBIFF8Stream::SetPageBreaks(const THorizontalPageBreaks* h, const TVertical
                  QString::fromUtf8(xltext::kVBreaksDropped).arg(vBreaks_.Count()).arg(vBreaks_.MaxInWorkbook()));
 }
 
-QByteArray TBIFF8Stream::SaveToBytes()
+QByteArray TBIFF8Stream::SaveToBytes(qsizetype extraCapacity)
 {
     QByteArray data;
+    // One buffer of about the stream's size: growing it by doubling would hold up to
+    // twice the workbook, and the old block besides, while it is written.
+    data.reserve(StreamSizeEstimate() + extraCapacity);
     BinaryWriter out(data);
 
     globalsBof_.WriteToStream(out);
@@ -345,14 +393,23 @@ QByteArray TBIFF8Stream::SaveToBytes()
     return data;
 }
 
+int64_t TBIFF8Stream::StreamSizeEstimate() const
+{
+    // The records that grow with the sheet; the others take less than the margin.
+    constexpr int64_t kSmallRecords = 4096;
+    return kSmallRecords + fonts_.TotalSize() + formats_.TotalSize() + xfs_.TotalSize() + styles_.TotalSize() +
+           sst_.StreamSizeEstimate() + colInfo_.TotalSize() + rows_.StreamSize() + merged_.StreamSize();
+}
+
 QByteArray TBIFF8Stream::SaveToCompoundFile()
 {
-    return buildCompoundFile(QStringLiteral("Workbook"), SaveToBytes());
+    // The file is made around the stream in its own buffer, not copied into a second one.
+    QByteArray data = SaveToBytes(CompoundFileWriter::overhead(StreamSizeEstimate()));
+    CompoundFileWriter::wrapStream(QStringLiteral("Workbook"), data);
+    return data;
 }
 
 void TBIFF8Stream::SaveToFile(const QString& fileName)
 {
-    CompoundFileWriter w;
-    w.addStream(QStringLiteral("Workbook"), SaveToBytes());
-    w.saveToFile(fileName);
+    CompoundFileWriter::saveBytes(fileName, SaveToCompoundFile());
 }

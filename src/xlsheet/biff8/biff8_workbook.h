@@ -82,11 +82,6 @@ protected:
     bool Same(const TSimpleRecord& a, const TSimpleRecord& b) const override;
 };
 
-class TCellStream : public TSimpleRecordStream {
-protected:
-    bool Deduplicates() const override { return false; }
-};
-
 // ROW records of up to 128 consecutive rows, their cell records and their DBCELL.
 class TRowStream {
 public:
@@ -94,15 +89,21 @@ public:
     int FirstRow() const { return firstRow_; }
     int RowCount() const { return int(rows_.size()); }
     TRowRecord* Row(int i) const { return rows_[size_t(i)].get(); }
-    TCellStream& Cells() { return cells_; }
+    // Adds a cell record of one of the block's rows. Room for a cell at every position
+    // of the block is taken at the first one (the export fills every position).
+    void AddCell(const TCellRecord& cell);
+    int CellCount() const { return int(cells_.size()); }
+    // Bytes of the ROW, cell and DBCELL records.
+    int64_t StreamSize() const;
     // Writes ROW records, cell records (in row order) and the DBCELL; blockIndex is used
     // in the offset error message. Returns the stream position of the DBCELL.
     int64_t WriteToStream(BinaryWriter& out, int blockIndex);
 
 private:
     int firstRow_;
+    int colCount_;
     std::vector<std::unique_ptr<TRowRecord>> rows_;
-    TCellStream cells_;
+    std::vector<TCellRecord> cells_;
 };
 
 class TRowBlock {
@@ -111,6 +112,7 @@ public:
     int BlockCount() const { return int(blocks_.size()); }
     TRowStream& Block(int i) { return *blocks_[size_t(i)]; }
     std::vector<int64_t> WriteToStream(BinaryWriter& out);
+    int64_t StreamSize() const;
 
 private:
     std::vector<std::unique_ptr<TRowStream>> blocks_;
@@ -127,6 +129,18 @@ struct TBIFF8Value {
     static TBIFF8Value fromNumber(double v) { return {Number, v, {}}; }
     static TBIFF8Value fromText(const QString& t) { return {Text, 0, t}; }
 };
+
+// What a cell format (XF record) is made of: the font, the alignment and border flags and
+// the number format code. The workbook finds the XF of a cell by it, so that a cell
+// whose format is already there costs one lookup.
+struct TBIFF8CellFormat {
+    TBIFF8Font Font;
+    uint8_t AlignFlags = 0;
+    uint8_t BorderFlags = 0;
+    QString NumberFormat;
+    bool operator==(const TBIFF8CellFormat& o) const;
+};
+size_t qHash(const TBIFF8CellFormat& f, size_t seed = 0);
 
 class TBIFF8Stream {
 public:
@@ -167,11 +181,14 @@ public:
     void SetPageBreaks(const THorizontalPageBreaks* HBreaks, const TVerticalPageBreaks* VBreaks,
                        TXLNotices* Notices = nullptr);
 
-    // The "Workbook" stream: all records in order.
-    QByteArray SaveToBytes();
+    // The "Workbook" stream: all records in order. ExtraCapacity is room the buffer
+    // keeps for what its caller adds (the compound file around the stream).
+    QByteArray SaveToBytes(qsizetype ExtraCapacity = 0);
     // The compound file holding the stream.
     QByteArray SaveToCompoundFile();
     void SaveToFile(const QString& FileName);
+    // About the size of the stream (within a few kilobytes).
+    int64_t StreamSizeEstimate() const;
 
     const TSSTRecord& SST() const { return sst_; }
     const TPageSetup& PageSetup() const { return setup_; }
@@ -206,4 +223,5 @@ private:
     TWindow2Record window2_;
     TMergedCellsRecord merged_;
     TEOFRecord sheetEof_;
+    QHash<TBIFF8CellFormat, uint16_t> xfOf_;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 
@@ -71,7 +72,7 @@ void writeDirEntry(BinaryWriter& out, const DirEntry& e)
 
 }  // namespace
 
-void CompoundFileWriter::addStream(const QString& name, const QByteArray& data)
+void CompoundFileWriter::checkStream(const QString& name, qsizetype size) const
 {
     if (name.isEmpty() || name.size() > 31)
         throw EOleError(QStringLiteral("Недопустимое имя потока: %1").arg(name));
@@ -79,12 +80,60 @@ void CompoundFileWriter::addStream(const QString& name, const QByteArray& data)
         if (s.name.compare(name, Qt::CaseInsensitive) == 0)
             throw EOleError(QStringLiteral("Поток %1 уже существует").arg(name));
     // Version 3 keeps 32-bit sizes; the sector numbers must stay below the markers.
-    if (data.size() > qsizetype(0x7FFFFFFF) - qsizetype(kSectorSize))
+    if (size > qsizetype(0x7FFFFFFF) - qsizetype(kSectorSize))
         throw EOleError(QStringLiteral("Слишком большой поток: %1").arg(name));
-    streams_.push_back(Stream{name, data});
+}
+
+void CompoundFileWriter::addStream(const QString& name, const QByteArray& data)
+{
+    checkStream(name, data.size());
+    streams_.push_back(Stream{name, data, data.size()});
 }
 
 QByteArray CompoundFileWriter::build() const
+{
+    qsizetype capacity = 0;
+    QByteArray file = head(capacity);
+    BinaryWriter out(file);
+    for (const Stream& s : streams_) {
+        if (s.size < qsizetype(kMiniStreamCutoff))
+            continue;
+        out.bytes(s.data);
+        out.bytes(QByteArray(qsizetype(sectorsFor(s.size, kSectorSize)) * kSectorSize - s.size, '\0'));
+    }
+    Q_ASSERT(file.size() == capacity);
+    return file;
+}
+
+void CompoundFileWriter::wrapStream(const QString& streamName, QByteArray& data)
+{
+    if (data.size() < qsizetype(kMiniStreamCutoff)) {
+        data = buildCompoundFile(streamName, data);
+        return;
+    }
+    CompoundFileWriter w;
+    w.checkStream(streamName, data.size());
+    w.streams_.push_back(Stream{streamName, QByteArray(), data.size()});
+    qsizetype capacity = 0;
+    const QByteArray tables = w.head(capacity);
+    const qsizetype size = data.size();
+    // Grows within the capacity the caller reserved; the stream moves up behind the
+    // tables and the padding is zeroed.
+    data.resize(capacity);
+    char* p = data.data();
+    std::memmove(p + tables.size(), p, size_t(size));
+    std::memcpy(p, tables.constData(), size_t(tables.size()));
+    std::memset(p + tables.size() + size, 0, size_t(capacity - tables.size() - size));
+}
+
+qsizetype CompoundFileWriter::overhead(qsizetype streamSize)
+{
+    // Header, directory, padding, and a FAT (and DIFAT) sector per 127 sectors.
+    const qsizetype sectors = streamSize / kSectorSize + 8;
+    return (sectors / (kEntriesPerFatSector - 1) + 8) * qsizetype(kSectorSize) * 2;
+}
+
+QByteArray CompoundFileWriter::head(qsizetype& capacity) const
 {
     const uint32_t entryCount = static_cast<uint32_t>(streams_.size()) + 1;
     const uint32_t dirSectors = sectorsFor(qsizetype(entryCount) * kDirEntrySize, kSectorSize);
@@ -95,7 +144,7 @@ QByteArray CompoundFileWriter::build() const
     QByteArray miniStream;
     for (size_t i = 0; i < streams_.size(); ++i) {
         const QByteArray& d = streams_[i].data;
-        if (d.size() >= qsizetype(kMiniStreamCutoff) || d.isEmpty())
+        if (streams_[i].size >= qsizetype(kMiniStreamCutoff) || d.isEmpty())
             continue;
         const uint32_t n = sectorsFor(d.size(), kMiniSectorSize);
         const uint32_t first = static_cast<uint32_t>(miniFat.size());
@@ -110,8 +159,8 @@ QByteArray CompoundFileWriter::build() const
 
     uint32_t dataSectors = dirSectors + miniFatSectors + miniStreamSectors;
     for (const Stream& s : streams_)
-        if (s.data.size() >= qsizetype(kMiniStreamCutoff))
-            dataSectors += sectorsFor(s.data.size(), kSectorSize);
+        if (s.size >= qsizetype(kMiniStreamCutoff))
+            dataSectors += sectorsFor(s.size, kSectorSize);
 
     // The allocation table covers every sector, its own and those of the DIFAT included.
     uint32_t fatSectors = 1, difatSectors = 0;
@@ -147,8 +196,8 @@ QByteArray CompoundFileWriter::build() const
     const uint32_t firstMiniStream = chain(miniStreamSectors);
     std::vector<uint32_t> bigStart(streams_.size(), ENDOFCHAIN);
     for (size_t i = 0; i < streams_.size(); ++i)
-        if (streams_[i].data.size() >= qsizetype(kMiniStreamCutoff))
-            bigStart[i] = chain(sectorsFor(streams_[i].data.size(), kSectorSize));
+        if (streams_[i].size >= qsizetype(kMiniStreamCutoff))
+            bigStart[i] = chain(sectorsFor(streams_[i].size, kSectorSize));
     Q_ASSERT(next == totalSectors);
 
     // Directory: the root storage, then the streams as one balanced tree by name order.
@@ -161,8 +210,8 @@ QByteArray CompoundFileWriter::build() const
         DirEntry& e = dir[i + 1];
         e.name = streams_[i].name;
         e.type = 2;
-        e.size = static_cast<uint32_t>(streams_[i].data.size());
-        e.start = streams_[i].data.size() >= qsizetype(kMiniStreamCutoff) ? bigStart[i] : miniStart[i];
+        e.size = static_cast<uint32_t>(streams_[i].size);
+        e.start = streams_[i].size >= qsizetype(kMiniStreamCutoff) ? bigStart[i] : miniStart[i];
     }
     std::vector<uint32_t> order(streams_.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -195,8 +244,9 @@ QByteArray CompoundFileWriter::build() const
         paint(dir[0].child, 0);
     }
 
+    capacity = qsizetype(totalSectors + 1) * kSectorSize;
     QByteArray file;
-    file.reserve(qsizetype(totalSectors + 1) * kSectorSize);
+    file.reserve(capacity);
     BinaryWriter out(file);
     // Header.
     out.bytes(QByteArray::fromHex("D0CF11E0A1B11AE1"));
@@ -239,19 +289,16 @@ QByteArray CompoundFileWriter::build() const
         out.u32(FREESECT);
     out.bytes(miniStream);
     out.bytes(QByteArray(qsizetype(miniStreamSectors) * kSectorSize - miniStream.size(), '\0'));
-    for (const Stream& s : streams_) {
-        if (s.data.size() < qsizetype(kMiniStreamCutoff))
-            continue;
-        out.bytes(s.data);
-        out.bytes(QByteArray(qsizetype(sectorsFor(s.data.size(), kSectorSize)) * kSectorSize - s.data.size(), '\0'));
-    }
-    Q_ASSERT(file.size() == qsizetype(totalSectors + 1) * kSectorSize);
     return file;
 }
 
 void CompoundFileWriter::saveToFile(const QString& fileName) const
 {
-    const QByteArray bytes = build();
+    saveBytes(fileName, build());
+}
+
+void CompoundFileWriter::saveBytes(const QString& fileName, const QByteArray& bytes)
+{
     if (QFile::exists(fileName) && !QFile::remove(fileName))
         throw EOleError(QStringLiteral("Не удалось удалить файл %1").arg(fileName));
     QSaveFile f(fileName);

@@ -23,11 +23,25 @@ public:
     // Writes the file, replacing an existing one of that name.
     void saveToFile(const QString& fileName) const;
 
+    // Turns Data, the bytes of one stream, into the compound file that holds it as
+    // StreamName, in place: the tables go in front of the stream and the sectors are
+    // padded. A buffer with Overhead(size) bytes of spare capacity is not copied.
+    static void wrapStream(const QString& streamName, QByteArray& data);
+    // At least the bytes a compound file of one stream of that size adds to it.
+    static qsizetype overhead(qsizetype streamSize);
+    // Writes the bytes of a file, replacing an existing one of that name.
+    static void saveBytes(const QString& fileName, const QByteArray& bytes);
+
 private:
     struct Stream {
         QString name;
-        QByteArray data;
+        QByteArray data;  // empty for a stream whose bytes the caller places (wrapStream)
+        qsizetype size = 0;
     };
+    void checkStream(const QString& name, qsizetype size) const;
+    // The file up to the data of its large streams, which follow it in order, each
+    // padded to whole sectors; Capacity is reserved for the whole.
+    QByteArray head(qsizetype& capacity) const;
     std::vector<Stream> streams_;
 };
 
