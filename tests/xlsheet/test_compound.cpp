@@ -120,3 +120,22 @@ TEST_F(CompoundFileTest, SaveReplacesAnExistingFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), bytes);
 }
+
+TEST_F(CompoundFileTest, StreamWrappedInPlaceGivesTheSameFile)
+{
+    // The workbook writer makes the file around its stream in the stream's own buffer:
+    // the bytes are those of the writer's build, and a buffer with room is not copied.
+    for (const qsizetype size : {qsizetype(0), qsizetype(100), qsizetype(4095), qsizetype(4096), qsizetype(512 * 300),
+                                 qsizetype(8) * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        const QByteArray data = pattern(size, uint32_t(size) + 3);
+        QByteArray wrapped;
+        wrapped.reserve(size + CompoundFileWriter::overhead(size));
+        wrapped.append(data);
+        const char* buffer = wrapped.constData();
+        CompoundFileWriter::wrapStream(QStringLiteral("Workbook"), wrapped);
+        EXPECT_EQ(wrapped, buildCompoundFile(QStringLiteral("Workbook"), data));
+        if (size >= 4096)
+            EXPECT_EQ(wrapped.constData(), buffer) << "made in place";
+    }
+}

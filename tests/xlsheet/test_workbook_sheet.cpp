@@ -254,3 +254,43 @@ TEST_F(SheetWorkbookTest, DocumentRecordToWorkbook)
     EXPECT_THROW(XLRecordToWorkbook(docData, setup.toBytes().left(40), {}, {}), EReadError);
     EXPECT_THROW(XLRecordToWorkbook(docData, {}, QByteArray::fromHex("1b000800ff00"), {}), Exception);
 }
+
+TEST_F(SheetWorkbookTest, CellsKeepTheFontTheyTakeOverWithoutOneOfTheirOwn)
+{
+    // Cells without a font of their own show their style's; writing the workbook reads
+    // that font without giving each cell a copy (a large sheet would double in memory).
+    TXLSheet sheet;
+    sheet.SetCount(0, 2);
+    sheet.SetCount(1, 2);
+    TXLFont base;
+    base.SetName(QStringLiteral("Courier New"));
+    base.SetSize(10);
+    sheet.GetBaseStyle(0)->SetFont(base);
+    sheet.GetCell(0, 0)->SetAsString(QStringLiteral("текст"));
+    sheet.CreateCell(TXLCDouble::StaticClass(), 1, 0)->SetAsFloat(1.5);
+    TXLCell* own = sheet.GetCell(0, 1);
+    own->SetAsString(QStringLiteral("свой шрифт"));
+    TXLFont italic;
+    italic.SetName(QStringLiteral("Times New Roman"));
+    italic.SetStyle(TFontStyles{fsItalic});
+    own->SetFont(italic);
+
+    TXLCell* plain = sheet.GetCell(0, 0);
+    EXPECT_TRUE(plain->EffectiveFont().SameAs(sheet.GetCell(1, 1)->GetFont())) << "what GetFont would give";
+    const QJsonObject book = save(sheet);
+    EXPECT_EQ(plain->FontIfAny(), nullptr);
+    EXPECT_EQ(sheet.GetCell(1, 0)->FontIfAny(), nullptr);
+
+    const QJsonObject s = first(book);
+    const QJsonArray xfs = book.value("xfs").toArray(), fonts = book.value("fonts").toArray();
+    auto fontOf = [&](int row, int col) {
+        return fonts.at(xfs.at(dumpedCell(s, row, col).value("xf").toInt()).toObject().value("font").toInt())
+            .toObject();
+    };
+    for (const auto& [row, col] : {std::pair{0, 0}, std::pair{0, 1}}) {
+        EXPECT_EQ(fontOf(row, col).value("name").toString(), QStringLiteral("Courier New")) << row << "," << col;
+        EXPECT_EQ(fontOf(row, col).value("height").toInt(), 200) << row << "," << col;
+    }
+    EXPECT_EQ(fontOf(1, 0).value("name").toString(), QStringLiteral("Times New Roman"));
+    EXPECT_TRUE(fontOf(1, 0).value("italic").toBool());
+}
