@@ -1,13 +1,18 @@
 // Client connections of the server over WebSocket, measured in one run next to the
 // same transport without the server object's work:
 // - login plus logout (connect, ConnectAs, close) per second with 1 and with 50
-//   clients at once, next to connect + one call + close on a bare JSON-RPC session;
+//   clients at once, next to connect + one call + close on a bare JSON-RPC session,
+//   with the debug log off and on; printed at the end: how the rate grows with the
+//   clients, the rate of 50 clients over the cores' worth of one client's rate
+//   (cores x one client's rate), the median of paired repetitions;
 // - one call on an open connection, the bare session's echo round trip (reference);
 // - the memory of 200 idle logged-in sessions, next to 200 idle bare connections;
 // - the memory kept after 400 login and logout cycles, next to the bare connections'
 //   (the resident size after the first 100 cycles and after all 500 is printed too).
 // The server runs in this process on the embedded database of a temporary home.
+#include "common/bench_report.h"
 #include "core/data/db_helpers.h"
+#include "core/process/debug_log.h"
 #include "core/users/password_hash.h"
 #include "remote/server_environment.h"
 #include "remote/server_session.h"
@@ -30,7 +35,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <utility>
 #include <unistd.h>
@@ -200,11 +207,25 @@ void BM_OperationRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Logins per second by (debug log on, clients), one figure per repetition.
+std::map<std::pair<bool, int>, std::vector<double>> g_loginRates;
+
+// The cores this process may run on.
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : int(std::thread::hardware_concurrency());
+}
+
 // Login plus logout; the reference (connect, one call, close on the bare session) is
 // measured by the first thread before the timed loop, with as many threads at once.
+// Argument 1 runs it with the debug log on (a file in the server home, every login
+// step an entry), as a server being diagnosed runs.
 void BM_LoginLogout(benchmark::State& state)
 {
     World& w = world();
+    const bool logged = state.range(0) != 0;
     static std::atomic<double> refSeconds{0};
     static std::mutex refLock;
     if (state.thread_index() == 0) {
@@ -224,6 +245,10 @@ void BM_LoginLogout(benchmark::State& state)
             t.join();
         refSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(done.load());
         w.echo.waitIdle();
+        // The other threads wait at the start of the timed loop until this one is there.
+        ServerDebugLog().setSettings(
+            logged ? DebugLogSettings{QStringLiteral("Да"), w.home.dir.path() + QStringLiteral("/debug.log"), 1000}
+                   : DebugLogSettings{});
     }
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state)
@@ -236,6 +261,8 @@ void BM_LoginLogout(benchmark::State& state)
         const double ours = elapsed / (double(state.iterations()) * state.threads());
         state.counters["echo_conn_per_s"] = benchmark::Counter(1.0 / refSeconds.load());
         state.counters["ratio_vs_echo_conn"] = ours / refSeconds.load();
+        g_loginRates[{logged, state.threads()}].push_back(1.0 / ours);
+        ServerDebugLog().setSettings({});
     }
 }
 
@@ -321,9 +348,28 @@ void BM_LoginLogoutCyclesMemory(benchmark::State& state)
 
 BENCHMARK(BM_EchoRoundTrip)->UseRealTime();
 BENCHMARK(BM_OperationRoundTrip)->UseRealTime();
-BENCHMARK(BM_LoginLogout)->Threads(1)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_LoginLogout)->Threads(50)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LoginLogout)->Arg(0)->Arg(1)->Threads(1)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LoginLogout)->Arg(0)->Arg(1)->Threads(50)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_IdleSessionsMemory)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LoginLogoutCyclesMemory)->Iterations(1)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    zuvo_bench::RecordingReporter reporter;
+    zuvo_bench::runBenchmarks(argc, argv, reporter);
+    const int cores = usableCores();
+    for (const bool logged : {false, true}) {
+        const std::vector<double>& one = g_loginRates[{logged, 1}];
+        const std::vector<double>& many = g_loginRates[{logged, 50}];
+        std::vector<double> pairs;
+        for (size_t i = 0; i < std::min(one.size(), many.size()); ++i)
+            pairs.push_back(many[i] / (cores * one[i]));
+        if (pairs.empty())
+            continue;
+        std::printf("\nlogins, debug log %s: one client %.1f/s, 50 clients %.1f/s (x%.2f) on %d cores; "
+                    "50 clients / (cores x one client) %.2f (goal at least 0.7)\n",
+                    logged ? "on" : "off", zuvo_bench::median(one), zuvo_bench::median(many),
+                    zuvo_bench::median(many) / zuvo_bench::median(one), cores, zuvo_bench::median(pairs));
+    }
+    return 0;
+}

@@ -9,10 +9,18 @@
 // An entry is "hh:nn:ss " (mode 0; mode 1 writes the text as it is), the text and
 // CRLF; an empty text writes an empty line pair. An entry is cut to 10,240 characters
 // (the line end is then lost). When the file's size in whole kilobytes exceeds the
-// limit, the file is emptied before the entry. Every write holds csOnline for the
-// whole open-write-close. The file is UTF-8.
+// limit, the file is emptied before the entry. The file is UTF-8.
+//
+// Every session logs its login step by step, so the log must never make sessions wait
+// for each other: an entry is made (time, text, UTF-8) before any lock, and only its
+// append to the file, kept open between entries, holds the log's own short lock
+// (never csOnline). Each entry is one write of the whole, so entries never mix, and a
+// thread's entries stay in its order. A file removed or replaced meanwhile (by an
+// administrator) is opened anew at the next entry.
+#include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 
 struct DebugLogSettings {
@@ -34,8 +42,15 @@ public:
     static QString entry(const QString& text, int mode);
 
 private:
-    mutable std::mutex mutex_;
+    // Appends under fileMutex_: the file at Path, opened anew when another one.
+    void append(const QString& path, int maxSizeKb, const QByteArray& bytes);
+    bool isOpenAt(const QString& path) const;
+
+    mutable std::mutex mutex_;  // the settings
     DebugLogSettings settings_;
+    std::atomic<bool> on_{false};  // read without the lock by every entry
+    std::mutex fileMutex_;         // the open file
+    QFile file_;
 };
 
 // The server's one debug log, fed by the server window's rows.

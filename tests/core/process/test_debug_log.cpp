@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -135,6 +137,47 @@ TEST_F(DebugLogTest, WritersOfManyThreadsNeverMixTheirEntries)
         EXPECT_TRUE(
             QString::fromUtf8(lines[i]).contains(QRegularExpression(QStringLiteral("^поток \\d запись \\d+\\r$"))))
             << lines[i].toStdString();
+}
+
+TEST_F(DebugLogTest, EntriesDoNotWaitForTheOnlineLock)
+{
+    // A session holding the process-wide lock (a login's clean-up transaction) does not
+    // hold up the entries of the others.
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        std::lock_guard lock(csOnline());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto written = std::async(std::launch::async, [this] { log.write(QStringLiteral("вход"), 1); });
+    const bool done = written.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(done) << "the entry waited for csOnline";
+    EXPECT_EQ(readAll(path), QStringLiteral("вход\r\n").toUtf8());
+}
+
+TEST_F(DebugLogTest, FileRemovedOrReplacedIsOpenedAnew)
+{
+    log.write(QStringLiteral("a"), 1);
+    ASSERT_TRUE(QFile::remove(path));
+    log.write(QStringLiteral("b"), 1);
+    EXPECT_EQ(readAll(path), QByteArray("b\r\n"));
+    // Renamed away and replaced by another file: the entries go to the new one.
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".1")));
+    writeBytes(path, 0);
+    log.write(QStringLiteral("c"), 1);
+    EXPECT_EQ(readAll(path), QByteArray("c\r\n"));
+    EXPECT_EQ(readAll(path + QStringLiteral(".1")), QByteArray("b\r\n"));
+    // Switched off and on again, and to another file.
+    log.setSettings({QStringLiteral("Нет"), path, 1000});
+    log.write(QStringLiteral("off"), 1);
+    const QString other = home.path() + QStringLiteral("/other.txt");
+    log.setSettings({QStringLiteral("Да"), other, 1000});
+    log.write(QStringLiteral("d"), 1);
+    EXPECT_EQ(readAll(path), QByteArray("c\r\n"));
+    EXPECT_EQ(readAll(other), QByteArray("d\r\n"));
 }
 
 TEST_F(DebugLogTest, ServerLogIsWhatWriteDebugLogWrites)
