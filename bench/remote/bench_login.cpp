@@ -123,10 +123,21 @@ struct Home {
     }
 };
 
+// Clients that log out and in again at once leave sessions ending behind them (their
+// threads finish after the client has gone): the limit of sessions at once is set
+// above what 50 such clients reach, so that it measures the rate, not the limit.
+WsServerOptions benchOptions()
+{
+    WsServerOptions o;
+    o.maxSessions = 2000;
+    return o;
+}
+
 struct World {
     Home home;
-    Host server{[this] { return new WsRpcServer(ServerSession::factory(home.env)); }};
-    Host echo{[] { return new WsRpcServer([](const RpcPeer&) { return std::make_unique<EchoSession>(); }); }};
+    Host server{[this] { return new WsRpcServer(ServerSession::factory(home.env), benchOptions()); }};
+    Host echo{
+        [] { return new WsRpcServer([](const RpcPeer&) { return std::make_unique<EchoSession>(); }, benchOptions()); }};
 };
 
 World& world()
