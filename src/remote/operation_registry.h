@@ -59,16 +59,16 @@ enum class OperationKind { Method, PropertyGet, PropertyPut };
 
 // What an operation is, apart from its handler.
 struct OperationSpec {
-    QString name;  // the wire name: the operation's name, or "set_" + property for a write
+    QString name{};  // the wire name: the operation's name, or "set_" + property for a write
     OperationKind kind = OperationKind::Method;
     SessionNeed need = SessionNeed::Admitted;
-    std::vector<ArgSpec> args;
+    std::vector<ArgSpec> args{};
     bool hasResult = true;  // false: a procedure, answers null (or only its out arguments)
     // The handler writes its own error report (or deliberately none, as a login does
     // for a wrong password); the dispatcher then only passes the failure on.
     bool reportsOwnErrors = false;
     // The family that registered it (the stem of its ops_*.cpp), for the description.
-    QString family;
+    QString family{};
     // What a property read answers (a method's value is any variant).
     ArgType resultType = ArgType::Any;
 
@@ -161,11 +161,15 @@ public:
     // Helpers for the families.
     void method(const QString& name, SessionNeed need, std::vector<ArgSpec> args, Handler h)
     {
-        add(OperationSpec{name, OperationKind::Method, need, std::move(args), true}, std::move(h));
+        add(OperationSpec{.name = name, .kind = OperationKind::Method, .need = need, .args = std::move(args)},
+            std::move(h));
     }
     void procedure(const QString& name, SessionNeed need, std::vector<ArgSpec> args, Handler h)
     {
-        add(OperationSpec{name, OperationKind::Method, need, std::move(args), false}, std::move(h));
+        add(
+            OperationSpec{
+                .name = name, .kind = OperationKind::Method, .need = need, .args = std::move(args), .hasResult = false},
+            std::move(h));
     }
     // A read property "Name" and, when put is given, its write "set_Name" (one argument "Value").
     // putNeed: the state a write needs when it differs from a read's.
@@ -173,15 +177,14 @@ public:
                   std::function<void(Target&, const Variant&)> put = {},
                   std::optional<SessionNeed> putNeed = std::nullopt)
     {
-        OperationSpec read{name, OperationKind::PropertyGet, need, {}, true};
-        read.resultType = type;
+        OperationSpec read{.name = name, .kind = OperationKind::PropertyGet, .need = need, .resultType = type};
         add(std::move(read), [get](Target& t, std::vector<Variant>&) { return get(t); });
         if (put)
-            add(OperationSpec{propertyPutName(name),
-                              OperationKind::PropertyPut,
-                              putNeed.value_or(need),
-                              {ArgSpec{QStringLiteral("Value"), type}},
-                              false},
+            add(OperationSpec{.name = propertyPutName(name),
+                              .kind = OperationKind::PropertyPut,
+                              .need = putNeed.value_or(need),
+                              .args = {ArgSpec{QStringLiteral("Value"), type}},
+                              .hasResult = false},
                 [put](Target& t, std::vector<Variant>& a) {
                     put(t, a.at(0));
                     return Variant();

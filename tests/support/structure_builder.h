@@ -25,7 +25,7 @@ inline QByteArray versionKey(int id, int version = 0)
 struct StructureVersion {
     int id;
     int version = 0;
-    QString number;  // N_ZUVO
+    QString number{};  // N_ZUVO
     QString dateNd = QStringLiteral("2000-01-01");
     QString dateKd = QStringLiteral("9999-12-31");
     int kind = 1;  // C_ZUVO

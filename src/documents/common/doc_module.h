@@ -50,7 +50,7 @@ struct DocumentContext {
     Connection* database = nullptr;
     int32_t userId = 0;
     TDateTime currentDate = 0;
-    SqlEngine engine;  // the session's: its dialect and date literals
+    SqlEngine engine{};  // the session's: its dialect and date literals
 };
 
 class TDocDataModule {
