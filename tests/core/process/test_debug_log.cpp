@@ -133,10 +133,15 @@ TEST_F(DebugLogTest, WritersOfManyThreadsNeverMixTheirEntries)
         th.join();
     const QList<QByteArray> lines = readAll(path).split('\n');
     ASSERT_EQ(lines.size(), 8 * 200 + 1);  // the last line end leaves an empty tail
-    for (int i = 0; i < 8 * 200; ++i)
-        EXPECT_TRUE(
-            QString::fromUtf8(lines[i]).contains(QRegularExpression(QStringLiteral("^поток \\d запись \\d+\\r$"))))
-            << lines[i].toStdString();
+    const QRegularExpression line(QStringLiteral("^поток (\\d) запись (\\d+)\\r$"));
+    std::vector<int> next(8, 0);
+    for (int i = 0; i < 8 * 200; ++i) {
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(lines[i]));
+        ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+        // Each thread's entries follow one another in the order it wrote them.
+        const int t = m.captured(1).toInt();
+        EXPECT_EQ(m.captured(2).toInt(), next[size_t(t)]++) << lines[i].toStdString();
+    }
 }
 
 TEST_F(DebugLogTest, EntriesDoNotWaitForTheOnlineLock)
