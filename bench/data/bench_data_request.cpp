@@ -3,7 +3,12 @@
 // the same rows with its C interface in the same run; the packet's bytes per row,
 // plain and compressed; and ApplyUpdates of a delta of 1,000 modified rows next to the
 // engine running the same 1,000 prepared UPDATE statements in one transaction.
+//
+// On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) a data
+// request of the structure's one current row, next to libpq running the same
+// statement itself: there the cost is the round trips, which are counted per call.
 #include "common/bench_host.h"
+#include "common/bench_pg.h"
 #include "common/bench_report.h"
 #include "core/data/data_packet.h"
 #include "core/data/data_providers.h"
@@ -17,6 +22,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -27,10 +33,13 @@
 namespace {
 
 constexpr int kRows = 50000;
+constexpr int kPgRows = 1;
 constexpr int kModified = 1000;
 const QByteArray kKey(13, '\x2A');
 const QByteArray kOldKey(13, '\x01');
 
+// The structure's measurements: `rows` current ones and a fifth as many of its
+// previous key, with their captions.
 struct Fixture {
     QTemporaryDir dir;
     Connection conn;
@@ -38,11 +47,21 @@ struct Fixture {
     std::unique_ptr<TableDataSession> session;
     QString provider;
     QByteArray lastPacket;
+    int rows = 0;
 
-    Fixture()
+    // The embedded engine in a temporary folder.
+    explicit Fixture(int rowCount)
     {
         ConnectionParams p;
         p.dataDir = dir.path() + QStringLiteral("/DATA");
+        build(p, rowCount);
+    }
+    // The database `p` names.
+    Fixture(const ConnectionParams& p, int rowCount) { build(p, rowCount); }
+
+    void build(const ConnectionParams& p, int rowCount)
+    {
+        rows = rowCount;
         conn.open(p);
         conn.execute(
             QStringLiteral("CREATE TABLE IPI0.S_NAMES (TABLE_ID INTEGER NOT NULL, TABLE_NAME VARCHAR(64) NOT NULL, "
@@ -76,8 +95,8 @@ struct Fixture {
                      {Variant::fromBytes(kKey)});
         const char* names[] = {"Пролетное строение", "Опора", "Мостовое полотно", "Подферменник", "Тротуар"};
         conn.beginTransaction();
-        for (int n = 1; n <= kRows + kRows / 5; ++n) {
-            const bool current = n <= kRows;
+        for (int n = 1; n <= rows + rows / 5; ++n) {
+            const bool current = n <= rows;
             conn.execute(
                 QStringLiteral("INSERT INTO IPI0.I_MEAS VALUES (100001, ?, ?, ?, ?, ?, ?, '2023-05-17', ?, ?, ?)"),
                 {Variant::fromBytes(current ? kKey : kOldKey), Variant(n), Variant(QString::fromUtf8(names[n % 5])),
@@ -102,7 +121,24 @@ struct Fixture {
 
 Fixture& fixture()
 {
-    static Fixture f;
+    static Fixture f(kRows);
+    return f;
+}
+
+// The PostgreSQL database of the run; no session when there is no server.
+struct PgFixture {
+    zuvo_bench::PgBenchDatabase db{"data_request"};
+    std::unique_ptr<Fixture> f;
+    PgFixture()
+    {
+        if (db.ok())
+            f = std::make_unique<Fixture>(db.params(), kPgRows);
+    }
+};
+
+PgFixture& pgFixture()
+{
+    static PgFixture f;
     return f;
 }
 
@@ -118,7 +154,7 @@ void BM_DataRequest(benchmark::State& state)
         benchmark::DoNotOptimize(f.lastPacket.data());
     }
     rows = int(DataPacketReader(f.lastPacket).rowCount());
-    if (rows != kRows)
+    if (rows != f.rows)
         state.SkipWithError("the data request did not return the current rows");
     state.SetItemsProcessed(state.iterations() * rows);
     g_figures["rows"] = rows;
@@ -255,18 +291,76 @@ void BM_RawSqliteUpdate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kModified);
 }
 
+// Statements and round trips per call of the PostgreSQL data request.
+std::map<std::string, double> g_pgCounts;
+
+void BM_DataRequest_PostgreSQL(benchmark::State& state)
+{
+    Fixture* f = pgFixture().f.get();
+    if (!f) {
+        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+        return;
+    }
+    f->request();  // the connection learns the tables' columns once
+    const uint64_t statements = f->conn.statementsSent(), trips = f->conn.roundTrips();
+    for (auto _ : state) {
+        const Variant r = f->request();
+        f->lastPacket = r.at(1).toBytes();
+        benchmark::DoNotOptimize(f->lastPacket.data());
+    }
+    if (int(DataPacketReader(f->lastPacket).rowCount()) != f->rows)
+        state.SkipWithError("the data request did not return the current row");
+    g_pgCounts["statements"] = double(f->conn.statementsSent() - statements) / double(state.iterations());
+    g_pgCounts["round trips"] = double(f->conn.roundTrips() - trips) / double(state.iterations());
+    state.counters["statements"] = g_pgCounts["statements"];
+    state.counters["round trips"] = g_pgCounts["round trips"];
+}
+
+// The same row read by libpq itself: the data request's statement, each value taken.
+void BM_RawPgRead_PostgreSQL(benchmark::State& state)
+{
+    Fixture* f = pgFixture().f.get();
+    if (!f) {
+        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+        return;
+    }
+    PGconn* raw = PQconnectdb(pgFixture().db.params().conninfo.toUtf8().constData());
+    const char* sql =
+        "SELECT * FROM ipi0.i_meas WHERE i_zuvo = $1 AND date_nd <= DATE '2024-03-15' AND date_kd > DATE "
+        "'2024-03-15' AND h_i_zuvo = (SELECT h_i_zuvo FROM ipi0.i_zuvo WHERE i_zuvo = $1 AND date_nd <= DATE "
+        "'2024-03-15' AND date_kd > DATE '2024-03-15')";
+    const char* values[] = {"100001"};
+    int rows = 0;
+    for (auto _ : state) {
+        PGresult* r = PQexecParams(raw, sql, 1, nullptr, values, nullptr, nullptr, 0);
+        rows = PQntuples(r);
+        for (int i = 0; i < rows; ++i)
+            for (int c = 0; c < PQnfields(r); ++c)
+                benchmark::DoNotOptimize(PQgetvalue(r, i, c));
+        PQclear(r);
+    }
+    PQfinish(raw);
+    if (rows != f->rows)
+        state.SkipWithError("libpq read another number of rows");
+}
+
 BENCHMARK(BM_DataRequest)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_LayerQueryRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_RawSqliteRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ApplyUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RawSqliteUpdate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DataRequest_PostgreSQL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawPgRead_PostgreSQL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     zuvo_bench::RecordingReporter reporter;
-    zuvo_bench::runBenchmarks(argc, argv, reporter, [] { fixture(); });  // the database is built outside the timings
+    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
+        fixture();  // the databases are built outside the timings
+        pgFixture();
+    });
 
     auto ratio = [&](const char* what, const char* ours, const char* ref) {
         if (const auto c = zuvo_bench::compare(reporter, ours, ref))
@@ -281,5 +375,9 @@ int main(int argc, char** argv)
         std::printf("data packet: %.0f rows, %.1f bytes per row plain, %.1f bytes per row compressed (%.2f:1)\n",
                     g_figures["rows"], g_figures["plain"] / g_figures["rows"],
                     g_figures["compressed"] / g_figures["rows"], g_figures["plain"] / g_figures["compressed"]);
+    if (const auto c = zuvo_bench::compare(reporter, "BM_DataRequest_PostgreSQL", "BM_RawPgRead_PostgreSQL"))
+        std::printf("data request of 1 row, PostgreSQL: ours %.1f us, libpq %.1f us, ratio ours/libpq %.2f; "
+                    "per call %.2f statements, %.2f round trips (libpq 1, 1)\n",
+                    c.ours, c.ref, c.ratio(), g_pgCounts["statements"], g_pgCounts["round trips"]);
     return 0;
 }

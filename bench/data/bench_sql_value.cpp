@@ -3,10 +3,11 @@
 // to libpq running the same statement itself in the same run. The server is named
 // by ZUVO_BENCH_PG or ZUVO_TEST_PG; without one every case is skipped.
 //
-// Each case also counts the statements it sends per call, each a round trip. The
-// "KeyAtOpen" case repeats GetSQLValue and then asks the catalogue for the table's
-// key, as every read-only open of a single table did before key columns were looked
-// up only when a row is written back: its time is the cost that was removed.
+// Each case also counts the statements it sends and the round trips it waits for
+// per call (libpq alone: one of each). The "KeyAtOpen" case repeats GetSQLValue and
+// then asks the catalogue for the table's key, as every read-only open of a single
+// table did before key columns were looked up only when a row is written back: its
+// time is the cost that was removed.
 #include "common/bench_host.h"
 #include "common/bench_pg.h"
 #include "common/bench_report.h"
@@ -68,10 +69,14 @@ Variant keyPair(int c)
     return Variant::arrayOf({Variant(int(ftInteger)), Variant(c)});
 }
 
-// Statements per call of each case, printed after the timings.
-std::map<std::string, double>& statementsPerCall()
+// Statements and round trips per call of each case, printed after the timings.
+struct PerCall {
+    double statements = 0;
+    double roundTrips = 0;
+};
+std::map<std::string, PerCall>& perCall()
 {
-    static std::map<std::string, double> m;
+    static std::map<std::string, PerCall> m;
     return m;
 }
 
@@ -83,13 +88,16 @@ template <typename Call> void runCase(benchmark::State& state, const char* name,
         return;
     }
     call(f, 1);  // the connection learns the table's columns once
-    const uint64_t before = f.conn.statementsSent();
+    const uint64_t before = f.conn.statementsSent(), tripsBefore = f.conn.roundTrips();
     int c = 0;
     for (auto _ : state)
         call(f, 1 + (c++ % kRows));
-    const double perCall = double(f.conn.statementsSent() - before) / double(state.iterations());
-    state.counters["statements"] = perCall;
-    statementsPerCall()[name] = perCall;
+    PerCall n;
+    n.statements = double(f.conn.statementsSent() - before) / double(state.iterations());
+    n.roundTrips = double(f.conn.roundTrips() - tripsBefore) / double(state.iterations());
+    state.counters["statements"] = n.statements;
+    state.counters["round trips"] = n.roundTrips;
+    perCall()[name] = n;
 }
 
 void BM_SqlValue_PostgreSQL(benchmark::State& state)
@@ -130,6 +138,7 @@ void BM_Raw_PostgreSQL(benchmark::State& state)
     }
     PQfinish(raw);
     state.counters["statements"] = 1;
+    state.counters["round trips"] = 1;
 }
 
 BENCHMARK(BM_SqlValue_PostgreSQL)->Unit(benchmark::kMicrosecond);
@@ -152,7 +161,8 @@ int main(int argc, char** argv)
     ratio("GetSQLValue, PostgreSQL:", "BM_SqlValue_PostgreSQL");
     ratio("GetSQLValue with the key asked at open (before):", "BM_SqlValueKeyAtOpen_PostgreSQL");
     ratio("one-row QueryExecute, PostgreSQL:", "BM_RowRequest_PostgreSQL");
-    for (const auto& [name, n] : statementsPerCall())
-        std::printf("statements per call, %-40s %.2f (libpq 1)\n", (name + ":").c_str(), n);
+    for (const auto& [name, n] : perCall())
+        std::printf("per call, %-40s %.2f statements, %.2f round trips (libpq 1, 1)\n", (name + ":").c_str(),
+                    n.statements, n.roundTrips);
     return 0;
 }

@@ -241,6 +241,12 @@ uint64_t Connection::statementsSent() const
     return driver_ ? driver_->statementsSent() : 0;
 }
 
+uint64_t Connection::roundTrips() const
+{
+    std::lock_guard g(mutex_);
+    return driver_ ? driver_->roundTrips() : 0;
+}
+
 QString Connection::engineSql(const QString& db2Sql) const
 {
     DialectContext ctx;

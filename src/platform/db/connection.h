@@ -156,6 +156,9 @@ public:
     // Statements sent to the engine since the connection last opened: on PostgreSQL
     // each is a round trip to the server.
     uint64_t statementsSent() const;
+    // Network waits for the engine's answers since the connection last opened: on
+    // PostgreSQL several statements may go in one (see the driver); none on SQLite.
+    uint64_t roundTrips() const;
 
     // The engine-native text the adapter makes of a DB2 statement (for logs and
     // tests); several statements are joined with ";\n".

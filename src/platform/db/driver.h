@@ -32,9 +32,14 @@ public:
     // Statements sent to the engine since the driver was made (on PostgreSQL each is
     // a round trip to the server).
     uint64_t statementsSent() const { return statementsSent_; }
+    // Times the driver waited on the network for the engine's answers: on PostgreSQL
+    // one per statement sent alone and one per pipeline of statements sent together;
+    // the embedded engine never waits on a network.
+    uint64_t roundTrips() const { return roundTrips_; }
 
 protected:
     uint64_t statementsSent_ = 0;
+    uint64_t roundTrips_ = 0;
 };
 
 std::unique_ptr<DbDriver> makeSqliteDriver();

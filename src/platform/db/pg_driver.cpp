@@ -214,16 +214,19 @@ public:
     }
 
 private:
-    // Every statement goes to the server through these two, which count it.
+    // Every statement sent alone goes to the server through these two, which count
+    // it and its round trip.
     PGresult* send(const char* sql)
     {
         ++statementsSent_;
+        ++roundTrips_;
         return PQexec(conn_, sql);
     }
     PGresult* sendParams(const char* sql, int n, const Oid* types, const char* const* values, const int* lengths,
                          const int* formats, int resultFormat)
     {
         ++statementsSent_;
+        ++roundTrips_;
         return PQexecParams(conn_, sql, n, types, values, lengths, formats, resultFormat);
     }
 
