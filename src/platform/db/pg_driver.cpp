@@ -5,6 +5,9 @@
 // DB2 keeps a transaction usable after a failed statement, PostgreSQL aborts it; so
 // inside a transaction every statement runs under a savepoint that a failure rolls
 // back to, and the transaction goes on as DB2's would.
+//
+// A read outside a transaction runs in a read-only transaction of its own, sent in
+// one pipeline (BEGIN READ ONLY, the statement, COMMIT): one round trip, not three.
 #include "platform/db/driver.h"
 
 #include "platform/db/dbdate.h"
@@ -163,17 +166,27 @@ public:
     void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
              Connection::ExecResult& out) override
     {
-        // A statement that only reads runs in a read-only transaction: its own, or
-        // inside the open one a savepoint made read-only, rolled back afterwards (which
-        // also ends the read-only mode; a read leaves nothing to keep).
-        const bool guard = inTransaction || steps.size() > 1 || req.readOnly;
+        if (req.readOnly && !inTransaction) {
+            readInPipeline(steps, req, out);
+            return;
+        }
+        // Inside the open transaction a read runs under a savepoint made read-only and
+        // rolled back afterwards (which also ends the read-only mode; a read leaves
+        // nothing to keep). Each of these statements is a round trip of its own: the
+        // savepoint's answer decides what follows, and transactions are rarer than
+        // single reads.
+        const bool guard = inTransaction || steps.size() > 1;
         if (guard)
-            plain(inTransaction ? "SAVEPOINT zuvo_statement" : req.readOnly ? "BEGIN READ ONLY" : "BEGIN");
+            plain(inTransaction ? "SAVEPOINT zuvo_statement" : "BEGIN");
         try {
             if (inTransaction && req.readOnly)
                 plain("SET LOCAL transaction_read_only = on");
-            for (size_t i = 0; i < steps.size(); ++i)
-                runStep(steps[i], req, i + 1 == steps.size(), out);
+            for (size_t i = 0; i < steps.size(); ++i) {
+                const BoundStep b = bindStep(steps[i], req);
+                Result r(sendParams(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
+                                    b.formats.data(), 0));
+                takeStepResult(r.get(), req, i + 1 == steps.size(), out);
+            }
             if (inTransaction && req.readOnly) {
                 plain("ROLLBACK TO SAVEPOINT zuvo_statement");
                 plain("RELEASE SAVEPOINT zuvo_statement");
@@ -232,6 +245,23 @@ private:
 
     [[noreturn]] void raise(PGresult* r, const QString& sql)
     {
+        const QString msg = messageOf(r);
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            lose(r, sql);
+        throw EDatabaseError(msg, sql);
+    }
+
+    // The connection is in no state to go on (lost, or its pipeline out of step):
+    // it is not used again until it is opened anew.
+    [[noreturn]] void lose(PGresult* r, const QString& sql)
+    {
+        broken_ = true;
+        throw EDatabaseConnectionLost(QStringLiteral("Соединение с базой данных потеряно: ") + messageOf(r), sql);
+    }
+
+    // The failure's text; the connection's last error when there is no result.
+    QString messageOf(PGresult* r) const
+    {
         QString msg;
         if (r && PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) {
             msg = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
@@ -249,11 +279,7 @@ private:
             else if (std::strcmp(state, "42601") == 0 && msg.contains(QLatin1String("multiple commands")))
                 msg = severalStatementsMessage();
         }
-        if (PQstatus(conn_) == CONNECTION_BAD) {
-            broken_ = true;
-            throw EDatabaseConnectionLost(QStringLiteral("Соединение с базой данных потеряно: ") + msg, sql);
-        }
-        throw EDatabaseError(msg, sql);
+        return msg;
     }
 
     void check(const Result& r, const QString& sql)
@@ -315,7 +341,17 @@ private:
         }
     }
 
-    void runStep(const EngineStep& step, const Connection::ExecRequest& req, bool last, Connection::ExecResult& out)
+    // A step's text and parameter values in the form libpq sends them.
+    struct BoundStep {
+        QByteArray sql;
+        std::vector<BindValue> binds;
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        std::vector<Oid> types;
+        int count() const { return int(values.size()); }
+    };
+
+    BoundStep bindStep(const EngineStep& step, const Connection::ExecRequest& req)
     {
         // Parameters the step refers to ($N); the others are not sent.
         int maxN = 0;
@@ -332,16 +368,19 @@ private:
                 used[size_t(n)] = true;
             }
         }
-        std::vector<BindValue> binds(static_cast<size_t>(maxN));
-        std::vector<const char*> values(size_t(maxN), nullptr);
-        std::vector<int> lengths(size_t(maxN), 0), formats(size_t(maxN), 0);
-        std::vector<Oid> types(size_t(maxN), kText);
+        BoundStep out;
+        out.binds.resize(size_t(maxN));
+        out.values.assign(size_t(maxN), nullptr);
+        out.lengths.assign(size_t(maxN), 0);
+        out.formats.assign(size_t(maxN), 0);
+        out.types.assign(size_t(maxN), kText);
+        std::vector<Oid>& types = out.types;
         for (int n = 1; n <= maxN; ++n) {
             if (!used[size_t(n)])
                 continue;  // unreferenced: typed text so that the server accepts it
             if (!req.params || n > int(req.params->size()))
                 throw EDatabaseError(QStringLiteral("Не задано значение параметра %1").arg(n), req.originalSql);
-            BindValue& b = binds[size_t(n - 1)];
+            BindValue& b = out.binds[size_t(n - 1)];
             b = toBindValue((*req.params)[size_t(n - 1)], n - 1);
             const size_t k = size_t(n - 1);
             switch (b.kind) {
@@ -371,27 +410,148 @@ private:
             }
             case BindValue::Bytes:
                 types[k] = kBytea;
-                formats[k] = 1;
+                out.formats[k] = 1;
                 break;
             }
             if (b.kind != BindValue::Null) {
-                values[k] = b.data.constData();
-                lengths[k] = int(b.data.size());
+                out.values[k] = b.data.constData();
+                out.lengths[k] = int(b.data.size());
             }
         }
-        const QByteArray sql = step.sql.toUtf8();
-        Result r(sendParams(sql.constData(), maxN, types.data(), values.data(), lengths.data(), formats.data(), 0));
-        const ExecStatusType st = r.status();
+        out.sql = step.sql.toUtf8();
+        return out;
+    }
+
+    // A step's answer: the rows of the last step, or the rows it changed.
+    void takeStepResult(PGresult* r, const Connection::ExecRequest& req, bool last, Connection::ExecResult& out)
+    {
+        const ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_TUPLES_OK) {
             if (last)
-                fetch(r.get(), req, out);
+                fetch(r, req, out);
             return;
         }
         if (st != PGRES_COMMAND_OK)
-            raise(r.get(), req.originalSql);
-        const char* n = PQcmdTuples(r.get());
+            raise(r, req.originalSql);
+        const char* n = PQcmdTuples(r);
         out.rowsAffected = n && *n ? std::atoi(n) : 0;
         out.hasRows = false;
+    }
+
+    // The results a pipeline collected, cleared together.
+    class Results {
+    public:
+        Results() = default;
+        Results(const Results&) = delete;
+        Results& operator=(const Results&) = delete;
+        ~Results()
+        {
+            for (PGresult* r : list_)
+                PQclear(r);
+        }
+        PGresult* add(PGresult* r)
+        {
+            list_.push_back(r);
+            return r;
+        }
+
+    private:
+        std::vector<PGresult*> list_;
+    };
+
+    // A read outside a transaction: BEGIN READ ONLY, the steps, a sync point, COMMIT
+    // and a sync point go to the server together, and their answers come back in one
+    // round trip.
+    //
+    // A failed step makes the server skip what follows up to the sync point, which
+    // leaves the transaction failed; the COMMIT after the sync point then ends it as
+    // a rollback. So a failure costs no further round trip and leaves the connection
+    // outside any transaction, as a success does.
+    //
+    // Every result is read whole before the next, as a statement sent alone is read;
+    // the statement's rows are taken after the pipeline has ended, so that the
+    // catalogue can be asked for their columns. All that is sent after the statement
+    // is a few bytes: the server can write a large result without waiting for the
+    // client to read, and the client sends everything before it reads.
+    void readInPipeline(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req,
+                        Connection::ExecResult& out)
+    {
+        if (!conn_ || broken_)
+            throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"), req.originalSql);
+        std::vector<BoundStep> bound;  // a value that does not convert stops the read before it is sent
+        bound.reserve(steps.size());
+        for (const EngineStep& step : steps)
+            bound.push_back(bindStep(step, req));
+
+        if (!PQenterPipelineMode(conn_))
+            lose(nullptr, req.originalSql);
+        auto queue = [&](const char* sql, int n = 0, const Oid* types = nullptr, const char* const* values = nullptr,
+                         const int* lengths = nullptr, const int* formats = nullptr) {
+            ++statementsSent_;
+            if (!PQsendQueryParams(conn_, sql, n, types, values, lengths, formats, 0))
+                lose(nullptr, req.originalSql);
+        };
+        auto sync = [&] {
+            if (!PQpipelineSync(conn_))
+                lose(nullptr, req.originalSql);
+        };
+        queue("BEGIN READ ONLY");
+        for (const BoundStep& b : bound)
+            queue(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(), b.formats.data());
+        sync();
+        queue("COMMIT");
+        sync();
+        ++roundTrips_;
+
+        // The answers in the order sent; a lost server ends the read at once.
+        Results results;
+        PGresult* failed = nullptr;  // the first failure
+        auto next = [&]() -> PGresult* {
+            PGresult* r = results.add(PQgetResult(conn_));
+            if (!failed && r && PQresultStatus(r) == PGRES_FATAL_ERROR)
+                failed = r;
+            if (PQstatus(conn_) == CONNECTION_BAD)
+                lose(failed ? failed : r, req.originalSql);
+            return r;
+        };
+        auto answer = [&]() -> PGresult* {
+            PGresult* r = next();
+            if (!r)
+                lose(nullptr, req.originalSql);
+            while (next())  // the end of this statement's results
+                ;
+            return r;
+        };
+        auto syncPoint = [&] {
+            PGresult* r = next();
+            if (!r || PQresultStatus(r) != PGRES_PIPELINE_SYNC)
+                lose(r, req.originalSql);
+        };
+        PGresult* begin = answer();
+        std::vector<PGresult*> answers;
+        answers.reserve(bound.size());
+        for (size_t i = 0; i < bound.size(); ++i)
+            answers.push_back(answer());
+        syncPoint();
+        PGresult* commit = answer();
+        syncPoint();
+        if (!PQexitPipelineMode(conn_))
+            lose(nullptr, req.originalSql);
+        // A step that ended our transaction and began another (a client's text of
+        // transaction control) leaves nothing open behind the read.
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+            Result r(send("ROLLBACK"));
+            check(r, QStringLiteral("ROLLBACK"));
+        }
+
+        if (failed)
+            raise(failed, failed == begin    ? QStringLiteral("BEGIN READ ONLY")
+                          : failed == commit ? QStringLiteral("COMMIT")
+                                             : req.originalSql);
+        if (std::strcmp(PQcmdStatus(commit), "ROLLBACK") == 0)
+            throw EDatabaseError(QStringLiteral("Транзакция отменена сервером базы данных"), QStringLiteral("COMMIT"));
+        for (size_t i = 0; i < answers.size(); ++i)
+            takeStepResult(answers[i], req, i + 1 == answers.size(), out);
     }
 
     // Schema, table, column and declared type name of result columns read from tables.

@@ -103,15 +103,17 @@ TEST_P(QueriesTest, SingleValueIsOneStatement)
     // A read of a keyed table asks the catalogue nothing: the statement is all that
     // goes to the engine once the connection knows the table's columns. On PostgreSQL
     // a read runs in a read-only transaction of its own: BEGIN READ ONLY and COMMIT
-    // go with it.
+    // go with it, all three in one round trip.
     const uint64_t perRead = pg() ? 3u : 1u;
+    const uint64_t tripsPerRead = pg() ? 1u : 0u;
     const QString sql = QStringLiteral("SELECT N_KIND FROM IPI0.S_KIND WHERE C_KIND = :C");
     const Variant one = pairs({Variant(int(ftInteger)), Variant(1)});
     ASSERT_EQ(GetSQLValueParams(*session, sql, one), Variant(QStringLiteral("мост")));
     for (int c : {1, 3}) {
-        const uint64_t before = conn.statementsSent();
+        const uint64_t before = conn.statementsSent(), trips = conn.roundTrips();
         EXPECT_EQ(GetSQLValueParams(*session, sql, pairs({Variant(int(ftInteger)), Variant(c)})).isNull(), false);
         EXPECT_EQ(conn.statementsSent() - before, perRead) << c;
+        EXPECT_EQ(conn.roundTrips() - trips, tripsPerRead) << c;
     }
     // The key columns are looked up when a row is first written back, and then known.
     Query& q = session->query();

@@ -301,6 +301,85 @@ TEST_P(ConnectionTest, StatementTimeOutStopsARunawayStatement)
     EXPECT_EQ(bounded.field(0).asInteger(), 20000);
 }
 
+// On PostgreSQL a read outside a transaction waits for the server once: BEGIN READ
+// ONLY, the statement and COMMIT go together. A read that fails (refused as a write,
+// wrong, stopped at the time-out) costs no more, and leaves the connection outside
+// any transaction: the next read and the next write go through, and the write is
+// committed where another connection sees it. The embedded engine waits on no
+// network at all.
+TEST_P(ConnectionTest, AReadWaitsOnceAndAFailedOneLeavesNothingOpen)
+{
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'a')");
+    ConnectionParams p = db->params();
+    p.statementTimeoutMs = 300;
+    Connection c;
+    c.open(p);
+    const uint64_t trip = pg() ? 1 : 0;
+    const QString timeOut = QStringLiteral("Запрос выполнялся дольше допустимого (0.3 с) и прерван");
+    const struct {
+        const char* sql;
+        int rows;         // read; -1: fails
+        QString refusal;  // the failure's text; empty: the engine's own
+        uint64_t roundTrips;
+    } cases[] = {
+        {"SELECT TEXT FROM IPI0.I_EVENTS WHERE EVENT_ID = 1", 1, {}, trip},
+        // Larger than what the network holds in flight: read whole, as before.
+        {"WITH RECURSIVE N (X) AS (SELECT 1 FROM SYSIBM.SYSDUMMY1 UNION ALL SELECT X + 1 FROM N WHERE X < 100000) "
+         "SELECT X, 'сооружение' AS T FROM N",
+         100000,
+         {},
+         trip},
+        {"DELETE FROM IPI0.I_EVENTS RETURNING EVENT_ID", -1, readOnlyRefusalMessage(), trip},
+        {"INSERT INTO IPI0.I_EVENTS VALUES (5, 'e') RETURNING EVENT_ID", -1, readOnlyRefusalMessage(), trip},
+        {"SELECT NOPE FROM IPI0.I_EVENTS", -1, {}, trip},
+        {"WITH RECURSIVE N (X) AS (SELECT 1 FROM SYSIBM.SYSDUMMY1 UNION ALL SELECT X + 1 FROM N "
+         "WHERE X < 2000000000) SELECT COUNT(*) FROM N",
+         -1, timeOut, trip},
+        // Refused before anything is sent.
+        {"SELECT TEXT FROM IPI0.I_EVENTS; DELETE FROM IPI0.I_EVENTS", -1, severalStatementsMessage(), 0},
+    };
+    {
+        Query learn(c);  // the connection learns the table's columns once
+        learn.setSql("SELECT * FROM IPI0.I_EVENTS");
+        learn.open();
+    }
+    int round = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sql);
+        const uint64_t trips = c.roundTrips(), statements = c.statementsSent();
+        Query q(c);
+        q.setSql(QString::fromUtf8(k.sql));
+        const QString why = refusal([&] { q.open(); });
+        EXPECT_EQ(c.roundTrips() - trips, k.roundTrips);
+        if (k.rows >= 0) {
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+            EXPECT_EQ(q.recordCount(), k.rows);
+            if (pg())
+                EXPECT_EQ(c.statementsSent() - statements, 3u);  // BEGIN READ ONLY, the read, COMMIT
+            if (k.rows > 1) {
+                q.last();
+                EXPECT_EQ(q.field(0).asInteger(), k.rows);
+                EXPECT_EQ(q.field(1).asString(), QStringLiteral("сооружение"));
+            }
+        } else if (k.refusal.isEmpty()) {
+            EXPECT_FALSE(why.isEmpty());
+        } else {
+            EXPECT_EQ(why, k.refusal);
+        }
+        // The connection goes on: outside a transaction, reading and writing.
+        EXPECT_FALSE(c.inTransaction());
+        const uint64_t next = c.roundTrips();
+        Query after(c);
+        after.setSql("SELECT COUNT(*) FROM IPI0.I_EVENTS");
+        after.open();
+        EXPECT_EQ(after.field(0).asInteger(), 1);
+        EXPECT_EQ(c.roundTrips() - next, trip);
+        const QString text = QString::number(++round);
+        EXPECT_EQ(c.execute("UPDATE IPI0.I_EVENTS SET TEXT = '" + text + "' WHERE EVENT_ID = 1"), 1);
+        EXPECT_EQ(scalar("SELECT TEXT FROM IPI0.I_EVENTS WHERE EVENT_ID = 1"), Variant(text));
+    }
+}
+
 ZUVO_DB_TEST_P(ConnectionTest);
 
 TEST(ConnectionOpen, FailuresAreReportedInTheSystemsWords)
@@ -384,6 +463,39 @@ TEST(ConnectionLost, PostgreSQLServerSideTerminationIsReported)
     EXPECT_THROW(c.execute("SELECT 1 FROM SYSIBM.SYSDUMMY1"), EDatabaseError);
     c.open(db.params());
     EXPECT_EQ(c.execute("INSERT INTO IPI0.T VALUES (1)"), 1);
+}
+
+// A read outside a transaction on a connection the server has dropped reports the
+// lost connection in the system's words, and the connection is opened anew.
+TEST(ConnectionLost, PostgreSQLReadOnATerminatedConnectionIsReported)
+{
+    ZUVO_REQUIRE_PG();
+    TestDatabase db(DbEngine::PostgreSQL);
+    ASSERT_TRUE(db.available());
+    Connection c;
+    c.open(db.params());
+    c.execute("CREATE TABLE IPI0.T (A INTEGER)");
+    Query pid(c);
+    pid.setSql("SELECT pg_backend_pid() FROM SYSIBM.SYSDUMMY1");
+    pid.open();
+    const int backend = pid.field(0).asInteger();
+    pid.close();
+    zuvo_test::pgExec(db.params().conninfo, QString("SELECT pg_terminate_backend(%1)").arg(backend));
+    Query read(c);
+    read.setSql("SELECT COUNT(*) FROM IPI0.T");
+    try {
+        read.open();
+        FAIL() << "a read on a terminated connection succeeded";
+    } catch (const EDatabaseConnectionLost& e) {
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Соединение с базой данных потеряно: ")))
+            << e.message().toStdString();
+        EXPECT_GT(e.message().size(), QString::fromUtf8("Соединение с базой данных потеряно: ").size());
+    }
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_THROW(read.open(), EDatabaseError);
+    c.open(db.params());
+    read.open();
+    EXPECT_EQ(read.field(0).asInteger(), 0);
 }
 
 // Two sessions of the embedded engine: a writer waits for the other's transaction
