@@ -459,20 +459,20 @@ private:
         std::vector<PGresult*> list_;
     };
 
-    // A read outside a transaction: BEGIN READ ONLY, the steps, a sync point, COMMIT
-    // and a sync point go to the server together, and their answers come back in one
-    // round trip.
+    // A read outside a transaction: BEGIN READ ONLY, the steps, COMMIT and a sync
+    // point go to the server in one write, and their answers come back in one.
     //
-    // A failed step makes the server skip what follows up to the sync point, which
-    // leaves the transaction failed; the COMMIT after the sync point then ends it as
-    // a rollback. So a failure costs no further round trip and leaves the connection
-    // outside any transaction, as a success does.
+    // A failed step makes the server skip what follows up to the sync point, COMMIT
+    // too, which leaves the transaction failed: a ROLLBACK then ends it, a second
+    // round trip that only a failure costs. (A sync point before the COMMIT would
+    // spare it, COMMIT of a failed transaction being a rollback, but would make every
+    // read two writes and two answers.)
     //
-    // Every result is read whole before the next, as a statement sent alone is read;
-    // the statement's rows are taken after the pipeline has ended, so that the
-    // catalogue can be asked for their columns. All that is sent after the statement
-    // is a few bytes: the server can write a large result without waiting for the
-    // client to read, and the client sends everything before it reads.
+    // Every result is read whole, as a statement sent alone is read; the statement's
+    // rows are taken once the pipeline has ended, so that the catalogue can be asked
+    // for their columns. A large result cannot stall the pipeline: after the
+    // statement only COMMIT and the sync point remain to be sent, a few bytes, and
+    // libpq reads what arrives while it waits to write.
     void readInPipeline(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req,
                         Connection::ExecResult& out)
     {
@@ -498,7 +498,6 @@ private:
         queue("BEGIN READ ONLY");
         for (const BoundStep& b : bound)
             queue(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(), b.formats.data());
-        sync();
         queue("COMMIT");
         sync();
         ++roundTrips_;
@@ -532,16 +531,17 @@ private:
         answers.reserve(bound.size());
         for (size_t i = 0; i < bound.size(); ++i)
             answers.push_back(answer());
-        syncPoint();
         PGresult* commit = answer();
         syncPoint();
         if (!PQexitPipelineMode(conn_))
             lose(nullptr, req.originalSql);
-        // A step that ended our transaction and began another (a client's text of
-        // transaction control) leaves nothing open behind the read.
+        // A failure leaves the transaction failed; a step that ended ours and began
+        // another (a client's text of transaction control) would leave that one open.
+        // Nothing stays open behind the read.
         if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
             Result r(send("ROLLBACK"));
-            check(r, QStringLiteral("ROLLBACK"));
+            if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+                lose(r.get(), QStringLiteral("ROLLBACK"));
         }
 
         if (failed)

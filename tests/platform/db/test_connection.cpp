@@ -303,10 +303,10 @@ TEST_P(ConnectionTest, StatementTimeOutStopsARunawayStatement)
 
 // On PostgreSQL a read outside a transaction waits for the server once: BEGIN READ
 // ONLY, the statement and COMMIT go together. A read that fails (refused as a write,
-// wrong, stopped at the time-out) costs no more, and leaves the connection outside
-// any transaction: the next read and the next write go through, and the write is
-// committed where another connection sees it. The embedded engine waits on no
-// network at all.
+// wrong, stopped at the time-out) waits once more, for the ROLLBACK of its failed
+// transaction, and leaves the connection outside any transaction: the next read and
+// the next write go through, and the write is committed where another connection
+// sees it. The embedded engine waits on no network at all.
 TEST_P(ConnectionTest, AReadWaitsOnceAndAFailedOneLeavesNothingOpen)
 {
     exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'a')");
@@ -314,7 +314,7 @@ TEST_P(ConnectionTest, AReadWaitsOnceAndAFailedOneLeavesNothingOpen)
     p.statementTimeoutMs = 300;
     Connection c;
     c.open(p);
-    const uint64_t trip = pg() ? 1 : 0;
+    const uint64_t trip = pg() ? 1 : 0, failedTrips = pg() ? 2 : 0;
     const QString timeOut = QStringLiteral("Запрос выполнялся дольше допустимого (0.3 с) и прерван");
     const struct {
         const char* sql;
@@ -323,18 +323,18 @@ TEST_P(ConnectionTest, AReadWaitsOnceAndAFailedOneLeavesNothingOpen)
         uint64_t roundTrips;
     } cases[] = {
         {"SELECT TEXT FROM IPI0.I_EVENTS WHERE EVENT_ID = 1", 1, {}, trip},
-        // Larger than what the network holds in flight: read whole, as before.
+        // More than the network holds in flight: the rows are read whole.
         {"WITH RECURSIVE N (X) AS (SELECT 1 FROM SYSIBM.SYSDUMMY1 UNION ALL SELECT X + 1 FROM N WHERE X < 100000) "
          "SELECT X, 'сооружение' AS T FROM N",
          100000,
          {},
          trip},
-        {"DELETE FROM IPI0.I_EVENTS RETURNING EVENT_ID", -1, readOnlyRefusalMessage(), trip},
-        {"INSERT INTO IPI0.I_EVENTS VALUES (5, 'e') RETURNING EVENT_ID", -1, readOnlyRefusalMessage(), trip},
-        {"SELECT NOPE FROM IPI0.I_EVENTS", -1, {}, trip},
+        {"DELETE FROM IPI0.I_EVENTS RETURNING EVENT_ID", -1, readOnlyRefusalMessage(), failedTrips},
+        {"INSERT INTO IPI0.I_EVENTS VALUES (5, 'e') RETURNING EVENT_ID", -1, readOnlyRefusalMessage(), failedTrips},
+        {"SELECT NOPE FROM IPI0.I_EVENTS", -1, {}, failedTrips},
         {"WITH RECURSIVE N (X) AS (SELECT 1 FROM SYSIBM.SYSDUMMY1 UNION ALL SELECT X + 1 FROM N "
          "WHERE X < 2000000000) SELECT COUNT(*) FROM N",
-         -1, timeOut, trip},
+         -1, timeOut, failedTrips},
         // Refused before anything is sent.
         {"SELECT TEXT FROM IPI0.I_EVENTS; DELETE FROM IPI0.I_EVENTS", -1, severalStatementsMessage(), 0},
     };
