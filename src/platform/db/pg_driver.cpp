@@ -491,15 +491,12 @@ private:
             if (!PQsendQueryParams(conn_, sql, n, types, values, lengths, formats, 0))
                 lose(nullptr, req.originalSql);
         };
-        auto sync = [&] {
-            if (!PQpipelineSync(conn_))
-                lose(nullptr, req.originalSql);
-        };
         queue("BEGIN READ ONLY");
         for (const BoundStep& b : bound)
             queue(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(), b.formats.data());
         queue("COMMIT");
-        sync();
+        if (!PQpipelineSync(conn_))  // sends it all
+            lose(nullptr, req.originalSql);
         ++roundTrips_;
 
         // The answers in the order sent; a lost server ends the read at once.
@@ -521,18 +518,14 @@ private:
                 ;
             return r;
         };
-        auto syncPoint = [&] {
-            PGresult* r = next();
-            if (!r || PQresultStatus(r) != PGRES_PIPELINE_SYNC)
-                lose(r, req.originalSql);
-        };
         PGresult* begin = answer();
         std::vector<PGresult*> answers;
         answers.reserve(bound.size());
         for (size_t i = 0; i < bound.size(); ++i)
             answers.push_back(answer());
         PGresult* commit = answer();
-        syncPoint();
+        if (PGresult* r = next(); !r || PQresultStatus(r) != PGRES_PIPELINE_SYNC)
+            lose(r, req.originalSql);
         if (!PQexitPipelineMode(conn_))
             lose(nullptr, req.originalSql);
         // A failure leaves the transaction failed; a step that ended ours and began

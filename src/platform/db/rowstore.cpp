@@ -7,14 +7,28 @@
 
 namespace {
 // Blocks and chunks stay below the allocator's threshold for mapping fresh pages,
-// so that buffers freed by one result are reused by the next.
+// so that buffers freed by one result are reused by the next. Pool chunks start
+// small and double up to their full size, so that a small result stays small.
 constexpr size_t kBlockBytes = 64 * 1024;
 constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kFirstChunkBytes = 1024;
+constexpr int kMinBlockRows = 16;
 }  // namespace
 
 RowStore::RowStore(int columns) : cols_(columns)
 {
-    blockRows_ = std::max(16, int(kBlockBytes / (sizeof(Slot) * size_t(std::max(cols_, 1)))));
+    blockRows_ = defaultBlockRows();
+}
+
+int RowStore::defaultBlockRows() const
+{
+    return std::max(kMinBlockRows, int(kBlockBytes / (sizeof(Slot) * size_t(std::max(cols_, 1)))));
+}
+
+void RowStore::reserveRows(int rows)
+{
+    if (physRows_ == 0)
+        blockRows_ = std::clamp(rows, kMinBlockRows, defaultBlockRows());
 }
 
 RowStore::~RowStore() = default;
@@ -29,6 +43,7 @@ void RowStore::clear()
     chunkUsed_ = chunkSize_ = 0;
     smallChunk_ = -1;
     memory_ = 0;
+    blockRows_ = defaultBlockRows();
 }
 
 int RowStore::newPhysicalRow()
@@ -117,10 +132,12 @@ void RowStore::setPooled(int r, int c, CellTag t, const char* data, int len)
         off = 0;
     } else {
         if (smallChunk_ < 0 || chunkUsed_ + need > chunkSize_) {
-            chunks_.emplace_back(new char[kChunkBytes]);
-            memory_ += kChunkBytes;
+            const size_t size =
+                std::max(need, smallChunk_ < 0 ? kFirstChunkBytes : std::min(kChunkBytes, chunkSize_ * 2));
+            chunks_.emplace_back(new char[size]);
+            memory_ += size;
             smallChunk_ = int(chunks_.size() - 1);
-            chunkSize_ = kChunkBytes;
+            chunkSize_ = size;
             chunkUsed_ = 0;
         }
         chunk = uint32_t(smallChunk_);

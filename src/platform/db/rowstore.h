@@ -47,7 +47,11 @@ public:
 
     int columnCount() const { return cols_; }
     int rowCount() const { return rows_; }
-    void reserveRows(int rows) { (void)rows; }
+    // The number of rows about to be stored, before the first: a result of a few rows
+    // then takes a few hundred bytes rather than blocks made for thousands (whose
+    // release, on every small read, would hand memory back to the system only to
+    // ask for it again).
+    void reserveRows(int rows);
     void clear();
 
     // Appends a row of nulls; returns its index.
@@ -112,6 +116,7 @@ private:
     const char* pooled(const Slot& s) const { return chunks_[s.s.chunk].get() + s.s.off; }
     void setPooled(int r, int c, CellTag t, const char* data, int len);
     int newPhysicalRow();
+    int defaultBlockRows() const;
 
     int cols_ = 0;
     int rows_ = 0;

@@ -45,3 +45,35 @@ TEST(RowStore, KeepsCellsAcrossBlocksInsertsAndRemovals)
     EXPECT_EQ(one.lengthAt(0, 1), 0);
     EXPECT_EQ(one.tag(0, 1), CellTag::Text);
 }
+
+// A result of a few rows takes what they need, not blocks made for thousands; rows
+// beyond what was reserved, and values of every size, are still kept.
+TEST(RowStore, ASmallResultStaysSmallAndGrowsPastItsReservation)
+{
+    RowStore s(3);
+    s.reserveRows(1);
+    s.appendRow();
+    s.setInt(0, 0, 7);
+    s.setText(0, 1, QString::fromUtf8("мост"));
+    EXPECT_LT(s.memoryUsed(), 2048u);
+    EXPECT_EQ(s.textAt(0, 1), QString::fromUtf8("мост"));
+
+    const QByteArray large(20000, 'y');  // a chunk of its own
+    const QString middling(6000, u'ж');  // larger than a first chunk, smaller than a full one
+    for (int i = 1; i < 3000; ++i) {
+        const int r = s.appendRow();
+        s.setInt(r, 0, i);
+        s.setText(r, 1, i % 700 == 0 ? middling : QString::fromUtf8("строка %1").arg(i));
+        if (i % 500 == 0)
+            s.setBytes(r, 2, large);
+    }
+    ASSERT_EQ(s.rowCount(), 3000);
+    EXPECT_EQ(s.intAt(0, 0), 7);
+    EXPECT_EQ(s.textAt(0, 1), QString::fromUtf8("мост"));
+    for (int i : {1, 16, 17, 699, 700, 1400, 2999}) {
+        EXPECT_EQ(s.intAt(i, 0), i) << i;
+        EXPECT_EQ(s.textAt(i, 1), i % 700 == 0 ? middling : QString::fromUtf8("строка %1").arg(i)) << i;
+    }
+    EXPECT_EQ(s.bytesAt(2500, 2), large);
+    EXPECT_TRUE(s.isNull(2501, 2));
+}
