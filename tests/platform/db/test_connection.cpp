@@ -354,8 +354,9 @@ TEST_P(ConnectionTest, AReadWaitsOnceAndAFailedOneLeavesNothingOpen)
         if (k.rows >= 0) {
             EXPECT_TRUE(why.isEmpty()) << why.toStdString();
             EXPECT_EQ(q.recordCount(), k.rows);
-            if (pg())
+            if (pg()) {
                 EXPECT_EQ(c.statementsSent() - statements, 3u);  // BEGIN READ ONLY, the read, COMMIT
+            }
             if (k.rows > 1) {
                 q.last();
                 EXPECT_EQ(q.field(0).asInteger(), k.rows);
