@@ -310,10 +310,13 @@ TEST_P(ConnectionTest, StatementTimeOutStopsARunawayStatement)
 TEST_P(ConnectionTest, AReadWaitsOnceAndAFailedOneLeavesNothingOpen)
 {
     exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'a')");
+    // The time-out case runs on a connection of its own, the others where a loaded
+    // machine cannot stop them.
+    Connection plain, timed;
+    plain.open(db->params());
     ConnectionParams p = db->params();
     p.statementTimeoutMs = 300;
-    Connection c;
-    c.open(p);
+    timed.open(p);
     const uint64_t trip = pg() ? 1 : 0, failedTrips = pg() ? 2 : 0;
     const QString timeOut = QStringLiteral("Запрос выполнялся дольше допустимого (0.3 с) и прерван");
     const struct {
@@ -321,6 +324,7 @@ TEST_P(ConnectionTest, AReadWaitsOnceAndAFailedOneLeavesNothingOpen)
         int rows;         // read; -1: fails
         QString refusal;  // the failure's text; empty: the engine's own
         uint64_t roundTrips;
+        bool timed = false;
     } cases[] = {
         {"SELECT TEXT FROM IPI0.I_EVENTS WHERE EVENT_ID = 1", 1, {}, trip},
         // More than the network holds in flight: the rows are read whole.
@@ -334,18 +338,19 @@ TEST_P(ConnectionTest, AReadWaitsOnceAndAFailedOneLeavesNothingOpen)
         {"SELECT NOPE FROM IPI0.I_EVENTS", -1, {}, failedTrips},
         {"WITH RECURSIVE N (X) AS (SELECT 1 FROM SYSIBM.SYSDUMMY1 UNION ALL SELECT X + 1 FROM N "
          "WHERE X < 2000000000) SELECT COUNT(*) FROM N",
-         -1, timeOut, failedTrips},
+         -1, timeOut, failedTrips, true},
         // Refused before anything is sent.
         {"SELECT TEXT FROM IPI0.I_EVENTS; DELETE FROM IPI0.I_EVENTS", -1, severalStatementsMessage(), 0},
     };
-    {
-        Query learn(c);  // the connection learns the table's columns once
+    for (Connection* each : {&plain, &timed}) {
+        Query learn(*each);  // the connection learns the table's columns once
         learn.setSql("SELECT * FROM IPI0.I_EVENTS");
         learn.open();
     }
     int round = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.sql);
+        Connection& c = k.timed ? timed : plain;
         const uint64_t trips = c.roundTrips(), statements = c.statementsSent();
         Query q(c);
         q.setSql(QString::fromUtf8(k.sql));
