@@ -262,20 +262,32 @@ void TZuvoServerApplication::closeDirectory() noexcept
 void TZuvoServerApplication::databaseAfterConnect()
 {
     log(QStringLiteral("DatabaseAfterConnect - вход..."));
-    {
-        // The clean-up transaction: two objects connecting at once repair the name one
-        // after the other.
+    // The clean-up transaction: two objects connecting at once repair the name one
+    // after the other. Whether there is anything to repair is asked first without the
+    // process-wide lock: the first statement on a new connection also reads the
+    // database's schema, and other logins must not wait for that.
+    const auto namesToRepair = [this] {
+        const Variant n =
+            SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_ID = 15 "
+                                                   "AND TABLE_NAME = 'SESS.I_ZUVO_BAL'"));
+        return !n.isClear() && n.toInt() > 0;
+    };
+    bool repair = false;
+    try {
+        query_->setBeforeOpen(nullptr);
+        repair = namesToRepair();
+    } catch (const std::exception& e) {
+        AttachQueryHook(*query_, sql_);
+        throw EOleError(ExceptionMessage(e));
+    }
+    if (repair) {
         std::lock_guard<std::recursive_mutex> online(csOnline());
         log(QStringLiteral("csOnline.Acquire"));
         try {
             database_->beginTransaction();
             log(QStringLiteral("BeginTrans..."));
-            query_->setBeforeOpen(nullptr);
             log(QStringLiteral("DeleteInvalidRows..."));
-            const Variant n =
-                SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_ID = 15 "
-                                                       "AND TABLE_NAME = 'SESS.I_ZUVO_BAL'"));
-            if (!n.isClear() && n.toInt() > 0)
+            if (namesToRepair())
                 ExecuteStatement(
                     *database_,
                     QStringLiteral("UPDATE IPI0.S_NAMES SET TABLE_NAME = 'IPI0.I_ZUVO_BAL' WHERE TABLE_ID = 15"));
@@ -293,8 +305,8 @@ void TZuvoServerApplication::databaseAfterConnect()
             AttachQueryHook(*query_, sql_);
             throw EOleError(ExceptionMessage(e));
         }
-        AttachQueryHook(*query_, sql_);
     }
+    AttachQueryHook(*query_, sql_);
     initMetaData();
     const Variant kat =
         SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE COLNAME = 'KAT_1991' "
