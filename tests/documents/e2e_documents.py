@@ -98,9 +98,11 @@ async def scenario(url, home):
     async with websockets.connect(url, max_size=None) as ws:
         b = Client(ws)
         await b.result("ConnectAs", "admin", PASSWORD, "10.20.30.61", "e2e-docs-2")
-        for _ in range(200):
+        # The cancelled worker cleans up on its own; a loaded machine may take a while.
+        deadline = asyncio.get_running_loop().time() + 30
+        while True:
             left = await b.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT")
-            if left == 0:
+            if left == 0 or asyncio.get_running_loop().time() > deadline:
                 break
             await asyncio.sleep(0.01)
         check(left == 0, "a session closed mid-job leaves no selection rows")
