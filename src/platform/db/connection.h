@@ -41,6 +41,9 @@ struct ConnectionParams {
     // How long one statement may run before the engine stops it (0: no limit).
     // PostgreSQL: statement_timeout; SQLite: checked by a progress handler.
     int statementTimeoutMs = 0;
+    // How much of the memory of the results it has freed a connection keeps for its
+    // next ones (0: none); the rest goes back to the allocator.
+    size_t keptResultBytes = 16 * 1024 * 1024;
     // The schemas of the system. SESSION (the connection's temporary tables) is
     // always there besides them.
     QStringList schemas = defaultSchemas();

@@ -38,8 +38,15 @@ public:
     uint64_t roundTrips() const { return roundTrips_; }
 
 protected:
+    // A store for the rows of a result, its blocks from the connection's pool.
+    std::unique_ptr<RowStore> makeRows(int columns) { return std::make_unique<RowStore>(columns, pool_); }
+    void makePool(const ConnectionParams& params) { pool_ = std::make_shared<RowBlockPool>(params.keptResultBytes); }
+
     uint64_t statementsSent_ = 0;
     uint64_t roundTrips_ = 0;
+
+private:
+    std::shared_ptr<RowBlockPool> pool_;
 };
 
 std::unique_ptr<DbDriver> makeSqliteDriver();

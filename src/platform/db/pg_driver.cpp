@@ -122,6 +122,7 @@ public:
         close();
         if (p.conninfo.trimmed().isEmpty())
             throw EDatabaseError(QStringLiteral("Не задана строка соединения с PostgreSQL"));
+        makePool(p);
         conn_ = PQconnectdb(p.conninfo.toUtf8().constData());
         if (PQstatus(conn_) != CONNECTION_OK) {
             const QString msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
@@ -690,7 +691,7 @@ private:
             }
             out.columns.push_back(std::move(d));
         }
-        auto rows = std::make_unique<RowStore>(ncol + req.extraColumns);
+        auto rows = makeRows(ncol + req.extraColumns);
         rows->reserveRows(nrow);
         std::string buf;
         for (int i = 0; i < nrow; ++i) {

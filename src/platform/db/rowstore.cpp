@@ -9,53 +9,127 @@ namespace {
 // Blocks and chunks stay below the allocator's threshold for mapping fresh pages,
 // so that buffers freed by one result are reused by the next. Pool chunks start
 // small and double up to their full size, so that a small result stays small.
-constexpr size_t kBlockBytes = 64 * 1024;
-constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kBlockBytes = RowBlockPool::kBlockBytes;
+constexpr size_t kChunkBytes = RowBlockPool::kBlockBytes;
 constexpr size_t kFirstChunkBytes = 1024;
 constexpr int kMinBlockRows = 16;
+constexpr size_t kCellBytes = 8 + 1;  // slot and tag
 }  // namespace
 
-RowStore::RowStore(int columns) : cols_(columns)
+RowBlockPool::~RowBlockPool()
 {
-    blockRows_ = defaultBlockRows();
+    for (char* b : free_)
+        delete[] b;
+}
+
+char* RowBlockPool::take()
+{
+    {
+        std::lock_guard g(mutex_);
+        if (!free_.empty()) {
+            char* b = free_.back();
+            free_.pop_back();
+            return b;
+        }
+    }
+    return new char[kBlockBytes];
+}
+
+void RowBlockPool::give(char* block)
+{
+    {
+        std::lock_guard g(mutex_);
+        if (free_.size() < keep_) {
+            free_.push_back(block);
+            return;
+        }
+    }
+    delete[] block;
+}
+
+size_t RowBlockPool::keptBytes() const
+{
+    std::lock_guard g(mutex_);
+    return free_.size() * kBlockBytes;
+}
+
+RowStore::RowStore(int columns, std::shared_ptr<RowBlockPool> pool) : cols_(columns), pool_(std::move(pool))
+{
+    setBlockRows(defaultBlockRows());
 }
 
 int RowStore::defaultBlockRows() const
 {
-    return std::max(kMinBlockRows, int(kBlockBytes / (sizeof(Slot) * size_t(std::max(cols_, 1)))));
+    return std::max(kMinBlockRows, int(kBlockBytes / (kCellBytes * size_t(std::max(cols_, 1)))));
+}
+
+void RowStore::setBlockRows(int rows)
+{
+    blockRows_ = rows;
+    tagOffset_ = size_t(blockRows_) * size_t(cols_) * sizeof(Slot);
+    blockBytes_ = std::max<size_t>(1, size_t(blockRows_) * size_t(cols_) * kCellBytes);
 }
 
 void RowStore::reserveRows(int rows)
 {
     if (physRows_ == 0)
-        blockRows_ = std::clamp(rows, kMinBlockRows, defaultBlockRows());
+        setBlockRows(std::clamp(rows, kMinBlockRows, defaultBlockRows()));
 }
 
-RowStore::~RowStore() = default;
+RowStore::~RowStore()
+{
+    clear();
+}
+
+// Blocks of about a pool block's size take a whole one, so that they can go back to
+// the pool; those of small results are the allocator's.
+static bool fromPool(const std::shared_ptr<RowBlockPool>& pool, size_t bytes)
+{
+    return pool && bytes > kBlockBytes / 2 && bytes <= kBlockBytes;
+}
+
+char* RowStore::allocate(size_t bytes)
+{
+    if (fromPool(pool_, bytes))
+        return pool_->take();
+    return new char[bytes];
+}
+
+void RowStore::release(char* p, size_t bytes)
+{
+    if (fromPool(pool_, bytes))
+        pool_->give(p);
+    else
+        delete[] p;
+}
 
 void RowStore::clear()
 {
+    for (char* b : blocks_)
+        release(b, blockBytes_);
+    for (size_t i = 0; i < chunks_.size(); ++i)
+        release(chunks_[i], chunkBytes_[i]);
     rows_ = physRows_ = 0;
-    slotBlocks_.clear();
-    tagBlocks_.clear();
+    blocks_.clear();
     order_.clear();
     chunks_.clear();
+    chunkBytes_.clear();
     chunkUsed_ = chunkSize_ = 0;
     smallChunk_ = -1;
     memory_ = 0;
-    blockRows_ = defaultBlockRows();
+    setBlockRows(defaultBlockRows());
 }
 
 int RowStore::newPhysicalRow()
 {
     const int p = physRows_++;
-    if (p / blockRows_ >= int(slotBlocks_.size())) {
-        const size_t cells = size_t(blockRows_) * size_t(cols_);
-        slotBlocks_.emplace_back(new Slot[cells]);
-        tagBlocks_.emplace_back(new uint8_t[cells]);
-        memory_ += cells * (sizeof(Slot) + 1);
+    if (p / blockRows_ >= int(blocks_.size())) {
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.push_back(allocate(blockBytes_));
+        memory_ += blockBytes_;
     }
-    uint8_t* tags = &tagBlocks_[size_t(p / blockRows_)][size_t(p % blockRows_) * size_t(cols_)];
+    uint8_t* tags = reinterpret_cast<uint8_t*>(blocks_[size_t(p / blockRows_)] + tagOffset_) +
+                    size_t(p % blockRows_) * size_t(cols_);
     std::memset(tags, 0, size_t(cols_));
     return p;
 }
@@ -126,7 +200,10 @@ void RowStore::setPooled(int r, int c, CellTag t, const char* data, int len)
         // A large value gets a chunk of its own.
         if (chunks_.size() >= 0xFFFFFFFFu)
             throw EDatabaseError(QStringLiteral("Результат запроса слишком велик"));
-        chunks_.emplace_back(new char[need]);
+        chunks_.reserve(chunks_.size() + 1);
+        chunkBytes_.reserve(chunks_.size() + 1);
+        chunks_.push_back(allocate(need));
+        chunkBytes_.push_back(uint32_t(need));
         memory_ += need;
         chunk = uint32_t(chunks_.size() - 1);
         off = 0;
@@ -134,7 +211,10 @@ void RowStore::setPooled(int r, int c, CellTag t, const char* data, int len)
         if (smallChunk_ < 0 || chunkUsed_ + need > chunkSize_) {
             const size_t size =
                 std::max(need, smallChunk_ < 0 ? kFirstChunkBytes : std::min(kChunkBytes, chunkSize_ * 2));
-            chunks_.emplace_back(new char[size]);
+            chunks_.reserve(chunks_.size() + 1);
+            chunkBytes_.reserve(chunks_.size() + 1);
+            chunks_.push_back(allocate(size));
+            chunkBytes_.push_back(uint32_t(size));
             memory_ += size;
             smallChunk_ = int(chunks_.size() - 1);
             chunkSize_ = size;
@@ -144,7 +224,7 @@ void RowStore::setPooled(int r, int c, CellTag t, const char* data, int len)
         off = chunkUsed_;
         chunkUsed_ += (need + 3) & ~size_t(3);
     }
-    char* p = chunks_[chunk].get() + off;
+    char* p = chunks_[chunk] + off;
     const uint32_t l = uint32_t(len);
     std::memcpy(p, &l, sizeof l);
     if (len > 0)

@@ -10,7 +10,35 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+// The blocks of the results a connection has freed, kept for its next results up to
+// a number of bytes. Without it every large result would take its memory afresh
+// from the system, page by page (the allocator gives a large freed area back), and
+// on a busy machine those page faults cost more than reading the rows. Used by the
+// thread that holds the connection and by whoever frees a result, so it locks.
+class RowBlockPool {
+public:
+    // The size of every block and pool chunk of a row store.
+    static constexpr size_t kBlockBytes = 64 * 1024;
+
+    explicit RowBlockPool(size_t keepBytes) : keep_(keepBytes / kBlockBytes) { }
+    ~RowBlockPool();
+    RowBlockPool(const RowBlockPool&) = delete;
+    RowBlockPool& operator=(const RowBlockPool&) = delete;
+
+    // A block of kBlockBytes: a kept one, or a new one.
+    char* take();
+    // Keeps a block of kBlockBytes, or frees it when the pool is full.
+    void give(char* block);
+    size_t keptBytes() const;
+
+private:
+    mutable std::mutex mutex_;
+    size_t keep_;
+    std::vector<char*> free_;
+};
 
 enum class CellTag : uint8_t {
     Null = 0,
@@ -40,7 +68,9 @@ struct ColumnDesc {
 
 class RowStore {
 public:
-    explicit RowStore(int columns = 0);
+    // Blocks come from `pool` and go back to it when the store is cleared or
+    // destroyed; without a pool they are the allocator's.
+    explicit RowStore(int columns = 0, std::shared_ptr<RowBlockPool> pool = {});
     ~RowStore();
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
@@ -98,14 +128,17 @@ private:
     // The physical row of a row number (rows inserted or removed in the middle keep
     // their cells and only change the order).
     int phys(int r) const { return order_.empty() ? r : int(order_[size_t(r)]); }
+    // A block holds the slots of blockRows_ rows, then their tags.
     Slot& slotRef(int p, int c) const
     {
-        return slotBlocks_[size_t(p / blockRows_)][size_t(p % blockRows_) * size_t(cols_) + size_t(c)];
+        return reinterpret_cast<Slot*>(
+            blocks_[size_t(p / blockRows_)])[size_t(p % blockRows_) * size_t(cols_) + size_t(c)];
     }
     uint8_t& tagRef(int r, int c) const
     {
         const int p = phys(r);
-        return tagBlocks_[size_t(p / blockRows_)][size_t(p % blockRows_) * size_t(cols_) + size_t(c)];
+        return reinterpret_cast<uint8_t*>(blocks_[size_t(p / blockRows_)] +
+                                          tagOffset_)[size_t(p % blockRows_) * size_t(cols_) + size_t(c)];
     }
     const Slot& slot(int r, int c) const { return slotRef(phys(r), c); }
     Slot& put(int r, int c, CellTag t)
@@ -113,19 +146,25 @@ private:
         tagRef(r, c) = uint8_t(t);
         return slotRef(phys(r), c);
     }
-    const char* pooled(const Slot& s) const { return chunks_[s.s.chunk].get() + s.s.off; }
+    const char* pooled(const Slot& s) const { return chunks_[s.s.chunk] + s.s.off; }
     void setPooled(int r, int c, CellTag t, const char* data, int len);
     int newPhysicalRow();
     int defaultBlockRows() const;
+    void setBlockRows(int rows);
+    char* allocate(size_t bytes);
+    void release(char* p, size_t bytes);
 
     int cols_ = 0;
     int rows_ = 0;
     int physRows_ = 0;
     int blockRows_ = 1024;
-    std::vector<std::unique_ptr<Slot[]>> slotBlocks_;
-    std::vector<std::unique_ptr<uint8_t[]>> tagBlocks_;
+    size_t tagOffset_ = 0;   // of the tags in a block
+    size_t blockBytes_ = 0;  // of a block
+    std::shared_ptr<RowBlockPool> pool_;
+    std::vector<char*> blocks_;
     std::vector<uint32_t> order_;  // empty while rows are in physical order
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<char*> chunks_;
+    std::vector<uint32_t> chunkBytes_;
     size_t chunkUsed_ = 0;  // of the last small-value chunk
     size_t chunkSize_ = 0;
     int smallChunk_ = -1;  // index of the chunk small values go to

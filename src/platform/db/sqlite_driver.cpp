@@ -67,6 +67,7 @@ public:
             throw EDatabaseError(QStringLiteral("Не задана папка базы данных"));
         if (!QDir().mkpath(p.dataDir))
             throw EDatabaseError(QStringLiteral("Не удалось создать папку базы данных %1").arg(p.dataDir));
+        makePool(p);
         initializeEngine();
         const int rc = sqlite3_open_v2(":memory:", &db_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -416,7 +417,7 @@ private:
                                                           : 0;
             out.columns.push_back(std::move(d));
         }
-        auto rows = std::make_unique<RowStore>(ncol + req.extraColumns);
+        auto rows = makeRows(ncol + req.extraColumns);
         std::string pad;
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {

@@ -77,3 +77,45 @@ TEST(RowStore, ASmallResultStaysSmallAndGrowsPastItsReservation)
     EXPECT_EQ(s.bytesAt(2500, 2), large);
     EXPECT_TRUE(s.isNull(2501, 2));
 }
+
+// The blocks of a freed store go back to its pool, up to the pool's size, and the next
+// store takes them; a value too large for a block is the allocator's.
+TEST(RowStore, FreedBlocksServeTheNextStoreUpToThePoolsSize)
+{
+    const size_t block = RowBlockPool::kBlockBytes;
+    auto pool = std::make_shared<RowBlockPool>(4 * block);
+    auto fill = [](RowStore& s, int rows, int tag) {
+        for (int i = 0; i < rows; ++i) {
+            const int r = s.appendRow();
+            s.setInt(r, 0, i * tag);
+            s.setText(r, 1, QStringLiteral("%1-%2").arg(tag).arg(i));
+        }
+    };
+    {
+        RowStore s(2, pool);
+        fill(s, 20000, 1);  // more blocks than the pool keeps
+        s.setBytes(0, 1, QByteArray(int(block), 'x'));
+        EXPECT_EQ(pool->keptBytes(), 0u);
+    }
+    EXPECT_EQ(pool->keptBytes(), 4 * block);
+    {
+        RowStore s(2, pool);
+        fill(s, 100, 7);  // one block of cells, a kept one; its texts fit a small chunk
+        EXPECT_EQ(pool->keptBytes(), 3 * block);
+        EXPECT_EQ(s.intAt(99, 0), 99 * 7);
+        EXPECT_EQ(s.textAt(99, 1), "7-99");
+        EXPECT_FALSE(s.isNull(50, 1));
+        const int r = s.appendRow();  // a reused block starts with nulls
+        EXPECT_TRUE(s.isNull(r, 0));
+        EXPECT_TRUE(s.isNull(r, 1));
+        s.clear();
+        EXPECT_EQ(pool->keptBytes(), 4 * block);
+    }
+
+    auto none = std::make_shared<RowBlockPool>(0);
+    {
+        RowStore s(2, none);
+        fill(s, 1000, 3);
+    }
+    EXPECT_EQ(none->keptBytes(), 0u);
+}
