@@ -86,7 +86,8 @@ DataPacketWriter::DataPacketWriter(uint16_t flags, std::vector<PacketField> fiel
             appendLE<uint8_t>(out_, 1);
         } else {
             appendLE<uint8_t>(out_, 0);
-            writeValue(cellEncodingOf(p.type), p.value);
+            const CellEncoding enc = cellEncodingOf(p.type);
+            packetcell::append(out_, enc, packetcell::fromVariant(p.value, enc, scratch_));
         }
     }
     appendLE<uint16_t>(out_, uint16_t(properties.size()));
@@ -97,6 +98,31 @@ DataPacketWriter::DataPacketWriter(uint16_t flags, std::vector<PacketField> fiel
     }
     rowCountOffset_ = int(out_.size());
     appendLE<uint32_t>(out_, 0);
+    used_ = out_.size();
+    buf_ = out_.data();
+}
+
+void DataPacketWriter::grow(qsizetype n)
+{
+    out_.resize(std::max(used_ + n, out_.size() * 2));
+    buf_ = out_.data();
+}
+
+char* DataPacketWriter::take(qsizetype n)
+{
+    if (used_ + n > out_.size())
+        grow(n);
+    char* p = buf_ + used_;
+    used_ += n;
+    return p;
+}
+
+void DataPacketWriter::reserve(qsizetype bytes)
+{
+    if (bytes > out_.size()) {
+        out_.resize(bytes);
+        buf_ = out_.data();
+    }
 }
 
 void DataPacketWriter::beginRow(TUpdateStatus status)
@@ -106,15 +132,16 @@ void DataPacketWriter::beginRow(TUpdateStatus status)
     inRow_ = true;
     cell_ = 0;
     if (delta_)
-        appendLE<uint8_t>(out_, uint8_t(status));
-    rowStart_ = int(out_.size());
+        *take(1) = char(status);
+    rowStart_ = int(used_);
     // Null bitmap, then (delta) the unassigned bitmap; both start cleared.
-    out_.append(qsizetype(bitmapBytes_) * (delta_ ? 2 : 1), '\0');
+    const qsizetype bitmaps = qsizetype(bitmapBytes_) * (delta_ ? 2 : 1);
+    std::memset(take(bitmaps), 0, size_t(bitmaps));
 }
 
 void DataPacketWriter::markBit(size_t bitmapOffset)
 {
-    out_.data()[bitmapOffset + size_t(cell_ / 8)] |= char(1 << (cell_ % 8));
+    buf_[bitmapOffset + size_t(cell_ / 8)] |= char(1 << (cell_ % 8));
 }
 
 void DataPacketWriter::addNull()
@@ -149,7 +176,8 @@ void DataPacketWriter::addValue(const Variant& v)
     }
     checkCell();
     try {
-        writeValue(enc_[size_t(cell_)], v);
+        const CellEncoding enc = enc_[size_t(cell_)];
+        writeCell(enc, packetcell::fromVariant(v, enc, scratch_));
     } catch (const EVariantError& e) {
         throw EDataPacketError(
             QStringLiteral("Значение поля %1 не подходит к его типу %2: %3")
@@ -158,15 +186,15 @@ void DataPacketWriter::addValue(const Variant& v)
     ++cell_;
 }
 
-void DataPacketWriter::writeValue(CellEncoding enc, const Variant& v)
+void DataPacketWriter::writeCell(CellEncoding enc, const RawCell& c)
 {
-    packetcell::append(out_, enc, packetcell::fromVariant(v, enc, scratch_));
+    packetcell::write(take(packetcell::encodedSize(enc, c)), enc, c);
 }
 
 void DataPacketWriter::addCell(const RawCell& c)
 {
     checkCell();
-    packetcell::append(out_, enc_[size_t(cell_)], c);
+    writeCell(enc_[size_t(cell_)], c);
     ++cell_;
 }
 
@@ -185,6 +213,7 @@ QByteArray DataPacketWriter::finish()
 {
     if (inRow_)
         throw EDataPacketError(QStringLiteral("Строка пакета данных не завершена"));
+    out_.resize(used_);
     byteorder::storeLE<uint32_t>(out_.data() + rowCountOffset_, rows_);
     return std::move(out_);
 }

@@ -104,23 +104,30 @@ public:
     void endRow();
 
     int rowCount() const { return int(rows_); }
-    // Bytes written so far; reserve() makes room for more in one step.
-    qsizetype size() const { return out_.size(); }
-    void reserve(qsizetype bytes) { out_.reserve(bytes); }
+    // Bytes written so far; reserve() makes room for `bytes` in all in one step.
+    qsizetype size() const { return used_; }
+    void reserve(qsizetype bytes);
     // The finished packet (the writer may not be used after).
     QByteArray finish();
 
 private:
     void checkCell();
     void markBit(size_t bitmapOffset);
-    void writeValue(CellEncoding enc, const Variant& v);
+    void writeCell(CellEncoding enc, const RawCell& c);
+    // `n` bytes of room at the end of what is written; used_ moves on by n.
+    char* take(qsizetype n);
+    void grow(qsizetype n);
 
     QByteArray scratch_;  // the bytes of the last text written from a Variant
 
     std::vector<PacketField> fields_;
     std::vector<CellEncoding> enc_;
     bool delta_ = false;
+    // The packet: its first used_ bytes are written, the rest is room for the rows
+    // (grown by doubling), so that a cell is written in place rather than appended.
     QByteArray out_;
+    qsizetype used_ = 0;
+    char* buf_ = nullptr;  // out_'s bytes
     int rowCountOffset_ = 0;
     uint32_t rows_ = 0;
     // The row being built.

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cstring>
 #include <limits>
 
 CellEncoding cellEncodingOf(FieldType type)
@@ -117,25 +118,34 @@ void decodeFixed(const char* p, CellEncoding enc, RawCell& c)
     }
 }
 
-void append(QByteArray& out, CellEncoding enc, const RawCell& c)
+char* write(char* p, CellEncoding enc, const RawCell& c)
 {
-    using byteorder::appendLE;
+    using byteorder::storeLE;
     switch (enc) {
-    case CellEncoding::Int16: appendLE<int16_t>(out, int16_t(c.i)); break;
-    case CellEncoding::UInt16: appendLE<uint16_t>(out, uint16_t(c.i)); break;
-    case CellEncoding::Int32: appendLE<int32_t>(out, int32_t(c.i)); break;
+    case CellEncoding::Int16: storeLE<int16_t>(p, int16_t(c.i)); return p + 2;
+    case CellEncoding::UInt16: storeLE<uint16_t>(p, uint16_t(c.i)); return p + 2;
+    case CellEncoding::Int32: storeLE<int32_t>(p, int32_t(c.i)); return p + 4;
     case CellEncoding::Int64:
-    case CellEncoding::Currency: appendLE<int64_t>(out, c.i); break;
-    case CellEncoding::Bool: appendLE<uint8_t>(out, c.i != 0 ? 1 : 0); break;
+    case CellEncoding::Currency: storeLE<int64_t>(p, c.i); return p + 8;
+    case CellEncoding::Bool: *p = c.i != 0 ? 1 : 0; return p + 1;
     case CellEncoding::Float64:
-    case CellEncoding::Date: appendLE<double>(out, c.d); break;
+    case CellEncoding::Date: storeLE<double>(p, c.d); return p + 8;
     case CellEncoding::Text:
     case CellEncoding::Bytes:
     case CellEncoding::Tagged:
-        appendLE<uint32_t>(out, uint32_t(c.len));
-        out.append(c.p, c.len);
-        break;
+        storeLE<uint32_t>(p, uint32_t(c.len));
+        if (c.len > 0)
+            std::memcpy(p + sizeof(uint32_t), c.p, size_t(c.len));
+        return p + sizeof(uint32_t) + c.len;
     }
+    return p;
+}
+
+void append(QByteArray& out, CellEncoding enc, const RawCell& c)
+{
+    const qsizetype at = out.size();
+    out.resize(at + encodedSize(enc, c));
+    write(out.data() + at, enc, c);
 }
 
 RawCell fromVariant(const Variant& v, CellEncoding enc, QByteArray& storage)

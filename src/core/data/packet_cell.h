@@ -39,7 +39,15 @@ namespace packetcell {
 int fixedWidth(CellEncoding enc);
 // A present cell of a fixed-width encoding from its bytes at `p` (fixedWidth(enc) of them).
 void decodeFixed(const char* p, CellEncoding enc, RawCell& c);
-// Appends the bytes of a present cell (the length first where the encoding has one).
+// The bytes a present cell takes (the length first where the encoding has one).
+inline int encodedSize(CellEncoding enc, const RawCell& c)
+{
+    const int w = fixedWidth(enc);
+    return w > 0 ? w : int(sizeof(uint32_t)) + c.len;
+}
+// Writes the bytes of a present cell at `p` (encodedSize of them); returns their end.
+char* write(char* p, CellEncoding enc, const RawCell& c);
+// Appends the bytes of a present cell.
 void append(QByteArray& out, CellEncoding enc, const RawCell& c);
 
 // A value in the encoding. Texts, bytes and tagged values are put into `storage`, which
