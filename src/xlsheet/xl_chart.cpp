@@ -76,7 +76,7 @@ std::vector<TXLChartPoint> readPoints(const QByteArray& data)
     const int32_t n = XLReadInteger(in);
     // Each point takes at least 24 bytes: a count beyond the data is a broken stream.
     if (n < 0 || n > (data.size() - 4) / 24)
-        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        throw EXLReadError(textOf(XlText::ReadError));
     std::vector<TXLChartPoint> points(static_cast<size_t>(n));
     for (TXLChartPoint& p : points) {
         p.X = XLReadDouble(in);
@@ -251,7 +251,7 @@ void TXLChart::Serialize(QIODevice& stream, bool isReading)
     try {
         node = readComponentStream(in);
     } catch (const EReadError&) {
-        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        throw EXLReadError(textOf(XlText::ReadError));
     }
     QBuffer tail;
     tail.setData(rest.mid(in.pos()));

@@ -73,7 +73,7 @@ void TXLProCell::SetBasedOn(TXLPersistent* style)
         named = dynamic_cast<TXLStyle*>(style);
         TXLSheet* sheet = GetSheet();
         if (!named || !sheet || !sheet->GetStyler() || named->Styler() != sheet->GetStyler())
-            throw EXLGridError(QString::fromUtf8(xltext::kDetachedStyle));
+            throw EXLGridError(textOf(XlText::DetachedStyle));
     }
     if (named == basedOn_)
         return;

@@ -91,7 +91,7 @@ void readSection(TXLSection& section, QIODevice& stream)
     if (flags & 1) {
         const int32_t n = XLReadInteger(stream);
         if (n < 0)
-            throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+            throw EXLReadError(textOf(XlText::ReadError));
         for (int32_t k = 0; k < n; ++k) {
             TXLRect r;
             r.Left = XLReadInteger(stream);
@@ -115,7 +115,7 @@ void readSection(TXLSection& section, QIODevice& stream)
                 // A class code that no cell class has cannot be read: the cell's block
                 // format is the class's own.
                 if (!cls)
-                    throw EXLReadError(QString::fromUtf8(xltext::kUnknownFormat));
+                    throw EXLReadError(textOf(XlText::UnknownFormat));
                 TXLCell* cell = section.CreateCell(cls, col, row);
                 cell->LoadBlock(stream);
             }
@@ -173,7 +173,7 @@ void TXLSheet::ReadXLData(QIODevice& stream)
     if (magic[0] != 'X' || magic[1] != 'L' || magic[2] != 'G') {
         if (!stream.isSequential())
             stream.seek(start);
-        throw EXLGridError(QString::fromUtf8(xltext::kUnknownFormat));
+        throw EXLGridError(textOf(XlText::UnknownFormat));
     }
     // The rest is checked as a whole before the sheet is built from it.
     const QByteArray data = QByteArray(magic, 4) + stream.readAll();

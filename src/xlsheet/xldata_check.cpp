@@ -22,7 +22,7 @@ constexpr int64_t kUnionRowCost = 64;   // a merged area's entry for one row it 
 
 [[noreturn]] void broken()
 {
-    throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+    throw EXLReadError(textOf(XlText::ReadError));
 }
 
 class Walker {

@@ -97,7 +97,7 @@ void TXLNumEdit::CommitText()
     if (!text.isEmpty())
         value = XLConvert([&] { return StrToFloat(text); });
     if (HasRange() && (value < MinValue || value > MaxValue))
-        throw EXLGridError(QString::fromUtf8(xltext::kOutOfRange));
+        throw EXLGridError(textOf(XlText::OutOfRange));
     SetValue(value);
 }
 

@@ -204,7 +204,7 @@ public:
     C* GetChild(int index)
     {
         if (index < 0 || index > this->MaxIndex())
-            throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
+            throw EXLGridError(textOf(XlText::ListIndexError).arg(index));
         C* child = this->Get(index);
         if (!child) {
             child = new C();
@@ -257,7 +257,7 @@ template <typename W> void XLBlockList<W>::SetMode(int mode)
 template <typename W> W* XLBlockList<W>::EnsureBlock(int blockIndex)
 {
     if (blockIndex < 0 || blockIndex >= kMaxBlocks)
-        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(blockIndex << shift_));
+        throw EXLGridError(textOf(XlText::ListIndexError).arg(blockIndex << shift_));
     if (size_t(blockIndex) >= blocks_.size())
         blocks_.resize(size_t(blockIndex) + 1);
     auto& slot = blocks_[size_t(blockIndex)];
@@ -287,7 +287,7 @@ template <typename W> void XLBlockList<W>::RawPut(int index, W value)
     if (index < 0)
         return;
     if (index > MaxIndex())
-        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
+        throw EXLGridError(textOf(XlText::ListIndexError).arg(index));
     const int b = index >> shift_;
     if (value == W{}) {
         if (size_t(b) >= blocks_.size() || !blocks_[size_t(b)])
@@ -310,7 +310,7 @@ template <typename W> void XLBlockList<W>::RawInsert(int index, W value)
         return;
     if (index <= last_) {
         if (last_ + 1 > MaxIndex())
-            throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(last_ + 1));
+            throw EXLGridError(textOf(XlText::ListIndexError).arg(last_ + 1));
         for (int i = last_; i >= index; --i)
             RawPut(i + 1, RawGet(i));
     }
@@ -352,11 +352,11 @@ template <typename C> void TListSList<C>::ReadData(QIODevice& stream)
 {
     const int32_t n = XLReadInteger(stream);
     if (n < 0)
-        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        throw EXLReadError(textOf(XlText::ReadError));
     for (int32_t k = 0; k < n; ++k) {
         const int32_t index = XLReadInteger(stream);
         if (index < 0)
-            throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+            throw EXLReadError(textOf(XlText::ReadError));
         GetChild(index)->ReadData(stream);
     }
 }

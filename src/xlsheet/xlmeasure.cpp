@@ -12,6 +12,7 @@
 
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlfont.h"
+#include "xlsheet/xltexts.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void LoadLiberationFonts()
 void RequireGuiApplication()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        throw EXLGridError(QStringLiteral("Измерение текста недоступно: графическая подсистема не запущена"));
+        throw EXLGridError(textOf(XlText::TextMeasureUnavailable));
 }
 
 // Fonts and metrics are built once per thread and font; QFontMetrics may be used from

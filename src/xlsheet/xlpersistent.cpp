@@ -328,7 +328,7 @@ void TXLPersistent::ReadData(QIODevice& stream)
             const int32_t code = XLReadInteger(stream);
             const TXLCellClass* cls = TXLManager::Instance().ClassByCode(code);
             if (!cls)
-                throw EXLReadError(QString::fromUtf8(xltext::kUnknownFormat));
+                throw EXLReadError(textOf(XlText::UnknownFormat));
             SetCellClass(cls);
         }
         SetEditor(XLReadInteger(stream));
@@ -338,7 +338,7 @@ void TXLPersistent::ReadData(QIODevice& stream)
         } else {
             const QStringList& formats = TXLManager::Instance().FormatsOf(GetCellClass());
             if (index >= formats.size())
-                throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
+                throw EXLGridError(textOf(XlText::ListIndexError).arg(index));
             SetFormat(formats.at(index));
         }
     }
@@ -367,7 +367,7 @@ void TXLPersistent::LoadBlock(QIODevice& stream)
 {
     const int32_t length = XLReadInteger(stream);
     if (length < 4 || (!stream.isSequential() && length - 4 > stream.bytesAvailable()))
-        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        throw EXLReadError(textOf(XlText::ReadError));
     // The block is read from its own bytes: a reader cannot run past the block, and what
     // it leaves unread is skipped.
     QByteArray bytes(length - 4, Qt::Uninitialized);

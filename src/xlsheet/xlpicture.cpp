@@ -6,6 +6,7 @@
 
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlstreamio.h"
+#include "xlsheet/xltexts.h"
 
 void TXLPicture::SetGraphic(const QString& graphicClass, const QByteArray& bytes)
 {
@@ -24,7 +25,7 @@ void TXLPicture::SetImage(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "bmp");
     if (!writer.write(image))
-        throw EXLGridError(QStringLiteral("Не удалось сохранить рисунок: %1").arg(writer.errorString()));
+        throw EXLGridError(textOf(XlText::PictureNotSaved).arg(writer.errorString()));
     SetGraphic(QStringLiteral("TBitmap"), bytes);
 }
 

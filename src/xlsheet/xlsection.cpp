@@ -8,6 +8,7 @@
 #include "xlsheet/xlmanager.h"
 #include "xlsheet/xlsheet.h"
 #include "xlsheet/xlstyles.h"
+#include "xlsheet/xltexts.h"
 
 namespace {
 // The attribute id whose value is the default of a layer 2..7.
@@ -141,7 +142,7 @@ TXLCell* TXLSection::FindCell(int col, int row) const
 TXLCell* TXLSection::GetCell(int col, int row)
 {
     if (col < 0 || row < 0)
-        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(col < 0 ? col : row));
+        throw EXLGridError(textOf(XlText::ListIndexError).arg(col < 0 ? col : row));
     if (TXLUnion* area = UnionAt(col, row)) {
         col = area->rect_.Left;
         row = area->rect_.Top;
@@ -161,10 +162,10 @@ TXLCell* TXLSection::PlaceNewCell(const TXLCellClass* cls, int col, int row)
     }
     const TXLCellFactory make = cls ? cls->Factory() : nullptr;
     if (!make)
-        throw EXLGridError(QStringLiteral("Класс ячейки %1 недоступен").arg(cls ? cls->Name() : QStringLiteral("?")));
+        throw EXLGridError(textOf(XlText::CellClassUnavailable).arg(cls ? cls->Name() : QStringLiteral("?")));
     TXLRow* r = GetChild(row);
     if (col < 0 || col > r->MaxIndex())
-        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(col));
+        throw EXLGridError(textOf(XlText::ListIndexError).arg(col));
     TXLCell* cell = make();
     cell->row_ = r;
     cell->col_ = col;
@@ -183,7 +184,7 @@ TXLCell* TXLSection::PlaceNewCell(const TXLCellClass* cls, int col, int row)
 TXLCell* TXLSection::CreateCell(const TXLCellClass* cls, int col, int row)
 {
     if (col < 0 || row < 0)
-        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(col < 0 ? col : row));
+        throw EXLGridError(textOf(XlText::ListIndexError).arg(col < 0 ? col : row));
     if (TXLUnion* area = UnionAt(col, row)) {
         col = area->rect_.Left;
         row = area->rect_.Top;
@@ -304,7 +305,7 @@ TXLUnion* TXLSection::AddStoredUnion(const TXLRect& rect)
 {
     if (rect.IsEmpty() || rect.Left < 0 || rect.Top < 0 || rect.Right > TXLSheet::kMaxCount ||
         rect.Bottom > TXLSheet::kMaxCount)
-        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        throw EXLReadError(textOf(XlText::ReadError));
     auto* area = new TXLUnion();
     area->section_ = this;
     area->rect_ = rect;

@@ -4,6 +4,7 @@
 
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlmeasure.h"
+#include "xlsheet/xltexts.h"
 
 TXLSheet::TXLSheet()
 {
@@ -67,7 +68,7 @@ TXLCell* TXLSheet::GetCell(int col, int row)
     int c = col, r = row;
     TXLSection* section = ResolveSection(c, r);
     if (!section)
-        throw EXLGridError(QStringLiteral("Ячейка (%1, %2) вне листа").arg(col).arg(row));
+        throw EXLGridError(textOf(XlText::CellOutsideSheet).arg(col).arg(row));
     return section->GetCell(c, r);
 }
 
@@ -82,7 +83,7 @@ TXLCell* TXLSheet::CreateCell(const TXLCellClass* cls, int col, int row)
     int c = col, r = row;
     TXLSection* section = ResolveSection(c, r);
     if (!section)
-        throw EXLGridError(QStringLiteral("Ячейка (%1, %2) вне листа").arg(col).arg(row));
+        throw EXLGridError(textOf(XlText::CellOutsideSheet).arg(col).arg(row));
     return section->CreateCell(cls, c, r);
 }
 
@@ -129,7 +130,7 @@ int TXLSheet::GetTitleCount(int axis) const
 void TXLSheet::CheckCount(int n) const
 {
     if (n > kMaxCount)
-        throw EXLGridError(QStringLiteral("Недопустимое количество строк или столбцов: %1").arg(n));
+        throw EXLGridError(textOf(XlText::BadRowOrColumnCount).arg(n));
 }
 
 void TXLSheet::SetCount(int axis, int n)
@@ -185,7 +186,7 @@ void TXLSheet::SetSize(int index, int axis, int value)
     if (value == -1)
         value = FitSize(index, axis);
     else if (value < 0 || value > kMaxSize)
-        throw EXLGridError(QStringLiteral("Недопустимый размер: %1").arg(value));
+        throw EXLGridError(textOf(XlText::BadSize).arg(value));
     if (OnSizing)
         OnSizing(*this, axis, index, value);
     if (maxSizes_[axis] >= 1 && value > maxSizes_[axis])
@@ -252,7 +253,7 @@ int TXLSheet::GetDefSize(int axis) const
 void TXLSheet::SetDefSize(int axis, int value)
 {
     if (value < 0 || value > kMaxSize)
-        throw EXLGridError(QStringLiteral("Недопустимый размер: %1").arg(value));
+        throw EXLGridError(textOf(XlText::BadSize).arg(value));
     bool changed = false;
     for (TXLSizeList& list : sizes_[axis ? 1 : 0]) {
         if (list.Default() == value && list.IsEmpty())

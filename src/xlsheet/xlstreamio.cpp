@@ -5,13 +5,14 @@
 #include "xlsheet/xllists.h"
 #include "platform/textcodec.h"
 #include "xlsheet/xlnotices.h"
+#include "xlsheet/xltexts.h"
 
 void XLWriteBytes(QIODevice& stream, const char* data, qint64 size)
 {
     if (size <= 0)
         return;
     if (stream.write(data, size) != size)
-        throw EXLGridError(QStringLiteral("Ошибка записи в поток: %1").arg(stream.errorString()));
+        throw EXLGridError(textOf(XlText::StreamWriteError).arg(stream.errorString()));
 }
 
 void XLReadBytes(QIODevice& stream, char* data, qint64 size)
@@ -19,7 +20,7 @@ void XLReadBytes(QIODevice& stream, char* data, qint64 size)
     if (size <= 0)
         return;
     if (stream.read(data, size) != size)
-        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        throw EXLReadError(textOf(XlText::ReadError));
 }
 
 namespace {
@@ -93,7 +94,7 @@ QByteArray XLReadRawString(QIODevice& stream)
         return {};
     // A length beyond the rest of the stream is a broken block, not a request for memory.
     if (!stream.isSequential() && length > stream.bytesAvailable())
-        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        throw EXLReadError(textOf(XlText::ReadError));
     QByteArray bytes(length, Qt::Uninitialized);
     XLReadBytes(stream, bytes.data(), length);
     return bytes;
@@ -105,7 +106,7 @@ void XLWriteString(QIODevice& stream, const QString& text)
     // The stored form is single-byte: a character Windows-1251 lacks is stored as "?",
     // as it always was, but not without a word.
     if (bytes.count('?') != text.count(QLatin1Char('?')))
-        XLNotify(nullptr, QString::fromUtf8(xltext::kCharsNotStored).arg(text.left(200)));
+        XLNotify(nullptr, textOf(XlText::CharsNotStored).arg(text.left(200)));
     XLWriteRawString(stream, bytes);
 }
 QString XLReadString(QIODevice& stream)
@@ -149,18 +150,18 @@ void TSList::ReadData(QIODevice& stream)
     Clear();
     const uint8_t mode = XLReadByte(stream);
     if (mode > 1)
-        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        throw EXLReadError(textOf(XlText::ReadError));
     SetMode(mode);
     SetCountField(XLReadInteger(stream));
     const int32_t blocks = XLReadInteger(stream);
     if (blocks < 0 || blocks > kMaxBlocks)
-        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        throw EXLReadError(textOf(XlText::ReadError));
     const int size = BlockSize();
     QByteArray words(size * 4, Qt::Uninitialized);
     for (int32_t k = 0; k < blocks; ++k) {
         const int32_t index = XLReadInteger(stream);
         if (index < 0 || index >= kMaxBlocks)
-            throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+            throw EXLReadError(textOf(XlText::ReadError));
         XLReadBytes(stream, words.data(), words.size());
         int32_t* block = EnsureBlock(index);
         for (int i = 0; i < size; ++i)

@@ -151,8 +151,7 @@ void TXLStyle::SetAlias(const QString& alias)
         for (int i = 0; i < styler_->Count(); ++i) {
             const TXLStyle* other = styler_->Style(i);
             if (other != this && other->alias_ == alias)
-                throw EXLGridError(QString::fromUtf8(xltext::kDuplicateStyle1) + alias +
-                                   QString::fromUtf8(xltext::kDuplicateStyle2));
+                throw EXLGridError(textOf(XlText::DuplicateStyle).arg(alias));
         }
     }
     alias_ = alias;
@@ -247,7 +246,7 @@ void TXLStyler::Forget(TXLStyle* style)
 TXLStyle* TXLStyler::Style(int index) const
 {
     if (index < 0 || index >= Count())
-        throw EXLGridError(QString::fromUtf8(xltext::kListIndexError).arg(index));
+        throw EXLGridError(textOf(XlText::ListIndexError).arg(index));
     return styles_[size_t(index)];
 }
 
@@ -305,7 +304,7 @@ void TXLStyler::ReadStyles(QIODevice& stream)
         delete styles_.back();
     const int32_t n = XLReadInteger(stream);
     if (n < 0)
-        throw EXLReadError(QString::fromUtf8(xltext::kReadError));
+        throw EXLReadError(textOf(XlText::ReadError));
     for (int32_t i = 0; i < n; ++i) {
         auto* style = new TXLStyle(this);
         styles_.push_back(style);

@@ -112,7 +112,7 @@ void TPageSetup::WriteData(BinaryWriter& out) const
 void TPageBreaks::Add(const TPageBreakEntry& entry)
 {
     if (Count() >= kMaxEntries)
-        throw EInvalidArgument(biff8Message("Слишком большое количество записей = %1, запись id=%2", Count(), Id));
+        throw EInvalidArgument(biff8Message(XlText::TooManyRecords, Count(), Id));
     Entries.push_back(entry);
     Size = 2 + 6 * Count();
 }
@@ -141,7 +141,7 @@ void TPageBreaks::LoadFromStream(BinaryReader& in)
     in.u16();  // Size
     const int count = in.u16();
     if (count > kMaxEntries)
-        throw EInvalidArgument(biff8Message("Слишком большое количество записей = %1, запись id=%2", count, Id));
+        throw EInvalidArgument(biff8Message(XlText::TooManyRecords, count, Id));
     in.require(qsizetype(count) * 6);
     Entries.clear();
     Entries.reserve(count);

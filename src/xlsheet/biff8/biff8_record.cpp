@@ -1,14 +1,14 @@
 #include "xlsheet/biff8/biff8_record.h"
 
-QString biff8Message(const char* pattern, int64_t a, int64_t b)
+QString biff8Message(XlText pattern, int64_t a, int64_t b)
 {
-    return QString::fromUtf8(pattern).arg(a).arg(b);
+    return textOf(pattern).arg(a).arg(b);
 }
 
 void TSimpleRecord::CheckSize() const
 {
     if (Size > kBiff8RecordLimit || Size < 0)
-        throw EInvalidArgument(biff8Message("Неверный размер данных - %1 в записи id=%2", Size, Id));
+        throw EInvalidArgument(biff8Message(XlText::BadRecordSize, Size, Id));
 }
 
 void TSimpleRecord::WriteHeader(BinaryWriter& out) const

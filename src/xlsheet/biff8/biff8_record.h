@@ -3,6 +3,7 @@
 // data size and the record's data, written little-endian after the 4-byte header.
 #include "platform/binary_io.h"
 #include "platform/exception.h"
+#include "xlsheet/xltexts.h"
 
 #include <cstdint>
 
@@ -35,4 +36,4 @@ protected:
     virtual void WriteData(BinaryWriter&) const { }
 };
 
-QString biff8Message(const char* pattern, int64_t a, int64_t b);
+QString biff8Message(XlText pattern, int64_t a, int64_t b);

@@ -1,5 +1,7 @@
 #include "xlsheet/biff8/biff8_records.h"
 
+#include "xlsheet/xltexts.h"
+
 #include <algorithm>
 
 void TBOFRecord::WriteData(BinaryWriter& out) const
@@ -33,7 +35,7 @@ void TWindow1Record::WriteData(BinaryWriter& out) const
 TFONTRecord::TFONTRecord(const TBIFF8Font* font) : TSimpleRecord(0x0031, 16)
 {
     if (!font)
-        throw EInvalidOperation(QStringLiteral("Шрифт не определен!"));
+        throw EInvalidOperation(textOf(XlText::FontNotDefined));
     Height = static_cast<uint16_t>(std::clamp(font->Size, 1, 409) * 20);
     Flags = (font->Bold ? 1 : 0) + (font->Italic ? 2 : 0) + (font->Underline ? 4 : 0);
     Weight = font->Bold ? 700 : 400;
@@ -94,8 +96,7 @@ TXFRecord::TXFRecord(int fontPosition, bool styleFormat, uint8_t alignFlags, uin
     // index must still fit its 16 bits.
     const int index = fontPosition >= 4 ? fontPosition + 1 : fontPosition;
     if (index < 0 || index > 0xFFFF)
-        throw EInvalidArgument(
-            biff8Message("Слишком большое количество записей = %1, запись id=%2", fontPosition, 0x0031));
+        throw EInvalidArgument(biff8Message(XlText::TooManyRecords, fontPosition, 0x0031));
     FontIndex = static_cast<uint16_t>(index);
 }
 
@@ -374,9 +375,7 @@ void TMergedCellsRecord::Add(const TMergedRange& range)
         ContainsPoint(range.LastRow, range.FirstCol) || ContainsPoint(range.LastRow, range.LastCol))
         return;
     if (int(ranges_.size()) >= kMaxRanges)
-        throw EInvalidArgument(
-            QStringLiteral("Количество объединенных диапазонов ячеек\r\nпревысило допустимое значение: %1")
-                .arg(ranges_.size()));
+        throw EInvalidArgument(textOf(XlText::TooManyMergedRanges).arg(ranges_.size()));
     const int index = int(ranges_.size());
     ranges_.push_back(range);
     for (int band = range.FirstRow >> kBandShift; band <= (range.LastRow >> kBandShift); ++band)

@@ -3,6 +3,7 @@
 #include "xlsheet/biff8/compound_file.h"
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlnotices.h"
+#include "xlsheet/xltexts.h"
 
 #include <algorithm>
 
@@ -25,8 +26,7 @@ int TSimpleRecordStream::Add(std::unique_ptr<TSimpleRecord> record)
                 return int(i);
     const int position = int(records_.size());
     if (position >= kMaxRecordPosition)
-        throw EInvalidArgument(
-            biff8Message("Слишком большое количество записей = %1, запись id=%2", position, record->Id));
+        throw EInvalidArgument(biff8Message(XlText::TooManyRecords, position, record->Id));
     records_.push_back(std::move(record));
     return position;
 }
@@ -77,7 +77,7 @@ uint16_t TFormatStream::IndexOf(const QString& code)
         return it.value();
     const int index = kFirstIndex + Count();
     if (index > 0xFFFF)
-        throw EInvalidArgument(biff8Message("Слишком большое количество записей = %1, запись id=%2", Count(), 0x041E));
+        throw EInvalidArgument(biff8Message(XlText::TooManyRecords, Count(), 0x041E));
     auto record = std::make_unique<TFormatRecord>(uint16_t(index), code);
     Add(std::move(record));
     indexes_.insert(code, uint16_t(index));
@@ -154,12 +154,7 @@ int64_t TRowStream::WriteToStream(BinaryWriter& out, int blockIndex)
     for (int i = 0; i < n; ++i) {
         const int64_t offset = i == 0 ? rowBytes - (n > 0 ? rows_[0]->StreamSize() : 0) : rowCellBytes[size_t(i - 1)];
         if (offset > 0xFFFF)
-            throw EInvalidArgument(
-                QStringLiteral(
-                    "Размер смещения блока строк №%1, строка №%2, превышает допустимый.\r\n Размер смещения = %3")
-                    .arg(blockIndex)
-                    .arg(i)
-                    .arg(offset));
+            throw EInvalidArgument(textOf(XlText::RowBlockOffsetTooLarge).arg(blockIndex).arg(i).arg(offset));
         dbcell.Offsets[size_t(i)] = static_cast<uint16_t>(offset);
     }
     dbcell.RowOffset = static_cast<int32_t>(rowBytes + cellBytes);
@@ -216,23 +211,20 @@ size_t qHash(const TBIFF8CellFormat& f, size_t seed)
 
 namespace {
 
-int checkedCount(int n, int max, const char* what)
+int checkedCount(int n, int max, XlText what)
 {
     if (n < 0)
         return 0;
     if (n > max)
-        throw EInvalidArgument(QStringLiteral("Слишком большое количество %1 = %2 (допустимо не более %3)")
-                                   .arg(QString::fromUtf8(what))
-                                   .arg(n)
-                                   .arg(max));
+        throw EInvalidArgument(textOf(XlText::TooManyOf).arg(textOf(what)).arg(n).arg(max));
     return n;
 }
 
 }  // namespace
 
 TBIFF8Stream::TBIFF8Stream(int colCount, int rowCount, const TBIFF8Font& defaultFont)
-    : colCount_(checkedCount(colCount, kMaxCols, "столбцов")),
-      rowCount_(checkedCount(rowCount, kMaxRows, "строк")),
+    : colCount_(checkedCount(colCount, kMaxCols, XlText::OfColumns)),
+      rowCount_(checkedCount(rowCount, kMaxRows, XlText::OfRows)),
       colInfo_(colCount_),
       dimensions_(rowCount_, colCount_),
       rows_(rowCount_, colCount_)
@@ -275,11 +267,8 @@ void TBIFF8Stream::AddMergedCells(const TMergedRange& range)
 {
     if (range.FirstRow > range.LastRow || range.FirstCol > range.LastCol || range.LastRow >= rowCount_ ||
         range.LastCol >= colCount_)
-        throw EInvalidArgument(QStringLiteral("Неверный диапазон ячеек (%1, %2) - (%3, %4)")
-                                   .arg(range.FirstCol)
-                                   .arg(range.FirstRow)
-                                   .arg(range.LastCol)
-                                   .arg(range.LastRow));
+        throw EInvalidArgument(
+            textOf(XlText::BadCellRange).arg(range.FirstCol).arg(range.FirstRow).arg(range.LastCol).arg(range.LastRow));
     merged_.Add(range);
 }
 
@@ -320,10 +309,10 @@ void TBIFF8Stream::SetPageBreaks(const THorizontalPageBreaks* h, const TVertical
     // The workbook holds fewer breaks than a document may: say which were left out.
     if (h && hBreaks_.DroppedInWorkbook() > 0)
         XLNotify(notices,
-                 QString::fromUtf8(xltext::kHBreaksDropped).arg(hBreaks_.Count()).arg(hBreaks_.MaxInWorkbook()));
+                 textOf(XlText::HBreaksDropped).arg(hBreaks_.Count()).arg(hBreaks_.MaxInWorkbook()));
     if (v && vBreaks_.DroppedInWorkbook() > 0)
         XLNotify(notices,
-                 QString::fromUtf8(xltext::kVBreaksDropped).arg(vBreaks_.Count()).arg(vBreaks_.MaxInWorkbook()));
+                 textOf(XlText::VBreaksDropped).arg(vBreaks_.Count()).arg(vBreaks_.MaxInWorkbook()));
 }
 
 QByteArray TBIFF8Stream::SaveToBytes(qsizetype extraCapacity)

@@ -1,6 +1,7 @@
 #include "xlsheet/biff8/compound_file.h"
 
 #include "platform/binary_io.h"
+#include "xlsheet/xltexts.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -75,10 +76,10 @@ void writeDirEntry(BinaryWriter& out, const DirEntry& e)
 void CompoundFileWriter::checkStream(const QString& name, qsizetype size) const
 {
     if (name.isEmpty() || name.size() > 31)
-        throw EOleError(QStringLiteral("Недопустимое имя потока: %1").arg(name));
+        throw EOleError(textOf(XlText::BadStreamName).arg(name));
     for (const Stream& s : streams_)
         if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            throw EOleError(QStringLiteral("Поток %1 уже существует").arg(name));
+            throw EOleError(textOf(XlText::StreamExists).arg(name));
     // Version 3 keeps 32-bit sizes; the sector numbers must stay below the markers.
     if (size > qsizetype(0x7FFFFFFF) - qsizetype(kSectorSize))
         throw EOleError(QStringLiteral("Слишком большой поток: %1").arg(name));
@@ -300,10 +301,10 @@ void CompoundFileWriter::saveToFile(const QString& fileName) const
 void CompoundFileWriter::saveBytes(const QString& fileName, const QByteArray& bytes)
 {
     if (QFile::exists(fileName) && !QFile::remove(fileName))
-        throw EOleError(QStringLiteral("Не удалось удалить файл %1").arg(fileName));
+        throw EOleError(textOf(XlText::FileNotDeleted).arg(fileName));
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EOleError(QStringLiteral("Не удалось создать файл %1: %2").arg(fileName, f.errorString()));
+        throw EOleError(textOf(XlText::FileNotCreated).arg(fileName, f.errorString()));
 }
 
 QByteArray buildCompoundFile(const QString& streamName, const QByteArray& data)

@@ -2,6 +2,7 @@
 
 #include "xlsheet/xl_chart.h"
 #include "xlsheet/xlerror.h"
+#include "xlsheet/xltexts.h"
 
 #include <QApplication>
 #include <QGraphicsScene>
@@ -21,7 +22,7 @@ namespace {
 void requireApplication()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        throw EXLGridError(QStringLiteral("Диаграмма не может быть нарисована без графического приложения"));
+        throw EXLGridError(textOf(XlText::ChartNeedsGui));
 }
 
 bool hasColor(TColor c)
