@@ -1,5 +1,6 @@
 #include "platform/compress.h"
 
+#include "platform/texts.h"
 #include "platform/variant.h"
 
 #include <bzlib.h>
@@ -58,8 +59,8 @@ struct CompressStream {
     {
         const int rc = BZ2_bzCompressInit(&s, kBlockSize100k, 0, kWorkFactor);
         if (rc != BZ_OK)
-            throw ECompressionError(rc == BZ_MEM_ERROR ? QStringLiteral("Недостаточно памяти для сжатия данных")
-                                                       : QStringLiteral("Ошибка сжатия данных (код %1)").arg(rc));
+            throw ECompressionError(rc == BZ_MEM_ERROR ? textOf(PlatformText::CompressNoMemory)
+                                                       : textOf(PlatformText::CompressError).arg(rc));
     }
     ~CompressStream() { BZ2_bzCompressEnd(&s); }
 };
@@ -70,8 +71,8 @@ struct DecompressStream {
     {
         const int rc = BZ2_bzDecompressInit(&s, 0, 0);
         if (rc != BZ_OK)
-            throw EDecompressionError(rc == BZ_MEM_ERROR ? QStringLiteral("Недостаточно памяти для распаковки данных")
-                                                         : QStringLiteral("Ошибка распаковки данных (код %1)").arg(rc));
+            throw EDecompressionError(rc == BZ_MEM_ERROR ? textOf(PlatformText::DecompressNoMemory)
+                                                         : textOf(PlatformText::DecompressError).arg(rc));
     }
     ~DecompressStream() { BZ2_bzDecompressEnd(&s); }
 };
@@ -132,7 +133,7 @@ QByteArray bzipPack(const QByteArray& raw)
         if (rc == BZ_STREAM_END)
             break;
         if (rc != BZ_RUN_OK && rc != BZ_FINISH_OK)
-            throw ECompressionError(QStringLiteral("Ошибка сжатия данных (код %1)").arg(rc));
+            throw ECompressionError(textOf(PlatformText::CompressError).arg(rc));
     }
     out.truncate(written);
     return out;
@@ -185,20 +186,16 @@ QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)
 
         if (rc == BZ_STREAM_END) {
             if (written > maxSize)
-                throw EDecompressionError(
-                    QStringLiteral("Ошибка распаковки данных: размер распакованных данных превышает "
-                                   "допустимый (%1 байт)")
-                        .arg(maxSize));
+                throw EDecompressionError(textOf(PlatformText::DecompressTooLarge).arg(maxSize));
             break;  // bytes after the end of the stream are not part of the data
         }
         if (rc == BZ_MEM_ERROR)
-            throw EDecompressionError(QStringLiteral("Недостаточно памяти для распаковки данных"));
+            throw EDecompressionError(textOf(PlatformText::DecompressNoMemory));
         if (rc != BZ_OK)
-            throw EDecompressionError(
-                QStringLiteral("Ошибка распаковки данных: сжатые данные повреждены (код BZIP %1)").arg(rc));
+            throw EDecompressionError(textOf(PlatformText::DecompressCorrupt).arg(rc));
         // BZ_OK: more to do, unless nothing moved and the input is exhausted.
         if (consumed == inSize && s.avail_out > 0)
-            throw EDecompressionError(QStringLiteral("Ошибка распаковки данных: сжатые данные неполны"));
+            throw EDecompressionError(textOf(PlatformText::DecompressIncomplete));
     }
     out.truncate(written);
     return out;
@@ -212,18 +209,14 @@ namespace {
 void requireByteArray(const Variant& v, const char* what)
 {
     if (!v.isByteArray())
-        throw EVariantError(QStringLiteral("%1: ожидается массив байтов, получен %2")
-                                .arg(QLatin1String(what), VarTypeAsText(v.vtype())));
+        throw EVariantError(textOf(PlatformText::ExpectedByteArray).arg(QLatin1String(what), VarTypeAsText(v.vtype())));
 }
 
 void requireByteElements(int varType, int elementSize, const char* what)
 {
     if ((varType & varTypeMask) != varByte || elementSize != 1)
-        throw EVariantError(QStringLiteral("%1: поддерживаются только массивы байтов (тип %2, размер "
-                                           "элемента %3)")
-                                .arg(QLatin1String(what))
-                                .arg(varType)
-                                .arg(elementSize));
+        throw EVariantError(
+            textOf(PlatformText::OnlyByteArrays).arg(QLatin1String(what)).arg(varType).arg(elementSize));
 }
 
 }  // namespace
@@ -231,8 +224,7 @@ void requireByteElements(int varType, int elementSize, const char* what)
 qint64 VarArrayByteSize(const Variant& v, int elementSize)
 {
     if (!v.isArray())
-        throw EVariantError(
-            QStringLiteral("VarArrayByteSize: значение не является массивом (%1)").arg(VarTypeAsText(v.vtype())));
+        throw EVariantError(textOf(PlatformText::NotAnArray).arg(VarTypeAsText(v.vtype())));
     return (qint64(v.highBound(1)) - v.lowBound(1) + 1) * elementSize;
 }
 

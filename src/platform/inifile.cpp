@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include "platform/textcodec.h"
+#include "platform/texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -172,13 +173,11 @@ void save(const QString& fileName, const Document& doc, bool ownerOnly)
     // rather than the setting being lost.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
-        throw EIniFileError(
-            QStringLiteral("Не удалось записать файл настроек \"%1\": %2").arg(fileName, file.errorString()));
+        throw EIniFileError(textOf(PlatformText::IniNotWritten).arg(fileName, file.errorString()));
     if (!existed && ownerOnly)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EIniFileError(
-            QStringLiteral("Не удалось записать файл настроек \"%1\": %2").arg(fileName, file.errorString()));
+        throw EIniFileError(textOf(PlatformText::IniNotWritten).arg(fileName, file.errorString()));
 }
 
 bool hasLineBreak(const QString& s)
@@ -190,7 +189,7 @@ QString checkedSection(const QString& section)
 {
     const QString s = section.trimmed();
     if (s.isEmpty() || s.contains(u']') || hasLineBreak(s))
-        throw EIniFileError(QStringLiteral("Недопустимое имя раздела файла настроек: \"%1\"").arg(section));
+        throw EIniFileError(textOf(PlatformText::BadIniSectionName).arg(section));
     return s;
 }
 
@@ -198,7 +197,7 @@ QString checkedKey(const QString& key)
 {
     const QString k = key.trimmed();
     if (k.isEmpty() || k.contains(u'=') || hasLineBreak(k) || k.startsWith(u'[') || isComment(k))
-        throw EIniFileError(QStringLiteral("Недопустимое имя ключа файла настроек: \"%1\"").arg(key));
+        throw EIniFileError(textOf(PlatformText::BadIniKeyName).arg(key));
     return k;
 }
 
@@ -282,7 +281,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     std::lock_guard guard(*lock);
     Document doc = load(fileName_);
     if (!doc.readable)
-        throw EIniFileError(QStringLiteral("Не удалось прочитать файл настроек \"%1\"").arg(fileName_));
+        throw EIniFileError(textOf(PlatformText::IniNotRead).arg(fileName_));
     const qsizetype header = doc.findSection(s);
     if (header < 0) {
         if (!doc.lines.isEmpty() && !doc.lines.last().trimmed().isEmpty())
@@ -378,7 +377,7 @@ void IniFile::addSection(const QString& section)
     std::lock_guard guard(*lock);
     Document doc = load(fileName_);
     if (!doc.readable)
-        throw EIniFileError(QStringLiteral("Не удалось прочитать файл настроек \"%1\"").arg(fileName_));
+        throw EIniFileError(textOf(PlatformText::IniNotRead).arg(fileName_));
     if (doc.findSection(s) >= 0)
         return;
     if (!doc.lines.isEmpty() && !doc.lines.last().trimmed().isEmpty())
@@ -393,7 +392,7 @@ void IniFile::eraseSection(const QString& section)
     std::lock_guard guard(*lock);
     Document doc = load(fileName_);
     if (!doc.readable)
-        throw EIniFileError(QStringLiteral("Не удалось прочитать файл настроек \"%1\"").arg(fileName_));
+        throw EIniFileError(textOf(PlatformText::IniNotRead).arg(fileName_));
     bool changed = false;
     // Every section of that name goes (a hand-edited file may repeat one).
     for (qsizetype header = doc.findSection(section.trimmed()); header >= 0;
@@ -411,7 +410,7 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     std::lock_guard guard(*lock);
     Document doc = load(fileName_);
     if (!doc.readable)
-        throw EIniFileError(QStringLiteral("Не удалось прочитать файл настроек \"%1\"").arg(fileName_));
+        throw EIniFileError(textOf(PlatformText::IniNotRead).arg(fileName_));
     const qsizetype header = doc.findSection(section.trimmed());
     if (header < 0)
         return;

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/paths.h"
+#include "platform/texts.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void RegistryFile::createKey(const QString& subkey)
 {
     const QString section = sectionOf(subkey);
     if (section.isNull())
-        throw EIniFileError(QStringLiteral("Недопустимое имя раздела реестра: \"%1\"").arg(subkey));
+        throw EIniFileError(textOf(PlatformText::BadRegistryKeyName).arg(subkey));
     ini_.addSection(kRoot);
     ini_.addSection(section);
 }
@@ -77,7 +78,7 @@ void RegistryFile::writeString(const QString& subkey, const QString& name, const
 {
     const QString section = sectionOf(subkey);
     if (section.isNull())
-        throw EIniFileError(QStringLiteral("Недопустимое имя раздела реестра: \"%1\"").arg(subkey));
+        throw EIniFileError(textOf(PlatformText::BadRegistryKeyName).arg(subkey));
     ini_.writeString(section, name, value);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/variant_json.h"
 
 #include "platform/datetime.h"
+#include "platform/texts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -37,12 +38,12 @@ QString nameOf(VarType t)
     for (const TypeName& n : kTypeNames)
         if (n.type == t)
             return QLatin1String(n.name);
-    throw EVariantError(QStringLiteral("Тип значения %1 не передается").arg(int(t)));
+    throw EVariantError(textOf(PlatformText::TypeNotTransferred).arg(int(t)));
 }
 
 [[noreturn]] void malformed(const QString& what)
 {
-    throw EVariantError(QStringLiteral("Неверная форма значения: %1").arg(what));
+    throw EVariantError(textOf(PlatformText::MalformedValue).arg(what));
 }
 
 VarType typeOf(const QString& name)
@@ -50,7 +51,7 @@ VarType typeOf(const QString& name)
     for (const TypeName& n : kTypeNames)
         if (name == QLatin1String(n.name))
             return n.type;
-    malformed(QStringLiteral("неизвестный тип \"%1\"").arg(name));
+    malformed(textOf(PlatformText::UnknownType).arg(name));
 }
 
 // ---------------------------------------------------------------------------------
@@ -143,7 +144,7 @@ QJsonValue objectJson(const Variant& v, ObjectRegistry* objects)
         return o;
     }
     if (!objects)
-        throw EVariantError(QStringLiteral("Ссылка на объект не может быть передана"));
+        throw EVariantError(textOf(PlatformText::ObjectNotTransferred));
     o.insert(QStringLiteral("id"), qint64(objects->idOf(obj)));
     o.insert(QStringLiteral("class"), obj->className());
     return o;
@@ -168,7 +169,7 @@ QJsonArray nestedItems(const Variant& a, VarType elem, std::vector<int>& index, 
 QJsonValue toJson(const Variant& v, ObjectRegistry* objects, int depth)
 {
     if (depth > kMaxDepth)
-        throw EVariantError(QStringLiteral("Слишком глубокая вложенность массивов"));
+        throw EVariantError(textOf(PlatformText::ArraysTooDeep));
     if (v.isArray()) {
         const VarType elem = v.baseType();
         if (elem == varByte && v.dimCount() == 1) {
@@ -240,12 +241,12 @@ QJsonValue toJson(const Variant& v, ObjectRegistry* objects, int depth)
     }
     case varDispatch:
     case varUnknown: return objectJson(v, objects);
-    default: throw EVariantError(QStringLiteral("Тип значения %1 не передается").arg(int(v.vtype())));
+    default: throw EVariantError(textOf(PlatformText::TypeNotTransferred).arg(int(v.vtype())));
     }
 }
 
 // ---------------------------------------------------------------------------------
-int64_t readInt64(const QJsonValue& j, const char* what)
+int64_t readInt64(const QJsonValue& j, const QString& what)
 {
     if (j.isString()) {
         bool ok = false;
@@ -268,12 +269,12 @@ uint64_t readUInt64(const QJsonValue& j)
         bool ok = false;
         const qulonglong v = j.toString().toULongLong(&ok);
         if (!ok)
-            malformed(QStringLiteral("uint64: не целое \"%1\"").arg(j.toString()));
+            malformed(textOf(PlatformText::Uint64NotInteger).arg(j.toString()));
         return v;
     }
     const int64_t v = readInt64(j, "uint64");
     if (v < 0)
-        malformed(QStringLiteral("uint64: отрицательное значение"));
+        malformed(textOf(PlatformText::Uint64Negative));
     return uint64_t(v);
 }
 
@@ -300,7 +301,7 @@ Currency readCurrency(const QJsonValue& j)
     if (j.isDouble())
         return Currency::fromDouble(j.toDouble());
     if (!j.isString())
-        malformed(QStringLiteral("currency: ожидалась строка"));
+        malformed(textOf(PlatformText::CurrencyExpectedString));
     // Exact decimal: [-]digits[.up to four digits]
     const QString s = j.toString();
     qsizetype i = 0;
@@ -311,7 +312,7 @@ Currency readCurrency(const QJsonValue& j)
     int wholeDigits = 0;
     for (; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i, ++wholeDigits) {
         if (whole > 922337203685477ull)
-            malformed(QStringLiteral("currency: слишком большое значение \"%1\"").arg(s));
+            malformed(textOf(PlatformText::CurrencyTooLarge).arg(s));
         whole = whole * 10 + uint64_t(s[i].unicode() - '0');
     }
     uint64_t frac = 0;
@@ -319,7 +320,7 @@ Currency readCurrency(const QJsonValue& j)
     if (i < s.size() && s[i] == QLatin1Char('.')) {
         for (++i; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i, ++fracDigits) {
             if (fracDigits == 4)
-                malformed(QStringLiteral("currency: больше четырех знаков после точки \"%1\"").arg(s));
+                malformed(textOf(PlatformText::CurrencyTooPrecise).arg(s));
             frac = frac * 10 + uint64_t(s[i].unicode() - '0');
         }
     }
@@ -329,7 +330,7 @@ Currency readCurrency(const QJsonValue& j)
         frac *= 10;
     const uint64_t mag = whole * 10000 + frac;
     if (mag > uint64_t(std::numeric_limits<int64_t>::max()) + (neg ? 1 : 0))
-        malformed(QStringLiteral("currency: слишком большое значение \"%1\"").arg(s));
+        malformed(textOf(PlatformText::CurrencyTooLarge).arg(s));
     return Currency{neg ? int64_t(0 - mag) : int64_t(mag)};
 }
 
@@ -340,7 +341,7 @@ Variant ranged(VarType t, int64_t v)
     try {
         return Variant(v).asType(t);
     } catch (const EVariantError&) {
-        malformed(QStringLiteral("%1: значение %2 вне диапазона").arg(nameOf(t)).arg(v));
+        malformed(textOf(PlatformText::ValueOutOfTypeRange).arg(nameOf(t)).arg(v));
     }
 }
 
@@ -353,7 +354,7 @@ Variant bareValue(VarType elem, const QJsonValue& j, ObjectRegistry* objects, in
     case varByte:
     case varWord:
     case varLongWord:
-    case varInt64: return ranged(elem, readInt64(j, "целое"));
+    case varInt64: return ranged(elem, readInt64(j, textOf(PlatformText::IntegerWord)));
     case varUInt64: return Variant(uint64_t(readUInt64(j)));
     case varSingle: return Variant::fromSingle(float(readDouble(j, "single")));
     case varDouble: return Variant(readDouble(j, "double"));
@@ -361,23 +362,23 @@ Variant bareValue(VarType elem, const QJsonValue& j, ObjectRegistry* objects, in
     case varCurrency: return Variant(readCurrency(j));
     case varOleStr:
         if (!j.isString())
-            malformed(QStringLiteral("ожидалась строка"));
+            malformed(textOf(PlatformText::ExpectedString));
         return Variant(j.toString());
     case varBoolean:
         if (!j.isBool())
-            malformed(QStringLiteral("ожидалось true или false"));
+            malformed(textOf(PlatformText::ExpectedBoolean));
         return Variant(j.toBool());
     case varError: {
         const int64_t v = readInt64(j, "error");
         if (v < INT32_MIN || v > INT32_MAX)
-            malformed(QStringLiteral("error: значение вне диапазона"));
+            malformed(textOf(PlatformText::ErrorOutOfRange));
         return Variant::fromError(int32_t(v));
     }
     case varDispatch:
     case varUnknown: {
         const Variant v = fromJson(j, objects, depth + 1);
         if (!v.isObject() && !v.isEmpty())
-            malformed(QStringLiteral("ожидалась ссылка на объект"));
+            malformed(textOf(PlatformText::ExpectedObjectRef));
         return v.asType(elem);
     }
     default: return fromJson(j, objects, depth + 1);
@@ -389,10 +390,10 @@ Variant bareValue(VarType elem, const QJsonValue& j, ObjectRegistry* objects, in
 void checkShape(const QJsonValue& items, const std::vector<std::pair<int, int>>& bounds, size_t dim)
 {
     if (!items.isArray())
-        malformed(QStringLiteral("items не совпадает с bounds"));
+        malformed(textOf(PlatformText::ItemsMismatchBounds));
     const QJsonArray a = items.toArray();
     if (a.size() != int64_t(bounds[dim].second) - bounds[dim].first + 1)
-        malformed(QStringLiteral("items не совпадает с bounds"));
+        malformed(textOf(PlatformText::ItemsMismatchBounds));
     if (dim + 1 < bounds.size())
         for (const QJsonValue& sub : a)
             checkShape(sub, bounds, dim + 1);
@@ -414,7 +415,7 @@ Variant arrayFromJson(const QJsonObject& o, ObjectRegistry* objects, int depth)
 {
     const VarType elem = typeOf(o.value(QStringLiteral("elem")).toString());
     if (elem == varEmpty)
-        malformed(QStringLiteral("массив не может иметь тип empty"));
+        malformed(textOf(PlatformText::ArrayOfEmpty));
     const QJsonValue b = o.value(QStringLiteral("bounds"));
     if (!b.isArray() || b.toArray().isEmpty() || b.toArray().size() > 64)
         malformed(QStringLiteral("bounds"));
@@ -422,7 +423,7 @@ Variant arrayFromJson(const QJsonObject& o, ObjectRegistry* objects, int depth)
     for (const QJsonValue& d : b.toArray()) {
         const QJsonArray pair = d.toArray();
         if (pair.size() != 2)
-            malformed(QStringLiteral("bounds: ожидались пары [нижняя, верхняя]"));
+            malformed(textOf(PlatformText::BadBounds));
         const int64_t lo = readInt64(pair[0], "bounds"), hi = readInt64(pair[1], "bounds");
         if (lo < INT32_MIN || lo > INT32_MAX || hi < INT32_MIN || hi > INT32_MAX || hi < lo - 1)
             malformed(QStringLiteral("bounds: [%1, %2]").arg(lo).arg(hi));
@@ -441,7 +442,7 @@ Variant arrayFromJson(const QJsonObject& o, ObjectRegistry* objects, int depth)
 Variant fromJson(const QJsonValue& j, ObjectRegistry* objects, int depth)
 {
     if (depth > kMaxDepth)
-        malformed(QStringLiteral("слишком глубокая вложенность"));
+        malformed(textOf(PlatformText::NestingTooDeep));
     switch (j.type()) {
     case QJsonValue::Null: return Variant::null();
     case QJsonValue::Bool: return Variant(j.toBool());
@@ -465,22 +466,22 @@ Variant fromJson(const QJsonValue& j, ObjectRegistry* objects, int depth)
         return Variant::arrayOf(items);
     }
     case QJsonValue::Object: break;
-    default: malformed(QStringLiteral("значение отсутствует"));
+    default: malformed(textOf(PlatformText::ValueMissing));
     }
     const QJsonObject o = j.toObject();
     const QJsonValue tag = o.value(kType);
     if (!tag.isString())
-        malformed(QStringLiteral("объект без \"$type\""));
+        malformed(textOf(PlatformText::ObjectWithoutType));
     const QString type = tag.toString();
     const QJsonValue value = o.value(kValue);
     if (type == QLatin1String("bytes")) {
         const QJsonValue b64 = o.value(QStringLiteral("base64"));
         if (!b64.isString())
-            malformed(QStringLiteral("bytes: нет base64"));
+            malformed(textOf(PlatformText::BytesWithoutBase64));
         const auto decoded =
             QByteArray::fromBase64Encoding(b64.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
-            malformed(QStringLiteral("bytes: неверный base64"));
+            malformed(textOf(PlatformText::BadBase64));
         const int64_t low = o.contains(QStringLiteral("low")) ? readInt64(o.value(QStringLiteral("low")), "low") : 0;
         if (low <= INT32_MIN || low + decoded.decoded.size() - 1 > INT32_MAX)
             malformed(QStringLiteral("bytes: low"));
@@ -511,14 +512,14 @@ Variant fromJson(const QJsonValue& j, ObjectRegistry* objects, int depth)
         if (id.isNull() || id.isUndefined())
             return Variant::fromObject(nullptr).asType(t);
         if (!objects)
-            malformed(QStringLiteral("ссылка на объект здесь не принимается"));
+            malformed(textOf(PlatformText::ObjectRefNotAccepted));
         Variant v = Variant::fromObject(objects->objectOf(readInt64(id, "id")));
         return v.asType(t);
     }
-    case varVariant: malformed(QStringLiteral("тип \"variant\" бывает только у элементов массива"));
+    case varVariant: malformed(textOf(PlatformText::VariantOnlyInArrays));
     default:
         if (value.isUndefined())
-            malformed(QStringLiteral("%1: нет value").arg(type));
+            malformed(textOf(PlatformText::NoValue).arg(type));
         return bareValue(t, value, objects, depth);
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/db/driver.h"
 #include "platform/db/rowstore.h"
 #include "platform/db/sqllexer.h"
+#include "platform/texts.h"
 
 QString dbEngineName(DbEngine e)
 {
@@ -82,7 +83,7 @@ bool Connection::isOpen() const
 void Connection::ensureOpen(const QString& sql) const
 {
     if (!driver_ || !driver_->isOpen())
-        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"), sql);
+        throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), sql);
 }
 
 void Connection::setLastSql(const QString& sql) const
@@ -101,7 +102,7 @@ void Connection::beginTransaction()
     std::lock_guard g(mutex_);
     ensureOpen({});
     if (inTransaction_)
-        throw EDatabaseError(QStringLiteral("Транзакция уже начата"));
+        throw EDatabaseError(textOf(PlatformText::TransactionStarted));
     driver_->begin();
     inTransaction_ = true;
 }
@@ -111,7 +112,7 @@ void Connection::commit()
     std::lock_guard g(mutex_);
     ensureOpen({});
     if (!inTransaction_)
-        throw EDatabaseError(QStringLiteral("Транзакция не начата"));
+        throw EDatabaseError(textOf(PlatformText::NoTransaction));
     try {
         driver_->commit();
     } catch (...) {
@@ -131,7 +132,7 @@ void Connection::rollback()
     std::lock_guard g(mutex_);
     ensureOpen({});
     if (!inTransaction_)
-        throw EDatabaseError(QStringLiteral("Транзакция не начата"));
+        throw EDatabaseError(textOf(PlatformText::NoTransaction));
     inTransaction_ = false;
     driver_->rollback();
 }
@@ -175,7 +176,7 @@ Connection::ExecResult Connection::run(const ExecRequest& request)
         throw EDatabaseError(e.message(), shown);
     }
     if (steps.empty())
-        throw EDatabaseError(QStringLiteral("Пустой текст запроса"), shown);
+        throw EDatabaseError(textOf(PlatformText::EmptySql), shown);
     ExecRequest req = request;
     req.originalSql = shown;
     ExecResult out;

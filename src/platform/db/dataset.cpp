@@ -6,6 +6,7 @@
 #include "platform/db/driver.h"
 #include "platform/db/filterexpr.h"
 #include "platform/db/rowstore.h"
+#include "platform/texts.h"
 
 #include <cmath>
 
@@ -23,11 +24,6 @@ DataSet::Fetched::Fetched() = default;
 DataSet::Fetched::~Fetched() = default;
 
 namespace {
-
-const QString kNotEditing = QStringLiteral("Набор данных не находится в режиме редактирования или вставки");
-const QString kReadOnly = QStringLiteral("Невозможно изменить набор данных, доступный только для чтения");
-const QString kRowLost = QStringLiteral(
-    "Не удается найти строку для обновления. Некоторые значения могли быть изменены со времени ее последнего чтения.");
 
 Variant textToNumber(const QString& s, FieldType t)
 {
@@ -154,8 +150,7 @@ void storeCell(RowStore& s, int r, int c, const Field& f, const Variant& v)
             const int64_t i = v.toInt64();
             if ((t == ftSmallint && (i < -32768 || i > 32767)) || (t == ftWord && (i < 0 || i > 65535)) ||
                 ((t == ftInteger || t == ftAutoInc) && (i < INT32_MIN || i > INT32_MAX)))
-                throw EDatabaseError(
-                    QStringLiteral("Значение %1 вне допустимого диапазона поля '%2'").arg(i).arg(f.fieldName()));
+                throw EDatabaseError(textOf(PlatformText::FieldValueOutOfRange).arg(i).arg(f.fieldName()));
             s.setInt(r, c, i);
         } else if (t == ftBoolean) {
             s.setInt(r, c, v.toBool() ? 1 : 0);
@@ -173,7 +168,7 @@ void storeCell(RowStore& s, int r, int c, const Field& f, const Variant& v)
     } catch (const EDatabaseError&) {
         throw;
     } catch (const Exception& e) {
-        throw EDatabaseError(QStringLiteral("Неверное значение для поля '%1': %2").arg(f.fieldName(), e.message()));
+        throw EDatabaseError(textOf(PlatformText::BadFieldValue).arg(f.fieldName(), e.message()));
     }
 }
 
@@ -213,7 +208,7 @@ void DataSet::open()
     Fetched f;
     doOpen(f);
     if (!f.rows)
-        throw EDatabaseError(QStringLiteral("Запрос не вернул набор данных"));
+        throw EDatabaseError(textOf(PlatformText::NoResultSet));
     rows_ = std::move(f.rows);
     buildFields(f.columns);
     state_ = DataSetState::Browse;
@@ -251,7 +246,7 @@ void DataSet::runQuery(const QString& db2Sql, const QString& originalSql, const 
     req.readOnly = readOnly;
     Connection::ExecResult res = conn_->run(req);
     if (!res.hasRows)
-        throw EDatabaseError(QStringLiteral("Запрос не вернул набор данных"), originalSql);
+        throw EDatabaseError(textOf(PlatformText::NoResultSet), originalSql);
     out.columns = std::move(res.columns);
     out.rows = std::move(res.rows);
 }
@@ -344,7 +339,7 @@ void DataSet::refresh()
 Field& DataSet::field(int i) const
 {
     if (i < 0 || i >= int(fields_.size()))
-        throw EDatabaseError(QStringLiteral("Индекс поля %1 вне допустимого диапазона").arg(i));
+        throw EDatabaseError(textOf(PlatformText::FieldIndexOutOfRange).arg(i));
     return *fields_[size_t(i)];
 }
 
@@ -360,7 +355,7 @@ Field& DataSet::fieldByName(const QString& name) const
 {
     if (Field* f = findField(name))
         return *f;
-    throw EDatabaseError(QStringLiteral("Поле '%1' не найдено").arg(name));
+    throw EDatabaseError(textOf(PlatformText::FieldNotFound).arg(name));
 }
 
 QStringList DataSet::fieldNames() const
@@ -385,7 +380,7 @@ Variant DataSet::fieldValues(const QString& names) const
 void DataSet::addCalculatedField(const QString& name, FieldType type, int size)
 {
     if (isActive())
-        throw EDatabaseError(QStringLiteral("Невозможно выполнить эту операцию над открытым набором данных"));
+        throw EDatabaseError(textOf(PlatformText::DatasetOpen));
     calcDefs_.emplace_back(name, std::make_pair(type, size));
 }
 
@@ -458,14 +453,14 @@ void DataSet::setFieldValue(Field& f, const Variant& v)
 {
     if (state_ == DataSetState::CalcFields) {
         if (!f.isCalculated())
-            throw EDatabaseError(kNotEditing);
+            throw EDatabaseError(textOf(PlatformText::NotEditing));
         storeCell(*rows_, calcStoreRow_, f.column_, f, v);
         return;
     }
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
-        throw EDatabaseError(kNotEditing);
+        throw EDatabaseError(textOf(PlatformText::NotEditing));
     if (f.readOnly_ && !f.isCalculated())
-        throw EDatabaseError(QStringLiteral("Поле '%1' не может быть изменено").arg(f.fieldName()));
+        throw EDatabaseError(textOf(PlatformText::FieldReadOnly).arg(f.fieldName()));
     storeCell(*editBuf_, 0, f.column_, f, v);
 }
 
@@ -474,7 +469,7 @@ void DataSet::setFieldValue(Field& f, const Variant& v)
 void DataSet::checkActive() const
 {
     if (!isActive())
-        throw EDatabaseError(QStringLiteral("Невозможно выполнить эту операцию над закрытым набором данных"));
+        throw EDatabaseError(textOf(PlatformText::DatasetClosed));
 }
 
 void DataSet::checkBrowse()
@@ -604,7 +599,7 @@ void DataSet::gotoBookmark(int b)
             }
         }
     }
-    throw EDatabaseError(QStringLiteral("Запись не найдена"));
+    throw EDatabaseError(textOf(PlatformText::RecordNotFound));
 }
 
 // -- locate ------------------------------------------------------------------------
@@ -663,7 +658,7 @@ int DataSet::locateRow(const QString& keyFields, const Variant& keyValues, Locat
 {
     const QStringList names = splitNames(keyFields);
     if (names.isEmpty())
-        throw EDatabaseError(QStringLiteral("Не заданы поля для поиска"));
+        throw EDatabaseError(textOf(PlatformText::NoLocateFields));
     std::vector<Field*> fields;
     for (const QString& n : names)
         fields.push_back(&fieldByName(n));
@@ -672,7 +667,7 @@ int DataSet::locateRow(const QString& keyFields, const Variant& keyValues, Locat
         values.push_back(keyValues);
     } else {
         if (!keyValues.isArray() || keyValues.elementCount() != int(names.size()))
-            throw EDatabaseError(QStringLiteral("Число значений не совпадает с числом полей поиска"));
+            throw EDatabaseError(textOf(PlatformText::LocateValueCount));
         for (int i = 0; i < int(names.size()); ++i)
             values.push_back(keyValues.at(keyValues.lowBound() + i));
     }
@@ -835,7 +830,7 @@ void DataSet::post()
     const bool inserting = state_ == DataSetState::Insert;
     for (const auto& f : fields_)
         if (f->required_ && !f->isCalculated() && !f->baseColumn_.isEmpty() && editBuf_->isNull(0, f->column_))
-            throw EDatabaseError(QStringLiteral("Поле '%1' должно иметь значение").arg(f->displayLabel()));
+            throw EDatabaseError(textOf(PlatformText::FieldRequired).arg(f->displayLabel()));
     writeBack(inserting);
     int storeRow;
     if (inserting) {
@@ -873,9 +868,9 @@ void DataSet::deleteRecord()
     }
     cancel();
     if (recordCount() == 0)
-        throw EDatabaseError(QStringLiteral("Невозможно выполнить эту операцию над пустым набором данных"));
+        throw EDatabaseError(textOf(PlatformText::DatasetEmpty));
     if (!canModify())
-        throw EDatabaseError(kReadOnly);
+        throw EDatabaseError(textOf(PlatformText::ReadOnlyDataset));
     const int row = currentRow();
     // Delete in the database by the row's key.
     std::vector<BoundParam> params;
@@ -897,7 +892,7 @@ void DataSet::deleteRecord()
     req.originalSql = req.sql;
     req.params = &params;
     if (conn_->run(req).rowsAffected == 0)
-        throw EDatabaseError(kRowLost, req.sql);
+        throw EDatabaseError(textOf(PlatformText::RowNotFoundForUpdate), req.sql);
     rows_->removeRow(row);
     if (!allVisible_) {
         visible_.erase(visible_.begin() + pos_);
@@ -969,7 +964,7 @@ void DataSet::ensureKeyFields()
 void DataSet::writeBack(bool inserting)
 {
     if (updateTable_.isEmpty())
-        throw EDatabaseError(kReadOnly);
+        throw EDatabaseError(textOf(PlatformText::ReadOnlyDataset));
     std::vector<BoundParam> params;
     QString sql;
     if (inserting) {
@@ -982,7 +977,7 @@ void DataSet::writeBack(bool inserting)
             vals << QStringLiteral("?") + QString::number(params.size());
         }
         if (cols.isEmpty())
-            throw EDatabaseError(QStringLiteral("Нет значений для добавления записи"));
+            throw EDatabaseError(textOf(PlatformText::NoValuesToAppend));
         sql = QStringLiteral("INSERT INTO ") + updateTable_ + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
               QStringLiteral(") VALUES (") + vals.join(QStringLiteral(", ")) + u')';
     } else {
@@ -1021,5 +1016,5 @@ void DataSet::writeBack(bool inserting)
     req.params = &params;
     const int affected = conn_->run(req).rowsAffected;
     if (!inserting && affected == 0)
-        throw EDatabaseError(kRowLost, sql);
+        throw EDatabaseError(textOf(PlatformText::RowNotFoundForUpdate), sql);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/dbdate.h"
 #include "platform/db/sqllexer.h"
+#include "platform/texts.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -300,7 +301,7 @@ private:
                 if (!arg.trimmed().isEmpty() || !args.isEmpty())
                     args << arg;
                 if (args.size() != f->arguments.size())
-                    throw EDatabaseError(QStringLiteral("Неверное число аргументов табличной функции %1").arg(fname));
+                    throw EDatabaseError(textOf(PlatformText::TableFunctionArgCount).arg(fname));
                 SqlTokens body = tokenizeSql(f->body);
                 for (SqlToken& b : body) {
                     if (b.kind != SqlTok::Param)
@@ -318,7 +319,7 @@ private:
                 return cur;
             cur = joinTokens(t);
         }
-        throw EDatabaseError(QStringLiteral("Слишком глубокая вложенность табличных функций"));
+        throw EDatabaseError(textOf(PlatformText::TableFunctionsTooDeep));
     }
 
     const TableFunction* findTableFunction(const QString& upperName) const
@@ -477,7 +478,7 @@ private:
     {
         QName q = readName(t, nameAt);
         if (!q.schema.isEmpty() && q.schema != u"SESSION")
-            throw EDatabaseError(QStringLiteral("Временная таблица должна принадлежать схеме SESSION"));
+            throw EDatabaseError(textOf(PlatformText::TempTableOutsideSession));
         const QString table = sessionSchema() + u'.' + quoteIdentForEngine(q.name);
         size_t k = nextSig(t, q.end - 1);
         size_t colsOpen = npos, colsClose = npos, selOpen = npos, selClose = npos;
@@ -489,7 +490,7 @@ private:
         } else if (wordAt(t, k, u"AS")) {
             selOpen = nextSig(t, k);
             if (!opAt(t, selOpen, u"("))
-                throw EDatabaseError(QStringLiteral("Ожидается ( после AS"));
+                throw EDatabaseError(textOf(PlatformText::ExpectedParenAfterAs));
             selClose = matchParen(t, selOpen);
             k = nextSig(t, selClose);
         } else if (wordAt(t, k, u"LIKE")) {
@@ -544,7 +545,7 @@ private:
                 steps_.push_back(s);
             }
         } else {
-            throw EDatabaseError(QStringLiteral("Неверное объявление временной таблицы"));
+            throw EDatabaseError(textOf(PlatformText::BadTempTableDeclaration));
         }
         if (deleteOnCommit && !pg_) {
             EngineStep s;
@@ -604,9 +605,7 @@ private:
                 if (ref.schema.isEmpty())
                     continue;
                 if (ref.schema != q.schema)
-                    throw EDatabaseError(
-                        QStringLiteral("Внешний ключ из схемы %1 в схему %2 не поддерживается встроенной базой данных")
-                            .arg(q.schema, ref.schema));
+                    throw EDatabaseError(textOf(PlatformText::CrossSchemaForeignKey).arg(q.schema, ref.schema));
                 blank(t, n, ref.end - 1);
             }
         }
@@ -1281,7 +1280,7 @@ private:
                 }
                 if (isCall && !pg_) {
                     QString name = joinTokens(t, inner, k).trimmed();
-                    throw EDatabaseError(QStringLiteral("Табличная функция %1 не определена").arg(name));
+                    throw EDatabaseError(textOf(PlatformText::TableFunctionUndefined).arg(name));
                 }
                 blank(t, i, n + 1);
                 if (close < t.size())

@@ -1,6 +1,7 @@
 #include "platform/db/driver.h"
 
 #include "platform/db/dbdate.h"
+#include "platform/texts.h"
 
 #include <cmath>
 #include <limits>
@@ -94,7 +95,7 @@ BindValue toBindValue(const BoundParam& p, int index)
                 b.data = v.toString().toUtf8();
         }
     } catch (const Exception& e) {
-        throw EDatabaseError(QStringLiteral("Неверное значение параметра %1: %2").arg(index + 1).arg(e.message()));
+        throw EDatabaseError(textOf(PlatformText::BadParamValue).arg(index + 1).arg(e.message()));
     }
     return b;
 }

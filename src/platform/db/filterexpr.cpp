@@ -3,6 +3,7 @@
 #include "platform/db/dbdate.h"
 #include "platform/db/dberror.h"
 #include "platform/format.h"
+#include "platform/texts.h"
 
 #include <QRegularExpression>
 
@@ -38,10 +39,7 @@ public:
     }
 
 private:
-    [[noreturn]] void error() const
-    {
-        throw EDatabaseError(QStringLiteral("Ошибка в выражении фильтра: %1 (позиция %2)").arg(s_).arg(i_ + 1));
-    }
+    [[noreturn]] void error() const { throw EDatabaseError(textOf(PlatformText::FilterError).arg(s_).arg(i_ + 1)); }
 
     void skip()
     {
@@ -286,7 +284,7 @@ void bindNode(Node& n, const DataSet& ds)
     if (n.kind == Node::FieldRef) {
         n.field = ds.findField(n.fieldName);
         if (!n.field)
-            throw EDatabaseError(QStringLiteral("Поле '%1' не найдено").arg(n.fieldName));
+            throw EDatabaseError(textOf(PlatformText::FieldNotFound).arg(n.fieldName));
     }
     for (auto& k : n.kids)
         bindNode(*k, ds);

@@ -2,6 +2,7 @@
 
 #include "platform/db/dberror.h"
 #include "platform/db/sqllexer.h"
+#include "platform/texts.h"
 
 FieldType fieldTypeOfVariant(const Variant& v)
 {
@@ -114,7 +115,7 @@ ParamGroup Params::paramByName(const QString& name)
         if (p.name().compare(name, Qt::CaseInsensitive) == 0)
             found.push_back(&p);
     if (found.empty())
-        throw EDatabaseError(QStringLiteral("Параметр '%1' не найден").arg(name));
+        throw EDatabaseError(textOf(PlatformText::ParamNotFound).arg(name));
     return ParamGroup(std::move(found));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/db/dbdate.h"
 #include "platform/db/pg_script.h"
 #include "platform/db/sqllexer.h"
+#include "platform/texts.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -121,7 +122,7 @@ public:
     {
         close();
         if (p.conninfo.trimmed().isEmpty())
-            throw EDatabaseError(QStringLiteral("Не задана строка соединения с PostgreSQL"));
+            throw EDatabaseError(textOf(PlatformText::NoPgConnectionString));
         makePool(p);
         conn_ = PQconnectdb(p.conninfo.toUtf8().constData());
         if (PQstatus(conn_) != CONNECTION_OK) {
@@ -160,7 +161,7 @@ public:
         check(r, QStringLiteral("COMMIT"));
         // A transaction the server had to abort commits as a rollback.
         if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
-            throw EDatabaseError(QStringLiteral("Транзакция отменена сервером базы данных"), QStringLiteral("COMMIT"));
+            throw EDatabaseError(textOf(PlatformText::TransactionAborted), QStringLiteral("COMMIT"));
     }
     void rollback() override { plain("ROLLBACK"); }
 
@@ -326,7 +327,7 @@ private:
             for (const QString& s : missing) {
                 static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
                 if (!ident.match(s).hasMatch())
-                    throw EDatabaseError(QStringLiteral("Неверное имя схемы: %1").arg(s));
+                    throw EDatabaseError(textOf(PlatformText::BadSchemaName).arg(s));
                 plain(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(s.toLower()));
             }
             if (!current) {

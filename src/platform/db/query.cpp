@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "platform/db/sqllexer.h"
+#include "platform/texts.h"
 
 #include <QRegularExpression>
 
@@ -37,7 +38,7 @@ void SqlLines::add(const QString& line)
 void SqlLines::set(int i, const QString& line)
 {
     if (i < 0 || i >= lines_.size())
-        throw EDatabaseError(QStringLiteral("Индекс строки %1 вне допустимого диапазона").arg(i));
+        throw EDatabaseError(textOf(PlatformText::RowIndexOutOfRange).arg(i));
     lines_[i] = line;
     changed();
 }
@@ -45,7 +46,7 @@ void SqlLines::set(int i, const QString& line)
 void SqlLines::insert(int i, const QString& line)
 {
     if (i < 0 || i > lines_.size())
-        throw EDatabaseError(QStringLiteral("Индекс строки %1 вне допустимого диапазона").arg(i));
+        throw EDatabaseError(textOf(PlatformText::RowIndexOutOfRange).arg(i));
     lines_.insert(i, line);
     changed();
 }
@@ -53,7 +54,7 @@ void SqlLines::insert(int i, const QString& line)
 void SqlLines::removeAt(int i)
 {
     if (i < 0 || i >= lines_.size())
-        throw EDatabaseError(QStringLiteral("Индекс строки %1 вне допустимого диапазона").arg(i));
+        throw EDatabaseError(textOf(PlatformText::RowIndexOutOfRange).arg(i));
     lines_.removeAt(i);
     changed();
 }

@@ -1,6 +1,7 @@
 #include "platform/db/rowstore.h"
 
 #include "platform/db/dberror.h"
+#include "platform/texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -199,7 +200,7 @@ void RowStore::setPooled(int r, int c, CellTag t, const char* data, int len)
     if (need > kChunkBytes / 4) {
         // A large value gets a chunk of its own.
         if (chunks_.size() >= 0xFFFFFFFFu)
-            throw EDatabaseError(QStringLiteral("Результат запроса слишком велик"));
+            throw EDatabaseError(textOf(PlatformText::ResultTooLarge));
         chunks_.reserve(chunks_.size() + 1);
         chunkBytes_.reserve(chunks_.size() + 1);
         chunks_.push_back(allocate(need));

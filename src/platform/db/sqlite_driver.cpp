@@ -13,6 +13,7 @@
 
 #include "platform/db/dbdate.h"
 #include "platform/db/sqlite_functions.h"
+#include "platform/texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,7 +65,7 @@ public:
     {
         close();
         if (p.dataDir.isEmpty())
-            throw EDatabaseError(QStringLiteral("Не задана папка базы данных"));
+            throw EDatabaseError(textOf(PlatformText::NoDataFolder));
         if (!QDir().mkpath(p.dataDir))
             throw EDatabaseError(QStringLiteral("Не удалось создать папку базы данных %1").arg(p.dataDir));
         makePool(p);
@@ -287,7 +288,7 @@ private:
         if (sqlite3_prepare_v2(db_, u.constData(), int(u.size()), st.addr(), nullptr) != SQLITE_OK)
             raise(shownSql.isEmpty() ? sql : shownSql);
         if (!st.get())
-            throw EDatabaseError(QStringLiteral("Пустой текст запроса"), shownSql.isEmpty() ? sql : shownSql);
+            throw EDatabaseError(textOf(PlatformText::EmptySql), shownSql.isEmpty() ? sql : shownSql);
     }
 
     void stepDone(Stmt& st, const QString& shownSql)
@@ -319,7 +320,7 @@ private:
         for (int i = 1; i <= count; ++i) {
             const int n = i;
             if (!req.params || n < 1 || n > int(req.params->size()))
-                throw EDatabaseError(QStringLiteral("Не задано значение параметра %1").arg(n), req.originalSql);
+                throw EDatabaseError(textOf(PlatformText::ParamNotSet).arg(n), req.originalSql);
             const BindValue b = toBindValue((*req.params)[size_t(n - 1)], n - 1);
             switch (b.kind) {
             case BindValue::Null: sqlite3_bind_null(st.get(), i); break;

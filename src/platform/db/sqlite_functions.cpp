@@ -4,6 +4,7 @@
 #include "platform/db/sqlite_functions.h"
 
 #include "platform/db/dbdate.h"
+#include "platform/texts.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -85,7 +86,7 @@ QString timestampText(TDateTime v)
 
 void badDate(sqlite3_context* ctx, sqlite3_value* v)
 {
-    fail(ctx, QStringLiteral("Неверное значение даты или времени: %1").arg(textArg(v)));
+    fail(ctx, textOf(PlatformText::BadDateTime).arg(textArg(v)));
 }
 
 // Numbers from numbers or number texts (DB2 casts texts strictly).
@@ -141,18 +142,18 @@ void intCast(sqlite3_context* ctx, int argc, sqlite3_value** argv, int64_t lo, i
     int64_t i;
     bool isInt;
     if (!numberArg(argv[0], d, i, isInt)) {
-        fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+        fail(ctx, textOf(PlatformText::BadNumberOf).arg(textArg(argv[0])));
         return;
     }
     if (!isInt) {
         if (!std::isfinite(d) || std::trunc(d) < double(lo) || std::trunc(d) > double(hi)) {
-            fail(ctx, QStringLiteral("Значение вне допустимого диапазона"));
+            fail(ctx, textOf(PlatformText::ValueOutOfRange));
             return;
         }
         i = int64_t(std::trunc(d));
     }
     if (i < lo || i > hi) {
-        fail(ctx, QStringLiteral("Значение вне допустимого диапазона"));
+        fail(ctx, textOf(PlatformText::ValueOutOfRange));
         return;
     }
     sqlite3_result_int64(ctx, i);
@@ -179,7 +180,7 @@ void fnDouble(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     int64_t i;
     bool isInt;
     if (!numberArg(argv[0], d, i, isInt))
-        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+        return fail(ctx, textOf(PlatformText::BadNumberOf).arg(textArg(argv[0])));
     sqlite3_result_double(ctx, d);
 }
 
@@ -207,7 +208,7 @@ void fnDecimal(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     int64_t i;
     bool isInt;
     if (!numberArg(argv[0], d, i, isInt))
-        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+        return fail(ctx, textOf(PlatformText::BadNumberOf).arg(textArg(argv[0])));
     const int precision = argc > 1 ? sqlite3_value_int(argv[1]) : 15;
     const int scale = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
     if (isInt && scale >= 0) {
@@ -216,7 +217,7 @@ void fnDecimal(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         d = truncTo(d, scale);
     }
     if (std::fabs(d) >= std::pow(10.0, precision - scale))
-        return fail(ctx, QStringLiteral("Значение вне допустимого диапазона"));
+        return fail(ctx, textOf(PlatformText::ValueOutOfRange));
     // A scale makes a fraction, also when it is zero (as the server engine's numeric).
     if (scale > 0)
         sqlite3_result_double(ctx, d);
@@ -423,7 +424,7 @@ void fnDigits(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     int64_t i;
     bool isInt;
     if (!numberArg(argv[0], d, i, isInt))
-        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+        return fail(ctx, textOf(PlatformText::BadNumberOf).arg(textArg(argv[0])));
     if (!isInt)
         i = int64_t(std::trunc(d));
     const uint64_t a = i < 0 ? uint64_t(-(i + 1)) + 1 : uint64_t(i);
@@ -539,7 +540,7 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     int64_t i;
     bool isInt;
     if (!numberArg(argv[0], d, i, isInt))
-        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+        return fail(ctx, textOf(PlatformText::BadNumberOf).arg(textArg(argv[0])));
     const int n = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
     const double f = std::pow(10.0, n);
     // Half away from zero, as DB2 rounds.
@@ -558,7 +559,7 @@ void fnTruncate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     int64_t i;
     bool isInt;
     if (!numberArg(argv[0], d, i, isInt))
-        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[0])));
+        return fail(ctx, textOf(PlatformText::BadNumberOf).arg(textArg(argv[0])));
     const int n = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
     if (isInt && n >= 0)
         return sqlite3_result_int64(ctx, i);
@@ -577,9 +578,9 @@ void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     int64_t ia, ib;
     bool inta, intb;
     if (!numberArg(argv[0], a, ia, inta) || !numberArg(argv[1], b, ib, intb))
-        return fail(ctx, QStringLiteral("Неверное числовое значение"));
+        return fail(ctx, textOf(PlatformText::BadNumber));
     if ((intb && ib == 0) || b == 0)
-        return fail(ctx, QStringLiteral("Деление на ноль"));
+        return fail(ctx, textOf(PlatformText::DivisionByZero));
     if (inta && intb)
         return sqlite3_result_int64(ctx, ia % ib);
     sqlite3_result_double(ctx, std::fmod(a, b));

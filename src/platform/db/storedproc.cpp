@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/texts.h"
 
 #include <QRegularExpression>
 
@@ -46,7 +47,7 @@ StoredProc::Call StoredProc::prepareCall()
 {
     static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)?$"));
     if (!name.match(procName_).hasMatch())
-        throw EDatabaseError(QStringLiteral("Неверное имя хранимой процедуры: %1").arg(procName_));
+        throw EDatabaseError(textOf(PlatformText::BadProcName).arg(procName_));
     Call call;
     QString body;
     {
@@ -60,7 +61,7 @@ StoredProc::Call StoredProc::prepareCall()
         for (const QString& n : parsed.names) {
             Param* p = params_.findParam(n);
             if (!p)
-                throw EDatabaseError(QStringLiteral("Параметр '%1' не найден").arg(n), body);
+                throw EDatabaseError(textOf(PlatformText::ParamNotFound).arg(n), body);
             call.binds.push_back(BoundParam{p->dataType(), p->value()});
         }
         call.sql = parsed.sql;
@@ -69,7 +70,7 @@ StoredProc::Call StoredProc::prepareCall()
         return call;
     }
     if (connection().engine() != DbEngine::PostgreSQL)
-        throw EDatabaseError(QStringLiteral("Хранимая процедура %1 не найдена").arg(procName_));
+        throw EDatabaseError(textOf(PlatformText::ProcNotFound).arg(procName_));
     QStringList args;
     for (const Param& p : params_) {
         call.binds.push_back(BoundParam{p.dataType(), p.value()});

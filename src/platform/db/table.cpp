@@ -1,6 +1,7 @@
 #include "platform/db/table.h"
 
 #include "platform/db/dberror.h"
+#include "platform/texts.h"
 
 #include <QRegularExpression>
 
@@ -29,10 +30,10 @@ QString Table::qualifiedName() const
 {
     const QStringList parts = tableName_.split(u'.');
     if (tableName_.isEmpty() || parts.size() > 2)
-        throw EDatabaseError(QStringLiteral("Неверное имя таблицы: %1").arg(tableName_));
+        throw EDatabaseError(textOf(PlatformText::BadTableName).arg(tableName_));
     for (const QString& p : parts)
         if (!identifier().match(p).hasMatch())
-            throw EDatabaseError(QStringLiteral("Неверное имя таблицы: %1").arg(tableName_));
+            throw EDatabaseError(textOf(PlatformText::BadTableName).arg(tableName_));
     if (parts.size() == 1)
         return QStringLiteral("IPI0.") + parts[0].toUpper();
     QString schema = parts[0].toUpper();
@@ -51,7 +52,7 @@ void Table::doOpen(Fetched& out)
             if (c.isEmpty())
                 continue;
             if (!identifier().match(c).hasMatch())
-                throw EDatabaseError(QStringLiteral("Неверное имя поля: %1").arg(c));
+                throw EDatabaseError(textOf(PlatformText::BadFieldName).arg(c));
             cols << c;
         }
         if (!cols.isEmpty())

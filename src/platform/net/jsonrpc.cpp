@@ -1,5 +1,7 @@
 #include "platform/net/jsonrpc.h"
 
+#include "platform/texts.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -13,30 +15,29 @@ RpcRequest parseRequest(const QJsonValue& value, QJsonValue& idForError)
 {
     idForError = QJsonValue::Null;
     if (!value.isObject())
-        throw ERpcError(RpcCode::InvalidRequest, QStringLiteral("Неверный запрос: ожидается объект JSON-RPC"));
+        throw ERpcError(RpcCode::InvalidRequest, textOf(PlatformText::ExpectedRpcObject));
     const QJsonObject o = value.toObject();
     RpcRequest r;
     if (o.contains(QLatin1String("id"))) {
         const QJsonValue id = o.value(QLatin1String("id"));
         if (!(id.isString() || id.isDouble() || id.isNull()))
-            throw ERpcError(RpcCode::InvalidRequest, QStringLiteral("Неверный запрос: недопустимый id"));
+            throw ERpcError(RpcCode::InvalidRequest, textOf(PlatformText::BadRequestId));
         r.id = id;
         idForError = id;
     } else {
         r.notification = true;
     }
     if (o.value(QLatin1String("jsonrpc")).toString() != QLatin1String("2.0"))
-        throw ERpcError(RpcCode::InvalidRequest, QStringLiteral("Неверный запрос: ожидается \"jsonrpc\": \"2.0\""));
+        throw ERpcError(RpcCode::InvalidRequest, textOf(PlatformText::ExpectedRpcVersion));
     const QJsonValue method = o.value(QLatin1String("method"));
     if (!method.isString() || method.toString().isEmpty())
-        throw ERpcError(RpcCode::InvalidRequest, QStringLiteral("Неверный запрос: не указано имя операции"));
+        throw ERpcError(RpcCode::InvalidRequest, textOf(PlatformText::NoMethodName));
     r.method = method.toString();
     const QJsonValue params = o.value(QLatin1String("params"));
     if (params.isArray())
         r.params = params.toArray();
     else if (!params.isUndefined())
-        throw ERpcError(RpcCode::InvalidParams,
-                        QStringLiteral("Аргументы операции %1 передаются массивом по порядку").arg(r.method));
+        throw ERpcError(RpcCode::InvalidParams, textOf(PlatformText::ArgumentsByPosition).arg(r.method));
     return r;
 }
 
@@ -57,7 +58,7 @@ QJsonObject runOne(const QJsonValue& value, const RpcDispatch& dispatch, bool& r
     } catch (const std::exception& e) {
         return rpcErrorObject(id, RpcCode::OperationFailed, QString::fromUtf8(e.what()));
     } catch (...) {
-        return rpcErrorObject(id, RpcCode::InternalError, QStringLiteral("Внутренняя ошибка сервера"));
+        return rpcErrorObject(id, RpcCode::InternalError, textOf(PlatformText::InternalServerError));
     }
 }
 
@@ -122,8 +123,7 @@ QByteArray handleRpcFrame(const QByteArray& frame, const RpcDispatch& dispatch)
     if (doc.isArray()) {
         const QJsonArray batch = doc.array();
         if (batch.isEmpty())
-            return compact(rpcErrorObject(QJsonValue::Null, RpcCode::InvalidRequest,
-                                          QStringLiteral("Неверный запрос: пустой пакет")));
+            return compact(rpcErrorObject(QJsonValue::Null, RpcCode::InvalidRequest, textOf(PlatformText::EmptyBatch)));
         QJsonArray answers;
         for (const QJsonValue& item : batch) {
             bool reply = true;
@@ -146,6 +146,6 @@ QJsonValue rpcResultOf(const QJsonObject& response)
                         e.value(QLatin1String("message")).toString(), e.value(QLatin1String("data")));
     }
     if (!response.contains(QLatin1String("result")))
-        throw ERpcError(RpcCode::InvalidRequest, QStringLiteral("Неверный ответ сервера: нет ни result, ни error"));
+        throw ERpcError(RpcCode::InvalidRequest, textOf(PlatformText::ReplyWithoutResult));
     return response.value(QLatin1String("result"));
 }

@@ -1,5 +1,7 @@
 #include "platform/net/rpc_client.h"
 
+#include "platform/texts.h"
+
 #include <QJsonDocument>
 #include <QThread>
 #include <QWebSocket>
@@ -31,11 +33,10 @@ public:
                 opened.set_value();
             }
         });
-        connect(ws, &QWebSocket::disconnected, this,
-                [this] { lost(QStringLiteral("Соединение с сервером разорвано")); });
+        connect(ws, &QWebSocket::disconnected, this, [this] { lost(textOf(PlatformText::ConnectionClosed)); });
         connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                 [this](QAbstractSocket::SocketError) {
-                    lost(QStringLiteral("Ошибка соединения с сервером: %1").arg(ws->errorString()));
+                    lost(textOf(PlatformText::ConnectionError).arg(ws->errorString()));
                 });
         connect(ws, &QWebSocket::textMessageReceived, this, [this](const QString& text) { received(text); });
         ws->open(url);
@@ -105,7 +106,7 @@ void RpcClient::connectTo(const QUrl& url, int timeoutMs)
         Qt::BlockingQueuedConnection);
     if (f.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
         close();
-        throw ENetError(QStringLiteral("Сервер %1 не отвечает").arg(url.toString()));
+        throw ENetError(textOf(PlatformText::ServerNotResponding).arg(url.toString()));
     }
     f.get();
 }
@@ -131,7 +132,7 @@ QJsonValue RpcClient::call(const QString& method, const QJsonArray& params, int 
             std::promise<QJsonObject> p;
             f = p.get_future();
             if (!io->connected) {
-                p.set_exception(std::make_exception_ptr(ENetError(QStringLiteral("Нет соединения с сервером"))));
+                p.set_exception(std::make_exception_ptr(ENetError(textOf(PlatformText::NotConnected))));
                 return;
             }
             io->pending.emplace(id, std::move(p));
@@ -142,7 +143,7 @@ QJsonValue RpcClient::call(const QString& method, const QJsonArray& params, int 
     if (f.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
         QMetaObject::invokeMethod(
             io, [io, id] { io->pending.erase(id); }, Qt::BlockingQueuedConnection);
-        throw ENetError(QStringLiteral("Сервер не ответил на вызов %1").arg(method));
+        throw ENetError(textOf(PlatformText::NoReplyToCall).arg(method));
     }
     return rpcResultOf(f.get());
 }

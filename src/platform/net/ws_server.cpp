@@ -82,7 +82,7 @@ public slots:
     void closeConnection()
     {
         if (ws_)
-            ws_->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("Сервер приложений остановлен"));
+            ws_->close(QWebSocketProtocol::CloseCodeGoingAway, textOf(PlatformText::ServerStopped));
         else
             finish();
     }
@@ -156,8 +156,8 @@ private:
     void binaryReceived(const QByteArray&)
     {
         activity_.restart();
-        const QJsonObject e = rpcErrorObject(QJsonValue::Null, RpcCode::InvalidRequest,
-                                             QStringLiteral("Неверный запрос: ожидается текстовый кадр JSON"));
+        const QJsonObject e =
+            rpcErrorObject(QJsonValue::Null, RpcCode::InvalidRequest, textOf(PlatformText::ExpectedTextFrame));
         ws_->sendTextMessage(QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact)));
     }
 
@@ -298,8 +298,7 @@ WsRpcServer::~WsRpcServer()
 void WsRpcServer::start(const QHostAddress& address, quint16 port)
 {
     if (!listen(address, port))
-        throw ENetError(
-            QStringLiteral("Не удалось открыть порт %1 для подключений клиентов: %2").arg(port).arg(errorString()));
+        throw ENetError(textOf(PlatformText::PortNotOpened).arg(port).arg(errorString()));
 }
 
 QString WsRpcServer::tooManySessionsMessage(int limit)
@@ -396,4 +395,5 @@ bool WsRpcServer::shutdown(int waitMs)
     return all;
 }
 
+#include "platform/texts.h"
 #include "ws_server.moc"
