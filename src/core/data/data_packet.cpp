@@ -46,13 +46,13 @@ DataPacketWriter::DataPacketWriter(uint16_t flags, std::vector<PacketField> fiel
     : fields_(std::move(fields)), delta_(flags & dpDelta)
 {
     if (fields_.size() > 0xFFFF)
-        throw EDataPacketError(QStringLiteral("Слишком много полей в пакете данных: %1").arg(fields_.size()));
+        throw EDataPacketError(textOf(CoreText::PacketTooManyFields).arg(fields_.size()));
     if (params.size() > 0xFFFF || properties.size() > 0xFFFF)
-        throw EDataPacketError(QStringLiteral("Слишком много параметров в пакете данных"));
+        throw EDataPacketError(textOf(CoreText::PacketTooManyParams));
     enc_.reserve(fields_.size());
     for (const PacketField& f : fields_) {
         if (int(f.type) < 0 || int(f.type) > 0xFF)
-            throw EDataPacketError(QStringLiteral("Недопустимый тип поля %1 в пакете данных").arg(f.name));
+            throw EDataPacketError(textOf(CoreText::PacketBadFieldType).arg(f.name));
         enc_.push_back(cellEncodingOf(f.type));
     }
     bitmapBytes_ = int((fields_.size() + 7) / 8);
@@ -128,7 +128,7 @@ void DataPacketWriter::reserve(qsizetype bytes)
 void DataPacketWriter::beginRow(TUpdateStatus status)
 {
     if (inRow_)
-        throw EDataPacketError(QStringLiteral("Строка пакета данных не завершена"));
+        throw EDataPacketError(textOf(CoreText::PacketRowUnfinished));
     inRow_ = true;
     cell_ = 0;
     if (delta_)
@@ -155,7 +155,7 @@ void DataPacketWriter::addUnassigned()
 {
     checkCell();
     if (!delta_)
-        throw EDataPacketError(QStringLiteral("Неприсвоенное значение допустимо только в пакете изменений"));
+        throw EDataPacketError(textOf(CoreText::UnassignedOnlyInDelta));
     markBit(size_t(rowStart_ + bitmapBytes_));
     ++cell_;
 }
@@ -163,9 +163,9 @@ void DataPacketWriter::addUnassigned()
 void DataPacketWriter::checkCell()
 {
     if (!inRow_)
-        throw EDataPacketError(QStringLiteral("Значение пакета данных вне строки"));
+        throw EDataPacketError(textOf(CoreText::PacketValueOutsideRow));
     if (cell_ >= int(fields_.size()))
-        throw EDataPacketError(QStringLiteral("Лишнее значение в строке пакета данных"));
+        throw EDataPacketError(textOf(CoreText::PacketExtraValue));
 }
 
 void DataPacketWriter::addValue(const Variant& v)
@@ -180,7 +180,7 @@ void DataPacketWriter::addValue(const Variant& v)
         writeCell(enc, packetcell::fromVariant(v, enc, scratch_));
     } catch (const EVariantError& e) {
         throw EDataPacketError(
-            QStringLiteral("Значение поля %1 не подходит к его типу %2: %3")
+            textOf(CoreText::PacketValueTypeMismatch)
                 .arg(fields_[size_t(cell_)].name, typeText(fields_[size_t(cell_)].type), e.message()));
     }
     ++cell_;
@@ -201,10 +201,9 @@ void DataPacketWriter::addCell(const RawCell& c)
 void DataPacketWriter::endRow()
 {
     if (!inRow_)
-        throw EDataPacketError(QStringLiteral("Строка пакета данных не начата"));
+        throw EDataPacketError(textOf(CoreText::PacketRowNotStarted));
     if (cell_ != int(fields_.size()))
-        throw EDataPacketError(
-            QStringLiteral("В строке пакета данных %1 значений из %2").arg(cell_).arg(fields_.size()));
+        throw EDataPacketError(textOf(CoreText::PacketRowValueCount).arg(cell_).arg(fields_.size()));
     inRow_ = false;
     ++rows_;
 }
@@ -224,11 +223,11 @@ QByteArray DataPacketWriter::finish()
 DataPacketReader::DataPacketReader(const QByteArray& bytes) : bytes_(bytes)
 {
     if (bytes_.size() < 8 || std::memcmp(bytes_.constData(), kDataPacketMagic, 4) != 0)
-        fail(QStringLiteral("нет сигнатуры ZDPK"));
+        fail(textOf(CoreText::PacketNoSignature));
     pos_ = 4;
     const uint16_t version = u16();
     if (version != kDataPacketVersion)
-        fail(QStringLiteral("версия формата %1 не поддерживается").arg(version));
+        fail(textOf(CoreText::PacketVersionUnsupported).arg(version));
     flags_ = u16();
     const uint16_t fieldCount = u16();
     const bool props = flags_ & dpFieldProps;
@@ -261,7 +260,7 @@ DataPacketReader::DataPacketReader(const QByteArray& bytes) : bytes_(bytes)
         p.type = FieldType(u8());
         const uint8_t pt = u8();
         if (pt > ptResult)
-            fail(QStringLiteral("неизвестный вид параметра %1").arg(pt));
+            fail(textOf(CoreText::PacketUnknownParamKind).arg(pt));
         p.paramType = TParamType(pt);
         const uint8_t state = u8();
         if (state == 0)
@@ -269,7 +268,7 @@ DataPacketReader::DataPacketReader(const QByteArray& bytes) : bytes_(bytes)
         else if (state == 1)
             p.value = Variant::null();
         else if (state != 2)
-            fail(QStringLiteral("неизвестное состояние значения параметра %1").arg(state));
+            fail(textOf(CoreText::PacketUnknownParamState).arg(state));
         params_.push_back(std::move(p));
     }
     const uint16_t propCount = u16();
@@ -283,19 +282,19 @@ DataPacketReader::DataPacketReader(const QByteArray& bytes) : bytes_(bytes)
     // that the remaining bytes cannot hold is a damaged packet, not a reason to loop.
     const size_t minRow = size_t((fieldCount + 7) / 8) * (isDelta() ? 2 : 1) + (isDelta() ? 1 : 0);
     if (minRow == 0 ? rowCount_ != 0 : uint64_t(rowCount_) * minRow > uint64_t(bytes_.size()) - pos_)
-        fail(QStringLiteral("число строк %1 не соответствует размеру пакета").arg(rowCount_));
+        fail(textOf(CoreText::PacketRowCountMismatch).arg(rowCount_));
     cells_.resize(fields_.size());
 }
 
 void DataPacketReader::fail(const QString& what) const
 {
-    throw EDataPacketError(QStringLiteral("Неверный формат пакета данных: %1").arg(what));
+    throw EDataPacketError(textOf(CoreText::PacketBadFormat).arg(what));
 }
 
 const char* DataPacketReader::need(size_t n)
 {
     if (n > size_t(bytes_.size()) - pos_)
-        fail(QStringLiteral("пакет обрывается на байте %1").arg(pos_));
+        fail(textOf(CoreText::PacketTruncated).arg(pos_));
     const char* p = bytes_.constData() + pos_;
     pos_ += n;
     return p;
@@ -366,7 +365,7 @@ bool DataPacketReader::next()
     if (isDelta()) {
         const uint8_t s = u8();
         if (s > usDeleted)
-            fail(QStringLiteral("неизвестный статус строки %1").arg(s));
+            fail(textOf(CoreText::PacketUnknownRowStatus).arg(s));
         status_ = TUpdateStatus(s);
     }
     const size_t nb = (fields_.size() + 7) / 8;
@@ -425,8 +424,7 @@ QByteArray DataPacket::encode() const
     DataPacketWriter w(flags, fields, params, properties);
     for (const Row& r : rows) {
         if (r.values.size() != fields.size())
-            throw EDataPacketError(
-                QStringLiteral("В строке пакета данных %1 значений из %2").arg(r.values.size()).arg(fields.size()));
+            throw EDataPacketError(textOf(CoreText::PacketRowValueCount).arg(r.values.size()).arg(fields.size()));
         w.beginRow(r.status);
         for (const Variant& v : r.values) {
             if (v.isEmpty() && (flags & dpDelta))
@@ -481,8 +479,7 @@ void setMaxDeltaSize(qint64 bytes)
 QByteArray packetBytesOf(const Variant& v, qint64 maxSize)
 {
     if (!v.isByteArray())
-        throw EDataPacketError(
-            QStringLiteral("Пакет данных должен быть массивом байтов, получено: %1").arg(VarTypeAsText(v.vtype())));
+        throw EDataPacketError(textOf(CoreText::PacketNotBytes).arg(VarTypeAsText(v.vtype())));
     QByteArray b = v.toBytes();
     if (b.startsWith(QByteArrayView(kBzipSignature, kBzipSignatureSize)))
         b = bzipUnpack(b, maxSize);

@@ -16,6 +16,8 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include "core/texts.h"
+#include "platform/texts.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ Query& queryOf(TDataSetProvider& p)
 {
     auto* q = dynamic_cast<Query*>(p.dataSet());
     if (!q)
-        throw EProviderError(QStringLiteral("Набор данных поставщика %1 не является запросом").arg(p.name()));
+        throw EProviderError(textOf(CoreText::DatasetNotAQuery).arg(p.name()));
     return *q;
 }
 
@@ -45,7 +47,7 @@ public:
             if (!IsSqlIdentifier(words[0]) || words.size() > 2 ||
                 (words.size() == 2 && words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 &&
                  words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0))
-                throw EProviderError(QStringLiteral("Неверный порядок сортировки: %1").arg(order));
+                throw EProviderError(textOf(CoreText::BadSortOrder).arg(order));
             order_ << words.join(u' ').toUpper();
         }
     }
@@ -61,7 +63,7 @@ protected:
             tableName().contains(u'.') ? tableName().toUpper() : QStringLiteral("IPI0.") + tableName().toUpper();
         const int dot = name.indexOf(u'.');
         if (!IsSqlIdentifier(name.left(dot)) || !IsSqlIdentifier(name.mid(dot + 1)))
-            throw EDatabaseError(QStringLiteral("Неверное имя таблицы: %1").arg(tableName()));
+            throw EDatabaseError(textOf(PlatformText::BadTableName).arg(tableName()));
         const QString sql =
             QStringLiteral("SELECT * FROM ") + name + QStringLiteral(" ORDER BY ") + order_.join(QStringLiteral(", "));
         runQuery(sql, sql, nullptr, out);
@@ -96,7 +98,7 @@ DataRequestPlan planDataRequest(TableDataSession& s, Query& q, const Variant& in
     const int lo = input.lowBound();
     const int n = input.elementCount();
     if (n < 2)
-        throw EProviderError(QStringLiteral("Запрос данных должен содержать код сооружения и имя таблицы"));
+        throw EProviderError(textOf(CoreText::DataRequestIncomplete));
     plan.zuvoId = input.at(lo).toInt();
     const QString tableName = input.at(lo + 1).toString().trimmed();
     const QString condition = n > 2 ? VarToStr(input.at(lo + 2)) : QString();
@@ -141,7 +143,7 @@ DataRequestPlan planDataRequest(TableDataSession& s, Query& q, const Variant& in
     // The table goes into the statement as a name: it must be one.
     if (session) {
         if (!IsSqlIdentifier(part))
-            throw ESchemaNameError(QStringLiteral("Неверное имя таблицы: %1").arg(tableName));
+            throw ESchemaNameError(textOf(PlatformText::BadTableName).arg(tableName));
     } else {
         RequireTable(s.database(), schema, part);
     }
@@ -278,7 +280,7 @@ Variant TableProviderDataRequest(TDataSetProvider& provider, const Variant& inpu
 {
     DataSet* ds = provider.dataSet();
     if (!ds)
-        throw EProviderError(QStringLiteral("У поставщика %1 не задан набор данных").arg(provider.name()));
+        throw EProviderError(textOf(CoreText::ProviderWithoutDataset).arg(provider.name()));
     ds->close();
     ds->setFilter(VarToStr(input));
     ds->setFiltered(true);
@@ -503,7 +505,7 @@ void InitProviderParams(TableDataSession& s, const QString& providerName, const 
     for (int i = lo; i <= paramTypes.highBound() && i - lo < q->paramCount(); ++i) {
         const int type = paramTypes.at(i).toInt();
         if (type < 0 || type > kLastFieldType)
-            throw EProviderError(QStringLiteral("Неизвестный тип параметра: %1").arg(type));
+            throw EProviderError(textOf(CoreText::UnknownParamType).arg(type));
         q->param(i - lo).setDataType(FieldType(type));
     }
 }
@@ -512,7 +514,7 @@ void SetProviderOptions(TableDataSession& s, const QString& providerName, int op
 {
     TDataSetProvider& p = s.providers().provider(providerName);
     if (option < 0 || option > kLastProviderOption)
-        throw EProviderError(QStringLiteral("Неизвестный параметр поставщика: %1").arg(option));
+        throw EProviderError(textOf(CoreText::UnknownProviderOption).arg(option));
     ProviderOptions o = reset ? ProviderOptions() : p.options();
     o.include(TProviderOption(option));
     p.setOptions(o);

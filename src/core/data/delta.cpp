@@ -1,5 +1,6 @@
 #include "core/data/delta.h"
 
+#include "core/texts.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -18,8 +19,7 @@ DeltaBuilder::DeltaBuilder(std::vector<PacketField> fields) : w_(dpDelta, fields
 void DeltaBuilder::addRow(TUpdateStatus s, const std::vector<Variant>& values)
 {
     if (values.size() != fields_.size())
-        throw EDataPacketError(
-            QStringLiteral("В строке пакета изменений %1 значений из %2").arg(values.size()).arg(fields_.size()));
+        throw EDataPacketError(textOf(CoreText::DeltaRowValueCount).arg(values.size()).arg(fields_.size()));
     w_.beginRow(s);
     for (const Variant& v : values) {
         if (v.isEmpty() && s == usModified)
@@ -54,7 +54,7 @@ void DeltaBuilder::addModified(const std::vector<Variant>& original, const QHash
             }
         }
         if (!found)
-            throw EDataPacketError(QStringLiteral("Поле %1 отсутствует в пакете изменений").arg(it.key()));
+            throw EDataPacketError(textOf(CoreText::DeltaFieldMissing).arg(it.key()));
     }
     addRow(usModified, changed);
 }
@@ -172,7 +172,7 @@ void DeltaResolver::addWhere(Statement& st, const DataPacket& delta, const DataP
             add(i);
     }
     if (conds.isEmpty())
-        throw ERecordError(QStringLiteral("Не удалось составить условие поиска записи в таблице %1").arg(table_));
+        throw ERecordError(textOf(CoreText::NoRecordCondition).arg(table_));
     const QString where = QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
     st.sql += where;
     st.params.insert(st.params.end(), params.begin(), params.end());
@@ -193,7 +193,7 @@ DeltaResolver::Statement DeltaResolver::buildStatement(const DataPacket& delta, 
     switch (row.status) {
     case usInserted: {
         if (options_.has(poDisableInserts))
-            throw ERecordError(QStringLiteral("Добавление записей запрещено"));
+            throw ERecordError(textOf(CoreText::InsertForbidden));
         QStringList names;
         QStringList marks;
         for (size_t i = 0; i < delta.fields.size(); ++i) {
@@ -204,22 +204,22 @@ DeltaResolver::Statement DeltaResolver::buildStatement(const DataPacket& delta, 
             st.params.push_back(row.values[i]);
         }
         if (names.isEmpty())
-            throw ERecordError(QStringLiteral("Новая запись не содержит ни одного значения"));
+            throw ERecordError(textOf(CoreText::NewRecordEmpty));
         st.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                      .arg(table_, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         break;
     }
     case usDeleted:
         if (options_.has(poDisableDeletes))
-            throw ERecordError(QStringLiteral("Удаление записей запрещено"));
+            throw ERecordError(textOf(CoreText::DeleteForbidden));
         st.sql = QStringLiteral("DELETE FROM ") + table_;
         addWhere(st, delta, row, nullptr);
         break;
     case usModified: {
         if (options_.has(poDisableEdits))
-            throw ERecordError(QStringLiteral("Изменение записей запрещено"));
+            throw ERecordError(textOf(CoreText::ModifyForbidden));
         if (r == 0 || delta.rows[r - 1].status != usUnmodified)
-            throw ERecordError(QStringLiteral("Измененной записи не предшествует запись исходных значений"));
+            throw ERecordError(textOf(CoreText::ModifyWithoutOriginal));
         const DataPacket::Row& original = delta.rows[r - 1];
         QStringList sets;
         for (size_t i = 0; i < delta.fields.size(); ++i) {
@@ -267,17 +267,17 @@ void DeltaResolver::run(const Statement& st)
         const int count = q.field(0).asInteger();
         q.close();
         if (count == 0)
-            throw ERecordError(QStringLiteral("Запись не найдена или изменена другим пользователем"));
+            throw ERecordError(textOf(CoreText::RecordChangedByOther));
         if (count > 1)
-            throw ERecordError(QStringLiteral("Изменение затрагивает более одной записи (%1)").arg(count));
+            throw ERecordError(textOf(CoreText::ModifyAffectsMany).arg(count));
     }
     const int affected = c_.execute(st.sql, st.params);
     if (st.sql.startsWith(QLatin1String("INSERT")))
         return;
     if (affected == 0)
-        throw ERecordError(QStringLiteral("Запись не найдена или изменена другим пользователем"));
+        throw ERecordError(textOf(CoreText::RecordChangedByOther));
     if (affected > 1 && !options_.has(poAllowMultiRecordUpdates))
-        throw ERecordError(QStringLiteral("Изменение затрагивает более одной записи (%1)").arg(affected));
+        throw ERecordError(textOf(CoreText::ModifyAffectsMany).arg(affected));
 }
 
 // A field that is not a column of the table may travel along (the server's own
@@ -305,7 +305,7 @@ Variant DeltaResolver::apply(const DataPacket& delta, int maxErrors, int& errorC
 {
     errorCount = 0;
     if (!(delta.flags & dpDelta))
-        throw EProviderError(QStringLiteral("Пакет не является пакетом изменений"));
+        throw EProviderError(textOf(CoreText::NotADelta));
     describeTable();
 
     // Only the delta's fields that are columns of the table take part: the names a

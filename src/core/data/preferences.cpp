@@ -36,7 +36,7 @@ void requireRightsFor(TableDataSession& s, int userId)
     TableDataHost& h = s.host();
     if (userId == h.userId() || (userId == 0 && h.userStatusId() >= 30))
         return;
-    throw EPreferenceError(QStringLiteral("Нет прав на изменение настроек пользователя %1").arg(userId));
+    throw EPreferenceError(textOf(CoreText::NoRightToWritePreferences).arg(userId));
 }
 
 // A client value as a parameter: Empty counts as Null, a Boolean as 1 or 0.
@@ -127,9 +127,9 @@ void SetUserPreferences(TableDataSession& s, Variant& prefers, int userId, const
     RequireTable(c, QStringLiteral("IPI0"), table);
     const QStringList columns = TableColumns(c, QStringLiteral("IPI0"), table);
     if (!columns.contains(QLatin1String("USER_ID")))
-        throw EPreferenceError(QStringLiteral("Таблица IPI0.%1 не содержит поля USER_ID").arg(table));
+        throw EPreferenceError(textOf(CoreText::NoUserIdColumn).arg(table));
     if (!prefers.isArray() || prefers.dimCount() != 2 || prefers.highBound(1) - prefers.lowBound(1) < 1)
-        throw EPreferenceError(QStringLiteral("Настройки должны быть двумерным массивом: имена полей и значения"));
+        throw EPreferenceError(textOf(CoreText::PreferencesNotMatrix));
 
     const int nameRow = prefers.lowBound(1);
     QStringList names;
@@ -138,7 +138,7 @@ void SetUserPreferences(TableDataSession& s, Variant& prefers, int userId, const
         const QString name = prefers.at(nameRow, j).toString().trimmed().toUpper();
         // Names go into the statement: each must be a column of the table.
         if (!IsSqlIdentifier(name) || !columns.contains(name) || name == QLatin1String("USER_ID"))
-            throw EPreferenceError(QStringLiteral("Поле %1 не найдено в таблице IPI0.%2").arg(name, table));
+            throw EPreferenceError(textOf(CoreText::PreferenceFieldNotFound).arg(name, table));
         names << name;
         values.push_back(parameterValue(prefers.at(nameRow + 1, j)));
     }
@@ -173,11 +173,11 @@ Variant GetUserPreferences(TableDataSession& s, int userId, const QString& prefN
 {
     Connection& c = s.database();
     if (userId != s.host().userId() && userId != 0)
-        throw EPreferenceError(QStringLiteral("Нет прав на чтение настроек пользователя %1").arg(userId));
+        throw EPreferenceError(textOf(CoreText::NoRightToReadPreferences).arg(userId));
     const QString table = prefName.trimmed().toUpper();
     RequireTable(c, QStringLiteral("IPI0"), table);
     if (!TableColumns(c, QStringLiteral("IPI0"), table).contains(QLatin1String("USER_ID")))
-        throw EPreferenceError(QStringLiteral("Таблица IPI0.%1 не содержит поля USER_ID").arg(table));
+        throw EPreferenceError(textOf(CoreText::NoUserIdColumn).arg(table));
     auto q = s.newQuery(QStringLiteral("QueryPrefs"));
     q->setSql(QStringLiteral("SELECT * FROM IPI0.%1 WHERE USER_ID = :U").arg(table));
     q->paramByName(QStringLiteral("U")).setValue(Variant(userId));

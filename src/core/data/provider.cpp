@@ -2,6 +2,7 @@
 
 #include "core/data/client_dataset.h"
 #include "core/data/delta.h"
+#include "core/texts.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -33,7 +34,7 @@ namespace {
 DataSet& requireDataSet(const TDataSetProvider& p)
 {
     if (!p.dataSet())
-        throw EProviderError(QStringLiteral("У поставщика %1 не задан набор данных").arg(p.name()));
+        throw EProviderError(textOf(CoreText::ProviderWithoutDataset).arg(p.name()));
     return *p.dataSet();
 }
 
@@ -155,7 +156,7 @@ void applyParamsVariant(Query& q, const Variant& params)
     for (int i = params.lowBound(); i <= params.highBound(); ++i) {
         const Variant item = params.at(i);
         if (!item.isArray() || item.highBound() - item.lowBound() < 1)
-            throw EProviderError(QStringLiteral("Параметр %1 должен быть массивом [имя, значение, тип]").arg(i));
+            throw EProviderError(textOf(CoreText::ParamNotATriple).arg(i));
         const int lo = item.lowBound();
         const ParamGroup group = q.paramByName(item.at(lo).toString());
         if (item.highBound() >= lo + 2 && !item.at(lo + 2).isClear())
@@ -170,7 +171,7 @@ void applyParamsVariant(Query& q, const Variant& params)
 void TDataSetProvider::applyCommandText(const QString& commandText)
 {
     if (!options_.has(poAllowCommandText))
-        throw EProviderError(QStringLiteral("Поставщик %1 не принимает текст команды клиента").arg(name_));
+        throw EProviderError(textOf(CoreText::ProviderRefusesCommandText).arg(name_));
     DataSet& ds = requireDataSet(*this);
     ds.close();
     if (auto* q = dynamic_cast<Query*>(&ds)) {
@@ -178,7 +179,7 @@ void TDataSetProvider::applyCommandText(const QString& commandText)
     } else if (auto* t = dynamic_cast<Table*>(&ds)) {
         t->setTableName(commandText.trimmed());
     } else {
-        throw EProviderError(QStringLiteral("Набор данных поставщика %1 не принимает текст команды").arg(name_));
+        throw EProviderError(textOf(CoreText::DatasetRefusesCommandText).arg(name_));
     }
 }
 
@@ -242,16 +243,15 @@ Variant TDataSetProvider::applyUpdates(const Variant& delta, int maxErrors, int&
 {
     errorCount = 0;
     if (options_.has(poReadOnly))
-        throw EProviderError(QStringLiteral("Поставщик %1 только для чтения: изменения не принимаются").arg(name_));
+        throw EProviderError(textOf(CoreText::ProviderReadOnly).arg(name_));
     DataSet& ds = requireDataSet(*this);
     const QByteArray bytes = packetBytesOf(delta, maxDeltaSize());
     const DataPacket packet = DataPacket::decode(bytes);
     if (!(packet.flags & dpDelta))
-        throw EProviderError(QStringLiteral("Поставщику %1 передан не пакет изменений").arg(name_));
+        throw EProviderError(textOf(CoreText::NotADeltaFor).arg(name_));
     const QString table = updateTableName();
     if (table.isEmpty())
-        throw EProviderError(
-            QStringLiteral("Не удалось определить таблицу для сохранения изменений поставщика %1").arg(name_));
+        throw EProviderError(textOf(CoreText::NoUpdateTable).arg(name_));
 
     // What the update handler writes (the change log) and the changes themselves go
     // into one transaction: a rolled-back delta leaves no log of itself.
@@ -294,7 +294,7 @@ void TDataSetProvider::execute(const QString& commandText, Variant& params)
         applyCommandText(commandText);
     auto* q = dynamic_cast<Query*>(&ds);
     if (!q)
-        throw EProviderError(QStringLiteral("Набор данных поставщика %1 не выполняет команд").arg(name_));
+        throw EProviderError(textOf(CoreText::DatasetRunsNoCommands).arg(name_));
     q->close();
     applyParamsVariant(*q, params);
     if (beforeExecute_)

@@ -1,5 +1,6 @@
 #include "core/data/provider_registry.h"
 
+#include "core/texts.h"
 #include "platform/db/dataset.h"
 
 #include <QRandomGenerator>
@@ -37,7 +38,7 @@ TDataSetProvider& ProviderRegistry::provider(const QString& name) const
 {
     TDataSetProvider* p = find(name);
     if (!p || !p->exported())
-        throw EProviderError(QStringLiteral("Поставщик не экспортирован: %1").arg(name));
+        throw EProviderError(textOf(CoreText::ProviderNotExported).arg(name));
     return *p;
 }
 
@@ -50,9 +51,9 @@ ProviderModule* ProviderRegistry::module(const QString& name) const
 void ProviderRegistry::checkFree(const QString& name) const
 {
     if (name.isEmpty())
-        throw EProviderError(QStringLiteral("Имя поставщика не задано"));
+        throw EProviderError(textOf(CoreText::ProviderNameMissing));
     if (contains(name))
-        throw EProviderError(QStringLiteral("Поставщик с именем %1 уже зарегистрирован").arg(name));
+        throw EProviderError(textOf(CoreText::ProviderNameTaken).arg(name));
 }
 
 TDataSetProvider& ProviderRegistry::addDynamic(std::unique_ptr<TDataSetProvider> p)
@@ -139,5 +140,5 @@ QString ProviderRegistry::randomName(const QString& prefix) const
         if (!contains(name))
             return name;
     }
-    throw EProviderError(QStringLiteral("Нет свободного имени поставщика"));
+    throw EProviderError(textOf(CoreText::NoFreeProviderName));
 }

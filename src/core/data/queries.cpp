@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 
 #include <mutex>
+#include "core/texts.h"
+#include "platform/texts.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ QString checkedTableName(TableDataSession& s, const QString& name)
     const QString table = (dot < 0 ? n : n.mid(dot + 1)).toUpper();
     if (schema == QLatin1String("SESSION") || schema == QLatin1String("SESS")) {
         if (!IsSqlIdentifier(table))
-            throw ESchemaNameError(QStringLiteral("Неверное имя таблицы: %1").arg(name));
+            throw ESchemaNameError(textOf(PlatformText::BadTableName).arg(name));
         return QStringLiteral("SESSION.") + table;
     }
     RequireTable(s.database(), schema, table);
@@ -100,7 +102,7 @@ QString GetNSIValue(TableDataSession& s, const QString& nsiName, int numValue, c
         bool ok = false;
         const int cls = nsiName.toInt(&ok);
         if (!ok)
-            throw ESchemaNameError(QStringLiteral("Неверный класс справочника: %1").arg(nsiName));
+            throw ESchemaNameError(textOf(CoreText::BadNsiClass).arg(nsiName));
         q.setSql(QStringLiteral("SELECT OBJECT_KOD, OBJECT_NAME FROM IC00.H_DIC_OBJECTS WHERE CLASS_ID = %1 AND "
                                 "OBJECT_KOD = %2 AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE")
                      .arg(cls)

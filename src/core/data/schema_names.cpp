@@ -1,5 +1,6 @@
 #include "core/data/schema_names.h"
 
+#include "core/texts.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -48,13 +49,11 @@ QStringList TableColumns(Connection& c, const QString& schema, const QString& ta
 void RequireTable(Connection& c, const QString& schema, const QString& table)
 {
     if (!TableExists(c, schema, table))
-        throw ESchemaNameError(
-            QStringLiteral("Таблица %1.%2 не найдена в базе данных").arg(schema.toUpper(), table.toUpper()));
+        throw ESchemaNameError(textOf(CoreText::TableNotInDatabase).arg(schema.toUpper(), table.toUpper()));
 }
 
 void RequireColumn(Connection& c, const QString& schema, const QString& table, const QString& column)
 {
     if (!IsSqlIdentifier(column) || !TableColumns(c, schema, table).contains(column.toUpper()))
-        throw ESchemaNameError(
-            QStringLiteral("Поле %1 не найдено в таблице %2.%3").arg(column, schema.toUpper(), table.toUpper()));
+        throw ESchemaNameError(textOf(CoreText::ColumnNotInTable).arg(column, schema.toUpper(), table.toUpper()));
 }

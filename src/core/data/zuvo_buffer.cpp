@@ -1,5 +1,7 @@
 #include "core/data/zuvo_buffer.h"
 
+#include "core/texts.h"
+
 #include <algorithm>
 
 int ZuvoBufferList::create(const Variant& zuvo)
@@ -7,7 +9,7 @@ int ZuvoBufferList::create(const Variant& zuvo)
     if (zuvo.isClear())
         return -1;
     if (!zuvo.isArray() || zuvo.dimCount() != 1)
-        throw EVariantError(QStringLiteral("Список сооружений должен быть одномерным массивом"));
+        throw EVariantError(textOf(CoreText::StructureListNotVector));
     auto buffer = std::make_unique<TZuvoBuffer>();
     buffer->ids.reserve(size_t(std::max(0, zuvo.elementCount())));
     for (int i = zuvo.lowBound(); i <= zuvo.highBound(); ++i)
@@ -39,24 +41,24 @@ QString GradeWord(int grade)
 {
     switch (grade) {
     case 1:
-    case 2: return QStringLiteral("неуд.");
-    case 3: return QStringLiteral("удовл.");
-    case 4: return QStringLiteral("хор.");
-    case 5: return QStringLiteral("отл.");
+    case 2: return textOf(CoreText::GradeBad);
+    case 3: return textOf(CoreText::GradeFair);
+    case 4: return textOf(CoreText::GradeGood);
+    case 5: return textOf(CoreText::GradeExcellent);
     default: return QString();
     }
 }
 
 QString ScoreWord(double score)
 {
-    QString word = QStringLiteral("хор.");
+    QString word = textOf(CoreText::GradeGood);
     if (score >= 4.5 && score <= 5.0)
-        word = QStringLiteral("отл.");
+        word = textOf(CoreText::GradeExcellent);
     else if (score > 3.5 && score < 4.5)
-        word = QStringLiteral("хор.");
+        word = textOf(CoreText::GradeGood);
     else if (score > 2.5 && score <= 3.5)
-        word = QStringLiteral("удовл.");
+        word = textOf(CoreText::GradeFair);
     else if (score <= 2.5)
-        word = QStringLiteral("неуд.");
+        word = textOf(CoreText::GradeBad);
     return word;
 }

@@ -2,7 +2,6 @@
 
 #include "platform/clock.h"
 #include "platform/format.h"
-#include "core/process/settings.h"
 
 #include <sys/stat.h>
 
@@ -52,7 +51,7 @@ void DebugLog::write(const QString& text, int mode) noexcept
         if (!isOn())
             return;
         const DebugLogSettings s = settings();
-        if (s.operate != QStringLiteral("Да"))
+        if (s.operate != textOf(CoreText::Yes))
             return;
         // The entry is made before the lock: only the append is shared.
         const QByteArray bytes = entry(text, mode).toUtf8();

@@ -2,6 +2,7 @@
 
 #include "core/process/debug_log.h"
 #include "core/process/settings.h"
+#include "core/texts.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "platform/net/tcp_command_client.h"
@@ -22,7 +23,7 @@ void sendAndNote(QStringList& lines, const MessageServiceEndpoint& endpoint)
 {
     const QString failure = SendToMessageService(StringListText(lines), endpoint);
     if (!failure.isEmpty())
-        lines << QStringLiteral("\r\nОшибка отправки сообщения: ") + failure;
+        lines << textOf(CoreText::ReportSendFailed) + failure;
 }
 
 }  // namespace
@@ -111,11 +112,11 @@ void SessionErrors::reportServerError(const ServerIdentity& server, const ErrorR
         lastError_.clear();
         if (e == nullptr)
             return;
-        lastError_ << QStringLiteral("Ошибка сервера приложений (Версия %1, IP %2)").arg(server.versionText, server.ip)
-                   << dashes(38) << QStringLiteral("Пользователь: %1 (%2)").arg(user.fullName, user.login) + kCrlf
-                   << QStringLiteral("Машина: %1 (%2)").arg(user.clientIp, user.clientHost) + kCrlf
-                   << QStringLiteral("Ошибка: ") + ExceptionMessage(*e) + kCrlf
-                   << QStringLiteral("Метод: ") + method + kCrlf << QStringLiteral("Последний запрос:") << extra;
+        lastError_ << textOf(CoreText::ReportServerError).arg(server.versionText, server.ip) << dashes(38)
+                   << textOf(CoreText::ReportUser).arg(user.fullName, user.login) + kCrlf
+                   << textOf(CoreText::ReportMachine).arg(user.clientIp, user.clientHost) + kCrlf
+                   << textOf(CoreText::ReportError) + ExceptionMessage(*e) + kCrlf
+                   << textOf(CoreText::ReportMethod) + method + kCrlf << textOf(CoreText::ReportLastQuery) << extra;
         if (log)
             log(StringListText(lastError_));
     } catch (...) {
@@ -130,10 +131,10 @@ QString SessionErrors::registerClientError(const ErrorReportUser& user, const QS
         lastError_.clear();
         if (msg.isEmpty())
             return {};
-        lastError_ << QStringLiteral("Ошибка клиента") << dashes(25)
-                   << QStringLiteral("Пользователь: %1 (%2)").arg(user.fullName, user.login) + kCrlf
-                   << QStringLiteral("Машина: %1 (%2)").arg(user.clientIp, user.clientHost) + kCrlf
-                   << QStringLiteral("Ошибка: ") + msg + kCrlf << QStringLiteral("Метод: ") + method + kCrlf;
+        lastError_ << textOf(CoreText::ReportClientError) << dashes(25)
+                   << textOf(CoreText::ReportUser).arg(user.fullName, user.login) + kCrlf
+                   << textOf(CoreText::ReportMachine).arg(user.clientIp, user.clientHost) + kCrlf
+                   << textOf(CoreText::ReportError) + msg + kCrlf << textOf(CoreText::ReportMethod) + method + kCrlf;
         sendAndNote(lastError_, endpoint);
         return StringListText(lastError_);
     } catch (...) {
@@ -147,12 +148,12 @@ QString SendServerErrorReport(const ServerIdentity& server, const std::exception
     try {
         endpoint.connectTimeoutMs = 10000;
         QStringList lines;
-        lines << QStringLiteral("Ошибка сервера приложений (Версия %1, IP %2)").arg(server.versionText, server.ip)
-              << dashes(38) << QStringLiteral("Пользователь: сервер приложений ЗУВО") + kCrlf
-              << QStringLiteral("Машина: %1 (%2)").arg(server.ip, server.hostName) + kCrlf;
+        lines << textOf(CoreText::ReportServerError).arg(server.versionText, server.ip) << dashes(38)
+              << textOf(CoreText::ReportServerUser) + kCrlf
+              << textOf(CoreText::ReportMachine).arg(server.ip, server.hostName) + kCrlf;
         if (e != nullptr)
-            lines << QStringLiteral("Ошибка: ") + ExceptionMessage(*e) + kCrlf;
-        lines << QStringLiteral("Метод: ") + method + kCrlf << QStringLiteral("Последний запрос / сообщение:") << extra;
+            lines << textOf(CoreText::ReportError) + ExceptionMessage(*e) + kCrlf;
+        lines << textOf(CoreText::ReportMethod) + method + kCrlf << textOf(CoreText::ReportLastQueryOrMessage) << extra;
         sendAndNote(lines, endpoint);
         const QString text = StringListText(lines);
         WriteDebugLog(text, 0);
@@ -168,8 +169,8 @@ QString ApplicationEventsException(const ServerIdentity& server, const std::exce
     try {
         endpoint.connectTimeoutMs = 10000;
         QStringList lines;
-        lines << QStringLiteral("Ошибка приложения (Версия %1, IP %2)").arg(server.versionText, server.ip) << dashes(46)
-              << QStringLiteral("Ошибка: ") + ExceptionMessage(e) + kCrlf;
+        lines << textOf(CoreText::ReportApplicationError).arg(server.versionText, server.ip) << dashes(46)
+              << textOf(CoreText::ReportError) + ExceptionMessage(e) + kCrlf;
         const QString text = StringListText(lines);
         SendToMessageService(text, endpoint);
         return text;

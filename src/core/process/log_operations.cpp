@@ -4,6 +4,7 @@
 #include "core/process/monitor.h"
 #include "core/process/server_window_model.h"
 #include "core/process/settings.h"
+#include "core/texts.h"
 #include "platform/clock.h"
 #include "platform/format.h"
 
@@ -45,7 +46,8 @@ void DebugLogClear(const Kem3Settings& settings)
 
 QString ClientActionText(const QString& actionText)
 {
-    return FormatDateTime(QStringLiteral("hh:nn:zzz"), Clock::now()) + QStringLiteral(" КЛИЕНТ: ") + actionText;
+    return FormatDateTime(QStringLiteral("hh:nn:zzz"), Clock::now()) + textOf(CoreText::ClientActionPrefix) +
+           actionText;
 }
 
 void LogClientAction(TMonitorThread* monitor, const QString& actionText, bool /*addTimeMark*/)

@@ -1,6 +1,7 @@
 #include "core/process/monitor.h"
 
 #include "core/process/debug_log.h"
+#include "core/texts.h"
 
 #include <QHash>
 #include <QProcess>
@@ -59,18 +60,16 @@ MonitorInterrogation SystemdServiceMonitor::interrogate(const QString& serviceNa
     p.start(program_, {QStringLiteral("show"), QStringLiteral("--property=LoadState"),
                        QStringLiteral("--property=ActiveState"), serviceName + QStringLiteral(".service")});
     if (!p.waitForStarted(timeoutMs_))
-        return failure(Status::ManagerFailed,
-                       QStringLiteral("Не удалось запустить %1: %2").arg(program_, p.errorString()));
+        return failure(Status::ManagerFailed, textOf(CoreText::MonitorNotStarted).arg(program_, p.errorString()));
     if (!p.waitForFinished(timeoutMs_)) {
         p.kill();
         p.waitForFinished(1000);
-        return failure(Status::ManagerFailed, QStringLiteral("Диспетчер служб не ответил вовремя."));
+        return failure(Status::ManagerFailed, textOf(CoreText::ServiceManagerTimeout));
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        return failure(
-            Status::ManagerFailed,
-            err.trimmed().isEmpty() ? QStringLiteral("Диспетчер служб недоступен (код %1).").arg(p.exitCode()) : err);
+        return failure(Status::ManagerFailed,
+                       err.trimmed().isEmpty() ? textOf(CoreText::ServiceManagerUnavailable).arg(p.exitCode()) : err);
     }
     QString load;
     QString active;
@@ -81,11 +80,11 @@ MonitorInterrogation SystemdServiceMonitor::interrogate(const QString& serviceNa
             active = line.mid(12).trimmed();
     }
     if (load == QLatin1String("not-found"))
-        return failure(Status::AccessFailed, QStringLiteral("Указанная служба не установлена."));
+        return failure(Status::AccessFailed, textOf(CoreText::ServiceNotInstalled));
     if (load != QLatin1String("loaded"))
-        return failure(Status::AccessFailed, QStringLiteral("Служба недоступна (LoadState=%1).").arg(load));
+        return failure(Status::AccessFailed, textOf(CoreText::ServiceUnavailable).arg(load));
     if (active != QLatin1String("active"))
-        return failure(Status::SendFailed, QStringLiteral("Служба не запущена."));
+        return failure(Status::SendFailed, textOf(CoreText::ServiceNotRunning));
     return {};
 }
 

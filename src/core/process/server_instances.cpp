@@ -1,6 +1,7 @@
 #include "core/process/server_instances.h"
 
 #include "core/process/globals.h"
+#include "core/texts.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 
@@ -25,13 +26,10 @@ QString textTime(TDateTime t)
 
 const QStringList& TServerInstances::columnHeadings()
 {
-    static const QStringList headings = {QStringLiteral("Фамилия"),
-                                         QStringLiteral("Имя"),
-                                         QStringLiteral("Отчество"),
-                                         QStringLiteral("Логин"),
-                                         QStringLiteral("IP (хост)"),
-                                         QStringLiteral("Время входа"),
-                                         QStringLiteral("Последняя активность")};
+    static const QStringList headings = {textOf(CoreText::HeadingLastName),    textOf(CoreText::HeadingFirstName),
+                                         textOf(CoreText::HeadingMiddleName),  textOf(CoreText::HeadingLogin),
+                                         textOf(CoreText::HeadingHost),        textOf(CoreText::HeadingLoginTime),
+                                         textOf(CoreText::HeadingLastActivity)};
     return headings;
 }
 
@@ -141,7 +139,7 @@ void TServerInstances::writeUserList(const QString& fileName) const
     std::lock_guard lock(csOnline());
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(userListText().toUtf8()) < 0 || !file.commit())
-        throw Exception(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));
+        throw Exception(textOf(CoreText::FileNotWritten).arg(fileName, file.errorString()));
 }
 
 void TServerInstances::setOnChanged(std::function<void()> onChanged)

@@ -4,6 +4,7 @@
 #include "core/process/fileinfo.h"
 #include "core/process/globals.h"
 #include "core/process/locale.h"
+#include "core/texts.h"
 #include "platform/format.h"
 #include "platform/inifile.h"
 #include "platform/net/ftp_server.h"
@@ -312,8 +313,7 @@ void ServerWindowModel::startExportsServer()
     if (!ftp_->start(static_cast<quint16>(port))) {
         const QString error = ftp_->errorString();
         ftp_.reset();
-        throw Exception(
-            QStringLiteral("Не удалось запустить FTP-сервер экспорта на порту %1: %2").arg(port).arg(error));
+        throw Exception(textOf(CoreText::ExportFtpNotStarted).arg(port).arg(error));
     }
 }
 
@@ -347,7 +347,7 @@ QString ServerWindowModel::caption() const
 
 QString ServerWindowModel::versionPanelText() const
 {
-    return QStringLiteral("Версия ") + serverVersionText();
+    return textOf(CoreText::VersionPrefix) + serverVersionText();
 }
 
 QString ServerWindowModel::userListFileName() const

@@ -2,6 +2,7 @@
 
 #include "core/data/data_packet.h"
 #include "core/process/globals.h"
+#include "core/texts.h"
 #include "platform/compress.h"
 #include "platform/format.h"
 #include "platform/net/ftp_server.h"
@@ -46,62 +47,64 @@ std::vector<SettingDef> makeDefs()
         defs.push_back(std::move(d));
         return defs.back();
     };
-    auto row = [](SettingDef& d, L list, const char16_t* caption, bool trimmed) -> SettingDef& {
+    auto row = [](SettingDef& d, L list, CoreText caption, bool trimmed) -> SettingDef& {
         d.list = list;
-        d.caption = QString::fromUtf16(caption);
+        d.caption = textOf(caption);
         d.trimmedInWindow = trimmed;
         return d;
     };
 
     // Database rows.
     row(add(Setting::DatabaseName, "Database", "Name", QStringLiteral("INFD8301"), kBuiltInAlias), L::Database,
-        u"Имя базы данных", true)
+        CoreText::CaptionDatabaseName, true)
         .localModeOnly = true;
-    row(add(Setting::ConnectionLogin, "Connection", "Login", QString(), kBuiltInLogin), L::Database, u"Логин БД", true)
+    row(add(Setting::ConnectionLogin, "Connection", "Login", QString(), kBuiltInLogin), L::Database,
+        CoreText::CaptionDatabaseLogin, true)
         .localModeOnly = true;
     row(add(Setting::ConnectionPassword, "Connection", "Password", QString(), kBuiltInPassword), L::Database,
-        u"Пароль БД", true)
+        CoreText::CaptionDatabasePassword, true)
         .localModeOnly = true;
     {
         SettingDef& d = row(add(Setting::Provider, "Database", "Provider", T::ProviderIBM, T::ProviderIBM), L::Database,
-                            u"Провайдер", true);
+                            CoreText::CaptionProvider, true);
         d.normalise = normaliseProvider;
         d.pickList = {T::ProviderIBM, T::ProviderMicrosoft};
     }
     row(add(Setting::Datasource, "Connection", "Datasource", localhost, localhost), L::Database,
-        u"Адрес источника данных (MS)", true);
+        CoreText::CaptionDatasource, true);
     {
         SettingDef& d = row(add(Setting::AuthWindows, "Connection", "AuthWindows", T::AuthDatabase, T::AuthDatabase),
-                            L::Database, u"Способ аутентификации", true);
+                            L::Database, CoreText::CaptionAuthentication, true);
         d.normalise = normaliseAuthWindows;
         d.pickList = {T::AuthDatabase, T::AuthOperatingSystem};
     }
 
     // Server rows.
-    row(add(Setting::PelnoIP, "PELNO", "IP", localhost, localhost), L::Servers, u"Сервер АГО-1", false);
-    row(add(Setting::GrivonServerIP, "GrivonServer", "IP", localhost, QString()), L::Servers, u"Grivon Server", false)
+    row(add(Setting::PelnoIP, "PELNO", "IP", localhost, localhost), L::Servers, CoreText::CaptionAgo1Server, false);
+    row(add(Setting::GrivonServerIP, "GrivonServer", "IP", localhost, QString()), L::Servers,
+        CoreText::CaptionGrivonServer, false)
         .serverDynamic = D::OwnIPv4Address;
 
     // Update rows.
-    row(add(Setting::Updates, "Connection", "Updates", kDefaultUpdates, kDefaultUpdates), L::Updates, u"Адрес для ЗУВО",
-        false);
+    row(add(Setting::Updates, "Connection", "Updates", kDefaultUpdates, kDefaultUpdates), L::Updates,
+        CoreText::CaptionUpdates, false);
     {
         SettingDef& d = row(add(Setting::UpdatesKmr, "Connection", "UpdatesKmr", QString(), QString()), L::Updates,
-                            u"Адрес для АС Кормет", false);
+                            CoreText::CaptionUpdatesKmr, false);
         d.windowDynamic = d.serverDynamic = D::ValueOfUpdates;
     }
     {
         SettingDef& d = row(add(Setting::UpdatesSARV, "Connection", "UpdatesSARV", QString(), QString()), L::Updates,
-                            u"Адрес для Сарвина", false);
+                            CoreText::CaptionUpdatesSarv, false);
         d.windowDynamic = d.serverDynamic = D::ValueOfUpdates;
     }
     row(add(Setting::UpdatePeriod, "Connection", "UpdatePeriod", QStringLiteral("30"), QStringLiteral("30")),
-        L::Updates, u"Период проверки обновлений серверов, мин", false)
+        L::Updates, CoreText::CaptionUpdatePeriod, false)
         .normalise = normaliseUpdatePeriod;
     {
         SettingDef& d = row(add(Setting::ClientUpdateMode, "ClientUpdates", "UpdatePeriod",
                                 T::ClientUpdatesEachConnection, T::ClientUpdatesEachConnection),
-                            L::Updates, u"Режим проверки обновлений клиентов", false);
+                            L::Updates, CoreText::CaptionClientUpdateMode, false);
         d.normalise = normaliseClientUpdateMode;
         d.pickList = {T::ClientUpdatesEachConnection, T::ClientUpdatesDaily, T::ClientUpdatesNever};
     }
@@ -109,21 +112,21 @@ std::vector<SettingDef> makeDefs()
     // Log rows.
     {
         SettingDef& d = row(add(Setting::ChangeLog, "Database", "ChangeLog", T::No, T::No), L::Logs,
-                            u"Вести журнал изменений данных ЗУВО", true);
+                            CoreText::CaptionChangeLog, true);
         d.normalise = normaliseYesNo;
         d.pickList = {T::Yes, T::No};
     }
     {
         SettingDef& d = row(add(Setting::DebugLogOperate, "DebugLog", "Operate", T::No, T::No), L::Logs,
-                            u"Вести журнал отладки ПО ЗУВО", true);
+                            CoreText::CaptionDebugLog, true);
         d.normalise = normaliseYesNo;
         d.pickList = {T::Yes, T::No};
     }
     const QString logFile = QStringLiteral("c:\\applications\\servers\\zuvo\\кем_зуво.txt");
     row(add(Setting::DebugLogFileName, "DebugLog", "FileName", logFile, logFile), L::Logs,
-        u"Имя файла и путь журнала отладки", true);
+        CoreText::CaptionDebugLogFile, true);
     row(add(Setting::DebugLogMaxLines, "DebugLog", "MaxLines", QStringLiteral("1000"), QStringLiteral("1000")), L::Logs,
-        u"Максимальный размер файла журнала, кб", true);
+        CoreText::CaptionDebugLogSize, true);
 
     // Keys without a row.
     add(Setting::ClientUpdatesLastTime, "ClientUpdates", "LastTime", QString(), QString());

@@ -6,6 +6,7 @@
 // lists are the working copy of the file) and the server objects (each reads the key
 // it needs, through its own handle, at the moment it needs it). `Kem3Settings` is the
 // server objects' typed access; the window builds its rows from `kem3SettingDefs()`.
+#include "core/texts.h"
 #include "platform/inifile.h"
 
 #include <QString>
@@ -92,15 +93,15 @@ const SettingDef& settingDef(Setting id);
 
 // The texts stored in the file.
 namespace SettingText {
-inline const QString Yes = QStringLiteral("Да");
-inline const QString No = QStringLiteral("Нет");
+inline const QString Yes = textOf(CoreText::Yes);
+inline const QString No = textOf(CoreText::No);
 inline const QString ProviderIBM = QStringLiteral("IBM");
 inline const QString ProviderMicrosoft = QStringLiteral("Microsoft");
-inline const QString AuthOperatingSystem = QStringLiteral("Операционная система");
-inline const QString AuthDatabase = QStringLiteral("База данных");
-inline const QString ClientUpdatesEachConnection = QStringLiteral("При каждом подключении");
-inline const QString ClientUpdatesDaily = QStringLiteral("Раз в сутки");
-inline const QString ClientUpdatesNever = QStringLiteral("Не проверять");
+inline const QString AuthOperatingSystem = textOf(CoreText::AuthOperatingSystem);
+inline const QString AuthDatabase = textOf(CoreText::AuthDatabase);
+inline const QString ClientUpdatesEachConnection = textOf(CoreText::ClientUpdatesEachConnection);
+inline const QString ClientUpdatesDaily = textOf(CoreText::ClientUpdatesDaily);
+inline const QString ClientUpdatesNever = textOf(CoreText::ClientUpdatesNever);
 inline const QString EngineSQLite = QStringLiteral("SQLite");
 inline const QString EnginePostgreSQL = QStringLiteral("PostgreSQL");
 inline const QString Hidden = QStringLiteral("*");  // login rows outside local mode

@@ -1,5 +1,6 @@
 #include "core/schema/schema_install.h"
 
+#include "core/texts.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
@@ -97,9 +98,9 @@ std::vector<SchemaTableScript> ParseSchemaScript(const QString& script)
             continue;
         }
         if (anyCreateTable.match(stmt).hasMatch())
-            throw Exception(QStringLiteral("Схема: таблица без имени схемы: ") + stmt.left(80));
+            throw Exception(textOf(CoreText::SchemaTableWithoutSchema) + stmt.left(80));
         if (groups.empty())
-            throw Exception(QStringLiteral("Схема: инструкция до первой таблицы: ") + stmt.left(80));
+            throw Exception(textOf(CoreText::SchemaStatementBeforeTable) + stmt.left(80));
         groups.back().statements.append(stmt);
     }
     return groups;
@@ -115,7 +116,7 @@ QString SchemaScriptText(const QString& schema)
 {
     QFile f(QStringLiteral(":/schema/%1.sql").arg(schema));
     if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Не найден сценарий схемы %1").arg(schema));
+        throw Exception(textOf(CoreText::SchemaScriptNotFound).arg(schema));
     return QString::fromUtf8(f.readAll());
 }
 
@@ -194,7 +195,7 @@ SchemaInstallResult InstallSchemaScripts(Connection& connection,
         schemas.append(schema.toUpper());
         for (const SchemaTableScript& g : parsed.back().groups) {
             if (g.schema != schema.toUpper())
-                throw Exception(QStringLiteral("Схема %1: таблица другой схемы %2.%3").arg(schema, g.schema, g.table));
+                throw Exception(textOf(CoreText::SchemaTableOfOtherSchema).arg(schema, g.schema, g.table));
         }
     }
 

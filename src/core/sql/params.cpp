@@ -1,6 +1,7 @@
 #include "core/sql/params.h"
 
 #include "core/sql/query_prep.h"
+#include "core/texts.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/db/storedproc.h"
@@ -67,7 +68,7 @@ void ApplyParamPairs(Query& query, const Variant& pairs)
             break;
         const int type = pairs.at(i).toInt();
         if (type < 0 || type > kLastFieldType)
-            throw EDatabaseError(QStringLiteral("Неизвестный тип параметра %1: %2").arg(index).arg(type));
+            throw EDatabaseError(textOf(CoreText::UnknownParamTypeAt).arg(index).arg(type));
         Param& p = params[index];
         p.setDataType(FieldType(type));
         const Variant v = pairs.at(i + 1);

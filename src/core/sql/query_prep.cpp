@@ -1,17 +1,12 @@
 #include "core/sql/query_prep.h"
 
 #include "core/sql/sql_dialect.h"
+#include "core/texts.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
-
-const char* const kDb2StringModeMessage = "Неверно сконфигурирован параметр клиента DB2,\r\n"
-                                          "отвечающий за представление строковых данных.\r\n"
-                                          "Обратитесь к администратору базы данных или \r\n"
-                                          "сервера приложений для установки верного значения\r\n"
-                                          "параметра CLI OleDBReturnCharAsWChar=0";
 
 void SetAdoParamType(Param& param, AdoParamType type)
 {
@@ -64,7 +59,7 @@ void PrepareQueryForDatabase(Query& query, TDateTime currentDate, const SqlEngin
 
 QString LastSqlInfoText(const Query& query)
 {
-    return QStringLiteral(" Имя: ") + query.name() + QStringLiteral(" Текст: \r\n") + query.sqlText();
+    return textOf(CoreText::QueryName) + query.name() + textOf(CoreText::QueryText) + query.sqlText();
 }
 
 void QueryBeforeOpen(SqlContext& context, DataSet& dataSet)
@@ -121,7 +116,7 @@ void CheckDb2StringMode(Query& scratch, SqlContext& context)
         scratch.setSql(QStringLiteral("SELECT N_STEPR FROM IPI0.S_STEPR WHERE C_STEPR = 10"));
         scratch.open();
         if (scratch.fieldCount() > 0 && scratch.field(0).dataType() == ftWideString)
-            failure = QString::fromUtf8(kDb2StringModeMessage);
+            failure = textOf(CoreText::Db2StringMode);
     } catch (const Exception& e) {
         failure = e.message();
     }

@@ -81,5 +81,3 @@ bool ChangesOK(const Variant& actionPanel, const QString& changes, const QString
 // text column arrives as a wide-string field.
 void CheckDb2StringMode(Query& scratch, SqlContext& context);
 
-// The failure text of CheckDb2StringMode for a wide-string column.
-extern const char* const kDb2StringModeMessage;

@@ -1,6 +1,7 @@
 #include "core/sql/sql_utils.h"
 
 #include "core/sql/sql_dialect.h"
+#include "core/texts.h"
 #include "platform/db/dataset.h"
 #include "platform/format.h"
 #include "platform/textcodec.h"
@@ -194,7 +195,7 @@ QString GetLocalIpAddress()
                 .arg((v4 >> 8) & 0xFF)
                 .arg(v4 & 0xFF);
     }
-    throw Exception(QStringLiteral("Не удалось определить IP-адрес компьютера %1").arg(QHostInfo::localHostName()));
+    throw Exception(textOf(CoreText::NoLocalIpAddress).arg(QHostInfo::localHostName()));
 }
 
 // --- SQL text builder ---------------------------------------------------------

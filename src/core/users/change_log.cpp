@@ -128,14 +128,14 @@ QString CheckedTableName(Connection& c, const QString& tableName)
         QStringLiteral("^\\s*(?:([A-Za-z_][A-Za-z0-9_]*)\\.)?([A-Za-z_][A-Za-z0-9_]*)\\s*$"));
     const QRegularExpressionMatch m = re.match(tableName);
     if (!m.hasMatch())
-        throw EChangeLogError(QStringLiteral("Недопустимое имя таблицы: \"%1\"").arg(tableName));
+        throw EChangeLogError(textOf(CoreText::BadQuotedTableName).arg(tableName));
     const QString schema = m.captured(1).isEmpty() ? QStringLiteral("IPI0") : m.captured(1).toUpper();
     const QString table = m.captured(2).toUpper();
     const Variant n =
         SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = :S AND TABNAME = :T"),
                     {{QStringLiteral("S"), schema}, {QStringLiteral("T"), table}});
     if (n.isClear() || n.toInt() == 0)
-        throw EChangeLogError(QStringLiteral("Таблица %1.%2 не найдена").arg(schema, table));
+        throw EChangeLogError(textOf(CoreText::TableNotFound).arg(schema, table));
     return schema + QLatin1Char('.') + table;
 }
 
@@ -201,7 +201,7 @@ int TChangeLogModule::registerEventRow(int cEvent, const Variant& timestamp, con
         SelectValue(c_, QStringLiteral("SELECT MAX(EVENT_ID) FROM IPI0.I_EVENTS WHERE C_EVENT = :THREAD_ID"),
                     {{QStringLiteral("THREAD_ID"), Variant(t)}});
     if (id.isClear())
-        throw EChangeLogError(QStringLiteral("Не найдена запись события"));
+        throw EChangeLogError(textOf(CoreText::EventRecordNotFound));
     const int eventId = id.toInt();
     const QByteArray bytes = EventIdsBytes(ids);
     ExecuteStatement(
@@ -262,7 +262,7 @@ void TChangeLogModule::logRecordChange(const QString& tableName, const ChangeLog
             const QString name = pk.field(0).asString().trimmed();
             const ChangeLogField* f = record.find(name);
             if (!f)
-                throw EChangeLogError(QStringLiteral("Поле '%1' не найдено").arg(name));
+                throw EChangeLogError(textOf(PlatformText::FieldNotFound).arg(name));
             keyTexts << pkText(f->oldValue);
         }
     }
@@ -280,7 +280,7 @@ void TChangeLogModule::logRecordChange(const QString& tableName, const ChangeLog
         SelectValue(c_, QStringLiteral("SELECT MAX(CHANGE_ID) FROM IPI0.I_CHANGE_LOG WHERE C_CHANGE = :THREAD_ID"),
                     {{QStringLiteral("THREAD_ID"), Variant(t)}});
     if (change.isClear())
-        throw EChangeLogError(QStringLiteral("Не найдена запись журнала изменений"));
+        throw EChangeLogError(textOf(CoreText::ChangeLogRecordNotFound));
     const int changeId = change.toInt();
     ExecuteStatement(c_,
                      QStringLiteral("UPDATE IPI0.I_CHANGE_LOG SET C_CHANGE = :C_CHANGE, PK_VALUES = :PK_VALUES "
@@ -393,7 +393,7 @@ void TChangeLogModule::cascadeDelete(const QString& tableName, const ChangeLogRe
         QStringList conditions;
         for (int i = 0; i < child.fkColumns.size(); ++i) {
             if (!ident.match(child.fkColumns[i]).hasMatch())
-                throw EChangeLogError(QStringLiteral("Недопустимое имя столбца: %1").arg(child.fkColumns[i]));
+                throw EChangeLogError(textOf(CoreText::BadColumnName).arg(child.fkColumns[i]));
             conditions << child.fkColumns[i] + QStringLiteral("=:") + child.fkColumns[i];
         }
         Query rows(c_);
@@ -402,7 +402,7 @@ void TChangeLogModule::cascadeDelete(const QString& tableName, const ChangeLogRe
         for (int i = 0; i < child.pkColumns.size(); ++i) {
             const ChangeLogField* f = record.find(child.pkColumns[i]);
             if (!f)
-                throw EChangeLogError(QStringLiteral("Поле '%1' не найдено").arg(child.pkColumns[i]));
+                throw EChangeLogError(textOf(PlatformText::FieldNotFound).arg(child.pkColumns[i]));
             rows.paramByName(child.fkColumns[i]).setValue(f->oldValue.isEmpty() ? Variant::null() : f->oldValue);
         }
         rows.open();

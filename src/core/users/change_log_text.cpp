@@ -1,5 +1,7 @@
 #include "core/users/change_log_text.h"
 
+#include "core/texts.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -28,7 +30,7 @@ QString PkValuesText(const QStringList& keyTexts)
     QString out;
     for (const QString& k : keyTexts) {
         if (k.size() > 255)
-            throw EChangeLogError(QStringLiteral("Значение ключа длиннее 255 символов: %1...").arg(k.left(32)));
+            throw EChangeLogError(textOf(CoreText::KeyValueTooLong).arg(k.left(32)));
         out += QChar(char16_t(k.size()));
         out += k;
     }

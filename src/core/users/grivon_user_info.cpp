@@ -1,5 +1,7 @@
 #include "core/users/grivon_user_info.h"
 
+#include "core/texts.h"
+
 #include <QStringList>
 
 namespace {
@@ -28,7 +30,7 @@ int toIntOrZero(const QString& s)
 GrivonUserInfo GrivonUserInfo::fromVariant(const Variant& info)
 {
     if (!info.isArray())
-        throw EVariantError(QStringLiteral("Гривон Сервер вернул неверные сведения о пользователе"));
+        throw EVariantError(textOf(CoreText::BadGrivonUserInfo));
     const int lo = info.lowBound();
     const int count = info.highBound() - lo + 1;
     auto el = [&](int i) { return i < count ? info.at(lo + i) : Variant(); };

@@ -2,6 +2,7 @@
 
 #include "core/data/provider.h"
 #include "core/data/table_data_session.h"
+#include "core/texts.h"
 #include "platform/compress.h"
 #include "platform/db/query.h"
 
@@ -33,20 +34,17 @@ QString DesktopOrderBy(const QString& sortOrder)
     for (const QString& part : sortOrder.split(QLatin1Char(','))) {
         const QRegularExpressionMatch m = item.match(part);
         if (!m.hasMatch())
-            throw EDesktopError(
-                QStringLiteral("Недопустимый порядок сортировки рабочего стола: \"%1\"").arg(sortOrder));
+            throw EDesktopError(textOf(CoreText::BadDesktopSortOrder).arg(sortOrder));
         QString expr;
         if (!m.captured(2).isEmpty()) {
             const int n = m.captured(2).toInt();
             if (n > kColumns.size())
-                throw EDesktopError(
-                    QStringLiteral("Недопустимый порядок сортировки рабочего стола: \"%1\"").arg(sortOrder));
+                throw EDesktopError(textOf(CoreText::BadDesktopSortOrder).arg(sortOrder));
             expr = m.captured(2);
         } else {
             const QString column = m.captured(1).toUpper();
             if (!kColumns.contains(column))
-                throw EDesktopError(
-                    QStringLiteral("Недопустимый порядок сортировки рабочего стола: \"%1\"").arg(sortOrder));
+                throw EDesktopError(textOf(CoreText::BadDesktopSortOrder).arg(sortOrder));
             expr = column == QLatin1String("N_ZUVO")
                        ? QStringLiteral("SUBSTR(('0000000' || D.N_ZUVO), 7+LENGTH(D.N_ZUVO)-6, 7)")
                        : QStringLiteral("D.") + column;

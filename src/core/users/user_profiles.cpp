@@ -1,5 +1,7 @@
 #include "core/users/user_profiles.h"
 
+#include "core/texts.h"
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -14,11 +16,11 @@ std::unique_ptr<QDomDocument> load(const QString& file, const QString& root)
     QFile f(file);
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly))
-            throw EProfileError(QStringLiteral("Не удалось открыть профиль %1: %2").arg(file, f.errorString()));
+            throw EProfileError(textOf(CoreText::ProfileNotOpened).arg(file, f.errorString()));
         QString error;
         int line = 0;
         if (!doc->setContent(&f, &error, &line))
-            throw EProfileError(QStringLiteral("Профиль %1 поврежден (строка %2): %3").arg(file).arg(line).arg(error));
+            throw EProfileError(textOf(CoreText::ProfileCorrupt).arg(file).arg(line).arg(error));
         return doc;
     }
     doc->appendChild(
@@ -61,7 +63,7 @@ void UserProfiles::setValue(const QString& key, const QString& value, bool commo
     if (common && statusId != 30)
         return;
     if (!isXmlName(key))
-        throw EProfileError(QStringLiteral("Недопустимое имя параметра профиля: \"%1\"").arg(key));
+        throw EProfileError(textOf(CoreText::BadProfileKey).arg(key));
     std::lock_guard<std::recursive_mutex> g(writeLock_);
     QDomDocument& doc = common ? *common_ : *user_;
     QDomElement root = doc.documentElement();
@@ -78,5 +80,5 @@ void UserProfiles::setValue(const QString& key, const QString& value, bool commo
     const QString file = common ? commonFile_ : userFile_;
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(2)) < 0 || !out.commit())
-        throw EProfileError(QStringLiteral("Не удалось записать профиль %1: %2").arg(file, out.errorString()));
+        throw EProfileError(textOf(CoreText::ProfileNotWritten).arg(file, out.errorString()));
 }

@@ -1,7 +1,9 @@
 // The query hook, the session's current date and the small interface operations.
 #include "core/sql/query_prep.h"
 #include "core/schema/schema_install.h"
+#include "core/sql/query_prep.h"
 #include "core/sql/sql_dialect.h"
+#include "core/texts.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/db/dberror.h"
@@ -250,7 +252,7 @@ TEST_P(Db2StringModeTest, ReportsTheEnginesMessageWhenTheTableIsMissing)
         FAIL() << "no error";
     } catch (const EDatabaseError& e) {
         EXPECT_FALSE(e.message().isEmpty());
-        EXPECT_NE(e.message(), QString::fromUtf8(kDb2StringModeMessage));
+        EXPECT_NE(e.message(), textOf(CoreText::Db2StringMode));
     }
     EXPECT_TRUE(scratch.hasBeforeOpen());
 }
