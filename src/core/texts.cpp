@@ -23,7 +23,8 @@ constexpr TextEntry<CoreText> kTexts[] = {
     {CoreText::EventRecordNotFound, "Не найдена запись события"},
     {CoreText::ChangeLogRecordNotFound, "Не найдена запись журнала изменений"},
     {CoreText::BadColumnName, "Недопустимое имя столбца: %1"},
-    {CoreText::ReportSendFailed, "\r\nОшибка отправки сообщения: "},
+    {CoreText::ReportSendFailed, "\r\n"
+                                 "Ошибка отправки сообщения: "},
     {CoreText::ReportServerError, "Ошибка сервера приложений (Версия %1, IP %2)"},
     {CoreText::ReportUser, "Пользователь: %1 (%2)"},
     {CoreText::ReportMachine, "Машина: %1 (%2)"},
@@ -122,9 +123,11 @@ constexpr TextEntry<CoreText> kTexts[] = {
     {CoreText::BadNsiClass, "Неверный класс справочника: %1"},
     {CoreText::TableNotInDatabase, "Таблица %1.%2 не найдена в базе данных"},
     {CoreText::ColumnNotInTable, "Поле %1 не найдено в таблице %2.%3"},
-    {CoreText::Db2StringMode, "Неверно сконфигурирован параметр клиента DB2,\r\nотвечающий за представление строковых "
-                              "данных.\r\nОбратитесь к администратору базы данных или \r\nсервера приложений для "
-                              "установки верного значения\r\nпараметра CLI OleDBReturnCharAsWChar=0"},
+    {CoreText::Db2StringMode, "Неверно сконфигурирован параметр клиента DB2,\r\n"
+                              "отвечающий за представление строковых данных.\r\n"
+                              "Обратитесь к администратору базы данных или \r\n"
+                              "сервера приложений для установки верного значения\r\n"
+                              "параметра CLI OleDBReturnCharAsWChar=0"},
     {CoreText::CaptionDatabaseName, "Имя базы данных"},
     {CoreText::CaptionDatabaseLogin, "Логин БД"},
     {CoreText::CaptionDatabasePassword, "Пароль БД"},
@@ -142,6 +145,8 @@ constexpr TextEntry<CoreText> kTexts[] = {
     {CoreText::CaptionDebugLogFile, "Имя файла и путь журнала отладки"},
     {CoreText::CaptionDebugLogSize, "Максимальный размер файла журнала, кб"},
     {CoreText::CaptionGrivonServer, "Grivon Server"},
+    {CoreText::DatabaseConnectFailed, "Не удалось соединится с базой данных.\r\n"
+                                      "Сообщение об ошибке: \r\n"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -141,6 +141,7 @@ enum class CoreText {
     CaptionDebugLogFile,
     CaptionDebugLogSize,
     CaptionGrivonServer,
+    DatabaseConnectFailed,
     Count
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/server_window.h"
 #include "app/ui/sheet_services.h"
+#include "app/ui/texts.h"
 #include "app/ui/unix_signals.h"
 #include "core/process/debug_log.h"
 #include "core/process/globals.h"
@@ -26,7 +27,7 @@ namespace {
 void checkPeer(const QString& address)
 {
     if (address.trimmed().isEmpty())
-        throw Exception(QStringLiteral("адрес не задан"));
+        throw Exception(textOf(AppText::NoAddress));
     RpcClient client;
     client.connectTo(DirectoryUrl(address), 10000);  // a peer's row holds its address like GrivonServer/IP
     client.close();
@@ -64,7 +65,7 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
             if (inlineValue)
                 return true;
             if (i + 1 >= arguments.size()) {
-                error = QStringLiteral("Параметр %1 требует значения.").arg(arg);
+                error = textOf(AppText::OptionNeedsValue).arg(arg);
                 return false;
             }
             value = arguments[++i];
@@ -74,7 +75,7 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
             if (!takeValue())
                 return std::nullopt;
             if (value.isEmpty()) {
-                error = QStringLiteral("Папка сервера не задана.");
+                error = textOf(AppText::NoServerFolder);
                 return std::nullopt;
             }
             o.home = value;
@@ -84,7 +85,7 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
             bool ok = false;
             const int port = value.toInt(&ok);
             if (!ok || port < 1 || port > 65535) {
-                error = QStringLiteral("Неверный номер порта: %1").arg(value);
+                error = textOf(AppText::BadPort).arg(value);
                 return std::nullopt;
             }
             o.port = port;
@@ -95,7 +96,7 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             o.help = true;
         } else {
-            error = QStringLiteral("Неизвестный параметр: %1").arg(arguments[i]);
+            error = textOf(AppText::UnknownOption).arg(arguments[i]);
             return std::nullopt;
         }
     }
@@ -104,14 +105,7 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
 
 QString ServerUsage()
 {
-    return QStringLiteral("Использование: zuvo-server [--home ПАПКА] [--port N] [--show] | --describe\n"
-                          "  --home ПАПКА  папка сервера: kem3.ini, localization.ini, DATA/, exports/, UPROFILES/\n"
-                          "                (по умолчанию папка программы)\n"
-                          "  --port N      порт подключений клиентов (по умолчанию Connection/Port из kem3.ini)\n"
-                          "  --show        показать окно сервера при запуске\n"
-                          "  --describe    вывести описание операций (OpenRPC, как отвечает rpc.discover)\n"
-                          "Сигналы: SIGUSR1 записывает список пользователей в kzusrlst.txt;\n"
-                          "         SIGTERM и SIGINT завершают сервер, сохранив настройки.\n");
+    return textOf(AppText::ServerUsage);
 }
 
 void ChooseHeadlessPlatform()

@@ -1,7 +1,9 @@
 #include "app/ui/server_window.h"
 
+#include "app/ui/texts.h"
 #include "core/process/error_report.h"
 #include "core/process/server_window_model.h"
+#include "core/texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,16 +29,16 @@ constexpr int kClientWidth = 615;
 constexpr int kClientHeight = 372;
 constexpr int kGridWidths[] = {111, 83, 104, 80, 132, 124, 114};
 
-const char* listHeading(SettingList list)
+QString listHeading(SettingList list)
 {
     switch (list) {
-    case SettingList::Servers: return "Серверы приложений:";
-    case SettingList::Updates: return "Система обновлений:";
-    case SettingList::Logs: return "Журналы:";
-    case SettingList::Database: return "База данных:";
+    case SettingList::Servers: return textOf(AppText::ServersList);
+    case SettingList::Updates: return textOf(AppText::UpdatesList);
+    case SettingList::Logs: return textOf(AppText::LogsList);
+    case SettingList::Database: return textOf(AppText::DatabaseList);
     case SettingList::None: break;
     }
-    return "";
+    return QString();
 }
 
 QPushButton* linkButton(const QString& text)
@@ -73,14 +75,14 @@ ServerWindow::ServerWindow(ServerWindowModel& model, ConnectionChecks checks, QW
 
     pages_ = new QTabWidget;
     pages_->setDocumentMode(true);  // flat tabs
-    pages_->addTab(buildOnlinePage(), QStringLiteral("Пользователи-онлайн"));
-    pages_->addTab(buildSettingsPage(), QStringLiteral("Настройки"));
+    pages_->addTab(buildOnlinePage(), textOf(AppText::OnlinePage));
+    pages_->addTab(buildSettingsPage(), textOf(AppText::Settings));
     layout->addWidget(pages_);
 
-    auto* showOnline = new QAction(QStringLiteral("Пользователи - онлайн"), this);
+    auto* showOnline = new QAction(textOf(AppText::ShowOnline), this);
     showOnline->setShortcut(QKeySequence(QStringLiteral("Ctrl+1")));
     connect(showOnline, &QAction::triggered, this, [this] { pages_->setCurrentIndex(0); });
-    auto* showSettings = new QAction(QStringLiteral("Настройки"), this);
+    auto* showSettings = new QAction(textOf(AppText::Settings), this);
     showSettings->setShortcut(QKeySequence(QStringLiteral("Ctrl+2")));
     connect(showSettings, &QAction::triggered, this, [this] { pages_->setCurrentIndex(1); });
     addActions({showOnline, showSettings});
@@ -134,7 +136,7 @@ QWidget* ServerWindow::buildOnlinePage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    auto* heading = new QLabel(QStringLiteral("Пользователи:"));
+    auto* heading = new QLabel(textOf(AppText::UsersHeading));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -158,7 +160,7 @@ QTableWidget* ServerWindow::buildValueList(SettingList list)
 {
     const std::vector<ServerSettingsModel::Row> rows = model_.settings().rows(list);
     auto* table = new QTableWidget(static_cast<int>(rows.size()), 2);
-    table->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
+    table->setHorizontalHeaderLabels({textOf(AppText::ParameterColumn), textOf(AppText::ValueColumn)});
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(17);
     table->horizontalHeader()->setStretchLastSection(true);
@@ -220,13 +222,13 @@ QWidget* ServerWindow::buildSettingsPage()
     left->setSpacing(2);
     right->setSpacing(2);
     auto addList = [this](QVBoxLayout* to, SettingList list, QPushButton* button) {
-        to->addWidget(new QLabel(QString::fromUtf8(listHeading(list))));
+        to->addWidget(new QLabel(listHeading(list)));
         to->addWidget(buildValueList(list), 1);
         if (button)
             to->addWidget(button, 0, Qt::AlignRight);
     };
-    testServers_ = linkButton(QStringLiteral("Проверить соединение"));
-    testDatabase_ = linkButton(QStringLiteral("Проверить соединение с БД"));
+    testServers_ = linkButton(textOf(AppText::TestServers));
+    testDatabase_ = linkButton(textOf(AppText::TestDatabase));
     connect(testServers_, &QPushButton::clicked, this, [this] { testServers(); });
     connect(testDatabase_, &QPushButton::clicked, this, [this] { testDatabase(); });
     addList(left, SettingList::Servers, testServers_);
@@ -243,10 +245,10 @@ void ServerWindow::buildTray()
     tray_ = new QSystemTrayIcon(serverIcon(), this);
     tray_->setToolTip(model_.caption());
     auto* menu = new QMenu(this);
-    QAction* show = menu->addAction(QStringLiteral("&Показать"), this, [this] { showFromTray(); });
+    QAction* show = menu->addAction(textOf(AppText::TrayShow), this, [this] { showFromTray(); });
     menu->setDefaultAction(show);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("&Закрыть"), this, [this] { close(); });
+    menu->addAction(textOf(AppText::TrayClose), this, [this] { close(); });
     tray_->setContextMenu(menu);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
@@ -374,13 +376,12 @@ void ServerWindow::testDatabase()
 {
     try {
         if (!checks_.database)
-            throw Exception(QStringLiteral("Проверка соединения с базой данных недоступна."));
+            throw Exception(textOf(AppText::DatabaseTestUnavailable));
         checks_.database(model_.settings());
-        message(QMessageBox::Information, QStringLiteral("Информация"), QStringLiteral("Соединение успешно!"));
+        message(QMessageBox::Information, textOf(AppText::Information), textOf(AppText::ConnectionOk));
     } catch (const std::exception& e) {
-        message(QMessageBox::Critical, QStringLiteral("Ошибка"),
-                QStringLiteral("Не удалось соединится с базой данных.\r\nСообщение об ошибке: \r\n") +
-                    ExceptionMessage(e));
+        message(QMessageBox::Critical, textOf(AppText::Error),
+                textOf(CoreText::DatabaseConnectFailed) + ExceptionMessage(e));
     }
 }
 
@@ -392,19 +393,17 @@ void ServerWindow::testServers()
         QString ok;
         QString failed;
     } peers[] = {
-        {checks_.ago1, Setting::PelnoIP, QStringLiteral("Соединение c АГО-1 успешно!"),
-         QStringLiteral("Ошибка соединения с АГО-1: ")},
-        {checks_.grivon, Setting::GrivonServerIP, QStringLiteral("Соединение с Grivon успешно!"),
-         QStringLiteral("Ошибка соединения с Grivon: ")},
+        {checks_.ago1, Setting::PelnoIP, textOf(AppText::Ago1Ok), textOf(AppText::Ago1Failed)},
+        {checks_.grivon, Setting::GrivonServerIP, textOf(AppText::GrivonOk), textOf(AppText::GrivonFailed)},
     };
     for (const Peer& peer : peers) {
         try {
             if (!peer.check)
-                throw Exception(QStringLiteral("проверка недоступна"));
+                throw Exception(textOf(AppText::CheckUnavailable));
             peer.check(model_.settings().value(peer.row));
-            message(QMessageBox::Information, QStringLiteral("Информация"), peer.ok);
+            message(QMessageBox::Information, textOf(AppText::Information), peer.ok);
         } catch (const std::exception& e) {
-            message(QMessageBox::Warning, QStringLiteral("Ошибка"), peer.failed + ExceptionMessage(e));
+            message(QMessageBox::Warning, textOf(AppText::Error), peer.failed + ExceptionMessage(e));
         }
     }
 }

@@ -1,0 +1,50 @@
+#include "app/ui/texts.h"
+
+namespace {
+
+constexpr TextEntry<AppText> kTexts[] = {
+    {AppText::NoAddress, "адрес не задан"},
+    {AppText::OptionNeedsValue, "Параметр %1 требует значения."},
+    {AppText::NoServerFolder, "Папка сервера не задана."},
+    {AppText::BadPort, "Неверный номер порта: %1"},
+    {AppText::UnknownOption, "Неизвестный параметр: %1"},
+    {AppText::ServerUsage, "Использование: zuvo-server [--home ПАПКА] [--port N] [--show] | --describe\n"
+                           "  --home ПАПКА  папка сервера: kem3.ini, localization.ini, DATA/, exports/, UPROFILES/\n"
+                           "                (по умолчанию папка программы)\n"
+                           "  --port N      порт подключений клиентов (по умолчанию Connection/Port из kem3.ini)\n"
+                           "  --show        показать окно сервера при запуске\n"
+                           "  --describe    вывести описание операций (OpenRPC, как отвечает rpc.discover)\n"
+                           "Сигналы: SIGUSR1 записывает список пользователей в kzusrlst.txt;\n"
+                           "         SIGTERM и SIGINT завершают сервер, сохранив настройки.\n"},
+    {AppText::OnlinePage, "Пользователи-онлайн"},
+    {AppText::Settings, "Настройки"},
+    {AppText::ShowOnline, "Пользователи - онлайн"},
+    {AppText::UsersHeading, "Пользователи:"},
+    {AppText::ParameterColumn, "Параметр"},
+    {AppText::ValueColumn, "Значение"},
+    {AppText::TestServers, "Проверить соединение"},
+    {AppText::TestDatabase, "Проверить соединение с БД"},
+    {AppText::TrayShow, "&Показать"},
+    {AppText::TrayClose, "&Закрыть"},
+    {AppText::DatabaseTestUnavailable, "Проверка соединения с базой данных недоступна."},
+    {AppText::Information, "Информация"},
+    {AppText::ConnectionOk, "Соединение успешно!"},
+    {AppText::Error, "Ошибка"},
+    {AppText::Ago1Ok, "Соединение c АГО-1 успешно!"},
+    {AppText::Ago1Failed, "Ошибка соединения с АГО-1: "},
+    {AppText::GrivonOk, "Соединение с Grivon успешно!"},
+    {AppText::GrivonFailed, "Ошибка соединения с Grivon: "},
+    {AppText::CheckUnavailable, "проверка недоступна"},
+    {AppText::ServersList, "Серверы приложений:"},
+    {AppText::UpdatesList, "Система обновлений:"},
+    {AppText::LogsList, "Журналы:"},
+    {AppText::DatabaseList, "База данных:"},
+};
+static_assert(textTableInOrder(kTexts));
+
+}  // namespace
+
+QString textOf(AppText name)
+{
+    return textFrom(kTexts, name);
+}

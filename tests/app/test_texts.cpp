@@ -1,0 +1,33 @@
+// The server window's and command line's table of texts.
+#include <gtest/gtest.h>
+
+#include "app/ui/texts.h"
+#include "support/text_tables.h"
+
+namespace {
+
+TEST(AppTexts, EveryNameHasItsOwnText)
+{
+    expectEveryTextPresentAndDistinct<AppText>();
+}
+
+TEST(AppTexts, KnownNamesGiveTheSystemsTexts)
+{
+    const KnownText<AppText> cases[] = {
+        {AppText::Ago1Ok, "Соединение c АГО-1 успешно!"},
+        {AppText::TrayShow, "&Показать"},
+        {AppText::ServersList, "Серверы приложений:"},
+        {AppText::ServerUsage,
+         "Использование: zuvo-server [--home ПАПКА] [--port N] [--show] | --describe\n"
+         "  --home ПАПКА  папка сервера: kem3.ini, localization.ini, DATA/, exports/, UPROFILES/\n"
+         "                (по умолчанию папка программы)\n"
+         "  --port N      порт подключений клиентов (по умолчанию Connection/Port из kem3.ini)\n"
+         "  --show        показать окно сервера при запуске\n"
+         "  --describe    вывести описание операций (OpenRPC, как отвечает rpc.discover)\n"
+         "Сигналы: SIGUSR1 записывает список пользователей в kzusrlst.txt;\n"
+         "         SIGTERM и SIGINT завершают сервер, сохранив настройки.\n"},
+    };
+    expectKnownTexts(cases);
+}
+
+}  // namespace
