@@ -4,6 +4,7 @@
 
 #include "platform/net/jsonrpc.h"
 #include "platform/variant_json.h"
+#include "remote/texts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,16 +13,14 @@ namespace {
 
 QString argLabel(const OperationSpec& op, size_t i)
 {
-    return QStringLiteral("Недопустимое значение аргумента %1 (%2) операции %3: ")
-        .arg(i + 1)
-        .arg(op.args[i].name, op.name);
+    return textOf(RemoteText::BadArgument).arg(i + 1).arg(op.args[i].name, op.name);
 }
 
 // The TUserInfoCut record travels as an object with its four fields.
 Variant userInfoFromJson(const QJsonValue& v)
 {
     if (!v.isObject())
-        throw EVariantError(QStringLiteral("ожидается объект {LevelID, StatusID, UserID, Name}"));
+        throw EVariantError(textOf(RemoteText::ExpectedUserInfoCut));
     const QJsonObject o = v.toObject();
     auto intField = [&](const char* name) {
         const QJsonValue f = o.value(QLatin1String(name));
@@ -98,7 +97,7 @@ std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, bool ad
     const int total = int(op.args.size());
     if (given < required || given > total) {
         const QString expected =
-            required == total ? QString::number(total) : QStringLiteral("от %1 до %2").arg(required).arg(total);
+            required == total ? QString::number(total) : textOf(RemoteText::ArgumentRange).arg(required).arg(total);
         throw ERpcError(RpcCode::InvalidParams,
                         QStringLiteral("Неверное число аргументов операции %1: ожидается %2, передано %3")
                             .arg(op.name, expected)

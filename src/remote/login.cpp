@@ -20,6 +20,8 @@
 #include "platform/db/query.h"
 #include "platform/regional.h"
 #include "platform/registry.h"
+#include "core/texts.h"
+#include "remote/texts.h"
 
 namespace {
 
@@ -27,8 +29,7 @@ namespace {
 // unchanged and are no server errors.
 bool isCredentialFailure(const QString& message)
 {
-    return message.contains(QStringLiteral("Пароль неверный")) ||
-           message.contains(QStringLiteral("Пользователь не найден"));
+    return message.contains(textOf(RemoteText::WrongPassword)) || message.contains(textOf(RemoteText::UserNotFound));
 }
 
 // The step of the login reached, as the error report names it ("2,1" with the
@@ -107,7 +108,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
                 }
             } catch (const std::exception& e) {
                 if (!isCredentialFailure(ExceptionMessage(e)))
-                    reportServerError(&e, QStringLiteral("Функция GrivonServer.Connect"), QString());
+                    reportServerError(&e, textOf(RemoteText::GrivonConnectMethod), QString());
                 throw;
             }
         }
@@ -122,8 +123,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
         } catch (const std::exception& e) {
             database_->close();
             log(QStringLiteral("Не удалось соединится с базой данных: ") + ExceptionMessage(e));
-            throw EDatabaseError(QStringLiteral("Не удалось соединится с базой данных.\r\nСообщение об ошибке: \r\n") +
-                                 ExceptionMessage(e));
+            throw EDatabaseError(textOf(CoreText::DatabaseConnectFailed) + ExceptionMessage(e));
         }
         log(QStringLiteral("Соединение с базой данных успешно"));
         step = "2.2";
@@ -376,8 +376,7 @@ QString TZuvoServerApplication::directConnect(const QString& dbName, const Varia
         }
         database_->setAfterConnect([this](Connection&) { databaseAfterConnect(); });
     } catch (const std::exception& e) {
-        result = QStringLiteral("Ошибка при повторном соединении с базой данных. Системное сообщение:\r\n") +
-                 ExceptionMessage(e);
+        result = textOf(RemoteText::ReconnectFailed) + ExceptionMessage(e);
     }
     log(QStringLiteral("DirectConnect - вход...(%1)").arg(result));
     return result;

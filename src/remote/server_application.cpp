@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "remote/texts.h"
 
 #include <QRandomGenerator>
 
@@ -235,7 +236,7 @@ void TZuvoServerApplication::freeHandedOut(qint64 reference)
 {
     auto it = handedOut_.find(reference);
     if (it == handedOut_.end())
-        throw EAccessDenied(QStringLiteral("Недопустимая ссылка на модуль сервера: %1").arg(reference));
+        throw EAccessDenied(textOf(RemoteText::BadModuleReference).arg(reference));
     handedOut_.erase(it);
 }
 
@@ -324,7 +325,7 @@ void TZuvoServerApplication::setUserPrefString(const QString& key, const QString
 {
     UserProfiles* p = usersModule_ ? usersModule_->profiles() : nullptr;
     if (!p)
-        throw EAccessDenied(QStringLiteral("Профиль пользователя недоступен: пользователь не вошел в систему"));
+        throw EAccessDenied(textOf(RemoteText::ProfileNotLoggedIn));
     p->setValue(key, value, PrefNameClass(key) == 30, user_.statusId);
 }
 
@@ -335,7 +336,7 @@ void TZuvoServerApplication::assessmentMethodChanged(int method)
 
 double TZuvoServerApplication::elementValue(int32_t, double, int32_t, int32_t)
 {
-    throw Exception(QStringLiteral("Модуль дефектов не реализован на этом сервере"));
+    throw Exception(textOf(RemoteText::DefectsModuleMissing));
 }
 
 void TZuvoServerApplication::fillUserSelection(const Variant& zuvo)

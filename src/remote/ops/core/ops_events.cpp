@@ -1,6 +1,7 @@
 // Events and the change log.
 #include "remote/operation_registry.h"
 #include "remote/server_application.h"
+#include "remote/texts.h"
 
 void registerEventOperations(OperationRegistry& r)
 {
