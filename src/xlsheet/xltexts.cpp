@@ -18,11 +18,12 @@ constexpr TextEntry<XlText> kTexts[] = {
     {XlText::BadSize, "Недопустимый размер: %1"},
     {XlText::ChartNeedsGui, "Диаграмма не может быть нарисована без графического приложения"},
     {XlText::FontNotDefined, "Шрифт не определен!"},
-    {XlText::TooManyMergedRanges, "Количество объединенных диапазонов ячеек\r\nпревысило допустимое значение: %1"},
+    {XlText::TooManyMergedRanges, "Количество объединенных диапазонов ячеек\r\n"
+                                  "превысило допустимое значение: %1"},
     {XlText::BadRecordSize, "Неверный размер данных - %1 в записи id=%2"},
     {XlText::TooManyRecords, "Слишком большое количество записей = %1, запись id=%2"},
-    {XlText::RowBlockOffsetTooLarge,
-     "Размер смещения блока строк №%1, строка №%2, превышает допустимый.\r\n Размер смещения = %3"},
+    {XlText::RowBlockOffsetTooLarge, "Размер смещения блока строк №%1, строка №%2, превышает допустимый.\r\n"
+                                     " Размер смещения = %3"},
     {XlText::TooManyOf, "Слишком большое количество %1 = %2 (допустимо не более %3)"},
     {XlText::OfColumns, "столбцов"},
     {XlText::OfRows, "строк"},
