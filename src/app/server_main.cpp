@@ -1,5 +1,6 @@
 // The application server's entry point.
 #include "app/ui/server_runtime.h"
+#include "app/ui/texts.h"
 #include "core/process/globals.h"
 #include "core/process/settings.h"
 #include "remote/client_service.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv)
     }
     if (!options->home.isEmpty()) {
         if (!QDir().mkpath(options->home)) {
-            std::fprintf(stderr, "Не удалось создать папку сервера %s\n", qPrintable(options->home));
+            std::fprintf(stderr, "%s\n", qPrintable(textOf(AppText::HomeNotCreated).arg(options->home)));
             return 1;
         }
         setExeDir(options->home);
@@ -58,12 +59,12 @@ int main(int argc, char** argv)
         try {
             std::fprintf(stderr, "%s\n", qPrintable(PrepareServerDatabase(clients.environment())));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "Не удалось подготовить базу данных: %s\n", e.what());
+            std::fprintf(stderr, "%s%s\n", qPrintable(textOf(AppText::DatabaseNotPrepared)), e.what());
         }
         try {
             clients.start(QHostAddress::Any, quint16(runtime.clientPort()));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "Не удалось начать прием подключений клиентов: %s\n", e.what());
+            std::fprintf(stderr, "%s%s\n", qPrintable(textOf(AppText::ClientsNotAccepted)), e.what());
             return 1;
         }
         rc = app.exec();

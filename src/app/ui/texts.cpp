@@ -39,6 +39,9 @@ constexpr TextEntry<AppText> kTexts[] = {
     {AppText::UpdatesList, "Система обновлений:"},
     {AppText::LogsList, "Журналы:"},
     {AppText::DatabaseList, "База данных:"},
+    {AppText::HomeNotCreated, "Не удалось создать папку сервера %1"},
+    {AppText::DatabaseNotPrepared, "Не удалось подготовить базу данных: "},
+    {AppText::ClientsNotAccepted, "Не удалось начать прием подключений клиентов: "},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -32,6 +32,9 @@ enum class AppText {
     UpdatesList,
     LogsList,
     DatabaseList,
+    HomeNotCreated,
+    DatabaseNotPrepared,
+    ClientsNotAccepted,
     Count
 };
 
