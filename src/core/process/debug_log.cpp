@@ -51,7 +51,7 @@ void DebugLog::write(const QString& text, int mode) noexcept
         if (!isOn())
             return;
         const DebugLogSettings s = settings();
-        if (s.operate != textOf(CoreText::Yes))
+        if (s.operate != SettingText::Yes)
             return;
         // The entry is made before the lock: only the append is shared.
         const QByteArray bytes = entry(text, mode).toUtf8();
