@@ -1,5 +1,7 @@
 #include "platform/net/ws_server.h"
 
+#include "platform/texts.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -395,5 +397,4 @@ bool WsRpcServer::shutdown(int waitMs)
     return all;
 }
 
-#include "platform/texts.h"
 #include "ws_server.moc"
