@@ -34,10 +34,7 @@ public:
         qint64 now = g_inFlight.load(std::memory_order_relaxed);
         do {
             if (now + more > budget)
-                throw EDecompressionError(
-                    QStringLiteral("Ошибка распаковки данных: сервер распаковывает слишком много данных "
-                                   "одновременно (общий предел %1 байт)")
-                        .arg(budget));
+                throw EDecompressionError(textOf(PlatformText::DecompressBudgetExceeded).arg(budget));
         } while (!g_inFlight.compare_exchange_weak(now, now + more, std::memory_order_relaxed));
         held_ = bytes;
     }
@@ -165,10 +162,7 @@ QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)
     for (;;) {
         if (written == out.size()) {
             if (written > maxSize)
-                throw EDecompressionError(
-                    QStringLiteral("Ошибка распаковки данных: размер распакованных данных превышает "
-                                   "допустимый (%1 байт)")
-                        .arg(maxSize));
+                throw EDecompressionError(textOf(PlatformText::DecompressTooLarge).arg(maxSize));
             const qint64 grown = std::min<qint64>(out.size() * 2, maxSize + 1);
             share.growTo(grown);
             out.resize(grown);

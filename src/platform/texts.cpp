@@ -117,6 +117,16 @@ constexpr TextEntry<PlatformText> kTexts[] = {
     {PlatformText::VariantOnlyInArrays, "тип \"variant\" бывает только у элементов массива"},
     {PlatformText::NoValue, "%1: нет value"},
     {PlatformText::IntegerWord, "целое"},
+    {PlatformText::DecompressBudgetExceeded,
+     "Ошибка распаковки данных: сервер распаковывает слишком много данных одновременно (общий предел %1 байт)"},
+    {PlatformText::IncompleteStatement, "Неполный текст запроса: не указано имя таблицы или индекса"},
+    {PlatformText::SeveralStatements,
+     "Текст запроса должен содержать одну инструкцию SQL: несколько инструкций, разделенных \";\", не выполняются"},
+    {PlatformText::ServerBusy,
+     "Сервер приложений занят: достигнуто наибольшее число подключений (%1). Повторите попытку позже"},
+    {PlatformText::ReadOnlyRefusal,
+     "Операция только читает данные: инструкция SQL, изменяющая базу данных, не выполняется"},
+    {PlatformText::StatementTimeout, "Запрос выполнялся дольше допустимого (%1 с) и прерван"},
 };
 static_assert(textTableInOrder(kTexts));
 

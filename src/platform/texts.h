@@ -115,6 +115,12 @@ enum class PlatformText {
     VariantOnlyInArrays,
     NoValue,
     IntegerWord,
+    DecompressBudgetExceeded,
+    IncompleteStatement,
+    SeveralStatements,
+    ServerBusy,
+    ReadOnlyRefusal,
+    StatementTimeout,
     Count
 };
 

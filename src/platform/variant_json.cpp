@@ -252,14 +252,14 @@ int64_t readInt64(const QJsonValue& j, const QString& what)
         bool ok = false;
         const qlonglong v = j.toString().toLongLong(&ok);
         if (!ok)
-            malformed(QStringLiteral("%1: не целое \"%2\"").arg(QString::fromUtf8(what), j.toString()));
+            malformed(textOf(PlatformText::NotAnIntegerText).arg(what, j.toString()));
         return v;
     }
     if (!j.isDouble())
-        malformed(QStringLiteral("%1: ожидалось целое").arg(QString::fromUtf8(what)));
+        malformed(textOf(PlatformText::ExpectedIntegerOf).arg(what));
     const double d = j.toDouble();
     if (d != std::trunc(d) || std::fabs(d) >= 9223372036854775808.0)
-        malformed(QStringLiteral("%1: ожидалось целое").arg(QString::fromUtf8(what)));
+        malformed(textOf(PlatformText::ExpectedIntegerOf).arg(what));
     return j.toInteger();
 }
 
@@ -293,7 +293,7 @@ double readDouble(const QJsonValue& j, const char* what)
         if (s == QLatin1String("-0"))
             return -0.0;
     }
-    malformed(QStringLiteral("%1: ожидалось число").arg(QString::fromUtf8(what)));
+    malformed(textOf(PlatformText::ExpectedNumberOf).arg(QLatin1String(what)));
 }
 
 Currency readCurrency(const QJsonValue& j)

@@ -15,6 +15,8 @@ TEST(PlatformTexts, KnownNamesGiveTheSystemsTexts)
 {
     const KnownText<PlatformText> cases[] = {
         {PlatformText::FieldNotFound, "Поле '%1' не найдено"},
+        {PlatformText::SeveralStatements, "Текст запроса должен содержать одну инструкцию SQL: несколько инструкций, "
+                                          "разделенных \";\", не выполняются"},
         {PlatformText::RowNotFoundForUpdate, "Не удается найти строку для обновления. Некоторые значения могли быть "
                                              "изменены со времени ее последнего чтения."},
         {PlatformText::ExpectedRpcVersion, "Неверный запрос: ожидается \"jsonrpc\": \"2.0\""},

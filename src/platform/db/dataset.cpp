@@ -788,7 +788,7 @@ void DataSet::edit()
         return;
     }
     if (!canModify())
-        throw EDatabaseError(kReadOnly);
+        throw EDatabaseError(textOf(PlatformText::ReadOnlyDataset));
     ensureKeyFields();
     editBuf_ = std::make_unique<RowStore>(rows_->columnCount());
     editBuf_->appendRow();
@@ -801,7 +801,7 @@ void DataSet::append()
     checkActive();
     checkBrowse();
     if (!canModify())
-        throw EDatabaseError(kReadOnly);
+        throw EDatabaseError(textOf(PlatformText::ReadOnlyDataset));
     ensureKeyFields();
     editBuf_ = std::make_unique<RowStore>(rows_->columnCount());
     editBuf_->appendRow();
@@ -928,7 +928,7 @@ void DataSet::ensureKeyFields()
     if (keysKnown_)
         return;
     if (updateTable_.isEmpty())
-        throw EDatabaseError(kReadOnly);
+        throw EDatabaseError(textOf(PlatformText::ReadOnlyDataset));
     const QStringList parts = updateTable_.split(u'.');
     QStringList pk;
     try {
@@ -936,7 +936,7 @@ void DataSet::ensureKeyFields()
     } catch (const EDatabaseError&) {
         updateTable_.clear();
         keysKnown_ = true;
-        throw EDatabaseError(kReadOnly);
+        throw EDatabaseError(textOf(PlatformText::ReadOnlyDataset));
     }
     keysKnown_ = true;
     keyFields_.clear();

@@ -440,14 +440,14 @@ private:
     {
         QName q;
         if (!isName(t, i))
-            throw EDatabaseError(QStringLiteral("Неполный текст запроса: не указано имя таблицы или индекса"));
+            throw EDatabaseError(textOf(PlatformText::IncompleteStatement));
         const size_t dot = nextSig(t, i);
         if (opAt(t, dot, u".")) {
             q.schema =
                 t[i].kind == SqlTok::QuotedIdent ? t[i].text.mid(1, t[i].text.size() - 2).toUpper() : t[i].upper();
             const size_t n = nextSig(t, dot);
             if (!isName(t, n))
-                throw EDatabaseError(QStringLiteral("Неполный текст запроса: не указано имя таблицы или индекса"));
+                throw EDatabaseError(textOf(PlatformText::IncompleteStatement));
             q.name = t[n].text;
             q.end = n + 1;
         } else {
@@ -1431,8 +1431,7 @@ QString isoDateFromDb2Literal(const QString& content)
 
 QString severalStatementsMessage()
 {
-    return QStringLiteral("Текст запроса должен содержать одну инструкцию SQL: несколько инструкций, "
-                          "разделенных \";\", не выполняются");
+    return textOf(PlatformText::SeveralStatements);
 }
 
 std::vector<EngineStep> adaptDb2Sql(const QString& db2Sql, const DialectContext& ctx)

@@ -266,11 +266,10 @@ QString db2ColumnName(const QString& engineName)
 
 QString readOnlyRefusalMessage()
 {
-    return QStringLiteral("Операция только читает данные: инструкция SQL, изменяющая базу данных, не выполняется");
+    return textOf(PlatformText::ReadOnlyRefusal);
 }
 
 QString statementTimeoutMessage(int timeoutMs)
 {
-    return QStringLiteral("Запрос выполнялся дольше допустимого (%1 с) и прерван")
-        .arg(QString::number(timeoutMs / 1000.0, 'g', 6));
+    return textOf(PlatformText::StatementTimeout).arg(QString::number(timeoutMs / 1000.0, 'g', 6));
 }

@@ -294,7 +294,7 @@ private:
     void plain(const char* sql)
     {
         if (!conn_ || broken_)
-            throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"), QString::fromUtf8(sql));
+            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), QString::fromUtf8(sql));
         Result r(send(sql));
         check(r, QString::fromUtf8(sql));
     }

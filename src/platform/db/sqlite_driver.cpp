@@ -372,7 +372,7 @@ private:
         if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), st.addr(), &tail) != SQLITE_OK)
             raise(req.originalSql);
         if (!st.get())
-            throw EDatabaseError(QStringLiteral("Пустой текст запроса"), req.originalSql);
+            throw EDatabaseError(textOf(PlatformText::EmptySql), req.originalSql);
         checkStatement(st, tail, text.constData() + text.size(), req);
         bindParams(st, req);
         const int ncol = sqlite3_column_count(st.get());

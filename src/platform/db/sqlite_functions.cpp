@@ -370,7 +370,7 @@ template <int Unit> void fnAddDuration(sqlite3_context* ctx, int argc, sqlite3_v
     int64_t whole;
     bool isInt;
     if (!numberArg(argv[1], amount, whole, isInt))
-        return fail(ctx, QStringLiteral("Неверное числовое значение: %1").arg(textArg(argv[1])));
+        return fail(ctx, textOf(PlatformText::BadNumberOf).arg(textArg(argv[1])));
     if (Unit == 3) {
         const TDateTime r = dt + amount / 86400.0;
         return resultText(ctx, timestampText(r));
@@ -387,7 +387,7 @@ template <int Unit> void fnAddDuration(sqlite3_context* ctx, int argc, sqlite3_v
         const int64_t ny = months >= 0 ? months / 12 : (months - 11) / 12;
         const int nm = int(months - ny * 12) + 1;
         if (ny < 1 || ny > 9999)
-            return fail(ctx, QStringLiteral("Значение вне допустимого диапазона"));
+            return fail(ctx, textOf(PlatformText::ValueOutOfRange));
         int nd = d;
         while (nd > 28 && !dbdate::validDate(int(ny), nm, nd))
             --nd;

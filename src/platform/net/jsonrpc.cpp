@@ -114,11 +114,10 @@ QByteArray handleRpcFrame(const QByteArray& frame, const RpcDispatch& dispatch)
     const QJsonDocument doc = QJsonDocument::fromJson(frame, &pe);
     if (pe.error != QJsonParseError::NoError) {
         if (isLoneJsonValue(frame))
-            return compact(rpcErrorObject(QJsonValue::Null, RpcCode::InvalidRequest,
-                                          QStringLiteral("Неверный запрос: ожидается объект JSON-RPC")));
-        return compact(rpcErrorObject(
-            QJsonValue::Null, RpcCode::ParseError,
-            QStringLiteral("Ошибка разбора JSON: %1 (позиция %2)").arg(pe.errorString()).arg(pe.offset)));
+            return compact(
+                rpcErrorObject(QJsonValue::Null, RpcCode::InvalidRequest, textOf(PlatformText::ExpectedRpcObject)));
+        return compact(rpcErrorObject(QJsonValue::Null, RpcCode::ParseError,
+                                      textOf(PlatformText::JsonParseError).arg(pe.errorString()).arg(pe.offset)));
     }
     if (doc.isArray()) {
         const QJsonArray batch = doc.array();

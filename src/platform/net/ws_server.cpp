@@ -305,9 +305,7 @@ void WsRpcServer::start(const QHostAddress& address, quint16 port)
 
 QString WsRpcServer::tooManySessionsMessage(int limit)
 {
-    return QStringLiteral("Сервер приложений занят: достигнуто наибольшее число подключений (%1). "
-                          "Повторите попытку позже")
-        .arg(limit);
+    return textOf(PlatformText::ServerBusy).arg(limit);
 }
 
 // Few connections past the limit are told why at once; beyond those a flood is
