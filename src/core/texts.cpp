@@ -147,6 +147,17 @@ constexpr TextEntry<CoreText> kTexts[] = {
     {CoreText::CaptionGrivonServer, "Grivon Server"},
     {CoreText::DatabaseConnectFailed, "Не удалось соединится с базой данных.\r\n"
                                       "Сообщение об ошибке: \r\n"},
+    {CoreText::PacketFieldCountMismatch, "число полей %1 не соответствует размеру пакета"},
+    {CoreText::DeltaFieldNotInTable, "Поле %1 отсутствует в таблице %2: изменения не сохранены"},
+    {CoreText::DeltaRowNotSaved, "Запись %1 таблицы %2 не сохранена: %3 SQL: %4"},
+    {CoreText::MonitorReportFailed, "ReportZuvoMonitor: %1. Причина: %2"},
+    {CoreText::MonitorMessageSent, "Сообщение монитору КЕМ ЗУВО послано..."},
+    {CoreText::MonitorMessageRegistered, "CreateMonitorThread: зарегистрировано сообщение с ID=%1"},
+    {CoreText::SessionRegistered, "Регистрация сессии закончена"},
+    {CoreText::DirectoryUserInfo, "Получение информации о пользователе от Гривон Сервера"},
+    {CoreText::SessionRegistration, "Регистрация сессии пользователя, определение роли"},
+    {CoreText::SendingData, "Шлем данные: P.DataSize=%1; provMetaData.DataSize=%2 "},
+    {CoreText::DefaultDebugLogFile, "c:\\applications\\servers\\zuvo\\кем_зуво.txt"},
 };
 static_assert(textTableInOrder(kTexts));
 

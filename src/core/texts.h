@@ -142,6 +142,17 @@ enum class CoreText {
     CaptionDebugLogSize,
     CaptionGrivonServer,
     DatabaseConnectFailed,
+    PacketFieldCountMismatch,
+    DeltaFieldNotInTable,
+    DeltaRowNotSaved,
+    MonitorReportFailed,
+    MonitorMessageSent,
+    MonitorMessageRegistered,
+    SessionRegistered,
+    DirectoryUserInfo,
+    SessionRegistration,
+    SendingData,
+    DefaultDebugLogFile,
     Count
 };
 

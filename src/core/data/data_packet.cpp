@@ -1,5 +1,6 @@
 #include "core/data/data_packet.h"
 
+#include "core/texts.h"
 #include "platform/binary_io.h"
 #include "platform/compress.h"
 #include "platform/variant_json.h"
@@ -20,7 +21,7 @@ void putStr16(QByteArray& out, const QString& s)
 {
     const QByteArray u = s.toUtf8();
     if (u.size() > 0xFFFF)
-        throw EDataPacketError(QStringLiteral("Слишком длинное имя в пакете данных: %1").arg(s.left(64)));
+        throw EDataPacketError(textOf(CoreText::PacketNameTooLong).arg(s.left(64)));
     appendLE<uint16_t>(out, uint16_t(u.size()));
     out.append(u);
 }
@@ -211,7 +212,7 @@ void DataPacketWriter::endRow()
 QByteArray DataPacketWriter::finish()
 {
     if (inRow_)
-        throw EDataPacketError(QStringLiteral("Строка пакета данных не завершена"));
+        throw EDataPacketError(textOf(CoreText::PacketRowUnfinished));
     out_.resize(used_);
     byteorder::storeLE<uint32_t>(out_.data() + rowCountOffset_, rows_);
     return std::move(out_);
@@ -236,7 +237,7 @@ DataPacketReader::DataPacketReader(const QByteArray& bytes) : bytes_(bytes)
     // with properties the label's and format's lengths and the width).
     const size_t minField = props ? 18 : 10;
     if (size_t(fieldCount) * minField > size_t(bytes_.size()) - size_t(pos_))
-        fail(QStringLiteral("число полей %1 не соответствует размеру пакета").arg(fieldCount));
+        fail(textOf(CoreText::PacketFieldCountMismatch).arg(fieldCount));
     fields_.reserve(fieldCount);
     for (int i = 0; i < fieldCount; ++i) {
         PacketField f;
@@ -342,7 +343,7 @@ void DataPacketReader::readCell(RawCell& c, CellEncoding enc)
     c.state = RawCell::Value;
     c.len = int(u32());
     if (c.len < 0)
-        fail(QStringLiteral("недопустимая длина значения"));
+        fail(textOf(CoreText::PacketBadValueLength));
     c.p = need(size_t(c.len));
 }
 

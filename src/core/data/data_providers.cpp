@@ -251,9 +251,7 @@ Variant DataProviderDataRequest(TableDataSession& s, TDataSetProvider& provider,
     try {
         const QByteArray data = q.isActive() ? provider.data() : QByteArray();
         const QByteArray captions = meta.isActive() ? s.provMetaData().data() : QByteArray();
-        host.debugLog(QStringLiteral("Шлем данные: P.DataSize=%1; provMetaData.DataSize=%2 ")
-                          .arg(data.size() - 1)
-                          .arg(captions.size() - 1));
+        host.debugLog(textOf(CoreText::SendingData).arg(data.size() - 1).arg(captions.size() - 1));
         host.notifyMonitor();
         result.set(1, packetVariant(data, plan.compress));
         result.set(2, packetVariant(captions, plan.compress));

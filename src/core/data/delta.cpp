@@ -295,8 +295,7 @@ void DeltaResolver::refuseValuesWithoutColumn(const DataPacket& delta) const
             const bool written =
                 (row.status == usInserted && !v.isClear()) || (row.status == usModified && !v.isEmpty());
             if (written)
-                throw EProviderError(QStringLiteral("Поле %1 отсутствует в таблице %2: изменения не сохранены")
-                                         .arg(delta.fields[i].name, table_));
+                throw EProviderError(textOf(CoreText::DeltaFieldNotInTable).arg(delta.fields[i].name, table_));
         }
     }
 }
@@ -329,8 +328,7 @@ Variant DeltaResolver::apply(const DataPacket& delta, int maxErrors, int& errorC
         } catch (const Exception& e) {
             ++errorCount;
             // The statement without its values: a delta may carry any column, secrets too.
-            qCWarning(lcDelta).noquote() << "Запись" << r + 1 << "таблицы" << table_ << "не сохранена:" << e.message()
-                                         << "SQL:" << sql;
+            qCWarning(lcDelta).noquote() << textOf(CoreText::DeltaRowNotSaved).arg(r + 1).arg(table_, e.message(), sql);
             errors.beginRow();
             errors.addValue(Variant(int(r + 1)));
             errors.addValue(Variant(int(delta.rows[r].status)));

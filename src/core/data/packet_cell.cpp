@@ -1,5 +1,6 @@
 #include "core/data/packet_cell.h"
 
+#include "core/texts.h"
 #include "platform/binary_io.h"
 #include "platform/db/rowstore.h"
 #include "platform/variant_json.h"
@@ -159,7 +160,7 @@ RawCell fromVariant(const Variant& v, CellEncoding enc, QByteArray& storage)
         c.i = v.toInt64();
         const Range r = rangeOf(enc);
         if (c.i < r.lo || c.i > r.hi)
-            throw EVariantError(QStringLiteral("значение %1 вне допустимого диапазона").arg(c.i));
+            throw EVariantError(textOf(CoreText::PacketValueOutOfRange).arg(c.i));
         return c;
     }
     switch (enc) {
@@ -195,8 +196,7 @@ Variant toVariant(const RawCell& c, CellEncoding enc, FieldType type)
         QJsonParseError err;
         const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(c.p, c.len), &err);
         if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-            throw EDataPacketError(QStringLiteral("значение поля типа %1 не является JSON-массивом из одного значения")
-                                       .arg(fieldTypeName(int(type))));
+            throw EDataPacketError(textOf(CoreText::PacketJsonValueNotArray).arg(fieldTypeName(int(type))));
         return variantFromJson(doc.array().at(0));
     }
     }

@@ -2,6 +2,7 @@
 
 #include "core/data/schema_names.h"
 #include "core/data/table_data_session.h"
+#include "core/texts.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"

@@ -105,7 +105,7 @@ MonitorInterrogation ReportZuvoMonitor(IServiceMonitor& monitor, const MonitorLo
     case Status::SendFailed: step = "E_MONITOR_SEND_FAILED"; break;
     }
     if (log)
-        log(QStringLiteral("ReportZuvoMonitor: %1. Причина: %2").arg(QLatin1String(step), result.reason));
+        log(textOf(CoreText::MonitorReportFailed).arg(QLatin1String(step), result.reason));
     return result;
 }
 
@@ -167,7 +167,7 @@ void TMonitorThread::run()
         pending_ = false;
         ++interrogations_;
         lock.unlock();
-        log_(QStringLiteral("Сообщение монитору КЕМ ЗУВО послано..."));
+        log_(textOf(CoreText::MonitorMessageSent));
         if (monitor_)
             ReportZuvoMonitor(*monitor_, log_);
         lock.lock();
@@ -178,7 +178,7 @@ std::unique_ptr<TMonitorThread> CreateMonitorThread(std::shared_ptr<IServiceMoni
 {
     auto thread = std::make_unique<TMonitorThread>(std::move(monitor), log);
     const MonitorLogFn& sink = log ? log : defaultLog();
-    sink(QStringLiteral("CreateMonitorThread: зарегистрировано сообщение с ID=%1").arg(thread->messageId()));
+    sink(textOf(CoreText::MonitorMessageRegistered).arg(thread->messageId()));
     return thread;
 }
 

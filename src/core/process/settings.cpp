@@ -122,7 +122,7 @@ std::vector<SettingDef> makeDefs()
         d.normalise = normaliseYesNo;
         d.pickList = {T::Yes, T::No};
     }
-    const QString logFile = QStringLiteral("c:\\applications\\servers\\zuvo\\кем_зуво.txt");
+    const QString logFile = textOf(CoreText::DefaultDebugLogFile);
     row(add(Setting::DebugLogFileName, "DebugLog", "FileName", logFile, logFile), L::Logs,
         CoreText::CaptionDebugLogFile, true);
     row(add(Setting::DebugLogMaxLines, "DebugLog", "MaxLines", QStringLiteral("1000"), QStringLiteral("1000")), L::Logs,

@@ -80,4 +80,3 @@ bool ChangesOK(const Variant& actionPanel, const QString& changes, const QString
 // message when that fails, or with the system's configuration message when the
 // text column arrives as a wide-string field.
 void CheckDb2StringMode(Query& scratch, SqlContext& context);
-

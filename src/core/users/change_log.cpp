@@ -1,5 +1,6 @@
 #include "core/users/change_log.h"
 
+#include "core/texts.h"
 #include "core/users/change_log_text.h"
 #include "platform/binary_io.h"
 #include "core/data/db_helpers.h"
@@ -9,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/texts.h"
 
 #include <cmath>
 #include <QLoggingCategory>

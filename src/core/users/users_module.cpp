@@ -1,6 +1,7 @@
 #include "core/users/users_module.h"
 
 #include "core/data/db_helpers.h"
+#include "core/texts.h"
 #include "core/users/user_directory.h"
 #include "core/users/user_profiles.h"
 #include "core/users/password_hash.h"
@@ -59,7 +60,7 @@ UserIdentity TUsersDataModule::identifyLocalUser(const QString& userName, const 
     }
     if (!found) {
         if (log_)
-            log_(QStringLiteral("Регистрация сессии закончена"));
+            log_(textOf(CoreText::SessionRegistered));
         return id;
     }
     const int levelId = intOf(users.fieldByName(QStringLiteral("LEVEL_ID")));
@@ -94,7 +95,7 @@ UserIdentity TUsersDataModule::identifyLocalUser(const QString& userName, const 
     }
     users.close();
     if (log_)
-        log_(QStringLiteral("Регистрация сессии закончена"));
+        log_(textOf(CoreText::SessionRegistered));
     return id;
 }
 
@@ -104,10 +105,10 @@ UserIdentity TUsersDataModule::identifyDirectoryUser(IUserDirectory& directory, 
     if (!db_.isOpen())
         return id;
     if (log_)
-        log_(QStringLiteral("Получение информации о пользователе от Гривон Сервера"));
+        log_(textOf(CoreText::DirectoryUserInfo));
     const GrivonUserInfo info = GrivonUserInfo::fromVariant(directory.userInfo());
     if (log_)
-        log_(QStringLiteral("Регистрация сессии пользователя, определение роли"));
+        log_(textOf(CoreText::SessionRegistration));
     writeUserRow(info);
     id = readUserRow(info.userNumber);
     if (id.user.userId != -1) {
@@ -126,7 +127,7 @@ UserIdentity TUsersDataModule::identifyDirectoryUser(IUserDirectory& directory, 
             id.user.status = LoginStatus::Blocked;
     }
     if (log_)
-        log_(QStringLiteral("Регистрация сессии закончена"));
+        log_(textOf(CoreText::SessionRegistered));
     return id;
 }
 

@@ -16,6 +16,7 @@ TEST(CoreTexts, KnownNamesGiveTheSystemsTexts)
     const KnownText<CoreText> cases[] = {
         {CoreText::RecordChangedByOther, "Запись не найдена или изменена другим пользователем"},
         {CoreText::Yes, "Да"},
+        {CoreText::SessionRegistered, "Регистрация сессии закончена"},
         {CoreText::ReportSendFailed, "\r\nОшибка отправки сообщения: "},
         {CoreText::CaptionDebugLogSize, "Максимальный размер файла журнала, кб"},
         {CoreText::Db2StringMode, "Неверно сконфигурирован параметр клиента DB2,\r\n"

@@ -1,7 +1,6 @@
 // The query hook, the session's current date and the small interface operations.
 #include "core/sql/query_prep.h"
 #include "core/schema/schema_install.h"
-#include "core/sql/query_prep.h"
 #include "core/sql/sql_dialect.h"
 #include "core/texts.h"
 #include "platform/clock.h"
