@@ -34,8 +34,10 @@ constexpr TextEntry<XlText> kTexts[] = {
     {XlText::FileNotDeleted, "Не удалось удалить файл %1"},
     {XlText::FileNotCreated, "Не удалось создать файл %1: %2"},
     {XlText::CharsNotStored, "Символы, которых нет в кодовой странице Windows-1251, сохранены как \"?\": %1"},
-    {XlText::HBreaksDropped, "Горизонтальных разрывов страниц %1, книга Excel допускает не более %2: остальные не записаны"},
-    {XlText::VBreaksDropped, "Вертикальных разрывов страниц %1, книга Excel допускает не более %2: остальные не записаны"},
+    {XlText::HBreaksDropped,
+     "Горизонтальных разрывов страниц %1, книга Excel допускает не более %2: остальные не записаны"},
+    {XlText::VBreaksDropped,
+     "Вертикальных разрывов страниц %1, книга Excel допускает не более %2: остальные не записаны"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -308,11 +308,9 @@ void TBIFF8Stream::SetPageBreaks(const THorizontalPageBreaks* h, const TVertical
         vBreaks_.LoadFromBytes(v->ToBytes());
     // The workbook holds fewer breaks than a document may: say which were left out.
     if (h && hBreaks_.DroppedInWorkbook() > 0)
-        XLNotify(notices,
-                 textOf(XlText::HBreaksDropped).arg(hBreaks_.Count()).arg(hBreaks_.MaxInWorkbook()));
+        XLNotify(notices, textOf(XlText::HBreaksDropped).arg(hBreaks_.Count()).arg(hBreaks_.MaxInWorkbook()));
     if (v && vBreaks_.DroppedInWorkbook() > 0)
-        XLNotify(notices,
-                 textOf(XlText::VBreaksDropped).arg(vBreaks_.Count()).arg(vBreaks_.MaxInWorkbook()));
+        XLNotify(notices, textOf(XlText::VBreaksDropped).arg(vBreaks_.Count()).arg(vBreaks_.MaxInWorkbook()));
 }
 
 QByteArray TBIFF8Stream::SaveToBytes(qsizetype extraCapacity)
