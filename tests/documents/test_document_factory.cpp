@@ -1,7 +1,7 @@
 // The document-kind factory: which class a name chooses, and the refusals.
-#include "documents/common/doc_texts.h"
 #include "documents/common/document_factory.h"
 #include "documents/common/qel_forms.h"
+#include "documents/texts.h"
 #include "support/test_schema_env.h"
 
 #include <gtest/gtest.h>

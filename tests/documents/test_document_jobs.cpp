@@ -2,9 +2,9 @@
 // ThreadProgress until -9999, then ThreadResult once; one job per session; a session
 // that closes mid-job leaves no thread and no selection rows; two sessions at once.
 #include "remote/server_fixture.h"
+#include "documents/texts.h"
 #include "support/structure_builder.h"
 
-#include "documents/common/doc_texts.h"
 #include "documents/common/document_jobs.h"
 #include "documents/common/record_set.h"
 #include "documents/support/sheet_test_module.h"
@@ -151,8 +151,8 @@ TEST_P(DocumentJobsTest, FailuresOfTheJobAndOfTheStart)
     // Ids that are Null reach no module.
     call(app, "RequestDocument", {"Перечень", QJsonValue::Null});
     waitForEnd(app);
-    EXPECT_EQ(call(app, "ThreadResult").value.toString(), QString::fromUtf8(doctext::kEmptyIds));
-    EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), QString::fromUtf8(doctext::kEmptyIds));
+    EXPECT_EQ(call(app, "ThreadResult").value.toString(), textOf(DocText::EmptyIds));
+    EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), textOf(DocText::EmptyIds));
 
     // A document no rule knows fails the start; no job runs.
     EXPECT_EQ(callError(app, "RequestDocument", {"Нет такого", ids({101})}),

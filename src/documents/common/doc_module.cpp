@@ -1,8 +1,8 @@
 #include "documents/common/doc_module.h"
 
 #include "core/data/preferences.h"
-#include "documents/common/doc_texts.h"
 #include "documents/common/record_set.h"
+#include "documents/texts.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -40,7 +40,7 @@ bool hasVersionKey(const Variant& key)
 
 QString NoActualDataDate(TDateTime date)
 {
-    return FormatDateTime(QStringLiteral("dd mmm yyyy"), date) + QString::fromUtf8(doctext::kYearSuffix);
+    return FormatDateTime(QStringLiteral("dd mmm yyyy"), date) + textOf(DocText::YearSuffix);
 }
 
 TDocDataModule::TDocDataModule(const DocumentContext& context)
@@ -51,7 +51,7 @@ TDocDataModule::TDocDataModule(const DocumentContext& context)
       sql_(context.currentDate)
 {
     if (!database_)
-        throw Exception(QStringLiteral("Модуль документа создан без соединения с базой данных"));
+        throw Exception(textOf(DocText::ModuleWithoutConnection));
     sql_.setEngine(context.engine);
 }
 
@@ -60,7 +60,7 @@ TDocDataModule::~TDocDataModule() = default;
 void TDocDataModule::CheckCancelled() const
 {
     if (OwnerThread && OwnerThread->Cancelled())
-        throw EJobCancelled(QString::fromUtf8(doctext::kJobCancelled));
+        throw EJobCancelled(textOf(DocText::JobCancelled));
 }
 
 void TDocDataModule::HookQuery(Query& query)
@@ -116,7 +116,7 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
     if (!selection.isArray())
         return;
     if (selection.dimCount() != 2 || selection.lowBound(2) > 1 || selection.highBound(2) < 2)
-        throw Exception(QStringLiteral("Неверный массив сооружений: ожидаются строки (I_ZUVO, H_I_ZUVO)"));
+        throw Exception(textOf(DocText::BadStructureArray));
     int inserted = 0;
     const int low = selection.lowBound(1), high = selection.highBound(1);
     for (int first = low; first <= high; first += kSelectionBatch) {
@@ -138,7 +138,7 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         tx.commit();
     }
     if (inserted == 0 && low > 0)
-        throw ENoActualDataError(QString::fromUtf8(doctext::kNoActualData).arg(NoActualDataDate(CurrentDate)));
+        throw ENoActualDataError(textOf(DocText::NoActualData).arg(NoActualDataDate(CurrentDate)));
 }
 
 void TDocDataModule::ClearSelection()
@@ -341,7 +341,7 @@ double TDocDataModule::SelectionNumber(int32_t userId, int32_t modifier)
     const double whole = std::trunc(number);
     const qint64 back = qRound64(std::fabs(number - whole) * double(kScale));
     if (modifier < 0 || qint64(whole) != userId || back != modifier)
-        throw Exception(QString::fromUtf8(doctext::kSelectionNumber).arg(userId).arg(modifier));
+        throw Exception(textOf(DocText::SelectionNumber).arg(userId).arg(modifier));
     return number;
 }
 
@@ -468,7 +468,7 @@ bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newMod
     if (!allowed)
         return false;
     if (mode == 1 && newModifier == modifier)
-        throw Exception(QString::fromUtf8(doctext::kSplitIntoItself).arg(modifier));
+        throw Exception(textOf(DocText::SplitIntoItself).arg(modifier));
     const QString inSection = QStringLiteral(
         "I.PCHM IS NULL AND I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND "
         "((I.UP_ID = :UP AND (I.SPCSTANP_KOD IS NULL OR I.SPCSTANP_KOD = 0)) OR I.SPCSTANP_KOD = -1 * :UP)");

@@ -1,7 +1,7 @@
 #include "documents/common/document_factory.h"
 
-#include "documents/common/doc_texts.h"
 #include "documents/common/qel_forms.h"
+#include "documents/texts.h"
 
 const std::vector<DocumentRule>& DocumentRules()
 {
@@ -117,10 +117,10 @@ std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const QString& name,
 {
     const DocumentRule* rule = MatchDocumentRule(name);
     if (!rule)
-        throw Exception(QString::fromUtf8(doctext::kUnknownDocument).arg(name));
+        throw Exception(textOf(DocText::UnknownDocument).arg(name));
     const DocumentModuleMaker* maker = documentModuleClasses().find(rule->className);
     if (!maker)
-        throw Exception(QString::fromUtf8(doctext::kNotBuilt).arg(name));
+        throw Exception(textOf(DocText::NotBuilt).arg(name));
     DocumentRequest request;
     request.name = name;
     request.className = rule->className;
@@ -138,6 +138,6 @@ std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const QString& name,
     }
     std::unique_ptr<TDocumentModule> module = (*maker)(context, request);
     if (!module)
-        throw Exception(QString::fromUtf8(doctext::kNotBuilt).arg(name));
+        throw Exception(textOf(DocText::NotBuilt).arg(name));
     return module;
 }

@@ -2,7 +2,7 @@
 
 #include "core/data/table_data_host.h"
 #include "core/process/error_report.h"
-#include "documents/common/doc_texts.h"
+#include "documents/texts.h"
 
 DocumentJobs::DocumentJobs(TableDataHost& host, SessionErrors& errors, ErrorReport report)
     : host_(host), errors_(errors), report_(std::move(report))
@@ -22,8 +22,8 @@ void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
 {
     Collect();
     if (current_)
-        throw Exception(QString::fromUtf8(doctext::kTaskFailed)
-                            .arg(name, QString::fromUtf8(doctext::kJobRunning).arg(current_->DocumentName())));
+        throw Exception(
+            textOf(DocText::TaskFailed).arg(name, textOf(DocText::JobRunning).arg(current_->DocumentName())));
     auto thread = std::make_unique<TDocumentThread>();
     try {
         DocumentContext context;
@@ -37,7 +37,7 @@ void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
     } catch (const std::exception& e) {
         progress_ = kIdle;
         report_(e, QStringLiteral("RequestDocument"), QString());
-        throw Exception(QString::fromUtf8(doctext::kTaskFailed).arg(name, ExceptionMessage(e)));
+        throw Exception(textOf(DocText::TaskFailed).arg(name, ExceptionMessage(e)));
     }
     progress_ = 0;
     current_ = std::move(thread);
@@ -59,12 +59,12 @@ void DocumentJobs::StoreThreadResult(TDocumentThread::Outcome outcome)
     result_ = Variant();
     const Variant& r = outcome.result;
     // The no-data text of the selection is not handed on: the result stays empty.
-    if (r.isArray() || (r.isString() && !r.toString().startsWith(QString::fromUtf8(doctext::kNoActualDataPrefix))))
+    if (r.isArray() || (r.isString() && !r.toString().startsWith(textOf(DocText::NoActualDataPrefix))))
         result_ = r;
     errors_.setAdditionalErrorInfo(outcome.additionalErrorInfo);
     if (outcome.failed) {
         const Exception e(outcome.errorMessage);
-        report_(e, QString::fromUtf8(doctext::kExecuteMethod) + current_->DocumentName(), outcome.lastSql);
+        report_(e, textOf(DocText::ExecuteMethod) + current_->DocumentName(), outcome.lastSql);
     }
     // The last write: a client that reads -9999 finds the result in place.
     progress_ = kIdle;

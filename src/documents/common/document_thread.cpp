@@ -1,8 +1,8 @@
 #include "documents/common/document_thread.h"
 
-#include "documents/common/doc_texts.h"
 #include "documents/common/document_factory.h"
 #include "documents/common/record_set.h"
+#include "documents/texts.h"
 #include "platform/compress.h"
 
 #include <chrono>
@@ -83,11 +83,11 @@ void TDocumentThread::Execute()
     try {
         TDocRecordSet resultData;
         if (ownModule_ && params_.isClear())
-            throw Exception(QString::fromUtf8(doctext::kEmptyIds));
+            throw Exception(textOf(DocText::EmptyIds));
         if (module_) {
             module_->AdditionalErrorInfo = additionalErrorInfo_;
             if (!module_->BuildDocument(params_, resultData))
-                throw Exception(QString::fromUtf8(doctext::kBuildFailed) + module_->AdditionalErrorInfo);
+                throw Exception(textOf(DocText::BuildFailed) + module_->AdditionalErrorInfo);
         }
         out.result = Variant::fromBytes(bzipPack(resultData.ToPacket()));
         out.additionalErrorInfo.clear();

@@ -4,18 +4,13 @@
 #include "core/data/table_data_host.h"
 #include "core/sql/params.h"
 #include "core/sql/query_prep.h"
-#include "documents/common/doc_texts.h"
+#include "documents/texts.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/textcodec.h"
 
 namespace {
-
-QString text(const char* t)
-{
-    return QString::fromUtf8(t);
-}
 
 // The column's declared type is BLOB (a text or a fixed byte string would not give back
 // the bytes it was given).
@@ -81,17 +76,17 @@ int DocumentTransfer::StartDocumentSave()
 int DocumentTransfer::PushDocumentData(const QString& dataStr)
 {
     if (mode_ != Mode::Save)
-        throw EDocumentTransferError(text(doctext::kNoSaveStream).arg(QStringLiteral("PushDocumentData")));
+        throw EDocumentTransferError(textOf(DocText::NoSaveStream).arg(QStringLiteral("PushDocumentData")));
     // Checked as a whole before anything is appended: a refused packet leaves the
     // stream as it was, so the client may send it again in another form.
     for (int i = 0; i < dataStr.size(); ++i)
         if (!isCp1251Char(dataStr.at(i)))
             throw EDocumentTransferError(
-                text(doctext::kPacketCharacter)
+                textOf(DocText::PacketCharacter)
                     .arg(QStringLiteral("U+%1").arg(uint(dataStr.at(i).unicode()), 4, 16, QChar(u'0')).toUpper())
                     .arg(i + 1));
     if (qint64(stream_.size()) + dataStr.size() > limit_)
-        throw EDocumentTransferError(text(doctext::kDocumentTooLarge).arg(limit_));
+        throw EDocumentTransferError(textOf(DocText::DocumentTooLarge).arg(limit_));
     stream_.append(toCp1251(dataStr));
     return int(dataStr.size());
 }
@@ -111,14 +106,14 @@ DocumentTransfer::KeyedRow DocumentTransfer::keyedRow(const QString& tableName, 
     row.field = fieldName.trimmed().toUpper();
     RequireColumn(db, schema, table, row.field);
     if (!IsBlobColumn(db, schema, table, row.field))
-        throw EDocumentTransferError(text(doctext::kNotBlobField).arg(row.table, row.field));
+        throw EDocumentTransferError(textOf(DocText::NotBlobField).arg(row.table, row.field));
 
     // One condition per key name, trimmed; each must be a column of the table.
     QStringList conditions;
     for (const QString& part : keyFields.split(u';')) {
         const QString key = part.trimmed().toUpper();
         if (key.isEmpty() && keyFields.trimmed().isEmpty())
-            throw EDocumentTransferError(text(doctext::kEmptyKeyFields).arg(row.table));
+            throw EDocumentTransferError(textOf(DocText::EmptyKeyFields).arg(row.table));
         RequireColumn(db, schema, table, key);
         row.names << key;
         conditions << key + QStringLiteral(" = :") + key;
@@ -139,7 +134,7 @@ int DocumentTransfer::CommitDocument(const QString& tableName, const QString& ke
                                      const QString& fieldName)
 {
     if (mode_ != Mode::Save)
-        throw EDocumentTransferError(text(doctext::kNoSaveStream).arg(QStringLiteral("CommitDocument")));
+        throw EDocumentTransferError(textOf(DocText::NoSaveStream).arg(QStringLiteral("CommitDocument")));
     KeyedRow row = keyedRow(tableName, keyFields, keyValues, fieldName);
     Connection& db = host_.database();
 
@@ -158,9 +153,9 @@ int DocumentTransfer::CommitDocument(const QString& tableName, const QString& ke
     count.open();
     const int found = count.field(0).asInteger();
     if (found == 0)
-        throw EDocumentTransferError(text(doctext::kKeyRowNotFound).arg(row.table, row.keyText()));
+        throw EDocumentTransferError(textOf(DocText::KeyRowNotFound).arg(row.table, row.keyText()));
     if (found > 1)
-        throw EDocumentTransferError(text(doctext::kKeyNotUnique).arg(row.table, row.keyText()));
+        throw EDocumentTransferError(textOf(DocText::KeyNotUnique).arg(row.table, row.keyText()));
 
     Query update(db);
     update.setName(QStringLiteral("DocumentQuery"));
@@ -193,7 +188,7 @@ int DocumentTransfer::StartDocumentLoad(const QString& tableName, const QString&
         value = row.select->field(0).asBytes();
     row.select->close();
     if (value.size() > limit)
-        throw EDocumentTransferError(text(doctext::kDocumentTooLarge).arg(limit));
+        throw EDocumentTransferError(textOf(DocText::DocumentTooLarge).arg(limit));
     stream_ = value;
     position_ = 0;
     mode_ = Mode::Load;
@@ -203,9 +198,9 @@ int DocumentTransfer::StartDocumentLoad(const QString& tableName, const QString&
 QString DocumentTransfer::PopDocumentData(int packetSize)
 {
     if (mode_ != Mode::Load)
-        throw EDocumentTransferError(text(doctext::kNoLoadStream).arg(QStringLiteral("PopDocumentData")));
+        throw EDocumentTransferError(textOf(DocText::NoLoadStream).arg(QStringLiteral("PopDocumentData")));
     if (packetSize < 0)
-        throw EDocumentTransferError(text(doctext::kBadPacketSize).arg(packetSize));
+        throw EDocumentTransferError(textOf(DocText::BadPacketSize).arg(packetSize));
     const int n = std::min(packetSize, int(stream_.size()) - position_);
     const QString packet = fromCp1251(stream_.mid(position_, n));
     position_ += n;

@@ -1,5 +1,6 @@
 #include "documents/common/record_set.h"
 
+#include "documents/texts.h"
 #include "platform/variant.h"
 
 namespace {
@@ -46,7 +47,7 @@ TDocRecord& TDocRecordSet::Append()
 TDocRecord& TDocRecordSet::Current()
 {
     if (records_.empty())
-        throw Exception(QStringLiteral("Нет текущей записи"));
+        throw Exception(textOf(DocText::NoCurrentRecord));
     return records_.back();
 }
 
@@ -79,7 +80,7 @@ TDocRecordSet TDocRecordSet::FromPacket(const QByteArray& packet)
     for (size_t i = 0; same && i < expected.size(); ++i)
         same = r.fields()[i].name == expected[i].name && r.fields()[i].type == expected[i].type;
     if (!same)
-        throw EDataPacketError(QStringLiteral("Пакет данных не является набором записей документа"));
+        throw EDataPacketError(textOf(DocText::NotARecordSet));
     TDocRecordSet set;
     while (r.next()) {
         TDocRecord& rec = set.Append();

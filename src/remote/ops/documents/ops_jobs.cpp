@@ -1,7 +1,7 @@
 // Background jobs and their polling: RequestDocument starts a document job; the client
 // polls ThreadProgress (-9999 when done) and reads ThreadResult once.
-#include "documents/common/doc_texts.h"
 #include "documents/common/document_jobs.h"
+#include "documents/texts.h"
 #include "remote/operation_registry.h"
 #include "remote/server_application.h"
 
@@ -73,8 +73,8 @@ void registerJobOperations(OperationRegistry& r)
     // Fixed answers; a write changes nothing.
     r.property(
         "PendingThreadStatus", SessionNeed::Any, ArgType::Text,
-        [](TZuvoServerApplication&) { return Variant(QString::fromUtf8(doctext::kPendingStatus)); },
+        [](TZuvoServerApplication&) { return Variant(textOf(DocText::PendingStatus)); },
         [](TZuvoServerApplication&, const Variant&) {});
     r.property("LastThreadStatus", SessionNeed::Any, ArgType::Text,
-               [](TZuvoServerApplication&) { return Variant(QString::fromUtf8(doctext::kLastStatus)); });
+               [](TZuvoServerApplication&) { return Variant(textOf(DocText::LastStatus)); });
 }

@@ -1,0 +1,44 @@
+#include "documents/texts.h"
+
+namespace {
+
+constexpr TextEntry<DocText> kTexts[] = {
+    {DocText::NoActualData, "Нет данных по выбранным объектам на %1"},
+    {DocText::NoActualDataPrefix, "Нет данных по выбранным объектам на "},
+    {DocText::EmptyIds, "Массив идентификаторов сооружений в функции TDocumentThread.Execute пуст."},
+    {DocText::BuildFailed, "Не удалось создать документ.\r\n"},
+    {DocText::TaskFailed, "Ошибка во время выполнения задачи %1:\r\n%2"},
+    {DocText::ExecuteMethod, "DocumentThread.Execute: "},
+    {DocText::ThreadFailed, "Ошибка выполнения задачи"},
+    {DocText::UnknownDocument, "Неизвестный документ \"%1\""},
+    {DocText::NotBuilt, "Документ \"%1\" не реализован на этом сервере"},
+    {DocText::JobRunning, "Задача \"%1\" еще выполняется: новая задача будет доступна после ее окончания"},
+    {DocText::JobCancelled, "Задача прервана: сеанс закрыт"},
+    {DocText::AbstractError, "Абстрактная ошибка"},
+    {DocText::PendingStatus, "Выполняется"},
+    {DocText::LastStatus, "Ok"},
+    {DocText::YearSuffix, " г."},
+    {DocText::NoCurrentRecord, "Нет текущей записи"},
+    {DocText::NotARecordSet, "Пакет данных не является набором записей документа"},
+    {DocText::ModuleWithoutConnection, "Модуль документа создан без соединения с базой данных"},
+    {DocText::BadStructureArray, "Неверный массив сооружений: ожидаются строки (I_ZUVO, H_I_ZUVO)"},
+    {DocText::SelectionNumber, "Номер выборки %2 пользователя %1 не может быть представлен числом"},
+    {DocText::SplitIntoItself, "Выборка %1 не может быть разделена по участкам сама в себя: укажите другой номер выборки"},
+    {DocText::NoSaveStream, "Операция %1 недоступна: сохранение документа не начато (сначала вызовите StartDocumentSave)"},
+    {DocText::NoLoadStream, "Операция %1 недоступна: загрузка документа не начата (сначала вызовите StartDocumentLoad)"},
+    {DocText::DocumentTooLarge, "Размер документа превышает допустимый (%1 байт)"},
+    {DocText::PacketCharacter, "Пакет документа содержит символ %1 (позиция %2), которого нет в кодовой странице Windows-1251"},
+    {DocText::BadPacketSize, "Неверный размер пакета: %1"},
+    {DocText::NotBlobField, "Поле %2 таблицы %1 не является полем BLOB"},
+    {DocText::KeyRowNotFound, "Запись таблицы %1 с ключом %2 не найдена: документ не сохранен"},
+    {DocText::KeyNotUnique, "Ключ %2 указывает на несколько записей таблицы %1: документ не сохранен"},
+    {DocText::EmptyKeyFields, "Не указаны ключевые поля таблицы %1"},
+};
+static_assert(textTableInOrder(kTexts));
+
+}  // namespace
+
+QString textOf(DocText name)
+{
+    return textFrom(kTexts, name);
+}
