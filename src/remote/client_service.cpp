@@ -10,6 +10,7 @@
 #include "core/process/settings.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "remote/texts.h"
 
 ClientService::ClientService(ServerEnvironment env, WsServerOptions options) : env_(std::move(env))
 {
@@ -75,12 +76,11 @@ QString PrepareServerDatabase(const ServerEnvironment& env)
     if (!env.localMode) {
         // The register comes from the railway's own database; only the tables are made.
         InstallSchema(c);
-        return QStringLiteral("база данных %1 (%2) готова").arg(login.alias, engine);
+        return textOf(RemoteText::DatabaseReady).arg(login.alias, engine);
     }
     DemoDataOptions options;
     options.adminPassword = settings.databasePassword();
     const bool filled = PrepareDatabase(c, options);
-    return filled ? QStringLiteral("база данных %1 (%2) создана и заполнена демонстрационными данными")
-                        .arg(login.alias, engine)
-                  : QStringLiteral("база данных %1 (%2) готова").arg(login.alias, engine);
+    return filled ? textOf(RemoteText::DatabaseCreatedWithDemo).arg(login.alias, engine)
+                  : textOf(RemoteText::DatabaseReady).arg(login.alias, engine);
 }

@@ -75,19 +75,17 @@ bool dispatch::isDiscover(const QString& method)
 QJsonValue dispatch::discover(const OperationTable& table, const QJsonArray& params)
 {
     if (!params.isEmpty())
-        throw ERpcError(RpcCode::InvalidParams,
-                        QStringLiteral("Неверное число аргументов операции %1: ожидается 0, передано %2")
-                            .arg(QLatin1String(kDiscoverMethod))
-                            .arg(params.size()));
+        throw ERpcError(
+            RpcCode::InvalidParams,
+            textOf(RemoteText::WrongArgumentCount).arg(QLatin1String(kDiscoverMethod)).arg(0).arg(params.size()));
     return DescribeOperations(table);
 }
 
 void dispatch::raiseUnknown(const QString& method)
 {
     if (interfaceOperationNames().contains(method, Qt::CaseInsensitive))
-        throw ERpcError(RpcCode::MethodNotFound,
-                        QStringLiteral("Операция %1 не реализована на этом сервере").arg(method));
-    throw ERpcError(RpcCode::MethodNotFound, QStringLiteral("Неизвестная операция: %1").arg(method));
+        throw ERpcError(RpcCode::MethodNotFound, textOf(RemoteText::OperationNotImplemented).arg(method));
+    throw ERpcError(RpcCode::MethodNotFound, textOf(RemoteText::UnknownOperation).arg(method));
 }
 
 std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, bool admitted, const QJsonArray& params)
@@ -99,12 +97,10 @@ std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, bool ad
         const QString expected =
             required == total ? QString::number(total) : textOf(RemoteText::ArgumentRange).arg(required).arg(total);
         throw ERpcError(RpcCode::InvalidParams,
-                        QStringLiteral("Неверное число аргументов операции %1: ожидается %2, передано %3")
-                            .arg(op.name, expected)
-                            .arg(given));
+                        textOf(RemoteText::WrongArgumentCount).arg(op.name, expected).arg(given));
     }
     if (op.need == SessionNeed::Admitted && !admitted)
-        throw EAccessDenied(QStringLiteral("Операция %1 недоступна: пользователь не вошел в систему").arg(op.name));
+        throw EAccessDenied(textOf(RemoteText::OperationNeedsLogin).arg(op.name));
 
     std::vector<Variant> args;
     args.reserve(op.args.size());

@@ -64,7 +64,7 @@ ConnectionParams paramsFor(ServerEnvironment& env, const Kem3Settings& settings,
 Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QString& password, const QString& ip,
                                             const QString& host, int appId)
 {
-    log(QStringLiteral("Старт процедуры аутентификации"));
+    log(textOf(RemoteText::LogLoginStart));
     // A second login on the same object starts again from a closed database: the
     // previous session row is closed and the object leaves the online list first.
     endLogin();
@@ -88,10 +88,10 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
             try {
                 const QUrl url = DirectoryUrl(address);
                 directory_ = env_.openDirectory ? env_.openDirectory(url) : std::make_unique<GrivonDirectory>(url);
-                log(QStringLiteral("Попытка соединения с Гривон Сервером ") + address);
+                log(textOf(RemoteText::LogDirectoryConnecting).arg(address));
                 directory_->open();
-                log(QStringLiteral("Соединение с Гривон Сервером ") + address + QStringLiteral(" - успешно"));
-                log(QStringLiteral("Аутентификация пользователя в Гривон Сервере"));
+                log(textOf(RemoteText::LogDirectoryConnected).arg(address));
+                log(textOf(RemoteText::LogDirectoryAuthenticating));
                 DirectoryCredentials c;
                 c.userName = userName;
                 c.password = password;
@@ -100,7 +100,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
                 c.progVersion = Currency::fromDouble(3.451);
                 c.progId = appId;
                 directory_->connect(c);
-                log(QStringLiteral("Аутентификация пользователя в Гривон Сервере - успешно"));
+                log(textOf(RemoteText::LogDirectoryAuthenticated));
                 dbl = directory_->databaseLogin();
                 if (provider.msSql && provider.osAuthentication) {
                     dbl.login.clear();
@@ -114,7 +114,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
         }
         dbLogin_ = dbl;
 
-        log(QStringLiteral("Соединение с базой данных ") + dbLogin_.alias + QStringLiteral(" пользователь "));
+        log(textOf(RemoteText::LogDatabaseConnecting).arg(dbLogin_.alias));
         step = "2.1";
         try {
             const ConnectionParams params = paramsFor(env_, s, dbl);
@@ -122,14 +122,14 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
             database_->open(params);
         } catch (const std::exception& e) {
             database_->close();
-            log(QStringLiteral("Не удалось соединится с базой данных: ") + ExceptionMessage(e));
+            log(textOf(RemoteText::LogDatabaseConnectFailed) + ExceptionMessage(e));
             throw EDatabaseError(textOf(CoreText::DatabaseConnectFailed) + ExceptionMessage(e));
         }
-        log(QStringLiteral("Соединение с базой данных успешно"));
+        log(textOf(RemoteText::LogDatabaseConnected));
         step = "2.2";
-        log(QStringLiteral("Проверка настроек клиента DB2"));
+        log(textOf(RemoteText::LogDb2Check));
         CheckDb2StringMode(*query_, sql_);
-        log(QStringLiteral("Проверка выполнена успешно"));
+        log(textOf(RemoteText::LogDb2CheckPassed));
 
         UserIdentity who = env_.localMode ? usersModule_->identifyLocalUser(userName, password)
                                           : usersModule_->identifyDirectoryUser(*directory_, userName);
@@ -175,7 +175,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
             dbLogin_ = DatabaseLogin();
             query_->close();
             database_->close();
-            log(QStringLiteral("Вход не выполнен: соединение с базой данных закрыто"));
+            log(textOf(RemoteText::LogLoginDatabaseClosed));
         }
         closeDirectory();
         return result;
@@ -250,9 +250,9 @@ void TZuvoServerApplication::closeDirectory() noexcept
         return;
     try {
         if (directory_->isOpen()) {
-            log(QStringLiteral("Отсоединение от Гривон Сервера"));
+            log(textOf(RemoteText::LogDirectoryDisconnecting));
             directory_->disconnect();
-            log(QStringLiteral("Отсоединение от Гривон Сервера - успешно"));
+            log(textOf(RemoteText::LogDirectoryDisconnected));
         }
     } catch (...) {
     }
@@ -261,7 +261,7 @@ void TZuvoServerApplication::closeDirectory() noexcept
 
 void TZuvoServerApplication::databaseAfterConnect()
 {
-    log(QStringLiteral("DatabaseAfterConnect - вход..."));
+    log(textOf(RemoteText::LogAfterConnectEnter));
     // The clean-up transaction: two objects connecting at once repair the name one
     // after the other. Whether there is anything to repair is asked first without the
     // process-wide lock: the first statement on a new connection also reads the
@@ -294,7 +294,7 @@ void TZuvoServerApplication::databaseAfterConnect()
             if (database_->inTransaction()) {
                 log(QStringLiteral("CommitTrans..."));
                 database_->commit();
-                log(QStringLiteral("CommitTrans...Успешно"));
+                log(textOf(RemoteText::LogCommitDone));
             }
         } catch (const std::exception& e) {
             try {
@@ -312,7 +312,7 @@ void TZuvoServerApplication::databaseAfterConnect()
         SelectValue(*database_, QStringLiteral("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE COLNAME = 'KAT_1991' "
                                                "AND TABNAME = 'S_STEPR'"));
     guide1991_ = !kat.isClear() && kat.toInt() > 0;
-    log(QStringLiteral("DatabaseAfterConnect - выход."));
+    log(textOf(RemoteText::LogAfterConnectLeave));
 }
 
 void TZuvoServerApplication::declareSessionTables()
@@ -345,26 +345,26 @@ void TZuvoServerApplication::chooseAssessmentMethod()
             preference = int(v.toDouble());
     }
     if (guide1991_ && preference == 0) {
-        log(QStringLiteral("Создаем модуль по оценке состояния согласно руководства 1991 г."));
+        log(textOf(RemoteText::LogAssessment1991));
         assessmentMethod_ = 1991;
     } else {
-        log(QStringLiteral("Создаем модуль по оценке состояния согласно инструкции 2006 г."));
+        log(textOf(RemoteText::LogAssessment2006));
         assessmentMethod_ = 2003;
     }
 }
 
 QString TZuvoServerApplication::directConnect(const QString& dbName, const Variant& /*userInfo*/)
 {
-    log(QStringLiteral("DirectConnect - вход..."));
+    log(textOf(RemoteText::LogDirectConnectEnter));
     QString result;
     try {
         // Only a session that logged in may reconnect, only to its own database, with
         // the server's own database login, and it keeps its own user: the client's
         // UserInfo cannot change the session's rights.
         if (!admitted_ || user_.status != LoginStatus::Admitted)
-            throw EAccessDenied(QStringLiteral("Операция DirectConnect недоступна: пользователь не вошел в систему"));
+            throw EAccessDenied(textOf(RemoteText::DirectConnectNotLoggedIn));
         if (dbName.compare(dbLogin_.alias, Qt::CaseInsensitive) != 0)
-            throw EAccessDenied(QStringLiteral("База данных %1 недоступна этому сеансу").arg(dbName));
+            throw EAccessDenied(textOf(RemoteText::DatabaseNotForSession).arg(dbName));
         const ConnectionParams params = paramsFor(env_, *settings_, dbLogin_);
         query_->close();
         database_->detachAfterConnect();
@@ -378,6 +378,6 @@ QString TZuvoServerApplication::directConnect(const QString& dbName, const Varia
     } catch (const std::exception& e) {
         result = textOf(RemoteText::ReconnectFailed) + ExceptionMessage(e);
     }
-    log(QStringLiteral("DirectConnect - вход...(%1)").arg(result));
+    log(textOf(RemoteText::LogDirectConnectResult).arg(result));
     return result;
 }

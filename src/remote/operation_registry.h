@@ -11,6 +11,7 @@
 // dispatcher's tests run it with a small target of their own.
 #include "platform/net/jsonrpc.h"
 #include "platform/variant.h"
+#include "remote/texts.h"
 
 #include <QHash>
 #include <exception>
@@ -120,7 +121,7 @@ public:
     {
         const QString key = spec.name.toUpper();
         if (ops_.contains(key))
-            throw ERegistryError(QStringLiteral("Операция %1 зарегистрирована дважды").arg(spec.name));
+            throw ERegistryError(textOf(RemoteText::OperationRegisteredTwice).arg(spec.name));
         if (spec.family.isEmpty())
             spec.family = family_;
         Operation op;
@@ -154,7 +155,7 @@ public:
     {
         auto it = ops_.find(name.toUpper());
         if (it == ops_.end())
-            throw ERegistryError(QStringLiteral("Операция %1 не зарегистрирована").arg(name));
+            throw ERegistryError(textOf(RemoteText::OperationNotRegistered).arg(name));
         it->reportsOwnErrors = true;
     }
 

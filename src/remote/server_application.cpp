@@ -37,10 +37,10 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
     query_ = std::make_unique<Query>(*database_);
     query_->setName(QStringLiteral("Query"));
     user_.clientIp = peerAddress;
-    log(QStringLiteral("Создание экземпляра сервера приложений"));
+    log(textOf(RemoteText::LogServerCreating));
     notATask_ = false;
     treeCachingEnabled_ = true;
-    log(QStringLiteral("Инициализация модулей"));
+    log(textOf(RemoteText::LogModulesInit));
     log(QStringLiteral("InitUserInfo..."));
     initUserInfo();
     log(QStringLiteral("InitUserInfo...ok"));
@@ -51,7 +51,7 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
     usersModule_ =
         std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_, [this](const QString& text) { log(text); });
     usersModule_->changeLog().setCurrentDate(sql_.currentDate());
-    log(QStringLiteral("UsersDataModule ининциализирован"));
+    log(textOf(RemoteText::LogUsersModuleReady));
     module<UserDesktop>();
     log(QStringLiteral("InitDatamodules...ok"));
     log(QStringLiteral("InitParameters..."));
@@ -68,7 +68,7 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
         if (usersModule_)
             usersModule_->changeLog().setCurrentDate(d);
     });
-    log(QStringLiteral("Создание экземпляра сервера приложений - успешно"));
+    log(textOf(RemoteText::LogServerCreated));
 }
 
 TZuvoServerApplication::~TZuvoServerApplication()
@@ -89,14 +89,14 @@ TZuvoServerApplication::~TZuvoServerApplication()
     } catch (...) {
     }
     try {
-        log(QStringLiteral("Уничтожение экземпляра сервера приложений"));
+        log(textOf(RemoteText::LogServerDestroying));
     } catch (...) {
     }
     handedOut_.clear();
     versionedTables_.clear();
     try {
-        log(QStringLiteral("Остановка параллельных потоков"));
-        log(QStringLiteral("Запись в журнал времени окончания сессии"));
+        log(textOf(RemoteText::LogThreadsStopping));
+        log(textOf(RemoteText::LogSessionEndWritten));
         if (usersModule_)
             usersModule_->closeUserSession();
     } catch (const std::exception& e) {
@@ -106,7 +106,7 @@ TZuvoServerApplication::~TZuvoServerApplication()
     closeDirectory();
     if (env_.online) {
         try {
-            log(QStringLiteral("Удаление из списка подключенных экземпляров"));
+            log(textOf(RemoteText::LogOnlineListRemoving));
             env_.online->remove(this);
         } catch (...) {
         }
@@ -125,8 +125,8 @@ void TZuvoServerApplication::initUserInfo()
     const QString ip = user_.clientIp;
     user_ = UserRecord();
     user_.clientIp = ip;
-    names_.lastName = QStringLiteral("Анонимный");
-    names_.firstName = QStringLiteral("Пользователь");
+    names_.lastName = textOf(RemoteText::AnonymousLastName);
+    names_.firstName = textOf(RemoteText::AnonymousFirstName);
     names_.middleName = QStringLiteral("№") + QString::number(threadId_);
     names_.login.clear();
     names_.loginTime = Clock::now();
@@ -185,7 +185,7 @@ std::unique_ptr<UserDesktop> SessionModuleFactory<UserDesktop>::create(TZuvoServ
 DatabaseLogin TZuvoServerApplication::grantedDatabaseLogin() const
 {
     if (!isAdmitted())
-        throw EAccessDenied(QStringLiteral("Операция недоступна: пользователь не вошел в систему"));
+        throw EAccessDenied(textOf(RemoteText::OperationNotLoggedIn));
     return dbLogin_;
 }
 
@@ -247,7 +247,7 @@ bool TZuvoServerApplication::isVersionedTable(int tableId) const
 
 void TZuvoServerApplication::initMetaData()
 {
-    log(QStringLiteral("InitMetaData - вход..."));
+    log(textOf(RemoteText::LogInitMetaDataEnter));
     versionedTables_.clear();
     Query q(*database_);
     q.setName(QStringLiteral("MetaDataQuery"));
@@ -258,7 +258,7 @@ void TZuvoServerApplication::initMetaData()
         if (!q.field(0).isNull())
             versionedTables_.push_back(q.field(0).value().toInt());
     q.close();
-    log(QStringLiteral("InitMetaData - выход."));
+    log(textOf(RemoteText::LogInitMetaDataLeave));
 }
 
 int TZuvoServerApplication::registerEvent(int cEvent, const Variant& timestamp, const QString& message,

@@ -27,7 +27,7 @@ void registerEventOperations(OperationRegistry& r)
                 [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                     a[4] = Variant(QString());
                     if (!a[0].isByteArray())
-                        throw Exception(QStringLiteral("LogDataChange: ожидается пакет изменений (массив байтов)"));
+                        throw Exception(textOf(RemoteText::DeltaExpected));
                     s.logDataChange(a[0].toBytes(), a[1].toString(), a[2].toInt(), a[3]);
                     return Variant();
                 });

@@ -5,6 +5,7 @@
 #include "remote/server_environment.h"
 #include "core/process/server_instances.h"
 #include "core/process/settings.h"
+#include "remote/texts.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ void registerLoginOperations(OperationRegistry& r)
               {"IP", ArgType::Text, ArgMode::In, kTwoApostrophes},
               {"Host", ArgType::Text, ArgMode::In, kTwoApostrophes}},
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 s.log(QStringLiteral("ConnectAs - вход..."));
+                 s.log(textOf(RemoteText::LogConnectAsEnter));
                  Variant result = s.connectAsEx(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(), 13);
-                 s.log(QStringLiteral("ConnectAs - выход."));
+                 s.log(textOf(RemoteText::LogConnectAsLeave));
                  return result;
              });
     r.method("ConnectAsEx", SessionNeed::Any,
@@ -64,7 +65,7 @@ void registerLoginOperations(OperationRegistry& r)
                  {"RailwayId", ArgType::Any, ArgMode::Var},
                  {"ChangeLogEnabled", ArgType::Any, ArgMode::Var}},
                 [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    s.log(QStringLiteral("RequestUserInfo - вход..."));
+                    s.log(textOf(RemoteText::LogUserInfoEnter));
                     const DatabaseLogin db = s.grantedDatabaseLogin();
                     a[0] = s.providerName();
                     a[1] = db.alias;
@@ -74,7 +75,7 @@ void registerLoginOperations(OperationRegistry& r)
                     a[5] = s.sessionId();
                     a[6] = s.railwayCode();
                     a[7] = ChangeLogEnabled(s.settings());
-                    s.log(QStringLiteral("RequestUserInfo - выход."));
+                    s.log(textOf(RemoteText::LogUserInfoLeave));
                     return Variant();
                 });
     r.procedure("RequestUserInfoEx", SessionNeed::Admitted,
@@ -83,14 +84,14 @@ void registerLoginOperations(OperationRegistry& r)
                  {"DBLogin", ArgType::Any, ArgMode::Var},
                  {"DBPassword", ArgType::Any, ArgMode::Var}},
                 [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    s.log(QStringLiteral("RequestUserInfoEx - вход..."));
+                    s.log(textOf(RemoteText::LogUserInfoExEnter));
                     const UserRecord& u = s.userRecord();
                     a[0] = Variant::arrayOf({u.levelId, u.statusId, u.userId, u.fullName});
                     const DatabaseLogin db = s.grantedDatabaseLogin();
                     a[1] = db.alias;
                     a[2] = db.login;
                     a[3] = db.password;
-                    s.log(QStringLiteral("RequestUserInfoEx - выход"));
+                    s.log(textOf(RemoteText::LogUserInfoExLeave));
                     return Variant();
                 });
     r.method("GetPortNumber", SessionNeed::Any, {},
