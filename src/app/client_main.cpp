@@ -1,6 +1,7 @@
 // zuvo-client: a small command-line client of the application server. It connects
 // over WebSocket, optionally logs in with ConnectAs, calls operations with JSON
 // arguments and prints each result as JSON. See docs/protocol.md.
+#include "app/texts.h"
 #include "platform/net/rpc_client.h"
 #include "platform/variant_json.h"
 
@@ -14,19 +15,6 @@
 #include <string>
 
 namespace {
-
-const char* kUsage = "Использование: zuvo-client [параметры] ОПЕРАЦИЯ [АРГУМЕНТ...] [; ОПЕРАЦИЯ [АРГУМЕНТ...]]...\n"
-                     "  --url ws://узел:порт/   адрес сервера (по умолчанию ws://127.0.0.1:211/)\n"
-                     "  --user ИМЯ              войти (ConnectAs) перед вызовами; пароль берется из\n"
-                     "                          переменной окружения ZUVO_PASSWORD или, с --password-stdin,\n"
-                     "                          из первой строки стандартного ввода\n"
-                     "  --password-stdin        читать пароль из стандартного ввода\n"
-                     "  --not-a-task            вызвать IAmNotATask до входа (временные таблицы сеанса)\n"
-                     "  --timeout СЕКУНДЫ       ожидание ответа (по умолчанию 120)\n"
-                     "Аргумент, который разбирается как JSON (число, true, null, \"текст\", [..], {..}),\n"
-                     "передается как есть; иначе он передается как текст. Отдельный аргумент ';'\n"
-                     "разделяет вызовы. Пример:\n"
-                     "  ZUVO_PASSWORD=... zuvo-client --user admin Version ';' UserID ';' OnlineUsersList\n";
 
 QJsonValue parseArg(const QString& text)
 {
@@ -86,15 +74,15 @@ int main(int argc, char** argv)
             else if (opt == QLatin1String("--timeout"))
                 timeoutMs = value().toInt() * 1000;
             else if (opt == QLatin1String("--help"))
-                return std::fputs(kUsage, stdout), 0;
+                return std::fputs(textOf(AppText::ClientUsage).toUtf8().constData(), stdout), 0;
             else
-                return fail(QStringLiteral("Неизвестный параметр %1\n").arg(opt) + QString::fromUtf8(kUsage), 64);
+                return fail(textOf(AppText::ClientUnknownOption).arg(opt) + textOf(AppText::ClientUsage), 64);
         } catch (const std::exception&) {
-            return fail(QStringLiteral("Параметру %1 нужно значение").arg(opt), 64);
+            return fail(textOf(AppText::ClientOptionNeedsValue).arg(opt), 64);
         }
     }
     if (args.isEmpty() && user.isEmpty())
-        return fail(QString::fromUtf8(kUsage), 64);
+        return fail(textOf(AppText::ClientUsage), 64);
 
     // The calls, split at ";".
     QList<QStringList> calls;
@@ -136,7 +124,7 @@ int main(int argc, char** argv)
             } catch (const Exception&) {
             }
             if (status != 2)
-                return fail(QStringLiteral("Вход не выполнен (статус %1)").arg(status), 2);
+                return fail(textOf(AppText::ClientLoginFailed).arg(status), 2);
         }
         for (const QStringList& call : calls) {
             QJsonArray params;
@@ -145,7 +133,7 @@ int main(int argc, char** argv)
             print(client.call(call.first(), params, timeoutMs));
         }
     } catch (const ERpcError& e) {
-        return fail(QStringLiteral("Ошибка %1: %2").arg(e.code()).arg(e.message()), 1);
+        return fail(textOf(AppText::ClientCallFailed).arg(e.code()).arg(e.message()), 1);
     } catch (const Exception& e) {
         return fail(e.message(), 1);
     }

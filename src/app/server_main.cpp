@@ -1,6 +1,6 @@
 // The application server's entry point.
 #include "app/ui/server_runtime.h"
-#include "app/ui/texts.h"
+#include "app/texts.h"
 #include "core/process/globals.h"
 #include "core/process/settings.h"
 #include "remote/client_service.h"

@@ -1,4 +1,4 @@
-#include "app/ui/texts.h"
+#include "app/texts.h"
 
 namespace {
 
@@ -42,6 +42,23 @@ constexpr TextEntry<AppText> kTexts[] = {
     {AppText::HomeNotCreated, "Не удалось создать папку сервера %1"},
     {AppText::DatabaseNotPrepared, "Не удалось подготовить базу данных: "},
     {AppText::ClientsNotAccepted, "Не удалось начать прием подключений клиентов: "},
+    {AppText::ClientUsage,
+     "Использование: zuvo-client [параметры] ОПЕРАЦИЯ [АРГУМЕНТ...] [; ОПЕРАЦИЯ [АРГУМЕНТ...]]...\n"
+     "  --url ws://узел:порт/   адрес сервера (по умолчанию ws://127.0.0.1:211/)\n"
+     "  --user ИМЯ              войти (ConnectAs) перед вызовами; пароль берется из\n"
+     "                          переменной окружения ZUVO_PASSWORD или, с --password-stdin,\n"
+     "                          из первой строки стандартного ввода\n"
+     "  --password-stdin        читать пароль из стандартного ввода\n"
+     "  --not-a-task            вызвать IAmNotATask до входа (временные таблицы сеанса)\n"
+     "  --timeout СЕКУНДЫ       ожидание ответа (по умолчанию 120)\n"
+     "Аргумент, который разбирается как JSON (число, true, null, \"текст\", [..], {..}),\n"
+     "передается как есть; иначе он передается как текст. Отдельный аргумент ';'\n"
+     "разделяет вызовы. Пример:\n"
+     "  ZUVO_PASSWORD=... zuvo-client --user admin Version ';' UserID ';' OnlineUsersList\n"},
+    {AppText::ClientUnknownOption, "Неизвестный параметр %1\n"},
+    {AppText::ClientOptionNeedsValue, "Параметру %1 нужно значение"},
+    {AppText::ClientLoginFailed, "Вход не выполнен (статус %1)"},
+    {AppText::ClientCallFailed, "Ошибка %1: %2"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -1,5 +1,6 @@
 #pragma once
-// The server window's and the server command line's texts, looked up by name.
+// The texts of the server window and of the server's and the client's command lines, looked
+// up by name.
 #include "platform/text_table.h"
 
 enum class AppText {
@@ -35,6 +36,11 @@ enum class AppText {
     HomeNotCreated,
     DatabaseNotPrepared,
     ClientsNotAccepted,
+    ClientUsage,
+    ClientUnknownOption,
+    ClientOptionNeedsValue,
+    ClientLoginFailed,
+    ClientCallFailed,
     Count
 };
 

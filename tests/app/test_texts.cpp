@@ -1,7 +1,7 @@
 // The server window's and command line's table of texts.
 #include <gtest/gtest.h>
 
-#include "app/ui/texts.h"
+#include "app/texts.h"
 #include "support/text_tables.h"
 
 namespace {
@@ -16,6 +16,7 @@ TEST(AppTexts, KnownNamesGiveTheSystemsTexts)
     const KnownText<AppText> cases[] = {
         {AppText::Ago1Ok, "Соединение c АГО-1 успешно!"},
         {AppText::TrayShow, "&Показать"},
+        {AppText::ClientLoginFailed, "Вход не выполнен (статус %1)"},
         {AppText::ServersList, "Серверы приложений:"},
         {AppText::ServerUsage,
          "Использование: zuvo-server [--home ПАПКА] [--port N] [--show] | --describe\n"

@@ -2,7 +2,7 @@
 
 #include "app/ui/server_window.h"
 #include "app/ui/sheet_services.h"
-#include "app/ui/texts.h"
+#include "app/texts.h"
 #include "app/ui/unix_signals.h"
 #include "core/process/debug_log.h"
 #include "core/process/globals.h"

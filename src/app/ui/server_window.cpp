@@ -1,6 +1,6 @@
 #include "app/ui/server_window.h"
 
-#include "app/ui/texts.h"
+#include "app/texts.h"
 #include "core/process/error_report.h"
 #include "core/process/server_window_model.h"
 #include "core/texts.h"
