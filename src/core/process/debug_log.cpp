@@ -9,7 +9,7 @@ void DebugLog::setSettings(const DebugLogSettings& settings)
 {
     std::lock_guard lock(mutex_);
     settings_ = settings;
-    on_.store(settings_.operate == QStringLiteral("Да"), std::memory_order_release);
+    on_.store(settings_.operate == SettingText::Yes, std::memory_order_release);
     if (!on_.load(std::memory_order_relaxed)) {
         // Switched off: the file is let go (the next entry after switching on opens it).
         std::lock_guard fileLock(fileMutex_);

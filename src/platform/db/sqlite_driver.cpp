@@ -67,7 +67,7 @@ public:
         if (p.dataDir.isEmpty())
             throw EDatabaseError(textOf(PlatformText::NoDataFolder));
         if (!QDir().mkpath(p.dataDir))
-            throw EDatabaseError(QStringLiteral("Не удалось создать папку базы данных %1").arg(p.dataDir));
+            throw EDatabaseError(textOf(PlatformText::DataFolderNotCreated).arg(p.dataDir));
         makePool(p);
         initializeEngine();
         const int rc = sqlite3_open_v2(":memory:", &db_,

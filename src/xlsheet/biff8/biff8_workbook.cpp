@@ -236,7 +236,7 @@ void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignF
                            const TBIFF8Value& value, const QString& numberFormat)
 {
     if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_)
-        throw EInvalidArgument(QStringLiteral("Ячейка (%1, %2) вне листа").arg(col).arg(row));
+        throw EInvalidArgument(textOf(XlText::CellOutsideSheet).arg(col).arg(row));
     if (!font)
         fonts_.Add(std::make_unique<TFONTRecord>(font));  // raises "Шрифт не определен!"
     // Cells share few formats: the font, FORMAT and XF records are looked for (and made)

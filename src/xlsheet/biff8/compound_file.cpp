@@ -82,7 +82,7 @@ void CompoundFileWriter::checkStream(const QString& name, qsizetype size) const
             throw EOleError(textOf(XlText::StreamExists).arg(name));
     // Version 3 keeps 32-bit sizes; the sector numbers must stay below the markers.
     if (size > qsizetype(0x7FFFFFFF) - qsizetype(kSectorSize))
-        throw EOleError(QStringLiteral("Слишком большой поток: %1").arg(name));
+        throw EOleError(textOf(XlText::StreamTooLarge).arg(name));
 }
 
 void CompoundFileWriter::addStream(const QString& name, const QByteArray& data)
