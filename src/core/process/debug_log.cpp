@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/format.h"
+#include "core/process/settings.h"
 
 #include <sys/stat.h>
 
