@@ -258,7 +258,7 @@ private:
     [[noreturn]] void lose(PGresult* r, const QString& sql)
     {
         broken_ = true;
-        throw EDatabaseConnectionLost(QStringLiteral("Соединение с базой данных потеряно: ") + messageOf(r), sql);
+        throw EDatabaseConnectionLost(textOf(PlatformText::DatabaseConnectionLost) + messageOf(r), sql);
     }
 
     // The failure's text; the connection's last error when there is no result.
@@ -381,7 +381,7 @@ private:
             if (!used[size_t(n)])
                 continue;  // unreferenced: typed text so that the server accepts it
             if (!req.params || n > int(req.params->size()))
-                throw EDatabaseError(QStringLiteral("Не задано значение параметра %1").arg(n), req.originalSql);
+                throw EDatabaseError(textOf(PlatformText::ParamNotSet).arg(n), req.originalSql);
             BindValue& b = out.binds[size_t(n - 1)];
             b = toBindValue((*req.params)[size_t(n - 1)], n - 1);
             const size_t k = size_t(n - 1);
@@ -479,7 +479,7 @@ private:
                         Connection::ExecResult& out)
     {
         if (!conn_ || broken_)
-            throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"), req.originalSql);
+            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), req.originalSql);
         std::vector<BoundStep> bound;  // a value that does not convert stops the read before it is sent
         bound.reserve(steps.size());
         for (const EngineStep& step : steps)
@@ -544,7 +544,7 @@ private:
                           : failed == commit ? QStringLiteral("COMMIT")
                                              : req.originalSql);
         if (std::strcmp(PQcmdStatus(commit), "ROLLBACK") == 0)
-            throw EDatabaseError(QStringLiteral("Транзакция отменена сервером базы данных"), QStringLiteral("COMMIT"));
+            throw EDatabaseError(textOf(PlatformText::TransactionAborted), QStringLiteral("COMMIT"));
         for (size_t i = 0; i < answers.size(); ++i)
             takeStepResult(answers[i], req, i + 1 == answers.size(), out);
     }
