@@ -71,6 +71,18 @@ def render(doc):
         out.append("|---|---|---|---|")
         out.extend(rows[tag["name"]])
         out.append("")
+    for cls in doc.get("x-objects", []):
+        out.append("### Members of `%s`: %s" % (cls["name"], cls.get("description", "")))
+        out.append("")
+        out.append("Called as `#<reference>.<member>` (see \"Automation objects\").")
+        out.append("")
+        out.append("| member | arguments | answers | needs a login |")
+        out.append("|---|---|---|---|")
+        for m in cls["methods"]:
+            args = ", ".join(argument(p) for p in m["params"]) or "—"
+            login = "yes" if m.get("x-session") == "admitted" else "no"
+            out.append("| %s | %s | %s | %s |" % (operation(m), args, answer(m), login))
+        out.append("")
     out.append(END)
     return "\n".join(out) + "\n"
 

@@ -5,6 +5,7 @@
 #include "core/process/settings.h"
 #include "remote/client_service.h"
 #include "remote/describe.h"
+#include "remote/object_dispatch.h"
 #include "remote/operation_registry.h"
 #include "platform/paths.h"
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options->describe) {
-        const QByteArray text = QJsonDocument(DescribeOperations(operationRegistry())).toJson(QJsonDocument::Indented);
+        const QByteArray text = QJsonDocument(DescribeServer()).toJson(QJsonDocument::Indented);
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return 0;
     }

@@ -37,6 +37,15 @@ constexpr TextEntry<DocText> kTexts[] = {
     {DocText::KeyRowNotFound, "Запись таблицы %1 с ключом %2 не найдена: документ не сохранен"},
     {DocText::KeyNotUnique, "Ключ %2 указывает на несколько записей таблицы %1: документ не сохранен"},
     {DocText::EmptyKeyFields, "Не указаны ключевые поля таблицы %1"},
+    // A class-path build whose structure ids are not rows with the columns 1 (I_ZUVO) and 2 (H_I_ZUVO).
+    {DocText::IdsNotTable,
+     "Массив идентификаторов сооружений должен быть двумерным: строки со столбцами 1 (I_ZUVO) и 2 (H_I_ZUVO)"},
+    // The document objects: an index outside a list; %1 the index, %2 the list's last index.
+    {DocText::IndexOutOfRange, "Индекс %1 вне допустимого диапазона (0..%2)"},
+    {DocText::EmptyList, "Индекс %1 недопустим: список пуст"},
+    // A page-setup field given a value it cannot hold; %1 the field, %2 the value.
+    {DocText::BadPageSetupValue, "Недопустимое значение поля %1: %2 (ожидается целое от 0 до 65535)"},
+    {DocText::BadPageSetupMargin, "Недопустимое значение поля %1: %2 (ожидается число)"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -34,6 +34,11 @@ enum class DocText {
     KeyRowNotFound,
     KeyNotUnique,
     EmptyKeyFields,
+    IdsNotTable,
+    IndexOutOfRange,
+    EmptyList,
+    BadPageSetupValue,
+    BadPageSetupMargin,
     Count
 };
 

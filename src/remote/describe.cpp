@@ -146,7 +146,7 @@ QJsonObject components()
 
 }  // namespace
 
-QJsonObject DescribeOperations(const OperationTable& registry)
+QJsonArray DescribeMethods(const OperationTable& registry)
 {
     QHash<QString, QString> titles;
     for (const auto& [name, title] : registry.families())
@@ -170,15 +170,24 @@ QJsonObject DescribeOperations(const OperationTable& registry)
                                             {QStringLiteral("description"), titles.value(op->family)}}});
         methods.append(m);
     }
+    return methods;
+}
+
+QJsonObject DescribeOperations(const OperationTable& registry)
+{
+    const QJsonArray methods = DescribeMethods(registry);
     return {{QStringLiteral("openrpc"), QStringLiteral("1.2.6")},
             {QStringLiteral("info"),
              QJsonObject{{QStringLiteral("title"), QStringLiteral("IZuvoServerApplication")},
                          {QStringLiteral("version"), TZuvoServerApplication::versionText()},
                          {QStringLiteral("description"),
-                          QStringLiteral("The operations of a ZUVO server session over WebSocket + JSON-RPC 2.0. "
-                                         "x-session: \"any\" may be called before a login, \"admitted\" only after "
-                                         "a login with status 2. x-mode of a parameter: \"var\" and \"out\" "
-                                         "arguments come back in the answer {\"result\", \"out\"}.")}}},
+                          QStringLiteral(
+                              "The operations of a ZUVO server session over WebSocket + JSON-RPC 2.0. "
+                              "x-session: \"any\" may be called before a login, \"admitted\" only after "
+                              "a login with status 2. x-mode of a parameter: \"var\" and \"out\" "
+                              "arguments come back in the answer {\"result\", \"out\"}. x-objects: the classes of the "
+                              "objects a session hands out, with their members, called as "
+                              "\"#<reference>.<member>\".")}}},
             {QStringLiteral("methods"), methods},
             {QStringLiteral("components"), components()}};
 }

@@ -6,6 +6,7 @@
 // comes back in the answer as a var or out argument), the session state it needs and
 // what it answers. A client asks for it with `rpc.discover`; `zuvo-server --describe`
 // prints it, and the operation reference of docs/protocol.md is rendered from it.
+#include <QJsonArray>
 #include <QJsonObject>
 
 class OperationTable;
@@ -14,3 +15,5 @@ class OperationTable;
 inline constexpr const char* kDiscoverMethod = "rpc.discover";
 
 QJsonObject DescribeOperations(const OperationTable& registry);
+// The "methods" of a description: one per operation of the table, in its order.
+QJsonArray DescribeMethods(const OperationTable& registry);

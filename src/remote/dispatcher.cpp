@@ -43,11 +43,11 @@ QJsonValue userInfoToJson(const Variant& v)
                        {QStringLiteral("Name"), v.at(lo + 3).toString()}};
 }
 
-Variant convertArg(const ArgSpec& spec, const QJsonValue& json)
+Variant convertArg(const ArgSpec& spec, const QJsonValue& json, ObjectRegistry* objects)
 {
     if (spec.type == ArgType::UserInfo)
         return userInfoFromJson(json);
-    const Variant v = variantFromJson(json);
+    const Variant v = variantFromJson(json, objects);
     switch (spec.type) {
     case ArgType::Any:
     case ArgType::UserInfo: return v;
@@ -60,9 +60,9 @@ Variant convertArg(const ArgSpec& spec, const QJsonValue& json)
     return v;
 }
 
-QJsonValue outToJson(const ArgSpec& spec, const Variant& v)
+QJsonValue outToJson(const ArgSpec& spec, const Variant& v, ObjectRegistry* objects)
 {
-    return spec.type == ArgType::UserInfo ? userInfoToJson(v) : variantToJson(v);
+    return spec.type == ArgType::UserInfo ? userInfoToJson(v) : variantToJson(v, objects);
 }
 
 }  // namespace
@@ -88,7 +88,8 @@ void dispatch::raiseUnknown(const QString& method)
     throw ERpcError(RpcCode::MethodNotFound, textOf(RemoteText::UnknownOperation).arg(method));
 }
 
-std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, bool admitted, const QJsonArray& params)
+std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, bool admitted, const QJsonArray& params,
+                                                ObjectRegistry* objects)
 {
     const int given = int(params.size());
     const int required = op.requiredCount();
@@ -116,7 +117,7 @@ std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, bool ad
             continue;
         }
         try {
-            args.push_back(convertArg(spec, params.at(qsizetype(i))));
+            args.push_back(convertArg(spec, params.at(qsizetype(i)), objects));
         } catch (const Exception& e) {
             throw ERpcError(RpcCode::InvalidParams, argLabel(op, i) + e.message());
         }
@@ -124,14 +125,15 @@ std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, bool ad
     return args;
 }
 
-QJsonValue dispatch::reply(const OperationSpec& op, const Variant& result, const std::vector<Variant>& args)
+QJsonValue dispatch::reply(const OperationSpec& op, const Variant& result, const std::vector<Variant>& args,
+                           ObjectRegistry* objects)
 {
-    const QJsonValue value = op.hasResult ? variantToJson(result) : QJsonValue(QJsonValue::Null);
+    const QJsonValue value = op.hasResult ? variantToJson(result, objects) : QJsonValue(QJsonValue::Null);
     if (!op.returnsArguments())
         return value;
     QJsonObject out;
     for (size_t i = 0; i < op.args.size(); ++i)
         if (op.args[i].mode != ArgMode::In)
-            out.insert(op.args[i].name, outToJson(op.args[i], args[i]));
+            out.insert(op.args[i].name, outToJson(op.args[i], args[i], objects));
     return QJsonObject{{QStringLiteral("result"), value}, {QStringLiteral("out"), out}};
 }

@@ -199,6 +199,7 @@ private:
 
 class QJsonArray;
 class QJsonValue;
+class ObjectRegistry;
 
 // The steps of a call that do not depend on the target.
 namespace dispatch {
@@ -210,16 +211,20 @@ QJsonValue discover(const OperationTable& table, const QJsonArray& params);
 [[noreturn]] void raiseUnknown(const QString& method);
 // Checks the argument count and the session state, then converts the arguments
 // (defaults fill the end; the incoming value of an out argument is not read).
-std::vector<Variant> prepareArguments(const OperationSpec& op, bool admitted, const QJsonArray& params);
+// objects: the references of the session (nullptr: object references are refused).
+std::vector<Variant> prepareArguments(const OperationSpec& op, bool admitted, const QJsonArray& params,
+                                      ObjectRegistry* objects = nullptr);
 // The JSON answer: the result, with the var and out arguments when there are any.
-QJsonValue reply(const OperationSpec& op, const Variant& result, const std::vector<Variant>& args);
+QJsonValue reply(const OperationSpec& op, const Variant& result, const std::vector<Variant>& args,
+                 ObjectRegistry* objects = nullptr);
 }  // namespace dispatch
 
 // Runs one request against `target`: finds the operation, checks the argument count
 // and the session state, converts the arguments, calls the handler and builds the
 // JSON result (with var/out arguments). Raises ERpcError for protocol errors and
 // EAccessDenied before an admitted login; a failure of the operation itself is
-// reported through the target (with its last SQL) and re-raised.
+// reported through the target (with its last SQL) and re-raised. A target that hands
+// out automation objects answers objectReferences(): its references on the wire.
 template <class Target>
 QJsonValue dispatchOperation(const BasicOperationRegistry<Target>& registry, Target& target, const QString& method,
                              const QJsonArray& params)
@@ -229,7 +234,14 @@ QJsonValue dispatchOperation(const BasicOperationRegistry<Target>& registry, Tar
     const BasicOperation<Target>* op = registry.find(method);
     if (!op)
         dispatch::raiseUnknown(method);
-    std::vector<Variant> args = dispatch::prepareArguments(*op, target.isAdmitted(), params);
+    // Asked at each step: an operation (a new login) may replace the session's references.
+    auto objects = [&target]() -> ObjectRegistry* {
+        if constexpr (requires { target.objectReferences(); })
+            return target.objectReferences();
+        else
+            return nullptr;
+    };
+    std::vector<Variant> args = dispatch::prepareArguments(*op, target.isAdmitted(), params, objects());
     Variant result;
     try {
         result = op->handler(target, args);
@@ -246,7 +258,7 @@ QJsonValue dispatchOperation(const BasicOperationRegistry<Target>& registry, Tar
         }
         throw;
     }
-    return dispatch::reply(*op, result, args);
+    return dispatch::reply(*op, result, args, objects());
 }
 
 // The server's table: its target is the session.
@@ -261,17 +273,18 @@ const OperationRegistry& operationRegistry();
 const QStringList& interfaceOperationNames();
 
 // Family registration functions (one per ops_*.cpp).
-void registerObjectOperations(OperationRegistry& r);      // object life and small properties
-void registerLoginOperations(OperationRegistry& r);       // connection and authentication
-void registerLogOperations(OperationRegistry& r);         // debug log, error texts, log switches
-void registerEventOperations(OperationRegistry& r);       // events and the change log
-void registerQueryPrepOperations(OperationRegistry& r);   // CurrentDate, regional settings
-void registerProviderOperations(OperationRegistry& r);    // data providers and their calls
-void registerQueryOperations(OperationRegistry& r);       // query execution and SQL values
-void registerMetadataOperations(OperationRegistry& r);    // catalogue questions of the editors
-void registerPreferenceOperations(OperationRegistry& r);  // user preferences
-void registerBufferOperations(OperationRegistry& r);      // structure-id buffers, version number
-void registerJobOperations(OperationRegistry& r);         // background jobs and their polling
-void registerTransferOperations(OperationRegistry& r);    // document transfer in packets
+void registerObjectOperations(OperationRegistry& r);       // object life and small properties
+void registerLoginOperations(OperationRegistry& r);        // connection and authentication
+void registerLogOperations(OperationRegistry& r);          // debug log, error texts, log switches
+void registerEventOperations(OperationRegistry& r);        // events and the change log
+void registerQueryPrepOperations(OperationRegistry& r);    // CurrentDate, regional settings
+void registerProviderOperations(OperationRegistry& r);     // data providers and their calls
+void registerQueryOperations(OperationRegistry& r);        // query execution and SQL values
+void registerMetadataOperations(OperationRegistry& r);     // catalogue questions of the editors
+void registerPreferenceOperations(OperationRegistry& r);   // user preferences
+void registerBufferOperations(OperationRegistry& r);       // structure-id buffers, version number
+void registerJobOperations(OperationRegistry& r);          // background jobs and their polling
+void registerTransferOperations(OperationRegistry& r);     // document transfer in packets
+void registerObjectTableOperations(OperationRegistry& r);  // the session's table of automation objects
 
 ZUVO_DECLARE_EXCEPTION(EAccessDenied, Exception)

@@ -30,6 +30,8 @@ const OperationRegistry& operationRegistry()
         registerJobOperations(r);
         r.beginFamily(QStringLiteral("transfer"), QStringLiteral("Document transfer in packets"));
         registerTransferOperations(r);
+        r.beginFamily(QStringLiteral("object_table"), QStringLiteral("Automation objects of the session"));
+        registerObjectTableOperations(r);
         return r;
     }();
     return registry;

@@ -14,6 +14,7 @@
 #include "core/sql/query_prep.h"
 #include "core/sql/query_trace.h"
 #include "documents/common/doc_module.h"
+#include "objects/object_table.h"
 #include "remote/server_environment.h"
 #include "core/process/server_instances.h"
 #include "core/process/settings.h"
@@ -349,6 +350,11 @@ void TZuvoServerApplication::fillUserSelection(const Variant& zuvo)
 void TZuvoServerApplication::prepareSelectionSql(QStringList& lines)
 {
     TDocDataModule(documentContext()).PrepareSql(lines);
+}
+
+ObjectRegistry* TZuvoServerApplication::objectReferences()
+{
+    return &module<ObjectReferences>();
 }
 
 DocumentContext TZuvoServerApplication::documentContext()

@@ -34,6 +34,7 @@ struct ServerEnvironment;
 class Connection;
 class IUserDirectory;
 class Kem3Settings;
+class ObjectRegistry;
 class Query;
 class SessionErrors;
 class TMonitorThread;
@@ -165,6 +166,8 @@ public:
     // value raises EAccessDenied.
     void freeHandedOut(qint64 reference);
     int handedOutCount() const { return int(handedOut_.size()); }
+    // The automation objects the client refers to on the wire (a module of the session).
+    ObjectRegistry* objectReferences();
 
     // --- login (login.cpp) --------------------------------------------------------
     // ConnectAsEx: returns the login result [1..5]: status, level id, status id, user

@@ -1,6 +1,6 @@
 #include "remote/server_session.h"
 
-#include "remote/operation_registry.h"
+#include "remote/object_dispatch.h"
 #include "remote/server_application.h"
 
 ServerSession::ServerSession(ServerEnvironment& env, const RpcPeer& peer)
@@ -19,5 +19,5 @@ RpcSessionFactory ServerSession::factory(ServerEnvironment& env)
 
 QJsonValue ServerSession::call(const RpcRequest& request)
 {
-    return dispatchOperation(operationRegistry(), *app_, request.method, request.params);
+    return dispatchSessionCall(*app_, request.method, request.params);
 }

@@ -7,6 +7,7 @@
 
 #include "core/data/db_helpers.h"
 #include "core/users/password_hash.h"
+#include "remote/object_dispatch.h"
 #include "remote/operation_registry.h"
 #include "remote/server_application.h"
 #include "remote/server_environment.h"
@@ -111,11 +112,11 @@ struct CallResult {
 
 inline CallResult call(TZuvoServerApplication& app, const QString& method, const QJsonArray& params = {})
 {
-    const QJsonValue v = dispatchOperation(operationRegistry(), app, method, params);
+    const QJsonValue v = dispatchSessionCall(app, method, params);
     CallResult r;
     r.json = v;
     if (!(v.isObject() && v.toObject().contains("out")))
-        r.value = variantFromJson(v);
+        r.value = variantFromJson(v, app.objectReferences());
     return r;
 }
 

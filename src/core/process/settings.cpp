@@ -156,6 +156,8 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::MaxFtpCommandLine, "MaxFtpCommandLine", FtpServer::kDefaultMaxCommandLine,
           normaliseMaxFtpCommandLine);
     limit(Setting::MaxDocumentSize, "MaxDocumentSize", kDefaultMaxDocumentSize, normaliseMaxDocumentSize);
+    limit(Setting::MaxObjectReferences, "MaxObjectReferences", kDefaultMaxObjectReferences,
+          normaliseMaxObjectReferences);
     return defs;
 }
 
@@ -406,6 +408,11 @@ QString normaliseMaxDocumentSize(const QString& v)
     return positiveOr(v, kDefaultMaxDocumentSize, std::numeric_limits<int32_t>::max());
 }
 
+QString normaliseMaxObjectReferences(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxObjectReferences, 1000000);
+}
+
 int Kem3Settings::debugLogMaxKb() const
 {
     bool ok = false;
@@ -457,6 +464,11 @@ int Kem3Settings::maxFtpCommandLine() const
 qint64 Kem3Settings::maxDocumentSize() const
 {
     return read(Setting::MaxDocumentSize).toLongLong();
+}
+
+int Kem3Settings::maxObjectReferences() const
+{
+    return read(Setting::MaxObjectReferences).toInt();
 }
 
 void Kem3Settings::writeServerOptions()

@@ -18,6 +18,7 @@ inline constexpr qint64 kDefaultMaxMessageSize = qint64(32) * 1024 * 1024;
 inline constexpr int kDefaultMaxSessions = 200;
 inline constexpr int kDefaultStatementTimeoutSeconds = 300;
 inline constexpr qint64 kDefaultMaxDocumentSize = qint64(64) * 1024 * 1024;
+inline constexpr int kDefaultMaxObjectReferences = 10000;
 
 // Every key of kem3.ini.
 enum class Setting {
@@ -56,6 +57,7 @@ enum class Setting {
     StatementTimeout,     // Limits/StatementTimeout: seconds one SQL statement may run
     MaxFtpCommandLine,    // Limits/MaxFtpCommandLine: bytes of one command line of the exports FTP server
     MaxDocumentSize,      // Limits/MaxDocumentSize: bytes of one document a session saves or loads in packets
+    MaxObjectReferences,  // Limits/MaxObjectReferences: automation objects a session's client may refer to at once
 };
 
 // The server window's four value lists.
@@ -131,6 +133,7 @@ QString normaliseMaxSessions(const QString& v);
 QString normaliseStatementTimeout(const QString& v);
 QString normaliseMaxFtpCommandLine(const QString& v);
 QString normaliseMaxDocumentSize(const QString& v);
+QString normaliseMaxObjectReferences(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -217,6 +220,7 @@ public:
     // Bytes of a command line (with its CR LF) of the exports FTP server.
     int maxFtpCommandLine() const;
     qint64 maxDocumentSize() const;
+    int maxObjectReferences() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

@@ -141,3 +141,18 @@ std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const QString& name,
         throw Exception(textOf(DocText::NotBuilt).arg(name));
     return module;
 }
+
+std::unique_ptr<TDocumentModule> CreateDocumentModuleOfClassName(const QString& className, const QString& caption,
+                                                                 const DocumentContext& context)
+{
+    const DocumentModuleMaker* maker = documentModuleClasses().find(className);
+    if (!maker)
+        throw Exception(textOf(DocText::NotBuilt).arg(caption));
+    DocumentRequest request;
+    request.name = caption;
+    request.className = className;
+    std::unique_ptr<TDocumentModule> module = (*maker)(context, request);
+    if (!module)
+        throw Exception(textOf(DocText::NotBuilt).arg(caption));
+    return module;
+}

@@ -60,3 +60,7 @@ DocumentModuleClasses& documentModuleClasses();
 
 // The module of a document name, made with the context. Raises the refusal texts.
 std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const QString& name, const DocumentContext& context);
+// The module of a class of the registry (the document objects' path); a class that
+// is not built here is refused as the name-based path refuses it, naming caption.
+std::unique_ptr<TDocumentModule> CreateDocumentModuleOfClassName(const QString& className, const QString& caption,
+                                                                 const DocumentContext& context);

@@ -20,10 +20,9 @@ DocumentJobs::~DocumentJobs()
 
 void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
 {
-    Collect();
-    if (current_)
-        throw Exception(
-            textOf(DocText::TaskFailed).arg(name, textOf(DocText::JobRunning).arg(current_->DocumentName())));
+    const QString running = RunningBuild();
+    if (!running.isEmpty())
+        throw Exception(textOf(DocText::TaskFailed).arg(name, textOf(DocText::JobRunning).arg(running)));
     auto thread = std::make_unique<TDocumentThread>();
     try {
         DocumentContext context;
@@ -42,6 +41,16 @@ void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
     progress_ = 0;
     current_ = std::move(thread);
     current_->Start();
+}
+
+QString DocumentJobs::RunningBuild()
+{
+    Collect();
+    if (current_)
+        return current_->DocumentName();
+    if (const auto build = objectBuild_.lock(); build && !build->Finished())
+        return build->DocumentName();
+    return QString();
 }
 
 bool DocumentJobs::Collect()

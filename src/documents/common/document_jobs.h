@@ -42,6 +42,12 @@ public:
     // "Ошибка во время выполнения задачи <name>:\r\n<message>" when it cannot start.
     void RequestDocument(const QString& name, const Variant& ids);
 
+    // The name of the build the session runs now (a job or a document object's build),
+    // "" when none runs. A document object's build counts until its thread has ended.
+    QString RunningBuild();
+    // A document object's build: it keeps the session from starting another while it runs.
+    void SetObjectBuild(const std::shared_ptr<TDocumentThread>& thread) { objectBuild_ = thread; }
+
     // A job runs (its result not yet taken).
     bool Running() const { return bool(current_); }
     // The running job's thread (tests).
@@ -67,6 +73,7 @@ private:
     SessionErrors& errors_;
     ErrorReport report_;
     std::unique_ptr<TDocumentThread> current_;
+    std::weak_ptr<TDocumentThread> objectBuild_;
     int progress_ = kIdle;
     Variant result_;
     QString pending_;

@@ -26,6 +26,27 @@ void TDocumentThread::CreateDocumentModule(const QString& name, const Variant& i
     ownModule_ = true;
 }
 
+void TDocumentThread::CreateDocumentModuleOfClass(const QString& className, const QString& caption, const Variant& ids,
+                                                  const Variant& options, const DocumentContext& context)
+{
+    module_.reset();
+    if (!ids.isArray() || ids.dimCount() != 2 || ids.lowBound(2) > 1 || ids.highBound(2) < 2)
+        throw Exception(textOf(DocText::IdsNotTable));
+    const int lo = ids.lowBound(1);
+    const int hi = ids.highBound(1);
+    Variant params = Variant::createArray(varVariant, {{lo, hi}, {1, 2}});
+    for (int i = lo; i <= hi; ++i) {
+        params.set(i, 1, ids.at(i, 1));
+        params.set(i, 2, ids.at(i, 2));
+    }
+    params_ = params;
+    module_ = CreateDocumentModuleOfClassName(className, caption, context);
+    name_ = className;
+    module_->SetDocumentParam(options);
+    module_->OwnerThread = this;
+    ownModule_ = true;
+}
+
 void TDocumentThread::SetDocumentModule(std::unique_ptr<TDocumentModule> module)
 {
     module_ = std::move(module);

@@ -70,6 +70,7 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::StatementTimeout, "300", "300"},
         {Setting::MaxFtpCommandLine, "4096", "4096"},
         {Setting::MaxDocumentSize, "67108864", "67108864"},
+        {Setting::MaxObjectReferences, "10000", "10000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readSetting(ini, c.id, SettingReader::Window), QString::fromUtf8(c.window))
@@ -163,6 +164,8 @@ TEST(SettingsNormalise, ValuesOnLoad)
         {Setting::MaxFtpCommandLine, "65537", "4096"},
         {Setting::MaxDocumentSize, "4096", "4096"},
         {Setting::MaxDocumentSize, "4294967296", "67108864"},
+        {Setting::MaxObjectReferences, "50", "50"},
+        {Setting::MaxObjectReferences, "1000001", "10000"},
         {Setting::DatabaseName, " as is ", " as is "},
     };
     for (const auto& c : cases)

@@ -1,0 +1,305 @@
+#include "documents/common/document_objects.h"
+
+#include "core/process/error_report.h"
+#include "documents/texts.h"
+#include "documents/common/document_jobs.h"
+
+#include <cmath>
+
+const std::vector<DocumentKind>& DocumentKinds()
+{
+    static const std::vector<DocumentKind> kinds = {
+        {"Перечень", "TListDataModule", 0},
+        {"АГУ-4, таблица 12", "TAGU12Datamodule", 0},
+        {"АГУ-4, таблица 13", "TAGU13Datamodule", 0},
+        {"АГО-1, таблица 12", "TAGO12Datamodule", 0},
+        {"Сводная ведомость 1", "TCommon1DataModule", 1021},
+        {"Сводная ведомость 2", "TCommon2DataModule", 1022},
+        {"Сводная ведомость 3", "TCommon3DataModule", 1023},
+        {"Ведомость окраски", "TPaintDocDataModule", 1024},
+        {"Ведомость укладки охранных приспособлений", "TOxrDocDataModule", 1025},
+        {"Ведомость укладки мостового бруса", "TMBDocDataModule", 1026},
+        {"Ведомость укладки мостового настила", "TNastilDocDataModule", 1027},
+        {"Акт осмотра", "TActDataModule", 1010},
+        {"Отчет об осмотре 1", "TReport1DataModule", 1011},
+        {"Отчет об осмотре 2", "TReport2DataModule", 1021},
+        {"Карточка", "TCardsDataModule", 1003},
+        {"Ведомость балльных оценок", "TDocBallModule", 1013},
+        {"Ведомость оценок краткая", "TDocBallShort", 1031},
+        {"Ведомость оценок текущих", "TDocBallCurrent", 1032},
+        {"Слабые и дефектные сооружения", "TDocWeakedModule", 1015},
+        {"План рекомендумеых работ", "TDocWorksPlan", 1014},
+        {"АГО-1, таблица 26", "TAGO1_26Module", 1033},
+        {"Подсчет балльности", "TDocBallCalculate", 1032},
+        {"Проверка целостности данных", "TDataValidateModule", 0},
+    };
+    return kinds;
+}
+
+namespace {
+
+void checkListIndex(int index, int count)
+{
+    if (count == 0)
+        throw Exception(textOf(DocText::EmptyList).arg(index));
+    if (index < 0 || index >= count)
+        throw Exception(textOf(DocText::IndexOutOfRange).arg(index).arg(count - 1));
+}
+
+}  // namespace
+
+// ---- TDocPageSetup ---------------------------------------------------------------
+
+TDocPageSetup::TDocPageSetup()
+{
+    // A new element's print settings: A4 portrait, one page high, margins 20/10/10/10.
+    Data.PaperSize = 9;
+    Data.ScalePercent = 0;
+    Data.StartPageNumber = 0;
+    Data.FitPageCountW = 0;
+    Data.FitPageCountH = 1;
+    Data.OPTIONS = 2;
+    Data.PrintResolution = 0;
+    Data.PrintResolutionVertical = 0;
+    Data.HeaderMargin = 0.0;
+    Data.FooterMargin = 0.0;
+    Data.NumberOfCopies = 1;
+    Data.LeftMargin = 20;
+    Data.RightMargin = 10;
+    Data.TopMargin = 10;
+    Data.BottomMargin = 10;
+}
+
+const std::vector<QString>& TDocPageSetup::FieldNames()
+{
+    static const std::vector<QString> names = {
+        "PaperSize",     "ScalePercent", "StartPageNumber", "FitPageCountW",
+        "FitPageCountH", "OPTIONS",      "PrintResolution", "PrintResolutionVertical",
+        "HeaderMargin",  "FooterMargin", "NumberOfCopies",  "LeftMargin",
+        "RightMargin",   "TopMargin",    "BottomMargin",
+    };
+    return names;
+}
+
+namespace {
+
+// The record's fields in order: a 16-bit field, or (nullptr) one of the two doubles.
+uint16_t* wordField(TDocumentPageSetup& d, int index)
+{
+    uint16_t* words[] = {&d.PaperSize,     &d.ScalePercent, &d.StartPageNumber, &d.FitPageCountW,
+                         &d.FitPageCountH, &d.OPTIONS,      &d.PrintResolution, &d.PrintResolutionVertical,
+                         nullptr,          nullptr,         &d.NumberOfCopies,  &d.LeftMargin,
+                         &d.RightMargin,   &d.TopMargin,    &d.BottomMargin};
+    return words[index];
+}
+
+double* doubleField(TDocumentPageSetup& d, int index)
+{
+    return index == 8 ? &d.HeaderMargin : index == 9 ? &d.FooterMargin : nullptr;
+}
+
+}  // namespace
+
+Variant TDocPageSetup::Field(int index) const
+{
+    auto& d = const_cast<TDocumentPageSetup&>(Data);
+    if (const double* v = doubleField(d, index))
+        return Variant(*v);
+    return Variant(int(*wordField(d, index)));
+}
+
+void TDocPageSetup::SetField(int index, const Variant& value)
+{
+    const QString name = FieldNames().at(size_t(index));
+    if (double* v = doubleField(Data, index)) {
+        if (!value.isNumeric() || !std::isfinite(value.toDouble()))
+            throw Exception(textOf(DocText::BadPageSetupMargin).arg(name, value.debugText()));
+        *v = value.toDouble();
+        return;
+    }
+    if (!value.isOrdinal() || value.toInt64() < 0 || value.toInt64() > 0xFFFF)
+        throw Exception(textOf(DocText::BadPageSetupValue).arg(name, value.debugText()));
+    *wordField(Data, index) = uint16_t(value.toInt64());
+}
+
+// ---- TDocDataElement --------------------------------------------------------------
+
+TDocDataElement::TDocDataElement(const QString& caption, const Variant& data)
+    : Caption(caption), Data(data), PageSetup(std::make_shared<TDocPageSetup>())
+{
+}
+
+// ---- TDocument --------------------------------------------------------------------
+
+TDocument::TDocument(std::shared_ptr<DocumentObjectHost> host, const DocumentKind& kind)
+    : host_(std::move(host)),
+      className_(QString::fromUtf8(kind.className)),
+      caption_(QString::fromUtf8(kind.caption)),
+      eventCode_(kind.eventCode)
+{
+}
+
+TDocument::~TDocument()
+{
+    // The thread's result is not wanted any more; its clean-up still runs.
+    if (thread_) {
+        thread_->Cancel();
+        thread_->Wait();
+    }
+}
+
+void TDocument::CreateDocument(const Variant& zuvoArray, const Variant& params, int format)
+{
+    Collect();
+    DocumentJobs& jobs = host_->documentJobs();
+    // One build per session: a thread delivers only into the document that started it.
+    const QString running = jobs.RunningBuild();
+    if (!running.isEmpty())
+        throw Exception(textOf(DocText::TaskFailed).arg(caption_, textOf(DocText::JobRunning).arg(running)));
+    zuvoArray_ = zuvoArray;
+    auto thread = std::make_shared<TDocumentThread>();
+    try {
+        thread->CreateDocumentModuleOfClass(className_, caption_, zuvoArray, params, host_->documentContext());
+        host_->registerEvent(eventCode_, zuvoArray);
+        jobs.SetThreadPending(className_);
+        thread->SetAdditionalErrorInfo(host_->errors().additionalErrorInfo());
+    } catch (const std::exception& e) {
+        progress_ = -9999;
+        host_->reportServerError(e, QStringLiteral("RequestDocument"), QString());
+        throw Exception(textOf(DocText::TaskFailed).arg(caption_, ExceptionMessage(e)));
+    }
+    requestedFormat_ = format;
+    progress_ = 0;
+    thread_ = std::move(thread);
+    jobs.SetObjectBuild(thread_);
+    thread_->Start();
+}
+
+void TDocument::Collect()
+{
+    if (!thread_ || !thread_->Finished())
+        return;
+    thread_->Wait();
+    TDocumentThread::Outcome outcome = thread_->TakeOutcome();
+    const QString name = thread_->DocumentName();
+    thread_.reset();
+    host_->errors().setAdditionalErrorInfo(outcome.additionalErrorInfo);
+    if (outcome.failed)
+        host_->reportServerError(Exception(outcome.errorMessage), textOf(DocText::ExecuteMethod) + name,
+                                 outcome.lastSql);
+    StoreDocumentResult(outcome.result);
+    progress_ = -9999;
+}
+
+void TDocument::StoreDocumentResult(const Variant& result)
+{
+    format_ = dfEmpty;
+    if (result.isString() && !host_->errors().additionalErrorInfo().isEmpty()) {
+        dataResult_ = crUnknownError;
+        return;
+    }
+    binaryResult_ = result;
+    // The elements are those of this result alone.
+    elements_.clear();
+    if (!result.isByteArray()) {
+        // A text (the no-data message) holds no record set to convert.
+        dataResult_ = crUnsupportedFormat;
+        return;
+    }
+    TDocConversion conversion = ConvertDocument(result, requestedFormat_);
+    for (const TDocDataElementData& e : conversion.elements)
+        AddDataElement(e.caption, Variant::fromBytes(e.data));
+    if (!conversion.error.isEmpty())
+        host_->reportServerError(Exception(conversion.error), QStringLiteral("TDocDataModule.Convert"), QString());
+    dataResult_ = conversion.result;
+    if (dataResult_ == crOk)
+        format_ = requestedFormat_;
+}
+
+int TDocument::Progress()
+{
+    Collect();
+    if (thread_)
+        return thread_->GetProgress();
+    return progress_;
+}
+
+int TDocument::Format()
+{
+    Collect();
+    return format_;
+}
+
+int TDocument::DataResult()
+{
+    Collect();
+    return dataResult_;
+}
+
+Variant TDocument::BinaryResult()
+{
+    Collect();
+    return binaryResult_;
+}
+
+int TDocument::DataElementsCount()
+{
+    Collect();
+    return int(elements_.size());
+}
+
+std::shared_ptr<TDocDataElement> TDocument::DataElements(int index)
+{
+    Collect();
+    if (index < 0 || index >= int(elements_.size()))
+        return nullptr;
+    return elements_[size_t(index)];
+}
+
+int TDocument::AddDataElement(const QString& caption, const Variant& data)
+{
+    elements_.push_back(std::make_shared<TDocDataElement>(caption, data));
+    return int(elements_.size()) - 1;
+}
+
+void TDocument::RemoveDataElement(int index)
+{
+    Collect();
+    checkListIndex(index, int(elements_.size()));
+    elements_.erase(elements_.begin() + index);
+}
+
+void TDocument::Clear()
+{
+    Collect();
+    elements_.clear();
+    dataResult_ = crNoData;
+    format_ = dfEmpty;
+}
+
+// ---- TDocuments -------------------------------------------------------------------
+
+TDocuments::TDocuments(std::shared_ptr<DocumentObjectHost> host)
+{
+    for (const DocumentKind& kind : DocumentKinds()) {
+        captions_.push_back(QString::fromUtf8(kind.caption));
+        documents_.push_back(std::make_shared<TDocument>(host, kind));
+    }
+}
+
+void TDocuments::checkIndex(int index) const
+{
+    checkListIndex(index, int(documents_.size()));
+}
+
+std::shared_ptr<TDocument> TDocuments::Documents(int index) const
+{
+    checkIndex(index);
+    return documents_[size_t(index)];
+}
+
+QString TDocuments::DocumentCaptions(int index) const
+{
+    checkIndex(index);
+    return captions_[size_t(index)];
+}

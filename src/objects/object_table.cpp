@@ -1,0 +1,84 @@
+#include "objects/object_table.h"
+
+#include "objects/object_texts.h"
+#include "platform/exception.h"
+
+int ObjectTable::Add(std::shared_ptr<AutomationObject> object)
+{
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (!slots_[i]) {
+            slots_[i] = std::move(object);
+            return int(i);
+        }
+    slots_.push_back(std::move(object));
+    return int(slots_.size()) - 1;
+}
+
+std::shared_ptr<AutomationObject> ObjectTable::At(int id) const
+{
+    // Ids come from the client: one that names no object is refused, never followed.
+    if (id < 0 || id >= int(slots_.size()) || !slots_[size_t(id)])
+        throw Exception(QString::fromUtf8(objtext::kNoObjectInSlot).arg(id));
+    return slots_[size_t(id)];
+}
+
+std::shared_ptr<AutomationObject> ObjectTable::Release(int id)
+{
+    std::shared_ptr<AutomationObject> object = At(id);
+    slots_[size_t(id)].reset();
+    while (!slots_.empty() && !slots_.back())
+        slots_.pop_back();
+    return object;
+}
+
+ObjectTable::~ObjectTable()
+{
+    while (!slots_.empty())
+        slots_.pop_back();
+}
+
+ObjectReferences::ObjectReferences(std::function<int()> limit) : limit_(std::move(limit))
+{
+}
+
+int64_t ObjectReferences::idOf(const std::shared_ptr<AutomationObject>& obj)
+{
+    auto known = byObject_.find(obj.get());
+    if (known != byObject_.end()) {
+        // The address of a dead object may have been taken by a new one.
+        if (byId_[known->second].lock() == obj)
+            return known->second;
+        byId_.erase(known->second);
+        byObject_.erase(known);
+    }
+    if (int(byId_.size()) >= limit_()) {
+        forgetDead();
+        if (int(byId_.size()) >= limit_())
+            throw Exception(QString::fromUtf8(objtext::kTooManyReferences).arg(limit_()));
+    }
+    const int64_t id = next_++;
+    byId_.emplace(id, obj);
+    byObject_.emplace(obj.get(), id);
+    return id;
+}
+
+std::shared_ptr<AutomationObject> ObjectReferences::objectOf(int64_t id)
+{
+    auto it = byId_.find(id);
+    std::shared_ptr<AutomationObject> obj = it == byId_.end() ? nullptr : it->second.lock();
+    if (!obj)
+        throw Exception(QString::fromUtf8(objtext::kUnknownReference).arg(id));
+    return obj;
+}
+
+int ObjectReferences::Count()
+{
+    forgetDead();
+    return int(byId_.size());
+}
+
+void ObjectReferences::forgetDead()
+{
+    std::erase_if(byId_, [](const auto& e) { return e.second.expired(); });
+    std::erase_if(byObject_, [this](const auto& e) { return !byId_.contains(e.second); });
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The automation objects of one session.
+//
+// ObjectTable: the server object's table of objects that the client addresses by slot
+// number (InitializeDocuments and its kin put an object in, Objects reads it,
+// ReleaseObject takes it out). A new object takes the first empty slot, else a new one
+// at the end; releasing empties the slot and shortens the table to its last used slot,
+// so an id is reused once it is free. The table owns its objects.
+//
+// ObjectReferences: the references the client holds on the wire. An object that goes
+// to the client gets a number (the same one every time it goes out); the number is
+// never given to another object, so a stale number cannot reach a newer object. A
+// reference does not keep its object alive: the object lives as long as its owner on
+// the server (the table, the collection, the document); after that its number answers
+// a clear error. The count of living references is limited (Limits/MaxObjectReferences).
+#include "platform/variant.h"
+#include "platform/variant_json.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class ObjectTable {
+public:
+    ObjectTable() = default;
+    // Made from the session on first use.
+    template <class Session> explicit ObjectTable(Session&) { }
+
+    // The first empty slot, else a new one; returns its index.
+    int Add(std::shared_ptr<AutomationObject> object);
+    // The object of a used slot; raises for any other id.
+    std::shared_ptr<AutomationObject> At(int id) const;
+    // Empties a used slot (raises for any other id), then drops the empty slots at the
+    // end. Returns the object that was there, for the caller to let go.
+    std::shared_ptr<AutomationObject> Release(int id);
+
+    int SlotCount() const { return int(slots_.size()); }
+    // Destroys the objects, last slot first.
+    ~ObjectTable();
+
+private:
+    std::vector<std::shared_ptr<AutomationObject>> slots_;
+};
+
+class ObjectReferences : public ObjectRegistry {
+public:
+    // limit: the most references that may live at once (read when one is added).
+    explicit ObjectReferences(std::function<int()> limit);
+    // Made from the session on first use, with the limit of its settings.
+    template <class Session>
+    explicit ObjectReferences(Session& s) : ObjectReferences([&s] { return s.settings().maxObjectReferences(); })
+    {
+    }
+
+    // The number of obj, given on first use; raises past the limit.
+    int64_t idOf(const std::shared_ptr<AutomationObject>& obj) override;
+    // The living object of a number; raises for an unknown or dead one.
+    std::shared_ptr<AutomationObject> objectOf(int64_t id) override;
+    // Living references (dead ones are forgotten first).
+    int Count();
+
+private:
+    void forgetDead();
+
+    std::function<int()> limit_;
+    int64_t next_ = 1;
+    std::map<int64_t, std::weak_ptr<AutomationObject>> byId_;
+    std::map<const AutomationObject*, int64_t> byObject_;
+};
