@@ -77,6 +77,10 @@ class Objects:
         raise AssertionError("the build did not end")
 
 
+def text_of(cell):
+    return str(int(cell)) if isinstance(cell, float) and cell == int(cell) else cell
+
+
 def libreoffice_csv(xls_path):
     office = shutil.which("soffice") or shutil.which("libreoffice")
     if not office:
@@ -143,9 +147,11 @@ async def scenario(url, home):
         sheet = xlrd.open_workbook(path).sheet_by_index(0)
         check(sheet.cell_value(0, 0) == "Номер" and sheet.cell_value(0, 1) == "Код", "the heading row")
         expected = sorted(chosen)
-        check([sheet.cell_value(r + 1, 0) for r in range(len(expected))] == [n for _, _, n in expected],
-              "the numbers of the chosen structures, as the database holds them")
-        check([int(sheet.cell_value(r + 1, 1)) for r in range(len(expected))] == [i for i, _, _ in expected],
+        # A number-like text is written as a number, as the sheet holds it.
+        check([text_of(sheet.cell_value(r + 1, 0)) for r in range(sheet.nrows - 1)] == [n for _, _, n in expected],
+              "the numbers of the chosen structures, as the database holds them: %s / %s" % (
+                  [sheet.cell_value(r + 1, 0) for r in range(sheet.nrows - 1)], expected))
+        check([int(sheet.cell_value(r + 1, 1)) for r in range(sheet.nrows - 1)] == [i for i, _, _ in expected],
               "their ids")
         table = libreoffice_csv(path)
         if table is None:

@@ -160,7 +160,12 @@ void TDocument::CreateDocument(const Variant& zuvoArray, const Variant& params, 
     auto thread = std::make_shared<TDocumentThread>();
     try {
         thread->CreateDocumentModuleOfClass(className_, caption_, zuvoArray, params, host_->documentContext());
-        host_->registerEvent(eventCode_, zuvoArray);
+        // The event keeps the structure ids (column 1 of the rows), as every event does.
+        const int lo = zuvoArray.lowBound(1);
+        Variant structures = Variant::createArray(varVariant, {{0, zuvoArray.highBound(1) - lo}});
+        for (int i = lo; i <= zuvoArray.highBound(1); ++i)
+            structures.set(i - lo, zuvoArray.at(i, 1));
+        host_->registerEvent(eventCode_, structures);
         jobs.SetThreadPending(className_);
         thread->SetAdditionalErrorInfo(host_->errors().additionalErrorInfo());
     } catch (const std::exception& e) {

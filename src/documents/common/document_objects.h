@@ -46,7 +46,8 @@ public:
     virtual SessionErrors& errors() = 0;
     // A server error report; never raises.
     virtual void reportServerError(const std::exception& e, const QString& method, const QString& extra) = 0;
-    // Registers a build as an event of the change log (the kind's code, now, the ids).
+    // Registers a build as an event of the change log (the kind's code, now, the
+    // structure ids as a one-dimensional array).
     virtual void registerEvent(int eventCode, const Variant& ids) = 0;
 };
 
