@@ -98,3 +98,26 @@ def run_scenario(server, password, prefix, scenario, name, settings=""):
     finally:
         stop_server(proc)
     print("%s: all checks passed" % name)
+
+
+def psql(conninfo, sql):
+    subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", conninfo, "-c", sql], check=True,
+                   capture_output=True, text=True)
+
+
+def on_private_pg_database(tag, run):
+    """Calls run(conninfo, settings) on a new database of the PostgreSQL cluster that
+    ZUVO_TEST_PG names (settings: the kem3.ini lines that point a server at it) and drops
+    the database afterwards. Without ZUVO_TEST_PG it says so and runs nothing."""
+    pg = os.environ.get("ZUVO_TEST_PG", "")
+    if not pg:
+        print("skipped: PostgreSQL (ZUVO_TEST_PG is not set)")
+        return
+    name = "%s_%d" % (tag, os.getpid())
+    psql(pg, "DROP DATABASE IF EXISTS %s" % name)
+    psql(pg, "CREATE DATABASE %s" % name)
+    conninfo = " ".join(p for p in pg.split() if not p.startswith("dbname=")) + " dbname=" + name
+    try:
+        run(conninfo, "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
+    finally:
+        psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)

@@ -28,7 +28,7 @@ import sys
 
 import websockets
 
-from e2e_common import Client, check, run_scenario
+from e2e_common import Client, check, on_private_pg_database, run_scenario
 from e2e_packets import as_bytes, read_packet
 
 PASSWORD = "demo-pw-queries"
@@ -182,27 +182,12 @@ def scenario_on(db, engine):
     return scenario
 
 
-def psql(conninfo, sql):
-    subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", conninfo, "-c", sql], check=True,
-                   capture_output=True)
-
-
 def main():
     server = sys.argv[1]
     run_scenario(server, PASSWORD, "zuvo-e2e-queries-", scenario_on(SqliteDb(None), "SQLite"), "e2e queries, SQLite")
-    pg = os.environ.get("ZUVO_TEST_PG", "")
-    if not pg:
-        print("skipped: PostgreSQL (ZUVO_TEST_PG is not set)")
-        return
-    name = "zuvo_e2e_queries_%d" % os.getpid()
-    psql(pg, "DROP DATABASE IF EXISTS %s" % name)
-    psql(pg, "CREATE DATABASE %s" % name)
-    conninfo = " ".join(p for p in pg.split() if not p.startswith("dbname=")) + " dbname=" + name
-    try:
-        run_scenario(server, PASSWORD, "zuvo-e2e-queries-pg-", scenario_on(PgDb(conninfo), "PostgreSQL"),
-                     "e2e queries, PostgreSQL", "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
-    finally:
-        psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
+    on_private_pg_database("zuvo_e2e_queries", lambda conninfo, settings: run_scenario(
+        server, PASSWORD, "zuvo-e2e-queries-pg-", scenario_on(PgDb(conninfo), "PostgreSQL"),
+        "e2e queries, PostgreSQL", settings))
 
 
 if __name__ == "__main__":

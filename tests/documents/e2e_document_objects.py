@@ -29,7 +29,7 @@ import tempfile
 import websockets
 import xlrd
 
-from e2e_common import Client, check, run_scenario
+from e2e_common import Client, check, on_private_pg_database, run_scenario
 from e2e_table_data import read_packet
 
 PASSWORD = "demo-pw-16"
@@ -232,27 +232,11 @@ async def scenario(url, home):
               "an unknown member answers -32601")
 
 
-def psql(pg, sql):
-    subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", pg, "-c", sql], check=True,
-                   capture_output=True, text=True)
-
-
 def main():
     server = sys.argv[1]
     run_scenario(server, PASSWORD, "zuvo-e2e-docobj-", scenario, "e2e document objects on SQLite")
-    pg = os.environ.get("ZUVO_TEST_PG", "")
-    if not pg:
-        print("skipped: PostgreSQL (ZUVO_TEST_PG is not set)")
-        return
-    name = "zuvo_e2e_docobj_%d" % os.getpid()
-    psql(pg, "DROP DATABASE IF EXISTS %s" % name)
-    psql(pg, "CREATE DATABASE %s" % name)
-    conninfo = " ".join(p for p in pg.split() if not p.startswith("dbname=")) + " dbname=" + name
-    try:
-        run_scenario(server, PASSWORD, "zuvo-e2e-docobj-pg-", scenario, "e2e document objects on PostgreSQL",
-                     "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
-    finally:
-        psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
+    on_private_pg_database("zuvo_e2e_docobj", lambda conninfo, settings: run_scenario(
+        server, PASSWORD, "zuvo-e2e-docobj-pg-", scenario, "e2e document objects on PostgreSQL", settings))
 
 
 if __name__ == "__main__":

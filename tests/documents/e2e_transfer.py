@@ -22,7 +22,7 @@ import sys
 
 import websockets
 
-from e2e_common import Client, check, run_scenario
+from e2e_common import Client, check, on_private_pg_database, run_scenario
 from e2e_table_data import read_packet
 
 PASSWORD = "demo-pw-21"
@@ -136,28 +136,12 @@ async def scenario(url, home):
         check(note_again == note, "the first structure's note is untouched")
 
 
-def psql(conninfo, sql):
-    subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", conninfo, "-c", sql], check=True,
-                   capture_output=True, text=True)
-
-
 def main():
     server = sys.argv[1]
     limits = "\n[Limits]\nMaxDocumentSize=%d\n" % LIMIT
     run_scenario(server, PASSWORD, "zuvo-e2e-transfer-", scenario, "e2e transfer on SQLite", limits)
-    pg = os.environ.get("ZUVO_TEST_PG", "")
-    if not pg:
-        print("skipped: PostgreSQL (ZUVO_TEST_PG is not set)")
-        return
-    name = "zuvo_e2e_transfer_%d" % os.getpid()
-    psql(pg, "DROP DATABASE IF EXISTS %s" % name)
-    psql(pg, "CREATE DATABASE %s" % name)
-    conninfo = " ".join(p for p in pg.split() if not p.startswith("dbname=")) + " dbname=" + name
-    try:
-        run_scenario(server, PASSWORD, "zuvo-e2e-transfer-pg-", scenario, "e2e transfer on PostgreSQL",
-                     limits + "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
-    finally:
-        psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
+    on_private_pg_database("zuvo_e2e_transfer", lambda conninfo, settings: run_scenario(
+        server, PASSWORD, "zuvo-e2e-transfer-pg-", scenario, "e2e transfer on PostgreSQL", limits + settings))
 
 
 if __name__ == "__main__":
