@@ -158,6 +158,7 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::MaxDocumentSize, "MaxDocumentSize", kDefaultMaxDocumentSize, normaliseMaxDocumentSize);
     limit(Setting::MaxObjectReferences, "MaxObjectReferences", kDefaultMaxObjectReferences,
           normaliseMaxObjectReferences);
+    limit(Setting::KeptResultBytes, "KeptResultBytes", kDefaultKeptResultBytes, normaliseKeptResultBytes);
     return defs;
 }
 
@@ -271,6 +272,12 @@ QString normaliseMaxFtpCommandLine(const QString& v)
 {
     // The server buffers up to 16 lines of a connection: 64 KB a line at most.
     return positiveOr(v, FtpServer::kDefaultMaxCommandLine, 65536);
+}
+
+QString normaliseKeptResultBytes(const QString& v)
+{
+    // A gigabyte at most: the blocks are kept per connection.
+    return positiveOr(v, kDefaultKeptResultBytes, 1024LL * 1024 * 1024);
 }
 
 QString normaliseSetting(Setting id, const QString& v)
@@ -464,6 +471,11 @@ int Kem3Settings::maxFtpCommandLine() const
 qint64 Kem3Settings::maxDocumentSize() const
 {
     return read(Setting::MaxDocumentSize).toLongLong();
+}
+
+qint64 Kem3Settings::keptResultBytes() const
+{
+    return read(Setting::KeptResultBytes).toLongLong();
 }
 
 int Kem3Settings::maxObjectReferences() const

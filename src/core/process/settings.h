@@ -19,6 +19,8 @@ inline constexpr int kDefaultMaxSessions = 200;
 inline constexpr int kDefaultStatementTimeoutSeconds = 300;
 inline constexpr qint64 kDefaultMaxDocumentSize = qint64(64) * 1024 * 1024;
 inline constexpr int kDefaultMaxObjectReferences = 10000;
+// Bytes of freed result blocks a database connection keeps for its next results.
+inline constexpr qint64 kDefaultKeptResultBytes = 16 * 1024 * 1024;
 
 // Every key of kem3.ini.
 enum class Setting {
@@ -58,6 +60,7 @@ enum class Setting {
     MaxFtpCommandLine,    // Limits/MaxFtpCommandLine: bytes of one command line of the exports FTP server
     MaxDocumentSize,      // Limits/MaxDocumentSize: bytes of one document a session saves or loads in packets
     MaxObjectReferences,  // Limits/MaxObjectReferences: automation objects a session's client may refer to at once
+    KeptResultBytes,      // Limits/KeptResultBytes: bytes of freed result blocks a connection keeps for reuse
 };
 
 // The server window's four value lists.
@@ -134,6 +137,7 @@ QString normaliseStatementTimeout(const QString& v);
 QString normaliseMaxFtpCommandLine(const QString& v);
 QString normaliseMaxDocumentSize(const QString& v);
 QString normaliseMaxObjectReferences(const QString& v);
+QString normaliseKeptResultBytes(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -221,6 +225,7 @@ public:
     int maxFtpCommandLine() const;
     qint64 maxDocumentSize() const;
     int maxObjectReferences() const;
+    qint64 keptResultBytes() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();
