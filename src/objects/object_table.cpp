@@ -1,6 +1,6 @@
 #include "objects/object_table.h"
 
-#include "objects/object_texts.h"
+#include "objects/texts.h"
 #include "platform/exception.h"
 
 int ObjectTable::Add(std::shared_ptr<AutomationObject> object)
@@ -18,7 +18,7 @@ std::shared_ptr<AutomationObject> ObjectTable::At(int id) const
 {
     // Ids come from the client: one that names no object is refused, never followed.
     if (id < 0 || id >= int(slots_.size()) || !slots_[size_t(id)])
-        throw Exception(QString::fromUtf8(objtext::kNoObjectInSlot).arg(id));
+        throw Exception(textOf(ObjectText::NoObjectInSlot).arg(id));
     return slots_[size_t(id)];
 }
 
@@ -54,7 +54,7 @@ int64_t ObjectReferences::idOf(const std::shared_ptr<AutomationObject>& obj)
     if (int(byId_.size()) >= limit_()) {
         forgetDead();
         if (int(byId_.size()) >= limit_())
-            throw Exception(QString::fromUtf8(objtext::kTooManyReferences).arg(limit_()));
+            throw Exception(textOf(ObjectText::TooManyReferences).arg(limit_()));
     }
     const int64_t id = next_++;
     byId_.emplace(id, obj);
@@ -67,7 +67,7 @@ std::shared_ptr<AutomationObject> ObjectReferences::objectOf(int64_t id)
     auto it = byId_.find(id);
     std::shared_ptr<AutomationObject> obj = it == byId_.end() ? nullptr : it->second.lock();
     if (!obj)
-        throw Exception(QString::fromUtf8(objtext::kUnknownReference).arg(id));
+        throw Exception(textOf(ObjectText::UnknownReference).arg(id));
     return obj;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/variant_json.h"
 #include "remote/describe.h"
 #include "remote/server_application.h"
+#include "remote/texts.h"
 
 #include <QRegularExpression>
 
@@ -47,8 +48,7 @@ bool isObjectCall(const QString& method)
 
 void dispatch::raiseUnknownMember(const QString& className, const QString& member, qint64 id)
 {
-    throw ERpcError(RpcCode::MethodNotFound,
-                    QStringLiteral("Объект #%1 (%2) не имеет члена %3").arg(id).arg(className, member));
+    throw ERpcError(RpcCode::MethodNotFound, textOf(RemoteText::NoSuchMember).arg(id).arg(className, member));
 }
 
 void dispatch::reportMemberFailure(TZuvoServerApplication& session, const std::exception& e, const QString& method)
@@ -73,8 +73,7 @@ QJsonValue callMember(TZuvoServerApplication& session, const QString& method, co
     static const QRegularExpression form(QStringLiteral("^#([0-9]{1,15})\\.([A-Za-z_][A-Za-z0-9_]*)$"));
     const QRegularExpressionMatch m = form.match(method);
     if (!m.hasMatch())
-        throw ERpcError(RpcCode::MethodNotFound,
-                        QStringLiteral("Неверное обращение к объекту: %1 (ожидается #<номер>.<член>)").arg(method));
+        throw ERpcError(RpcCode::MethodNotFound, textOf(RemoteText::BadMemberCall).arg(method));
     const qint64 id = m.captured(1).toLongLong();
     ObjectRegistry& references = *session.objectReferences();
     std::shared_ptr<AutomationObject> obj;

@@ -63,6 +63,10 @@ constexpr TextEntry<RemoteText> kTexts[] = {
     {RemoteText::LogUserInfoExLeave, "RequestUserInfoEx - выход"},
     {RemoteText::DatabaseReady, "база данных %1 (%2) готова"},
     {RemoteText::DatabaseCreatedWithDemo, "база данных %1 (%2) создана и заполнена демонстрационными данными"},
+    // A member call on an object: %1 the reference, %2 the object's class, %3 the member.
+    {RemoteText::NoSuchMember, "Объект #%1 (%2) не имеет члена %3"},
+    // A method name that starts as a member call but is not of its form; %1 the name.
+    {RemoteText::BadMemberCall, "Неверное обращение к объекту: %1 (ожидается #<номер>.<член>)"},
 };
 static_assert(textTableInOrder(kTexts));
 

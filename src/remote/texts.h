@@ -64,6 +64,8 @@ enum class RemoteText {
     LogUserInfoExLeave,
     DatabaseReady,
     DatabaseCreatedWithDemo,
+    NoSuchMember,
+    BadMemberCall,
     Count
 };
 
