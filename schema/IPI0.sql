@@ -828,10 +828,14 @@ CREATE TABLE IPI0.S_TYPPREP (
     PRIMARY KEY (C_TYPPREP, DATE_ND)
 );
 
+-- Typical projects: I_TYPPRO the project's number, AVTOR its design institute,
+-- G_TYPPRO its year.
 CREATE TABLE IPI0.S_TYPPRO (
     C_TYPPRO INTEGER      NOT NULL,
     N_TYPPRO VARCHAR(100),
     I_TYPPRO INTEGER,
+    AVTOR    VARCHAR(100),
+    G_TYPPRO INTEGER,
     DATE_ND  DATE         NOT NULL,
     DATE_KD  DATE         NOT NULL,
     PRIMARY KEY (C_TYPPRO, DATE_ND)
@@ -1024,11 +1028,13 @@ CREATE TABLE IPI0.I_DETAILS (
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
 
--- Spans of railway bridges (C_MT_PS the material, 10 and 170 steel; C_TIP_MP the deck).
+-- Spans of railway bridges (C_MT_PS the material, 10 and 170 steel; C_TIP_MP the deck;
+-- KOD_PS the span type of the catalogues IPI0.KGPS and IPI0.S_MPSPH).
 CREATE TABLE IPI0.I_PS (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
     N_DET     INTEGER      NOT NULL,
+    KOD_PS    VARCHAR(20),
     C_MT_PS   INTEGER,
     C_SISTPS  INTEGER,
     C_NESK    INTEGER,
@@ -1152,6 +1158,101 @@ CREATE TABLE IPI0.I_RVWORK (
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, I_RVWORK),
     CONSTRAINT FK_RVWORK_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Coverings of spans (classifier of the span catalogues).
+CREATE TABLE IPI0.S_POKPS (
+    C_POKPS INTEGER      NOT NULL,
+    N_POKPS VARCHAR(100),
+    DATE_ND DATE         NOT NULL,
+    DATE_KD DATE         NOT NULL,
+    PRIMARY KEY (C_POKPS, DATE_ND)
+);
+
+-- The catalogue of typical reinforced-concrete spans: KOD_PS the span type, L_P its
+-- full length and L_R its design span (m), C_MAT its material (dictionary class 1420),
+-- the design norm C_R_RN (class 1437) and load C_R_NAGR (class 1436), the typical
+-- project C_TYPPRO; the construction (C_TYPKO, class 1450), drainage (C_TYPVO, class
+-- 1452), ride (C_U_EZD), static system (C_SISTPS), bearing structure (C_NESK, class
+-- 1429) and covering (C_POKPS); beam height H_B and width B_B (m), concrete V_GB (m3)
+-- and weight VES (t).
+CREATE TABLE IPI0.KGPS (
+    KOD_PS    VARCHAR(20)   NOT NULL,
+    L_P       DECIMAL(6, 2),
+    L_R       DECIMAL(6, 2),
+    C_MAT     INTEGER,
+    C_TYPPRO  INTEGER,
+    C_R_RN    INTEGER,
+    C_R_NAGR  INTEGER,
+    C_TYPKO   INTEGER,
+    C_TYPVO   INTEGER,
+    C_U_EZD   INTEGER,
+    C_SISTPS  INTEGER,
+    C_NESK    INTEGER,
+    C_POKPS   INTEGER,
+    H_B       DECIMAL(6, 2),
+    B_B       DECIMAL(6, 2),
+    V_GB      DECIMAL(8, 2),
+    VES       DECIMAL(8, 2),
+    PRIM      VARCHAR(254),
+    PRIMARY KEY (KOD_PS)
+);
+
+-- The catalogue of typical metal spans: KOD_PS the span type, LR its design span and
+-- LP its full length (m), NP the number of panels, DPK and DPS the panel lengths, HO,
+-- HS, BF, BB, HB and HP the heights and widths of the main girders, trusses and deck
+-- (m), VES the weight of metal (t), C_TR the kind of girder (IPI0.S_TR), LSXEMA_PS the
+-- span's scheme, H_STR_OP and H_STR_PR the construction heights; the design norm and
+-- load, typical project, ride, metal (C_MET, class 1426), shop and site joints (C_ZS,
+-- C_MS, class 1427), unit of measure (C_RAZ), static system, bearing structure, the
+-- pedestrian walkways (C_PCH, yes or no) and the ride position (C_POES, class 1432).
+CREATE TABLE IPI0.S_MPSPH (
+    KOD        INTEGER       NOT NULL,
+    KOD_PS     VARCHAR(20)   NOT NULL,
+    LR         DECIMAL(6, 2),
+    LP         DECIMAL(6, 2),
+    NP         INTEGER,
+    DPK        DECIMAL(6, 2),
+    DPS        DECIMAL(6, 2),
+    HO         DECIMAL(6, 2),
+    HS         DECIMAL(6, 2),
+    BF         DECIMAL(6, 2),
+    BB         DECIMAL(6, 2),
+    HB         DECIMAL(6, 2),
+    HP         DECIMAL(6, 2),
+    VES        DECIMAL(8, 2),
+    C_TR       INTEGER,
+    LSXEMA_PS  VARCHAR(100),
+    H_STR_OP   DECIMAL(6, 2),
+    H_STR_PR   DECIMAL(6, 2),
+    PRIM       VARCHAR(254),
+    C_R_RN     INTEGER,
+    C_R_NAGR   INTEGER,
+    C_TYPPRO   INTEGER,
+    C_U_EZD    INTEGER,
+    C_MET      INTEGER,
+    C_ZS       INTEGER,
+    C_MS       INTEGER,
+    C_RAZ      INTEGER,
+    C_SISTPS   INTEGER,
+    C_NESK     INTEGER,
+    C_PCH      INTEGER,
+    C_POES     INTEGER,
+    DATE_ND    DATE          NOT NULL,
+    DATE_KD    DATE          NOT NULL,
+    PRIMARY KEY (KOD)
+);
+CREATE INDEX IPI0.XS_MPSPH_KOD_PS ON IPI0.S_MPSPH (KOD_PS);
+
+-- The list of span types of the metal catalogue: its name N_KATPS, material C_MT_PS
+-- (class 1420) and full length L_P (m).
+CREATE TABLE IPI0.KATPS (
+    KOD_PS   VARCHAR(20)   NOT NULL,
+    N_KATPS  VARCHAR(254),
+    C_MT_PS  INTEGER,
+    L_P      DECIMAL(6, 2),
+    PRIM     VARCHAR(254),
+    PRIMARY KEY (KOD_PS)
 );
 
 -- The tracks of structure elements, one track id whichever kind of track it is.

@@ -13,6 +13,7 @@
 #include "remote/server_application.h"
 #include "remote/server_environment.h"
 #include "remote/session_tables.h"
+#include "structures/span_catalogues.h"
 #include "core/process/server_instances.h"
 #include "core/process/settings.h"
 #include "platform/clock.h"
@@ -237,6 +238,7 @@ void TZuvoServerApplication::endLogin() noexcept
     dropModules();
     try {
         module<UserDesktop>();
+        module<SpanCatalogues>();
     } catch (...) {
     }
     const QString ip = user_.clientIp;

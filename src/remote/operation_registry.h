@@ -286,5 +286,8 @@ void registerBufferOperations(OperationRegistry& r);       // structure-id buffe
 void registerJobOperations(OperationRegistry& r);          // background jobs and their polling
 void registerTransferOperations(OperationRegistry& r);     // document transfer in packets
 void registerObjectTableOperations(OperationRegistry& r);  // the session's table of automation objects
+// The structure subsystem registers its families (ops/structures/) from one place, so
+// that a family of it is added there and not here.
+void registerStructureFamilies(OperationRegistry& r);
 
 ZUVO_DECLARE_EXCEPTION(EAccessDenied, Exception)

@@ -32,6 +32,7 @@ const OperationRegistry& operationRegistry()
         registerTransferOperations(r);
         r.beginFamily(QStringLiteral("object_table"), QStringLiteral("Automation objects of the session"));
         registerObjectTableOperations(r);
+        registerStructureFamilies(r);
         return r;
     }();
     return registry;

@@ -15,6 +15,7 @@
 #include "core/sql/query_trace.h"
 #include "documents/common/doc_module.h"
 #include "objects/object_table.h"
+#include "structures/span_catalogues.h"
 #include "remote/server_environment.h"
 #include "core/process/server_instances.h"
 #include "core/process/settings.h"
@@ -54,6 +55,7 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
     usersModule_->changeLog().setCurrentDate(sql_.currentDate());
     log(textOf(RemoteText::LogUsersModuleReady));
     module<UserDesktop>();
+    module<SpanCatalogues>();
     log(QStringLiteral("InitDatamodules...ok"));
     log(QStringLiteral("InitParameters..."));
     log(QStringLiteral("InitParameters...ok"));
@@ -181,6 +183,11 @@ std::unique_ptr<UserDesktop> SessionModuleFactory<UserDesktop>::create(TZuvoServ
     auto desktop = std::make_unique<UserDesktop>(session.module<TableDataSession>());
     desktop->setUser(session.userRecord().userId);
     return desktop;
+}
+
+std::unique_ptr<SpanCatalogues> SessionModuleFactory<SpanCatalogues>::create(TZuvoServerApplication& session)
+{
+    return std::make_unique<SpanCatalogues>(session.module<TableDataSession>());
 }
 
 DatabaseLogin TZuvoServerApplication::grantedDatabaseLogin() const

@@ -55,6 +55,12 @@ template <> struct SessionModuleFactory<UserDesktop> {
     static std::unique_ptr<UserDesktop> create(TZuvoServerApplication& session);
 };
 
+// The span catalogues of the object register their providers with its table data.
+struct SpanCatalogues;
+template <> struct SessionModuleFactory<SpanCatalogues> {
+    static std::unique_ptr<SpanCatalogues> create(TZuvoServerApplication& session);
+};
+
 // The names the online list and the server window show for the session's user.
 struct SessionUserNames {
     QString lastName, firstName, middleName, login;

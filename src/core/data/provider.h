@@ -154,8 +154,11 @@ public:
     // Runs the command text (or the dataset's own statement) without reading rows.
     void execute(const QString& commandText, Variant& params);
 
-private:
+    // The table applied changes go to ("SCHEMA.TABLE", upper case): the dataset's
+    // own, or the single table its query reads; empty when there is none.
     QString updateTableName() const;
+
+private:
     void applyCommandText(const QString& commandText);
 
     QString name_;

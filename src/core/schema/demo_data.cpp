@@ -1,5 +1,7 @@
 #include "core/schema/demo_data.h"
 
+#include "core/schema/demo_spans.h"
+
 #include "core/users/password_hash.h"
 #include "core/schema/schema_install.h"
 #include "platform/datetime.h"
@@ -540,8 +542,8 @@ struct ElementRows {
           details(c, QStringLiteral("IPI0.I_DETAILS"),
                   {"I_ZUVO", "H_I_ZUVO", "C_DET", "N_DET", "DET", "DATE_ND", "DATE_KD"}, zuvo),
           ps(c, QStringLiteral("IPI0.I_PS"),
-             {"I_ZUVO", "H_I_ZUVO", "N_DET", "C_MT_PS", "C_SISTPS", "C_NESK", "C_R_NAGR", "C_R_RN", "C_TIP_MP",
-              "C_U_EZD", "DATA_IZG", "DATA_UST", "DLINA_P", "DLINA_R", "DLINA_C", "DATE_ND", "DATE_KD"},
+             {"I_ZUVO", "H_I_ZUVO", "N_DET", "KOD_PS", "C_MT_PS", "C_SISTPS", "C_NESK", "C_R_NAGR", "C_R_RN",
+              "C_TIP_MP", "C_U_EZD", "DATA_IZG", "DATA_UST", "DLINA_P", "DLINA_R", "DLINA_C", "DATE_ND", "DATE_KD"},
              zuvo),
           op(c, QStringLiteral("IPI0.I_OP"),
              {"I_ZUVO", "H_I_ZUVO", "N_DET", "GODP", "C_KONST", "C_TIP_OP", "H", "H_F", "DATE_ND", "DATE_KD"}, zuvo),
@@ -580,9 +582,9 @@ struct ElementRows {
                 const double length = rnd.between(60, 660) / 10.0;
                 const int deck = n % 2 ? 10 : 40;
                 detail(20, n, QStringLiteral("пролет %1").arg(n));
-                ps.add({Variant(id), key, Variant(n), Variant(steel ? 10 : 30), Variant(1), Variant(1), Variant(1),
-                        Variant(1), Variant(deck), Variant(1), Variant(built), Variant(built + 1), Variant(length),
-                        Variant(length - 0.6), Variant(length - 1.2), nd, kd});
+                ps.add({Variant(id), key, Variant(n), Variant(DemoSpanType(steel, length)), Variant(steel ? 10 : 30),
+                        Variant(1), Variant(1), Variant(1), Variant(1), Variant(deck), Variant(1), Variant(built),
+                        Variant(built + 1), Variant(length), Variant(length - 0.6), Variant(length - 1.2), nd, kd});
                 if (deck == 10)
                     mpmb.add({Variant(id), key, Variant(20), Variant(n), Variant(mainTrack), Variant(1), Variant(2), nd,
                               kd});
@@ -703,6 +705,9 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     insertCatalogues(c);
     insertTracks(c, distances, purposes);
     insertStatementPreferences(c, distances.front().front());
+
+    // The span catalogues the bridges' spans name.
+    InsertDemoSpanCatalogues(c);
 
     // The administrator of the local mode.
     c.execute(QStringLiteral("INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, KEM_3, "
