@@ -102,6 +102,14 @@ const TableKey kGeneratedTables[] = {
     {"IPI0.I_MP_MB", "I_ZUVO, N_DET, ID_PUT"},
     {"IPI0.I_V_MAT", "I_ZUVO, N"},
     {"IPI0.I_RVWORK", "I_ZUVO, I_RVWORK"},
+    {"IPI0.KGPS", "KOD_PS"},
+    {"IPI0.S_MPSPH", "KOD"},
+    {"IPI0.KATPS", "KOD_PS"},
+    {"IPI0.S_TYPPRO", "C_TYPPRO"},
+    {"IPI0.S_U_EZD", "C_U_EZD"},
+    {"IPI0.S_SISTPS", "C_SISTPS"},
+    {"IPI0.S_POKPS", "C_POKPS"},
+    {"IPI0.S_TR", "C_TR"},
 };
 
 int scalar(Connection& c, const QString& sql)
@@ -167,6 +175,32 @@ TEST_P(DemoDataTest, FillsEveryKindWithVersionsAndTracks)
     // Structures belong to current distances of their railway.
     EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO I WHERE NOT EXISTS (SELECT 1 FROM IC01.PH_PRED P WHERE "
                         "P.PRED_ID = I.PRED_ID AND P.DOR_KOD = I.DOR_KOD AND P.DATE_KD = '31.12.9999')"),
+              0);
+}
+
+TEST_P(DemoDataTest, SpansNameTypesOfTheCatalogues)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    GenerateDemoData(db.connection, smallOptions());
+    Connection& c = db.connection;
+    EXPECT_GT(scalar(c, "SELECT COUNT(*) FROM IPI0.I_PS WHERE KOD_PS IN (SELECT KOD_PS FROM IPI0.KGPS)"), 0);
+    EXPECT_GT(scalar(c, "SELECT COUNT(*) FROM IPI0.I_PS WHERE KOD_PS IN (SELECT KOD_PS FROM IPI0.S_MPSPH)"), 0);
+    // Steel spans are of metal types, the others of reinforced-concrete ones.
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_PS P WHERE NOT EXISTS (SELECT 1 FROM IPI0.KGPS K WHERE "
+                        "K.KOD_PS = P.KOD_PS) AND NOT EXISTS (SELECT 1 FROM IPI0.S_MPSPH M WHERE M.KOD_PS = P.KOD_PS)"),
+              0);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_PS P WHERE P.C_MT_PS = 10 AND NOT EXISTS (SELECT 1 FROM "
+                        "IPI0.S_MPSPH M WHERE M.KOD_PS = P.KOD_PS)"),
+              0);
+    // Every classifier code of the catalogues has its name.
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.KGPS K WHERE K.C_R_RN IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                        "IC00.H_DIC_OBJECTS D WHERE D.CLASS_ID = 1437 AND D.OBJECT_KOD = K.C_R_RN)"),
+              0);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.S_MPSPH M WHERE NOT EXISTS (SELECT 1 FROM IPI0.S_TYPPRO P WHERE "
+                        "P.C_TYPPRO = M.C_TYPPRO) OR NOT EXISTS (SELECT 1 FROM IPI0.S_U_EZD E WHERE E.C_U_EZD = "
+                        "M.C_U_EZD) OR NOT EXISTS (SELECT 1 FROM IC00.H_DIC_OBJECTS D WHERE D.CLASS_ID = 1436 AND "
+                        "D.OBJECT_KOD = M.C_R_NAGR)"),
               0);
 }
 
