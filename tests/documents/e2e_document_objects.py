@@ -19,18 +19,15 @@ Usage: e2e_document_objects.py <zuvo-server-doctest executable>
 """
 import asyncio
 import base64
-import csv
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 import websockets
 import xlrd
 
 from e2e_common import Client, check, on_private_pg_database, run_scenario
 from e2e_table_data import read_packet
+from e2e_workbooks import libreoffice_csv, text_of
 
 PASSWORD = "demo-pw-16"
 CR_OK, CR_UNSUPPORTED, CR_NO_DATA = 0, 1, 2
@@ -75,24 +72,6 @@ class Objects:
                 return seen
             await asyncio.sleep(0.01)
         raise AssertionError("the build did not end")
-
-
-def text_of(cell):
-    return str(int(cell)) if isinstance(cell, float) and cell == int(cell) else cell
-
-
-def libreoffice_csv(xls_path):
-    office = shutil.which("soffice") or shutil.which("libreoffice")
-    if not office:
-        return None
-    out = tempfile.mkdtemp(prefix="zuvo-e2e-docobj-lo-")
-    profile = "file://" + os.path.join(out, "profile")
-    subprocess.run([office, "-env:UserInstallation=" + profile, "--headless", "--convert-to",
-                    "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", out, xls_path],
-                   check=True, capture_output=True, timeout=180)
-    with open(os.path.join(out, os.path.splitext(os.path.basename(xls_path))[0] + ".csv"), encoding="utf-8",
-              newline="") as f:
-        return [row for row in csv.reader(f) if row]
 
 
 async def scenario(url, home):

@@ -10,7 +10,11 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -48,6 +52,40 @@ protected:
         return out;
     }
 
+    // The engine itself refuses to delete the rows of one selection number (a trigger
+    // made beside the schema, in the engine's own language).
+    void refuseDeletingSelection(int modifier)
+    {
+        const QString refusal = QStringLiteral("выборка %1 занята").arg(modifier);
+        if (db.engine() == DbEngine::SQLite) {
+            sqlite3* raw = nullptr;
+            const QByteArray file = QDir(db.params().dataDir).filePath(QStringLiteral("IPI0.sqlite")).toUtf8();
+            ASSERT_EQ(sqlite3_open(file.constData(), &raw), SQLITE_OK);
+            const QByteArray sql = QStringLiteral("CREATE TRIGGER KEEP_SELECTION BEFORE DELETE ON I_USER_EXT WHEN "
+                                                  "OLD.MODIFIER = %1 BEGIN SELECT RAISE(ABORT, '%2'); END")
+                                       .arg(modifier)
+                                       .arg(refusal)
+                                       .toUtf8();
+            EXPECT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+            sqlite3_close(raw);
+        } else {
+            PGconn* raw = PQconnectdb(db.params().conninfo.toUtf8().constData());
+            ASSERT_EQ(PQstatus(raw), CONNECTION_OK);
+            const QByteArray sql =
+                QStringLiteral("CREATE FUNCTION ipi0.keep_selection() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "IF OLD.modifier = %1 THEN RAISE EXCEPTION '%2'; END IF; RETURN OLD; END $$; "
+                               "CREATE TRIGGER keep_selection BEFORE DELETE ON ipi0.i_user_ext FOR EACH ROW "
+                               "EXECUTE FUNCTION ipi0.keep_selection()")
+                    .arg(modifier)
+                    .arg(refusal)
+                    .toUtf8();
+            PGresult* r = PQexec(raw, sql.constData());
+            EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(raw);
+            PQclear(r);
+            PQfinish(raw);
+        }
+    }
+
     testenv::TestDatabase db{GetParam()};
 };
 
@@ -70,6 +108,20 @@ TEST_P(Selection, FillingReplacesOnlyItsOwnSelection)
     b->ClearAllSelections();
     EXPECT_TRUE(rows(7).empty());
     EXPECT_EQ(rows(8).size(), 1u);  // another user's selection stays
+}
+
+TEST_P(Selection, ClearingAllGoesOnPastASelectionThatCannotBeRemoved)
+{
+    for (int modifier : {1, 2, 3})
+        module(7, modifier)->FillUserSelection(structureArray({101, 102}));
+    module(8, 2)->FillUserSelection(structureArray({103}));
+    refuseDeletingSelection(2);
+    auto m = module(7);
+    m->ClearAllSelections();
+    // Selections 1 and 3 are gone although 2, listed between them, could not go.
+    EXPECT_EQ(rows(7), (std::vector<std::pair<int, int>>{{101, 2}, {102, 2}}));
+    EXPECT_TRUE(m->LastSqlInfo.contains(QStringLiteral("выборка 2 занята"))) << m->LastSqlInfo.toStdString();
+    EXPECT_EQ(rows(8).size(), 1u);
 }
 
 TEST_P(Selection, RowsWithoutVersionKeyAreSkippedAndAnEmptyOneBasedSelectionHasNoData)

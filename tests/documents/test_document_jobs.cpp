@@ -159,6 +159,20 @@ TEST_P(DocumentJobsTest, FailuresOfTheJobAndOfTheStart)
               QStringLiteral("Ошибка во время выполнения задачи Нет такого:\r\nНеизвестный документ \"Нет такого\""));
     EXPECT_EQ(call(app, "ThreadProgress").value.toInt(), -9999);
 
+    // A build that fails inside (a version key that is no byte array): its message is the
+    // result and the additional error information, and the report names the document.
+    Variant bad = structureArray({101, 102}, 1);
+    bad.set(2, 2, Variant::arrayOf({Variant(QStringLiteral("сто")), Variant(QStringLiteral("два"))}));
+    call(app, "RequestDocument", {"Перечень", variantToJson(bad)});
+    waitForEnd(app);
+    const QString message = call(app, "ThreadResult").value.toString();
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), message);
+    const QString report = call(app, "GetLastError").value.toString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Ошибка: ") + message)) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Метод: DocumentThread.Execute: Перечень"))) << report.toStdString();
+    EXPECT_EQ(selectionRows(), 0);
+
     // A success empties the additional error information.
     call(app, "RequestDocument", {"Перечень", ids({101})});
     waitForEnd(app);
@@ -214,6 +228,28 @@ TEST_P(DocumentJobsTest, TwoSessionsBuildAtOnceWithoutMixing)
     waitForEnd(app);
     waitForEnd(other);
     EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), QStringList{"М-101"});
+    EXPECT_EQ(sheetNumbers(recordSet(call(other, "ThreadResult").value).Records()[0]), QStringList{"Т-102"});
+}
+
+TEST_P(DocumentJobsTest, TheBuildsOfOneUserInTwoSessionsTakeTurns)
+{
+    // The user's selections are shared by the sessions: a second build of the user waits
+    // until the first has ended, and each sheet holds its own selection.
+    TZuvoServerApplication other(home.env, "10.0.0.2");
+    call(other, "ConnectAs", {"admin", "secret"});
+    call(app, "RequestDocument", {"Сводная ведомость 1", ids({101, 102})});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TSheetTestModule::Waiting() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(TSheetTestModule::Waiting(), 1);
+    call(other, "RequestDocument", {"Перечень", ids({102})});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(call(other, "ThreadProgress").value.toInt(), 0);  // its turn has not come
+    EXPECT_EQ(selectionRows(), 2);                              // the first build's selection is whole
+    TSheetTestModule::Release() = true;
+    waitForEnd(app);
+    waitForEnd(other);
+    EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), (QStringList{"М-101", "Т-102"}));
     EXPECT_EQ(sheetNumbers(recordSet(call(other, "ThreadResult").value).Records()[0]), QStringList{"Т-102"});
 }
 

@@ -235,6 +235,46 @@ TEST_P(DocumentObjectsTest, NoCurrentDataGoesToBinaryResultOrFailsAfterAnEarlier
     EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), "прежняя ошибка");
 }
 
+TEST_P(DocumentObjectsTest, WhatTheWorkbookLeavesOutIsInTheAdditionalErrorInformation)
+{
+    // 300 column breaks: the workbook keeps 255 and says so; the conversion succeeds.
+    const qint64 doc = document(0);
+    call(app, member(doc, "CreateDocument"), {ids({101}), 300, int(dfExcelWorkbook)});
+    waitForEnd(doc);
+    EXPECT_EQ(get(doc, "DataResult").toInt(), int(crOk));
+    EXPECT_EQ(get(doc, "DataElementsCount").toInt(), 1);
+    EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(),
+              QStringLiteral("Вертикальных разрывов страниц 300, книга Excel допускает не более 255: остальные не "
+                             "записаны"));
+    // A build the workbook holds whole leaves the information empty.
+    call(app, member(doc, "CreateDocument"), {ids({101}), 255, int(dfExcelWorkbook)});
+    waitForEnd(doc);
+    EXPECT_EQ(get(doc, "DataResult").toInt(), int(crOk));
+    EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), QString());
+}
+
+TEST_P(DocumentObjectsTest, ABuildThatFailsIsAnUnknownErrorWithItsMessage)
+{
+    const qint64 doc = document(0);
+    call(app, member(doc, "CreateDocument"), {ids({101}), QJsonValue(), int(dfExcelWorkbook)});
+    waitForEnd(doc);
+    ASSERT_EQ(get(doc, "DataResult").toInt(), int(crOk));
+    const Variant binary = get(doc, "BinaryResult");
+    // A version key that is no byte array: filling the selection fails inside the build.
+    Variant bad = structureArray({101, 102}, 1);
+    bad.set(2, 2, Variant::arrayOf({Variant(QStringLiteral("сто")), Variant(QStringLiteral("два"))}));
+    call(app, member(doc, "CreateDocument"), {variantToJson(bad), QJsonValue(), int(dfExcelWorkbook)});
+    waitForEnd(doc);
+    EXPECT_EQ(get(doc, "DataResult").toInt(), int(crUnknownError));
+    const QString message = call(app, "GetAdditionalErrorInfo").value.toString();
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_TRUE(call(app, "GetLastError").value.toString().contains(QStringLiteral("Ошибка: ") + message));
+    // The earlier result and its element stay; the failed build left no selection rows.
+    EXPECT_EQ(get(doc, "BinaryResult"), binary);
+    EXPECT_EQ(get(doc, "DataElementsCount").toInt(), 1);
+    EXPECT_EQ(selectionRows(), 0);
+}
+
 TEST_P(DocumentObjectsTest, ABuildThatCannotStartFailsClearlyAndLeavesTheDocumentIdle)
 {
     struct Case {

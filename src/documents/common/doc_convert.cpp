@@ -3,6 +3,7 @@
 #include "documents/common/record_set.h"
 #include "platform/compress.h"
 #include "xlsheet/biff8/biff8_export.h"
+#include "xlsheet/xlnotices.h"
 
 TDocConversion ConvertDocument(const Variant& binaryResult, int format)
 {
@@ -14,21 +15,27 @@ TDocConversion ConvertDocument(const Variant& binaryResult, int format)
         out.result = crNoData;
         return out;
     }
+    TXLNotices notices;
     try {
         const TDocRecordSet set = TDocRecordSet::FromPacket(bzipUnpack(binaryResult.toBytes()));
+        bool whole = true;
         for (const TDocRecord& rec : set.Records()) {
-            if (rec.DocKind != QLatin1String(kDocKindXLGrid))
-                return out;
-            out.elements.push_back(
-                {rec.DocName,
-                 XLRecordToWorkbook(rec.DocData.value_or(QByteArray()), rec.PageSetup.value_or(QByteArray()),
-                                    rec.HPageBreaks.value_or(QByteArray()), rec.VPageBreaks.value_or(QByteArray()))});
+            if (rec.DocKind != QLatin1String(kDocKindXLGrid)) {
+                whole = false;
+                break;
+            }
+            out.elements.push_back({rec.DocName, XLRecordToWorkbook(rec.DocData.value_or(QByteArray()),
+                                                                    rec.PageSetup.value_or(QByteArray()),
+                                                                    rec.HPageBreaks.value_or(QByteArray()),
+                                                                    rec.VPageBreaks.value_or(QByteArray()), &notices)});
         }
-        out.result = crOk;
+        if (whole)
+            out.result = crOk;
     } catch (const Exception& e) {
         out.error = e.message();
     } catch (const std::exception& e) {
         out.error = QString::fromUtf8(e.what());
     }
+    out.notices = notices.Text();
     return out;
 }

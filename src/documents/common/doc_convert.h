@@ -31,9 +31,12 @@ struct TDocConversion {
     TConvertResult result = crUnsupportedFormat;
     std::vector<TDocDataElementData> elements;  // the workbooks made before any stop
     QString error;                              // the message of a failure, for the report
+    QString notices;                            // what the workbooks could not hold (one per line), empty when none
 };
 
 // binaryResult: the job's result. A result that holds no record set (the no-data text,
 // an error text, Empty) gives crNoData; a format other than dfExcelWorkbook, a record of
 // another kind (conversion stops there) or a damaged record gives crUnsupportedFormat.
+// What a workbook leaves out of its sheet (page breaks past its limits) is collected in
+// notices, so that the document can say so.
 TDocConversion ConvertDocument(const Variant& binaryResult, int format);

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+Q_LOGGING_CATEGORY(lcDocuments, "zuvo.documents")
+
 namespace {
 
 // Inserts of a selection are committed in batches of this many rows.
@@ -153,7 +155,34 @@ void TDocDataModule::ClearSelection()
 
 void TDocDataModule::ClearAllSelections()
 {
-    ExecuteAlways(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID"), {{"USER_ID", UserID}});
+    // The user's selections one by one: a failure to list them is the caller's, one that
+    // cannot be removed is noted in LastSqlInfo and logged, and the others still go.
+    std::vector<int32_t> modifiers;
+    {
+        Query q(*database_);
+        q.setSql(
+            QStringLiteral("SELECT DISTINCT MODIFIER FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID ORDER BY MODIFIER"));
+        q.paramByName(QStringLiteral("USER_ID")).setValue(Variant(UserID));
+        HookQuery(q);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            modifiers.push_back(q.field(0).asInteger());
+        q.close();
+    }
+    QStringList failures;
+    for (const int32_t modifier : modifiers) {
+        try {
+            ExecuteAlways(
+                QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER"),
+                {{"USER_ID", UserID}, {"MODIFIER", modifier}});
+        } catch (const std::exception& e) {
+            failures << QString::fromUtf8(e.what());
+            qCWarning(lcDocuments).noquote()
+                << "selection" << modifier << "of user" << UserID << "not removed:" << failures.last();
+        }
+    }
+    if (!failures.isEmpty())
+        LastSqlInfo = failures.join(QStringLiteral("\r\n"));
 }
 
 int TDocDataModule::SelectionCount()

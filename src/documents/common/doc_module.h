@@ -19,11 +19,15 @@
 #include "platform/variant.h"
 #include "xlsheet/biff8/biff8_page.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
 #include <utility>
 #include <vector>
+
+// The logging category of the documents.
+Q_DECLARE_LOGGING_CATEGORY(lcDocuments)
 
 class Connection;
 class DataSet;
@@ -82,7 +86,9 @@ public:
     void FillUserSelection(const Variant& selection);
     // Removes selection (UserID, Modifier); a failure goes to LastSqlInfo, not to the caller.
     void ClearSelection();
-    // Removes every selection of the user.
+    // Removes every selection of the user, one selection number after another; one that
+    // cannot be removed goes to LastSqlInfo (and the log) and the others still go. A
+    // failure to list them reaches the caller.
     void ClearAllSelections();
     // Rows of selection (UserID, Modifier).
     int SelectionCount();

@@ -216,6 +216,10 @@ void TDocument::StoreDocumentResult(const Variant& result)
         AddDataElement(e.caption, Variant::fromBytes(e.data));
     if (!conversion.error.isEmpty())
         host_->reportServerError(Exception(conversion.error), QStringLiteral("TDocDataModule.Convert"), QString());
+    // What the workbooks left out of the sheets: the client reads it where it reads
+    // what went wrong with its document.
+    if (!conversion.notices.isEmpty())
+        host_->errors().setAdditionalErrorInfo(conversion.notices);
     dataResult_ = conversion.result;
     if (dataResult_ == crOk)
         format_ = requestedFormat_;

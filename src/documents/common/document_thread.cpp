@@ -6,6 +6,62 @@
 #include "platform/compress.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <set>
+
+namespace {
+
+// The selections of a user (IPI0.I_USER_EXT rows under the user's id) are shared by all
+// of the user's sessions, and a build starts by clearing all of them: two builds of one
+// user at the same time would clear and read each other's rows. So the builds of a user
+// take turns, whichever session they come from; those of different users run at once.
+class UserBuilds {
+public:
+    // Waits until no other build of the user runs; raises EJobCancelled when the job
+    // is cancelled meanwhile.
+    void Enter(int32_t user, const IDocumentOwnerThread& thread)
+    {
+        std::unique_lock lock(mutex_);
+        while (!busy_.insert(user).second) {
+            if (thread.Cancelled())
+                throw EJobCancelled(textOf(DocText::JobCancelled));
+            ended_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+    void Leave(int32_t user)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            busy_.erase(user);
+        }
+        ended_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::set<int32_t> busy_;
+};
+
+UserBuilds& userBuilds()
+{
+    static UserBuilds builds;
+    return builds;
+}
+
+// The turn of one build, for the time it lives.
+class UserTurn {
+public:
+    UserTurn(int32_t user, const IDocumentOwnerThread& thread) : user_(user) { userBuilds().Enter(user, thread); }
+    ~UserTurn() { userBuilds().Leave(user_); }
+    UserTurn(const UserTurn&) = delete;
+    UserTurn& operator=(const UserTurn&) = delete;
+
+private:
+    int32_t user_;
+};
+
+}  // namespace
 
 TDocumentThread::TDocumentThread() = default;
 
@@ -107,7 +163,12 @@ void TDocumentThread::Execute()
             throw Exception(textOf(DocText::EmptyIds));
         if (module_) {
             module_->AdditionalErrorInfo = additionalErrorInfo_;
-            if (!module_->BuildDocument(params_, resultData))
+            bool built = false;
+            {
+                const UserTurn turn(module_->UserID, *this);
+                built = module_->BuildDocument(params_, resultData);
+            }
+            if (!built)
                 throw Exception(textOf(DocText::BuildFailed) + module_->AdditionalErrorInfo);
         }
         out.result = Variant::fromBytes(bzipPack(resultData.ToPacket()));

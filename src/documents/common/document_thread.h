@@ -9,6 +9,10 @@
 // the result when it next looks (DocumentJobs::collect). Cancel() asks the module to
 // stop at its next statement or progress step; the module's clean-up (its selection
 // rows) still runs, and the destructor waits for the thread.
+//
+// The selections of a user are shared by all of the user's sessions, so the builds of
+// one user take turns (a build waits, at progress 0, until the user's build before it
+// has ended); builds of different users run at the same time.
 #include "documents/common/doc_module.h"
 #include "platform/variant.h"
 

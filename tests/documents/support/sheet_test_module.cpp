@@ -86,7 +86,9 @@ void TSheetTestModule::SetPageSetup(TDocRecordSet& docData)
     PageSetup.FitPageCountH = 65535;
     PageSetup.NumberOfCopies = 1;
     HPageBreaks.Add({2, 0, 1});
-    StorePageSetup(docData, false, true);
+    for (int i = 0; i < columnBreaks_; ++i)
+        VPageBreaks.Add({static_cast<uint16_t>(i + 1), 0, 1});
+    StorePageSetup(docData, columnBreaks_ > 0, true);
 }
 
 void RegisterSheetTestModules()

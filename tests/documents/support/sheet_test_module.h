@@ -3,7 +3,8 @@
 // id of each current structure), one sheet, landscape A4 fitted one page wide with a
 // horizontal page break after the second row. Its "held" form waits, publishing
 // progress, until it is cancelled or let go, so that tests can close a session while
-// its job runs.
+// its job runs. A number given as the document's parameter adds that many vertical page
+// breaks (one after each of the first columns), more than a workbook holds when above 255.
 #include "documents/common/document_factory.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@ public:
 
     bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
+    void SetDocumentParam(const Variant& value) override { columnBreaks_ = value.isNumeric() ? value.toInt() : 0; }
 
     // Held modules of the process go on when this turns true.
     static std::atomic<bool>& Release();
@@ -26,6 +28,7 @@ public:
 
 private:
     bool held_;
+    int columnBreaks_ = 0;
 };
 
 // Registers the test kind as the class of "Перечень" and its held form as the class of
