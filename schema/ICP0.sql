@@ -71,3 +71,8 @@ CREATE TABLE ICP0.H_UP_PRED (
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (UP_ID, PRED_ID, DATE_ND)
 );
+
+-- The operating units of the distances as the structure search joins them.
+CREATE VIEW ICP0.H_UP AS
+    SELECT UP_ID, PRED_ID, NAME, DOR_KOD, DATE_ND, DATE_KD
+    FROM ICP0.H_UP_PRED;

@@ -957,6 +957,59 @@ CREATE TABLE IPI0.CNCT (
     DATE_KD  DATE     NOT NULL,
     PRIMARY KEY (CNCT, C_NMD1, C_NMD2, DATE_ND)
 );
+-- Every kind shows its common data, track links, defects and documents; the kinds
+-- with spans, supports, watercourses or a bridge-pipe part show those tables too.
+INSERT INTO IPI0.CNCT (CNCT, C_NMD1, C_NMD2, DATE_ND, DATE_KD) VALUES
+    (1, 80, 1, '1900-01-01', '9999-12-31'),
+    (1, 80, 2, '1900-01-01', '9999-12-31'),
+    (1, 80, 20, '1900-01-01', '9999-12-31'),
+    (1, 80, 70, '1900-01-01', '9999-12-31'),
+    (1, 85, 1, '1900-01-01', '9999-12-31'),
+    (1, 85, 2, '1900-01-01', '9999-12-31'),
+    (1, 85, 20, '1900-01-01', '9999-12-31'),
+    (1, 85, 70, '1900-01-01', '9999-12-31'),
+    (1, 320, 1, '1900-01-01', '9999-12-31'),
+    (1, 320, 2, '1900-01-01', '9999-12-31'),
+    (1, 320, 20, '1900-01-01', '9999-12-31'),
+    (1, 320, 70, '1900-01-01', '9999-12-31'),
+    (1, 340, 1, '1900-01-01', '9999-12-31'),
+    (1, 340, 2, '1900-01-01', '9999-12-31'),
+    (1, 340, 20, '1900-01-01', '9999-12-31'),
+    (1, 340, 70, '1900-01-01', '9999-12-31'),
+    (1, 390, 1, '1900-01-01', '9999-12-31'),
+    (1, 390, 2, '1900-01-01', '9999-12-31'),
+    (1, 390, 20, '1900-01-01', '9999-12-31'),
+    (1, 390, 70, '1900-01-01', '9999-12-31'),
+    (1, 450, 1, '1900-01-01', '9999-12-31'),
+    (1, 450, 2, '1900-01-01', '9999-12-31'),
+    (1, 450, 20, '1900-01-01', '9999-12-31'),
+    (1, 450, 70, '1900-01-01', '9999-12-31'),
+    (1, 460, 1, '1900-01-01', '9999-12-31'),
+    (1, 460, 2, '1900-01-01', '9999-12-31'),
+    (1, 460, 20, '1900-01-01', '9999-12-31'),
+    (1, 460, 70, '1900-01-01', '9999-12-31'),
+    (1, 490, 1, '1900-01-01', '9999-12-31'),
+    (1, 490, 2, '1900-01-01', '9999-12-31'),
+    (1, 490, 20, '1900-01-01', '9999-12-31'),
+    (1, 490, 70, '1900-01-01', '9999-12-31'),
+    (1, 500, 1, '1900-01-01', '9999-12-31'),
+    (1, 500, 2, '1900-01-01', '9999-12-31'),
+    (1, 500, 20, '1900-01-01', '9999-12-31'),
+    (1, 500, 70, '1900-01-01', '9999-12-31'),
+    (2, 80, 30, '1900-01-01', '9999-12-31'),
+    (2, 80, 31, '1900-01-01', '9999-12-31'),
+    (2, 80, 32, '1900-01-01', '9999-12-31'),
+    (2, 80, 36, '1900-01-01', '9999-12-31'),
+    (2, 80, 60, '1900-01-01', '9999-12-31'),
+    (2, 500, 30, '1900-01-01', '9999-12-31'),
+    (2, 500, 31, '1900-01-01', '9999-12-31'),
+    (2, 500, 32, '1900-01-01', '9999-12-31'),
+    (2, 85, 30, '1900-01-01', '9999-12-31'),
+    (2, 85, 34, '1900-01-01', '9999-12-31'),
+    (2, 340, 33, '1900-01-01', '9999-12-31'),
+    (2, 320, 60, '1900-01-01', '9999-12-31'),
+    (2, 490, 40, '1900-01-01', '9999-12-31'),
+    (2, 490, 60, '1900-01-01', '9999-12-31');
 
 -- Defects (dictionary).
 CREATE TABLE IPI0.S_DEF (
@@ -1027,6 +1080,11 @@ CREATE TABLE IPI0.I_DETAILS (
     CONSTRAINT FK_DETAILS_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (30, 'I_DETAILS', 'Элементы сооружения', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (30, 'I_DETAILS', 'Элементы сооружения', 2, 'C_DET', 'Тип элемента', 'Элемент', '1413', 'OBJECT_KOD', 'OBJECT_NAME', NULL, '1900-01-01', '9999-12-31'),
+    (30, 'I_DETAILS', 'Элементы сооружения', 3, 'N_DET', 'Номер элемента', '№ эл.', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (30, 'I_DETAILS', 'Элементы сооружения', 4, 'DET', 'Обозначение элемента', 'Обозн.', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
 -- Spans of railway bridges (C_MT_PS the material, 10 and 170 steel; C_TIP_MP the deck;
 -- KOD_PS the span type of the catalogues IPI0.KGPS and IPI0.S_MPSPH).
@@ -1053,6 +1111,11 @@ CREATE TABLE IPI0.I_PS (
     CONSTRAINT FK_PS_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (31, 'I_PS', 'Пролетные строения', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (31, 'I_PS', 'Пролетные строения', 2, 'N_DET', 'Номер пролетного строения', '№ ПС', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (31, 'I_PS', 'Пролетные строения', 3, 'C_MT_PS', 'Материал пролетного строения', 'Материал', '1420', 'OBJECT_KOD', 'OBJECT_NAME', NULL, '1900-01-01', '9999-12-31'),
+    (31, 'I_PS', 'Пролетные строения', 4, 'DLINA_P', 'Полная длина, м', 'Длина', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
 -- Supports of railway bridges.
 CREATE TABLE IPI0.I_OP (
@@ -1070,6 +1133,11 @@ CREATE TABLE IPI0.I_OP (
     CONSTRAINT FK_OP_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (32, 'I_OP', 'Опоры', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (32, 'I_OP', 'Опоры', 2, 'N_DET', 'Номер опоры', '№ оп.', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (32, 'I_OP', 'Опоры', 3, 'GODP', 'Год постройки', 'Постройка', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (32, 'I_OP', 'Опоры', 4, 'C_KONST', 'Конструкция опоры', 'Конструкция', 'IPI0.S_KONST', 'C_KONST', 'N_KONST', NULL, '1900-01-01', '9999-12-31');
 
 -- Supports of pedestrian bridges.
 CREATE TABLE IPI0.I_PEOP (
@@ -1092,6 +1160,10 @@ CREATE TABLE IPI0.I_PEOP (
     CONSTRAINT FK_PEOP_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (33, 'I_PEOP', 'Опоры пешеходного моста', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (33, 'I_PEOP', 'Опоры пешеходного моста', 2, 'N_DET', 'Номер опоры', '№ оп.', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (33, 'I_PEOP', 'Опоры пешеходного моста', 3, 'GODP', 'Год постройки', 'Постройка', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
 -- Spans of road bridges over the railway.
 CREATE TABLE IPI0.I_ADPS (
@@ -1106,6 +1178,10 @@ CREATE TABLE IPI0.I_ADPS (
     CONSTRAINT FK_ADPS_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (34, 'I_ADPS', 'Пролетные строения путепровода', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (34, 'I_ADPS', 'Пролетные строения путепровода', 2, 'N_DET', 'Номер пролетного строения', '№ ПС', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (34, 'I_ADPS', 'Пролетные строения путепровода', 3, 'DLINA_P', 'Полная длина, м', 'Длина', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
 -- Deck on sleepers of a span (N_DET) over a track (ID_PUT: a main or station track).
 CREATE TABLE IPI0.I_MP_MB (
@@ -1122,6 +1198,10 @@ CREATE TABLE IPI0.I_MP_MB (
     CONSTRAINT FK_MP_MB_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (35, 'I_MP_MB', 'Мостовое полотно', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (35, 'I_MP_MB', 'Мостовое полотно', 2, 'N_DET', 'Номер пролетного строения', '№ ПС', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (35, 'I_MP_MB', 'Мостовое полотно', 3, 'ID_PUT', 'Путь', 'Путь', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
 -- Material volumes of elements (C_MAT class 1420, 10 steel; QUANT in the material's
 -- unit, tonnes for steel).
@@ -1139,6 +1219,10 @@ CREATE TABLE IPI0.I_V_MAT (
     CONSTRAINT FK_V_MAT_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
+INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
+    (36, 'I_V_MAT', 'Объемы материалов', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (36, 'I_V_MAT', 'Объемы материалов', 2, 'C_MAT', 'Материал', 'Материал', '1420', 'OBJECT_KOD', 'OBJECT_NAME', NULL, '1900-01-01', '9999-12-31'),
+    (36, 'I_V_MAT', 'Объемы материалов', 3, 'QUANT', 'Количество', 'Кол-во', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
 -- Repair works done on a structure's elements (key-bound, no history): the work
 -- C_RWORK (IPI0.S_RWORK) on element C_ELEM (its kind * 10^10 + its own code), element

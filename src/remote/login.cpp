@@ -11,6 +11,7 @@
 #include "core/process/monitor.h"
 #include "remote/database_login.h"
 #include "remote/server_application.h"
+#include "structures/structure_lists.h"
 #include "remote/server_environment.h"
 #include "remote/session_tables.h"
 #include "structures/span_catalogues.h"
@@ -239,6 +240,7 @@ void TZuvoServerApplication::endLogin() noexcept
     try {
         module<UserDesktop>();
         module<SpanCatalogues>();
+        module<StructureLists>();
     } catch (...) {
     }
     const QString ip = user_.clientIp;

@@ -23,6 +23,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "remote/texts.h"
+#include "structures/structure_lists.h"
+#include "core/process/globals.h"
 
 #include <QRandomGenerator>
 
@@ -56,6 +58,7 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
     log(textOf(RemoteText::LogUsersModuleReady));
     module<UserDesktop>();
     module<SpanCatalogues>();
+    module<StructureLists>();
     log(QStringLiteral("InitDatamodules...ok"));
     log(QStringLiteral("InitParameters..."));
     log(QStringLiteral("InitParameters...ok"));
@@ -188,6 +191,12 @@ std::unique_ptr<UserDesktop> SessionModuleFactory<UserDesktop>::create(TZuvoServ
 std::unique_ptr<SpanCatalogues> SessionModuleFactory<SpanCatalogues>::create(TZuvoServerApplication& session)
 {
     return std::make_unique<SpanCatalogues>(session.module<TableDataSession>());
+}
+
+std::unique_ptr<StructureLists> SessionModuleFactory<StructureLists>::create(TZuvoServerApplication& session)
+{
+    // The second deployment lists railway units and their enterprises.
+    return std::make_unique<StructureLists>(session.module<TableDataSession>(), LocaleNumber());
 }
 
 DatabaseLogin TZuvoServerApplication::grantedDatabaseLogin() const

@@ -61,6 +61,13 @@ template <> struct SessionModuleFactory<SpanCatalogues> {
     static std::unique_ptr<SpanCatalogues> create(TZuvoServerApplication& session);
 };
 
+// The lists of structures served by provider name follow the table-data module and
+// the deployment.
+class StructureLists;
+template <> struct SessionModuleFactory<StructureLists> {
+    static std::unique_ptr<StructureLists> create(TZuvoServerApplication& session);
+};
+
 // The names the online list and the server window show for the session's user.
 struct SessionUserNames {
     QString lastName, firstName, middleName, login;

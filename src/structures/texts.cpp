@@ -7,6 +7,18 @@ constexpr TextEntry<StructText> kTexts[] = {
     {StructText::CatalogueOtherTable, "Через провайдер %1 каталога пролетных строений нельзя изменять таблицу %2"},
     {StructText::CatalogueRunsNoCommands, "Провайдер %1 каталога пролетных строений не выполняет команды"},
     {StructText::SelectionNumbersTaken, "Не удалось выбрать свободный номер выборки сооружений"},
+    {StructText::TreeRequestMethod, "TreeRequest: %1, %2"},
+    {StructText::TreeTableUnknown, "Таблица %1 из списка таблиц сооружения отсутствует в базе данных"},
+    {StructText::FindFieldUnknown, "Условие поиска по полю \"%1\": такого поля нет в данных сооружения"},
+    {StructText::FindBadPacket, "Параметры поиска не являются пакетом данных"},
+    {StructText::LookupNameBad, "\"%1\" не является именем таблицы или поля"},
+    {StructText::LookupTargetUnknown, "Справочник поля не найден в базе данных: %1 (%2)"},
+    {StructText::DesktopSqlRefused,
+     "Вместо имени провайдера передан текст запроса; укажите имя провайдера списка сооружений"},
+    {StructText::DesktopNoStructures, "Провайдер %1 не возвращает поля I_ZUVO и H_I_ZUVO"},
+    {StructText::RowsNoStructures, "В переданных строках нет полей I_ZUVO и H_I_ZUVO"},
+    {StructText::ZuvoRefTableBad, "\"%1\" не является именем таблицы запроса"},
+    {StructText::ZuvoNoWhere, "В тексте запроса нет условия WHERE, к которому можно присоединить выборку сооружений"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -8,6 +8,17 @@ enum class StructText {
     CatalogueOtherTable,  // changes through a span catalogue's provider aimed at another table; %1 provider, %2 table
     CatalogueRunsNoCommands,  // AS_Execute on a span catalogue's provider; %1 the provider
     SelectionNumbersTaken,    // no free selection number was found for a table module
+    TreeRequestMethod,        // the method of a tree request's error report; %1 the structure id, %2 the full flag
+    TreeTableUnknown,         // a tree lists a table the database lacks; %1 the table
+    FindFieldUnknown,         // a search condition names no field of the structures; %1 the name
+    FindBadPacket,            // the search parameters are no data packet
+    LookupNameBad,            // GetLookupData with a text that is no name; %1 the text
+    LookupTargetUnknown,      // the lookup of a field names what the database lacks; %1 the table, %2 the fields
+    DesktopSqlRefused,        // GetDesktopData with a statement in place of a provider name
+    DesktopNoStructures,      // the provider's rows carry no I_ZUVO and H_I_ZUVO; %1 the provider
+    RowsNoStructures,         // UpdateDesktopData with rows that carry no I_ZUVO and H_I_ZUVO
+    ZuvoRefTableBad,          // GetDataForZuvo with a reference table that is no name; %1 the text
+    ZuvoNoWhere,              // GetDataForZuvo with a text that has no WHERE to tie the selection to
     Count
 };
 

@@ -3,7 +3,19 @@
 // ops_<family>.cpp.
 #include "remote/operation_registry.h"
 
+void registerTreeOperations(OperationRegistry& r);         // structure trees
+void registerFindOperations(OperationRegistry& r);         // the search form
+void registerFieldLookupOperations(OperationRegistry& r);  // the allowed values of a coded field
+void registerDesktopOperations(OperationRegistry& r);      // the desktop and selections of structures
+
 void registerStructureFamilies(OperationRegistry& r)
 {
-    (void)r;
+    r.beginFamily(QStringLiteral("trees"), QStringLiteral("Structure trees"));
+    registerTreeOperations(r);
+    r.beginFamily(QStringLiteral("find"), QStringLiteral("The search for structures"));
+    registerFindOperations(r);
+    r.beginFamily(QStringLiteral("field_lookup"), QStringLiteral("The allowed values of a coded field"));
+    registerFieldLookupOperations(r);
+    r.beginFamily(QStringLiteral("desktop"), QStringLiteral("The desktop and selections of structures"));
+    registerDesktopOperations(r);
 }
