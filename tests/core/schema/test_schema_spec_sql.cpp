@@ -92,7 +92,7 @@ std::vector<SpecCase> cases()
           "S.TABLE_NAME",
           {}},
          true,
-         {"1", "2", "40", "60", "70"}},
+         {"1", "2", "30", "31", "32", "33", "34", "35", "36", "40", "60", "70"}},
         {"after connect: the 1991 category column",
          {},
          {"SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE COLNAME = 'KAT_1991' AND TABNAME = 'S_STEPR'", {}},
