@@ -1,9 +1,12 @@
 #include "structures/trees.h"
 
+#include "core/data/provider_registry.h"
 #include "core/data/schema_names.h"
+#include "core/sql/names.h"
 #include "core/data/table_data_session.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "structures/table_module.h"
 #include "structures/texts.h"
 
 #include <QScopeGuard>
@@ -37,6 +40,18 @@ struct TreeTable {
 struct TreeRow {
     QString caption, table, info;
 };
+
+// The rows as the tree's array of texts.
+Variant treeArray(const std::vector<TreeRow>& rows)
+{
+    Variant list = Variant::createArray(varOleStr, {{0, int(rows.size()) - 1}, {0, 2}});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        list.set(int(i), 0, Variant(rows[i].caption));
+        list.set(int(i), 1, Variant(rows[i].table));
+        list.set(int(i), 2, Variant(rows[i].info));
+    }
+    return list;
+}
 
 }  // namespace
 
@@ -129,11 +144,83 @@ Variant BuildTreeTableList(TableDataSession& s, int zuvoId, const Variant& key, 
         }
     }
 
-    Variant list = Variant::createArray(varOleStr, {{0, int(rows.size()) - 1}, {0, 2}});
-    for (size_t i = 0; i < rows.size(); ++i) {
-        list.set(int(i), 0, Variant(rows[i].caption));
-        list.set(int(i), 1, Variant(rows[i].table));
-        list.set(int(i), 2, Variant(rows[i].info));
+    return Variant::arrayOf({treeArray(rows), Variant(kindCode)});
+}
+
+namespace {
+
+// Whether the selection has a row in the table (0 or 1).
+int selectionHasRows(TTableDataModule& module, const QString& name, bool versioned)
+{
+    const QString upper = name.trimmed().toUpper();
+    const QString prefix = SchemaPrefixOf(upper);
+    QString table = TableNameOf(upper);
+    QString schema = prefix.isEmpty() ? QStringLiteral("IPI0") : prefix.chopped(1);
+    const bool session = schema == QLatin1String("SESS") || schema == QLatin1String("SESSION");
+    if (session) {
+        // The session's own temporary table.
+        schema = QStringLiteral("SESSION");
+        table += QString::number(module.UserID);
     }
-    return Variant::arrayOf({list, Variant(kindCode)});
+    if (!IsSqlIdentifier(schema) || !IsSqlIdentifier(table) ||
+        (!session && !TableExists(module.Database(), schema, table)))
+        throw ESchemaNameError(textOf(StructText::TreeTableUnknown).arg(name));
+    if (table == QLatin1String("I_ZUVO") && schema == QLatin1String("IPI0"))
+        return 1;
+    Query& q = module.QueryRecords();
+    q.close();
+    q.sql().set(3, schema + u'.' + table + QStringLiteral(" A,"));
+    q.sql().set(7, versioned ? QStringLiteral("   AND A.DATE_ND<=:CURR_DATE AND A.DATE_KD>:CURR_DATE")
+                             : QStringLiteral(" "));
+    try {
+        q.open();
+    } catch (const Exception&) {
+        // A session table the session has not declared holds nothing.
+        if (session)
+            return 0;
+        throw;
+    }
+    const int n = q.eof() ? 0 : q.field(0).value().toInt();
+    q.close();
+    return std::min(n, 1);
+}
+
+}  // namespace
+
+Variant TableTreeRequest(TableDataSession& s, const Variant& zuvo, bool full, const QString& providerName,
+                         const VersionedTableTest& versioned)
+{
+    if (zuvo.isClear() || !zuvo.isArray())
+        return Variant::null();
+    const bool made = providerName.trimmed().isEmpty();
+    TTableDataModule* module = made ? &CreateTableModule(s) : FindTableModule(s, providerName.trimmed());
+    if (!module)
+        return Variant::null();
+    const QString name = module->ProviderName();
+    // A module made here goes again when its tree cannot be built.
+    auto release = qScopeGuard([&] {
+        if (made)
+            s.providers().release(name);
+    });
+    module->FillUserSelection(zuvo);
+    Query& tree = module->QueryTree();
+    tree.close();
+    tree.open();
+    auto closeTree = qScopeGuard([&] { tree.close(); });
+    if (tree.eof())
+        return Variant::null();
+    std::vector<TreeRow> rows{{QStringLiteral("Искусственные сооружения"), QString(), QString()}};
+    for (; !tree.eof(); tree.next()) {
+        const QString table = tree.fieldByName(QStringLiteral("N_NAMED")).asString();
+        if (table.trimmed().toUpper() == QLatin1String("I_ZUVO_ABS"))
+            continue;
+        const int tableId = tree.fieldByName(QStringLiteral("C_NAMED")).value().toInt();
+        const int n = selectionHasRows(*module, table, versioned && versioned(tableId));
+        if (n == 0 && !full)
+            continue;
+        rows.push_back({QStringLiteral("\t") + tree.fieldByName(QStringLiteral("A_NAMED")).asString(), table,
+                        QString::number(n) + QStringLiteral(", 500")});
+    }
+    release.dismiss();
+    return Variant::arrayOf({Variant(name), treeArray(rows), Variant(module->Modifier)});
 }

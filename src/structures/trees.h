@@ -28,6 +28,16 @@ using VersionedTableTest = std::function<bool(int tableId)>;
 // the structure has no linked table.
 Variant BuildTreeTableList(TableDataSession& s, int zuvoId, const Variant& key, const VersionedTableTest& versioned);
 
+// TableTreeRequest: the tables of IPI0.S_NAMES that hold rows of the structures of the
+// selection rows `zuvo`, read through a table module: the one registered under
+// providerName, or, without a name, a new one registered under a free name. The
+// answer is [provider name, tree rows, the module's selection number]; the first row
+// is the heading, each table row's information is "0, 500" or "1, 500" (whether the
+// selection has rows there). Without `full` the tables without rows are left out.
+// Null for a selection that is no array or a name that is no table module's.
+Variant TableTreeRequest(TableDataSession& s, const Variant& zuvo, bool full, const QString& providerName,
+                         const VersionedTableTest& versioned);
+
 // A version key as the database takes it: the bytes of a byte array, anything else
 // as it is.
 Variant VersionKeyValue(const Variant& key);

@@ -9,6 +9,8 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
   and changes nothing; a quoted value finds nothing;
 - TreeRequest gives every kind of the demo set a tree, with the track links counted
   as the database holds them, with and without `full`; a past version gives null;
+- TableTreeRequest lists, through one table module, the tables that hold rows of a
+  selection (partial) and every table (full);
 - GetLookupData answers a kind's dictionary and refuses a name that is no name;
 - the list providers, GetDesktopData, SetZuvoSelection, GetDataForZuvo and
   UpdateDesktopData answer what the database holds, and leave the user's other
@@ -188,6 +190,32 @@ def scenario_on(db, engine):
                           % (db.hex("H_I_ZUVO"), today))[0]
             check(await a.result("TreeRequest", int(old[0]), False, b64(bytes.fromhex(old[1]))) is None,
                   "%s: a past version has no tree" % engine)
+
+            # The tables of a selection, partial and full, through one table module.
+            pick = db.rows("SELECT I_ZUVO, %s FROM IPI0.I_ZUVO WHERE C_ZUVO = 10 AND %s ORDER BY I_ZUVO LIMIT 2"
+                           % (db.hex("H_I_ZUVO"), cur % ("I_ZUVO", "I_ZUVO")))
+            answer = await a.result("TableTreeRequest", selection_array(pick), False, "")
+            provider, partial, number = answer["result"]
+            answer = await a.result("TableTreeRequest", selection_array(pick), True, provider)
+            _, full, _ = answer["result"]
+            part_rows = {r[1]: r[2] for r in partial["items"][1:]}
+            full_rows = {r[1]: r[2] for r in full["items"][1:]}
+            with_rows = set()
+            for table in full_rows:
+                if table.startswith("SESS."):
+                    continue
+                count = db.rows("SELECT COUNT(*) FROM IPI0.%s T WHERE T.I_ZUVO IN (%s)%s" % (
+                    table.split(".")[-1], ", ".join(z for z, _ in pick),
+                    " AND " + cur % ("T", "T") if db.rows(
+                        "SELECT COUNT(*) FROM IPI0.S_NAMES WHERE TABLE_NAME = '%s' AND FIELD_NAME = 'DATE_ND'"
+                        % table)[0][0] != "0" else ""))[0][0]
+                if count != "0":
+                    with_rows.add(table)
+            check(set(part_rows) == with_rows and all(v == "1, 500" for v in part_rows.values())
+                  and set(part_rows) < set(full_rows) and "I_PS" in with_rows,
+                  "%s: TableTreeRequest lists the tables with rows of the selection (%s), full all %d" % (
+                      engine, ", ".join(sorted(with_rows)), len(full_rows)))
+            await a.result("FreeProvider", provider)
 
             # The allowed values of a coded field.
             kinds_known = db.rows("SELECT COUNT(*) FROM IPI0.S_ZUVO")[0][0]

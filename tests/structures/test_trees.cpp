@@ -126,3 +126,64 @@ TEST_P(Trees, NoLinkedTableOrNoCurrentVersionGivesNull)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Trees, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+
+namespace {
+
+// The tables of a selection through a table module (TableTreeRequest).
+class TableTrees : public Trees {
+protected:
+    QJsonValue request(const Variant& rows, bool full, const QString& provider = QString())
+    {
+        return call(*app, "TableTreeRequest", {variantToJson(rows), full, provider}).json;
+    }
+    static Variant resultOf(const QJsonValue& answer) { return variantFromJson(answer.toObject().value("result")); }
+};
+
+}  // namespace
+
+TEST_P(TableTrees, TheTablesWithRowsOfTheSelection)
+{
+    const Variant rows = structureArray({kBridge});
+    const Variant partial = resultOf(request(rows, false));
+    ASSERT_TRUE(partial.isArray());
+    const QString provider = partial.at(0).toString();
+    EXPECT_TRUE(provider.startsWith("Drovider"));
+    const Variant tree = partial.at(1);
+    EXPECT_EQ(tree.at(0, 0).toString(), "Искусственные сооружения");
+    QStringList tables;
+    for (int i = 1; i <= tree.highBound(1); ++i) {
+        EXPECT_EQ(tree.at(i, 2).toString(), "1, 500");
+        EXPECT_TRUE(tree.at(i, 0).toString().startsWith('\t'));
+        tables << tree.at(i, 1).toString();
+    }
+    // The bridge's rows: itself, its defects, its watercourse (track links are not listed).
+    EXPECT_EQ(tables, (QStringList{"I_ZUVO", "I_DEF", "I_MVOD"}));
+
+    // With every table, through the same module: the others count 0.
+    const Variant all = resultOf(request(rows, true, provider));
+    EXPECT_EQ(all.at(0).toString(), provider);
+    EXPECT_EQ(all.at(2).toInt(), partial.at(2).toInt());  // the module's selection number
+    const Variant everything = all.at(1);
+    EXPECT_GT(everything.highBound(1), tree.highBound(1));
+    for (int i = 1; i <= everything.highBound(1); ++i)
+        if (everything.at(i, 1).toString() == "I_PS")
+            EXPECT_EQ(everything.at(i, 2).toString(), "0, 500");
+    // The module reads a table of the selection by its provider name.
+    EXPECT_EQ(home.scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = 1 AND MODIFIER = %1")
+                              .arg(partial.at(2).toInt())),
+              1);
+    call(*app, "FreeProvider", {provider});
+    EXPECT_EQ(home.scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = 1 AND MODIFIER = %1")
+                              .arg(partial.at(2).toInt())),
+              0);
+}
+
+TEST_P(TableTrees, NoArrayOrNoModuleGivesNull)
+{
+    EXPECT_TRUE(resultOf(request(Variant::null(), true)).isNull());
+    EXPECT_TRUE(resultOf(request(structureArray({kBridge}), true, "NoSuchModule")).isNull());
+    // DesktopProv is a provider, not a table module.
+    EXPECT_TRUE(resultOf(request(structureArray({kBridge}), true, "DesktopProv")).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableTrees, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);

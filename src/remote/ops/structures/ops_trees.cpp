@@ -22,4 +22,11 @@ void registerTreeOperations(OperationRegistry& r)
                  }
              });
     r.setReportsOwnErrors(QStringLiteral("TreeRequest"));
+    // The tables holding rows of a selection, through a table module the client keeps.
+    r.method("TableTreeRequest", SessionNeed::Admitted,
+             {{"i_zuvo", ArgType::Any, ArgMode::Var}, {"full", ArgType::Boolean}, {"ProviderName", ArgType::Text}},
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return TableTreeRequest(s.module<TableDataSession>(), a[0], a[1].toBool(), a[2].toString(),
+                                         [&s](int tableId) { return s.isVersionedTable(tableId); });
+             });
 }
