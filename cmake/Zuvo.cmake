@@ -25,16 +25,38 @@ function(zuvo_library target)
   add_library(${target} STATIC ${_srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-  zuvo_precompile(${target})
+  zuvo_precompile(${target} lib)
 endfunction()
 
-# Qt and the standard library, precompiled once per target (ZUVO_PCH, on by default).
-function(zuvo_precompile target)
-  if(ZUVO_PCH)
-    target_precompile_headers(${target} PRIVATE
-        <QByteArray> <QDateTime> <QHash> <QString> <QStringList> <QVariant>
-        <algorithm> <functional> <map> <memory> <optional> <string> <vector> ${ARGN})
+# Qt and the standard library (with GoogleTest for the tests) precompiled once for all
+# libraries and once for all tests (ZUVO_PCH, on by default): every target compiles with
+# the same options, so one header serves them all and a clean build pays for two
+# instead of one per target. A target that cannot use it (other options) compiles
+# without it; -Winvalid-pch says so.
+function(zuvo_precompile target kind)
+  if(NOT ZUVO_PCH)
+    return()
   endif()
+  set(_owner zuvo_pch_${kind})
+  if(NOT TARGET ${_owner})
+    # Of the kind of its users (a library is compiled position-independent, an
+    # executable position-independent for executables), or GCC refuses the header.
+    set(_extra)
+    if(kind STREQUAL "test")
+      add_executable(${_owner} ${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp)
+      target_link_libraries(${_owner} PRIVATE Qt6::Core GTest::gtest GTest::gtest_main)
+      set(_extra <gtest/gtest.h>)
+    else()
+      add_library(${_owner} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp)
+      target_link_libraries(${_owner} PRIVATE Qt6::Core)
+    endif()
+    set_target_properties(${_owner} PROPERTIES AUTOMOC OFF)
+    target_precompile_headers(${_owner} PRIVATE
+        <QByteArray> <QDateTime> <QHash> <QString> <QStringList> <QVariant>
+        <algorithm> <functional> <map> <memory> <optional> <string> <vector> ${_extra})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${_owner})
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
 # zuvo_test(<target> [DEPS <libs...>])
@@ -48,7 +70,7 @@ function(zuvo_test target)
   add_executable(${target} ${_srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  zuvo_precompile(${target} <gtest/gtest.h>)
+  zuvo_precompile(${target} test)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${target} PROPERTIES
