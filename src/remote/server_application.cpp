@@ -213,6 +213,14 @@ void TZuvoServerApplication::reportServerError(const std::exception* e, const QS
                                [this](const QString& text) { log(text); });
 }
 
+QString TZuvoServerApplication::reportClientError(const QString& msg, const QString& method)
+{
+    const ErrorReportUser who{user_.fullName, user_.login, user_.clientIp, user_.clientHost};
+    MessageServiceEndpoint ep;
+    ep.host = settings().messagesHost();
+    return errors_->registerClientError(who, msg, method, ep);
+}
+
 int TZuvoServerApplication::dorKod() const
 {
     bool ok = false;

@@ -143,6 +143,9 @@ public:
     void log(const QString& text) const;
     // A server error report (the session's last error and the debug log); never raises.
     void reportServerError(const std::exception* e, const QString& method, const QString& extra);
+    // The client error report (sent to the message service of Connection/Messages);
+    // answers its text.
+    QString reportClientError(const QString& msg, const QString& method);
 
     // TableDataHost.
     int32_t userId() const override { return user_.userId; }

@@ -253,6 +253,26 @@ TEST_P(DocumentObjectsTest, WhatTheWorkbookLeavesOutIsInTheAdditionalErrorInform
     EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), QString());
 }
 
+TEST_P(DocumentObjectsTest, AWorkbookThatCannotBeMadeIsAClientErrorReportOfTheConversion)
+{
+    // The build succeeds; its second sheet holds no sheet stream, so the conversion fails:
+    // the result stays "unsupported", no element is kept, and the failure is reported as a
+    // client error of the conversion (the text GetLastError answers).
+    const qint64 doc = document(0);
+    call(app, member(doc, "CreateDocument"), {ids({101}), QStringLiteral("broken"), int(dfExcelWorkbook)});
+    waitForEnd(doc);
+    EXPECT_EQ(get(doc, "DataResult").toInt(), int(crUnsupportedFormat));
+    const QString report = call(app, "GetLastError").value.toString();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Ошибка клиента"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Метод: TDocDataModule.Convert\r\n"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Ошибка: "))) << report.toStdString();
+    // The same document converts again once its build is sound.
+    call(app, member(doc, "CreateDocument"), {ids({101}), 0, int(dfExcelWorkbook)});
+    waitForEnd(doc);
+    EXPECT_EQ(get(doc, "DataResult").toInt(), int(crOk));
+    EXPECT_EQ(get(doc, "DataElementsCount").toInt(), 1);
+}
+
 TEST_P(DocumentObjectsTest, ABuildThatFailsIsAnUnknownErrorWithItsMessage)
 {
     const qint64 doc = document(0);

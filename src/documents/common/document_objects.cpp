@@ -215,7 +215,7 @@ void TDocument::StoreDocumentResult(const Variant& result)
     for (const TDocDataElementData& e : conversion.elements)
         AddDataElement(e.caption, Variant::fromBytes(e.data));
     if (!conversion.error.isEmpty())
-        host_->reportServerError(Exception(conversion.error), QStringLiteral("TDocDataModule.Convert"), QString());
+        host_->reportClientError(conversion.error, QStringLiteral("TDocDataModule.Convert"));
     // What the workbooks left out of the sheets: the client reads it where it reads
     // what went wrong with its document.
     if (!conversion.notices.isEmpty())

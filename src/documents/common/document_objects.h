@@ -46,6 +46,8 @@ public:
     virtual SessionErrors& errors() = 0;
     // A server error report; never raises.
     virtual void reportServerError(const std::exception& e, const QString& method, const QString& extra) = 0;
+    // A client error report (what a client would send with RegisterClientError); never raises.
+    virtual void reportClientError(const QString& msg, const QString& method) = 0;
     // Registers a build as an event of the change log (the kind's code, now, the
     // structure ids as a one-dimensional array).
     virtual void registerEvent(int eventCode, const Variant& ids) = 0;

@@ -75,6 +75,12 @@ bool TSheetTestModule::BuildDocument(const Variant& params, TDocRecordSet& docDa
     ClearSelection();
     if (built)
         AppendSheetRecord(docData, QString::fromUtf8(kTestStatementTitle), sheet);
+    if (built && broken_) {
+        TDocRecord& rec = docData.Append();
+        rec.DocName = QStringLiteral("Испорченный лист");
+        rec.DocKind = QString::fromLatin1(kDocKindXLGrid);
+        rec.DocData = QByteArray("not a sheet stream");
+    }
     return built;
 }
 

@@ -19,7 +19,13 @@ public:
 
     bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
-    void SetDocumentParam(const Variant& value) override { columnBreaks_ = value.isNumeric() ? value.toInt() : 0; }
+    // A number: the column breaks of the sheet; the text "broken": a second sheet
+    // record whose stream no workbook can be made of.
+    void SetDocumentParam(const Variant& value) override
+    {
+        columnBreaks_ = value.isNumeric() ? value.toInt() : 0;
+        broken_ = value.isString() && value.toString() == QLatin1String("broken");
+    }
 
     // Held modules of the process go on when this turns true.
     static std::atomic<bool>& Release();
@@ -29,6 +35,7 @@ public:
 private:
     bool held_;
     int columnBreaks_ = 0;
+    bool broken_ = false;
 };
 
 // Registers the test kind as the class of "Перечень" and its held form as the class of

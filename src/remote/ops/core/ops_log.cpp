@@ -6,16 +6,6 @@
 #include "remote/server_environment.h"
 #include "core/process/settings.h"
 
-namespace {
-
-ErrorReportUser reportUser(const TZuvoServerApplication& s)
-{
-    const UserRecord& u = s.userRecord();
-    return {u.fullName, u.login, u.clientIp, u.clientHost};
-}
-
-}  // namespace
-
 void registerLogOperations(OperationRegistry& r)
 {
     r.method("GetLastError", SessionNeed::Any, {},
@@ -35,9 +25,7 @@ void registerLogOperations(OperationRegistry& r)
                 });
     r.method("RegisterClientError", SessionNeed::Any, {{"Msg", ArgType::Text}, {"Method", ArgType::Text}},
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 MessageServiceEndpoint ep;
-                 ep.host = s.settings().messagesHost();
-                 return Variant(s.errors().registerClientError(reportUser(s), a[0].toString(), a[1].toString(), ep));
+                 return Variant(s.reportClientError(a[0].toString(), a[1].toString()));
              });
     r.procedure("LogClientAction", SessionNeed::Any, {{"ActionText", ArgType::Text}, {"AddTimeMark", ArgType::Boolean}},
                 [](TZuvoServerApplication& s, std::vector<Variant>& a) {

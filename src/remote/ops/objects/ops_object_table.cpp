@@ -24,6 +24,7 @@ public:
     {
         s_.reportServerError(&e, method, extra);
     }
+    void reportClientError(const QString& msg, const QString& method) override { s_.reportClientError(msg, method); }
     void registerEvent(int eventCode, const Variant& ids) override
     {
         s_.registerEvent(eventCode, Variant::fromDate(Clock::now()), QString(), ids);
