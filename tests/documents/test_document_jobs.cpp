@@ -7,6 +7,7 @@
 
 #include "documents/common/document_jobs.h"
 #include "documents/common/record_set.h"
+#include "documents/support/document_session_test.h"
 #include "documents/support/sheet_test_module.h"
 #include "platform/compress.h"
 #include "xlsheet/biff8/biff8_export.h"
@@ -35,30 +36,8 @@ int threadCount()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-class DocumentJobsTest : public ::testing::TestWithParam<DbEngine> {
+class DocumentJobsTest : public DocumentSessionTest {
 protected:
-    void SetUp() override
-    {
-        RegisterSheetTestModules();
-        TSheetTestModule::Release() = false;
-        addStructure(home.db.connection, {101, 0, QStringLiteral("М-101")});
-        addStructure(home.db.connection, {102, 0, QStringLiteral("Т-102")});
-        // Retired: not current at today's date.
-        addStructure(home.db.connection,
-                     {103, 0, QStringLiteral("Старый"), QStringLiteral("1990-01-01"), QStringLiteral("2001-01-01")});
-        call(app, "ConnectAs", {"admin", "secret"});
-    }
-    void TearDown() override
-    {
-        TSheetTestModule::Release() = true;
-        UnregisterSheetTestModules();
-    }
-
-    QJsonValue ids(const std::vector<int>& list, bool nullKeys = false)
-    {
-        return variantToJson(structureArray(list, 1, nullKeys));
-    }
-
     // Polls until -9999 (the job's end), at most ten seconds.
     static void waitForEnd(TZuvoServerApplication& a)
     {
@@ -68,8 +47,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-
-    int selectionRows() { return home.scalar("SELECT COUNT(*) FROM IPI0.I_USER_EXT"); }
 
     // The numbers (first column) of the sheet of a result's only record.
     static QStringList sheetNumbers(const TDocRecord& rec)
@@ -89,9 +66,6 @@ protected:
     {
         return TDocRecordSet::FromPacket(bzipUnpack(result.toBytes()));
     }
-
-    ServerHome home{GetParam()};
-    TZuvoServerApplication app{home.env, "10.0.0.1"};
 };
 
 }  // namespace

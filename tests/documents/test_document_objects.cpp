@@ -8,6 +8,7 @@
 
 #include "documents/common/document_objects.h"
 #include "remote/object_dispatch.h"
+#include "documents/support/document_session_test.h"
 #include "documents/support/sheet_test_module.h"
 #include "xlsheet/test_workbook_reader.h"
 
@@ -26,24 +27,8 @@ using namespace zuvo_test;
 
 namespace {
 
-class DocumentObjectsTest : public ::testing::TestWithParam<DbEngine> {
+class DocumentObjectsTest : public DocumentSessionTest {
 protected:
-    void SetUp() override
-    {
-        RegisterSheetTestModules();
-        TSheetTestModule::Release() = false;
-        addStructure(home.db.connection, {101, 0, QStringLiteral("М-101")});
-        addStructure(home.db.connection, {102, 0, QStringLiteral("Т-102")});
-        addStructure(home.db.connection,
-                     {103, 0, QStringLiteral("Старый"), QStringLiteral("1990-01-01"), QStringLiteral("2001-01-01")});
-        call(app, "ConnectAs", {"admin", "secret"});
-    }
-    void TearDown() override
-    {
-        TSheetTestModule::Release() = true;
-        UnregisterSheetTestModules();
-    }
-
     // The reference number of an object a call answered.
     static qint64 ref(const CallResult& r)
     {
@@ -68,11 +53,6 @@ protected:
     }
     qint64 document(int index) { return ref(call(app, member(collection(), "Documents"), {index})); }
 
-    QJsonValue ids(const std::vector<int>& list, bool nullKeys = false)
-    {
-        return variantToJson(structureArray(list, 1, nullKeys));
-    }
-
     // Polls Progress until -9999, at most ten seconds.
     void waitForEnd(qint64 doc)
     {
@@ -91,11 +71,7 @@ protected:
         }
     }
 
-    int selectionRows() { return home.scalar("SELECT COUNT(*) FROM IPI0.I_USER_EXT"); }
     int events(int code) { return home.scalar("SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE C_EVENT = :C", {{"C", code}}); }
-
-    ServerHome home{GetParam()};
-    TZuvoServerApplication app{home.env, "10.0.0.1"};
 };
 
 }  // namespace
