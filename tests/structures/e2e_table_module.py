@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""The generic table module end to end, by a WebSocket client that is not ours
+(python3-websockets), on the demo data of a local-mode server, on SQLite and on
+PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
+
+- TableTreeRequest makes a table module for a selection of one structure; the user's
+  other selections (a document's selection 0, another module's) stay as they are;
+- a data request on the module answers the structure's current track rows, as the
+  database has them (not those of its older versions), with their description;
+- a track row edited through the module changes in the database, and with the change log on
+  the change log holds the record under a table-edit event (1028);
+- a table name that is no table of the database is refused and changes nothing;
+- FreeProvider deletes the module's own selection rows only.
+
+Usage: e2e_table_module.py <zuvo-server executable>
+"""
+import base64
+import os
+import sqlite3
+import subprocess
+import sys
+import datetime
+
+import websockets
+
+from e2e_common import Client, check, on_private_pg_database, run_scenario
+from e2e_packets import as_bytes, read_packet, write_delta
+
+PASSWORD = "demo-pw-table-module"
+
+
+class SqliteDb:
+    def __init__(self):
+        self.home = None
+
+    def hex(self, column):
+        return "LOWER(HEX(%s))" % column
+
+    def rows(self, sql):
+        con = sqlite3.connect(":memory:", timeout=10)
+        try:
+            con.execute("ATTACH DATABASE ? AS IPI0", ("file:%s?mode=ro" % os.path.join(self.home, "DATA", "IPI0.sqlite"),))
+            return [tuple(str(v) for v in r) for r in con.execute(sql).fetchall()]
+        finally:
+            con.close()
+
+
+class PgDb:
+    def __init__(self, conninfo):
+        self.conninfo = conninfo
+
+    def hex(self, column):
+        return "ENCODE(%s, 'hex')" % column
+
+    def rows(self, sql):
+        out = subprocess.run(["psql", "-X", "-q", "-t", "-A", "-F", "\t", "-v", "ON_ERROR_STOP=1",
+                              "-d", self.conninfo, "-c", sql], check=True, capture_output=True, text=True).stdout
+        return [tuple(line.split("\t")) for line in out.splitlines() if line]
+
+
+def key_bytes(h):
+    return {"$type": "bytes", "base64": base64.b64encode(bytes.fromhex(h)).decode()}
+
+
+def scenario_on(db, engine):
+    async def scenario(url, home):
+        if isinstance(db, SqliteDb):
+            db.home = home
+        today = datetime.date.today().isoformat()
+        current = "DATE_ND <= '%s' AND DATE_KD > '%s'" % (today, today)
+        # A structure with several versions whose current version has track rows.
+        bridge, key = db.rows("SELECT Z.I_ZUVO, %s FROM IPI0.I_ZUVO Z WHERE Z.%s AND Z.I_ZUVO IN (SELECT I_ZUVO FROM "
+                              "IPI0.I_ZUVO GROUP BY I_ZUVO HAVING COUNT(*) > 1) AND EXISTS (SELECT 1 FROM "
+                              "IPI0.I_PUT_ZUVO P WHERE P.I_ZUVO = Z.I_ZUVO AND P.%s) ORDER BY Z.I_ZUVO LIMIT 1"
+                              % (db.hex("Z.H_I_ZUVO"), current, current))[0]
+        spans = sorted(int(r[0]) for r in db.rows("SELECT N FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = %s AND %s"
+                                                  % (bridge, current)))
+        older = int(db.rows("SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = %s" % bridge)[0][0])
+        check(spans and older > len(spans), "%s: structure %s has current and older track rows" % (engine, bridge))
+
+        async with websockets.connect(url, max_size=None) as ws:
+            a = Client(ws)
+            login = await a.result("ConnectAs", "admin", PASSWORD, "10.20.30.90", "e2e-table-module")
+            check(login["items"][0] == 2, "%s: the demo administrator is admitted" % engine)
+            user = await a.result("UserID")
+            await a.result("set_ChangeLogEnabled", True)
+            # A document's selection 0 and another module's selection 77 of the same user.
+            for modifier in (0, 77):
+                await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) "
+                                             "SELECT %d, I_ZUVO, H_I_ZUVO, %d FROM IPI0.I_ZUVO WHERE I_ZUVO <> %s AND "
+                                             "%s" % (user, modifier, bridge, current))
+
+            def selections():
+                return dict(db.rows("SELECT MODIFIER, COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = %d "
+                                    "GROUP BY MODIFIER" % user))
+
+            before = selections()
+            selection = {"$type": "array", "elem": "variant", "bounds": [[1, 1], [1, 2]],
+                         "items": [[int(bridge), key_bytes(key)]]}
+            tree = await a.result("TableTreeRequest", selection, True, "")
+            # i_zuvo is a var argument: the answer carries it back beside the result.
+            name, _, modifier = tree["result"]
+            check(isinstance(name, str) and name.startswith("Drovider"), "%s: TableTreeRequest made %s" % (engine, name))
+            after = selections()
+            check(after.get("0") == before["0"] and after.get("77") == before["77"],
+                  "%s: the user's other selections stay: %s" % (engine, after))
+            check(str(modifier) not in ("0", "77") and after.get(str(modifier)) == "1",
+                  "%s: the module's selection %s holds the bridge" % (engine, modifier))
+
+            answer = await a.result("AS_DataRequest", name, [0, "I_PUT_ZUVO"])
+            check(answer["bounds"] == [[1, 2]], "%s: the data request answers an array 1..2" % engine)
+            flags, fields, rows = read_packet(as_bytes(answer["items"][0]))
+            names = [f["name"] for f in fields]
+            got = sorted(int(v[names.index("N")]) for _, v in rows)
+            check(got == spans and all(v[names.index("I_ZUVO")] == int(bridge) for _, v in rows),
+                  "%s: the current track rows of the selected structure: %s" % (engine, got))
+            _, cfields, crows = read_packet(as_bytes(answer["items"][1]))
+            check([f["name"] for f in cfields][:3] == ["CYRR", "FLL", "LAT"] and crows,
+                  "%s: with the table's description" % engine)
+
+            # One track row edited through the module.
+            changes = int(db.rows("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG")[0][0])
+            events = int(db.rows("SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE C_EVENT = 1028")[0][0])
+            original = rows[0][1]
+            changed = ["unassigned"] * len(fields)
+            changed[names.index("NOM")] = "e2e-16"
+            delta = {"$type": "bytes", "base64": base64.b64encode(write_delta(fields, [(0, original), (1, changed)])).decode()}
+            applied = await a.result("AS_ApplyUpdates", name, delta, 0)
+            check(applied["out"]["ErrorCount"] == 0 and applied["result"] is None, "%s: the edit was applied" % engine)
+            n = original[names.index("N")]
+            check(db.rows("SELECT NOM FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = %s AND N = %d AND %s" % (bridge, n, current))
+                  == [("e2e-16",)], "%s: the track row changed in the database" % engine)
+            logged = db.rows("SELECT T.TAB_NAME, L.C_CHANGE FROM IPI0.I_CHANGE_LOG L, IPI0.I_TABLES T, IPI0.I_EVENTS E "
+                             "WHERE L.TAB_ID = T.TAB_ID AND L.EVENT_ID = E.EVENT_ID AND E.C_EVENT = 1028")
+            check(int(db.rows("SELECT COUNT(*) FROM IPI0.I_CHANGE_LOG")[0][0]) == changes + 1
+                  and logged == [("I_PUT_ZUVO", "30")], "%s: the change log holds the update of I_PUT_ZUVO: %s" % (engine, logged))
+            check(int(db.rows("SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE C_EVENT = 1028")[0][0]) == events + 1,
+                  "%s: under one table-edit event" % engine)
+
+            # A name that is no table is refused.
+            total = db.rows("SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO")
+            for hostile in ("I_PUT_ZUVO; DELETE FROM IPI0.I_PUT_ZUVO", "I_PUT_ZUVO TBL, IPI0.I_USERS U",
+                            "NO_SUCH_TABLE"):
+                e = await a.call("AS_DataRequest", name, [0, hostile])
+                message = e.get("error", {}).get("message", "")
+                check("не найдена" in message or "Неверное имя таблицы" in message,
+                      "%s: %r is refused: %s" % (engine, hostile, message))
+            check(db.rows("SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO") == total, "%s: and nothing changed" % engine)
+
+            await a.result("FreeProvider", name)
+            final = selections()
+            check(str(modifier) not in final and final.get("0") == before["0"] and final.get("77") == before["77"],
+                  "%s: FreeProvider deleted the module's rows only: %s" % (engine, final))
+
+    return scenario
+
+
+def main():
+    server = sys.argv[1]
+    run_scenario(server, PASSWORD, "zuvo-e2e-tmod-", scenario_on(SqliteDb(), "SQLite"), "e2e table module, SQLite")
+    on_private_pg_database("zuvo_e2e_tmod", lambda conninfo, settings: run_scenario(
+        server, PASSWORD, "zuvo-e2e-tmod-pg-", scenario_on(PgDb(conninfo), "PostgreSQL"),
+        "e2e table module, PostgreSQL", settings))
+
+
+if __name__ == "__main__":
+    main()
