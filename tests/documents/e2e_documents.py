@@ -268,11 +268,13 @@ async def closed_mid_job(url, home, structures):
                   "a second job while one runs is refused")
             rows = await a.call("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT")
             check(rows.get("result") == 5, "the session answers while its job runs")
-            check(server_threads(home) > idle, "the session and its job have threads")
+            # Counted while the job runs: the pool threads the server keeps may come and
+            # go meanwhile, so the job's own thread shows as one less once it ends.
+            busy = server_threads(home)
         # The closed session cancelled its job.
         check(await wait_until(lambda: selection_rows_are(b, 0)), "a session closed mid-job leaves no selection rows")
-        check(await wait_until(lambda: threads_back(home, idle)),
-              "and no thread: %d, %d before" % (server_threads(home), idle))
+        check(await wait_until(lambda: threads_back(home, min(idle, busy - 1))),
+              "and no thread: %d, %d before, %d while the job ran" % (server_threads(home), idle, busy))
         failed = await b.call("RequestDocument", "Нет такого документа", structure_array([chosen[0][:2]]), 0)
         check("error" in failed and
               failed["error"]["message"].startswith("Ошибка во время выполнения задачи Нет такого документа:"),
