@@ -211,6 +211,9 @@ void TZuvoServerApplication::endLogin() noexcept
         }
         return;
     }
+    // The modules of the previous login first, newest first, while its connection is
+    // still open: a table module deletes its selection rows, a document job is cancelled.
+    dropModules();
     try {
         usersModule_->closeUserSession();
     } catch (const std::exception& e) {
@@ -235,8 +238,7 @@ void TZuvoServerApplication::endLogin() noexcept
         std::make_unique<TUsersDataModule>(*database_, treeCachingEnabled_, [this](const QString& text) { log(text); });
     usersModule_->changeLog().setCurrentDate(sql_.currentDate());
     usersModule_->changeLog().setSqlEngine(sql_.engine());
-    // The providers of the previous login, and every other module, go with it.
-    dropModules();
+    // The standing providers of a session, for the next login.
     try {
         module<UserDesktop>();
         module<SpanCatalogues>();

@@ -10,7 +10,8 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
 - a track row edited through the module changes in the database, and with the change log on
   the change log holds the record under a table-edit event (1028);
 - a table name that is no table of the database is refused and changes nothing;
-- FreeProvider deletes the module's own selection rows only.
+- FreeProvider deletes the module's own selection rows only, and so does a new login of
+  the client for a module still open.
 
 Usage: e2e_table_module.py <zuvo-server executable>
 """
@@ -151,6 +152,17 @@ def scenario_on(db, engine):
             final = selections()
             check(str(modifier) not in final and final.get("0") == before["0"] and final.get("77") == before["77"],
                   "%s: FreeProvider deleted the module's rows only: %s" % (engine, final))
+
+            # A module still open when its client logs in again goes with the old login,
+            # its selection rows with it, before the old connection closes.
+            tree = await a.result("TableTreeRequest", selection, True, "")
+            _, _, modifier = tree["result"]
+            check(selections().get(str(modifier)) == "1", "%s: a second module holds the bridge" % engine)
+            login = await a.result("ConnectAs", "admin", PASSWORD, "10.20.30.90", "e2e-table-module")
+            check(login["items"][0] == 2, "%s: the administrator logs in again" % engine)
+            final = selections()
+            check(str(modifier) not in final and final.get("0") == before["0"] and final.get("77") == before["77"],
+                  "%s: the new login left no rows of the old login's module: %s" % (engine, final))
 
     return scenario
 
