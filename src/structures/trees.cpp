@@ -114,29 +114,49 @@ Variant BuildTreeTableList(TableDataSession& s, int zuvoId, const Variant& key, 
         if (!order.contains(t.table))
             order << t.table;
 
+    // QueryRecords: the counts of every table of the tree in one statement, a branch
+    // per table (K its position in `tables`).
+    QStringList branches;
+    for (size_t k = 0; k < tables.size(); ++k) {
+        const TreeTable& t = tables[k];
+        // The name comes from the catalogue of tables; it still goes into SQL only as a
+        // name.
+        if (!IsSqlIdentifier(t.table))
+            throw ESchemaNameError(textOf(StructText::TreeTableUnknown).arg(t.table));
+        branches << QStringLiteral("SELECT %1 AS K, count(I_ZUVO) AS CNT FROM IPI0.%2 WHERE I_ZUVO=:I_ZUVO AND "
+                                   "H_I_ZUVO=:H_I_ZUVO%3")
+                        .arg(k)
+                        .arg(t.table)
+                        .arg(versioned && versioned(t.tableId)
+                                 ? QStringLiteral(" AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE")
+                                 : QString());
+    }
     std::unique_ptr<Query> records = s.newQuery(QStringLiteral("QueryRecords"));
     auto closeRecords = qScopeGuard([&] { records->close(); });
+    records->setSql(branches.join(QStringLiteral(" UNION ALL ")));
+    records->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId));
+    records->paramByName(QStringLiteral("H_I_ZUVO")).setValue(keyValue);
+    try {
+        records->open();
+    } catch (const Exception&) {
+        // The catalogue is asked only when the counts fail.
+        for (const TreeTable& t : tables)
+            if (!TableExists(s.database(), QStringLiteral("IPI0"), t.table))
+                throw ESchemaNameError(textOf(StructText::TreeTableUnknown).arg(t.table));
+        throw;
+    }
+    std::vector<int> counts(tables.size(), 0);
+    for (; !records->eof(); records->next())
+        counts[size_t(records->field(0).value().toInt())] = records->field(1).value().toInt();
+    records->close();
+
     std::vector<TreeRow> rows;
     for (const QString& name : order) {
-        for (const TreeTable& t : tables) {
+        for (size_t k = 0; k < tables.size(); ++k) {
+            const TreeTable& t = tables[k];
             if (t.table != name)
                 continue;
-            // The name comes from the catalogue of tables; it still goes into SQL only
-            // as a table the database has.
-            if (!IsSqlIdentifier(t.table) || !TableExists(s.database(), QStringLiteral("IPI0"), t.table))
-                throw ESchemaNameError(textOf(StructText::TreeTableUnknown).arg(t.table));
-            QString condition = QStringLiteral("I_ZUVO=:I_ZUVO AND H_I_ZUVO=:H_I_ZUVO ");
-            if (versioned && versioned(t.tableId))
-                condition = QStringLiteral(
-                    "I_ZUVO=:I_ZUVO AND H_I_ZUVO=:H_I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE");
-            records->setSql(QStringList{QStringLiteral("SELECT "), QStringLiteral("  count(I_ZUVO) AS CNT"),
-                                        QStringLiteral("FROM"), QStringLiteral("IPI0.") + t.table,
-                                        QStringLiteral("WHERE"), condition});
-            records->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId));
-            records->paramByName(QStringLiteral("H_I_ZUVO")).setValue(keyValue);
-            records->open();
-            const int n = records->eof() ? 0 : records->field(0).value().toInt();
-            records->close();
+            const int n = counts[k];
             rows.push_back({t.caption, t.table, QString::number(n) + QStringLiteral(", ") + QString::number(t.cnct)});
             if (n > 1)
                 for (int j = 1; j <= n; ++j)

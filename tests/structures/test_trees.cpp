@@ -125,6 +125,18 @@ TEST_P(Trees, NoLinkedTableOrNoCurrentVersionGivesNull)
     EXPECT_TRUE(tree(1799999).isNull());     // no such structure
 }
 
+TEST_P(Trees, ATableTheDatabaseLacksIsNamed)
+{
+    Connection& c = home.db.connection;
+    ExecuteStatement(c, "INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, DATE_ND, "
+                        "DATE_KD) VALUES (99, 'I_NOWHERE', 'Нигде', 1, 'I_ZUVO', '1900-01-01', '9999-12-31')");
+    ExecuteStatement(c, "INSERT INTO IPI0.CNCT (CNCT, C_NMD1, C_NMD2, DATE_ND, DATE_KD) VALUES (2, 320, 99, "
+                        "'1900-01-01', '9999-12-31')");
+    EXPECT_EQ(callError(*app, "TreeRequest", {kPipe, true, variantToJson(Variant::fromBytes(versionKey(kPipe)))}),
+              "Таблица I_NOWHERE из списка таблиц сооружения отсутствует в базе данных");
+    EXPECT_TRUE(tree(kBridge).isArray());  // another kind's tree is not touched
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Trees, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 namespace {
