@@ -3,6 +3,7 @@ minimal JSON-RPC client over a websockets connection."""
 import asyncio
 import json
 import os
+import sqlite3
 import socket
 import subprocess
 import tempfile
@@ -99,6 +100,47 @@ def run_scenario(server, password, prefix, scenario, name, settings=""):
         stop_server(proc)
     print("%s: all checks passed" % name)
 
+
+
+class SqliteDb:
+    """A local-mode server's embedded database, read-only, for checking answers against
+    it: every schema file of its DATA folder attached under its name. `home` (the
+    server's folder) may be set once the server runs; `convert` makes each value of a row."""
+
+    def __init__(self, home=None, convert=str):
+        self.home = home
+        self.convert = convert
+
+    def hex(self, column):
+        return "LOWER(HEX(%s))" % column
+
+    def rows(self, sql):
+        con = sqlite3.connect(":memory:", timeout=10)
+        try:
+            data = os.path.join(self.home, "DATA")
+            for name in sorted(os.listdir(data)):
+                if name.endswith(".sqlite"):
+                    con.execute("ATTACH DATABASE ? AS %s" % name[:-len(".sqlite")],
+                                ("file:%s?mode=ro" % os.path.join(data, name),))
+            return [tuple(self.convert(v) for v in r) for r in con.execute(sql).fetchall()]
+        finally:
+            con.close()
+
+
+class PgDb:
+    """The same checks on a PostgreSQL database (psql, values as text)."""
+
+    def __init__(self, conninfo, convert=str):
+        self.conninfo = conninfo
+        self.convert = convert
+
+    def hex(self, column):
+        return "ENCODE(%s, 'hex')" % column
+
+    def rows(self, sql):
+        out = subprocess.run(["psql", "-X", "-q", "-t", "-A", "-F", "\t", "-v", "ON_ERROR_STOP=1",
+                              "-d", self.conninfo, "-c", sql], check=True, capture_output=True, text=True).stdout
+        return [tuple(self.convert(v) for v in line.split("\t")) for line in out.splitlines() if line]
 
 def psql(conninfo, sql):
     subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", conninfo, "-c", sql], check=True,

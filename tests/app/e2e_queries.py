@@ -21,14 +21,11 @@ Usage: e2e_queries.py <zuvo-server executable>
 """
 import base64
 import datetime
-import os
-import sqlite3
-import subprocess
 import sys
 
 import websockets
 
-from e2e_common import Client, check, on_private_pg_database, run_scenario
+from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
 from e2e_packets import as_bytes, read_packet
 
 PASSWORD = "demo-pw-queries"
@@ -39,37 +36,6 @@ ROWS = ("SELECT Z.I_ZUVO, Z.H_I_ZUVO, Z.C_ZUVO, COALESCE(Z.GODR, -1) AS GODR\r\n
         "WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO\r\n"
         "ORDER BY Z.I_ZUVO, Z.H_I_ZUVO")
 
-
-class SqliteDb:
-    """The server's embedded database, read-only, with its schemas by name."""
-
-    def __init__(self, home):
-        self.home = home
-
-    def hex(self, column):
-        return "LOWER(HEX(%s))" % column
-
-    def rows(self, sql):
-        con = sqlite3.connect(":memory:", timeout=10)
-        try:
-            con.execute("ATTACH DATABASE ? AS IPI0",
-                        ("file:%s?mode=ro" % os.path.join(self.home, "DATA", "IPI0.sqlite"),))
-            return [tuple(str(v) for v in r) for r in con.execute(sql).fetchall()]
-        finally:
-            con.close()
-
-
-class PgDb:
-    def __init__(self, conninfo):
-        self.conninfo = conninfo
-
-    def hex(self, column):
-        return "ENCODE(%s, 'hex')" % column
-
-    def rows(self, sql):
-        out = subprocess.run(["psql", "-X", "-q", "-t", "-A", "-F", "\t", "-v", "ON_ERROR_STOP=1",
-                              "-d", self.conninfo, "-c", sql], check=True, capture_output=True, text=True).stdout
-        return [tuple(line.split("\t")) for line in out.splitlines() if line]
 
 
 def selection_array(keys, low=1):

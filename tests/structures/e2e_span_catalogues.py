@@ -15,46 +15,17 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
 Usage: e2e_span_catalogues.py <zuvo-server executable>
 """
 import base64
-import os
-import sqlite3
-import subprocess
 import sys
 
 import websockets
 
-from e2e_common import Client, check, on_private_pg_database, run_scenario
+from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
 from e2e_packets import as_bytes, read_packet, write_delta
 
 PASSWORD = "demo-pw-spans"
 NAMES = ["P1_1", "P2_2", "P_RNORM", "P_PR", "P_KATPS", "P1", "P2", "P_NA", "P_YE", "P_NO", "P_BMP", "P_Find"]
 REFUSED = "Недостаточно прав для изменения каталога пролетных строений (P_KATPS)"
 
-
-class SqliteDb:
-    """The server's embedded database, read-only, with its schemas by name."""
-
-    def __init__(self):
-        self.home = None
-
-    def rows(self, sql):
-        con = sqlite3.connect(":memory:", timeout=10)
-        try:
-            for schema in ("IPI0", "IC00"):
-                con.execute("ATTACH DATABASE ? AS %s" % schema,
-                            ("file:%s?mode=ro" % os.path.join(self.home, "DATA", schema + ".sqlite"),))
-            return [tuple(norm(v) for v in r) for r in con.execute(sql).fetchall()]
-        finally:
-            con.close()
-
-
-class PgDb:
-    def __init__(self, conninfo):
-        self.conninfo = conninfo
-
-    def rows(self, sql):
-        out = subprocess.run(["psql", "-X", "-q", "-t", "-A", "-F", "\t", "-v", "ON_ERROR_STOP=1",
-                              "-d", self.conninfo, "-c", sql], check=True, capture_output=True, text=True).stdout
-        return [tuple(norm(v) for v in line.split("\t")) for line in out.splitlines() if line]
 
 
 def norm(v):
@@ -197,9 +168,9 @@ def scenario_on(db, engine):
 
 def main():
     server = sys.argv[1]
-    run_scenario(server, PASSWORD, "zuvo-e2e-spans-", scenario_on(SqliteDb(), "SQLite"), "e2e span catalogues, SQLite")
+    run_scenario(server, PASSWORD, "zuvo-e2e-spans-", scenario_on(SqliteDb(convert=norm), "SQLite"), "e2e span catalogues, SQLite")
     on_private_pg_database("zuvo_e2e_spans", lambda conninfo, settings: run_scenario(
-        server, PASSWORD, "zuvo-e2e-spans-pg-", scenario_on(PgDb(conninfo), "PostgreSQL"),
+        server, PASSWORD, "zuvo-e2e-spans-pg-", scenario_on(PgDb(conninfo, norm), "PostgreSQL"),
         "e2e span catalogues, PostgreSQL", settings))
 
 

@@ -20,15 +20,12 @@ Usage: e2e_structures.py <zuvo-server executable>
 """
 import base64
 import datetime
-import os
-import sqlite3
 import struct
-import subprocess
 import sys
 
 import websockets
 
-from e2e_common import Client, check, on_private_pg_database, run_scenario
+from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
 from e2e_packets import as_bytes, read_packet
 
 PASSWORD = "demo-pw-structures"
@@ -37,36 +34,6 @@ GROUPS = ["(10, 20, 30, 40, 50, 55, 80, 85, 90, 100)", "(60)", "(110, 120, 130, 
           "(40, 140)", "(30, 120, 130)"]
 FILLERS = ["PUT", "T_PR", "LOCATION", "GODR", "DAT_EXP", "N_DIST", "C_KP", "GOD_END"]
 
-
-class SqliteDb:
-    def __init__(self, home):
-        self.home = home
-
-    def hex(self, column):
-        return "LOWER(HEX(%s))" % column
-
-    def rows(self, sql):
-        con = sqlite3.connect(":memory:", timeout=10)
-        try:
-            for schema in ("IPI0", "IC00", "IC01", "ICP0"):
-                con.execute("ATTACH DATABASE ? AS %s" % schema,
-                            ("file:%s?mode=ro" % os.path.join(self.home, "DATA", "%s.sqlite" % schema),))
-            return [tuple(str(v) for v in r) for r in con.execute(sql).fetchall()]
-        finally:
-            con.close()
-
-
-class PgDb:
-    def __init__(self, conninfo):
-        self.conninfo = conninfo
-
-    def hex(self, column):
-        return "ENCODE(%s, 'hex')" % column
-
-    def rows(self, sql):
-        out = subprocess.run(["psql", "-X", "-q", "-t", "-A", "-F", "\t", "-v", "ON_ERROR_STOP=1",
-                              "-d", self.conninfo, "-c", sql], check=True, capture_output=True, text=True).stdout
-        return [tuple(line.split("\t")) for line in out.splitlines() if line]
 
 
 def b64(data):

@@ -16,47 +16,16 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
 Usage: e2e_table_module.py <zuvo-server executable>
 """
 import base64
-import os
-import sqlite3
-import subprocess
 import sys
 import datetime
 
 import websockets
 
-from e2e_common import Client, check, on_private_pg_database, run_scenario
+from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
 from e2e_packets import as_bytes, read_packet, write_delta
 
 PASSWORD = "demo-pw-table-module"
 
-
-class SqliteDb:
-    def __init__(self):
-        self.home = None
-
-    def hex(self, column):
-        return "LOWER(HEX(%s))" % column
-
-    def rows(self, sql):
-        con = sqlite3.connect(":memory:", timeout=10)
-        try:
-            con.execute("ATTACH DATABASE ? AS IPI0", ("file:%s?mode=ro" % os.path.join(self.home, "DATA", "IPI0.sqlite"),))
-            return [tuple(str(v) for v in r) for r in con.execute(sql).fetchall()]
-        finally:
-            con.close()
-
-
-class PgDb:
-    def __init__(self, conninfo):
-        self.conninfo = conninfo
-
-    def hex(self, column):
-        return "ENCODE(%s, 'hex')" % column
-
-    def rows(self, sql):
-        out = subprocess.run(["psql", "-X", "-q", "-t", "-A", "-F", "\t", "-v", "ON_ERROR_STOP=1",
-                              "-d", self.conninfo, "-c", sql], check=True, capture_output=True, text=True).stdout
-        return [tuple(line.split("\t")) for line in out.splitlines() if line]
 
 
 def key_bytes(h):
