@@ -409,20 +409,18 @@ void insertCatalogues(Connection& c)
         sDef.add({Variant(code), Variant(QString::fromUtf8(name)), date(1990, 1, 1), live()});
     sDef.flush();
 
-    BatchInsert sElem(c, QStringLiteral("IPI0.S_ELEM"), {"C_ELEM", "N_ELEM", "DATE_ND", "DATE_KD"});
+    // The element dictionary comes with the schema; the defects link to the first
+    // elements of a bridge's tree.
     BatchInsert elDef(c, QStringLiteral("IPI0.ELDEF"), {"N", "C_ELEM", "C_DEF", "DATE_ND", "DATE_KD"});
-    const char* const elements[] = {"пролетное строение", "опора", "мостовое полотно", "сход"};
     int link = 1;
     for (int e = 1; e <= 4; ++e) {
         const Variant code(double(elementCode(101, e)));
-        sElem.add({code, Variant(QString::fromUtf8(elements[e - 1])), date(1990, 1, 1), live()});
         for (const auto& [def, name] : defects) {
             Q_UNUSED(name);
             if ((def == 3700) == (e == 1) || def == 205)
                 elDef.add({Variant(link++), code, Variant(def), date(1990, 1, 1), live()});
         }
     }
-    sElem.flush();
     elDef.flush();
 
     BatchInsert works(

@@ -7,6 +7,7 @@ void registerTreeOperations(OperationRegistry& r);         // structure trees
 void registerFindOperations(OperationRegistry& r);         // the search form
 void registerFieldLookupOperations(OperationRegistry& r);  // the allowed values of a coded field
 void registerDesktopOperations(OperationRegistry& r);      // the desktop and selections of structures
+void registerElementTreeOperations(OperationRegistry& r);  // the element tree of a structure
 
 void registerStructureFamilies(OperationRegistry& r)
 {
@@ -18,4 +19,6 @@ void registerStructureFamilies(OperationRegistry& r)
     registerFieldLookupOperations(r);
     r.beginFamily(QStringLiteral("desktop"), QStringLiteral("The desktop and selections of structures"));
     registerDesktopOperations(r);
+    r.beginFamily(QStringLiteral("element_tree"), QStringLiteral("The element tree of a structure"));
+    registerElementTreeOperations(r);
 }

@@ -1,0 +1,40 @@
+// The element tree of one structure version, built or read back from its saved copy.
+#include "core/data/table_data_session.h"
+#include "remote/operation_registry.h"
+#include "remote/server_application.h"
+#include "structures/element_tree.h"
+
+namespace {
+
+Variant defectTree(TZuvoServerApplication& s, int zuvoId, bool rebuild, const Variant& key, bool reports)
+{
+    auto report = [&s](const std::exception& e, const QString& method) {
+        s.reportServerError(&e, method, s.lastSqlInfo());
+    };
+    if (!reports)
+        return BuildDefectTree(s.module<TableDataSession>(), zuvoId, rebuild, key, report);
+    try {
+        return BuildDefectTree(s.module<TableDataSession>(), zuvoId, rebuild, key, report);
+    } catch (const std::exception& e) {
+        s.reportServerError(&e, QStringLiteral("DefectTreeRequest"),
+                            QStringLiteral("ЗУВО: ") + QString::number(zuvoId) + QLatin1Char(' ') + s.lastSqlInfo());
+        throw;
+    }
+}
+
+}  // namespace
+
+void registerElementTreeOperations(OperationRegistry& r)
+{
+    r.method("DefectTreeRequest", SessionNeed::Admitted,
+             {{"i_zuvo", ArgType::Integer}, {"Rebuild", ArgType::Boolean}, {"h_i_zuvo", ArgType::Any}},
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return defectTree(s, a[0].toInt(), a[1].toBool(), a[2], true);
+             });
+    r.setReportsOwnErrors(QStringLiteral("DefectTreeRequest"));
+    r.method("DefectTreeRequest2", SessionNeed::Admitted,
+             {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}, {"Rebuild", ArgType::Boolean}},
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return defectTree(s, a[0].toInt(), a[2].toBool(), a[1], false);
+             });
+}

@@ -1,0 +1,473 @@
+#include "structures/element_tree.h"
+
+#include "core/data/schema_names.h"
+#include "core/data/table_data_host.h"
+#include "core/data/table_data_session.h"
+#include "core/sql/sql_context.h"
+#include "platform/datetime.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/textcodec.h"
+#include "structures/element_templates.h"
+#include "structures/trees.h"
+
+#include <QScopeGuard>
+#include <QTime>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kNameBytes = 64;
+constexpr int kCodeBytes = 15;
+const char kSignature[] = "TDH 1";
+const QString kFolder = QStringLiteral("Дерево (дефекты)");
+constexpr int kDocKind = 60;
+constexpr int kPart = 120;
+
+const QString kQueryTipZuvo = QStringLiteral(
+    "SELECT Z.C_ZUVO, Z.N_ZUVO, S.N_ZUVO AS ZUVO FROM IPI0.I_ZUVO Z, IPI0.S_ZUVO S "
+    "WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO AND Z.DATE_ND <= :CURR_DATE AND Z.DATE_KD > :CURR_DATE "
+    "AND S.C_ZUVO = Z.C_ZUVO AND S.DATE_ND <= :CURR_DATE AND S.DATE_KD > :CURR_DATE");
+const QString kQueryTree =
+    QStringLiteral("SELECT C_ELEM, N_ELEM FROM IPI0.S_ELEM WHERE (C_ELEM >= :ELEM1 AND C_ELEM <= :ELEM2) "
+                   "AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE ORDER BY 1, 2");
+
+// The record queries the templates name, each with the tables it reads: an element
+// whose records live in a table the database lacks has no records.
+struct RecordQuery {
+    const char* name;
+    const char* tables;  // blank-separated
+    const char* sql;
+};
+const RecordQuery kRecordQueries[] = {
+    // Decks of a railway bridge per span and track.
+    {"I_MPQuery", "I_MP_MB I_PUT_ZUVO",
+     "SELECT M.I_ZUVO, 'ПС ' || CAST(M.N_DET AS VARCHAR(2)) || ', путь ' || "
+     "COALESCE((SELECT MIN(T.NOM) FROM IPI0.I_PUT_ZUVO T WHERE T.I_ZUVO = M.I_ZUVO AND T.H_I_ZUVO = M.H_I_ZUVO "
+     "AND (T.PUTGL_ID = M.ID_PUT OR T.PUTST_ID = M.ID_PUT) AND T.DATE_ND <= :CURR_DATE AND T.DATE_KD > :CURR_DATE), "
+     "'не задан (снят)') AS NAME_DET, M.N_DET, M.ID_PUT, M.K_YP, 50 AS C_MAT_P FROM IPI0.I_MP_MB M "
+     "WHERE M.I_ZUVO = :I_ZUVO AND M.H_I_ZUVO = :H_I_ZUVO AND M.DATE_ND <= :CURR_DATE AND M.DATE_KD > :CURR_DATE "
+     "ORDER BY M.N_DET, M.ID_PUT"},
+    // Spans.
+    {"I_PSQuery", "I_PS",
+     "SELECT I_ZUVO, CAST(N_DET AS VARCHAR(3)) AS NAME_DET, N_DET, 0 AS ID_PUT, C_MT_PS, C_NESK, "
+     "CAST(NULL AS INTEGER) AS C_MS FROM IPI0.I_PS WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO "
+     "AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE ORDER BY N_DET"},
+    // Piers.
+    {"I_OPQuery", "I_OP",
+     "SELECT I_ZUVO, CAST(N_DET AS VARCHAR(11)) AS NAME_DET, N_DET, 0 AS ID_PUT, CAST(NULL AS INTEGER) AS C_MAT_T, "
+     "C_TIP_OP FROM IPI0.I_OP WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO "
+     "AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE ORDER BY N_DET"},
+    // Inspection devices.
+    {"I_LOOKQuery", "I_LOOK",
+     "SELECT I_ZUVO, CAST(N_DET AS VARCHAR(11)) AS NAME_DET, N_DET, 0 AS ID_PUT FROM IPI0.I_LOOK "
+     "WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE "
+     "ORDER BY N_DET"},
+    // The structure's tracks.
+    {"QueryZUVOTracks", "I_PUT_ZUVO",
+     "SELECT I_ZUVO, 'Путь ' || COALESCE(NOM, '') AS NAME_DET, 0 AS N_DET, COALESCE(PUTGL_ID, PUTST_ID, 0) AS ID_PUT "
+     "FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO "
+     "AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE ORDER BY N"},
+    // The bridge itself.
+    {"I_MOSTQuery", "I_ZUVO",
+     "SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO "
+     "AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"},
+    // The number of guard-rail records.
+    {"KONTRQuery", "I_KONTR",
+     "SELECT count(*) AS NQ FROM IPI0.I_KONTR WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO "
+     "AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"},
+};
+
+QString rowCondition(int32_t zuvoId)
+{
+    return QStringLiteral(" WHERE I_ZUVO=") + QString::number(zuvoId) +
+           QStringLiteral(" AND H_I_ZUVO=:H_I_ZUVO AND C_DOC_KIND=60 AND C_PART=120 AND FOLDER='") + kFolder +
+           QStringLiteral("' AND DATE_KD = :DATE_KD");
+}
+
+// The version key, and the open end of a current row where the text asks for it.
+void bindRow(Query& q, const Variant& key)
+{
+    q.paramByName(QStringLiteral("H_I_ZUVO")).setValue(key);
+    if (q.findParam(QStringLiteral("DATE_KD")))
+        q.paramByName(QStringLiteral("DATE_KD")).setValue(Variant::fromDate(EncodeDate(9999, 12, 31)));
+}
+
+// A name as the store keeps it: at most 64 bytes in Windows-1251.
+QString storedName(const QString& name)
+{
+    const QByteArray bytes = toCp1251(name);
+    return bytes.size() <= kNameBytes ? name : fromCp1251(bytes.left(kNameBytes));
+}
+
+int leadingTabs(const QString& text)
+{
+    int n = 0;
+    while (n < text.size() && text.at(n) == u'\t')
+        ++n;
+    return n;
+}
+
+class Walker {
+public:
+    Walker(TableDataSession& s, int32_t zuvoId, const Variant& key, const ElementTemplate& t,
+           const std::vector<QString>& names, int lastRow, int maxNodes)
+        : s_(s), zuvoId_(zuvoId), key_(key), t_(t), names_(names), lastRow_(lastRow), maxNodes_(maxNodes)
+    {
+    }
+
+    void walk(std::vector<ElementTreeNode>& nodes)
+    {
+        nodes_ = &nodes;
+        for (int r = 1; r <= lastRow_;)
+            r += 1 + visit(r, QString(), nullptr).consumed;
+    }
+
+private:
+    struct Visit {
+        bool added = false;
+        int consumed = 0;
+    };
+
+    QString code(int r) const { return QString::fromLatin1(t_.rows[r].code); }
+
+    int descendants(int r) const
+    {
+        int n = 0;
+        while (r + 1 + n <= lastRow_ && ElementCodeDescends(code(r + 1 + n), code(r)))
+            ++n;
+        return n;
+    }
+
+    bool add(const QString& name, const QString& c, int32_t nDet, int32_t idPut)
+    {
+        if (int(nodes_->size()) >= maxNodes_)
+            return false;
+        nodes_->push_back({storedName(name), c, nDet, idPut});
+        return true;
+    }
+
+    static qint64 intOf(Query* record, const QString& column)
+    {
+        if (!record)
+            return 0;
+        Field* f = record->findField(column);
+        return f && !f->isNull() ? qint64(f->value().toInt()) : 0;
+    }
+
+    std::unique_ptr<Query> recordQuery(const QString& source)
+    {
+        QString sql;
+        QStringList tables;
+        if (source.contains(QLatin1String("Query"))) {
+            for (const RecordQuery& q : kRecordQueries)
+                if (source == QLatin1String(q.name)) {
+                    sql = QString::fromUtf8(q.sql);
+                    tables = QString::fromLatin1(q.tables).split(u' ');
+                }
+        } else {
+            sql = QStringLiteral("SELECT * FROM IPI0.") + source +
+                  QStringLiteral(" WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO=:H_I_ZUVO");
+            tables = {source};
+        }
+        if (sql.isEmpty())
+            return nullptr;
+        for (const QString& table : tables)
+            if (!TableExists(s_.database(), QStringLiteral("IPI0"), table))
+                return nullptr;
+        std::unique_ptr<Query> q = s_.newQuery(source);
+        q->setSql(sql);
+        q->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId_));
+        q->paramByName(QStringLiteral("H_I_ZUVO")).setValue(key_);
+        return q;
+    }
+
+    Visit visit(int r, const QString& prefix, Query* parent)
+    {
+        const ElementTemplateRow& row = t_.rows[r];
+        if (QString::fromUtf8(row.name) == QLatin1String("Тип не определен"))
+            return {};
+        const QString text = prefix + names_[size_t(r)];
+        const int level = leadingTabs(text);
+        int32_t nDet = 0, idPut = 0;
+        if (parent && level > 1) {
+            nDet = int32_t(intOf(parent, QStringLiteral("N_DET")));
+            idPut = int32_t(intOf(parent, QStringLiteral("ID_PUT")));
+        }
+        const QString source = QString::fromLatin1(row.source);
+        const QString filter = QString::fromLatin1(row.filter);
+        Visit v;
+        if (source.isEmpty()) {
+            const bool shown =
+                filter.isEmpty() || (parent && ElementFilterHolds(filter, intOf(parent, ElementFilterColumn(filter))));
+            if (shown)
+                v.added = add(text, code(r), nDet, idPut);
+        } else if (std::unique_ptr<Query> q = recordQuery(source)) {
+            q->open();
+            auto close = qScopeGuard([&] { q->close(); });
+            if (!q->eof()) {
+                v.added = add(text, code(r), nDet, idPut);
+                Field* nDetField = q->findField(QStringLiteral("N_DET"));
+                if (v.added && level < 3 && nDetField) {
+                    Field* idPutField = q->findField(QStringLiteral("ID_PUT"));
+                    Field* nameField = q->findField(QStringLiteral("NAME_DET"));
+                    const int below = descendants(r);
+                    for (int ordinal = 1; !q->eof(); q->next(), ++ordinal) {
+                        QString name = nameField ? nameField->asString() : QString::number(ordinal);
+                        if (name.trimmed().isEmpty())
+                            name = QStringLiteral("Нет имени");
+                        if (!add(QString(level + 1, u'\t') + name, code(r), nDetField->value().toInt(),
+                                 idPutField ? idPutField->value().toInt() : 0))
+                            break;
+                        for (int j = r + 1; j <= r + below;)
+                            j += 1 + visit(j, QStringLiteral("\t"), q.get()).consumed;
+                    }
+                    v.consumed = below;
+                }
+            }
+        }
+        if (!v.added)
+            v.consumed = descendants(r);
+        return v;
+    }
+
+    TableDataSession& s_;
+    int32_t zuvoId_;
+    Variant key_;
+    const ElementTemplate& t_;
+    const std::vector<QString>& names_;
+    int lastRow_;
+    int maxNodes_;
+    std::vector<ElementTreeNode>* nodes_ = nullptr;
+};
+
+Variant resultOf(const std::vector<ElementTreeNode>& nodes)
+{
+    std::vector<const ElementTreeNode*> shown;
+    for (const ElementTreeNode& n : nodes)
+        if (!n.name.trimmed().isEmpty())
+            shown.push_back(&n);
+    Variant result = Variant::createArray(varVariant, {{0, 3}, {0, int(shown.size()) - 1}});
+    for (int i = 0; i < int(shown.size()); ++i) {
+        result.set(0, i, Variant(shown[size_t(i)]->name));
+        result.set(1, i, Variant(shown[size_t(i)]->code));
+        result.set(2, i, Variant(shown[size_t(i)]->nDet));
+        result.set(3, i, Variant(shown[size_t(i)]->idPut));
+    }
+    return result;
+}
+
+bool loadSaved(TableDataSession& s, int32_t zuvoId, const Variant& key, std::vector<ElementTreeNode>& nodes,
+               int maxNodes)
+{
+    std::unique_ptr<Query> q = s.newQuery();
+    q->setSql(QStringLiteral("SELECT BAL_OTS FROM IPI0.I_ZUVO WHERE I_ZUVO=") + QString::number(zuvoId) +
+              QStringLiteral(" AND H_I_ZUVO=:H_I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"));
+    bindRow(*q, key);
+    q->open();
+    const double changed = q->eof() || q->field(0).isNull() ? 0.0 : q->field(0).value().toDouble();
+    q->close();
+    q->setSql(QStringLiteral("SELECT DATE_ND, N_FOLD, DOCUMENT FROM IPI0.I_FILE ") + rowCondition(zuvoId));
+    bindRow(*q, key);
+    q->open();
+    auto close = qScopeGuard([&] { q->close(); });
+    if (q->eof())
+        return false;
+    const double stamp = q->field(0).value().toDate() + ElementTreeSaveFraction(q->field(1).value().toInt());
+    if (changed > stamp)
+        return false;
+    return DecodeElementTree(q->field(2).value().toBytes(), nodes, maxNodes);
+}
+
+void save(TableDataSession& s, int32_t zuvoId, const Variant& key, const std::vector<ElementTreeNode>& nodes)
+{
+    const TDateTime today = s.host().sql().currentDate();
+    const int32_t time = ElementTreeSaveTime(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0);
+    std::unique_ptr<Query> q = s.newQuery();
+    q->setSql(QStringLiteral("SELECT count(*) FROM IPI0.I_FILE ") + rowCondition(zuvoId));
+    bindRow(*q, key);
+    q->open();
+    const bool exists = !q->eof() && q->field(0).value().toInt() > 0;
+    q->close();
+    if (!exists) {
+        q->setSql(QStringLiteral("SELECT max(n) FROM IPI0.I_FILE WHERE I_ZUVO=") + QString::number(zuvoId) +
+                  QStringLiteral(" AND H_I_ZUVO=:H_I_ZUVO "));
+        bindRow(*q, key);
+        q->open();
+        const int n = (q->eof() || q->field(0).isNull() ? 0 : q->field(0).value().toInt()) + 1;
+        q->close();
+        q->setSql(QStringLiteral(
+            "INSERT INTO IPI0.I_FILE (I_ZUVO, H_I_ZUVO, N, DATE_ND, DATE_KD, C_PART, N_DOC_PART, N_FOLD, FOLDER, "
+            "N_DOC_FOLD, DOC_DESC, C_DOC_KIND, DOCUMENT) VALUES (:I_ZUVO, :H_I_ZUVO, :N, :DATE_ND, :DATE_KD, "
+            ":C_PART, 0, :N_FOLD, :FOLDER, 0, :DOC_DESC, :C_DOC_KIND, :DOCUMENT)"));
+        q->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId));
+        q->paramByName(QStringLiteral("N")).setValue(Variant(n));
+        q->paramByName(QStringLiteral("C_PART")).setValue(Variant(kPart));
+        q->paramByName(QStringLiteral("FOLDER")).setValue(Variant(kFolder));
+        q->paramByName(QStringLiteral("DOC_DESC")).setValue(Variant(kFolder));
+        q->paramByName(QStringLiteral("C_DOC_KIND")).setValue(Variant(kDocKind));
+    } else {
+        q->setSql(QStringLiteral("UPDATE IPI0.I_FILE SET DATE_ND = :DATE_ND, N_FOLD = :N_FOLD, DOCUMENT = :DOCUMENT") +
+                  rowCondition(zuvoId));
+    }
+    bindRow(*q, key);
+    q->paramByName(QStringLiteral("DATE_ND")).setValue(Variant::fromDate(DateOf(today)));
+    q->paramByName(QStringLiteral("N_FOLD")).setValue(Variant(time));
+    q->paramByName(QStringLiteral("DOCUMENT")).setValue(Variant::fromBytes(EncodeElementTree(nodes)));
+    q->execSql();
+}
+
+void putInt(QByteArray& out, int32_t v)
+{
+    char b[4];
+    qToLittleEndian<qint32>(v, b);
+    out.append(b, 4);
+}
+
+}  // namespace
+
+QByteArray EncodeElementTree(const std::vector<ElementTreeNode>& nodes)
+{
+    const int n = int(nodes.size());
+    QByteArray out(kSignature, 5);
+    putInt(out, n);
+    putInt(out, n * (kNameBytes + 1));
+    for (const ElementTreeNode& node : nodes) {
+        QByteArray text = toCp1251(node.name).left(kNameBytes);
+        out.append(char(text.size()));
+        out.append(text.leftJustified(kNameBytes, '\0'));
+    }
+    putInt(out, n * (kCodeBytes + 1));
+    for (const ElementTreeNode& node : nodes) {
+        QByteArray text = node.code.toLatin1().left(kCodeBytes);
+        out.append(char(text.size()));
+        out.append(text.leftJustified(kCodeBytes, '\0'));
+    }
+    putInt(out, n * 4);
+    for (const ElementTreeNode& node : nodes)
+        putInt(out, node.nDet);
+    putInt(out, n * 4);
+    for (const ElementTreeNode& node : nodes)
+        putInt(out, node.idPut);
+    return out;
+}
+
+bool DecodeElementTree(const QByteArray& document, std::vector<ElementTreeNode>& nodes, int maxNodes)
+{
+    nodes.clear();
+    if (document.size() <= 8 || !document.startsWith(kSignature))
+        return false;
+    qsizetype at = 5;
+    auto readInt = [&](int32_t& v) {
+        if (at + 4 > document.size())
+            return false;
+        v = qFromLittleEndian<qint32>(document.constData() + at);
+        at += 4;
+        return true;
+    };
+    int32_t n = 0, bytes = 0;
+    if (!readInt(n) || n < 0 || n > maxNodes)
+        return false;
+    nodes.resize(size_t(n));
+    // Each array: its byte length, then its entries; an array longer than the store
+    // or than the document is no tree.
+    auto readArray = [&](int entry, const std::function<void(ElementTreeNode&, const char*)>& take) {
+        if (!readInt(bytes) || bytes != n * entry || at + bytes > document.size())
+            return false;
+        for (int i = 0; i < n; ++i)
+            take(nodes[size_t(i)], document.constData() + at + qsizetype(i) * entry);
+        at += bytes;
+        return true;
+    };
+    const bool ok =
+        readArray(kNameBytes + 1,
+                  [](ElementTreeNode& node, const char* p) {
+                      node.name = fromCp1251(QByteArray(p + 1, std::min<int>(quint8(p[0]), kNameBytes)));
+                  }) &&
+        readArray(kCodeBytes + 1,
+                  [](ElementTreeNode& node, const char* p) {
+                      node.code = QString::fromLatin1(p + 1, std::min<int>(quint8(p[0]), kCodeBytes));
+                  }) &&
+        readArray(4, [](ElementTreeNode& node, const char* p) { node.nDet = qFromLittleEndian<qint32>(p); }) &&
+        readArray(4, [](ElementTreeNode& node, const char* p) { node.idPut = qFromLittleEndian<qint32>(p); });
+    if (!ok)
+        nodes.clear();
+    return ok;
+}
+
+int32_t ElementTreeSaveTime(double dayFraction)
+{
+    const double f = std::clamp(dayFraction, 0.0, 1.0);
+    return int32_t(std::min(999999999.0, std::floor(f * 1e9)));
+}
+
+double ElementTreeSaveFraction(int32_t saveTime)
+{
+    return saveTime / 1e9;
+}
+
+Variant BuildDefectTree(TableDataSession& s, int32_t zuvoId, bool rebuild, const Variant& key,
+                        const ElementTreeErrorReport& report, const ElementTreeOptions& options)
+{
+    const Variant keyValue = key.isClear() ? Variant() : VersionKeyValue(key);
+    std::vector<ElementTreeNode> nodes;
+    if (!rebuild) {
+        try {
+            if (loadSaved(s, zuvoId, keyValue, nodes, options.maxNodes))
+                return resultOf(nodes);
+        } catch (const std::exception& e) {
+            if (report)
+                report(e, QStringLiteral("NewDefTreeNeeded"));
+        }
+        nodes.clear();
+    }
+
+    std::unique_ptr<Query> tip = s.newQuery(QStringLiteral("QueryTipZuvo"));
+    tip->setSql(kQueryTipZuvo);
+    tip->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId));
+    tip->paramByName(QStringLiteral("H_I_ZUVO")).setValue(keyValue);
+    tip->open();
+    auto closeTip = qScopeGuard([&] { tip->close(); });
+    const int kind = tip->eof() ? 0 : tip->field(0).value().toInt();
+    const ElementTemplate* t = ElementTemplateOfKind(kind);
+    if (!t)
+        return Variant();
+
+    std::unique_ptr<Query> tree = s.newQuery(QStringLiteral("QueryTree"));
+    tree->setSql(kQueryTree);
+    tree->paramByName(QStringLiteral("ELEM1")).setValue(Variant(t->firstCode));
+    tree->paramByName(QStringLiteral("ELEM2")).setValue(Variant(t->lastCode));
+    tree->open();
+    auto closeTree = qScopeGuard([&] { tree->close(); });
+    // The dictionary's names by code; a template row takes the name of its own code
+    // (the template's when the dictionary lacks it). Rows past the dictionary's count
+    // are not walked.
+    std::vector<QString> names(size_t(t->count));
+    int dictionaryRows = 0;
+    QHash<QString, QString> byCode;
+    for (; !tree->eof(); tree->next(), ++dictionaryRows) {
+        const QString code = QString::number(qint64(std::llround(tree->field(0).value().toDouble())));
+        if (!byCode.contains(code))
+            byCode.insert(code, tree->field(1).asString());
+    }
+    for (int r = 1; r < t->count; ++r) {
+        const QString code = QString::fromLatin1(t->rows[r].code);
+        names[size_t(r)] =
+            QString(ElementCodeLevel(code), u'\t') + byCode.value(code, QString::fromUtf8(t->rows[r].name));
+    }
+    const QString root =
+        tip->field(1).asString() + QLatin1Char(' ') + tip->fieldByName(QStringLiteral("ZUVO")).asString();
+    nodes.push_back({storedName(root), QString::fromLatin1(t->rows[0].code), 0, 0});
+    Walker(s, zuvoId, keyValue, *t, names, std::min(dictionaryRows, t->count - 1), options.maxNodes).walk(nodes);
+
+    try {
+        save(s, zuvoId, keyValue, nodes);
+    } catch (const std::exception& e) {
+        if (report)
+            report(e, QStringLiteral("WriteDefTree"));
+    }
+    return resultOf(nodes);
+}
