@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+"""The element trees of structures end to end, by a WebSocket client that is not ours
+(python3-websockets), on the demo data of a local-mode server, on SQLite and on
+PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
+
+- DefectTreeRequest gives a demo bridge, tunnel, pipe and wall their trees, the root
+  first with the kind's root code; a bridge has one node per pier of the database;
+- the tree is saved in IPI0.I_FILE as "TDH 1", and the saved bytes, read by this
+  client's own decoder, hold exactly the nodes answered;
+- DefectTreeRequest2 with Rebuild answers the same tree; a filtering embankment has its
+  root alone; a structure that does not exist has no tree.
+
+Usage: e2e_element_tree.py <zuvo-server executable>
+"""
+import base64
+import datetime
+import struct
+import sys
+
+import websockets
+
+from e2e_common import Client, check, on_private_pg_database, run_scenario
+from e2e_structures import PgDb, SqliteDb
+
+PASSWORD = "demo-pw-element-tree"
+ROOTS = {10: "101", 210: "106", 110: "103", 230: "113", 250: "114"}
+
+
+def b64(data):
+    return {"$type": "bytes", "base64": base64.b64encode(data).decode()}
+
+
+def tree_rows(answer):
+    """The rows (name, code, N_DET, ID_PUT) of a tree array [0..3, 0..m]."""
+    columns = answer["items"] if isinstance(answer, dict) else answer
+    return list(zip(*columns))
+
+
+def decode_saved(document):
+    """The nodes of a saved tree "TDH 1"."""
+    check(document[:5] == b"TDH 1", "the saved tree begins with its signature")
+    n, size = struct.unpack_from("<ii", document, 5)
+    check(size == n * 65, "the names take 65 bytes a node")
+    at = 13
+    names = [document[at + i * 65 + 1:at + i * 65 + 1 + document[at + i * 65]].decode("cp1251") for i in range(n)]
+    at += size
+    size, = struct.unpack_from("<i", document, at)
+    at += 4
+    codes = [document[at + i * 16 + 1:at + i * 16 + 1 + document[at + i * 16]].decode() for i in range(n)]
+    at += size + 4
+    n_det = list(struct.unpack_from("<%di" % n, document, at))
+    at += n * 4 + 4
+    id_put = list(struct.unpack_from("<%di" % n, document, at))
+    check(at + n * 4 == len(document), "the saved tree ends with its tracks")
+    return list(zip(names, codes, n_det, id_put))
+
+
+def scenario_on(db, engine):
+    async def scenario(url, home):
+        if isinstance(db, SqliteDb):
+            db.home = home
+        today = datetime.date.today().isoformat()
+        cur = "DATE_ND <= '" + today + "' AND DATE_KD > '" + today + "'"
+        async with websockets.connect(url, max_size=None) as ws:
+            a = Client(ws)
+            login = await a.result("ConnectAs", "admin", PASSWORD, "10.20.30.72", "e2e-element-tree")
+            check(login["items"][0] == 2, "%s: the demo administrator is admitted" % engine)
+            for kind, root in ROOTS.items():
+                zuvo, key = db.rows("SELECT I_ZUVO, %s FROM IPI0.I_ZUVO WHERE C_ZUVO = %d AND %s ORDER BY I_ZUVO "
+                                    "LIMIT 1" % (db.hex("H_I_ZUVO"), kind, cur))[0]
+                rows = tree_rows(await a.result("DefectTreeRequest", int(zuvo), False, b64(bytes.fromhex(key))))
+                check(rows and rows[0][1] == root + "0" * 12 and all(r[1].startswith(root) for r in rows),
+                      "%s: kind %d (structure %s) has its tree of %d nodes under %s" % (
+                          engine, kind, zuvo, len(rows), root))
+                check((len(rows) == 1) == (kind == 250), "%s: kind %d has elements below its root" % (engine, kind))
+                saved = db.rows("SELECT %s FROM IPI0.I_FILE WHERE I_ZUVO = %s AND C_DOC_KIND = 60 AND C_PART = 120"
+                                % (db.hex("DOCUMENT"), zuvo))
+                check(len(saved) == 1, "%s: kind %d: one saved tree" % (engine, kind))
+                check(decode_saved(bytes.fromhex(saved[0][0])) == [tuple(r) for r in rows],
+                      "%s: kind %d: the saved bytes hold the nodes answered" % (engine, kind))
+                again = tree_rows(await a.result("DefectTreeRequest2", int(zuvo), b64(bytes.fromhex(key)), True))
+                check(again == rows, "%s: kind %d: the rebuilt tree is the same" % (engine, kind))
+                if kind == 10:
+                    piers = int(db.rows("SELECT COUNT(*) FROM IPI0.I_OP WHERE I_ZUVO = %s AND %s = '%s' AND %s"
+                                        % (zuvo, db.hex("H_I_ZUVO"), key, cur))[0][0])
+                    at = [r[0] for r in rows].index("\tОпоры мостов") if piers else len(rows)
+                    numbered = [r for r in rows[at + 1:] if r[0].startswith("\t\t") and not r[0].startswith("\t\t\t")
+                                and r[1] == "101050000000000"]
+                    check(piers > 0 and len(numbered) == piers and [r[2] for r in numbered] ==
+                          sorted(r[2] for r in numbered),
+                          "%s: the bridge has a node for each of its %d piers" % (engine, piers))
+            check(await a.result("DefectTreeRequest", 999999999, False, None) is None,
+                  "%s: a structure that does not exist has no tree" % engine)
+    return scenario
+
+
+def main():
+    server = sys.argv[1]
+    run_scenario(server, PASSWORD, "zuvo-e2e-element-tree-", scenario_on(SqliteDb(None), "SQLite"),
+                 "e2e element tree, SQLite")
+    on_private_pg_database("zuvo_e2e_element_tree", lambda conninfo, settings: run_scenario(
+        server, PASSWORD, "zuvo-e2e-element-tree-pg-", scenario_on(PgDb(conninfo), "PostgreSQL"),
+        "e2e element tree, PostgreSQL", settings))
+
+
+if __name__ == "__main__":
+    main()
