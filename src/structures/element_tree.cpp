@@ -188,7 +188,7 @@ private:
     Visit visit(int r, const QString& prefix, Query* parent)
     {
         const ElementTemplateRow& row = t_.rows[r];
-        if (QString::fromUtf8(row.name) == QLatin1String("Тип не определен"))
+        if (QString::fromUtf8(row.name) == QStringLiteral("Тип не определен"))
             return {};
         const QString text = prefix + names_[size_t(r)];
         const int level = leadingTabs(text);

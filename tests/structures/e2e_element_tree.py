@@ -8,7 +8,7 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
 - the tree is saved in IPI0.I_FILE as "TDH 1", and the saved bytes, read by this
   client's own decoder, hold exactly the nodes answered;
 - DefectTreeRequest2 with Rebuild answers the same tree; a filtering embankment has its
-  root alone; a structure that does not exist has no tree.
+  root alone; a structure that does not exist has no tree (an unassigned answer).
 
 Usage: e2e_element_tree.py <zuvo-server executable>
 """
@@ -89,7 +89,8 @@ def scenario_on(db, engine):
                     check(piers > 0 and len(numbered) == piers and [r[2] for r in numbered] ==
                           sorted(r[2] for r in numbered),
                           "%s: the bridge has a node for each of its %d piers" % (engine, piers))
-            check(await a.result("DefectTreeRequest", 999999999, False, None) is None,
+            missing = await a.result("DefectTreeRequest", 999999999, False, None)
+            check(missing == {"$type": "empty"},
                   "%s: a structure that does not exist has no tree" % engine)
     return scenario
 

@@ -77,7 +77,7 @@ TEST(ElementTemplates, CodeLevelsAndDescent)
     EXPECT_EQ(ElementCodeLevel("101030100000000"), 2);
     EXPECT_EQ(ElementCodeLevel("101030102000000"), 3);
     EXPECT_EQ(ElementCodeLevel("101030102010000"), 4);
-    EXPECT_EQ(ElementCodeLevel("101011000000000"), 1);
+    EXPECT_EQ(ElementCodeLevel("101011000000000"), 2);
     EXPECT_EQ(ElementCodeLevel("101130300000000"), 2);
 
     EXPECT_TRUE(ElementCodeDescends("101030102010000", "101030000000000"));

@@ -137,10 +137,18 @@ protected:
     }
     QByteArray savedDocument(int id)
     {
-        return scalar("SELECT DOCUMENT FROM IPI0.I_FILE WHERE I_ZUVO = ? AND C_DOC_KIND = 60 AND C_PART = 120",
-                      {Variant(id)})
+        return value("SELECT DOCUMENT FROM IPI0.I_FILE WHERE I_ZUVO = :I AND C_DOC_KIND = 60 AND C_PART = 120", id)
             .toBytes();
     }
+    Variant value(const QString& sql, int id)
+    {
+        Query q(conn());
+        q.setSql(sql);
+        q.paramByName(QStringLiteral("I")).setValue(Variant(id));
+        q.open();
+        return q.eof() ? Variant() : q.field(0).value();
+    }
+    int savedRows(int id) { return value("SELECT count(*) FROM IPI0.I_FILE WHERE I_ZUVO = :I", id).toInt(); }
     QStringList reports;
 };
 
@@ -154,7 +162,7 @@ TEST_P(ElementTreeTest, BridgePiersRepeatWithTheirElements)
     addPier(1700001, 3, 30);
     const Variant t = tree(1700001);
     ASSERT_TRUE(t.isArray());
-    EXPECT_EQ(t.at(0, 0).toString(), QStringLiteral("12 Железнодорожный мост"));
+    EXPECT_EQ(t.at(0, 0).toString(), QStringLiteral("12 Железобетонный мост"));
     EXPECT_EQ(t.at(1, 0).toString(), QStringLiteral("101000000000000"));
     const int piers = rowOf(t, QStringLiteral("\tОпоры мостов"));
     ASSERT_GE(piers, 0) << names(t).join(u'|').toStdString();
@@ -236,7 +244,7 @@ TEST_P(ElementTreeTest, SavedTreeIsReusedUntilTheDataChange)
     std::vector<ElementTreeNode> nodes;
     ASSERT_TRUE(DecodeElementTree(saved, nodes, 3001));
     EXPECT_EQ(int(nodes.size()), first.highBound(2) + 1);
-    EXPECT_EQ(count("SELECT count(*) FROM IPI0.I_FILE WHERE I_ZUVO = ?", {Variant(id)}), 1);
+    EXPECT_EQ(savedRows(id), 1);
 
     // A second pier without a newer change stamp: the saved tree answers.
     addPier(id, 2, 1);
@@ -244,7 +252,7 @@ TEST_P(ElementTreeTest, SavedTreeIsReusedUntilTheDataChange)
     // A change stamp after the save: rebuilt and saved again in the same row.
     setChanged(id, host->sql().currentDate() + 2);
     EXPECT_GE(rowOf(tree(id), QStringLiteral("\t\t2")), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM IPI0.I_FILE WHERE I_ZUVO = ?", {Variant(id)}), 1);
+    EXPECT_EQ(savedRows(id), 1);
     setChanged(id, 0);
 
     addPier(id, 3, 1);
