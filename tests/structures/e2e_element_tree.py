@@ -19,8 +19,7 @@ import sys
 
 import websockets
 
-from e2e_common import Client, check, on_private_pg_database, run_scenario
-from e2e_structures import PgDb, SqliteDb
+from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
 
 PASSWORD = "demo-pw-element-tree"
 ROOTS = {10: "101", 210: "106", 110: "103", 230: "113", 250: "114"}
