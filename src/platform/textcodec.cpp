@@ -2,6 +2,9 @@
 
 #include <QList>
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // Characters of the bytes 0x80..0xFF of Windows-1251.
@@ -118,6 +121,67 @@ QByteArray toCp1251(const QString& text)
         const int b = cp1251Byte(c);
         out.append(b < 0 ? '?' : char(b));
     }
+    return out;
+}
+
+namespace {
+
+// Decodes well-formed UTF-8 of one- to three-byte sequences into `out` (room for
+// `size` units); returns the units written, or -1 at the first sequence it leaves to
+// Qt: a lead byte of four bytes or an invalid one, a broken or overlong sequence, a
+// surrogate, and every sequence starting with 0xEF (U+F000..U+FFFF: the byte order
+// mark and the non-characters, which decoders treat in their own ways).
+qsizetype decodeShortSequences(const uint8_t* p, qsizetype size, char16_t* out)
+{
+    const uint8_t* const end = p + size;
+    char16_t* const start = out;
+    // Two bytes at a time: two ASCII characters, or one of two bytes (Cyrillic), each
+    // told by one test of the pair.
+    while (end - p >= 2) {
+        const unsigned w = unsigned(p[0]) | unsigned(p[1]) << 8;
+        if ((w & 0x8080) == 0) {
+            out[0] = char16_t(w & 0xFF);
+            out[1] = char16_t(w >> 8);
+            out += 2;
+            p += 2;
+        } else if ((w & 0x80) == 0) {
+            *out++ = char16_t(w & 0x7F);
+            ++p;
+        } else if ((w & 0xC0E0) == 0x80C0 && (w & 0x1E) != 0) {
+            // 110xxxxx 10xxxxxx, not overlong (a lead byte of 0xC2 or above).
+            *out++ = char16_t(((w & 0x1F) << 6) | ((w >> 8) & 0x3F));
+            p += 2;
+        } else {
+            const unsigned c = p[0];
+            if (c < 0xE0 || c > 0xEE || end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                return -1;
+            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
+                return -1;  // overlong, or a surrogate
+            *out++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        }
+    }
+    if (p < end) {
+        if (*p >= 0x80)
+            return -1;  // a sequence cut at the end
+        *out++ = char16_t(*p);
+    }
+    return out - start;
+}
+
+}  // namespace
+
+QString decodeUtf8(const char* data, qsizetype size)
+{
+    if (size <= 0)
+        return QString::fromUtf8(data, size);  // null or empty as Qt makes them
+    // Never more UTF-16 units than bytes.
+    QString out(size, Qt::Uninitialized);
+    const qsizetype n =
+        decodeShortSequences(reinterpret_cast<const uint8_t*>(data), size, reinterpret_cast<char16_t*>(out.data()));
+    if (n < 0)
+        return QString::fromUtf8(data, size);
+    out.truncate(n);
     return out;
 }
 

@@ -16,6 +16,14 @@ QString fromCp1251(const QByteArray& bytes);
 // True when the character has a Windows-1251 byte.
 bool isCp1251Char(QChar c);
 
+// UTF-8 -> Unicode, the same text as QString::fromUtf8 gives for every input, made
+// faster for what the database holds: Qt's decoder takes a slow path for every
+// character outside ASCII, so Cyrillic text, the bulk of ours, cost it several times
+// what ASCII does. Sequences of one to three bytes are decoded here; anything else
+// (four-byte characters, invalid bytes, a byte order mark, non-characters) is left to
+// Qt's decoder for the whole text.
+QString decodeUtf8(const char* data, qsizetype size);
+
 // Upper / lower case, character by character (the length never changes; "ß" stays).
 QString AnsiUpperCase(const QString& s);
 QString AnsiLowerCase(const QString& s);

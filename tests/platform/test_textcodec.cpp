@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 TEST(TextCodec, EveryByteSurvivesTheRoundTrip)
@@ -112,6 +114,88 @@ TEST(TextCodec, CompareStrPutsLowerBeforeUpperOnlyWhenTheLettersAgree)
     EXPECT_LT(AnsiCompareStr(QStringLiteral("А"), QStringLiteral("б")), 0);
     EXPECT_EQ(AnsiCompareStr(QStringLiteral("Мост"), QStringLiteral("Мост")), 0);
     EXPECT_GT(AnsiCompareStr(QStringLiteral("Мост"), QStringLiteral("мост")), 0);
+}
+
+// The fast UTF-8 decoder must give what Qt's gives, byte for byte, also for broken
+// input: the texts where its own path ends and Qt's takes over, and random bytes.
+void expectSameAsQt(const QByteArray& bytes)
+{
+    const QString ours = decodeUtf8(bytes.constData(), bytes.size());
+    const QString qt = QString::fromUtf8(bytes.constData(), bytes.size());
+    EXPECT_EQ(ours, qt) << bytes.toHex().constData();
+    EXPECT_EQ(ours.isNull(), qt.isNull()) << bytes.toHex().constData();
+}
+
+TEST(TextCodec, Utf8DecodesAsQtDoes)
+{
+    const QByteArray cases[] = {
+        "",
+        "ASCII only, longer than eight bytes",
+        "Мост через р. Исеть № 12345",
+        "a\xD0\x9C"
+        "b",                         // two bytes between ASCII
+        "\xE2\x84\x96\xE2\x82\xAC",  // № €
+        "\xF0\x9F\x9A\x82 train",    // four bytes
+        "\xEF\xBB\xBF"
+        "BOM first",  // byte order mark
+        "middle \xEF\xBB\xBF BOM",
+        "\xEF\xBF\xBE\xEF\xBF\xBF",   // U+FFFE U+FFFF
+        "\xEF\xB7\x90",               // U+FDD0
+        "\xC0\x80 \xC1\xBF",          // overlong two bytes
+        "\xE0\x80\x80 \xE0\x9F\xBF",  // overlong three bytes
+        "\xED\xA0\x80 \xED\xBF\xBF",  // surrogates
+        "\xED\x9F\xBF",               // U+D7FF, the last before them
+        "\xE0\xA0\x80",               // U+0800, the first of three bytes
+        "\xDF\xBF\xC2\x80",           // U+07FF U+0080
+        "cut \xD0",                   // a sequence cut at the end
+        "cut \xE2\x84",
+        "\xD0 lone lead",
+        "\x80\xBF lone continuations",
+        "\xF5\x80\x80\x80 \xFF\xFE",  // bytes never in UTF-8
+        QByteArray("nul\0inside", 10),
+    };
+    for (const QByteArray& c : cases)
+        expectSameAsQt(c);
+    expectSameAsQt(QByteArray());
+
+    // Every prefix of a mixed text: sequences cut at every byte.
+    const QByteArray mixed = "Мост № 5 \xF0\x9F\x9A\x82 и путепровод через ж.д. пути, км 1234,5";
+    for (int n = 0; n <= mixed.size(); ++n)
+        expectSameAsQt(mixed.left(n));
+
+    // Random texts of pieces: whole sequences of every length, mostly, and bytes that
+    // start or continue sequences where they do not belong.
+    std::mt19937 rng(13);
+    const QByteArray pieces[] = {"a",
+                                 "mixed ascii",
+                                 "\xD0\x9C",
+                                 "\xD1\x8F",
+                                 "\xC2\x80",
+                                 "\xDF\xBF",
+                                 "\xE2\x84\x96",
+                                 "\xE0\xA0\x80",
+                                 "\xEE\x80\x80",
+                                 "\xED\x9F\xBF",
+                                 "\xEF\xBB\xBF",
+                                 "\xF0\x9F\x9A\x82",
+                                 "\x80",
+                                 "\xBF",
+                                 "\xC0",
+                                 "\xD0",
+                                 "\xE0",
+                                 "\xED\xA0",
+                                 "\xF5",
+                                 "\xFF"};
+    const int valid = 10;  // the pieces before this one are whole characters decoded here
+    std::uniform_int_distribution<int> anyPiece(0, int(std::size(pieces)) - 1), validPiece(0, valid - 1), length(1, 16),
+        percent(0, 99);
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray b;
+        const bool broken = percent(rng) < 30;
+        for (int n = length(rng); n > 0; --n)
+            b += pieces[broken ? anyPiece(rng) : validPiece(rng)];
+        expectSameAsQt(b);
+    }
 }
 
 }  // namespace

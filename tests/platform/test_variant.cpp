@@ -200,6 +200,13 @@ TEST(Variant, CurrencyIsExactToFourDecimals)
     EXPECT_EQ(Currency::fromDouble(1.23455).raw, 12346);  // nearest; the binary value lies above the half
     EXPECT_EQ(Currency::fromDouble(0.00015).raw, 1);      // the binary value lies below the half
     EXPECT_EQ(Currency::fromDouble(-2.5).raw, -25000);
+    // Exact halves of the fourth decimal go to the even neighbour.
+    const struct {
+        double value;
+        int64_t raw;
+    } halves[] = {{0.00025, 2}, {0.00035, 4}, {-0.00025, -2}, {-0.00005, 0}, {100000000000.00005, 1000000000000000}};
+    for (const auto& h : halves)
+        EXPECT_EQ(Currency::fromDouble(h.value).raw, h.raw) << h.value;
     EXPECT_EQ(Variant(12).toCurrency().raw, 120000);
     EXPECT_EQ(Variant("12,3456").toCurrency().raw, 123456);
     EXPECT_THROW(Currency::fromDouble(1e20), EVariantError);

@@ -434,7 +434,7 @@ Variant DataSet::cellValue(const Field& f, int storeRow, bool old) const
     return readCell(*rows_, storeRow, f.column_, f.type_);
 }
 
-const RowStore* DataSet::readSource(int& row) const
+const RowStore* DataSet::readSourceOther(int& row) const
 {
     if (!rows_)
         return nullptr;

@@ -14,6 +14,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/field.h"
 #include "platform/db/fieldtype.h"
+#include "platform/db/rowstore.h"
 #include "platform/variant.h"
 
 #include <QString>
@@ -158,12 +159,22 @@ public:
     int readRow() const;
     Variant cellValue(const Field& f, int storeRow, bool old) const;
     // The store and the row in it that fields read now (as readRow() chooses);
-    // nullptr when there is none, and every field reads Null.
-    const RowStore* readSource(int& row) const;
+    // nullptr when there is none, and every field reads Null. Browsing all rows, the
+    // case of every read loop, is answered here without a call.
+    const RowStore* readSource(int& row) const
+    {
+        if (state_ == DataSetState::Browse && allVisible_ && pos_ >= 0 && rows_ && pos_ < rows_->rowCount()) {
+            row = pos_;
+            return rows_.get();
+        }
+        return readSourceOther(row);
+    }
     void setFieldValue(Field& f, const Variant& v);
 
 private:
     struct FieldMemo;
+
+    const RowStore* readSourceOther(int& row) const;
 
     void buildFields(const std::vector<ColumnDesc>& columns);
     void calcRow(int storeRow);

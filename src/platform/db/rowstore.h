@@ -4,6 +4,7 @@
 // pool in chunks, so that reading 100,000 rows neither allocates per cell nor moves
 // what it has already read; values become Variants only when a field is read.
 #include "platform/db/fieldtype.h"
+#include "platform/textcodec.h"
 
 #include <QByteArray>
 #include <QString>
@@ -99,7 +100,7 @@ public:
     // Text and byte cells.
     const char* dataAt(int r, int c) const { return pooled(slot(r, c)) + sizeof(uint32_t); }
     int lengthAt(int r, int c) const;
-    QString textAt(int r, int c) const { return QString::fromUtf8(dataAt(r, c), lengthAt(r, c)); }
+    QString textAt(int r, int c) const { return decodeUtf8(dataAt(r, c), lengthAt(r, c)); }
     QByteArray bytesAt(int r, int c) const { return QByteArray(dataAt(r, c), lengthAt(r, c)); }
 
     void setNull(int r, int c) { tagRef(r, c) = uint8_t(CellTag::Null); }
