@@ -1,7 +1,10 @@
 #include "platform/textcodec.h"
 
 #include <QList>
+#include <QSysInfo>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -135,9 +138,38 @@ qsizetype decodeShortSequences(const uint8_t* p, qsizetype size, char16_t* out)
 {
     const uint8_t* const end = p + size;
     char16_t* const start = out;
-    // Two bytes at a time: two ASCII characters, or one of two bytes (Cyrillic), each
-    // told by one test of the pair.
     while (end - p >= 2) {
+        // Eight bytes at a time: eight ASCII characters, or four characters of two
+        // bytes each (a Cyrillic word), each told by one test of the word.
+        if (end - p >= 8) {
+            const uint64_t w = qFromLittleEndian<quint64>(p);
+            if ((w & 0x8080808080808080ull) == 0) {
+                for (int i = 0; i < 8; ++i)
+                    out[i] = char16_t((w >> (8 * i)) & 0xFF);
+                out += 8;
+                p += 8;
+                continue;
+            }
+            // 110xxxxx 10xxxxxx four times over, every lead byte 0xC2 or above (a lead
+            // byte's bits 1-4 not all zero: adding 0x7FFF to each 16-bit lane of them
+            // sets the lane's top bit).
+            const uint64_t lead = w & 0x001E001E001E001Eull;
+            if ((w & 0xC0E0C0E0C0E0C0E0ull) == 0x80C080C080C080C0ull &&
+                ((lead + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull) == 0x8000800080008000ull) {
+                const uint64_t units = (w & 0x001F001F001F001Full) << 6 | ((w >> 8) & 0x003F003F003F003Full);
+                if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+                    std::memcpy(out, &units, sizeof units);
+                } else {
+                    for (int i = 0; i < 4; ++i)
+                        out[i] = char16_t(units >> (16 * i));
+                }
+                out += 4;
+                p += 8;
+                continue;
+            }
+        }
+        // Two bytes at a time: two ASCII characters, or one of two bytes, each told by
+        // one test of the pair.
         const unsigned w = unsigned(p[0]) | unsigned(p[1]) << 8;
         if ((w & 0x8080) == 0) {
             out[0] = char16_t(w & 0xFF);
@@ -183,6 +215,26 @@ QString decodeUtf8(const char* data, qsizetype size)
         return QString::fromUtf8(data, size);
     out.truncate(n);
     return out;
+}
+
+void decodeUtf8(const char* data, qsizetype size, QString& out)
+{
+    if (size <= 0) {
+        out = QString::fromUtf8(data, size);
+        return;
+    }
+    if (!out.isDetached() || out.size() + out.data_ptr().freeSpaceAtEnd() < size) {
+        out = QString();
+        out.reserve(std::max<qsizetype>(size, 64));
+    }
+    // Written within the string's capacity, then sized once: resizing keeps what its
+    // storage holds.
+    const qsizetype n =
+        decodeShortSequences(reinterpret_cast<const uint8_t*>(data), size, reinterpret_cast<char16_t*>(out.data()));
+    if (n < 0)
+        out = QString::fromUtf8(data, size);
+    else if (n != out.size())
+        out.resize(n);
 }
 
 QString fromCp1251(const QByteArray& bytes)

@@ -23,6 +23,10 @@ bool isCp1251Char(QChar c);
 // (four-byte characters, invalid bytes, a byte order mark, non-characters) is left to
 // Qt's decoder for the whole text.
 QString decodeUtf8(const char* data, qsizetype size);
+// The same text decoded into `out`, in its own storage when no other string shares
+// it and it has room: a reader that hands out a text per row and gets it back before
+// the next allocates nothing.
+void decodeUtf8(const char* data, qsizetype size, QString& out);
 
 // Upper / lower case, character by character (the length never changes; "ß" stays).
 QString AnsiUpperCase(const QString& s);

@@ -124,6 +124,12 @@ void expectSameAsQt(const QByteArray& bytes)
     const QString qt = QString::fromUtf8(bytes.constData(), bytes.size());
     EXPECT_EQ(ours, qt) << bytes.toHex().constData();
     EXPECT_EQ(ours.isNull(), qt.isNull()) << bytes.toHex().constData();
+    // Into a string that held a longer text before.
+    QString reused = QStringLiteral("a longer text than most of the cases, Мост через р. Исеть");
+    reused.detach();
+    decodeUtf8(bytes.constData(), bytes.size(), reused);
+    EXPECT_EQ(reused, qt) << bytes.toHex().constData();
+    EXPECT_EQ(reused.isNull(), qt.isNull()) << bytes.toHex().constData();
 }
 
 TEST(TextCodec, Utf8DecodesAsQtDoes)
@@ -139,15 +145,18 @@ TEST(TextCodec, Utf8DecodesAsQtDoes)
         "\xEF\xBB\xBF"
         "BOM first",  // byte order mark
         "middle \xEF\xBB\xBF BOM",
-        "\xEF\xBF\xBE\xEF\xBF\xBF",   // U+FFFE U+FFFF
-        "\xEF\xB7\x90",               // U+FDD0
-        "\xC0\x80 \xC1\xBF",          // overlong two bytes
-        "\xE0\x80\x80 \xE0\x9F\xBF",  // overlong three bytes
-        "\xED\xA0\x80 \xED\xBF\xBF",  // surrogates
-        "\xED\x9F\xBF",               // U+D7FF, the last before them
-        "\xE0\xA0\x80",               // U+0800, the first of three bytes
-        "\xDF\xBF\xC2\x80",           // U+07FF U+0080
-        "cut \xD0",                   // a sequence cut at the end
+        "\xEF\xBF\xBE\xEF\xBF\xBF",              // U+FFFE U+FFFF
+        "\xEF\xB7\x90",                          // U+FDD0
+        "\xC0\x80 \xC1\xBF",                     // overlong two bytes
+        "\xD0\x9C\xD0\x9C\xD0\x9C\xC1\xBF",      // the same among three Cyrillic letters
+        "\xD0\x9C\xD0\x9C\xD0\x9C\xD0 ",         // a lead byte without its second byte
+        "\xD0\x9C\xD0\x9C\xD0\x9C\xE2\x84\x96",  // a three-byte character after three letters
+        "\xE0\x80\x80 \xE0\x9F\xBF",             // overlong three bytes
+        "\xED\xA0\x80 \xED\xBF\xBF",             // surrogates
+        "\xED\x9F\xBF",                          // U+D7FF, the last before them
+        "\xE0\xA0\x80",                          // U+0800, the first of three bytes
+        "\xDF\xBF\xC2\x80",                      // U+07FF U+0080
+        "cut \xD0",                              // a sequence cut at the end
         "cut \xE2\x84",
         "\xD0 lone lead",
         "\x80\xBF lone continuations",
@@ -157,6 +166,19 @@ TEST(TextCodec, Utf8DecodesAsQtDoes)
     for (const QByteArray& c : cases)
         expectSameAsQt(c);
     expectSameAsQt(QByteArray());
+
+    // A string handed out keeps its text when the next one is decoded into the same
+    // storage; storage nobody else holds is written over.
+    QString buffer;
+    decodeUtf8("Мост", 8, buffer);
+    const QString kept = buffer;
+    decodeUtf8("Труба", 10, buffer);
+    EXPECT_EQ(kept, QStringLiteral("Мост"));
+    EXPECT_EQ(buffer, QStringLiteral("Труба"));
+    const QChar* storage = buffer.constData();
+    decodeUtf8("Путепровод", 20, buffer);
+    EXPECT_EQ(buffer, QStringLiteral("Путепровод"));
+    EXPECT_EQ(buffer.constData(), storage);
 
     // Every prefix of a mixed text: sequences cut at every byte.
     const QByteArray mixed = "Мост № 5 \xF0\x9F\x9A\x82 и путепровод через ж.д. пути, км 1234,5";

@@ -113,6 +113,22 @@ bool digits(const char* s, int n, int& out)
 
 bool parseIso(const char* s, int len, TDateTime& out, bool* hasTime)
 {
+    // A date alone, what every DATE column holds: its eight digits tested at once.
+    if (len == 10 && s[4] == '-' && s[7] == '-') {
+        const unsigned d[8] = {unsigned(s[0] - '0'), unsigned(s[1] - '0'), unsigned(s[2] - '0'), unsigned(s[3] - '0'),
+                               unsigned(s[5] - '0'), unsigned(s[6] - '0'), unsigned(s[8] - '0'), unsigned(s[9] - '0')};
+        if ((d[0] > 9) | (d[1] > 9) | (d[2] > 9) | (d[3] > 9) | (d[4] > 9) | (d[5] > 9) | (d[6] > 9) | (d[7] > 9))
+            return false;
+        const int y = int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+        const int m = int(d[4] * 10 + d[5]);
+        const int day = int(d[6] * 10 + d[7]);
+        if (!validDate(y, m, day))
+            return false;
+        out = double(daysFromCivil(y, m, day));
+        if (hasTime)
+            *hasTime = false;
+        return true;
+    }
     int y = 1899, m = 12, d = 30;
     int pos = 0;
     bool haveDate = false;

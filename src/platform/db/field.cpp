@@ -5,7 +5,10 @@
 #include "platform/db/rowstore.h"
 #include "platform/format.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 bool Field::inKey() const
 {
@@ -28,6 +31,20 @@ Variant Field::oldValue() const
 // through value(), whose conversions and errors are the rule; the direct reads give
 // exactly what value() would, without making a Variant per cell.
 
+namespace {
+
+// Storage larger than this is not kept for the next read.
+constexpr qsizetype kKeptBufferBytes = 16 * 1024;
+
+QString handOut(QString& buf)
+{
+    if (buf.capacity() * qsizetype(sizeof(QChar)) <= kKeptBufferBytes)
+        return buf;
+    return std::exchange(buf, QString());
+}
+
+}  // namespace
+
 bool Field::isNull() const
 {
     int row = 0;
@@ -44,8 +61,13 @@ QString Field::asString() const
     const CellTag tag = s->tag(row, column_);
     if (tag == CellTag::Null)
         return QString();
-    if ((tag == CellTag::Text || tag == CellTag::Bytes) && (isStringFieldType(type_) || isMemoFieldType(type_)))
-        return s->textAt(row, column_);
+    if ((tag == CellTag::Text || tag == CellTag::Bytes) && (isStringFieldType(type_) || isMemoFieldType(type_))) {
+        const int len = s->lengthAt(row, column_);
+        if (len == 0)
+            return s->textAt(row, column_);
+        decodeUtf8(s->dataAt(row, column_), len, textBuf_);
+        return handOut(textBuf_);
+    }
     const Variant v = value();
     if (v.isByteArray())
         return QString::fromLatin1(v.toBytes());
@@ -152,8 +174,19 @@ QByteArray Field::asBytes() const
     const CellTag tag = s->tag(row, column_);
     if (tag == CellTag::Null)
         return {};
-    if ((tag == CellTag::Bytes || tag == CellTag::Text) && isBinaryFieldType(type_))
-        return s->bytesAt(row, column_);
+    if ((tag == CellTag::Bytes || tag == CellTag::Text) && isBinaryFieldType(type_)) {
+        const int len = s->lengthAt(row, column_);
+        if (len == 0 || len > kKeptBufferBytes)
+            return s->bytesAt(row, column_);
+        if (!bytesBuf_.isDetached() || bytesBuf_.capacity() < len) {
+            bytesBuf_ = QByteArray();
+            bytesBuf_.reserve(std::max(len, 64));
+        }
+        if (bytesBuf_.size() != len)
+            bytesBuf_.resize(len);
+        std::memcpy(bytesBuf_.data(), s->dataAt(row, column_), size_t(len));
+        return bytesBuf_;
+    }
     const Variant v = value();
     if (v.isClear())
         return {};

@@ -92,6 +92,11 @@ private:
     bool readOnly_ = false;
     bool required_ = false;
     bool inKey_ = false;
+    // The storage of the last text and byte string handed out by asString and asBytes,
+    // written over by the next read when the caller no longer holds it (a field is
+    // read by one thread at a time, the one that holds its connection).
+    mutable QString textBuf_;
+    mutable QByteArray bytesBuf_;
 };
 
 // The platform's default display width of a field of the given type and size.

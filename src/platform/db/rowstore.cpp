@@ -4,6 +4,7 @@
 #include "platform/texts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -59,16 +60,20 @@ RowStore::RowStore(int columns, std::shared_ptr<RowBlockPool> pool) : cols_(colu
     setBlockRows(defaultBlockRows());
 }
 
+// The most rows whose cells fill at most a block, as a power of two.
 int RowStore::defaultBlockRows() const
 {
-    return std::max(kMinBlockRows, int(kBlockBytes / (kCellBytes * size_t(std::max(cols_, 1)))));
+    return int(std::bit_floor(
+        unsigned(std::max(kMinBlockRows, int(kBlockBytes / (kCellBytes * size_t(std::max(cols_, 1))))))));
 }
 
 void RowStore::setBlockRows(int rows)
 {
-    blockRows_ = rows;
-    tagOffset_ = size_t(blockRows_) * size_t(cols_) * sizeof(Slot);
-    blockBytes_ = std::max<size_t>(1, size_t(blockRows_) * size_t(cols_) * kCellBytes);
+    const unsigned n = std::bit_ceil(unsigned(rows));
+    blockShift_ = unsigned(std::countr_zero(n));
+    blockMask_ = n - 1;
+    tagOffset_ = size_t(n) * size_t(cols_) * sizeof(Slot);
+    blockBytes_ = std::max<size_t>(1, size_t(n) * size_t(cols_) * kCellBytes);
 }
 
 void RowStore::reserveRows(int rows)
@@ -124,13 +129,12 @@ void RowStore::clear()
 int RowStore::newPhysicalRow()
 {
     const int p = physRows_++;
-    if (p / blockRows_ >= int(blocks_.size())) {
+    if ((unsigned(p) >> blockShift_) >= blocks_.size()) {
         blocks_.reserve(blocks_.size() + 1);
         blocks_.push_back(allocate(blockBytes_));
         memory_ += blockBytes_;
     }
-    uint8_t* tags = reinterpret_cast<uint8_t*>(blocks_[size_t(p / blockRows_)] + tagOffset_) +
-                    size_t(p % blockRows_) * size_t(cols_);
+    uint8_t* tags = reinterpret_cast<uint8_t*>(blockOf(p) + tagOffset_) + cellIndex(p, 0);
     std::memset(tags, 0, size_t(cols_));
     return p;
 }
@@ -192,12 +196,12 @@ void RowStore::setText(int r, int c, const QString& v)
     setUtf8(r, c, utf8.constData(), int(utf8.size()));
 }
 
-void RowStore::setPooled(int r, int c, CellTag t, const char* data, int len)
+void RowStore::setPooledElsewhere(int r, int c, CellTag t, const char* data, int len)
 {
     const size_t need = sizeof(uint32_t) + size_t(len);
     uint32_t chunk;
     size_t off;
-    if (need > kChunkBytes / 4) {
+    if (need > kSmallValueBytes) {
         // A large value gets a chunk of its own.
         if (chunks_.size() >= 0xFFFFFFFFu)
             throw EDatabaseError(textOf(PlatformText::ResultTooLarge));

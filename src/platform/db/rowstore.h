@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -129,17 +130,16 @@ private:
     // The physical row of a row number (rows inserted or removed in the middle keep
     // their cells and only change the order).
     int phys(int r) const { return order_.empty() ? r : int(order_[size_t(r)]); }
-    // A block holds the slots of blockRows_ rows, then their tags.
-    Slot& slotRef(int p, int c) const
-    {
-        return reinterpret_cast<Slot*>(
-            blocks_[size_t(p / blockRows_)])[size_t(p % blockRows_) * size_t(cols_) + size_t(c)];
-    }
+    // A block holds the slots of 2^blockShift_ rows, then their tags. The number of
+    // rows is a power of two so that finding a cell takes a shift and a mask, not a
+    // division (tens of cycles, twice for every cell read or written).
+    char* blockOf(int p) const { return blocks_[size_t(unsigned(p) >> blockShift_)]; }
+    size_t cellIndex(int p, int c) const { return size_t(unsigned(p) & blockMask_) * size_t(cols_) + size_t(c); }
+    Slot& slotRef(int p, int c) const { return reinterpret_cast<Slot*>(blockOf(p))[cellIndex(p, c)]; }
     uint8_t& tagRef(int r, int c) const
     {
         const int p = phys(r);
-        return reinterpret_cast<uint8_t*>(blocks_[size_t(p / blockRows_)] +
-                                          tagOffset_)[size_t(p % blockRows_) * size_t(cols_) + size_t(c)];
+        return reinterpret_cast<uint8_t*>(blockOf(p) + tagOffset_)[cellIndex(p, c)];
     }
     const Slot& slot(int r, int c) const { return slotRef(phys(r), c); }
     Slot& put(int r, int c, CellTag t)
@@ -148,7 +148,46 @@ private:
         return slotRef(phys(r), c);
     }
     const char* pooled(const Slot& s) const { return chunks_[s.s.chunk] + s.s.off; }
-    void setPooled(int r, int c, CellTag t, const char* data, int len);
+    // A value goes into the current chunk when it has room (inline: every text and
+    // byte cell of a result comes this way); else setPooledElsewhere finds it a place.
+    void setPooled(int r, int c, CellTag t, const char* data, int len)
+    {
+        const size_t need = sizeof(uint32_t) + size_t(len);
+        if (smallChunk_ < 0 || need > kSmallValueBytes || chunkUsed_ + need > chunkSize_) {
+            setPooledElsewhere(r, c, t, data, len);
+            return;
+        }
+        char* p = chunks_[size_t(smallChunk_)] + chunkUsed_;
+        const uint32_t l = uint32_t(len);
+        std::memcpy(p, &l, sizeof l);
+        copyShort(p + sizeof l, data, size_t(len));
+        Slot& s = put(r, c, t);
+        s.s.off = uint32_t(chunkUsed_);
+        s.s.chunk = uint32_t(smallChunk_);
+        chunkUsed_ += (need + 3) & ~size_t(3);
+    }
+    void setPooledElsewhere(int r, int c, CellTag t, const char* data, int len);
+    // Copies a value of up to 64 bytes with a few moves of 8 or 16 bytes (overlapping
+    // at the end) instead of a call; longer ones with memcpy.
+    static void copyShort(char* to, const char* from, size_t n)
+    {
+        if (n >= 16 && n <= 64) {
+            size_t i = 0;
+            for (; i + 16 < n; i += 16)
+                std::memcpy(to + i, from + i, 16);
+            std::memcpy(to + n - 16, from + n - 16, 16);
+        } else if (n >= 8 && n < 16) {
+            uint64_t a, b;
+            std::memcpy(&a, from, 8);
+            std::memcpy(&b, from + n - 8, 8);
+            std::memcpy(to, &a, 8);
+            std::memcpy(to + n - 8, &b, 8);
+        } else if (n > 0) {
+            std::memcpy(to, from, n);
+        }
+    }
+    // Values larger than this get a chunk of their own.
+    static constexpr size_t kSmallValueBytes = RowBlockPool::kBlockBytes / 4;
     int newPhysicalRow();
     int defaultBlockRows() const;
     void setBlockRows(int rows);
@@ -158,7 +197,8 @@ private:
     int cols_ = 0;
     int rows_ = 0;
     int physRows_ = 0;
-    int blockRows_ = 1024;
+    unsigned blockShift_ = 10;
+    unsigned blockMask_ = 1023;
     size_t tagOffset_ = 0;   // of the tags in a block
     size_t blockBytes_ = 0;  // of a block
     std::shared_ptr<RowBlockPool> pool_;
