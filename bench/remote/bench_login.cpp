@@ -4,7 +4,8 @@
 //   clients at once, next to connect + one call + close on a bare JSON-RPC session,
 //   with the debug log off and on; printed at the end: how the rate grows with the
 //   clients, the rate of 50 clients over the cores' worth of one client's rate
-//   (cores x one client's rate), the median of paired repetitions;
+//   (cores x one client's rate), the median of paired repetitions, and the processor
+//   time a login took with one client and with 50, with the cores kept busy;
 // - one call on an open connection, the bare session's echo round trip (reference);
 // - the memory of 200 idle logged-in sessions, next to 200 idle bare connections;
 // - the memory kept after 400 login and logout cycles, next to the bare connections'
@@ -38,6 +39,7 @@
 #include <map>
 #include <mutex>
 #include <sched.h>
+#include <sys/resource.h>
 #include <thread>
 #include <utility>
 #include <unistd.h>
@@ -218,8 +220,19 @@ void BM_OperationRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Logins per second by (debug log on, clients), one figure per repetition.
+// Logins per second by (debug log on, clients), one figure per repetition; the
+// process's processor seconds per login (server and clients, all threads), and the
+// cores it kept busy on average while the clients ran.
 std::map<std::pair<bool, int>, std::vector<double>> g_loginRates;
+std::map<std::pair<bool, int>, std::vector<double>> g_loginCpu;
+std::map<std::pair<bool, int>, std::vector<double>> g_loginCores;
+
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // The cores this process may run on.
 int usableCores()
@@ -262,17 +275,25 @@ void BM_LoginLogout(benchmark::State& state)
                    : DebugLogSettings{});
     }
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state)
         loginLogout(w.server.url());
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // The loop ends for all threads together, so this is the work of all of them.
+    const double cpu = processCpuSeconds() - cpu0;
     state.SetItemsProcessed(state.iterations());
     if (state.thread_index() == 0) {
         w.server.waitIdle();
         // Per operation of all threads together, as items_per_second counts them.
-        const double ours = elapsed / (double(state.iterations()) * state.threads());
+        const double logins = double(state.iterations()) * state.threads();
+        const double ours = elapsed / logins;
         state.counters["echo_conn_per_s"] = benchmark::Counter(1.0 / refSeconds.load());
         state.counters["ratio_vs_echo_conn"] = ours / refSeconds.load();
+        state.counters["cpu_ms_per_login"] = cpu / logins * 1000;
+        state.counters["cores_busy"] = cpu / elapsed;
         g_loginRates[{logged, state.threads()}].push_back(1.0 / ours);
+        g_loginCpu[{logged, state.threads()}].push_back(cpu / logins);
+        g_loginCores[{logged, state.threads()}].push_back(cpu / elapsed);
         ServerDebugLog().setSettings({});
     }
 }
@@ -381,6 +402,11 @@ int main(int argc, char** argv)
                     "50 clients / (cores x one client) %.2f (goal at least 0.7)\n",
                     logged ? "on" : "off", zuvo_bench::median(one), zuvo_bench::median(many),
                     zuvo_bench::median(many) / zuvo_bench::median(one), cores, zuvo_bench::median(pairs));
+        std::printf("  processor time per login: one client %.1f ms, 50 clients %.1f ms; cores busy: one client "
+                    "%.2f, 50 clients %.2f of %d\n",
+                    zuvo_bench::median(g_loginCpu[{logged, 1}]) * 1000,
+                    zuvo_bench::median(g_loginCpu[{logged, 50}]) * 1000, zuvo_bench::median(g_loginCores[{logged, 1}]),
+                    zuvo_bench::median(g_loginCores[{logged, 50}]), cores);
     }
     return 0;
 }

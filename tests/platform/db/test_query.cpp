@@ -208,6 +208,36 @@ TEST_P(QueryTest, TypedReadersConvertAcrossTypesAsTheValueDoes)
     }
 }
 
+// A text or byte string read from a field stays what it was when the field is read
+// again on the next rows, whether the caller kept it or let it go in between.
+TEST_P(QueryTest, TextsReadFromAFieldOutliveTheNextReads)
+{
+    auto q = open("SELECT N_ZUVO, H_I_ZUVO FROM IPI0.T_ZUVO ORDER BY I_ZUVO");
+    Field& name = q->field(0);
+    Field& key = q->field(1);
+    QStringList names;
+    QList<QByteArray> keys;
+    QStringList letGo;
+    for (; !q->eof(); q->next()) {
+        letGo << QString(name.asString().size(), u'?');  // read and dropped at once
+        names << name.asString();
+        keys << key.asBytes();
+        const QString again = name.asString();
+        EXPECT_EQ(again, names.back());
+    }
+    EXPECT_EQ(names, QStringList({QString::fromUtf8("Мост через р. Исеть"), QString::fromUtf8("Труба"),
+                                  QString::fromUtf8("Тоннель"), QString::fromUtf8("мост малый"),
+                                  QString::fromUtf8("Галерея")}));
+    ASSERT_EQ(keys.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(keys[i], QByteArray(13, char('B' + i))) << i;
+    q->first();
+    const QString first = name.asString();
+    q->next();
+    q->fieldByName("N_ZUVO").asString();
+    EXPECT_EQ(first, QString::fromUtf8("Мост через р. Исеть"));
+}
+
 // While a row is edited or inserted the fields read the edit buffer, and Null before
 // a value is set.
 TEST_P(QueryTest, TypedReadersReadTheRowBeingEdited)
