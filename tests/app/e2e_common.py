@@ -163,3 +163,15 @@ def on_private_pg_database(tag, run):
         run(conninfo, "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
     finally:
         psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
+
+
+def run_on_both_engines(server, password, tag, scenario_on, title, convert=str):
+    """Runs scenario_on(db, engine) against a local-mode server on its embedded database
+    (SQLite), then on a private PostgreSQL database (when ZUVO_TEST_PG names a cluster);
+    db reads the server's database for the checks, its values made by `convert`."""
+    run_scenario(server, password, "zuvo-e2e-%s-" % tag, scenario_on(SqliteDb(convert=convert), "SQLite"),
+                 "%s, SQLite" % title)
+    on_private_pg_database("zuvo_e2e_%s" % tag.replace("-", "_"), lambda conninfo, settings: run_scenario(
+        server, password, "zuvo-e2e-%s-pg-" % tag, scenario_on(PgDb(conninfo, convert), "PostgreSQL"),
+        "%s, PostgreSQL" % title, settings))
+

@@ -25,7 +25,7 @@ import sys
 
 import websockets
 
-from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
+from e2e_common import Client, SqliteDb, check, run_on_both_engines
 from e2e_packets import as_bytes, read_packet
 
 PASSWORD = "demo-pw-queries"
@@ -149,11 +149,7 @@ def scenario_on(db, engine):
 
 
 def main():
-    server = sys.argv[1]
-    run_scenario(server, PASSWORD, "zuvo-e2e-queries-", scenario_on(SqliteDb(None), "SQLite"), "e2e queries, SQLite")
-    on_private_pg_database("zuvo_e2e_queries", lambda conninfo, settings: run_scenario(
-        server, PASSWORD, "zuvo-e2e-queries-pg-", scenario_on(PgDb(conninfo), "PostgreSQL"),
-        "e2e queries, PostgreSQL", settings))
+    run_on_both_engines(sys.argv[1], PASSWORD, "queries", scenario_on, "e2e queries")
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import sys
 
 import websockets
 
-from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
+from e2e_common import Client, SqliteDb, check, run_on_both_engines
 
 PASSWORD = "demo-pw-element-tree"
 ROOTS = {10: "101", 210: "106", 110: "103", 230: "113", 250: "114"}
@@ -95,12 +95,7 @@ def scenario_on(db, engine):
 
 
 def main():
-    server = sys.argv[1]
-    run_scenario(server, PASSWORD, "zuvo-e2e-element-tree-", scenario_on(SqliteDb(None), "SQLite"),
-                 "e2e element tree, SQLite")
-    on_private_pg_database("zuvo_e2e_element_tree", lambda conninfo, settings: run_scenario(
-        server, PASSWORD, "zuvo-e2e-element-tree-pg-", scenario_on(PgDb(conninfo), "PostgreSQL"),
-        "e2e element tree, PostgreSQL", settings))
+    run_on_both_engines(sys.argv[1], PASSWORD, "element-tree", scenario_on, "e2e element tree")
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import sys
 
 import websockets
 
-from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
+from e2e_common import Client, SqliteDb, check, run_on_both_engines
 from e2e_packets import as_bytes, read_packet, write_delta
 
 PASSWORD = "demo-pw-spans"
@@ -167,11 +167,7 @@ def scenario_on(db, engine):
 
 
 def main():
-    server = sys.argv[1]
-    run_scenario(server, PASSWORD, "zuvo-e2e-spans-", scenario_on(SqliteDb(convert=norm), "SQLite"), "e2e span catalogues, SQLite")
-    on_private_pg_database("zuvo_e2e_spans", lambda conninfo, settings: run_scenario(
-        server, PASSWORD, "zuvo-e2e-spans-pg-", scenario_on(PgDb(conninfo, norm), "PostgreSQL"),
-        "e2e span catalogues, PostgreSQL", settings))
+    run_on_both_engines(sys.argv[1], PASSWORD, "spans", scenario_on, "e2e span catalogues", convert=norm)
 
 
 if __name__ == "__main__":

@@ -25,7 +25,7 @@ import sys
 
 import websockets
 
-from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
+from e2e_common import Client, SqliteDb, check, run_on_both_engines
 from e2e_packets import as_bytes, read_packet
 
 PASSWORD = "demo-pw-structures"
@@ -218,12 +218,7 @@ def scenario_on(db, engine):
 
 
 def main():
-    server = sys.argv[1]
-    run_scenario(server, PASSWORD, "zuvo-e2e-structures-", scenario_on(SqliteDb(None), "SQLite"),
-                 "e2e structures, SQLite")
-    on_private_pg_database("zuvo_e2e_structures", lambda conninfo, settings: run_scenario(
-        server, PASSWORD, "zuvo-e2e-structures-pg-", scenario_on(PgDb(conninfo), "PostgreSQL"),
-        "e2e structures, PostgreSQL", settings))
+    run_on_both_engines(sys.argv[1], PASSWORD, "structures", scenario_on, "e2e structures")
 
 
 if __name__ == "__main__":

@@ -21,7 +21,7 @@ import datetime
 
 import websockets
 
-from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
+from e2e_common import Client, SqliteDb, check, run_on_both_engines
 from e2e_packets import as_bytes, read_packet, write_delta
 
 PASSWORD = "demo-pw-table-module"
@@ -137,11 +137,7 @@ def scenario_on(db, engine):
 
 
 def main():
-    server = sys.argv[1]
-    run_scenario(server, PASSWORD, "zuvo-e2e-tmod-", scenario_on(SqliteDb(), "SQLite"), "e2e table module, SQLite")
-    on_private_pg_database("zuvo_e2e_tmod", lambda conninfo, settings: run_scenario(
-        server, PASSWORD, "zuvo-e2e-tmod-pg-", scenario_on(PgDb(conninfo), "PostgreSQL"),
-        "e2e table module, PostgreSQL", settings))
+    run_on_both_engines(sys.argv[1], PASSWORD, "tmod", scenario_on, "e2e table module")
 
 
 if __name__ == "__main__":
