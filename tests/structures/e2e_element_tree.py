@@ -8,7 +8,8 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
 - the tree is saved in IPI0.I_FILE as "TDH 1", and the saved bytes, read by this
   client's own decoder, hold exactly the nodes answered;
 - DefectTreeRequest2 with Rebuild answers the same tree; a filtering embankment has its
-  root alone; a structure that does not exist has no tree (an unassigned answer).
+  root alone; a structure that does not exist has no tree (an unassigned answer);
+- with [Limits] MaxTreeNodes a tree is cut after that many nodes.
 
 Usage: e2e_element_tree.py <zuvo-server executable>
 """
@@ -19,7 +20,7 @@ import sys
 
 import websockets
 
-from e2e_common import Client, SqliteDb, check, run_on_both_engines
+from e2e_common import Client, SqliteDb, check, run_on_both_engines, run_scenario
 
 PASSWORD = "demo-pw-element-tree"
 ROOTS = {10: "101", 210: "106", 110: "103", 230: "113", 250: "114"}
@@ -94,8 +95,26 @@ def scenario_on(db, engine):
     return scenario
 
 
+def capped(db):
+    """With [Limits] MaxTreeNodes=4 a bridge's tree is cut after four nodes."""
+    async def scenario(url, home):
+        db.home = home
+        today = datetime.date.today().isoformat()
+        zuvo, key = db.rows("SELECT I_ZUVO, %s FROM IPI0.I_ZUVO WHERE C_ZUVO = 10 AND DATE_ND <= '%s' AND "
+                            "DATE_KD > '%s' ORDER BY I_ZUVO LIMIT 1" % (db.hex("H_I_ZUVO"), today, today))[0]
+        async with websockets.connect(url, max_size=None) as ws:
+            a = Client(ws)
+            await a.result("ConnectAs", "admin", PASSWORD, "10.20.30.72", "e2e-element-tree")
+            rows = tree_rows(await a.result("DefectTreeRequest", int(zuvo), True, b64(bytes.fromhex(key))))
+            check(len(rows) == 4 and rows[0][1] == ROOTS[10] + "0" * 12,
+                  "MaxTreeNodes=4: the bridge's tree is cut after its first four nodes: %d" % len(rows))
+    return scenario
+
+
 def main():
     run_on_both_engines(sys.argv[1], PASSWORD, "element-tree", scenario_on, "e2e element tree")
+    run_scenario(sys.argv[1], PASSWORD, "zuvo-e2e-element-tree-cap-", capped(SqliteDb()),
+                 "e2e element tree, MaxTreeNodes", "\n[Limits]\nMaxTreeNodes=4\n")
 
 
 if __name__ == "__main__":

@@ -158,6 +158,7 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::MaxDocumentSize, "MaxDocumentSize", kDefaultMaxDocumentSize, normaliseMaxDocumentSize);
     limit(Setting::MaxObjectReferences, "MaxObjectReferences", kDefaultMaxObjectReferences,
           normaliseMaxObjectReferences);
+    limit(Setting::MaxTreeNodes, "MaxTreeNodes", kDefaultMaxTreeNodes, normaliseMaxTreeNodes);
     limit(Setting::KeptResultBytes, "KeptResultBytes", kDefaultKeptResultBytes, normaliseKeptResultBytes);
     return defs;
 }
@@ -420,6 +421,11 @@ QString normaliseMaxObjectReferences(const QString& v)
     return positiveOr(v, kDefaultMaxObjectReferences, 1000000);
 }
 
+QString normaliseMaxTreeNodes(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxTreeNodes, 1000000);
+}
+
 int Kem3Settings::debugLogMaxKb() const
 {
     bool ok = false;
@@ -481,6 +487,11 @@ qint64 Kem3Settings::keptResultBytes() const
 int Kem3Settings::maxObjectReferences() const
 {
     return read(Setting::MaxObjectReferences).toInt();
+}
+
+int Kem3Settings::maxTreeNodes() const
+{
+    return read(Setting::MaxTreeNodes).toInt();
 }
 
 void Kem3Settings::writeServerOptions()

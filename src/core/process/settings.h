@@ -19,6 +19,7 @@ inline constexpr int kDefaultMaxSessions = 200;
 inline constexpr int kDefaultStatementTimeoutSeconds = 300;
 inline constexpr qint64 kDefaultMaxDocumentSize = qint64(64) * 1024 * 1024;
 inline constexpr int kDefaultMaxObjectReferences = 10000;
+inline constexpr int kDefaultMaxTreeNodes = 3001;
 // Bytes of freed result blocks a database connection keeps for its next results.
 inline constexpr qint64 kDefaultKeptResultBytes = 16 * 1024 * 1024;
 
@@ -59,6 +60,7 @@ enum class Setting {
     StatementTimeout,     // Limits/StatementTimeout: seconds one SQL statement may run
     MaxFtpCommandLine,    // Limits/MaxFtpCommandLine: bytes of one command line of the exports FTP server
     MaxDocumentSize,      // Limits/MaxDocumentSize: bytes of one document a session saves or loads in packets
+    MaxTreeNodes,         // Limits/MaxTreeNodes: nodes of one structure's element tree; a longer tree is cut
     MaxObjectReferences,  // Limits/MaxObjectReferences: automation objects a session's client may refer to at once
     KeptResultBytes,      // Limits/KeptResultBytes: bytes of freed result blocks a connection keeps for reuse
 };
@@ -137,6 +139,7 @@ QString normaliseStatementTimeout(const QString& v);
 QString normaliseMaxFtpCommandLine(const QString& v);
 QString normaliseMaxDocumentSize(const QString& v);
 QString normaliseMaxObjectReferences(const QString& v);
+QString normaliseMaxTreeNodes(const QString& v);
 QString normaliseKeptResultBytes(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
@@ -225,6 +228,7 @@ public:
     int maxFtpCommandLine() const;
     qint64 maxDocumentSize() const;
     int maxObjectReferences() const;
+    int maxTreeNodes() const;
     qint64 keptResultBytes() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.

@@ -71,6 +71,7 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::MaxFtpCommandLine, "4096", "4096"},
         {Setting::MaxDocumentSize, "67108864", "67108864"},
         {Setting::MaxObjectReferences, "10000", "10000"},
+        {Setting::MaxTreeNodes, "3001", "3001"},
         {Setting::KeptResultBytes, "16777216", "16777216"},
     };
     for (const auto& c : cases) {
@@ -167,6 +168,8 @@ TEST(SettingsNormalise, ValuesOnLoad)
         {Setting::MaxDocumentSize, "4294967296", "67108864"},
         {Setting::MaxObjectReferences, "50", "50"},
         {Setting::MaxObjectReferences, "1000001", "10000"},
+        {Setting::MaxTreeNodes, "20", "20"},
+        {Setting::MaxTreeNodes, "0", "3001"},
         {Setting::KeptResultBytes, "0", "16777216"},
         {Setting::KeptResultBytes, "1048576", "1048576"},
         {Setting::KeptResultBytes, "2147483648", "16777216"},

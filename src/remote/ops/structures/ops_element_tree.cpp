@@ -1,5 +1,6 @@
 // The element tree of one structure version, built or read back from its saved copy.
 #include "core/data/table_data_session.h"
+#include "core/process/settings.h"
 #include "remote/operation_registry.h"
 #include "remote/server_application.h"
 #include "structures/element_tree.h"
@@ -11,10 +12,12 @@ Variant defectTree(TZuvoServerApplication& s, int zuvoId, bool rebuild, const Va
     auto report = [&s](const std::exception& e, const QString& method) {
         s.reportServerError(&e, method, s.lastSqlInfo());
     };
+    ElementTreeOptions options;
+    options.maxNodes = s.settings().maxTreeNodes();
     if (!reports)
-        return BuildDefectTree(s.module<TableDataSession>(), zuvoId, rebuild, key, report);
+        return BuildDefectTree(s.module<TableDataSession>(), zuvoId, rebuild, key, report, options);
     try {
-        return BuildDefectTree(s.module<TableDataSession>(), zuvoId, rebuild, key, report);
+        return BuildDefectTree(s.module<TableDataSession>(), zuvoId, rebuild, key, report, options);
     } catch (const std::exception& e) {
         s.reportServerError(&e, QStringLiteral("DefectTreeRequest"),
                             QStringLiteral("ЗУВО: ") + QString::number(zuvoId) + QLatin1Char(' ') + s.lastSqlInfo());
