@@ -3,7 +3,6 @@
 #include "core/data/client_dataset.h"
 #include "core/data/schema_names.h"
 #include "core/data/table_data_session.h"
-#include "core/sql/names.h"
 #include "platform/clock.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -151,37 +150,11 @@ Variant TTableDataModule::DataProviderDataRequest(const Variant& input)
         return Variant();
     const QString given = VarToStr(input.at(input.lowBound() + 1)).trimmed().toUpper();
 
-    // The table and the name S_NAMES describes it by.
-    QString schema;
-    QString table;
-    QString described;
-    const qsizetype dot = given.indexOf(u'.');
-    if (dot < 0) {
-        schema = QStringLiteral("IPI0");
-        table = given;
-        described = given;
-    } else {
-        const QString prefix = given.left(dot);
-        table = given.mid(dot + 1);
-        if (prefix == QLatin1String("SESS")) {
-            // The session's own temporary table.
-            schema = QStringLiteral("SESSION");
-            table += QString::number(UserID);
-        } else {
-            schema = prefix;
-        }
-        if (schema == QLatin1String("SESSION"))
-            described = QStringLiteral("SESS.") + StripTrailingDigits(table);
-    }
-    // The name goes into the statement: it must name a table (the session's tables
-    // are declared per session and are not in the catalogue).
-    if (schema == QLatin1String("SESSION")) {
-        if (!IsSqlIdentifier(table))
-            throw ESchemaNameError(textOf(PlatformText::BadTableName).arg(given));
-    } else {
-        RequireTable(Database(), schema, table);
-    }
-    const QString qualified = schema + u'.' + table;
+    // The table and the name S_NAMES describes it by; the name goes into the
+    // statement, so it must name a table.
+    const ClientTable target = RequireClientTable(Database(), given, UserID);
+    const QString& described = target.captionKey;
+    const QString qualified = target.schema + u'.' + target.table;
 
     query_->close();
     Query& meta = *queryMetaData_;
@@ -215,7 +188,7 @@ Variant TTableDataModule::DataProviderDataRequest(const Variant& input)
     PrepareSql(lines);
     static_cast<TableModuleQuery&>(*query_).setTargetTable(qualified);
     query_->setSql(lines);
-    schema_ = schema;
+    schema_ = target.schema;
     table_ = qualified;
     query_->open();
 

@@ -7,7 +7,6 @@
 #include "core/data/schema_names.h"
 #include "core/data/table_data_session.h"
 #include "core/sql/query_prep.h"
-#include "core/sql/names.h"
 #include "platform/compress.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -116,37 +115,9 @@ DataRequestPlan planDataRequest(TableDataSession& s, Query& q, const Variant& in
         plan.compress = input.at(lo + 4).toBool();
     q.close();
 
-    // The table, its schema and the key of its captions.
-    QString schema;
-    QString part;
-    QString captionKey;
-    bool session = false;
-    const int dot = tableName.indexOf(u'.');
-    if (dot < 0) {
-        schema = QStringLiteral("IPI0");
-        part = tableName;
-        captionKey = tableName;
-    } else {
-        const QString prefix = tableName.left(dot).toUpper();
-        part = tableName.mid(dot + 1);
-        if (prefix == QLatin1String("SESS")) {
-            schema = QStringLiteral("SESSION");
-            part += QString::number(host.userId());
-        } else {
-            schema = prefix;
-        }
-        session = schema == QLatin1String("SESSION");
-        if (session)
-            captionKey = QStringLiteral("SESS.") + StripTrailingDigits(part);
-    }
-    part = part.toUpper();
-    // The table goes into the statement as a name: it must be one.
-    if (session) {
-        if (!IsSqlIdentifier(part))
-            throw ESchemaNameError(textOf(PlatformText::BadTableName).arg(tableName));
-    } else {
-        RequireTable(s.database(), schema, part);
-    }
+    // The table, its schema and the key of its captions; the table goes into the
+    // statement as a name: it must be one.
+    const auto [schema, part, captionKey, session] = RequireClientTable(s.database(), tableName, host.userId());
 
     Query& meta = s.queryMetaData();
     meta.close();

@@ -1,9 +1,11 @@
 #include "core/data/schema_names.h"
 
+#include "core/sql/names.h"
 #include "core/texts.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/texts.h"
 
 bool IsSqlIdentifier(const QString& s)
 {
@@ -50,6 +52,37 @@ void RequireTable(Connection& c, const QString& schema, const QString& table)
 {
     if (!TableExists(c, schema, table))
         throw ESchemaNameError(textOf(CoreText::TableNotInDatabase).arg(schema.toUpper(), table.toUpper()));
+}
+
+ClientTable RequireClientTable(Connection& c, const QString& name, int userId)
+{
+    ClientTable t;
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot < 0) {
+        t.schema = QStringLiteral("IPI0");
+        t.table = name.toUpper();
+        t.captionKey = t.table;
+    } else {
+        const QString prefix = name.left(dot).toUpper();
+        t.table = name.mid(dot + 1).toUpper();
+        if (prefix == QLatin1String("SESS")) {
+            t.schema = QStringLiteral("SESSION");
+            t.table += QString::number(userId);
+        } else {
+            t.schema = prefix;
+        }
+        t.session = t.schema == QLatin1String("SESSION");
+        // Session tables are described under their name without the user id.
+        if (t.session)
+            t.captionKey = QStringLiteral("SESS.") + StripTrailingDigits(t.table);
+    }
+    if (t.session) {
+        if (!IsSqlIdentifier(t.table))
+            throw ESchemaNameError(textOf(PlatformText::BadTableName).arg(name));
+    } else {
+        RequireTable(c, t.schema, t.table);
+    }
+    return t;
 }
 
 void RequireColumn(Connection& c, const QString& schema, const QString& table, const QString& column)

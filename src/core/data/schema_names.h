@@ -24,5 +24,19 @@ QStringList TableColumns(Connection& c, const QString& schema, const QString& ta
 // Raises ESchemaNameError unless schema and table are identifiers and the catalogue
 // has the table.
 void RequireTable(Connection& c, const QString& schema, const QString& table);
+// A table as a client names it in a data request: "NAME" (schema IPI0), "SCHEMA.NAME",
+// or "SESS.NAME", the session's own temporary table SESSION.NAME<user id>; upper case.
+// `captionKey` is the name IPI0.S_NAMES describes the table by (empty for a table of
+// another schema).
+struct ClientTable {
+    QString schema;
+    QString table;
+    QString captionKey;
+    bool session = false;
+};
+// Resolves a client's table name and raises ESchemaNameError, with `name` in its text,
+// unless it names a table: one of the catalogue, or for a session table (declared per
+// session, never in the catalogue) an identifier.
+ClientTable RequireClientTable(Connection& c, const QString& name, int userId);
 // Raises ESchemaNameError unless the table has the column.
 void RequireColumn(Connection& c, const QString& schema, const QString& table, const QString& column);
