@@ -1,5 +1,6 @@
 #include "core/schema/demo_data.h"
 
+#include "core/schema/demo_extensions.h"
 #include "core/schema/demo_spans.h"
 
 #include "core/users/password_hash.h"
@@ -640,6 +641,10 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
     return key;
 }
 
+// The parts of the data set that features add, in the order they run (see
+// demo_extensions.h). Each may read the rows of the core and of the ones before it.
+const std::vector<DemoDataExtension> kDemoExtensions = {};
+
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
 {
     if (o.structures < 1 || o.structures > 100000)
@@ -743,6 +748,8 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
                        {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_STEPR", "VAL", "DATA"}, &def);
 
     ElementRows elements(c, &zuvo, o.seed);
+    DemoDataContext context;
+    context.seed = o.seed;
 
     static const int kDefectCodes[] = {205, 255, 505, 3700};
     int made = 0;
@@ -790,6 +797,8 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
                     kd = Variant::fromDate(EncodeDate(year, 1, 1) + dayOfYear);
                 }
                 const bool current = v + 1 == versions;
+                context.versions.push_back(
+                    {id, key, kind, built, tracks, dist.dorKod, dist.predId, upId, nd.toDate(), kd.toDate(), current});
                 const QString putText = tracks == 2 ? QStringLiteral("1, 2") : QStringLiteral("1");
                 zuvo.add({Variant(id),
                           hKey,
@@ -887,6 +896,8 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     steprH.flush();
     elements.flush();
     sum.trackLinks = put.total();
+    for (DemoDataExtension extension : kDemoExtensions)
+        extension(c, context);
     tx.commit();
     return sum;
 }

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -117,7 +118,19 @@ QString SchemaScriptText(const QString& schema)
     QFile f(QStringLiteral(":/schema/%1.sql").arg(schema));
     if (!f.open(QIODevice::ReadOnly))
         throw Exception(textOf(CoreText::SchemaScriptNotFound).arg(schema));
-    return QString::fromUtf8(f.readAll());
+    QString text = QString::fromUtf8(f.readAll());
+    // A schema's tables may be kept in several files: <SCHEMA>.sql first, then its
+    // parts <SCHEMA>.<part>.sql in the order of their names. A part's tables may refer
+    // to the tables of the files before it.
+    const QStringList parts =
+        QDir(QStringLiteral(":/schema")).entryList({schema + QStringLiteral(".*.sql")}, QDir::Files, QDir::Name);
+    for (const QString& name : parts) {
+        QFile part(QStringLiteral(":/schema/") + name);
+        if (!part.open(QIODevice::ReadOnly))
+            throw Exception(textOf(CoreText::SchemaScriptNotFound).arg(name));
+        text += u'\n' + QString::fromUtf8(part.readAll());
+    }
+    return text;
 }
 
 QStringList ExistingTables(Connection& connection, const QStringList& schemas)

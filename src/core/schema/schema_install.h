@@ -37,7 +37,8 @@ std::vector<SchemaTableScript> ParseSchemaScript(const QString& script);
 
 // The schema scripts in installation order: IC00, IC01, ICP0, IPI0, TEMPO.
 QStringList SchemaScriptNames();
-// The text of a schema script compiled into the server; raises Exception when missing.
+// The text of a schema script compiled into the server: schema/<SCHEMA>.sql followed by
+// its parts schema/<SCHEMA>.<part>.sql in name order. Raises Exception when missing.
 QString SchemaScriptText(const QString& schema);
 
 struct SchemaInstallResult {

@@ -4,6 +4,9 @@
 #include "platform/db/query.h"
 #include "support/test_schema_env.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +45,21 @@ TEST(SchemaScripts, EveryScriptIsCompiledInAndParses)
             EXPECT_EQ(g.schema, name) << g.table.toStdString();
     }
     EXPECT_THROW(SchemaScriptText("NOPE"), Exception);
+}
+
+// A file that is neither a schema's script nor one of its parts would never be read.
+TEST(SchemaScripts, EveryCompiledFileBelongsToASchema)
+{
+    const QStringList schemas = SchemaScriptNames();
+    const QStringList files = QDir(QStringLiteral(":/schema")).entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        const QString schema = file.section(u'.', 0, 0);
+        EXPECT_TRUE(schemas.contains(schema) && file.endsWith(QLatin1String(".sql"))) << file.toStdString();
+        QFile f(QStringLiteral(":/schema/") + file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_TRUE(SchemaScriptText(schema).contains(QString::fromUtf8(f.readAll()))) << file.toStdString();
+    }
 }
 
 // Every table the login, users, sessions, change log, preferences, selections and
