@@ -12,6 +12,9 @@
 #include "platform/registry.h"
 #include "remote/texts.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 ClientService::ClientService(ServerEnvironment env, WsServerOptions options) : env_(std::move(env))
 {
     server_ = std::make_unique<WsRpcServer>(ServerSession::factory(env_), options);
@@ -61,6 +64,8 @@ ServerEnvironment ServerEnvironmentFor(ServerWindowModel& window)
     env.online = &window.instances();
     env.window = &window;
     env.monitor = std::make_shared<SystemdServiceMonitor>();
+    // The server stops as on SIGTERM: the window closes and saves the settings.
+    env.closeServer = [] { ::kill(::getpid(), SIGTERM); };
     return env;
 }
 

@@ -32,6 +32,10 @@ const OperationRegistry& operationRegistry()
         registerTransferOperations(r);
         r.beginFamily(QStringLiteral("object_table"), QStringLiteral("Automation objects of the session"));
         registerObjectTableOperations(r);
+        r.beginFamily(QStringLiteral("exports"), QStringLiteral("Exports of the register"));
+        registerExportOperations(r);
+        r.beginFamily(QStringLiteral("client_updates"), QStringLiteral("Client updates and the server's own update"));
+        registerClientUpdateOperations(r);
         registerStructureFamilies(r);
         return r;
     }();

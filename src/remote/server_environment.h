@@ -31,6 +31,8 @@ struct ServerEnvironment {
     // The database a login opens for its database login (default: DatabaseParamsFor
     // with the settings and the home folder).
     std::function<ConnectionParams(const Kem3Settings&, const DatabaseLogin&)> databaseParams;
+    // Ends the server as closing its window does (InstallUpdates); null: nothing ends.
+    std::function<void()> closeServer;
 
     // The profile folder UPROFILES/ of the home folder.
     QString profilesFolder() const { return homeDir + QStringLiteral("UPROFILES"); }

@@ -165,13 +165,14 @@ def on_private_pg_database(tag, run):
         psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
 
 
-def run_on_both_engines(server, password, tag, scenario_on, title, convert=str):
+def run_on_both_engines(server, password, tag, scenario_on, title, convert=str, settings=""):
     """Runs scenario_on(db, engine) against a local-mode server on its embedded database
     (SQLite), then on a private PostgreSQL database (when ZUVO_TEST_PG names a cluster);
-    db reads the server's database for the checks, its values made by `convert`."""
+    db reads the server's database for the checks, its values made by `convert`.
+    `settings`: more lines of kem3.ini for both (beginning with their section)."""
     run_scenario(server, password, "zuvo-e2e-%s-" % tag, scenario_on(SqliteDb(convert=convert), "SQLite"),
-                 "%s, SQLite" % title)
-    on_private_pg_database("zuvo_e2e_%s" % tag.replace("-", "_"), lambda conninfo, settings: run_scenario(
+                 "%s, SQLite" % title, settings)
+    on_private_pg_database("zuvo_e2e_%s" % tag.replace("-", "_"), lambda conninfo, pg: run_scenario(
         server, password, "zuvo-e2e-%s-pg-" % tag, scenario_on(PgDb(conninfo, convert), "PostgreSQL"),
-        "%s, PostgreSQL" % title, settings))
+        "%s, PostgreSQL" % title, settings + pg))
 

@@ -28,6 +28,8 @@ const QString kDefaultUpdates = QStringLiteral("ftp://zuvoupdate@ftp.zuvo.local/
 const QString kDefaultServers = QStringLiteral("192.168.1.10:211;192.168.1.11:211");
 
 const QString kServerVersion = QStringLiteral("3.451");
+// The checksum index that an update folder holds beside its files.
+const QString kDefaultUpdatesIndex = QStringLiteral("SHA256SUMS");
 
 std::vector<SettingDef> makeDefs()
 {
@@ -160,6 +162,14 @@ std::vector<SettingDef> makeDefs()
           normaliseMaxObjectReferences);
     limit(Setting::MaxTreeNodes, "MaxTreeNodes", kDefaultMaxTreeNodes, normaliseMaxTreeNodes);
     limit(Setting::KeptResultBytes, "KeptResultBytes", kDefaultKeptResultBytes, normaliseKeptResultBytes);
+    add(Setting::ExportProgram, "Exports", "Program", QString(), QString());
+    add(Setting::UpdatesIndex, "Connection", "UpdatesIndex", kDefaultUpdatesIndex, kDefaultUpdatesIndex);
+    limit(Setting::MaxExportStructures, "MaxExportStructures", kDefaultMaxExportStructures,
+          normaliseMaxExportStructures);
+    limit(Setting::UpdateAttempts, "UpdateAttempts", kDefaultUpdateAttempts, normaliseUpdateAttempts);
+    limit(Setting::UpdateRetryDelay, "UpdateRetryDelay", kDefaultUpdateRetryDelayMs, normaliseUpdateRetryDelay);
+    limit(Setting::FtpTimeout, "FtpTimeout", kDefaultFtpTimeoutMs, normaliseFtpTimeout);
+    limit(Setting::MaxUpdateSize, "MaxUpdateSize", kDefaultMaxUpdateSize, normaliseMaxUpdateSize);
     return defs;
 }
 
@@ -279,6 +289,33 @@ QString normaliseKeptResultBytes(const QString& v)
 {
     // A gigabyte at most: the blocks are kept per connection.
     return positiveOr(v, kDefaultKeptResultBytes, 1024LL * 1024 * 1024);
+}
+
+QString normaliseMaxExportStructures(const QString& v)
+{
+    // The ids go on one command-line argument, which Linux bounds at 128 KB.
+    return positiveOr(v, kDefaultMaxExportStructures, 10000);
+}
+
+QString normaliseUpdateAttempts(const QString& v)
+{
+    return positiveOr(v, kDefaultUpdateAttempts, 100);
+}
+
+QString normaliseUpdateRetryDelay(const QString& v)
+{
+    return positiveOr(v, kDefaultUpdateRetryDelayMs, 60000);
+}
+
+QString normaliseFtpTimeout(const QString& v)
+{
+    return positiveOr(v, kDefaultFtpTimeoutMs, 600000);
+}
+
+QString normaliseMaxUpdateSize(const QString& v)
+{
+    // Its size travels to the clients as a 32-bit integer.
+    return positiveOr(v, kDefaultMaxUpdateSize, std::numeric_limits<int32_t>::max());
 }
 
 QString normaliseSetting(Setting id, const QString& v)
@@ -498,4 +535,29 @@ void Kem3Settings::writeServerOptions()
 {
     write(Setting::ServerVersion, serverVersionText());
     write(Setting::ServerPathTo, GetExeDir());
+}
+
+int Kem3Settings::maxExportStructures() const
+{
+    return read(Setting::MaxExportStructures).toInt();
+}
+
+int Kem3Settings::updateAttempts() const
+{
+    return read(Setting::UpdateAttempts).toInt();
+}
+
+int Kem3Settings::updateRetryDelayMs() const
+{
+    return read(Setting::UpdateRetryDelay).toInt();
+}
+
+int Kem3Settings::ftpTimeoutMs() const
+{
+    return read(Setting::FtpTimeout).toInt();
+}
+
+qint64 Kem3Settings::maxUpdateSize() const
+{
+    return read(Setting::MaxUpdateSize).toLongLong();
 }

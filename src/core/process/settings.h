@@ -22,6 +22,14 @@ inline constexpr int kDefaultMaxObjectReferences = 10000;
 inline constexpr int kDefaultMaxTreeNodes = 3001;
 // Bytes of freed result blocks a database connection keeps for its next results.
 inline constexpr qint64 kDefaultKeptResultBytes = 16 * 1024 * 1024;
+// Structures of one export (their ids travel on the export program's command line).
+inline constexpr int kDefaultMaxExportStructures = 10000;
+// Downloads from the update server: tries of one file, the pause between them, the
+// time a connection may stay silent, and the bytes of one downloaded file.
+inline constexpr int kDefaultUpdateAttempts = 10;
+inline constexpr int kDefaultUpdateRetryDelayMs = 1000;
+inline constexpr int kDefaultFtpTimeoutMs = 10000;
+inline constexpr qint64 kDefaultMaxUpdateSize = qint64(256) * 1024 * 1024;
 
 // Every key of kem3.ini.
 enum class Setting {
@@ -63,6 +71,13 @@ enum class Setting {
     MaxTreeNodes,         // Limits/MaxTreeNodes: nodes of one structure's element tree; a longer tree is cut
     MaxObjectReferences,  // Limits/MaxObjectReferences: automation objects a session's client may refer to at once
     KeptResultBytes,      // Limits/KeptResultBytes: bytes of freed result blocks a connection keeps for reuse
+    ExportProgram,        // Exports/Program: the export program (empty: exports are not possible)
+    UpdatesIndex,         // Connection/UpdatesIndex: the checksum index of the update folder
+    MaxExportStructures,  // Limits/MaxExportStructures: structures of one export
+    UpdateAttempts,       // Limits/UpdateAttempts: tries of one download from the update server
+    UpdateRetryDelay,     // Limits/UpdateRetryDelay: milliseconds between two tries
+    FtpTimeout,           // Limits/FtpTimeout: milliseconds an update server connection may stay silent
+    MaxUpdateSize,        // Limits/MaxUpdateSize: bytes of one file downloaded from the update server
 };
 
 // The server window's four value lists.
@@ -141,6 +156,11 @@ QString normaliseMaxDocumentSize(const QString& v);
 QString normaliseMaxObjectReferences(const QString& v);
 QString normaliseMaxTreeNodes(const QString& v);
 QString normaliseKeptResultBytes(const QString& v);
+QString normaliseMaxExportStructures(const QString& v);
+QString normaliseUpdateAttempts(const QString& v);
+QString normaliseUpdateRetryDelay(const QString& v);
+QString normaliseFtpTimeout(const QString& v);
+QString normaliseMaxUpdateSize(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -230,6 +250,15 @@ public:
     int maxObjectReferences() const;
     int maxTreeNodes() const;
     qint64 keptResultBytes() const;
+    // The export program ([Exports] Program, trimmed; empty when none is set).
+    QString exportProgram() const { return read(Setting::ExportProgram).trimmed(); }
+    int maxExportStructures() const;
+    // The name of the update folder's checksum index (lines "<sha256 hex>  <file name>").
+    QString updatesIndex() const { return read(Setting::UpdatesIndex).trimmed(); }
+    int updateAttempts() const;
+    int updateRetryDelayMs() const;
+    int ftpTimeoutMs() const;
+    qint64 maxUpdateSize() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

@@ -23,7 +23,12 @@ std::optional<VersionFileInfo> ReadVersionFile(const QString& fileName)
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString head = QString::fromUtf8(file.read(128));
+    return ParseVersionFile(file.read(128));
+}
+
+VersionFileInfo ParseVersionFile(const QByteArray& bytes)
+{
+    const QString head = QString::fromUtf8(bytes.left(128));
     QStringList lines = head.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     const QString dateLine = lines.value(0);
 

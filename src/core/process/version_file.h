@@ -17,3 +17,5 @@ struct VersionFileInfo {
 // (also when not positive; at most 9999), month 1 (also when below 1; at most 12),
 // day 1 (also when below 1; at most the days of that month), build 0.
 std::optional<VersionFileInfo> ReadVersionFile(const QString& fileName);
+// The same reading of a version file's bytes (of which the first 128 count).
+VersionFileInfo ParseVersionFile(const QByteArray& bytes);

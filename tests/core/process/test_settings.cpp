@@ -73,6 +73,13 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::MaxObjectReferences, "10000", "10000"},
         {Setting::MaxTreeNodes, "3001", "3001"},
         {Setting::KeptResultBytes, "16777216", "16777216"},
+        {Setting::ExportProgram, "", ""},
+        {Setting::UpdatesIndex, "SHA256SUMS", "SHA256SUMS"},
+        {Setting::MaxExportStructures, "10000", "10000"},
+        {Setting::UpdateAttempts, "10", "10"},
+        {Setting::UpdateRetryDelay, "1000", "1000"},
+        {Setting::FtpTimeout, "10000", "10000"},
+        {Setting::MaxUpdateSize, "268435456", "268435456"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readSetting(ini, c.id, SettingReader::Window), QString::fromUtf8(c.window))
@@ -173,6 +180,14 @@ TEST(SettingsNormalise, ValuesOnLoad)
         {Setting::KeptResultBytes, "0", "16777216"},
         {Setting::KeptResultBytes, "1048576", "1048576"},
         {Setting::KeptResultBytes, "2147483648", "16777216"},
+        {Setting::MaxExportStructures, "500", "500"},
+        {Setting::MaxExportStructures, "10001", "10000"},
+        {Setting::UpdateAttempts, "3", "3"},
+        {Setting::UpdateAttempts, "0", "10"},
+        {Setting::UpdateRetryDelay, "60001", "1000"},
+        {Setting::FtpTimeout, "2000", "2000"},
+        {Setting::MaxUpdateSize, "2147483648", "268435456"},
+        {Setting::MaxUpdateSize, "65536", "65536"},
         {Setting::DatabaseName, " as is ", " as is "},
     };
     for (const auto& c : cases)

@@ -1,0 +1,54 @@
+// Client updates: whether a newer client exists, its size and its packets, and the
+// installation of the server's own update. A client asks before it logs in (an old
+// client may not be able to), so only the installation needs an admitted login.
+#include "core/process/client_updates.h"
+#include "remote/operation_registry.h"
+#include "remote/server_application.h"
+#include "remote/server_environment.h"
+
+#include <QDir>
+
+namespace {
+
+ClientUpdates updatesOf(TZuvoServerApplication& s)
+{
+    ServerEnvironment& env = s.environment();
+    const QString temp = env.homeDir + QStringLiteral("TEMP/");
+    if (QDir().mkpath(temp))
+        QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return ClientUpdates(s.settings(), {.homeDir = env.homeDir,
+                                        .tempDir = temp,
+                                        .serverLogFile = env.homeDir + QStringLiteral("zuvo_updsrv.log"),
+                                        .log = [&s](const QString& text) { s.log(text); },
+                                        .closeServer = env.closeServer});
+}
+
+}  // namespace
+
+void registerClientUpdateOperations(OperationRegistry& r)
+{
+    r.method("IsNewer", SessionNeed::Any, {{"Version", ArgType::Integer}},
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return Variant(updatesOf(s).checkClientUpdate(0, a[0].toInt()));
+             });
+    r.method("IsNewerEx", SessionNeed::Any, {{"ClientApp", ArgType::Integer}, {"Version", ArgType::Integer}},
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return Variant(updatesOf(s).checkClientUpdate(a[0].toInt(), a[1].toInt()));
+             });
+    r.method("GetUpdateSize", SessionNeed::Any, {{"ClientApp", ArgType::Integer}},
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return Variant(updatesOf(s).updateSize(a[0].toInt()));
+             });
+    r.method(
+        "GetUpdatePacket", SessionNeed::Any, {{"pos", ArgType::Integer}},
+        [](TZuvoServerApplication& s, std::vector<Variant>& a) { return updatesOf(s).updatePacket(0, a[0].toInt()); });
+    r.method("GetUpdatePacketEx", SessionNeed::Any, {{"ClientApp", ArgType::Integer}, {"pos", ArgType::Integer}},
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return updatesOf(s).updatePacket(a[0].toInt(), a[1].toInt());
+             });
+    r.procedure("InstallUpdates", SessionNeed::Admitted, {{"UpdateFileName", ArgType::Text}},
+                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                    updatesOf(s).installUpdates(a[0].toString());
+                    return Variant();
+                });
+}

@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""Client updates end to end, spoken by a WebSocket client that is not ours
+(python3-websockets). The update folder is served by the test FTP server
+(tests/support/fake_ftp_server.py), which cuts the first download of the update half-way.
+A client, before it logs in,
+
+- asks IsNewer with a version one day older than the update's: true; the server has
+  fetched the update (resuming the cut download where it stopped, REST), and the client
+  gets its size and reads it in packets of 10,240 bytes into a file identical to the one
+  on the update server; with the update's own version the answer is false;
+- names a kind of client that does not exist and is refused;
+- after the update server puts up a newer update whose checksum does not match its
+  index, is refused with the system's message, and the copy it read before is still
+  served;
+- cannot have the server run an installer of its naming.
+
+Usage: e2e_client_updates.py <zuvo-server executable>
+"""
+import asyncio
+import base64
+import hashlib
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+import websockets
+
+from e2e_common import Client, check, run_scenario
+
+PASSWORD = "demo-pw-25u"
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKE_FTP = os.path.join(HERE, "..", "..", "support", "fake_ftp_server.py")
+UPDATE = "KemZuvo3_client_update.exe"
+
+
+def put(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def index_line(data, name):
+    return ("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)).encode()
+
+
+def main():
+    server = sys.argv[1]
+    root = tempfile.mkdtemp(prefix="zuvo-e2e-updates-ftp-")
+    folder = os.path.join(root, "zuvo")
+    os.makedirs(folder)
+    rng = random.Random(25)
+    update = bytes(rng.getrandbits(8) for _ in range(25000))
+    put(folder, "version", b"05.12.2026\r\n25000")
+    put(folder, UPDATE, update)
+    put(folder, "SHA256SUMS", index_line(update, UPDATE))
+    log = os.path.join(root, "commands.log")
+    ftp = subprocess.Popen(["/usr/bin/python3", FAKE_FTP, root, log, "--user", "upd", "--password", "ftp-secret",
+                            "--cut", "%s:12500" % UPDATE], stdout=subprocess.PIPE)
+    port = int(ftp.stdout.readline())
+
+    async def scenario(url, home):
+        async with websockets.connect(url, max_size=None) as ws:
+            a = Client(ws)
+            check(await a.result("IsNewer", 20261204) is True, "a client one day older is told of the update")
+            with open(log) as f:
+                commands = f.read().splitlines()
+            check("REST 12500" in commands and commands.count("RETR %s" % UPDATE) == 2,
+                  "the cut download went on from where it stopped: %r" % commands[-8:])
+            size = await a.result("GetUpdateSize", 0)
+            check(size == 25000, "GetUpdateSize answers the update's size")
+            got = b""
+            sizes = []
+            pos = 0
+            while True:
+                packet = await a.result("GetUpdatePacketEx", 0, pos)
+                if packet == {"$type": "empty"}:
+                    break
+                check(packet.get("$type") == "bytes" and packet.get("low") == 1,
+                      "the packet at %d is a byte array indexed from 1" % pos)
+                data = base64.b64decode(packet["base64"])
+                sizes.append(len(data))
+                got += data
+                pos += 10240
+            check(got == update and sizes == [10240, 10240, 4520],
+                  "the packets reassemble the file of the update server (%r)" % sizes)
+            old = await a.result("GetUpdatePacket", 0)
+            check(base64.b64decode(old["base64"]) == update[:10240], "GetUpdatePacket reads the same update")
+            check(await a.result("IsNewerEx", 0, 20261205) is False, "the update's own version is not older")
+
+            bad = await a.call("IsNewerEx", 5, 1)
+            check("error" in bad and bad["error"]["message"] == "Неизвестный вид клиента: 5",
+                  "an unknown kind of client is refused: %r" % bad)
+
+            put(folder, "version", b"08.12.2026\r\n25000")
+            put(folder, UPDATE, bytes(reversed(update)))
+            refused = await a.call("IsNewer", 20261205)
+            check("error" in refused and refused["error"]["message"] ==
+                  "Контрольная сумма файла обновления %s не совпадает с указанной в индексе SHA256SUMS: "
+                  "обновление отклонено" % UPDATE, "an update that does not match its checksum is refused: %r" % refused)
+            again = await a.result("GetUpdatePacketEx", 0, 0)
+            check(base64.b64decode(again["base64"]) == update[:10240], "the copy read before is still served")
+
+            denied = await a.call("InstallUpdates", "/bin/sh")
+            check("error" in denied, "InstallUpdates needs a login: %r" % denied)
+            login = await a.result("ConnectAs", "admin", PASSWORD, "10.20.30.72", "e2e-updates")
+            check(login["items"][0] == 2, "the demo administrator is admitted")
+            denied = await a.call("InstallUpdates", "/bin/sh")
+            check("error" in denied and "установка отклонена" in denied["error"]["message"],
+                  "a path the client names is not run: %r" % denied)
+            check(await a.result("GetUpdateSize", 0) == 25000, "the server goes on serving the update it has")
+        with open(os.path.join(home, "kem3.ini"), encoding="utf-8") as f:
+            check("ftp-secret" in f.read(), "the address stays in the settings")
+        for name in os.listdir(home):
+            path = os.path.join(home, name)
+            if os.path.isfile(path) and (name.endswith(".log") or name.endswith(".txt")):
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    check("ftp-secret" not in f.read(), "no FTP password in %s" % name)
+
+    try:
+        run_scenario(server, PASSWORD, "zuvo-e2e-updates-", scenario, "client updates end to end",
+                     "Updates=ftp://upd:ftp-secret@127.0.0.1:%d/zuvo\n[Limits]\nUpdateRetryDelay=10\n"
+                     "[DebugLog]\nOperate=Да\nFileName=debug.txt\n" % port)
+    finally:
+        ftp.kill()
+        ftp.wait()
+
+
+if __name__ == "__main__":
+    main()
