@@ -35,10 +35,8 @@ public:
     // "ftp://user:password@127.0.0.1:port/folder"
     QString url(const QString& userPart, const QString& folder) const
     {
-        return QStringLiteral("ftp://%1127.0.0.1:%2/%3")
-            .arg(userPart.isEmpty() ? QString() : userPart + "@")
-            .arg(port_)
-            .arg(folder);
+        const QString user = userPart.isEmpty() ? QString() : userPart + "@";
+        return "ftp://" + user + QStringLiteral("127.0.0.1:%1/").arg(port_) + folder;
     }
     // The command lines it received so far.
     QStringList commands() const

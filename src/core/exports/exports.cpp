@@ -204,7 +204,7 @@ int SessionExports::startExport(const Variant& zuvoList, const Variant& params)
         deleteRow(id);
         throw EExportError(textOf(CoreText::ExportProgramNotStarted).arg(options_.program, error));
     }
-    qCInfo(lcExports) << "export" << id << "started, pid" << pid;
+    qCDebug(lcExports) << "export" << id << "started, pid" << pid;
     return id;
 }
 
