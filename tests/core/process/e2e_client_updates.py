@@ -14,6 +14,11 @@ A client, before it logs in,
   served;
 - cannot have the server run an installer of its naming.
 
+Then, on a second server, the update folder also holds a newer installer of the server:
+the first client is told the server is being updated (the installer, a script of the
+test, is started with " /AAUTOINSTALL "), and an administrator's InstallUpdates starts it
+again with "/AUTOINSTALL" and ends the server.
+
 Usage: e2e_client_updates.py <zuvo-server executable>
 """
 import asyncio
@@ -24,10 +29,11 @@ import random
 import subprocess
 import sys
 import tempfile
+import time
 
 import websockets
 
-from e2e_common import Client, check, run_scenario
+from e2e_common import Client, check, free_port, run_scenario, start_server, stop_server
 
 PASSWORD = "demo-pw-25u"
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,6 +48,56 @@ def put(folder, name, data):
 
 def index_line(data, name):
     return ("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)).encode()
+
+
+def wait_for_file(path, seconds=20):
+    end = time.time() + seconds
+    while time.time() < end:
+        if os.path.exists(path) and open(path).read().strip():
+            return open(path).read().strip()
+        time.sleep(0.1)
+    return ""
+
+
+def self_update(server, root, folder, port):
+    home = tempfile.mkdtemp(prefix="zuvo-e2e-selfupdate-")
+    marker = os.path.join(home, "installer-ran.txt")
+    script = ("#!/bin/sh\necho \"$@\" >> '%s'\n" % marker).encode()
+    client = b"client"
+    put(folder, "version", b"05.12.2026\r\n6")
+    put(folder, UPDATE, client)
+    put(folder, "version.ser", b"9.000")
+    put(folder, "KemZuvo3_server_update.exe", script)
+    put(folder, "SHA256SUMS", index_line(client, UPDATE) + index_line(script, "KemZuvo3_server_update.exe"))
+    with open(os.path.join(home, "zuvorecord.ini"), "w") as f:
+        f.write("[ZuvoRecord]\nZuvoRecord=1\n")
+    with open(os.path.join(home, "kem3.ini"), "w") as f:
+        f.write("[Connection]\nPassword=%s\nExportsFtpPort=%d\nUpdates=ftp://upd:ftp-secret@127.0.0.1:%d/zuvo\n"
+                "[Limits]\nUpdateRetryDelay=10\n" % (PASSWORD, free_port(), port))
+    proc, client_port = start_server(server, home)
+
+    async def scenario():
+        async with websockets.connect("ws://127.0.0.1:%d/" % client_port, max_size=None) as ws:
+            a = Client(ws)
+            pending = await a.call("IsNewer", 20261204)
+            check("error" in pending and pending["error"]["data"]["class"] == "EServerUpdatesPending" and
+                  pending["error"]["message"] == "Выполняется обновление сервера приложений.\r\n"
+                  "Попробуйте подключиться через несколько минут.",
+                  "a newer server update is being installed: %r" % pending)
+            check(wait_for_file(marker) == "/AAUTOINSTALL", "the confirmed installer was started")
+            os.remove(marker)
+            login = await a.result("ConnectAs", "admin", PASSWORD, "10.20.30.73", "e2e-selfupdate")
+            check(login["items"][0] == 2, "the demo administrator is admitted")
+            await a.result("InstallUpdates", "D:\\Updates\\KemZuvo3_server_update.exe")
+            check(wait_for_file(marker) == "/AUTOINSTALL", "InstallUpdates started the server's own installer")
+    try:
+        asyncio.run(scenario())
+        proc.wait(timeout=30)
+        check(proc.returncode == 0, "and the server ended (code %s)" % proc.returncode)
+    finally:
+        if proc.poll() is None:
+            stop_server(proc)
+    print("the server's own update end to end: all checks passed")
 
 
 def main():
@@ -121,6 +177,7 @@ def main():
         run_scenario(server, PASSWORD, "zuvo-e2e-updates-", scenario, "client updates end to end",
                      "Updates=ftp://upd:ftp-secret@127.0.0.1:%d/zuvo\n[Limits]\nUpdateRetryDelay=10\n"
                      "[DebugLog]\nOperate=Да\nFileName=debug.txt\n" % port)
+        self_update(server, root, folder, port)
     finally:
         ftp.kill()
         ftp.wait()
