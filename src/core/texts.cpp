@@ -74,6 +74,7 @@ constexpr TextEntry<CoreText> kTexts[] = {
     {CoreText::UpdateChecksumMismatch,
      "Контрольная сумма файла обновления %1 не совпадает с указанной в индексе %2: обновление отклонено"},
     {CoreText::UpdateIndexMissing, "Не удалось получить индекс контрольных сумм обновлений %1: обновление отклонено"},
+    {CoreText::UpdateServerUnreachable, "Сервер обновлений %1 недоступен: %2"},
     {CoreText::UnknownClientApp, "Неизвестный вид клиента: %1"},
     {CoreText::ClientUpdateCheck, "Проверка наличия обновления для клиента..."},
     {CoreText::ServerUpdateCheckError, "Ошибка при проверке обновления сервера: "},

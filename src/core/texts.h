@@ -71,6 +71,7 @@ enum class CoreText {
     UpdateNotInIndex,
     UpdateChecksumMismatch,
     UpdateIndexMissing,
+    UpdateServerUnreachable,
     UnknownClientApp,
     ClientUpdateCheck,
     ServerUpdateCheckError,

@@ -109,8 +109,9 @@ bool ClientUpdates::fetchAndDownload(const ClientUpdateFiles& files, const QStri
     QByteArray versionBytes;
     const int versionCode = folder.fetch(files.versionFile, versionBytes);
     if (versionCode != 0) {
+        // Not recorded as a check: the daily mode tries again at the next call.
         log(textOf(CoreText::VersionDownloadFailed).arg(versionCode));
-        return true;
+        return false;
     }
     const VersionFileInfo remote = infoOf(versionBytes);
     const qint64 remoteSize = remote.build;

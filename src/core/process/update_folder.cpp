@@ -55,7 +55,12 @@ int UpdateFolder::connect()
 {
     if (ftp_) {
         // The address from "ftp://" on (text before it is not part of it).
-        return client_.connectByUrl(address_.mid(address_.toUpper().indexOf(QLatin1String("FTP://"))));
+        const QString url = address_.mid(address_.toUpper().indexOf(QLatin1String("FTP://")));
+        try {
+            return client_.connectByUrl(url);
+        } catch (const EFtpError& e) {
+            throw EFtpError(textOf(CoreText::UpdateServerUnreachable).arg(FtpAddress::parse(url).host, e.message()));
+        }
     }
     return QFileInfo(address_).isDir() ? 0 : 1;
 }

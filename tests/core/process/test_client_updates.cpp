@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -262,12 +263,41 @@ TEST_F(ClientUpdatesTest, AFolderPathIsReadInPlace)
     EXPECT_FALSE(u.checkClientUpdate(0, 20261205));
     EXPECT_FALSE(QFile::exists(homeDir + "KemZuvo3_client_update.exe"));
     EXPECT_EQ(readPackets(u), update);
-    // The daily mode records its checks over a folder too.
-    EXPECT_FALSE(settings->clientUpdatesLastTime().isEmpty());
 
     writeFile(updates + "/KemZuvo3_client_update.exe", randomBytes(100));
     EXPECT_EQ(errorOf([&] { u.checkClientUpdate(0, 20261204); }),
               textOf(CoreText::UpdateChecksumMismatch).arg("KemZuvo3_client_update.exe", "SHA256SUMS"));
+}
+
+TEST_F(ClientUpdatesTest, TheDailyModeRecordsItsChecksOverAFolderToo)
+{
+    settings->write(Setting::ClientUpdateMode, textOf(CoreText::ClientUpdatesDaily));
+    Clock::setFixed(EncodeDateTime(2026, 12, 6, 9, 0, 0, 0));
+    ClientUpdates u = updatesFor(updates);
+    EXPECT_TRUE(u.checkClientUpdate(0, 20261204));
+    EXPECT_EQ(settings->clientUpdatesLastTime(), "06.12.2026 9:00:00");
+    // Not due within the day: a damaged update is not even read, and the answer comes
+    // from the version file.
+    writeFile(updates + "/KemZuvo3_client_update.exe", randomBytes(100));
+    Clock::setFixed(EncodeDateTime(2026, 12, 6, 20, 0, 0, 0));
+    EXPECT_TRUE(u.checkClientUpdate(0, 20261204));
+    Clock::setFixed(EncodeDateTime(2026, 12, 7, 9, 0, 0, 0));
+    EXPECT_FALSE(errorOf([&] { u.checkClientUpdate(0, 20261204); }).isEmpty());
+}
+
+TEST_F(ClientUpdatesTest, AnUnreachableUpdateServerFailsTheCheckInTheSystemsWords)
+{
+    const quint16 closed = [] {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort();
+    }();
+    ClientUpdates u = updatesFor(QStringLiteral("ftp://upd:s3cret@127.0.0.1:%1/zuvo").arg(closed));
+    const QString error = errorOf([&] { u.checkClientUpdate(0, 20261204); });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Сервер обновлений 127.0.0.1:%1 недоступен").arg(closed)))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains("s3cret"));
+    EXPECT_TRUE(settings->clientUpdatesLastTime().isNull());
 }
 
 // The server's installer: a script that writes what it was started with.
