@@ -148,8 +148,9 @@ SessionExports::SessionExports(Connection& connection, int32_t userId, Options o
 int SessionExports::insertRow(const QString& name)
 {
     // The row carries the negated thread id in FILECOUNT until its id is read back.
+    // No transaction around it: an insert that meets another session's id is run
+    // again, which InsertWithNewId does only outside a transaction.
     const qint64 tag = -CurrentThreadOsId();
-    Transaction t(c_);
     InsertWithNewId(c_,
                     QStringLiteral("INSERT INTO IPI0.I_EXPORTS (EXPORT_ID, USER_ID, NAME, FILENAME, FILECOUNT) "
                                    "SELECT COALESCE(MAX(EXPORT_ID), 0) + 1, :USER_ID, :NAME, NULL, :TAG "
@@ -162,7 +163,6 @@ int SessionExports::insertRow(const QString& name)
                     {{QStringLiteral("TAG"), Variant(tag)}});
     ExecuteStatement(c_, QStringLiteral("UPDATE IPI0.I_EXPORTS SET FILECOUNT = 0 WHERE EXPORT_ID = :ID"),
                      {{QStringLiteral("ID"), id}});
-    t.commit();
     return id.toInt();
 }
 

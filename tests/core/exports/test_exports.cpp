@@ -17,6 +17,9 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <set>
+#include <thread>
+
 namespace {
 
 // The structure-id list as clients send it: rows from 1, column 1 the id.
@@ -276,6 +279,32 @@ TEST_P(ExportsDbTest, ARowWithoutFilesIsDeletedAloneAndAForeignPathIsKept)
               textOf(CoreText::ExportOutsideFolder).arg("../kem3"));
     EXPECT_TRUE(QFile::exists(home.path() + "/kem3.mdb"));
     EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_P(ExportsDbTest, SessionsExportingAtOnceGetTheirOwnRows)
+{
+    // Two sessions, each on its own connection and thread, register exports at once.
+    Connection other;
+    other.open(db->params());
+    const auto run = [&](Connection& c, int userId, std::vector<int>& ids) {
+        SessionExports e(c, userId, {.exportsDir = exportsDir, .program = program, .maxStructures = 100});
+        for (int i = 0; i < 5; ++i)
+            ids.push_back(e.startExport(zuvoList({100 + i}), flags(false, false, true, 0)));
+    };
+    std::vector<int> first, second;
+    std::thread t([&] { run(other, 2, second); });
+    run(db->connection, 1, first);
+    t.join();
+    std::set<int> all(first.begin(), first.end());
+    all.insert(second.begin(), second.end());
+    EXPECT_EQ(all.size(), 10u);
+    EXPECT_EQ(rowCount("USER_ID = 1"), 5);
+    EXPECT_EQ(rowCount("USER_ID = 2"), 5);
+    for (int id : first)
+        EXPECT_EQ(rowCount(QStringLiteral("USER_ID = 1 AND EXPORT_ID = %1").arg(id)), 1);
+    for (int id : all)
+        EXPECT_EQ(waitForFiles(id), 1);
+    other.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExportsDbTest, ::testing::Values(DbEngine::SQLite, DbEngine::PostgreSQL),
