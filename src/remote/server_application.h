@@ -74,6 +74,9 @@ struct SessionUserNames {
     TDateTime loginTime = 0;
 };
 
+// Registers the document kinds this server builds with the document factory (once).
+void RegisterBuiltDocumentKinds();
+
 class TZuvoServerApplication : public TableDataHost {
 public:
     // RemoteDataModuleCreate. peerAddress: the client's IP as the socket sees it.

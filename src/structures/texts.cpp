@@ -19,6 +19,7 @@ constexpr TextEntry<StructText> kTexts[] = {
     {StructText::RowsNoStructures, "В переданных строках нет полей I_ZUVO и H_I_ZUVO"},
     {StructText::ZuvoRefTableBad, "\"%1\" не является именем таблицы запроса"},
     {StructText::ZuvoNoWhere, "В тексте запроса нет условия WHERE, к которому можно присоединить выборку сооружений"},
+    {StructText::CheckDataFailed, "Ошибка при проверке данных"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -19,6 +19,7 @@ enum class StructText {
     RowsNoStructures,         // UpdateDesktopData with rows that carry no I_ZUVO and H_I_ZUVO
     ZuvoRefTableBad,          // GetDataForZuvo with a reference table that is no name; %1 the text
     ZuvoNoWhere,              // GetDataForZuvo with a text that has no WHERE to tie the selection to
+    CheckDataFailed,          // CheckData could not check the record
     Count
 };
 

@@ -8,6 +8,7 @@ void registerFindOperations(OperationRegistry& r);         // the search form
 void registerFieldLookupOperations(OperationRegistry& r);  // the allowed values of a coded field
 void registerDesktopOperations(OperationRegistry& r);      // the desktop and selections of structures
 void registerElementTreeOperations(OperationRegistry& r);  // the element tree of a structure
+void registerCheckOperations(OperationRegistry& r);        // the data checks of passport tables
 
 void registerStructureFamilies(OperationRegistry& r)
 {
@@ -21,4 +22,6 @@ void registerStructureFamilies(OperationRegistry& r)
     registerDesktopOperations(r);
     r.beginFamily(QStringLiteral("element_tree"), QStringLiteral("The element tree of a structure"));
     registerElementTreeOperations(r);
+    r.beginFamily(QStringLiteral("checks"), QStringLiteral("The data checks of passport tables"));
+    registerCheckOperations(r);
 }

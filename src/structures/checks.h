@@ -1,0 +1,40 @@
+#pragma once
+// The per-table data checks: before a record of a passport table is stored (CheckData)
+// and in the data-integrity report, the record is handed with the table's name to
+// CheckTableRecord, which runs the rules of that table and answers the messages of the
+// rules the record breaks, joined by line breaks; an empty text means the record
+// passes, and so does a table that has no check.
+//
+// The record is the current row of any dataset: a query on the table (the report) or
+// a client dataset holding the client's packet (CheckData). Rules read its fields by
+// name; a field the dataset lacks raises the dataset's missing-field error. Rules that
+// need more than the record run read-only queries of their own on the connection.
+#include "platform/variant.h"
+
+#include <QString>
+#include <QStringList>
+
+class Connection;
+class DataSet;
+
+struct CheckRequest {
+    // The date at which the checked data are current: as text for the SQL of the
+    // rules (between apostrophes, in the form the engine's adapter accepts) and as a
+    // value for the parameters of the one rule whose query has CURR_DATE.
+    QString dateText;
+    TDateTime date = 0;
+    // Ends the check at the first broken rule (CheckData) or runs every rule (report).
+    bool stopAtFirst = true;
+};
+
+// The messages of the broken rules of the named table's check ("I_PS"; letters a to z
+// are compared without case), for the record the dataset stands on; empty when the
+// record passes or the table has no check. Raises what the dataset and the queries
+// raise ("the current year" and "today" come from the server's clock).
+QString CheckTableRecord(const QString& tableName, DataSet& record, Connection& connection,
+                         const CheckRequest& request);
+
+// Whether the dispatcher knows the table name.
+bool HasTableCheck(const QString& tableName);
+// The names the dispatcher knows, in no particular order.
+QStringList TableCheckNames();

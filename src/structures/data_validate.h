@@ -1,0 +1,68 @@
+#pragma once
+// The data-integrity report ("Проверка целостности данных"): over the user's selection it
+// runs five groups of checks, headed А to Д (links to tracks, bridge decks, required
+// child records, damaged volumes the statistical tables need, and the per-table field
+// checks over every current row of 44 tables) and writes each finding as one line of a
+// sheet, under a header line of the structure it concerns.
+#include "documents/common/doc_module.h"
+#include "xlsheet/xlsheet.h"
+
+#include <memory>
+
+class Query;
+
+class TDataValidateModule : public TDocumentModule {
+public:
+    explicit TDataValidateModule(const DocumentContext& context);
+    ~TDataValidateModule() override;
+
+    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
+    void SetPageSetup(TDocRecordSet& docData) override;
+
+    // The sheet the report fills (its template when nothing was built yet).
+    TXLSheet& Report() { return *report_; }
+
+    // Line kinds: 16 an error (red), 48 a warning (blue), others navy.
+    static constexpr int kError = 16;
+    static constexpr int kWarning = 48;
+
+private:
+    void sectionTracks();
+    void sectionDecks();
+    void sectionRequiredData();
+    void sectionDefectVolumes();
+    void sectionFieldChecks();
+
+    void writeSectionTitle(const QString& text);
+    void writeTableTitle(const QString& tableName);
+    void writeZuvoHeader();
+    void addCheckLine(const QString& text, int zuvoId, int kind);
+    // Writes the text into column 1 of the last row, fits the row to it, adds a row.
+    void writeLine(const QString& text, int points, bool bold, TColor color, int indent);
+
+    // A step of a section: the query, prepared for the selection and opened.
+    std::unique_ptr<Query> openCheck(const QString& sql);
+    // The progress after step k of n of the current section (n: the section's end).
+    void stepDone(int k, int n);
+    void sectionDone();
+
+    QString putglText(const Variant& putglId);
+    QString upText(const Variant& upId);
+    QString smotrText(const Variant& cSmotr);
+    QString defectText(const Variant& cDef);
+    QString lookup(const QString& sql, const QString& param, const Variant& value, bool trimmed = false);
+
+    std::unique_ptr<TXLSheet> report_;
+    std::unique_ptr<Query> desktopData_;
+    std::unique_ptr<Query> tableNames_;
+    int lastZuvoId_ = 0;
+    int progressBase_ = 15;
+    int progressSpan_ = 15;
+    QString sqlDateFormat_;  // the session engine's format of date literals
+};
+
+// The stored template of the report's sheet: three client columns and rows, the title.
+std::unique_ptr<TXLSheet> DataValidateTemplate();
+
+// Registers the document kinds of the structure subsystem with the document factory.
+void RegisterStructureDocuments();

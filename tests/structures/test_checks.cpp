@@ -1,0 +1,759 @@
+// The per-table data checks: the dispatcher, the joining of messages, the rules of
+// every table family on records as clients send them, and the rules that read the
+// database, on SQLite and PostgreSQL.
+#include "core/schema/schema_install.h"
+#include "platform/clock.h"
+#include "platform/datetime.h"
+#include "platform/db/dberror.h"
+#include "structures/check_records.h"
+#include "structures/checks.h"
+#include "structures/structure_db.h"
+#include "structures/structure_rows.h"
+
+#include <gtest/gtest.h>
+
+using namespace zuvo_test;
+
+namespace {
+
+Variant N()
+{
+    return Variant::null();
+}
+Variant I(int v)
+{
+    return Variant(v);
+}
+Variant F(double v)
+{
+    return Variant(v);
+}
+Variant S(const char* v)
+{
+    return Variant(QString::fromUtf8(v));
+}
+Variant D(int y, int m, int d)
+{
+    return Variant::fromDate(EncodeDate(y, m, d));
+}
+// A change that drops the field from the record.
+Variant Drop()
+{
+    return Variant();
+}
+
+constexpr int kZuvo = 1700001;
+
+// Records of every checked table that pass all rules (at the fixture's structure, whose
+// span 1, support 1, deck and track 101 exist), in 2026.
+const std::vector<std::pair<const char*, CheckValues>>& baseRecords()
+{
+    static const std::vector<std::pair<const char*, CheckValues>> records = {
+        {"I_PS",
+         {{"I_ZUVO", I(kZuvo)},
+          {"N_DET", I(1)},
+          {"C_MT_PS", I(10)},
+          {"C_SISTPS", I(1)},
+          {"C_NESK", I(1)},
+          {"C_R_NAGR", I(1)},
+          {"C_R_RN", I(1)},
+          {"C_TIP_MP", I(20)},
+          {"C_U_EZD", I(1)},
+          {"DATA_IZG", I(1960)},
+          {"DATA_UST", I(1961)},
+          {"DLINA_P", F(30)},
+          {"DLINA_R", F(29)},
+          {"DLINA_C", F(28)}}},
+        {"I_OP",
+         {{"N_DET", I(1)}, {"GODP", I(1960)}, {"C_KONST", I(1)}, {"C_TIP_OP", I(1)}, {"H", F(10)}, {"H_F", F(2)}}},
+        {"I_OP_M",
+         {{"I_ZUVO", I(kZuvo)},
+          {"N_DET", I(1)},
+          {"C_MAT_T", I(1)},
+          {"C_MAT_O", I(1)},
+          {"C_MAT_Pod", I(1)},
+          {"C_MAT_R", I(1)},
+          {"H_TELAM", F(8)},
+          {"A1", F(2)},
+          {"A2", F(2)},
+          {"B1", F(3)},
+          {"B2", F(3)}}},
+        {"I_OP_S",
+         {{"I_ZUVO", I(kZuvo)},
+          {"N_DET", I(1)},
+          {"C_MAT_RIG", I(1)},
+          {"C_MAT_ST", I(1)},
+          {"H_TELAS", F(6)},
+          {"N_ST", I(4)},
+          {"A_STOEK", F(1)},
+          {"B_STOEKN", F(1)},
+          {"A_RIG", F(1)},
+          {"B_RIG", F(1)},
+          {"H_RIG", F(1)}}},
+        {"I_OCH", {{"I_ZUVO", I(kZuvo)}, {"N_DET", I(1)}, {"C_TYPOPCH", I(20)}, {"K_OPCH", I(4)}}},
+        {"I_PODXOD", {{"N_DET", I(1)}, {"L_PODXOD", F(20)}, {"B_ZP", F(6)}}},
+        {"I_GDP", {{"DLINA_P", F(40)}, {"DLINA_C", F(35)}, {"OXR", I(0)}, {"GAB", I(1)}}},
+        {"I_DST", {{"ID_PUT", I(101)}, {"ID_PUT1", I(102)}, {"DST", F(4.1)}}},
+        {"I_LOOK", {{"C_SMOTR", I(10)}}},
+        {"I_TR", {{"I_ZUVO", I(kZuvo)}, {"C_DET", I(20)}, {"N_DET", I(1)}, {"B_L", I(75)}, {"B_P", I(0)}}},
+        {"I_BVOD",
+         {{"SIG", I(0)}, {"K_SYD", I(3)}, {"UBB", F(12)}, {"UMB", F(10)}, {"DELT", F(1)}, {"G_R", F(2)}, {"V", F(1)}}},
+        {"I_MVOD", {{"UBB", F(12)}, {"UMB", F(10)}, {"DELT", F(1)}, {"G_R", F(2)}, {"V", F(1)}, {"NAL", I(1)}}},
+        {"I_REG", {{"C_TYPREG", I(1)}, {"C_NAPREG", I(1)}, {"REG_LEN", F(50)}, {"C_UNIT_REG", I(1)}}},
+        {"I_KONTR", {{"I_ZUVO", I(kZuvo)}, {"V_KP", F(40)}, {"ID_PUT", I(101)}}},
+        {"I_MP_MB", {{"I_ZUVO", I(kZuvo)}, {"N_DET", I(1)}, {"ID_PUT", I(101)}, {"C_TIP_YP", I(1)}, {"K_YP", I(2)}}},
+        {"I_BEAM", {{"I_ZUVO", I(kZuvo)}, {"N_DET", I(1)}, {"ID_PUT", I(101)}, {"G_B1", I(2000)}, {"D_B1", F(3.25)}}},
+        {"I_AD", {{"N_VOR", I(1)}, {"N_OGR", I(0)}, {"K_POL", I(2)}}},
+        {"I_ADOP",
+         {{"N_DET", I(0)}, {"GODP", I(1850)}, {"C_KONST", I(1)}, {"C_TIP_OP", I(1)}, {"H", F(79.5)}, {"H_F", N()}}},
+        {"I_ADPS",
+         {{"N_DET", I(1)},
+          {"C_MT_PS", I(1)},
+          {"C_SISTPS", I(1)},
+          {"C_NESK", I(1)},
+          {"C_RNNM", I(1)},
+          {"C_TYPPRCH", I(1)},
+          {"DATA_IZG", I(1990)},
+          {"DATA_UST", I(1995)},
+          {"DLINA_P", F(20)},
+          {"DLINA_R", N()},
+          {"DLINA_C", N()}}},
+        {"I_MP_AD", {{"K_POL", I(2)}, {"B", F(12)}, {"MIN_B", F(1199)}, {"H_NK", N()}}},
+        {"I_GD", {{"H_K", N()}, {"H_PR_NK", F(6)}, {"MIN_S", F(1)}, {"NAME", S("М-10")}, {"N_PT", I(2)}}},
+        {"I_PEM", {{"DLINA_P", F(30)}, {"LP", F(28)}, {"L_MIN", F(0.81)}, {"H_NK", F(6)}, {"N_PUT", I(3)}}},
+        {"I_PEOP",
+         {{"N_DET", I(1)},
+          {"GODP", I(1970)},
+          {"C_KONST", I(1)},
+          {"C_TIP_OP", I(1)},
+          {"C_MAT_T", I(1)},
+          {"C_MAT_O", I(1)},
+          {"C_MAT_Pod", I(1)},
+          {"H", F(7)},
+          {"H_F", F(2)},
+          {"A1", F(1)},
+          {"A2", F(1)},
+          {"B1", F(1)},
+          {"B2", F(1)}}},
+        {"I_PEPS",
+         {{"N_DET", I(1)},
+          {"C_MT_PS", I(1)},
+          {"C_SISTPS", I(1)},
+          {"C_NESK", I(1)},
+          {"C_NAGR", I(1)},
+          {"DATA_IZG", I(1975)},
+          {"DATA_UST", I(1976)},
+          {"DLINA_P", F(12)},
+          {"D_U", I(1980)},
+          {"C_MAT_N", I(1)},
+          {"PSN", F(40)}}},
+        {"I_PESXK",
+         {{"N_DET", I(1)},
+          {"C_MT_PS", I(1)},
+          {"C_KONS_SX", I(1)},
+          {"DATA_IZG", I(1975)},
+          {"DL_KS", F(10)},
+          {"DL_PR", F(8)},
+          {"N_ST", I(30)},
+          {"D_U", I(1980)},
+          {"C_MAT_N", I(1)},
+          {"S_SX", F(20)}}},
+        {"I_PETSXK",
+         {{"N_DET", I(1)},
+          {"DATA_IZG", N()},
+          {"DL_PR", F(8)},
+          {"N_ST", N()},
+          {"D_U", N()},
+          {"C_MAT_N", N()},
+          {"S_SX", N()}}},
+        {"I_MOSTR",
+         {{"YEARTR", I(1940)},
+          {"DLINA_P", F(20)},
+          {"KOL_OTV", I(2)},
+          {"OTV", F(3)},
+          {"H_TR", F(3)},
+          {"C_TYP", I(1)},
+          {"H_NAS", F(4)}}},
+        {"I_MOSTTR",
+         {{"YEARTR", I(1950)}, {"L_TR", F(20)}, {"KOL_OTV", I(2)}, {"OTV", F(3)}, {"C_TYP", I(1)}, {"H_NAS", F(4)}}},
+        {"I_TONEL", {{"L_P", F(26)}, {"K_KAM", N()}, {"K_SES", I(7)}, {"OXP", I(0)}, {"GAB", I(0)}, {"SM_KOL", I(1)}}},
+        {"I_TONW", {{"TW", I(1)}, {"L_W", F(100)}}},
+        {"I_PTT",
+         {{"LP", F(40)},
+          {"KOL_OTV", I(1)},
+          {"OTV", F(6)},
+          {"H_TR", N()},
+          {"C_TYP", I(1)},
+          {"C_MAT_PER", I(1)},
+          {"C_MAT_STN", I(1)}}},
+        {"I_POD_ST",
+         {{"C_MAT", I(1)},
+          {"C_TPST", I(1)},
+          {"C_SECH", I(1)},
+          {"DL", F(30)},
+          {"BN", F(2)},
+          {"BV", F(2)},
+          {"H_PST", F(4)}}},
+        {"I_ZUVO", {{"DAT_EXP", I(1960)}, {"GOD_END", N()}}},
+        {"I_WATER", {{"C_EVENT", I(1)}, {"DT", D(1900, 1, 1)}, {"PAR", F(3)}}},
+        {"I_YKR", {{"W_YKR", I(1)}, {"C_YKR", I(10)}, {"C_UNIT", I(1)}, {"QUANT", F(5)}}},
+        {"I_BL", {}},
+    };
+    return records;
+}
+
+const CheckValues& baseOf(const char* table)
+{
+    for (const auto& [name, values] : baseRecords())
+        if (qstrcmp(name, table) == 0)
+            return values;
+    throw std::logic_error(table);
+}
+
+class ChecksTest : public StructureDbTest {
+protected:
+    void SetUp() override
+    {
+        StructureDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        Clock::setFixed(EncodeDateTime(2026, 6, 1, 10, 0, 0, 0));
+        addBridge(kZuvo);
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        StructureDbTest::TearDown();
+    }
+
+    // A current railway bridge: span 1 with a deck on sleepers over main track 101,
+    // supports 0 and 1, the track laid on the whole structure.
+    void addBridge(int id, const Variant& siding = Variant::null())
+    {
+        addStructure(conn(), {id});
+        const Variant key = Variant::fromBytes(versionKey(id));
+        auto row = [&](const char* sql, std::vector<std::pair<QString, Variant>> values) {
+            SqlParams params{{QStringLiteral("I"), Variant(id)}, {QStringLiteral("H"), key}};
+            for (auto& v : values)
+                params.push_back(v);
+            ExecuteStatement(conn(), QString::fromLatin1(sql), params);
+        };
+        row("UPDATE IPI0.I_ZUVO SET SPCSTANP_KOD = :SP WHERE I_ZUVO = :I AND H_I_ZUVO = :H", {{"SP", siding}});
+        row("INSERT INTO IPI0.I_PS (I_ZUVO, H_I_ZUVO, N_DET, C_TIP_MP, DATE_ND, DATE_KD) VALUES (:I, :H, 1, 20, "
+            "'2000-01-01', '9999-12-31')",
+            {});
+        for (int n : {0, 1})
+            row("INSERT INTO IPI0.I_OP (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND, DATE_KD) VALUES (:I, :H, :N, '2000-01-01', "
+                "'9999-12-31')",
+                {{"N", n}});
+        for (auto [cDet, nDet] : {std::pair{20, 1}, std::pair{30, 0}, std::pair{30, 1}})
+            row("INSERT INTO IPI0.I_DETAILS (I_ZUVO, H_I_ZUVO, C_DET, N_DET, DET, DATE_ND, DATE_KD) VALUES (:I, :H, "
+                ":C, :N, :D, '2000-01-01', '9999-12-31')",
+                {{"C", cDet}, {"N", nDet}, {"D", QString::number(nDet)}});
+        row("INSERT INTO IPI0.I_MP_MB (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, DATE_ND, DATE_KD) VALUES (:I, :H, 20, "
+            "1, 101, '2000-01-01', '9999-12-31')",
+            {});
+        row("INSERT INTO IPI0.I_PUT_ZUVO (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, PUTGL_ID, DATE_ND, DATE_KD) VALUES (:I, "
+            ":H, 1, 10, 0, 101, '2000-01-01', '9999-12-31')",
+            {});
+    }
+
+    QString check(const char* table, const CheckValues& values, bool stopAtFirst = false,
+                  TDateTime date = EncodeDate(2024, 1, 1))
+    {
+        auto record = recordOf(conn(), values);
+        CheckRequest request;
+        request.date = date;
+        request.dateText = QStringLiteral("01.01.2024");
+        request.stopAtFirst = stopAtFirst;
+        return CheckTableRecord(QString::fromLatin1(table), *record, conn(), request);
+    }
+    QString checkChanged(const char* table, const CheckValues& changes, bool stopAtFirst = false)
+    {
+        return check(table, withChanges(baseOf(table), changes), stopAtFirst);
+    }
+};
+
+// ---- the dispatcher and the joining of messages ----------------------------------
+
+TEST_P(ChecksTest, UnknownNamesAnswerNothingAndCaseOfLatinLettersDoesNotMatter)
+{
+    const CheckValues brokenSpan = withChanges(baseOf("I_PS"), {{"N_DET", I(0)}});
+    EXPECT_EQ(check("", brokenSpan), QString());
+    EXPECT_EQ(check("I_UNKNOWN", brokenSpan), QString());
+    // Only the letters a to z are compared without case.
+    EXPECT_EQ(check("I_Рs", brokenSpan), QString());
+    const QString expected = QString::fromUtf8("Проверьте номер пролетного строения - \r\nзначение должно быть больше "
+                                               "нуля.");
+    EXPECT_EQ(check("i_ps", brokenSpan, true), expected);
+    EXPECT_EQ(check("I_PS", brokenSpan, true), expected);
+    EXPECT_TRUE(HasTableCheck(QStringLiteral("i_mostr")));
+    EXPECT_EQ(TableCheckNames().size(), 47);
+}
+
+TEST_P(ChecksTest, StopAtFirstGivesTheFirstMessageAndOtherwiseAllAreJoinedByLineBreaks)
+{
+    const CheckValues broken = withChanges(baseOf("I_OP"), {{"N_DET", I(-1)}, {"GODP", I(1849)}, {"H", F(80)}});
+    const QString first = QString::fromUtf8("Проверьте номер опоры - \r\nзначение не должно быть отрицательным.");
+    const QString second = QString::fromUtf8(
+        "Проверьте год постройки опоры.\r\nОн должен быть указан в пределах\r\nот 1850 до текущего года.");
+    const QString third = QString::fromUtf8("Проверьте высоту опоры.\r\nОна должена быть больше 0.");
+    EXPECT_EQ(check("I_OP", broken, true), first);
+    EXPECT_EQ(check("I_OP", broken, false), first + "\r\n" + second + "\r\n" + third);
+    EXPECT_EQ(check("I_OP", baseOf("I_OP"), false), QString());
+}
+
+TEST_P(ChecksTest, AFieldTheRecordLacksEndsTheCheckWithTheDatasetsError)
+{
+    EXPECT_THROW(checkChanged("I_OP", {{"GODP", Drop()}}), EDatabaseError);
+    // The common data of a structure turn the error into the failure of their rule.
+    EXPECT_EQ(
+        checkChanged("I_ZUVO", {{"DAT_EXP", Drop()}}),
+        QString::fromUtf8("Проверьте год ввода в эксплуатацию (завершения эксплуатации)!\r\nЗначения должны лежать "
+                          "в пределах от 1850 до 2026"));
+    // A road span checks C_RNNM and C_TYPPRCH only when the record has C_RNNM.
+    EXPECT_EQ(checkChanged("I_ADPS", {{"C_RNNM", Drop()}, {"C_TYPPRCH", Drop()}}), QString());
+    EXPECT_EQ(checkChanged("I_ADPS", {{"C_TYPPRCH", N()}}),
+              QString::fromUtf8("Проверьте тип ездового полотна - \r\nзначение должно быть указано обязательно."));
+}
+
+// ---- the rules that read the record only -------------------------------------------
+
+struct RuleCase {
+    const char* table;
+    CheckValues changes;
+    const char* message;  // "" when the record passes
+};
+
+TEST_P(ChecksTest, RulesOfTheRecordAnswerTheirOwnMessages)
+{
+    const RuleCase cases[] = {
+        // A span: an empty number fails "> 0"; the years and the lengths.
+        {"I_PS", {{"N_DET", N()}}, "Проверьте номер пролетного строения - \r\nзначение должно быть больше нуля."},
+        {"I_PS",
+         {{"C_MT_PS", N()}},
+         "Проверьте материал пролетного строения - \r\nзначение должно быть указано обязательно"},
+        {"I_PS", {{"C_U_EZD", N()}}, "Проверьте уровень езды - \r\nзначение должно быть указано обязательно."},
+        {"I_PS",
+         {{"DATA_IZG", I(1990)}, {"DATA_UST", N()}},
+         "Проверьте года установки и изготовления ПС.\r\nГод установки должен быть больше либо равен\r\nгоду "
+         "изготовления в "
+         "пределах от 1850 до текущего года."},
+        {"I_PS", {{"DATA_IZG", N()}, {"DATA_UST", N()}}, ""},
+        {"I_PS",
+         {{"DATA_IZG", I(1990)}, {"DATA_UST", I(1985)}},
+         "Проверьте года установки и изготовления ПС.\r\nГод установки должен быть больше либо равен\r\nгоду "
+         "изготовления в "
+         "пределах от 1850 до текущего года."},
+        {"I_PS", {{"DLINA_P", F(30)}, {"DLINA_R", F(29)}, {"DLINA_C", N()}}, ""},
+        {"I_PS",
+         {{"DLINA_P", N()}},
+         "Проверьте длины ПС - полная длина должна быть\r\nбольше нуля и должно соблюдаться условие:\r\nL полная > L "
+         "расчетная > L в свету."},
+        // A support: the height below 80, the year up to the current one.
+        {"I_OP", {{"H", F(80)}}, "Проверьте высоту опоры.\r\nОна должена быть больше 0."},
+        {"I_OP", {{"H", N()}}, ""},
+        {"I_OP", {{"N_DET", N()}}, ""},
+        {"I_OP", {{"GODP", I(2026)}}, ""},
+        {"I_OP",
+         {{"GODP", I(2027)}},
+         "Проверьте год постройки опоры.\r\nОн должен быть указан в пределах\r\nот 1850 до текущего года."},
+        {"I_OP", {{"C_TIP_OP", N()}}, "Конструкция и тип опоры должны быть\r\nуказаны обязательно!"},
+        {"I_OP", {{"H_F", F(0)}}, "Проверьте глубину заложения фундамента.\r\nОна должена быть больше 0."},
+        // Approaches: the width of the formation.
+        {"I_PODXOD", {{"B_ZP", F(0)}}, ""},
+        {"I_PODXOD", {{"B_ZP", F(5.0)}}, ""},
+        {"I_PODXOD",
+         {{"B_ZP", F(4.9)}},
+         "Проверьте размеры - длина подхода и ширина\r\nосновной площадки должны удовлетворять условиям: \r\nB > 5.0 "
+         "м, "
+         "L >= 0.0 м !"},
+        {"I_PODXOD", {{"N_DET", I(3)}}, "Проверьте номер подхода - значение\r\nдолжно равняться 1 или 2!"},
+        {"I_GDP",
+         {{"DLINA_C", F(40)}},
+         "Проверьте значения отверстия и полной длины моста.\r\nПолная длина должна быть больше отверстия!"},
+        {"I_GDP",
+         {{"GAB", I(2)}},
+         "Проверьте реквизиты \"Наличие охраны\" и \"Наличие негабаритности\".\r\nЗначения должны быть равны 0 или 1!"},
+        {"I_DST",
+         {{"ID_PUT1", I(101)}},
+         "Проверьте идентификаторы путей!\r\nОни не должны ссылаться на один и тот же путь,\r\nи их значения должны "
+         "быть "
+         "указаны обязательно."},
+        {"I_DST", {{"DST", F(0)}}, "Проверьте расстояние между осми путей!\r\nЗначение должно быть больше нуля."},
+        {"I_LOOK", {{"C_SMOTR", N()}}, "Тип смотрового приспособления\r\nдолжен быть указан обязательно!"},
+        // Watercourses: an empty low level passes, an empty high level with a low one fails.
+        {"I_BVOD",
+         {{"UBB", N()}},
+         "Проверьте уровень высокой воды и уровень воды\r\nв межень. УВВ должен быть больше УМВ!"},
+        {"I_BVOD", {{"UMB", N()}, {"UBB", N()}}, ""},
+        {"I_BVOD", {{"UMB", F(12)}}, ""},
+        {"I_BVOD",
+         {{"K_SYD", I(8)}},
+         "Проверьте класс реки по судоходству!\r\nЗначение должно лежать в пределах от 1 до 7."},
+        {"I_BVOD",
+         {{"SIG", N()}},
+         "Проверьте реквизит \"Наличие сигнализации\"!\r\nЗначение должно быть равно 0 или 1."},
+        {"I_BVOD", {{"V", F(-1)}}, "Проверьте введенные значения - они\r\nне должны быть отрицательными."},
+        {"I_MVOD",
+         {{"UMB", F(13)}},
+         "Проверьте уровень высокой воды и уровень\r\nводы в межень. УВВ должен быть больше УМВ!"},
+        {"I_MVOD",
+         {{"G_R", F(-0.5)}},
+         "Проверьте введенные значения - глубина русла, скорость\r\nтечения и толщина льда не должны быть "
+         "отрицательными."},
+        {"I_MVOD", {{"NAL", I(2)}}, "Проверьте реквизит \"Наличие наледи\"!\r\nЗначение должно быть равно 0 или 1."},
+        {"I_REG",
+         {{"REG_LEN", F(0)}},
+         "Проверьте объем (протяженность) ругуляционного\r\nсооружения - значение должно быть больше нуля."},
+        {"I_REG",
+         {{"C_UNIT_REG", N()}},
+         "Единицы измерения объема (протяженности) регуляционного\r\nсооружения должны быть указаны обязательно!"},
+        // Road overpasses.
+        {"I_AD", {{"K_POL", I(0)}}, "Проверьте количество полос автодороги.\r\nЗначение должно быть больше нуля!"},
+        {"I_AD",
+         {{"N_VOR", N()}},
+         "Проверьте реквизиты \"Наличие габ. ворот\" и \"Наличие ограждений\".\r\nЗначения должны быть равны 0 или 1!"},
+        {"I_ADPS",
+         {{"DATA_IZG", I(1990)}, {"DATA_UST", I(1985)}},
+         "Проверьте года установки и изготовления ПС.\r\nГод установки должен быть больше либо равен\r\nгоду "
+         "изготовления в "
+         "пределах от 1850 до текущего года."},
+        {"I_ADPS",
+         {{"C_RNNM", N()}},
+         "Проверьте расчетную временную нагрузку - \r\nзначение должно быть указано обязательно."},
+        {"I_AQUEDPS",
+         {{"C_SISTPS", N()}},
+         "Проверьте статическую схему пролетного строения - \r\nзначение должно быть указано обязательно."},
+        {"I_ADOP",
+         {{"GODP", I(1849)}},
+         "Проверьте год постройки опоры.\r\nОн должен быть указан в пределах\r\nот 1850 до текущего года."},
+        {"I_AQUEDOP", {{"H", F(80)}}, "Проверьте высоту опоры.\r\nОна должена быть больше 0."},
+        {"I_MP_AD",
+         {{"MIN_B", F(1200)}},
+         "Расстояние до конструкций моста должно быть\r\nбольше нуля и меньше ширины проезжей части!"},
+        {"I_MP_AD",
+         {{"K_POL", I(20)}},
+         "Проверьте количество полос движения -\r\nоно должно быть обязательно указано\r\nи иметь допустимое "
+         "значение!"},
+        {"I_MP_AD",
+         {{"B", F(100)}},
+         "Проверьте ширину проезжей части -\r\nона должна быть обязательно указана\r\nи иметь допустимое значение в "
+         "пределах от 0 до 100 м!"},
+        {"I_MP_AD", {{"H_NK", F(100)}}, "Габарит по высоте не может иметь\r\nстоль малое значение!"},
+        {"I_GD", {{"H_K", F(0)}}, "Проверьте введенные значения размеров -\r\n- они должны быть больше нуля!"},
+        {"I_GD", {{"NAME", N()}}, "Название дороги не может быть пустым!"},
+        {"I_GD", {{"N_PT", N()}}, "Проверьте количество путей -\r\n- оно должно быть больше нуля!"},
+        // Pedestrian bridges.
+        {"I_PEM",
+         {{"L_MIN", F(0.8)}},
+         "Проверьте расстояние от опоры до оси пути.\r\nОно должно быть больше 0 и указано в метрах."},
+        {"I_PEM",
+         {{"H_NK", F(40)}},
+         "Проверьте расстояние от ПР до НК.\r\nОно должно быть больше 0 и указано в метрах."},
+        {"I_PEM",
+         {{"N_PUT", N()}},
+         "Проверьте количество пересекаемых путей.\r\nЗначение должно быть указано обязательно."},
+        {"I_PEM",
+         {{"LP", F(30)}},
+         "Проверьте значения отверстия и полной длины моста.\r\nПолная длина должна быть больше отверстия!"},
+        {"I_PEOP", {{"C_MAT_Pod", N()}}, "Проверьте материалы - они должны быть указаны обязательно."},
+        {"I_PEOP", {{"B2", F(60)}}, "Проверьте размеры - они должны\r\nбыть больше 0 и указаны в метрах."},
+        {"I_PEPS",
+         {{"DATA_IZG", I(1975)}, {"D_U", I(1970)}},
+         "Проверьте год укладки настила.\r\nЕго значение должно находиться в переделах\r\nот 1975 до текущего года."},
+        {"I_PEPS",
+         {{"DATA_IZG", N()}, {"DATA_UST", N()}, {"D_U", I(1898)}},
+         "Проверьте год укладки настила.\r\nЕго значение должно находиться в переделах\r\nот 1899 до текущего года."},
+        {"I_PEPS", {{"C_MAT_N", N()}, {"PSN", N()}}, "Год укладки при отсутствии настила должен быть равен 0."},
+        {"I_PEPS",
+         {{"PSN", F(400)}},
+         "Проверьте площадь настила. \r\nУказано значение вне допустимых границ (0, 360] кв.м"},
+        {"I_PEPS",
+         {{"C_MAT_N", N()}, {"D_U", N()}, {"PSN", F(20)}},
+         "Площадь настила, при его отсуствии должна быть равна 0 кв.м."},
+        {"I_PEPS", {{"C_MAT_N", N()}, {"D_U", N()}, {"PSN", F(400)}}, ""},
+        {"I_PEPS",
+         {{"C_NAGR", N()}},
+         "Проверьте расчетную временную нагрузку - \r\nзначение должно быть указано обязательно."},
+        {"I_PEPS",
+         {{"DLINA_P", F(0)}, {"PSN", N()}, {"C_MAT_N", N()}, {"D_U", N()}},
+         "Проверьте полную длину ПС - она должна быть больше 0!"},
+        // Stairs bound their area by the projection length.
+        {"I_PESXK",
+         {{"S_SX", F(241)}},
+         "Проверьте площадь настила. \r\nУказано значение вне допустимых границ (0, 240] кв.м"},
+        {"I_PESXK", {{"S_SX", F(239)}}, ""},
+        {"I_PESXK",
+         {{"DL_PR", F(10)}},
+         "Проверьте длины схода - их значения должны\r\nбольше нуля, и длина по проекции должна быть:\r\nменьше длины "
+         "по "
+         "сходу."},
+        {"I_PESXK",
+         {{"C_MAT_N", N()}, {"S_SX", N()}},
+         "Год укладки настила при отсутствии настила должен быть равен 0."},
+        {"I_PESXK",
+         {{"C_KONS_SX", N()}},
+         "Проверьте конструкцию схода - \r\nзначение должно быть указано обязательно."},
+        {"I_PETSXK", {{"N_ST", I(0)}}, "Проверьте количество ступеней схода - \r\n- оно должно быть больше нуля."},
+        {"I_PETSXK",
+         {{"DATA_IZG", I(1849)}},
+         "Проверьте год постройки схода. Его значение должно\r\nнаходиться в пределах от 1850 до текущего года."},
+        {"I_PETSXK", {{"DL_PR", N()}}, "Проверьте длины схода - их значения должны\r\nбольше нуля!"},
+        // Bridge-pipes, under the check's name and under the table's.
+        {"I_MOSTR",
+         {{"YEARTR", I(1939)}},
+         "Проверьте год постройки моста-трубы.\r\nОн должен быть указан в пределах\r\nот 1940 до текущего года."},
+        {"I_MOSTR",
+         {{"DLINA_P", F(66)}},
+         "Проверьте полную длину моста-трубы.\r\nЕе значение должно быть больше нуля!"},
+        {"I_MOSTR",
+         {{"H_TR", F(4)}},
+         "Проверьте размеры отверстий моста-трубы.\r\nЗначения размеров должны быть указаны \r\nобязательно и лежать в "
+         "допустимых пределах!"},
+        {"I_MOSTTR", {{"L_TR", N()}}, "Проверьте полную длину моста-трубы.\r\nЕе значение должно быть больше нуля!"},
+        {"I_MOSTTR",
+         {{"OTV", F(4.5)}},
+         "Проверьте размеры отверстий моста-трубы.\r\nЗначения размеров должны быть указаны \r\nобязательно и лежать в "
+         "допустимых пределах!"},
+        {"I_MOSTTR", {{"C_TYP", N()}}, "Тип сечения отверстий должен быть\r\nуказан обязательно!"},
+        {"I_MOSTTR", {{"H_NAS", F(0)}}, "Проверьте высоту насыпи - \r\nона должна быть больше нуля!"},
+        // Tunnels, tunnel-type overpasses, walls.
+        {"I_TONEL",
+         {{"L_P", F(25)}},
+         "Проверьте полную длину сооружения - \r\n - она должна быть больше нуля (в метрах)!"},
+        {"I_TONEL",
+         {{"K_KAM", I(1000)}},
+         "Проверьте количество ниш и камер - \r\nзначение может быть пустым или быть больше нуля и меньше 1000."},
+        {"I_TONEL",
+         {{"K_SES", I(13)}},
+         "Проверьте категорию по сейсмостойкости - \r\nзначение должно лежать в пределах от 1 до 12."},
+        {"I_TONEL",
+         {{"SM_KOL", N()}},
+         "Проверьте реквизиты \"Наличие охраны\", \"Наличие негабаритности\" и\r\n\"Наличие смотровых колодцев\". "
+         "Значения должны быть равны 0 или 1!"},
+        {"I_TONW", {{"TW", N()}}, "Тип водоотвода должен быть указан обязательно!"},
+        {"I_TONW", {{"L_W", F(0)}}, "Длина водоотвода должена быть больше нуля!"},
+        {"I_PTT", {{"LP", F(500)}}, "Проверьте полную длину сооружения - \r\n - она должна быть больше нуля!"},
+        {"I_PTT", {{"KOL_OTV", I(0)}}, "Проверьте количество отверстий -\r\nзначение должно быть больше 0."},
+        {"I_PTT",
+         {{"H_TR", F(100)}},
+         "Проверьте размеры отверстия - они должны\r\nбыть больше нуля и указаны в метрах."},
+        {"I_PTT", {{"C_MAT_PER", N()}}, "Материалы перекрытия и стен должны\r\nбыть указаны обязательно."},
+        {"I_POD_ST",
+         {{"DL", F(1)}},
+         "Проверьте длину подпорной стенки - ее значение\r\nдолжно быть больше 0 и указано в метрах."},
+        {"I_POD_ST",
+         {{"BV", F(2.5)}},
+         "Проверьте толщины подпорной стенки. Толщина стенки поверху\r\nдолжна быть меньше или равна толщине понизу. "
+         "Также, значения\r\nдолжны быть больше 0 и указаны в метрах."},
+        {"I_POD_ST",
+         {{"H_PST", N()}},
+         "Проверьте высоту подпорной стенки. \r\nОна должна больше 0 и указана в метрах."},
+        {"I_POD_ST",
+         {{"C_SECH", N()}},
+         "Проверьте материал, тип и сечение подпорной стенки\r\n - значение должно быть указано обязательно."},
+        // The common data of a structure.
+        {"I_ZUVO",
+         {{"DAT_EXP", I(1990)}, {"GOD_END", I(1990)}},
+         "Проверьте год ввода в эксплуатацию (завершения эксплуатации)!\r\nЗначения должны лежать в пределах от 1850 "
+         "до "
+         "2026"},
+        {"I_ZUVO", {{"DAT_EXP", N()}, {"GOD_END", I(1990)}}, ""},
+        {"I_ZUVO",
+         {{"DAT_EXP", N()}, {"GOD_END", I(1865)}},
+         "Проверьте год ввода в эксплуатацию (завершения эксплуатации)!\r\nЗначения должны лежать в пределах от 1850 "
+         "до "
+         "2026"},
+        // Observations and reinforcements.
+        {"I_WATER",
+         {{"DT", D(1899, 12, 31)}},
+         "Проверьте дату наблюдения - она может иметь\r\nпринимать значения между 01.01.1900 и текущей датой."},
+        {"I_WATER",
+         {{"DT", D(2026, 6, 2)}},
+         "Проверьте дату наблюдения - она может иметь\r\nпринимать значения между 01.01.1900 и текущей датой."},
+        {"I_WATER", {{"DT", D(2026, 6, 1)}}, ""},
+        {"I_WATER", {{"C_EVENT", N()}}, "Регистрируемое событие должно быть указано обязательно!"},
+        {"I_WATER", {{"PAR", N()}}, "Величина показателя должна быть указана обязательно!"},
+        {"I_YKR", {{"C_YKR", I(120)}, {"W_YKR", N()}, {"C_UNIT", N()}, {"QUANT", N()}}, ""},
+        {"I_YKR", {{"W_YKR", N()}}, "Укрепленный элемент и вид укрепления\r\nдолжны быть указаны обязательно!"},
+        {"I_YKR", {{"C_UNIT", N()}}, "Единицы измерения объема укрепления\r\nдолжны быть указаны обязательно!"},
+        {"I_YKR", {{"QUANT", F(0)}}, "Проверьте объем укрепления - \r\nзначение должно быть больше нуля!"},
+        {"I_BL", {{"ANYTHING", I(5)}}, ""},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.message);
+        EXPECT_EQ(checkChanged(c.table, c.changes), QString::fromUtf8(c.message));
+    }
+    // Every base record passes.
+    for (const auto& [table, values] : baseRecords()) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(check(table, values), QString());
+    }
+}
+
+TEST_P(ChecksTest, RulesThatReadTheDatabaseLookAtTheStructureAtTheDate)
+{
+    constexpr int kSiding = 1700002;
+    constexpr int kGone = 1700003;
+    addBridge(kSiding, Variant(7));
+    ExecuteStatement(conn(),
+                     "INSERT INTO IC00.H_DIC_OBJECTS (OBJECT_ID, CLASS_ID, OBJECT_KOD, OBJECT_NAME, DATE_ND, DATE_KD) "
+                     "VALUES (990001, 1413, 20, 'Пролетное строение', '1900-01-01', '9999-12-31')");
+    ExecuteStatement(conn(),
+                     "INSERT INTO IPI0.I_TRUBA (I_ZUVO, H_I_ZUVO, L_TR, DATE_ND, DATE_KD) VALUES (:I, :H, 12.5, "
+                     "'2000-01-01', '9999-12-31')",
+                     {{"I", kZuvo}, {"H", Variant::fromBytes(versionKey(kZuvo))}});
+    const char* const trackNotFound = "Проверьте идентификатор пути - \r\n- указанный путь на сооружении не найден!";
+    const RuleCase cases[] = {
+        // The track rule: a linked track passes, another fails, a structure on a siding
+        // passes whatever it names (but not for the supports of a pedestrian bridge).
+        {"I_KONTR", {}, ""},
+        {"I_KONTR", {{"ID_PUT", I(999)}}, trackNotFound},
+        {"I_KONTR", {{"I_ZUVO", I(kSiding)}, {"ID_PUT", I(999)}}, ""},
+        {"I_KONTR", {{"I_ZUVO", I(kGone)}}, trackNotFound},
+        {"I_MP_MB", {{"ID_PUT", I(998)}}, trackNotFound},
+        {"I_MP_MB",
+         {{"N_DET", I(2)}},
+         "Проверьте номер ПС - возможно,\r\nуказанное ПС не существует или имеет\r\nдругой тип мостового полотна."},
+        // A span whose deck records are on sleepers cannot change its deck type.
+        {"I_PS",
+         {{"C_TIP_MP", I(10)}},
+         "Проверьте тип мостового полотна - для данного ПС\r\nуже имеется информация в таблице 'Мостовое полотно на "
+         "поперечинах'\r\nПри необходимости смены типа мостового полотна\r\nсначала удалите записи о старом МП."},
+        {"I_PS", {{"N_DET", I(2)}, {"C_TIP_MP", I(10)}}, ""},
+        // Parts of supports and bearings of spans that do not exist.
+        {"I_OP_M", {{"N_DET", I(5)}}, "Проверьте номер опоры - возможно,\r\nуказанная опора не существует"},
+        {"I_OP_S", {{"N_DET", I(0)}}, ""},
+        {"I_OCH", {{"N_DET", I(3)}}, "Проверьте номер ПС - возможно,\r\nуказанное ПС не существует."},
+        {"I_OCH", {{"K_OPCH", N()}, {"C_TYPOPCH", I(10)}}, ""},
+        {"I_OCH", {{"K_OPCH", N()}}, "Проверьте количество опорных частей -\r\nоно должно быть больше нуля."},
+        {"I_TR", {{"C_DET", I(30)}}, ""},
+        {"I_TR",
+         {{"B_L", I(10)}},
+         "Проверьте ширину тротуаров - значение\r\nдолжно быть указано обязательно (в сантиметрах)!"},
+        {"I_BEAM",
+         {{"ID_PUT", I(102)}},
+         "Проверьте номер ПС и пути - указанные значения \r\nне идентифицируют ПС с мостовым полотном\r\nс ездой на "
+         "поперечинах или железобетонной плите."},
+        // The elements of a structure: the whole structure is element 10 number 0.
+        {"I_PUT_ZUVO", {}, ""},
+        {"I_PUT_ZUVO",
+         {{"C_DET", I(20)}, {"N_DET", I(9)}},
+         "Проверьте тип и (или) номер элемента, на котором\r\nуложен путь - элемент сооружения не "
+         "обнаружен!\r\nЭлемент: Пролетное строение №9"},
+        {"I_PUT_ZUVO",
+         {{"C_DET", I(40)}, {"N_DET", I(7)}},
+         "Проверьте тип и (или) номер элемента, на котором\r\nуложен путь - элемент сооружения не "
+         "обнаружен!\r\nЭлемент: неизвестный элемент №7"},
+        {"I_PUT_ZUVO",
+         {{"PUTST_ID", I(5)}},
+         "Проверьте идентификаторы путей - одна запись должна\r\nсоответствовать не более (и не менее), чем одному "
+         "пути!"},
+        {"I_PUT_ZUVO",
+         {{"PUTGL_ID", N()}},
+         "Проверьте идентификаторы путей - одна запись должна\r\nсоответствовать не более (и не менее), чем одному "
+         "пути!"},
+        {"I_V_MAT", {{"C_DET", I(100)}, {"N_DET", I(1)}}, ""},
+        {"I_V_MAT",
+         {{"C_DET", I(100)}, {"N_DET", I(2)}},
+         "Проверьте тип и (или) номер элемента, для которого\r\nвведен объем - элемент сооружения не обнаружен!"},
+        {"I_V_MAT", {{"C_DET", I(30)}, {"N_DET", I(1)}}, ""},
+        {"I_V_MAT",
+         {{"QUANT", F(0)}},
+         "Введено неверное значение объема материала (0\r\nОбъем должен быть больше нуля!"},
+        // Sections of a pipe are bounded by its length; without the pipe by nothing.
+        {"I_YCHTR", {{"L_TR", F(12.5)}}, ""},
+        {"I_YCHTR",
+         {{"L_TR", F(12.6)}},
+         "Проверьте длину участка трубы. Ее значение должно быть\r\nбольше 0 и меньше (или равно) длине трубы (12,5 "
+         "м)."},
+        {"I_YCHTR",
+         {{"I_ZUVO", I(kSiding)}, {"L_TR", F(1)}},
+         "Проверьте длину участка трубы. Ее значение должно быть\r\nбольше 0 и меньше (или равно) длине трубы ( м)."},
+        {"I_YCHTR",
+         {{"YEARTR", I(1849)}},
+         "Проверьте год постройки участка - значение должно\r\nнаходиться в пределах от 1850 до 2026 гг."},
+        // Restrictions: dates up to today, the cancellation after the introduction.
+        {"I_OGR", {}, ""},
+        {"I_OGR",
+         {{"DATE_A", D(2020, 5, 1)}},
+         "Проверьте дату введения и дату отмены ограничения.\r\nДата введения должна быть указана обязательно.\r\nДата "
+         "отмены должна быть пустой или быть больше даты введения."},
+        {"I_OGR",
+         {{"DATE_N", D(2026, 6, 2)}, {"DATE_A", N()}},
+         "Проверьте дату введения и дату отмены ограничения.\r\nДата введения должна быть указана обязательно.\r\nДата "
+         "отмены должна быть пустой или быть больше даты введения."},
+        {"I_OGR",
+         {{"N_DET", I(4)}},
+         "Проверьте номер и тип элемента ЗУВО - возможно,\r\nуказанный элемент не существует."},
+        {"I_SU_DIS",
+         {{"I_ZUVO", I(kSiding)}, {"ID_PUT", I(999)}},
+         "Проверьте номер опоры - возможно,\r\nуказанная опора не существует\r\nПроверьте идентификатор пути - "
+         "\r\n- указанный путь на сооружении не найден!"},
+    };
+    const std::vector<std::pair<const char*, CheckValues>> dbBases = {
+        {"I_KONTR", baseOf("I_KONTR")},
+        {"I_MP_MB", baseOf("I_MP_MB")},
+        {"I_PS", baseOf("I_PS")},
+        {"I_OP_M", baseOf("I_OP_M")},
+        {"I_OP_S", baseOf("I_OP_S")},
+        {"I_OCH", baseOf("I_OCH")},
+        {"I_TR", baseOf("I_TR")},
+        {"I_BEAM", baseOf("I_BEAM")},
+        {"I_PUT_ZUVO",
+         {{"I_ZUVO", I(kZuvo)}, {"C_DET", I(10)}, {"N_DET", I(0)}, {"PUTGL_ID", I(101)}, {"PUTST_ID", N()}}},
+        {"I_V_MAT", {{"I_ZUVO", I(kZuvo)}, {"C_DET", I(20)}, {"N_DET", I(1)}, {"QUANT", F(2.5)}}},
+        {"I_YCHTR",
+         {{"I_ZUVO", I(kZuvo)},
+          {"N_DET", I(1)},
+          {"L_TR", F(6)},
+          {"YEARTR", I(1850)},
+          {"KOL_OTV", I(1)},
+          {"H_TR", F(1.5)},
+          {"OTV", F(1.5)},
+          {"C_MAT", I(1)},
+          {"C_TYP", I(1)}}},
+        {"I_OGR",
+         {{"I_ZUVO", I(kZuvo)},
+          {"C_DET", I(30)},
+          {"N_DET", I(1)},
+          {"PUTGL_ID", I(101)},
+          {"WHY", S("трещины")},
+          {"NAG", F(20)},
+          {"V", I(40)},
+          {"DATE_N", D(2020, 5, 1)},
+          {"DATE_A", D(2026, 6, 1)}}},
+        {"I_SU_DIS", {{"I_ZUVO", I(kZuvo)}, {"N_DET", I(1)}, {"ID_PUT", I(101)}, {"SU_DIST", F(3)}, {"H_DIST", F(6)}}},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.message);
+        const auto base =
+            std::find_if(dbBases.begin(), dbBases.end(), [&](const auto& b) { return qstrcmp(b.first, c.table) == 0; });
+        ASSERT_NE(base, dbBases.end());
+        EXPECT_EQ(check(c.table, withChanges(base->second, c.changes)), QString::fromUtf8(c.message));
+    }
+}
+
+TEST_P(ChecksTest, YearsComeFromTheClockNotFromTheSessionsDate)
+{
+    // The sleepers of a deck: fifty years back from the clock's year.
+    for (const auto& [year, passes] :
+         std::vector<std::pair<int, bool>>{{1976, true}, {2026, true}, {1975, false}, {2027, false}}) {
+        SCOPED_TRACE(year);
+        const QString text = check("I_BEAM", withChanges(baseOf("I_BEAM"), {{"G_B1", I(year)}}), true);
+        EXPECT_EQ(text.isEmpty(), passes) << text.toStdString();
+        if (!passes) {
+            EXPECT_EQ(text,
+                      QString::fromUtf8("Проверьте год укладки бруса - значение \r\nдолжно находиться в пределах от "
+                                        "1976 до 2026."));
+        }
+    }
+    // A session working in 2010 still accepts a support built in 2020.
+    EXPECT_EQ(check("I_OP", withChanges(baseOf("I_OP"), {{"GODP", I(2020)}}), false, EncodeDate(2010, 1, 1)),
+              QString());
+}
+
+}  // namespace
+
+ZUVO_STRUCTURE_DB_TEST_P(ChecksTest);
