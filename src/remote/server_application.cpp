@@ -34,7 +34,6 @@
 TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QString& peerAddress)
     : env_(env), threadId_(CurrentThreadOsId()), sql_(std::floor(Clock::today()))
 {
-    RegisterBuiltDocumentKinds();
     // RemoteDataModuleCreate. The database stays closed until a login opens it.
     database_ = std::make_unique<Connection>();
     // The table functions the system's SQL calls (TABLE(IPI0.F_...)).
