@@ -1,6 +1,7 @@
 #include "core/schema/demo_data.h"
 
 #include "core/schema/demo_extensions.h"
+#include "core/schema/demo_lists.h"
 #include "core/schema/demo_spans.h"
 
 #include "core/users/password_hash.h"
@@ -643,7 +644,9 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 
 // The parts of the data set that features add, in the order they run (see
 // demo_extensions.h). Each may read the rows of the core and of the ones before it.
-const std::vector<DemoDataExtension> kDemoExtensions = {};
+const std::vector<DemoDataExtension> kDemoExtensions = {
+    AddDemoListRows,
+};
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
 {

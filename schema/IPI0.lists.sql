@@ -1,0 +1,215 @@
+-- Schema IPI0, part "lists": the passport tables of each structure kind that the
+-- statement lists read (scheme, length, height of the crossing as a whole), the
+-- supports, spans and stairs of road overpasses and pedestrian bridges, the inventory
+-- numbers, and the priority rail corridors with the structures on them.
+--
+-- Same layout rules as schema/IPI0.sql. The kind a structure's C_ZUVO (IPI0.S_ZUVO)
+-- chooses its table: 10 to 55, 80, 90, 100 I_GDP; 60 I_PEM; 85 I_ADP; 110 to 160, 165,
+-- 170, 180, 182, 184, 250, 260, 280 I_TRUBA; 190 I_PTT; 210, 240 I_TONEL; 230
+-- I_POD_ST; 270 I_MOSTTR; 500 I_AQUED.
+
+-- Railway bridges, overpasses, technological bridges: the crossing as a whole.
+CREATE TABLE IPI0.I_GDP (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    CHEMA     VARCHAR(60),
+    DLINA_P   DECIMAL(8, 2),
+    DLINA_C   DECIMAL(8, 2),
+    HPR       DECIMAL(6, 2),
+    OXR       SMALLINT,
+    GAB       SMALLINT,
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_GDP_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Road overpasses over the railway.
+CREATE TABLE IPI0.I_ADP (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    CXEMA     VARCHAR(60),
+    L_POL     DECIMAL(8, 2),
+    H_M       DECIMAL(6, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_ADP_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Aqueducts.
+CREATE TABLE IPI0.I_AQUED (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    CXEMA     VARCHAR(60),
+    L_POL     DECIMAL(8, 2),
+    H_M       DECIMAL(6, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_AQUED_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Pedestrian bridges.
+CREATE TABLE IPI0.I_PEM (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    CHEMA     VARCHAR(60),
+    DLINA_P   DECIMAL(8, 2),
+    H_NK      DECIMAL(6, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_PEM_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Retaining walls.
+CREATE TABLE IPI0.I_POD_ST (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    DL        DECIMAL(8, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_POD_ST_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Overpasses of the tunnel type.
+CREATE TABLE IPI0.I_PTT (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    SX        VARCHAR(60),
+    LP        DECIMAL(8, 2),
+    GODP      INTEGER,
+    KOL_OTV   INTEGER,
+    H_TR      DECIMAL(6, 2),
+    OTV       DECIMAL(6, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_PTT_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Railway tunnels and galleries.
+CREATE TABLE IPI0.I_TONEL (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    L_P       DECIMAL(8, 2),
+    GODP      INTEGER,
+    GAB       SMALLINT,
+    OXP       SMALLINT,
+    SM_KOL    INTEGER,
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_TONEL_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Culverts, pedestrian tunnels, trays, collectors, siphons, filtering embankments,
+-- mudflow and rapid chutes.
+CREATE TABLE IPI0.I_TRUBA (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    SX        VARCHAR(60),
+    L_TR      DECIMAL(8, 2),
+    L_VP      DECIMAL(8, 2),
+    L_VCP     DECIMAL(8, 2),
+    H_NAS     DECIMAL(6, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_TRUBA_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Supports of road overpasses.
+CREATE TABLE IPI0.I_ADOP (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    N_DET     INTEGER      NOT NULL,
+    GODP      INTEGER,
+    C_KONST   INTEGER,
+    C_TIP_OP  INTEGER,
+    H_F       DECIMAL(6, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
+    CONSTRAINT FK_ADOP_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Spans of pedestrian bridges.
+CREATE TABLE IPI0.I_PEPS (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    N_DET     INTEGER      NOT NULL,
+    C_MT_PS   INTEGER,
+    C_MAT_N   INTEGER,
+    DATA_IZG  INTEGER,
+    DLINA_P   DECIMAL(8, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
+    CONSTRAINT FK_PEPS_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Stairs of pedestrian bridges (DL_PR the length of their projection, DL_KS along
+-- the flight).
+CREATE TABLE IPI0.I_PESXK (
+    I_ZUVO    INTEGER      NOT NULL,
+    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
+    N_DET     INTEGER      NOT NULL,
+    C_MAT_N   INTEGER,
+    DL_PR     DECIMAL(8, 2),
+    DL_KS     DECIMAL(8, 2),
+    DATE_ND   DATE         NOT NULL,
+    DATE_KD   DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
+    CONSTRAINT FK_PESXK_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- Inventory numbers of a structure version: INV_NUM the number, INV_NUM_S the text
+-- kept where the number is not a plain number (then INV_NUM is 0 or empty).
+CREATE TABLE IPI0.I_INV_ZUVO (
+    I_ZUVO     INTEGER      NOT NULL,
+    H_I_ZUVO   CHAR(13) FOR BIT DATA NOT NULL,
+    INV_NUM    BIGINT,
+    INV_NUM_S  VARCHAR(30),
+    DATE_ND    DATE         NOT NULL,
+    DATE_KD    DATE         NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
+    CONSTRAINT FK_INV_ZUVO_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);
+
+-- The priority rail corridors of a railway: the corridor key PRI_TRACK, its heading
+-- (NAME; keys of one corridor share it) and the route it runs (ROUTE). Deployment
+-- data: the railway's own corridor and station names. The lists per railway on the
+-- priority corridors are built for the railways that have rows here.
+CREATE TABLE IPI0.S_PRI_TRACK (
+    DOR_KOD    INTEGER       NOT NULL,
+    PRI_TRACK  INTEGER       NOT NULL,
+    NAME       VARCHAR(254),
+    ROUTE      VARCHAR(254),
+    PRIMARY KEY (DOR_KOD, PRI_TRACK)
+);
+
+-- The structure versions that lie on a priority corridor (PRI_TRACK of
+-- IPI0.S_PRI_TRACK).
+CREATE TABLE IPI0.I_ZUVO_PRI (
+    I_ZUVO     INTEGER      NOT NULL,
+    H_I_ZUVO   CHAR(13) FOR BIT DATA NOT NULL,
+    PRI_TRACK  INTEGER      NOT NULL,
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, PRI_TRACK),
+    CONSTRAINT FK_ZUVO_PRI_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
+        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
+);

@@ -1,0 +1,301 @@
+#include "core/schema/demo_lists.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace {
+
+// splitmix64, seeded apart from the core's generator.
+class ListRandom {
+public:
+    explicit ListRandom(uint64_t seed) : state_(seed ^ 0x4C15750F5EEDull) { }
+    uint64_t next()
+    {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return n <= 0 ? 0 : int(next() % uint64_t(n)); }
+    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+    bool chance(int percent) { return below(100) < percent; }
+
+private:
+    uint64_t state_;
+};
+
+// Multi-row INSERTs of one column list.
+class Rows {
+public:
+    Rows(Connection& c, const char* table, const QStringList& columns)
+        : c_(c),
+          table_(QString::fromLatin1(table)),
+          columns_(columns),
+          perStatement_(std::max(1, (c.engine() == DbEngine::SQLite ? 120 : 1000) / int(columns.size())))
+    {
+    }
+    ~Rows() = default;
+    void add(std::vector<Variant> row)
+    {
+        for (Variant& v : row)
+            pending_.push_back(std::move(v));
+        if (++rows_ == perStatement_)
+            flush();
+    }
+    void flush()
+    {
+        if (rows_ == 0)
+            return;
+        const QString one = u'(' + QStringList(columns_.size(), QStringLiteral("?")).join(u',') + u')';
+        c_.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, columns_.join(QStringLiteral(", "))) +
+                       QStringList(rows_, one).join(QStringLiteral(", ")),
+                   pending_);
+        pending_.clear();
+        rows_ = 0;
+    }
+
+private:
+    Connection& c_;
+    QString table_;
+    QStringList columns_;
+    int perStatement_;
+    std::vector<Variant> pending_;
+    int rows_ = 0;
+};
+
+enum class KindTable { None, Gdp, Pem, Adp, Truba, Ptt, Tonel, PodSt, Aqued };
+
+KindTable kindTable(int kind)
+{
+    if ((kind >= 10 && kind <= 55) || kind == 80 || kind == 90 || kind == 100)
+        return KindTable::Gdp;
+    switch (kind) {
+    case 60: return KindTable::Pem;
+    case 85: return KindTable::Adp;
+    case 110:
+    case 120:
+    case 130:
+    case 140:
+    case 150:
+    case 160:
+    case 165:
+    case 170:
+    case 180:
+    case 182:
+    case 184:
+    case 250:
+    case 260:
+    case 280: return KindTable::Truba;
+    case 190: return KindTable::Ptt;
+    case 210:
+    case 240: return KindTable::Tonel;
+    case 230: return KindTable::PodSt;
+    case 500: return KindTable::Aqued;
+    default: return KindTable::None;
+    }
+}
+
+QString scheme(ListRandom& rnd)
+{
+    const int spans = rnd.between(1, 4);
+    return QStringLiteral("%1x%2").arg(spans).arg(rnd.between(6, 66) / 2.0);
+}
+
+Variant dec(double v)
+{
+    return Variant(std::round(v * 100) / 100);
+}
+
+const char* const kCorridors[] = {"Центральный коридор", "Северный ход", "Южный ход", "Восточный выход",
+                                  "Обходной ход"};
+const char* const kRouteStations[] = {"Березовка", "Сосновка", "Каменка", "Ольховка", "Дубровка",
+                                      "Липовка",   "Заречная", "Озерная", "Полевая",  "Лесная"};
+constexpr int kCorridorKeys = 19;
+
+}  // namespace
+
+int DemoCorridorRailway(const DemoDataContext& context)
+{
+    return context.versions.empty() ? 0 : context.versions.front().dorKod;
+}
+
+void AddDemoListRows(Connection& c, const DemoDataContext& context)
+{
+    ListRandom rnd(context.seed);
+    const QStringList key = {"I_ZUVO", "H_I_ZUVO"};
+    Rows gdp(c, "IPI0.I_GDP",
+             key + QStringList{"CHEMA", "DLINA_P", "DLINA_C", "HPR", "OXR", "GAB", "DATE_ND", "DATE_KD"});
+    Rows pem(c, "IPI0.I_PEM", key + QStringList{"CHEMA", "DLINA_P", "H_NK", "DATE_ND", "DATE_KD"});
+    Rows adp(c, "IPI0.I_ADP", key + QStringList{"CXEMA", "L_POL", "H_M", "DATE_ND", "DATE_KD"});
+    Rows truba(c, "IPI0.I_TRUBA", key + QStringList{"SX", "L_TR", "L_VP", "L_VCP", "H_NAS", "DATE_ND", "DATE_KD"});
+    Rows ptt(c, "IPI0.I_PTT", key + QStringList{"SX", "LP", "GODP", "KOL_OTV", "H_TR", "OTV", "DATE_ND", "DATE_KD"});
+    Rows tonel(c, "IPI0.I_TONEL", key + QStringList{"L_P", "GODP", "GAB", "OXP", "SM_KOL", "DATE_ND", "DATE_KD"});
+    Rows podSt(c, "IPI0.I_POD_ST", key + QStringList{"DL", "DATE_ND", "DATE_KD"});
+    Rows adop(c, "IPI0.I_ADOP", key + QStringList{"N_DET", "GODP", "C_KONST", "C_TIP_OP", "H_F", "DATE_ND", "DATE_KD"});
+    Rows peop(c, "IPI0.I_PEOP", key + QStringList{"N_DET", "GODP", "C_KONST", "C_TIP_OP", "H_F", "DATE_ND", "DATE_KD"});
+    Rows peps(c, "IPI0.I_PEPS",
+              key + QStringList{"N_DET", "C_MT_PS", "C_MAT_N", "DATA_IZG", "DLINA_P", "DATE_ND", "DATE_KD"});
+    Rows pesxk(c, "IPI0.I_PESXK", key + QStringList{"N_DET", "C_MAT_N", "DL_PR", "DL_KS", "DATE_ND", "DATE_KD"});
+    Rows vmat(c, "IPI0.I_V_MAT", key + QStringList{"N", "C_DET", "N_DET", "C_MAT", "QUANT", "DATE_ND", "DATE_KD"});
+    Rows inv(c, "IPI0.I_INV_ZUVO", key + QStringList{"INV_NUM", "INV_NUM_S", "DATE_ND", "DATE_KD"});
+    Rows corridors(c, "IPI0.S_PRI_TRACK", {"DOR_KOD", "PRI_TRACK", "NAME", "ROUTE"});
+    Rows onCorridor(c, "IPI0.I_ZUVO_PRI", key + QStringList{"PRI_TRACK"});
+
+    // The material rows the extension adds are numbered from 100, above the core's.
+    std::map<std::pair<int, QByteArray>, int> volumeNumber;
+    auto volume = [&](const DemoStructureVersion& v, const Variant& k, int cDet, int nDet, int cMat, double q) {
+        int& n = volumeNumber[{v.id, v.key}];
+        vmat.add({Variant(v.id), k, Variant(100 + n++), Variant(cDet), Variant(nDet), Variant(cMat), dec(q),
+                  Variant::fromDate(v.dateNd), Variant::fromDate(v.dateKd)});
+    };
+
+    const int corridorRailway = DemoCorridorRailway(context);
+    std::vector<const DemoStructureVersion*> corridorBridges;
+    for (const DemoStructureVersion& v : context.versions) {
+        const Variant k = Variant::fromBytes(v.key);
+        const Variant nd = Variant::fromDate(v.dateNd);
+        const Variant kd = Variant::fromDate(v.dateKd);
+        const double length = rnd.between(60, 2400) / 10.0;
+        switch (kindTable(v.kind)) {
+        case KindTable::Gdp:
+            gdp.add({Variant(v.id), k, Variant(scheme(rnd)), dec(length), dec(length - 1.5),
+                     dec(rnd.between(30, 250) / 10.0), Variant(rnd.below(2)), Variant(rnd.below(2)), nd, kd});
+            break;
+        case KindTable::Pem:
+            pem.add({Variant(v.id), k, Variant(scheme(rnd)), dec(length / 3), dec(rnd.between(50, 90) / 10.0), nd, kd});
+            break;
+        case KindTable::Adp:
+            adp.add({Variant(v.id), k, Variant(scheme(rnd)), dec(length / 2), dec(rnd.between(55, 80) / 10.0), nd, kd});
+            break;
+        case KindTable::Truba:
+            truba.add({Variant(v.id), k, Variant(QStringLiteral("1x%1").arg(rnd.between(5, 40) / 10.0)),
+                       dec(length / 5), dec(length / 5 + 2), dec(length / 5 + 3), dec(rnd.between(20, 150) / 10.0), nd,
+                       kd});
+            break;
+        case KindTable::Ptt:
+            ptt.add({Variant(v.id), k, Variant(scheme(rnd)), dec(length / 4), Variant(v.built), Variant(1),
+                     dec(rnd.between(40, 70) / 10.0), dec(rnd.between(30, 80) / 10.0), nd, kd});
+            break;
+        case KindTable::Tonel:
+            tonel.add({Variant(v.id), k, dec(length * 4), Variant(v.built), Variant(rnd.below(2)),
+                       Variant(rnd.below(2)), Variant(rnd.below(4)), nd, kd});
+            break;
+        case KindTable::PodSt: podSt.add({Variant(v.id), k, dec(length), nd, kd}); break;
+        case KindTable::Aqued:
+        case KindTable::None: break;
+        }
+        if (!v.current)
+            continue;
+        if (v.kind == 85) {
+            for (int n = 0; n <= 2; ++n) {
+                adop.add({Variant(v.id), k, Variant(n), Variant(v.built), Variant(1), Variant(n == 1 ? 2 : 1),
+                          dec(rnd.between(20, 60) / 10.0), nd, kd});
+                volume(v, k, 30, n, 30, rnd.between(400, 9000) / 100.0);
+                if (rnd.chance(30))
+                    volume(v, k, 30, n, 10, rnd.between(50, 900) / 100.0);
+            }
+            for (int n = 1; n <= 2; ++n)
+                volume(v, k, 20, n, rnd.chance(40) ? 10 : 30, rnd.between(300, 6000) / 100.0);
+        } else if (v.kind == 60) {
+            for (int n = 0; n <= 2; ++n) {
+                peop.add({Variant(v.id), k, Variant(n), Variant(v.built), Variant(1), Variant(1),
+                          dec(rnd.between(30, 90) / 10.0), nd, kd});
+                volume(v, k, 30, n, 30, rnd.between(100, 2000) / 100.0);
+            }
+            for (int n = 1; n <= 2; ++n) {
+                peps.add({Variant(v.id), k, Variant(n), Variant(rnd.chance(50) ? 10 : 30), Variant(10),
+                          Variant(v.built), dec(rnd.between(90, 300) / 10.0), nd, kd});
+                volume(v, k, 20, n, 10, rnd.between(200, 3000) / 100.0);
+            }
+            for (int n = 1; n <= 2; ++n)
+                pesxk.add({Variant(v.id), k, Variant(n), Variant(10), dec(rnd.between(50, 120) / 10.0),
+                           dec(rnd.between(60, 150) / 10.0), nd, kd});
+        }
+        // Nine of ten structures have an inventory number; one of ten of those keeps
+        // it only as a text.
+        if (rnd.chance(90)) {
+            const bool asText = rnd.chance(10);
+            const qint64 number = 100000 + qint64(v.id % 100000) * 7 + rnd.below(7);
+            inv.add({Variant(v.id), k, Variant(asText ? qint64(0) : number),
+                     Variant(asText ? QStringLiteral("Б-%1").arg(number) : QString::number(number)), nd, kd});
+        }
+        // A third of the corridor railway's bridges, overpasses, pedestrian bridges and
+        // culverts lie on a corridor: a distance's structures on the corridor of its number.
+        const KindTable table = kindTable(v.kind);
+        if (v.dorKod == corridorRailway &&
+            (table == KindTable::Gdp || table == KindTable::Adp || table == KindTable::Pem ||
+             table == KindTable::Truba) &&
+            rnd.chance(35)) {
+            const int corridor = (v.predId % 1000 - 1) % kCorridorKeys + 1;
+            onCorridor.add({Variant(v.id), k, Variant(corridor)});
+            if (table == KindTable::Gdp && v.id % 100000 > 20)
+                corridorBridges.push_back(&v);
+        }
+    }
+    for (Rows* r : {&gdp, &pem, &adp, &truba, &ptt, &tonel, &podSt, &adop, &peop, &peps, &pesxk, &inv, &onCorridor})
+        r->flush();
+
+    // The supports of railway bridges: one concrete volume each, some with a stone
+    // facing, which the material sums of the lists leave out when it is code 110.
+    Query ops(c);
+    ops.setSql(QStringLiteral("SELECT O.I_ZUVO, O.H_I_ZUVO, O.N_DET FROM IPI0.I_OP O ORDER BY 1, 2, 3"));
+    ops.open();
+    std::map<std::pair<int, QByteArray>, const DemoStructureVersion*> byKey;
+    for (const DemoStructureVersion& v : context.versions)
+        byKey[{v.id, v.key}] = &v;
+    for (ops.first(); !ops.eof(); ops.next()) {
+        const auto found = byKey.find({ops.field(0).asInteger(), ops.field(1).value().toBytes()});
+        if (found == byKey.end())
+            continue;
+        const Variant k = ops.field(1).value();
+        volume(*found->second, k, 30, ops.field(2).asInteger(), 30, rnd.between(500, 30000) / 100.0);
+        if (rnd.chance(25))
+            volume(*found->second, k, 30, ops.field(2).asInteger(), 110, rnd.between(100, 900) / 100.0);
+    }
+    ops.close();
+    vmat.flush();
+
+    // The corridors: keys in groups under one heading.
+    if (corridorRailway) {
+        for (int key = 1; key <= kCorridorKeys; ++key) {
+            const int group = (key - 1) / 4;
+            const QString from = QString::fromUtf8(kRouteStations[(key - 1) % 10]);
+            const QString to = QString::fromUtf8(kRouteStations[(key + 3) % 10]);
+            corridors.add(
+                {Variant(corridorRailway), Variant(key),
+                 Variant(QStringLiteral("%1. %2").arg(group + 1).arg(QString::fromUtf8(kCorridors[group]))),
+                 Variant(QStringLiteral("%1.%2. %3 - %4").arg(group + 1).arg((key - 1) % 4 + 1).arg(from, to))});
+        }
+        corridors.flush();
+    }
+
+    // The spans of corridor bridges: designed to the norms of 1907 and earlier (load
+    // codes 100 and up but 140), to H7 and lower (40 to 99 but 70), steel-concrete
+    // composite (material 170), prestressed slabs (material 40 with load-bearing
+    // section 50).
+    for (const DemoStructureVersion* v : corridorBridges) {
+        const Variant k = Variant::fromBytes(v->key);
+        const int pick = rnd.below(6);
+        if (pick == 0)
+            c.execute(
+                QStringLiteral("UPDATE IPI0.I_PS SET C_R_NAGR = ? WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND N_DET = 1"),
+                {Variant(rnd.chance(50) ? 100 : 120), Variant(v->id), k});
+        else if (pick == 1)
+            c.execute(QStringLiteral("UPDATE IPI0.I_PS SET C_R_NAGR = ? WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
+                      {Variant(rnd.chance(50) ? 40 : 80), Variant(v->id), k});
+        else if (pick == 2)
+            c.execute(
+                QStringLiteral("UPDATE IPI0.I_PS SET C_MT_PS = 170 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND N_DET = 1"),
+                {Variant(v->id), k});
+        else if (pick == 3)
+            c.execute(
+                QStringLiteral("UPDATE IPI0.I_PS SET C_MT_PS = 40, C_NESK = 50 WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
+                {Variant(v->id), k});
+    }
+}
