@@ -1,6 +1,7 @@
 #include "documents/common/document_factory.h"
 
 #include "documents/common/qel_forms.h"
+#include "documents/document_kinds.h"
 #include "documents/texts.h"
 
 const std::vector<DocumentRule>& DocumentRules()
@@ -110,6 +111,8 @@ const DocumentModuleMaker* DocumentModuleClasses::find(const QString& className)
 DocumentModuleClasses& documentModuleClasses()
 {
     static DocumentModuleClasses classes;
+    static const bool registered = (RegisterBuiltDocumentKinds(classes), true);
+    (void)registered;
     return classes;
 }
 

@@ -6,6 +6,7 @@
 #include "xlsheet/xlsheet.h"
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace zuvo_test {
@@ -97,24 +98,45 @@ void TSheetTestModule::SetPageSetup(TDocRecordSet& docData)
     StorePageSetup(docData, columnBreaks_ > 0, true);
 }
 
+namespace {
+
+// The classes the test kinds stand in for, as the server had them before (a built
+// class comes back when the test kinds go).
+std::map<QString, DocumentModuleMaker>& replacedClasses()
+{
+    static std::map<QString, DocumentModuleMaker> replaced;
+    return replaced;
+}
+
+void standIn(const QString& className, bool held)
+{
+    if (!replacedClasses().count(className)) {
+        const DocumentModuleMaker* built = documentModuleClasses().find(className);
+        replacedClasses()[className] = built ? *built : DocumentModuleMaker();
+    }
+    documentModuleClasses().add(
+        className, [held](const DocumentContext& c, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
+            return std::make_unique<TSheetTestModule>(c, held);
+        });
+}
+
+}  // namespace
+
 void RegisterSheetTestModules()
 {
-    documentModuleClasses().add(
-        QStringLiteral("TListDataModule"),
-        [](const DocumentContext& c, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
-            return std::make_unique<TSheetTestModule>(c, false);
-        });
-    documentModuleClasses().add(
-        QStringLiteral("TCommon1DataModule"),
-        [](const DocumentContext& c, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
-            return std::make_unique<TSheetTestModule>(c, true);
-        });
+    standIn(QStringLiteral("TListDataModule"), false);
+    standIn(QStringLiteral("TCommon1DataModule"), true);
 }
 
 void UnregisterSheetTestModules()
 {
-    documentModuleClasses().remove(QStringLiteral("TListDataModule"));
-    documentModuleClasses().remove(QStringLiteral("TCommon1DataModule"));
+    for (auto& [className, built] : replacedClasses()) {
+        if (built)
+            documentModuleClasses().add(className, built);
+        else
+            documentModuleClasses().remove(className);
+    }
+    replacedClasses().clear();
 }
 
 }  // namespace zuvo_test

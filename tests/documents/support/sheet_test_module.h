@@ -39,7 +39,8 @@ private:
 };
 
 // Registers the test kind as the class of "Перечень" and its held form as the class of
-// "Сводная ведомость 1".
+// "Сводная ведомость 1"; unregistering gives those names back the classes the server
+// builds for them (or none).
 void RegisterSheetTestModules();
 void UnregisterSheetTestModules();
 

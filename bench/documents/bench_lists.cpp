@@ -1,0 +1,239 @@
+// The bridge list ("Ведомость мостов, опор и пролетных строений") of 10,000 demo
+// structures: the module as the document job runs it (the selection written, the
+// structures of other kinds removed from it, the list, pier and span queries read, the
+// sheet filled row by row with its heights fitted, the record written), next to the
+// engine's own C interface reading the same rows (the bridges of the selection with
+// their place and figures, their piers with the masonry volume and their spans with the
+// metal weight and concrete volume) in the same run. The median ratio of paired
+// repetitions is printed.
+//
+// On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
+// next to libpq.
+#include "common/bench_pg.h"
+#include "common/bench_report.h"
+#include "core/schema/demo_data.h"
+#include "core/schema/schema_install.h"
+#include "documents/common/record_set.h"
+#include "documents/lists/bridge_list.h"
+#include "platform/datetime.h"
+#include "platform/db/query.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kStructures = 10000;
+const char* const kToday = "2024-03-15";
+
+// The rows the list reads, in the engine's own SQL: bridges of the register (their
+// structure and passport rows), piers with their masonry volume, spans with their
+// metal weight and concrete volume; %1 is the schema prefix.
+const char* const kRawSql[] = {
+    "SELECT Z.I_ZUVO, Z.N_ZUVO, Z.KM, Z.PKT, Z.M, Z.PUT, G.CHEMA, Z.DAT_EXP, G.DLINA_P FROM %1I_ZUVO Z, %1I_GDP G "
+    "WHERE G.I_ZUVO = Z.I_ZUVO AND G.H_I_ZUVO = Z.H_I_ZUVO AND Z.DATE_ND <= '%2' AND Z.DATE_KD > '%2' AND "
+    "G.DATE_ND <= '%2' AND G.DATE_KD > '%2' ORDER BY Z.KM, Z.PKT, Z.M",
+    "SELECT O.I_ZUVO, O.N_DET, (SELECT SUM(V.QUANT) FROM %1I_V_MAT V WHERE V.I_ZUVO = O.I_ZUVO AND V.H_I_ZUVO = "
+    "O.H_I_ZUVO AND V.N_DET = O.N_DET AND V.C_DET = 30 AND V.C_MAT NOT IN (10, 110, 120, 130, 170) AND V.DATE_ND <= "
+    "'%2' AND V.DATE_KD > '%2') FROM %1I_OP O WHERE O.DATE_ND <= '%2' AND O.DATE_KD > '%2' ORDER BY 1, 2",
+    "SELECT P.I_ZUVO, P.N_DET, (SELECT SUM(V.QUANT) FROM %1I_V_MAT V WHERE V.I_ZUVO = P.I_ZUVO AND V.H_I_ZUVO = "
+    "P.H_I_ZUVO AND V.N_DET = P.N_DET AND V.C_DET = 20 AND V.C_MAT IN (10, 120, 130, 170) AND V.DATE_ND <= '%2' AND "
+    "V.DATE_KD > '%2'), (SELECT SUM(V.QUANT) FROM %1I_V_MAT V WHERE V.I_ZUVO = P.I_ZUVO AND V.H_I_ZUVO = P.H_I_ZUVO "
+    "AND V.N_DET = P.N_DET AND V.C_DET = 20 AND V.C_MAT NOT IN (10, 110, 120, 130, 170) AND V.DATE_ND <= '%2' AND "
+    "V.DATE_KD > '%2') FROM %1I_PS P WHERE P.DATE_ND <= '%2' AND P.DATE_KD > '%2' ORDER BY 1, 2"};
+
+QByteArray rawSql(int i, const char* prefix)
+{
+    return QString::fromLatin1(kRawSql[i]).arg(QLatin1String(prefix), QLatin1String(kToday)).toUtf8();
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    Connection conn;
+    ConnectionParams params;
+    Variant ids;
+    int bridges = 0;  // structures in the list
+
+    explicit Fixture(const ConnectionParams& p) : params(p)
+    {
+        if (params.engine == DbEngine::SQLite)
+            params.dataDir = dir.path() + QStringLiteral("/DATA");
+        conn.open(params);
+        InstallSchema(conn);
+        DemoDataOptions o;
+        o.structures = kStructures;
+        o.adminPassword = QStringLiteral("bench");
+        GenerateDemoData(conn, o);
+        Query q(conn);
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
+                                "ORDER BY I_ZUVO")
+                     .arg(QLatin1String(kToday)));
+        q.open();
+        ids = Variant::createArray(varVariant, {{1, q.recordCount()}, {1, 2}});
+        int row = 1;
+        for (q.first(); !q.eof(); q.next(), ++row) {
+            ids.set(row, 1, q.field(0).value());
+            ids.set(row, 2, q.field(1).value());
+        }
+        q.close();
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_ZUVO Z, IPI0.I_GDP G WHERE G.I_ZUVO = Z.I_ZUVO AND "
+                                "G.H_I_ZUVO = Z.H_I_ZUVO AND Z.DATE_ND <= '%1' AND Z.DATE_KD > '%1' AND G.DATE_ND <= "
+                                "'%1' AND G.DATE_KD > '%1'")
+                     .arg(QLatin1String(kToday)));
+        q.open();
+        bridges = q.field(0).asInteger();
+    }
+
+    // The list once; its structure rows.
+    int build()
+    {
+        TBridgeListDataModule m(DocumentContext{&conn, 1, EncodeDate(2024, 3, 15)});
+        TDocRecordSet out;
+        if (!m.BuildDocument(ids, out) || out.RecordCount() != 1)
+            return -1;
+        int rows = 0;
+        for (int r = 6; r < m.ListSheet.RowCount(); ++r)
+            rows += m.ListSheet.GetCellAsString(1, r).isEmpty() ? 0 : 1;
+        return rows;
+    }
+};
+
+Fixture& sqliteFixture()
+{
+    static Fixture f{ConnectionParams()};
+    return f;
+}
+
+struct PgFixture {
+    zuvo_bench::PgBenchDatabase db{"lists"};
+    std::unique_ptr<Fixture> f;
+    PgFixture()
+    {
+        if (db.ok())
+            f = std::make_unique<Fixture>(db.params());
+    }
+};
+
+PgFixture& pgFixture()
+{
+    static PgFixture f;
+    return f;
+}
+
+void runList(benchmark::State& state, Fixture* f)
+{
+    if (!f) {
+        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+        return;
+    }
+    for (auto _ : state)
+        if (f->build() != f->bridges)
+            state.SkipWithError("the list holds another number of bridges");
+    state.SetItemsProcessed(state.iterations() * f->bridges);
+}
+
+void BM_BridgeList(benchmark::State& state)
+{
+    runList(state, &sqliteFixture());
+}
+
+void BM_BridgeList_PostgreSQL(benchmark::State& state)
+{
+    runList(state, pgFixture().f.get());
+}
+
+void BM_RawSqliteRows(benchmark::State& state)
+{
+    Fixture& f = sqliteFixture();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((f.params.dataDir + QStringLiteral("/IPI0.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                    nullptr);
+    sqlite3_stmt* st[3] = {};
+    for (int i = 0; i < 3; ++i)
+        sqlite3_prepare_v2(db, rawSql(i, "").constData(), -1, &st[i], nullptr);
+    int bridges = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            int rows = 0;
+            sqlite3_reset(st[i]);
+            while (sqlite3_step(st[i]) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st[i]); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(st[i], c));
+                ++rows;
+            }
+            if (i == 0)
+                bridges = rows;
+        }
+    }
+    for (sqlite3_stmt* s : st)
+        sqlite3_finalize(s);
+    sqlite3_close(db);
+    if (bridges != f.bridges)
+        state.SkipWithError("the engine read another number of bridges");
+    state.SetItemsProcessed(state.iterations() * f.bridges);
+}
+
+void BM_RawPgRows_PostgreSQL(benchmark::State& state)
+{
+    Fixture* f = pgFixture().f.get();
+    if (!f) {
+        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+        return;
+    }
+    PGconn* raw = PQconnectdb(f->params.conninfo.toUtf8().constData());
+    int bridges = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            PGresult* r = PQexec(raw, rawSql(i, "ipi0.").constData());
+            const int rows = PQntuples(r);
+            for (int k = 0; k < rows; ++k)
+                for (int c = 0; c < PQnfields(r); ++c)
+                    benchmark::DoNotOptimize(PQgetvalue(r, k, c));
+            if (i == 0)
+                bridges = rows;
+            PQclear(r);
+        }
+    }
+    PQfinish(raw);
+    if (bridges != f->bridges)
+        state.SkipWithError("libpq read another number of bridges");
+    state.SetItemsProcessed(state.iterations() * f->bridges);
+}
+
+BENCHMARK(BM_BridgeList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawSqliteRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BridgeList_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawPgRows_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The sheet's row heights are measured in the fonts: a GUI application, without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    zuvo_bench::RecordingReporter reporter;
+    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
+        sqliteFixture();  // the databases are built outside the timings
+        pgFixture();
+    });
+    std::printf("\n");
+    auto ratio = [&](const char* engine, const char* ours, const char* ref, const char* refName, Fixture* f) {
+        const auto c = zuvo_bench::compare(reporter, ours, ref);
+        if (!c || !f)
+            return;
+        std::printf("bridge list of %d demo structures (%d bridges), %s: list %.1f ms, %s %.2f ms, ratio "
+                    "list/raw %.1f\n",
+                    kStructures, f->bridges, engine, c.ours, refName, c.ref, c.ratio());
+    };
+    ratio("SQLite", "BM_BridgeList", "BM_RawSqliteRows", "SQLite C interface", &sqliteFixture());
+    ratio("PostgreSQL", "BM_BridgeList_PostgreSQL", "BM_RawPgRows_PostgreSQL", "libpq", pgFixture().f.get());
+    return 0;
+}

@@ -1,0 +1,20 @@
+#include "documents/document_kinds.h"
+
+#include "documents/lists/list_kinds.h"
+
+#include <vector>
+
+namespace {
+
+// The families, in the order they register.
+const std::vector<DocumentFamilyRegistration> kDocumentFamilies = {
+    RegisterListKinds,
+};
+
+}  // namespace
+
+void RegisterBuiltDocumentKinds(DocumentModuleClasses& classes)
+{
+    for (DocumentFamilyRegistration family : kDocumentFamilies)
+        family(classes);
+}

@@ -1,0 +1,200 @@
+#include "documents/lists/list_module.h"
+
+#include "documents/common/doc_sheets.h"
+#include "documents/lists/list_sheets.h"
+#include "documents/lists/list_sql.h"
+#include "platform/format.h"
+#include "xlsheet/xlcell.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kFirstColumn = 1;
+constexpr int kLastColumn = 9;
+
+ListTemplate registerTemplate()
+{
+    ListTemplate t;
+    t.colCount = 11;
+    t.headerRow = 3;
+    t.titles = {{1, 1, QStringLiteral("Ведомость искусственных сооружений"), 9, 12, true, haCenter},
+                {5, 2, QStringLiteral("на"), 1, 10, false, haLeft}};
+    t.columns = {{"№ п/п", nullptr, 35},
+                 {"Инв. номер", nullptr, 70},
+                 {"№ карточки", nullptr, 60},
+                 {"км, ПК, м", nullptr, 90},
+                 {"Путь", nullptr, 45},
+                 {"Наименование сооружения", nullptr, 170},
+                 {"Расчетная схема", nullptr, 110},
+                 {"Год ввода в эксплуатацию", nullptr, 70},
+                 {"Длина, м", nullptr, 60}};
+    return t;
+}
+
+// A heading row over the nine columns.
+void heading(TXLSheet& sheet, int row, const QString& text, int fontSize)
+{
+    TXLCell* cell = PutText(sheet, kFirstColumn, row, text, kLastColumn - kFirstColumn + 1, haCenter, fontSize, true);
+    (void)cell;
+}
+
+}  // namespace
+
+TListDataModule::TListDataModule(const DocumentContext& context) : TDocumentModule(context), ListQuery(Database())
+{
+    ListSheet.Name = QStringLiteral("ListSheet");
+    HookQuery(ListQuery);
+}
+
+TListDataModule::~TListDataModule() = default;
+
+void TListDataModule::OpenWith(Query& query, QStringList sql, const SqlParams& params)
+{
+    query.close();
+    PrepareSql(sql);
+    query.setSql(sql);
+    for (const auto& [name, value] : params)
+        if (query.findParam(name))
+            query.paramByName(name).setValue(value);
+    query.open();
+}
+
+int TListDataModule::SelectionHighBound(const Variant& params)
+{
+    return params.isArray() ? params.highBound(1) : 0;
+}
+
+void TListDataModule::AddColumnBreaks(const TXLSheet& sheet)
+{
+    const uint16_t last = uint16_t(std::max(0, sheet.RowCount() - 1));
+    for (uint16_t col : {13, 29, 42, 55})
+        VPageBreaks.Add({col, 0, last});
+}
+
+// The row's cells get the height their texts need, then the next row, framed as the
+// row above, when more structures follow.
+void TListDataModule::advance(int& row)
+{
+    int need = 0;
+    for (int col = kFirstColumn; col <= kLastColumn; ++col) {
+        TXLCell* cell = ListSheet.GetCell(col, row);
+        const int top = cell->GetSheetRect().Top;
+        need = std::max({need, ListSheet.GetSize(top, 1), CalcCellTextHeight(*cell, cell->GetDisplayText())});
+        ListSheet.SetSize(top, 1, need);
+    }
+    ++row;
+    if (row == ListSheet.RowCount() && !ListQuery.eof()) {
+        ListSheet.SetCount(1, row + 1);
+        for (int col = kFirstColumn; col <= kLastColumn; ++col) {
+            TXLCell* above = ListSheet.GetCell(col, row - 1);
+            TXLCell* cell = ListSheet.GetCell(col, row);
+            cell->SetLayout(above->GetLayout());
+            FrameCell(*cell);
+        }
+    }
+}
+
+bool TListDataModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+{
+    if (params.isClear())
+        return false;
+    BuildListTemplate(ListSheet, registerTemplate());
+    bool built = false;
+    try {
+        ClearAllSelections();
+        SetProgress(5);
+        FillUserSelection(params);
+        SetProgress(15);
+        QStringList sql = RegisterListSql();
+        // By padded card number, or by railway, distance, workshop, section and place;
+        // the id last, so that equal keys keep one order on every engine.
+        AddUserSortOrder(sql, Variant::arrayOf({Variant(QStringLiteral("16, 1")),
+                                                Variant(QStringLiteral("20, 19, 18, 11, 3, 4, 5, 1"))}));
+        OpenWith(ListQuery, sql);
+        ListSheet.GetCell(5, 2)->SetValue(Variant(
+            QStringLiteral("на ") + FormatDateTime(QStringLiteral("ddddd"), CurrentDate) + QStringLiteral(" г.")));
+
+        const int high = SelectionHighBound(params);
+        int row = 5;
+        int n = 1;
+        QString railway, distance, section;
+        for (ListQuery.first(); !ListQuery.eof();) {
+            const QString r = QStringLiteral("%1 - %2")
+                                  .arg(ListQuery.fieldByName(QStringLiteral("DOR_KOD")).asInteger())
+                                  .arg(ListQuery.fieldByName(QStringLiteral("DOR_NAME")).asString());
+            const Field& sname = ListQuery.fieldByName(QStringLiteral("SNAME"));
+            const QString d =
+                sname.isNull()
+                    ? QStringLiteral("ПЧ - %1").arg(ListQuery.fieldByName(QStringLiteral("N_DIST")).asInteger())
+                    : QStringLiteral("Цех: %1").arg(sname.asString());
+            const QString s = ListQuery.fieldByName(QStringLiteral("UP_NAME")).asString();
+            if (r != railway) {
+                advance(row);
+                distance.clear();
+                section.clear();
+                heading(ListSheet, row - 1, r, 10);
+                railway = r;
+            }
+            if (d != distance) {
+                advance(row);
+                section.clear();
+                heading(ListSheet, row - 1, d, 9);
+                distance = d;
+            }
+            if (s != section) {
+                advance(row);
+                heading(ListSheet, row - 1, s, 8);
+                section = s;
+            }
+            const Field& invNum = ListQuery.fieldByName(QStringLiteral("INV_NUM"));
+            const bool noNumber = invNum.isNull() || invNum.asLargeInt() == 0;
+            auto put = [&](int col, const QString& text) { ListSheet.GetCell(col, row)->SetValue(Variant(text)); };
+            put(1, QString::number(n) + u' ');
+            put(2, noNumber ? ListQuery.fieldByName(QStringLiteral("INV_NUM_S")).asString()
+                            : QString::number(invNum.asLargeInt()));
+            put(3, ListQuery.fieldByName(QStringLiteral("N_ZUVO")).asString());
+            put(4, ListQuery.fieldByName(QStringLiteral("KM")).asString() + QStringLiteral(", пк") +
+                       ListQuery.fieldByName(QStringLiteral("PKT")).asString() + QStringLiteral(", ") +
+                       ListQuery.fieldByName(QStringLiteral("M")).asString() + QStringLiteral("м"));
+            put(5, ListQuery.fieldByName(QStringLiteral("PUT")).asString());
+            put(6, u' ' + ListQuery.fieldByName(QStringLiteral("ZUVO")).asString());
+            put(7, ListQuery.fieldByName(QStringLiteral("CHEMA")).asString());
+            put(8, ListQuery.fieldByName(QStringLiteral("DAT_EXP")).asString());
+            put(9, ListQuery.fieldByName(QStringLiteral("DLINA_P")).asString() + u' ');
+            ListQuery.next();
+            ListSheet.SetSize(row, 1, -1);
+            advance(row);
+            ++n;
+            if (high > 0)
+                SetProgress(15 + int(Round(85.0 * n / high)));
+        }
+        built = true;
+        ListSheet.SetCount(1, ListSheet.RowCount() + 1);
+    } catch (...) {
+        ListQuery.close();
+        ClearSelection();
+        throw;
+    }
+    ListQuery.close();
+    ClearSelection();
+    AppendSheetRecord(docData, QStringLiteral("Ведомость сооружений"), ListSheet);
+    return built;
+}
+
+void TListDataModule::SetPageSetup(TDocRecordSet& docData)
+{
+    PageSetup.PaperSize = 9;
+    PageSetup.ScalePercent = 0;
+    PageSetup.StartPageNumber = 0;
+    PageSetup.FitPageCountW = 1;
+    PageSetup.FitPageCountH = 65535;
+    PageSetup.OPTIONS = 2;
+    PageSetup.PrintResolution = 0;
+    PageSetup.PrintResolutionVertical = 0;
+    PageSetup.HeaderMargin = 0;
+    PageSetup.FooterMargin = 0;
+    PageSetup.NumberOfCopies = 1;
+    AddColumnBreaks(ListSheet);
+    StorePageSetup(docData, true, false);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// TListDataModule: the register's statement of the chosen structures ("Перечень",
+// "Ведомость искусственных сооружений"): one sheet listing every structure of the
+// selection, of any kind, with its inventory and card numbers, location, track, kind,
+// scheme, year of putting into service and length, under headings for its railway,
+// its track distance (or workshop) and its section. The base of the family of
+// structure lists, which keep its query and sheet members and fill them their own way.
+#include "documents/common/doc_module.h"
+#include "platform/db/query.h"
+#include "xlsheet/xlsheet.h"
+
+class TListDataModule : public TDocumentModule {
+public:
+    explicit TListDataModule(const DocumentContext& context);
+    ~TListDataModule() override;
+
+    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
+    void SetPageSetup(TDocRecordSet& docData) override;
+
+    Query ListQuery;
+    TXLSheet ListSheet;
+
+protected:
+    // Prepares a query text for the selection and opens it with the module's date and
+    // the parameters the text takes (a name it does not take is left out).
+    void OpenWith(Query& query, QStringList sql, const SqlParams& params = {});
+    // The vertical page breaks of every list: after columns 13, 29, 42 and 55, over
+    // rows 0 to the sheet's last.
+    void AddColumnBreaks(const TXLSheet& sheet);
+    // The high bound of the selection's rows (the per-row progress divides by it).
+    static int SelectionHighBound(const Variant& params);
+
+private:
+    void advance(int& row);
+};

@@ -1,0 +1,121 @@
+#include "documents/lists/list_sheets.h"
+
+#include "xlsheet/xlcell.h"
+#include "xlsheet/xlsheet.h"
+
+namespace {
+
+bool hasGroups(const ListTemplate& layout)
+{
+    for (const ListColumn& c : layout.columns)
+        if (c.group)
+            return true;
+    return false;
+}
+
+void setFont(TXLCell& cell, int size, bool bold)
+{
+    TXLFont& font = cell.GetFont();
+    if (size > 0)
+        font.SetSize(size);
+    TFontStyles style = font.GetStyle();
+    if (bold)
+        style.Include(fsBold);
+    font.SetStyle(style);
+}
+
+}  // namespace
+
+int HeaderRowCount(const ListTemplate& layout)
+{
+    return hasGroups(layout) ? 2 : 1;
+}
+
+int FirstDataRow(const ListTemplate& layout)
+{
+    return layout.headerRow + HeaderRowCount(layout) + 1;
+}
+
+TXLCell* PutText(TXLSheet& sheet, int col, int row, const QString& text, int span, THorzAlign align, int fontSize,
+                 bool bold)
+{
+    TXLCell* cell = sheet.GetCell(col, row);
+    if (span > 1)
+        cell->SetWidth(span);
+    cell->SetHorzAlign(align);
+    setFont(*cell, fontSize, bold);
+    cell->SetValue(Variant(text));
+    return cell;
+}
+
+void FrameCell(TXLCell& cell)
+{
+    const TXLBorder line = MakeXLBorder(clBlack, 1);
+    cell.SetBorder(sLeft, line);
+    cell.SetBorder(sRight, line);
+    cell.SetBorder(sBottom, line);
+}
+
+void BoxCell(TXLCell& cell)
+{
+    FrameCell(cell);
+    cell.SetBorder(sTop, MakeXLBorder(clBlack, 1));
+}
+
+void BuildListTemplate(TXLSheet& sheet, const ListTemplate& layout)
+{
+    const int headerRows = HeaderRowCount(layout);
+    const int numbers = layout.headerRow + headerRows;
+    const int data = numbers + 1;
+    const int top = layout.headerRow;
+    sheet.ClearSections();
+    sheet.SetCount(0, layout.colCount);
+    sheet.SetCount(1, data + 1);
+    for (int i = 0; i < int(layout.columns.size()); ++i)
+        sheet.SetSize(i + 1, 0, layout.columns[size_t(i)].width);
+    sheet.SetSize(top, 1, headerRows == 2 ? 20 : 45);
+    if (headerRows == 2)
+        sheet.SetSize(top + 1, 1, 45);
+    for (const ListTitle& t : layout.titles)
+        PutText(sheet, t.col, t.row, t.text, t.span, t.align, t.fontSize, t.bold);
+
+    auto header = [&](int col, int row, const char* text, int span, int height) {
+        TXLCell* cell = sheet.GetCell(col, row);
+        cell->SetWidth(span);
+        cell->SetHeight(height);
+        cell->SetLayout(TXLLayout{haCenter, vaCenter, 0, wmWrapWords});
+        setFont(*cell, 8, true);
+        cell->SetValue(Variant(QString::fromUtf8(text)));
+        for (int c = col; c < col + span; ++c)
+            for (int r = row; r < row + height; ++r)
+                BoxCell(*sheet.GetCell(c, r));
+    };
+    const int n = int(layout.columns.size());
+    for (int i = 0; i < n;) {
+        const ListColumn& c = layout.columns[size_t(i)];
+        if (!c.group) {
+            header(i + 1, top, c.header, 1, headerRows);
+            ++i;
+            continue;
+        }
+        int run = 1;
+        while (i + run < n && layout.columns[size_t(i + run)].group &&
+               QByteArray(layout.columns[size_t(i + run)].group) == QByteArray(c.group))
+            ++run;
+        header(i + 1, top, c.group, run, 1);
+        for (int k = 0; k < run; ++k)
+            header(i + 1 + k, top + 1, layout.columns[size_t(i + k)].header, 1, 1);
+        i += run;
+    }
+    for (int i = 1; i <= n; ++i) {
+        TXLCell* num = sheet.GetCell(i, numbers);
+        num->SetHorzAlign(haCenter);
+        setFont(*num, 8, false);
+        num->SetValue(Variant(QString::number(i)));
+        BoxCell(*num);
+        TXLCell* cell = sheet.GetCell(i, data);
+        cell->SetLayout(TXLLayout{i == 1 ? haRight : haLeft, vaTop, 0, wmWrapWords});
+        setFont(*cell, 8, false);
+        FrameCell(*cell);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The template sheets of the statement lists, made in code: title lines, a header of
+// one or two rows (columns of a group share a heading over their own headers), a row of
+// column numbers and the first data row, framed. And the few cell operations the lists
+// repeat (a text with its alignment, font and span; a framed row).
+#include "xlsheet/xltypes.h"
+
+#include <QString>
+
+#include <vector>
+
+class TXLCell;
+class TXLSheet;
+
+struct ListColumn {
+    const char* header;
+    const char* group = nullptr;  // the heading over a run of columns with the same group
+    int width = 60;
+};
+
+struct ListTitle {
+    int col;
+    int row;
+    QString text;
+    int span = 1;  // columns
+    int fontSize = 10;
+    bool bold = true;
+    THorzAlign align = haCenter;
+};
+
+struct ListTemplate {
+    int colCount = 16;  // client columns (column 0 and the columns after the last stay empty)
+    int headerRow = 3;  // the header; its second row when some column has a group
+    std::vector<ListTitle> titles;
+    std::vector<ListColumn> columns;  // columns 1, 2, ...
+};
+
+// Clears the sheet and lays out the template: titles, headers, column numbers in the
+// row after the header and one framed, empty data row after that.
+void BuildListTemplate(TXLSheet& sheet, const ListTemplate& layout);
+// The row of the column numbers and the first data row of a template.
+int HeaderRowCount(const ListTemplate& layout);
+int FirstDataRow(const ListTemplate& layout);
+
+// A text cell: value, span, alignment, font size and bold style.
+TXLCell* PutText(TXLSheet& sheet, int col, int row, const QString& text, int span = 1, THorzAlign align = haLeft,
+                 int fontSize = 0, bool bold = false);
+// A thin black line on the left, right and bottom side of the cell.
+void FrameCell(TXLCell& cell);
+// A thin black line on every side.
+void BoxCell(TXLCell& cell);

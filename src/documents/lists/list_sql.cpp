@@ -1,0 +1,234 @@
+#include "documents/lists/list_sql.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kCurrent = "DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE";
+
+// "A.DATE_ND <= :CURR_DATE AND A.DATE_KD > :CURR_DATE"
+QString current(const QString& alias)
+{
+    return alias + QStringLiteral(".") + QString::fromLatin1(kCurrent).arg(alias);
+}
+
+QString schemeOf(const ListKindTable& k)
+{
+    return k.scheme ? QStringLiteral("CAST(K.%1 AS VARCHAR(60))").arg(QLatin1String(k.scheme))
+                    : QStringLiteral("CAST('' AS VARCHAR(60))");
+}
+
+QString lengthOf(const ListKindTable& k)
+{
+    return QStringLiteral("CAST(K.%1 AS DECIMAL(8, 2))").arg(QLatin1String(k.length));
+}
+
+QString heightOf(const ListKindTable& k)
+{
+    return k.height ? QStringLiteral("CAST(K.%1 AS DECIMAL(6, 2))").arg(QLatin1String(k.height))
+                    : QStringLiteral("CAST(0 AS DECIMAL(6, 2))");
+}
+
+const char* const kPaddedNumber = "SUBSTR('0000000' || I_ZUVO.N_ZUVO, LENGTH(I_ZUVO.N_ZUVO) + 1, 7) AS N_ZUVO1";
+
+// The section of a structure: its station, else the other section of its special
+// track code, else its track section.
+QStringList sectionJoins()
+{
+    return {QStringLiteral("  LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = I_ZUVO.PCHM AND ST.COR_TIP <> 'D' AND ") +
+                current(QStringLiteral("ST")) + QStringLiteral(")"),
+            QStringLiteral("  LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = I_ZUVO.DOR_KOD AND UO.UP_ID = "
+                           "I_ZUVO.SPCSTANP_KOD)"),
+            QStringLiteral("  LEFT OUTER JOIN IC00.H_UP U ON (U.UP_ID = I_ZUVO.UP_ID AND U.COR_TIP <> 'D' AND ") +
+                current(QStringLiteral("U")) + QStringLiteral(")")};
+}
+
+// The columns of the bridge lists from I_ZUVO onwards.
+QStringList bridgeColumns(const ListKindTable& k)
+{
+    return {QStringLiteral("  I_ZUVO.I_ZUVO, I_ZUVO.N_ZUVO, I_ZUVO.KM, I_ZUVO.PKT, I_ZUVO.M, I_ZUVO.PUT, "
+                           "S_ZUVO.N_ZUVO AS ZUVO,"),
+            QStringLiteral("  %1 AS CHEMA, I_ZUVO.DAT_EXP, %2 AS DLINA_P,").arg(schemeOf(k), lengthOf(k)),
+            QStringLiteral("  CASE WHEN UO.NAME IS NULL THEN 1 ELSE 2 END AS UP_Q, COALESCE(ST.NAME, UO.NAME, U.NAME) "
+                           "AS UP_NAME,"),
+            QStringLiteral("  %1 AS HPR, K.DATE_ND, K.DATE_KD, I_ZUVO.H_I_ZUVO, ").arg(heightOf(k)) +
+                QLatin1String(kPaddedNumber)};
+}
+
+QStringList structureConditions()
+{
+    return {QStringLiteral("  AND ") + current(QStringLiteral("K")),
+            QStringLiteral("  AND I_ZUVO.I_ZUVO = K.I_ZUVO AND I_ZUVO.H_I_ZUVO = K.H_I_ZUVO AND ") +
+                current(QStringLiteral("I_ZUVO")),
+            QStringLiteral("  AND I_ZUVO.C_ZUVO = S_ZUVO.C_ZUVO AND ") + current(QStringLiteral("S_ZUVO"))};
+}
+
+QStringList unionOf(const std::vector<QStringList>& branches)
+{
+    QStringList sql;
+    for (size_t i = 0; i < branches.size(); ++i) {
+        if (i > 0)
+            sql << QStringLiteral("UNION ALL");
+        sql << branches[i];
+    }
+    return sql;
+}
+
+}  // namespace
+
+const std::vector<ListKindTable>& ListKindTables()
+{
+    static const std::vector<ListKindTable> kinds = {
+        {"IPI0.I_GDP", "CHEMA", "DLINA_P", "HPR"},  {"IPI0.I_ADP", "CXEMA", "L_POL", "H_M"},
+        {"IPI0.I_AQUED", "CXEMA", "L_POL", "H_M"},  {"IPI0.I_MOSTTR", "SX", "L_TR", nullptr},
+        {"IPI0.I_PEM", "CHEMA", "DLINA_P", "H_NK"}, {"IPI0.I_POD_ST", nullptr, "DL", nullptr},
+        {"IPI0.I_PTT", "SX", "LP", nullptr},        {"IPI0.I_TONEL", nullptr, "L_P", nullptr},
+        {"IPI0.I_TRUBA", "SX", "L_TR", "H_NAS"},
+    };
+    return kinds;
+}
+
+const ListKindTable& ListKindTableOf(const char* table)
+{
+    for (const ListKindTable& k : ListKindTables())
+        if (std::strcmp(k.table, table) == 0)
+            return k;
+    return ListKindTables().front();
+}
+
+QStringList RegisterListSql()
+{
+    std::vector<QStringList> branches;
+    for (const ListKindTable& k : ListKindTables()) {
+        QStringList b = {
+            QStringLiteral("SELECT I_ZUVO.I_ZUVO, I_ZUVO.N_ZUVO, I_ZUVO.KM, I_ZUVO.PKT, I_ZUVO.M, I_ZUVO.PUT, "
+                           "S_ZUVO.N_ZUVO AS ZUVO,"),
+            QStringLiteral("  %1 AS CHEMA, I_ZUVO.DAT_EXP, %2 AS DLINA_P, I_ZUVO.LOCATION AS UP_NAME, %3 AS HPR,")
+                .arg(schemeOf(k), lengthOf(k), heightOf(k)),
+            QStringLiteral("  K.DATE_ND, K.DATE_KD, I_ZUVO.H_I_ZUVO, ") + QLatin1String(kPaddedNumber) +
+                QStringLiteral(", INV.INV_NUM,"),
+            QStringLiteral("  P.SNAME2 AS SNAME, I_ZUVO.N_DIST, I_ZUVO.DOR_KOD, D.NAME AS DOR_NAME, INV.INV_NUM_S"),
+            QStringLiteral("FROM IPI0.I_ZUVO I_ZUVO LEFT OUTER JOIN ICP0.H_PODR P ON (I_ZUVO.R_OTS = P.PODR_ID AND "
+                           "P.ID_TYPE=502270 AND P.ID_VD=503770 AND P.BOOL_DEL = 0 AND ") +
+                current(QStringLiteral("P")) + QStringLiteral("),"),
+            QStringLiteral("  %1 K, IPI0.S_ZUVO S_ZUVO, IC00.DOR D,").arg(QLatin1String(k.table)),
+            QStringLiteral("  TEMPO.IL_JULY IL LEFT OUTER JOIN IPI0.I_INV_ZUVO INV ON (IL.I_ZUVO=INV.I_ZUVO AND "
+                           "IL.H_I_ZUVO=INV.H_I_ZUVO AND ") +
+                current(QStringLiteral("INV")) + QStringLiteral(")"),
+            QStringLiteral("WHERE K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO"),
+        };
+        b << structureConditions() << QStringLiteral("  AND D.DOR_KOD = I_ZUVO.DOR_KOD");
+        branches.push_back(b);
+    }
+    return unionOf(branches);
+}
+
+QStringList BridgeListSql()
+{
+    std::vector<QStringList> branches;
+    for (const ListKindTable& k : ListKindTables()) {
+        QStringList b = QStringList{QStringLiteral("SELECT")} + bridgeColumns(k);
+        b << QStringLiteral("FROM IPI0.I_ZUVO I_ZUVO") << sectionJoins()
+          << QStringLiteral("  , %1 K, IPI0.S_ZUVO S_ZUVO, TEMPO.IL_JULY IL").arg(QLatin1String(k.table))
+          << QStringLiteral("WHERE K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO") << structureConditions();
+        branches.push_back(b);
+    }
+    QStringList sql = unionOf(branches);
+    sql << QStringLiteral("ORDER BY 12, 11, 3, 4, 5, 1");
+    return sql;
+}
+
+QStringList CorridorListSql(const ListKindTable& k, const QString& condition, const QString& extraColumns)
+{
+    QStringList sql = QStringList{QStringLiteral("SELECT PRI.PRI_TRACK,")} + bridgeColumns(k);
+    if (!extraColumns.isEmpty())
+        sql.last() += QStringLiteral(", ") + extraColumns;
+    sql << QStringLiteral("FROM IPI0.I_ZUVO I_ZUVO") << sectionJoins()
+        << QStringLiteral("  , %1 K, IPI0.S_ZUVO S_ZUVO, IPI0.I_ZUVO_PRI PRI").arg(QLatin1String(k.table))
+        << QStringLiteral("WHERE PRI.I_ZUVO = I_ZUVO.I_ZUVO AND PRI.H_I_ZUVO = I_ZUVO.H_I_ZUVO AND I_ZUVO.DOR_KOD = "
+                          ":DOR_KOD")
+        << structureConditions();
+    if (!condition.isEmpty())
+        sql << QStringLiteral("  AND ") + condition;
+    // corridor, section, kilometre, picket, metres
+    sql << QStringLiteral("ORDER BY 1, 13, 4, 5, 6, 2");
+    return sql;
+}
+
+QString MetalSum(const char* owner, int cDet)
+{
+    return QStringLiteral("(SELECT SUM(V.QUANT) FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = %1.I_ZUVO AND V.H_I_ZUVO = "
+                          "%1.H_I_ZUVO AND V.N_DET = %1.N_DET AND V.C_DET = %2 AND V.C_MAT IN (10, 120, 130, 170) AND ")
+               .arg(QLatin1String(owner))
+               .arg(cDet) +
+           current(QStringLiteral("V")) + QStringLiteral(")");
+}
+
+QString ConcreteSum(const char* owner, int cDet)
+{
+    return QStringLiteral("(SELECT SUM(V.QUANT) FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = %1.I_ZUVO AND V.H_I_ZUVO = "
+                          "%1.H_I_ZUVO AND V.N_DET = %1.N_DET AND V.C_DET = %2 AND V.C_MAT NOT IN (10, 110, 120, 130, "
+                          "170) AND ")
+               .arg(QLatin1String(owner))
+               .arg(cDet) +
+           current(QStringLiteral("V")) + QStringLiteral(")");
+}
+
+QStringList SelectionElementsSql(const char* table, const QString& columns, const QString& condition)
+{
+    QStringList sql = {QStringLiteral("SELECT E.I_ZUVO, E.H_I_ZUVO, E.N_DET, ") + columns,
+                       QStringLiteral("FROM TEMPO.IL_JULY IL, %1 E").arg(QLatin1String(table)),
+                       QStringLiteral("WHERE E.I_ZUVO = IL.I_ZUVO AND E.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+                           current(QStringLiteral("E"))};
+    if (!condition.isEmpty())
+        sql << QStringLiteral("  AND ") + condition;
+    sql << QStringLiteral("ORDER BY 1, 2, 3");
+    return sql;
+}
+
+QStringList CorridorElementsSql(const char* table, const QString& columns, const QString& condition,
+                                const QString& number)
+{
+    QStringList sql = {QStringLiteral("SELECT E.I_ZUVO, E.H_I_ZUVO, ") + number + QStringLiteral(" AS N_DET, ") +
+                           columns,
+                       QStringLiteral("FROM IPI0.I_ZUVO Z, %1 E").arg(QLatin1String(table)),
+                       QStringLiteral("WHERE E.I_ZUVO = Z.I_ZUVO AND E.H_I_ZUVO = Z.H_I_ZUVO AND Z.DOR_KOD = :DOR_KOD "
+                                      "AND ") +
+                           current(QStringLiteral("Z")) + QStringLiteral(" AND ") + current(QStringLiteral("E")),
+                       QStringLiteral("  AND EXISTS (SELECT 1 FROM IPI0.I_ZUVO_PRI PRI WHERE PRI.I_ZUVO = E.I_ZUVO "
+                                      "AND PRI.H_I_ZUVO = E.H_I_ZUVO)")};
+    if (!condition.isEmpty())
+        sql << QStringLiteral("  AND ") + condition;
+    sql << QStringLiteral("ORDER BY 1, 2, 3");
+    return sql;
+}
+
+QStringList SupportVolumesSql(const char* table, const QString& condition)
+{
+    return SelectionElementsSql(table, ConcreteSum("E", 30) + QStringLiteral(" AS QUANT"), condition);
+}
+
+QStringList CorridorSupportVolumesSql(const char* table, const QString& condition)
+{
+    return CorridorElementsSql(
+        table,
+        ConcreteSum("E", 30) + QStringLiteral(" AS QUANT_GB, ") +
+            QString(MetalSum("E", 30))
+                .replace(QStringLiteral("IN (10, 120, 130, 170)"), QStringLiteral("IN (10, 110, 120, 130, 170)")) +
+            QStringLiteral(" AS QUANT_MET"),
+        condition);
+}
+
+QStringList SpanVolumesSql(const char* table, const QString& condition)
+{
+    return SelectionElementsSql(
+        table, MetalSum("E", 20) + QStringLiteral(" AS Q_MET, ") + ConcreteSum("E", 20) + QStringLiteral(" AS Q_GB"),
+        condition);
+}
+
+QStringList CorridorSpanVolumesSql(const char* table, const QString& condition)
+{
+    return CorridorElementsSql(
+        table, MetalSum("E", 20) + QStringLiteral(" AS Q_MET, ") + ConcreteSum("E", 20) + QStringLiteral(" AS Q_GB"),
+        condition);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The query texts of the statement lists. The structure kinds keep their passport
+// figures in tables of their own; a list of structures of every kind is the union of
+// one selection per kind table, each naming its scheme, length and height columns.
+// Texts name the user's selection TEMPO.IL_JULY (rewritten by PrepareSql) and take
+// the document date as :CURR_DATE.
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct ListKindTable {
+    const char* table;   // IPI0.I_GDP ...
+    const char* scheme;  // column, or nullptr for an empty text
+    const char* length;
+    const char* height;  // column, or nullptr for 0
+};
+
+// The nine kind tables, in the order the unions take them.
+const std::vector<ListKindTable>& ListKindTables();
+const ListKindTable& ListKindTableOf(const char* table);
+
+// The register's statement ("Перечень"): every kind, with the inventory number, the
+// workshop, the distance and the railway (22 columns).
+QStringList RegisterListSql();
+
+// The bridge lists' structure query over the selection: every kind (17 columns:
+// I_ZUVO, N_ZUVO, KM, PKT, M, PUT, ZUVO, CHEMA, DAT_EXP, DLINA_P, UP_Q, UP_NAME, HPR,
+// DATE_ND, DATE_KD, H_I_ZUVO, N_ZUVO1), ordered by section, kilometre, picket, metres.
+QStringList BridgeListSql();
+
+// The corridor lists' structure query: the structures of one kind table on a priority
+// corridor of railway :DOR_KOD (PRI_TRACK first, then the columns of BridgeListSql),
+// restricted further by Condition (on the structure I_ZUVO and the kind table K),
+// ordered by corridor, section, kilometre, picket, metres.
+QStringList CorridorListSql(const ListKindTable& kind, const QString& condition, const QString& extraColumns = {});
+
+// The elements of a table (alias E) of the selection, or of the corridor structures of
+// railway :DOR_KOD, with the given columns after I_ZUVO, H_I_ZUVO, N_DET; ordered by
+// structure and element number.
+QStringList SelectionElementsSql(const char* table, const QString& columns, const QString& condition = {});
+QStringList CorridorElementsSql(const char* table, const QString& columns, const QString& condition = {},
+                                const QString& number = QStringLiteral("E.N_DET"));
+
+// Supports of the selection with the volume of their masonry and concrete (N_DET,
+// QUANT); Table is IPI0.I_OP, I_ADOP or I_PEOP.
+QStringList SupportVolumesSql(const char* table, const QString& condition = {});
+// Supports with the concrete volume and the metal weight apart (N_DET, QUANT_GB,
+// QUANT_MET), of the corridor structures of :DOR_KOD.
+QStringList CorridorSupportVolumesSql(const char* table, const QString& condition = {});
+// Spans of the selection with their metal weight and reinforced-concrete volume (N_DET,
+// Q_MET, Q_GB); Condition restricts the spans (alias PS).
+QStringList SpanVolumesSql(const char* table, const QString& condition = {});
+// The same for the spans of corridor structures of :DOR_KOD.
+QStringList CorridorSpanVolumesSql(const char* table, const QString& condition = {});
+
+// The sums of the material rows (IPI0.I_V_MAT) of element kind C_DET: metal and
+// everything but metal, stone facing and timber.
+QString MetalSum(const char* owner, int cDet);
+QString ConcreteSum(const char* owner, int cDet);

@@ -1,0 +1,413 @@
+#!/usr/bin/python3
+"""The statement lists end to end, spoken by a WebSocket client that is not ours
+(python3-websockets), on SQLite and, when ZUVO_TEST_PG names a server, on PostgreSQL:
+the server starts on a temporary home with the demo data, the demo administrator logs
+in and requests every list kind (RequestDocument, polled to its end) over the current
+structures of the first demo railway; each result's sheets become .xls workbooks (by
+the server's conversion, zuvo-doc-workbooks), which python3-xlrd opens and LibreOffice
+converts. Each workbook is checked against the database, read directly:
+
+- "Перечень": one row per structure under its railway, distance and section headings;
+- the bridge lists (railway bridges, road overpasses, footbridges): one block of rows per
+  structure of the list's kind, as many rows as it has piers or spans (one without),
+  each pier with its masonry volume and each span with its metal weight and concrete
+  volume, the section written on a section's first structure only;
+- the corridor lists (spans of 1907 and H7 norms, composite and prestressed spans, road
+  overpasses and footbridges on the railway's balance): one record for the railway that
+  has corridors, named after it, with the structures on its corridors that the kind
+  selects, their spans (and supports), under corridor headings.
+
+Usage: e2e_lists.py <zuvo-server executable> <zuvo-doc-workbooks executable>
+"""
+import asyncio
+import base64
+import datetime
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+
+import websockets
+import xlrd
+
+from e2e_common import Client, check, run_on_both_engines
+from e2e_workbooks import libreoffice_csv, text_of
+
+PASSWORD = "demo-pw-23"
+WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
+STRUCTURE_ROW = re.compile(r"^\d+ $")
+
+KIND_TABLES = {  # table: (scheme column, length column)
+    "I_GDP": ("CHEMA", "DLINA_P"), "I_ADP": ("CXEMA", "L_POL"), "I_AQUED": ("CXEMA", "L_POL"),
+    "I_MOSTTR": ("SX", "L_TR"), "I_PEM": ("CHEMA", "DLINA_P"), "I_POD_ST": (None, "DL"),
+    "I_PTT": ("SX", "LP"), "I_TONEL": (None, "L_P"), "I_TRUBA": ("SX", "L_TR"),
+}
+
+
+def value(v):
+    """A database value as the checks compare it: None for null (and empty text)."""
+    return None if v is None or v == "" or v == "None" else v
+
+
+def num(v):
+    return None if value(v) is None else round(float(v), 3)
+
+
+def cell(sheet, r, c):
+    """A cell as text (a number-like text is held as a number), or "" beyond the sheet."""
+    if r >= sheet.nrows or c >= sheet.ncols:
+        return ""
+    return text_of(sheet.cell_value(r, c))
+
+
+def cell_num(sheet, r, c):
+    v = cell(sheet, r, c)
+    return None if v == "" else round(float(str(v).replace(",", ".")), 3)
+
+
+def as_bytes(v):
+    assert isinstance(v, dict) and v.get("$type") == "bytes", v
+    return base64.b64decode(v["base64"])
+
+
+def structure_array(rows):
+    return {"$type": "array", "elem": "variant", "bounds": [[1, len(rows)], [1, 2]],
+            "items": [[i, {"$type": "bytes", "base64": base64.b64encode(k).decode()}] for i, k in rows]}
+
+
+class Register:
+    """What the lists show, read from the server's database at today's date."""
+
+    def __init__(self, db):
+        today = datetime.date.today().isoformat()
+        cur = "DATE_ND <= '%s' AND DATE_KD > '%s'" % (today, today)
+        self.cur = cur
+        self.structures = {}
+        for r in db.rows("SELECT I_ZUVO, %s, C_ZUVO, KM, PKT, M, PUT, DAT_EXP, DOR_KOD, PCHM, SPCSTANP_KOD, UP_ID, "
+                         "OWNER, N_ZUVO, N_DIST, LOCATION FROM IPI0.I_ZUVO WHERE %s" % (db.hex("H_I_ZUVO"), cur)):
+            self.structures[int(r[0])] = dict(
+                id=int(r[0]), key=bytes.fromhex(r[1]), kind=int(r[2]), km=int(r[3]), pkt=int(r[4]), m=num(r[5]),
+                put=value(r[6]) or "", year=int(r[7]), dor=int(r[8]), pchm=value(r[9]), special=value(r[10]),
+                up=value(r[11]), owner=int(r[12]), number=r[13], dist=int(r[14]), location=value(r[15]) or "")
+        self.kind_names = dict((int(c), n) for c, n in db.rows("SELECT C_ZUVO, N_ZUVO FROM IPI0.S_ZUVO WHERE %s" % cur))
+        self.railways = dict((int(c), n) for c, n in db.rows("SELECT DOR_KOD, NAME FROM IC00.DOR"))
+        stations = dict((str(i), n) for i, n in db.rows("SELECT STAN_ID, NAME FROM IC00.H_STAN WHERE COR_TIP <> 'D' "
+                                                        "AND %s" % cur))
+        others = dict(((int(d), str(u)), n) for d, u, n in db.rows("SELECT DOR_KOD, UP_ID, NAME FROM IPI0.UP_OTHER"))
+        units = dict((str(u), n) for u, n in db.rows("SELECT UP_ID, NAME FROM IC00.H_UP WHERE COR_TIP <> 'D' AND %s"
+                                                      % cur))
+        for s in self.structures.values():
+            other = others.get((s["dor"], str(s["special"])))
+            s["up_q"] = 2 if value(other) is not None else 1
+            s["section"] = value(stations.get(str(s["pchm"]))) or value(other) or value(units.get(str(s["up"]))) or ""
+        self.table_of = {}
+        for table, (scheme, length) in KIND_TABLES.items():
+            for r in db.rows("SELECT I_ZUVO, %s, %s FROM IPI0.%s WHERE %s" % (scheme or "''", length, table, cur)):
+                if int(r[0]) in self.structures:
+                    s = self.structures[int(r[0])]
+                    s["table"], s["scheme"], s["length"] = table, value(r[1]) or "", num(r[2])
+        self.elements = {}
+        for table in ("I_OP", "I_ADOP", "I_PEOP", "I_PESXK", "I_PS", "I_ADPS", "I_PEPS"):
+            extra = ", C_R_NAGR, C_MT_PS, C_NESK" if table == "I_PS" else ""
+            rows = defaultdict(list)
+            for r in db.rows("SELECT I_ZUVO, N_DET%s FROM IPI0.%s WHERE %s" % (extra, table, cur)):
+                rows[int(r[0])].append(tuple([int(r[1])] + [value(v) and int(v) for v in r[2:]]))
+            self.elements[table] = rows
+        self.volumes = defaultdict(list)
+        for r in db.rows("SELECT I_ZUVO, C_DET, N_DET, C_MAT, QUANT FROM IPI0.I_V_MAT WHERE %s" % cur):
+            self.volumes[(int(r[0]), int(r[1]), int(r[2]))].append((int(r[3]), float(r[4])))
+        self.corridor_of = dict((int(i), int(k)) for i, k in db.rows("SELECT I_ZUVO, PRI_TRACK FROM IPI0.I_ZUVO_PRI"))
+        self.corridors = defaultdict(dict)
+        for d, k, n, route in db.rows("SELECT DOR_KOD, PRI_TRACK, NAME, ROUTE FROM IPI0.S_PRI_TRACK"):
+            self.corridors[int(d)][int(k)] = (n, route)
+
+    def volume(self, sid, c_det, n_det, metal, with_facing=False):
+        """The sum of an element's material rows: metal (10, 120, 130, 170; and 110 when
+        with_facing) or everything but metal, stone facing and timber; None for none."""
+        metals = {10, 120, 130, 170} | ({110} if with_facing else set())
+        rows = [q for m, q in self.volumes.get((sid, c_det, n_det), [])
+                if (m in metals if metal else m not in {10, 110, 120, 130, 170})]
+        return round(sum(rows), 3) if rows else None
+
+
+def blocks(sheet, first_row):
+    """The structure blocks of a list sheet: (first row, rows, section of the block as
+    written, corridor route above it); headings end a block and reset the section."""
+    out, row, section, route = [], first_row, "", None
+    last = sheet.nrows
+    while row < last:
+        first = cell(sheet, row, 1)
+        if isinstance(first, str) and STRUCTURE_ROW.match(first):
+            end = row + 1
+            while end < last and cell(sheet, end, 1) == "" and any(cell(sheet, end, c) != "" for c in range(2, 17)):
+                end += 1
+            written = cell(sheet, row, 2)
+            out.append(dict(row=row, rows=end - row, written=written, section=written or section, route=route))
+            section = written or section
+            row = end
+        else:
+            if first != "":
+                route, section = first, ""
+            row += 1
+    return out
+
+
+def check_elements(sheet, block, piers, spans, pier_cols, span_cols, label):
+    """Pier rows (N_DET and its values) from column pier_cols[0], spans likewise."""
+    check(block["rows"] == max(len(piers), len(spans), 1),
+          "%s: %d rows for %d piers and %d spans, not %d" % (label, max(len(piers), len(spans), 1), len(piers),
+                                                             len(spans), block["rows"]))
+    for items, cols in ((piers, pier_cols), (spans, span_cols)):
+        for i in range(block["rows"]):
+            got = tuple(cell(sheet, block["row"] + i, c) for c in cols)
+            if i < len(items):
+                want = items[i]
+                got = tuple([got[0] if isinstance(got[0], str) and not isinstance(want[0], int) else
+                             (int(got[0]) if got[0] != "" else None)] +
+                            [None if g == "" else round(float(g), 3) for g in got[1:]])
+                check(got == want, "%s: element row %d is %s, not %s" % (label, i, got, want))
+            else:
+                check(all(g == "" for g in got), "%s: row %d has no element: %s" % (label, i, got))
+
+
+def bridge_cases(reg):
+    """The bridge lists over the selection: (document, kind table, piers table, spans table, kind column)."""
+    return [("Ведомость мостов, опор и пролетных строений", "I_GDP", "I_OP", "I_PS", True),
+            ("Ведомость а.д. путепроводов, опор и пролетных строений", "I_ADP", "I_ADOP", "I_ADPS", False),
+            ("Ведомость пеш. мостов, опор и пролетных строений", "I_PEM", "I_PEOP", "I_PEPS", False)]
+
+
+def check_bridge_list(reg, sheet, chosen, name, table, piers_table, spans_table, kind_col, label):
+    off = 0 if kind_col else -1
+    expected = [s for s in (reg.structures[i] for i in chosen) if s.get("table") == table]
+    found = blocks(sheet, 6)
+    check(len(found) == len(expected), "%s: %d structures, not %d" % (label, len(expected), len(found)))
+    check(len(expected) > 0, "%s: the demo selection has structures of the kind" % label)
+    # Grouped by section: each section's name once, on its first structure.
+    names = [b["written"] for b in found if b["written"]]
+    check(len(names) == len(set(names)), "%s: each section is written once: %s" % (label, names))
+    by_section = defaultdict(list)
+    for s in expected:
+        by_section[s["section"]].append(s)
+    for b_sections in (b["section"] for b in found):
+        check(b_sections in by_section, "%s: section %r of the register" % (label, b_sections))
+    for section, ss in by_section.items():
+        ss.sort(key=lambda s: (s["up_q"], s["km"], s["pkt"], s["m"], s["id"]))
+        rows = [b for b in found if b["section"] == section]
+        check(len(rows) == len(ss), "%s: %d structures in section %s, not %d" % (label, len(ss), section, len(rows)))
+        for n, (s, b) in enumerate(zip(ss, rows)):
+            shown = (cell_num(sheet, b["row"], 4 + off), cell_num(sheet, b["row"], 5 + off),
+                     cell(sheet, b["row"], 6 + off), cell(sheet, b["row"], 7 + off),
+                     cell_num(sheet, b["row"], 8 + off), cell_num(sheet, b["row"], 9 + off))
+            want = (s["km"], s["pkt"], s["put"], s["scheme"], s["year"], s["length"])
+            check(shown == want, "%s: structure %d shows %s, not %s" % (label, s["id"], shown, want))
+            check((b["written"] != "") == (n == 0), "%s: the section on its first structure only" % label)
+            if kind_col:
+                check(cell(sheet, b["row"], 3) == " " + reg.kind_names[s["kind"]], "%s: the kind" % label)
+            piers = [(n_det, reg.volume(s["id"], 30, n_det, False))
+                     for n_det, *_ in sorted(reg.elements[piers_table].get(s["id"], []))]
+            spans = [(n_det, reg.volume(s["id"], 20, n_det, True), reg.volume(s["id"], 20, n_det, False))
+                     for n_det, *_ in sorted(reg.elements[spans_table].get(s["id"], []))]
+            check_elements(sheet, b, piers, spans, (10 + off, 11 + off), (12 + off, 13 + off, 14 + off),
+                           "%s, structure %d" % (label, s["id"]))
+    return len(expected)
+
+
+def check_register_list(reg, sheet, chosen, label):
+    """Every structure of the selection that has a passport row, by padded card number,
+    each under the headings of its railway, distance and section."""
+    expected = sorted((reg.structures[i] for i in chosen if "table" in reg.structures[i]),
+                      key=lambda s: (s["number"].zfill(7), s["id"]))
+    railway_headings = set("%d - %s" % (d, n) for d, n in reg.railways.items())
+    heading, n = {}, 0
+    for r in range(5, sheet.nrows):
+        first = str(cell(sheet, r, 1))
+        if not first:
+            continue
+        if not STRUCTURE_ROW.match(first):
+            if first in railway_headings:
+                heading = {"railway": first}
+            elif first.startswith("ПЧ - ") or first.startswith("Цех: "):
+                heading = {"railway": heading.get("railway"), "distance": first}
+            else:
+                heading["section"] = first
+            continue
+        check(n < len(expected), "%s: no more structures than %d" % (label, len(expected)))
+        s = expected[n]
+        n += 1
+        check(first == "%d " % n, "%s: row number %s" % (label, first))
+        check(cell(sheet, r, 3) == s["number"], "%s: the card number of %d" % (label, s["id"]))
+        check(heading == {"railway": "%d - %s" % (s["dor"], reg.railways[s["dor"]]), "distance": "ПЧ - %d" % s["dist"],
+                          "section": s["location"]},
+              "%s: the headings over %d: %s" % (label, s["id"], heading))
+        place = "%d, пк%d, %sм" % (s["km"], s["pkt"], ("%g" % s["m"]).replace(".", ","))
+        check(cell(sheet, r, 4) == place, "%s: the place of %d: %r, not %r" % (label, s["id"], cell(sheet, r, 4), place))
+        check(cell(sheet, r, 6) == " " + reg.kind_names[s["kind"]], "%s: the kind of %d" % (label, s["id"]))
+    check(n == len(expected), "%s: %d structures, not %d" % (label, len(expected), n))
+    return n
+
+
+def corridor_cases():
+    """(document, title, kind table, structure filter, piers, spans, column layout)."""
+    def spans_where(cond):
+        return lambda reg, s: [p for p in reg.elements["I_PS"].get(s["id"], []) if cond(p)]
+    old = spans_where(lambda p: p[1] is not None and p[1] >= 100 and p[1] != 140)
+    h7 = spans_where(lambda p: p[1] is not None and 40 <= p[1] < 100 and p[1] != 70)
+    cm = spans_where(lambda p: p[2] == 170)
+    psc = spans_where(lambda p: p[2] == 40 and p[3] == 50)
+    return [
+        ("Мосты с ПС 1907 г.", "I_GDP", old, False),
+        ("Мосты с ПС под Н7 и ниже", "I_GDP", h7, False),
+        ("Мосты со сталежелезобетонными ПС", "I_GDP", cm, False),
+        ("Мосты со преднапряженными плитными ПС", "I_GDP", psc, False),
+        ("Перечень а.д. путепроводов на балансе дороги", "I_ADP", None, True),
+        ("Перечень пешеходных мостов", "I_PEM", None, True),
+    ]
+
+
+def check_corridor_list(reg, sheet, dor, title, table, spans_of, owned, label):
+    expected = []
+    for s in reg.structures.values():
+        if s["dor"] != dor or s.get("table") != table or s["id"] not in reg.corridor_of:
+            continue
+        if owned and s["owner"] != 1:
+            continue
+        if spans_of and not spans_of(reg, s):
+            continue
+        expected.append(s)
+    check(len(expected) > 0, "%s: the demo corridors hold structures of the kind" % label)
+    found = blocks(sheet, 6)
+    check(len(found) == len(expected), "%s: %d structures, not %d" % (label, len(expected), len(found)))
+    check(cell(sheet, 2, 11) == "Дорога: " + reg.railways[dor], "%s: the railway line" % label)
+    routes = reg.corridors[dor]
+    off = -1 if owned else 0
+    ordered = sorted(expected, key=lambda s: reg.corridor_of[s["id"]])
+    previous_key = None
+    for s, b in zip(ordered, sorted(found, key=lambda b: b["row"])):
+        key = reg.corridor_of[s["id"]]
+        check(b["route"] == routes[key][1], "%s: structure %d under its corridor's route %r, not %r"
+              % (label, s["id"], routes[key][1], b["route"]))
+        previous_key = key
+    del previous_key
+    # Each block matches one structure of its corridor by its place and figures.
+    def shown(b):
+        return (b["route"], cell_num(sheet, b["row"], 4 + off), cell_num(sheet, b["row"], 5 + off),
+                cell(sheet, b["row"], 6 + off), cell(sheet, b["row"], 7 + off), cell_num(sheet, b["row"], 9 + off))
+    want = sorted((routes[reg.corridor_of[s["id"]]][1], s["km"], s["pkt"], s["put"], s["scheme"], s["length"])
+                  for s in expected)
+    got = sorted(shown(b) for b in found)
+    check(got == want, "%s: the structures shown are the register's: %s / %s" % (label, got[:2], want[:2]))
+    # The elements of the structures that a place tells apart.
+    by_place = defaultdict(list)
+    for s in expected:
+        by_place[(routes[reg.corridor_of[s["id"]]][1], s["km"], s["pkt"], s["put"], s["scheme"], s["length"])].append(s)
+    for b in found:
+        same = by_place[shown(b)]
+        if len(same) != 1:
+            continue
+        s = same[0]
+        if owned:
+            piers_table, spans_table = ("I_ADOP", "I_ADPS") if table == "I_ADP" else ("I_PEOP", "I_PEPS")
+            piers = [(n, reg.volume(s["id"], 30, n, False), reg.volume(s["id"], 30, n, True, True))
+                     for n, *_ in sorted(reg.elements[piers_table].get(s["id"], []))]
+            if table == "I_PEM":
+                stairs = [("сх. %d" % n, reg.volume(s["id"], 50, n, False), reg.volume(s["id"], 50, n, True, True))
+                          for n, *_ in sorted(reg.elements["I_PESXK"].get(s["id"], []))]
+                piers = sorted([("оп. %d" % n, a, m) for n, a, m in piers] + stairs)
+            spans = [(n, reg.volume(s["id"], 20, n, True), reg.volume(s["id"], 20, n, False))
+                     for n, *_ in sorted(reg.elements[spans_table].get(s["id"], []))]
+            check_elements(sheet, b, piers, spans, (10, 11, 12), (13, 14, 15), "%s, structure %d" % (label, s["id"]))
+        else:
+            spans = [(p[0], reg.volume(s["id"], 20, p[0], True), reg.volume(s["id"], 20, p[0], False))
+                     for p in sorted(spans_of(reg, s))]
+            check_elements(sheet, b, [], spans, (10, 11), (12, 13, 14), "%s, structure %d" % (label, s["id"]))
+    return len(expected)
+
+
+async def run_job(a, name, ids):
+    answer = await a.result("RequestDocument", name, ids, 0)
+    check(answer is None or answer == {"$type": "empty"}, "%s: RequestDocument returns at once" % name)
+    for _ in range(60000):
+        if await a.result("ThreadProgress") == -9999:
+            break
+        await asyncio.sleep(0.01)
+    else:
+        raise AssertionError("%s: the job did not end" % name)
+    result = await a.result("ThreadResult")
+    check(isinstance(result, dict) and result.get("$type") == "bytes",
+          "%s: the result is a record set, not %r" % (name, str(result)[:300]))
+    return as_bytes(result)
+
+
+def workbooks(result, home, tag):
+    folder = tempfile.mkdtemp(prefix="lists-%s-" % tag, dir=home)
+    packet = os.path.join(folder, "result.bin")
+    with open(packet, "wb") as f:
+        f.write(result)
+    out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
+    return [tuple(line.split("\t", 1)) for line in out.splitlines()]
+
+
+def open_and_convert(path, label):
+    sheet = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0)
+    table = libreoffice_csv(path)
+    if table is None:
+        print("skipped: LibreOffice is not installed")
+    else:
+        check(len(table) > 0, "%s: LibreOffice converts the workbook" % label)
+    return sheet, table
+
+
+def scenario_on(db, engine):
+    async def scenario(url, home):
+        db.home = home
+        async with websockets.connect(url, max_size=None) as ws:
+            a = Client(ws)
+            answer = await a.result("ConnectAs", "admin", PASSWORD, "10.1.2.3", "e2e-lists")
+            check(answer["items"][0] == 2, "the demo administrator is admitted")
+            reg = Register(db)
+            first_railway = min(s["dor"] for s in reg.structures.values())
+            chosen = sorted(i for i, s in reg.structures.items() if s["dor"] == first_railway)
+            ids = structure_array([(i, reg.structures[i]["key"]) for i in chosen])
+
+            result = await run_job(a, "Перечень", ids)
+            books = workbooks(result, home, "register")
+            check(len(books) == 1 and books[0][1] == "Ведомость сооружений", "%s: one register sheet" % engine)
+            sheet, table = open_and_convert(books[0][0], "Перечень")
+            n = check_register_list(reg, sheet, chosen, "%s, Перечень" % engine)
+            if table is not None:
+                check(sum(1 for r in table if r and STRUCTURE_ROW.match(r[1] if len(r) > 1 else "")) == n,
+                      "%s: LibreOffice reads every structure row of the register" % engine)
+
+            for name, table_name, piers, spans, kind_col in bridge_cases(reg):
+                result = await run_job(a, name, ids)
+                books = workbooks(result, home, table_name)
+                check(len(books) == 1 and books[0][1] == name, "%s: one sheet named %s" % (engine, name))
+                sheet, table = open_and_convert(books[0][0], name)
+                n = check_bridge_list(reg, sheet, chosen, name, table_name, piers, spans, kind_col,
+                                      "%s, %s" % (engine, name))
+                print("%s: %s, %d structures" % (engine, name, n))
+
+            corridor_railway = next(iter(reg.corridors))
+            for title, table_name, spans_of, owned in corridor_cases():
+                result = await run_job(a, title, ids)
+                books = workbooks(result, home, "corridor")
+                check([c for _, c in books] == ["%d %s" % (corridor_railway, title)],
+                      "%s: one sheet, of the railway with corridors: %s" % (engine, [c for _, c in books]))
+                sheet, table = open_and_convert(books[0][0], title)
+                n = check_corridor_list(reg, sheet, corridor_railway, title, table_name, spans_of, owned,
+                                        "%s, %s" % (engine, title))
+                print("%s: %s, %d structures" % (engine, title, n))
+            check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
+                  "%s: the lists leave no selection rows" % engine)
+    return scenario
+
+
+def main():
+    run_on_both_engines(sys.argv[1], PASSWORD, "lists", scenario_on, "e2e statement lists")
+
+
+if __name__ == "__main__":
+    main()

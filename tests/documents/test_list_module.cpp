@@ -1,0 +1,119 @@
+// The register's statement ("Перечень"): headings for the railway, the distance (or
+// workshop) and the section whenever they change, the inventory number or its text, the
+// place written as kilometre, picket and metres, and the portrait page setup; on both
+// engines.
+#include "documents/support/list_fixture.h"
+#include "support/qt_print.h"
+
+#include "documents/common/record_set.h"
+#include "documents/lists/list_module.h"
+#include "xlsheet/biff8/biff8_page.h"
+#include "xlsheet/xlcell.h"
+
+#include <gtest/gtest.h>
+
+using namespace zuvo_test;
+
+namespace {
+
+class RegisterList : public ::testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        InstallSchema(c);
+        addRailway(c, 1, QStringLiteral("Северная"));
+        addWorkshop(c, 500, QStringLiteral("Мостовой"));
+    }
+
+    FixedMeasurerScope measurer;
+    testenv::TestDatabase db{GetParam()};
+    Connection& c = db.connection;
+};
+
+TEST_P(RegisterList, HeadingsWhereRailwayDistanceOrSectionChange)
+{
+    // By card number: 101 and 102 of distance 12, 103 of distance 13, 104 of a workshop;
+    // all of one railway and one section.
+    PlacedStructure s{101, 10, 1, 123, 4, 56};
+    s.nDist = 12;
+    s.location = QStringLiteral("Озерная - Полевая");
+    addPlaced(c, s);
+    addKindRow(c, "IPI0.I_GDP", 101, "CHEMA", "1x9", "DLINA_P", 10);
+    addInventoryNumber(c, 101, 555, QStringLiteral("555"));
+    s.id = 102;
+    addPlaced(c, s);
+    addKindRow(c, "IPI0.I_GDP", 102, "CHEMA", "1x12", "DLINA_P", 13);
+    addInventoryNumber(c, 102, 0, QStringLiteral("Б-7"));
+    s.id = 103;
+    s.kind = 110;
+    s.nDist = 13;
+    addPlaced(c, s);
+    addKindRow(c, "IPI0.I_TRUBA", 103, "SX", "1x1", "L_TR", 20);
+    s.id = 104;
+    s.kind = 230;
+    s.rOts = Variant(500);
+    addPlaced(c, s);
+    addKindRow(c, "IPI0.I_POD_ST", 104, "", "", "DL", 40);
+
+    TListDataModule m(DocumentContext{&c, 7, listDate()});
+    TDocRecordSet out;
+    ASSERT_TRUE(m.BuildDocument(structureArray({104, 103, 102, 101}), out));
+    ASSERT_EQ(out.RecordCount(), 1);
+    EXPECT_EQ(out.Records()[0].DocName, QStringLiteral("Ведомость сооружений"));
+    TXLSheet& sheet = m.ListSheet;
+    EXPECT_EQ(sheet.GetCellAsString(5, 2), QStringLiteral("на 15.03.2024 г."));
+    const struct {
+        int row;
+        const char* first;  // column 1
+        int fontSize;       // of a heading, 0 for a structure row
+    } rows[] = {
+        {5, "1 - Северная", 10},
+        {6, "ПЧ - 12", 9},
+        {7, "Озерная - Полевая", 8},
+        {8, "1 ", 0},
+        {9, "2 ", 0},
+        {10, "ПЧ - 13", 9},
+        {11, "Озерная - Полевая", 8},
+        {12, "3 ", 0},
+        {13, "Цех: Мостовой", 9},
+        {14, "Озерная - Полевая", 8},
+        {15, "4 ", 0},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(sheet.GetCellAsString(1, r.row), QString::fromUtf8(r.first)) << r.row;
+        if (r.fontSize) {
+            EXPECT_EQ(sheet.GetCell(1, r.row)->GetWidth(), 9) << r.row;
+            EXPECT_EQ(sheet.GetCell(1, r.row)->GetFont().GetSize(), r.fontSize) << r.row;
+        }
+    }
+    EXPECT_EQ(sheet.GetCellAsString(1, 16), QString());
+    // 101: its number, card, place, track, kind, scheme, year, length.
+    QStringList first;
+    for (int col = 1; col <= 9; ++col)
+        first << sheet.GetCellAsString(col, 8);
+    EXPECT_EQ(first,
+              (QStringList{"1 ", "555", "101", "123, пк4, 56м", "1", " Железобетонный мост", "1x9", "1960", "10 "}));
+    EXPECT_EQ(sheet.GetCellAsString(2, 9), QStringLiteral("Б-7"));  // INV_NUM 0: its text
+    EXPECT_EQ(sheet.GetCellAsString(2, 12), QString());             // no inventory number
+    EXPECT_EQ(sheet.GetCellAsString(6, 15), QStringLiteral(" Подпорная стенка"));
+
+    const TDocumentPageSetup p = TDocumentPageSetup::fromBytes(out.Records()[0].PageSetup.value());
+    EXPECT_EQ(p.OPTIONS, 2);
+    EXPECT_EQ(p.FitPageCountW, 1);
+    EXPECT_EQ(p.FitPageCountH, 65535);
+    EXPECT_TRUE(out.Records()[0].VPageBreaks.has_value());
+}
+
+TEST_P(RegisterList, ASelectionWithoutVersionsIsTheNoDataError)
+{
+    addPlaced(c, {101});
+    TListDataModule m(DocumentContext{&c, 7, listDate()});
+    TDocRecordSet out;
+    EXPECT_THROW(m.BuildDocument(structureArray({101}, 1, true), out), ENoActualDataError);
+    EXPECT_EQ(out.RecordCount(), 0);
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RegisterList, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+
+}  // namespace
