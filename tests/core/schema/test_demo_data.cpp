@@ -110,6 +110,19 @@ const TableKey kGeneratedTables[] = {
     {"IPI0.S_SISTPS", "C_SISTPS"},
     {"IPI0.S_POKPS", "C_POKPS"},
     {"IPI0.S_TR", "C_TR"},
+    {"IPI0.I_GDP", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_ADP", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_PEM", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_TRUBA", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_PTT", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_TONEL", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_POD_ST", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_ADOP", "I_ZUVO, N_DET"},
+    {"IPI0.I_PEPS", "I_ZUVO, N_DET"},
+    {"IPI0.I_PESXK", "I_ZUVO, N_DET"},
+    {"IPI0.I_INV_ZUVO", "I_ZUVO"},
+    {"IPI0.S_PRI_TRACK", "DOR_KOD, PRI_TRACK"},
+    {"IPI0.I_ZUVO_PRI", "I_ZUVO, PRI_TRACK"},
 };
 
 int scalar(Connection& c, const QString& sql)
