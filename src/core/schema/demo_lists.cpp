@@ -135,7 +135,7 @@ void AddDemoListRows(Connection& c, const DemoDataContext& context)
     Rows adp(c, "IPI0.I_ADP", key + QStringList{"CXEMA", "L_POL", "H_M", "DATE_ND", "DATE_KD"});
     Rows truba(c, "IPI0.I_TRUBA", key + QStringList{"SX", "L_TR", "L_VP", "L_VCP", "H_NAS", "DATE_ND", "DATE_KD"});
     Rows ptt(c, "IPI0.I_PTT", key + QStringList{"SX", "LP", "GODP", "KOL_OTV", "H_TR", "OTV", "DATE_ND", "DATE_KD"});
-    Rows tonel(c, "IPI0.I_TONEL", key + QStringList{"L_P", "GODP", "GAB", "OXP", "SM_KOL", "DATE_ND", "DATE_KD"});
+    Rows tonel(c, "IPI0.I_TONEL", key + QStringList{"L_P", "GODP", "DATE_ND", "DATE_KD"});
     Rows podSt(c, "IPI0.I_POD_ST", key + QStringList{"DL", "DATE_ND", "DATE_KD"});
     Rows adop(c, "IPI0.I_ADOP", key + QStringList{"N_DET", "GODP", "C_KONST", "C_TIP_OP", "H_F", "DATE_ND", "DATE_KD"});
     Rows peop(c, "IPI0.I_PEOP", key + QStringList{"N_DET", "GODP", "C_KONST", "C_TIP_OP", "H_F", "DATE_ND", "DATE_KD"});
@@ -182,10 +182,7 @@ void AddDemoListRows(Connection& c, const DemoDataContext& context)
             ptt.add({Variant(v.id), k, Variant(scheme(rnd)), dec(length / 4), Variant(v.built), Variant(1),
                      dec(rnd.between(40, 70) / 10.0), dec(rnd.between(30, 80) / 10.0), nd, kd});
             break;
-        case KindTable::Tonel:
-            tonel.add({Variant(v.id), k, dec(length * 4), Variant(v.built), Variant(rnd.below(2)),
-                       Variant(rnd.below(2)), Variant(rnd.below(4)), nd, kd});
-            break;
+        case KindTable::Tonel: tonel.add({Variant(v.id), k, dec(length * 4), Variant(v.built), nd, kd}); break;
         case KindTable::PodSt: podSt.add({Variant(v.id), k, dec(length), nd, kd}); break;
         case KindTable::Aqued:
         case KindTable::None: break;
