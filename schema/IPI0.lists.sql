@@ -3,57 +3,11 @@
 -- supports, spans and stairs of road overpasses and pedestrian bridges, the inventory
 -- numbers, and the priority rail corridors with the structures on them.
 --
--- Same layout rules as schema/IPI0.sql. The kind a structure's C_ZUVO (IPI0.S_ZUVO)
+-- Same layout rules as schema/IPI0.sql. I_GDP, I_ADP, I_AQUED and I_ADOP are in
+-- schema/IPI0.checks.sql. The kind a structure's C_ZUVO (IPI0.S_ZUVO)
 -- chooses its table: 10 to 55, 80, 90, 100 I_GDP; 60 I_PEM; 85 I_ADP; 110 to 160, 165,
 -- 170, 180, 182, 184, 250, 260, 280 I_TRUBA; 190 I_PTT; 210, 240 I_TONEL; 230
 -- I_POD_ST; 270 I_MOSTTR; 500 I_AQUED.
-
--- Railway bridges, overpasses, technological bridges: the crossing as a whole.
-CREATE TABLE IPI0.I_GDP (
-    I_ZUVO    INTEGER      NOT NULL,
-    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
-    CHEMA     VARCHAR(60),
-    DLINA_P   DECIMAL(8, 2),
-    DLINA_C   DECIMAL(8, 2),
-    HPR       DECIMAL(6, 2),
-    OXR       SMALLINT,
-    GAB       SMALLINT,
-    DATE_ND   DATE         NOT NULL,
-    DATE_KD   DATE         NOT NULL,
-    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
-    CONSTRAINT FK_GDP_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
-        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
-);
-
--- Road overpasses over the railway.
-CREATE TABLE IPI0.I_ADP (
-    I_ZUVO    INTEGER      NOT NULL,
-    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
-    CXEMA     VARCHAR(60),
-    L_POL     DECIMAL(8, 2),
-    DLINA_P   DECIMAL(8, 2),
-    H_M       DECIMAL(6, 2),
-    DATE_ND   DATE         NOT NULL,
-    DATE_KD   DATE         NOT NULL,
-    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
-    CONSTRAINT FK_ADP_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
-        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
-);
-
--- Aqueducts.
-CREATE TABLE IPI0.I_AQUED (
-    I_ZUVO    INTEGER      NOT NULL,
-    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
-    CXEMA     VARCHAR(60),
-    L_POL     DECIMAL(8, 2),
-    DLINA_P   DECIMAL(8, 2),
-    H_M       DECIMAL(6, 2),
-    DATE_ND   DATE         NOT NULL,
-    DATE_KD   DATE         NOT NULL,
-    PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
-    CONSTRAINT FK_AQUED_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
-        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
-);
 
 -- Pedestrian bridges.
 CREATE TABLE IPI0.I_PEM (
@@ -152,23 +106,6 @@ CREATE TABLE IPI0.I_TRUBA (
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
     CONSTRAINT FK_TRUBA_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
-        REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
-);
-
--- Supports of road overpasses.
-CREATE TABLE IPI0.I_ADOP (
-    I_ZUVO    INTEGER      NOT NULL,
-    H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
-    N_DET     INTEGER      NOT NULL,
-    GODP      INTEGER,
-    C_KONST   INTEGER,
-    C_TIP_OP  INTEGER,
-    H         DECIMAL(6, 2),
-    H_F       DECIMAL(6, 2),
-    DATE_ND   DATE         NOT NULL,
-    DATE_KD   DATE         NOT NULL,
-    PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
-    CONSTRAINT FK_ADOP_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
 
