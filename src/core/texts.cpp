@@ -227,6 +227,11 @@ constexpr TextEntry<CoreText> kTexts[] = {
     {CoreText::SessionRegistration, "Регистрация сессии пользователя, определение роли"},
     {CoreText::SendingData, "Шлем данные: P.DataSize=%1; provMetaData.DataSize=%2 "},
     {CoreText::DefaultDebugLogFile, "c:\\applications\\servers\\zuvo\\кем_зуво.txt"},
+    {CoreText::DesignerBadName, "Недопустимое имя поля или таблицы в запросе: \"%1\""},
+    {CoreText::DesignerBadReference,
+     "Описание поля %1 в IPI0.S_NAMES указывает недопустимый справочник: \"%2\" (%3, %4)"},
+    {CoreText::DesignerTooManyRows,
+     "Запрос возвращает больше %1 строк. Уточните условия отбора (предел строк задан в настройках сервера)"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -218,6 +218,9 @@ enum class CoreText {
     SessionRegistration,
     SendingData,
     DefaultDebugLogFile,
+    DesignerBadName,
+    DesignerBadReference,
+    DesignerTooManyRows,
     Count
 };
 

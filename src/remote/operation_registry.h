@@ -273,21 +273,22 @@ const OperationRegistry& operationRegistry();
 const QStringList& interfaceOperationNames();
 
 // Family registration functions (one per ops_*.cpp).
-void registerObjectOperations(OperationRegistry& r);        // object life and small properties
-void registerLoginOperations(OperationRegistry& r);         // connection and authentication
-void registerLogOperations(OperationRegistry& r);           // debug log, error texts, log switches
-void registerEventOperations(OperationRegistry& r);         // events and the change log
-void registerQueryPrepOperations(OperationRegistry& r);     // CurrentDate, regional settings
-void registerProviderOperations(OperationRegistry& r);      // data providers and their calls
-void registerQueryOperations(OperationRegistry& r);         // query execution and SQL values
-void registerMetadataOperations(OperationRegistry& r);      // catalogue questions of the editors
-void registerPreferenceOperations(OperationRegistry& r);    // user preferences
-void registerBufferOperations(OperationRegistry& r);        // structure-id buffers, version number
-void registerJobOperations(OperationRegistry& r);           // background jobs and their polling
-void registerTransferOperations(OperationRegistry& r);      // document transfer in packets
-void registerObjectTableOperations(OperationRegistry& r);   // the session's table of automation objects
-void registerExportOperations(OperationRegistry& r);        // exports of the register
-void registerClientUpdateOperations(OperationRegistry& r);  // client updates, the server's own update
+void registerObjectOperations(OperationRegistry& r);         // object life and small properties
+void registerLoginOperations(OperationRegistry& r);          // connection and authentication
+void registerLogOperations(OperationRegistry& r);            // debug log, error texts, log switches
+void registerEventOperations(OperationRegistry& r);          // events and the change log
+void registerQueryPrepOperations(OperationRegistry& r);      // CurrentDate, regional settings
+void registerProviderOperations(OperationRegistry& r);       // data providers and their calls
+void registerQueryOperations(OperationRegistry& r);          // query execution and SQL values
+void registerMetadataOperations(OperationRegistry& r);       // catalogue questions of the editors
+void registerPreferenceOperations(OperationRegistry& r);     // user preferences
+void registerBufferOperations(OperationRegistry& r);         // structure-id buffers, version number
+void registerJobOperations(OperationRegistry& r);            // background jobs and their polling
+void registerTransferOperations(OperationRegistry& r);       // document transfer in packets
+void registerObjectTableOperations(OperationRegistry& r);    // the session's table of automation objects
+void registerExportOperations(OperationRegistry& r);         // exports of the register
+void registerClientUpdateOperations(OperationRegistry& r);   // client updates, the server's own update
+void registerQueryDesignerOperations(OperationRegistry& r);  // the query designer
 // The structure subsystem registers its families (ops/structures/) from one place, so
 // that a family of it is added there and not here.
 void registerStructureFamilies(OperationRegistry& r);

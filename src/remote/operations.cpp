@@ -36,6 +36,8 @@ const OperationRegistry& operationRegistry()
         registerExportOperations(r);
         r.beginFamily(QStringLiteral("client_updates"), QStringLiteral("Client updates and the server's own update"));
         registerClientUpdateOperations(r);
+        r.beginFamily(QStringLiteral("query_designer"), QStringLiteral("The query designer"));
+        registerQueryDesignerOperations(r);
         registerStructureFamilies(r);
         return r;
     }();

@@ -170,6 +170,7 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::UpdateRetryDelay, "UpdateRetryDelay", kDefaultUpdateRetryDelayMs, normaliseUpdateRetryDelay);
     limit(Setting::FtpTimeout, "FtpTimeout", kDefaultFtpTimeoutMs, normaliseFtpTimeout);
     limit(Setting::MaxUpdateSize, "MaxUpdateSize", kDefaultMaxUpdateSize, normaliseMaxUpdateSize);
+    limit(Setting::MaxQueryRows, "MaxQueryRows", kDefaultMaxQueryRows, normaliseMaxQueryRows);
     return defs;
 }
 
@@ -463,6 +464,11 @@ QString normaliseMaxTreeNodes(const QString& v)
     return positiveOr(v, kDefaultMaxTreeNodes, 1000000);
 }
 
+QString normaliseMaxQueryRows(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxQueryRows, 10000000);
+}
+
 int Kem3Settings::debugLogMaxKb() const
 {
     bool ok = false;
@@ -529,6 +535,11 @@ int Kem3Settings::maxObjectReferences() const
 int Kem3Settings::maxTreeNodes() const
 {
     return read(Setting::MaxTreeNodes).toInt();
+}
+
+int Kem3Settings::maxQueryRows() const
+{
+    return read(Setting::MaxQueryRows).toInt();
 }
 
 void Kem3Settings::writeServerOptions()

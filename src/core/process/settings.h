@@ -20,6 +20,7 @@ inline constexpr int kDefaultStatementTimeoutSeconds = 300;
 inline constexpr qint64 kDefaultMaxDocumentSize = qint64(64) * 1024 * 1024;
 inline constexpr int kDefaultMaxObjectReferences = 10000;
 inline constexpr int kDefaultMaxTreeNodes = 3001;
+inline constexpr int kDefaultMaxQueryRows = 100000;
 // Bytes of freed result blocks a database connection keeps for its next results.
 inline constexpr qint64 kDefaultKeptResultBytes = 16 * 1024 * 1024;
 // Structures of one export (their ids travel on the export program's command line).
@@ -78,6 +79,7 @@ enum class Setting {
     UpdateRetryDelay,     // Limits/UpdateRetryDelay: milliseconds between two tries
     FtpTimeout,           // Limits/FtpTimeout: milliseconds an update server connection may stay silent
     MaxUpdateSize,        // Limits/MaxUpdateSize: bytes of one file downloaded from the update server
+    MaxQueryRows,         // Limits/MaxQueryRows: rows one query of the query designer may answer
 };
 
 // The server window's four value lists.
@@ -161,6 +163,7 @@ QString normaliseUpdateAttempts(const QString& v);
 QString normaliseUpdateRetryDelay(const QString& v);
 QString normaliseFtpTimeout(const QString& v);
 QString normaliseMaxUpdateSize(const QString& v);
+QString normaliseMaxQueryRows(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -259,6 +262,7 @@ public:
     int updateRetryDelayMs() const;
     int ftpTimeoutMs() const;
     qint64 maxUpdateSize() const;
+    int maxQueryRows() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

@@ -80,6 +80,7 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::UpdateRetryDelay, "1000", "1000"},
         {Setting::FtpTimeout, "10000", "10000"},
         {Setting::MaxUpdateSize, "268435456", "268435456"},
+        {Setting::MaxQueryRows, "100000", "100000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readSetting(ini, c.id, SettingReader::Window), QString::fromUtf8(c.window))
@@ -188,6 +189,9 @@ TEST(SettingsNormalise, ValuesOnLoad)
         {Setting::FtpTimeout, "2000", "2000"},
         {Setting::MaxUpdateSize, "2147483648", "268435456"},
         {Setting::MaxUpdateSize, "65536", "65536"},
+        {Setting::MaxQueryRows, "25", "25"},
+        {Setting::MaxQueryRows, "0", "100000"},
+        {Setting::MaxQueryRows, "10000001", "100000"},
         {Setting::DatabaseName, " as is ", " as is "},
     };
     for (const auto& c : cases)
