@@ -7,6 +7,8 @@
 #include "platform/db/sqllexer.h"
 #include "platform/texts.h"
 
+#include <utility>
+
 QString dbEngineName(DbEngine e)
 {
     return e == DbEngine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
@@ -105,6 +107,7 @@ void Connection::beginTransaction()
         throw EDatabaseError(textOf(PlatformText::TransactionStarted));
     driver_->begin();
     inTransaction_ = true;
+    savepoints_ = 0;
 }
 
 void Connection::commit()
@@ -135,6 +138,37 @@ void Connection::rollback()
         throw EDatabaseError(textOf(PlatformText::NoTransaction));
     inTransaction_ = false;
     driver_->rollback();
+}
+
+QString Connection::savepoint()
+{
+    std::lock_guard g(mutex_);
+    ensureOpen({});
+    if (!inTransaction_)
+        throw EDatabaseError(textOf(PlatformText::NoTransaction));
+    const QString name = QStringLiteral("zuvo_guard_%1").arg(++savepoints_);
+    driver_->savepointStep(QStringLiteral("SAVEPOINT ") + name);
+    return name;
+}
+
+void Connection::releaseSavepoint(const QString& name)
+{
+    std::lock_guard g(mutex_);
+    ensureOpen({});
+    if (!inTransaction_)
+        throw EDatabaseError(textOf(PlatformText::NoTransaction));
+    driver_->savepointStep(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+void Connection::rollbackToSavepoint(const QString& name)
+{
+    std::lock_guard g(mutex_);
+    ensureOpen({});
+    if (!inTransaction_)
+        throw EDatabaseError(textOf(PlatformText::NoTransaction));
+    // Rolling back keeps the savepoint on both engines: it is released after.
+    driver_->savepointStep(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    driver_->savepointStep(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 
 TDateTime Connection::now() const
@@ -276,24 +310,31 @@ QString Connection::engineSql(const QString& db2Sql) const
 
 Transaction::Transaction(Connection& c, bool onlyIfNone) : c_(c), lock_(c.lock())
 {
-    if (onlyIfNone && c.inTransaction())
+    if (c.inTransaction()) {
+        if (!onlyIfNone)
+            savepoint_ = c.savepoint();
         return;
+    }
     c.beginTransaction();
     owns_ = true;
 }
 
 Transaction::~Transaction()
 {
-    if (owns_) {
-        try {
-            c_.rollback();
-        } catch (...) {
-        }
+    try {
+        rollback();
+    } catch (...) {
     }
 }
 
 void Transaction::commit()
 {
+    if (!savepoint_.isEmpty()) {
+        const QString name = std::exchange(savepoint_, QString());
+        if (c_.inTransaction())
+            c_.releaseSavepoint(name);
+        return;
+    }
     if (!owns_)
         return;
     owns_ = false;
@@ -302,6 +343,13 @@ void Transaction::commit()
 
 void Transaction::rollback()
 {
+    if (!savepoint_.isEmpty()) {
+        const QString name = std::exchange(savepoint_, QString());
+        // The outer transaction may have ended meanwhile (a lost connection).
+        if (c_.inTransaction())
+            c_.rollbackToSavepoint(name);
+        return;
+    }
     if (!owns_)
         return;
     owns_ = false;

@@ -100,6 +100,12 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
+    // Savepoints inside the open transaction (raise when none is open): a piece of
+    // work that joins someone else's transaction undoes only its own statements.
+    // savepoint() returns the new savepoint's name; the others take it.
+    QString savepoint();
+    void releaseSavepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
 
     // Runs a DB2-dialect statement (or several separated by ";") without parameters;
     // returns the rows affected by the last one (-1 when it reads rows).
@@ -175,15 +181,19 @@ private:
     std::unique_ptr<DbDriver> driver_;
     AfterConnect afterConnect_;
     bool inTransaction_ = false;
+    int savepoints_ = 0;  // made in the open transaction, for unique names
     std::vector<TableFunction> tableFunctions_;
     std::function<TDateTime()> clock_;
     mutable QString lastSql_;
     mutable std::recursive_mutex mutex_;
 };
 
-// A transaction that rolls back unless committed. With `onlyIfNone` it begins one
-// only when the connection has none open, and then commits/rolls back nothing
-// (the outer owner decides).
+// A transaction that rolls back unless committed. When the connection already has a
+// transaction open (a client's, or an outer guard's) the guard joins it under a
+// savepoint: its commit keeps its statements for the outer owner to commit, its
+// rollback undoes only them. With `onlyIfNone` it begins one only when the
+// connection has none open, and otherwise commits/rolls back nothing (the outer
+// owner decides).
 class Transaction {
 public:
     explicit Transaction(Connection& c, bool onlyIfNone = false);
@@ -192,10 +202,12 @@ public:
     Transaction& operator=(const Transaction&) = delete;
     void commit();
     void rollback();
+    // The guard began the transaction (false when it joined one).
     bool owns() const { return owns_; }
 
 private:
     Connection& c_;
     std::unique_lock<std::recursive_mutex> lock_;
     bool owns_ = false;
+    QString savepoint_;  // set while a joined guard's savepoint is open
 };

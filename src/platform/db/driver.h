@@ -16,6 +16,9 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // A savepoint statement inside the open transaction ("SAVEPOINT x", "RELEASE
+    // SAVEPOINT x", "ROLLBACK TO SAVEPOINT x": both engines speak the same words).
+    virtual void savepointStep(const QString& sql) = 0;
     // Runs the adapted steps; the last step that reads rows fills out's columns/rows.
     virtual void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
                      Connection::ExecResult& out) = 0;

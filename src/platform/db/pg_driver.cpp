@@ -164,6 +164,7 @@ public:
             throw EDatabaseError(textOf(PlatformText::TransactionAborted), QStringLiteral("COMMIT"));
     }
     void rollback() override { plain("ROLLBACK"); }
+    void savepointStep(const QString& sql) override { plain(sql); }
 
     void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
              Connection::ExecResult& out) override

@@ -151,6 +151,8 @@ public:
         plain("ROLLBACK");
     }
 
+    void savepointStep(const QString& sql) override { plain(sql); }
+
     void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
              Connection::ExecResult& out) override
     {

@@ -83,6 +83,47 @@ TEST_P(ConnectionTest, OneTransactionAtATime)
     EXPECT_EQ(count(), 2);
 }
 
+// A guard inside an open transaction works under a savepoint: its rollback undoes its
+// own statements and nothing of the outer transaction, its commit leaves its
+// statements to the outer owner's decision, and a failed statement inside it leaves
+// the outer transaction usable.
+TEST_P(ConnectionTest, GuardInsideAnOpenTransactionJoinsItUnderASavepoint)
+{
+    conn.beginTransaction();
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'outer')");
+    {
+        Transaction inner(conn);
+        EXPECT_FALSE(inner.owns());
+        exec("INSERT INTO IPI0.I_EVENTS VALUES (2, 'inner')");
+        EXPECT_THROW(conn.execute("INSERT INTO IPI0.I_EVENTS VALUES (1, 'again')"), EDatabaseError);
+    }  // rolled back to its savepoint
+    EXPECT_TRUE(conn.inTransaction());
+    EXPECT_EQ(count(), 1);
+    {
+        Transaction inner(conn);
+        exec("INSERT INTO IPI0.I_EVENTS VALUES (3, 'kept')");
+        {
+            Transaction innermost(conn);
+            exec("INSERT INTO IPI0.I_EVENTS VALUES (4, 'undone')");
+            innermost.rollback();
+        }
+        inner.commit();
+    }
+    EXPECT_EQ(count(), 2);
+    conn.rollback();  // the outer owner decides: nothing stays
+    EXPECT_EQ(count(), 0);
+
+    conn.beginTransaction();
+    {
+        Transaction inner(conn);
+        exec("INSERT INTO IPI0.I_EVENTS VALUES (5, 'joined')");
+        inner.commit();
+    }
+    conn.commit();
+    EXPECT_EQ(count(), 1);
+    EXPECT_THROW(conn.savepoint(), EDatabaseError);
+}
+
 TEST_P(ConnectionTest, RefusedStatementRaisesWithTheEngineMessageAndKeepsTheText)
 {
     const QString bad = "INSERT INTO IPI0.I_EVENTS VALUES (1, NULL)";
