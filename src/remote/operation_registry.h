@@ -289,6 +289,7 @@ void registerObjectTableOperations(OperationRegistry& r);    // the session's ta
 void registerExportOperations(OperationRegistry& r);         // exports of the register
 void registerClientUpdateOperations(OperationRegistry& r);   // client updates, the server's own update
 void registerQueryDesignerOperations(OperationRegistry& r);  // the query designer
+void registerTransactionOperations(OperationRegistry& r);    // the client's own transaction
 // The structure subsystem registers its families (ops/structures/) from one place, so
 // that a family of it is added there and not here.
 void registerStructureFamilies(OperationRegistry& r);

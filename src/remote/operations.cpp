@@ -38,6 +38,8 @@ const OperationRegistry& operationRegistry()
         registerClientUpdateOperations(r);
         r.beginFamily(QStringLiteral("query_designer"), QStringLiteral("The query designer"));
         registerQueryDesignerOperations(r);
+        r.beginFamily(QStringLiteral("transactions"), QStringLiteral("The client's own transaction"));
+        registerTransactionOperations(r);
         registerStructureFamilies(r);
         return r;
     }();

@@ -67,6 +67,12 @@ constexpr TextEntry<RemoteText> kTexts[] = {
     {RemoteText::NoSuchMember, "Объект #%1 (%2) не имеет члена %3"},
     // A method name that starts as a member call but is not of its form; %1 the name.
     {RemoteText::BadMemberCall, "Неверное обращение к объекту: %1 (ожидается #<номер>.<член>)"},
+    {RemoteText::TransactionAlreadyOpen, "Компонент базы данных уже находиться в режиме транзакции"},
+    {RemoteText::TransactionStartedReply, "Режим транзакции успешно инициализирован"},
+    {RemoteText::TransactionNotOpen, "Компонент базы данных не находиться в режиме транзакции"},
+    {RemoteText::TransactionEndedReply, "Транзакция успешна завершена"},
+    {RemoteText::TransactionNotBegun, "InTransaction is false"},
+    {RemoteText::TransactionNotEnded, "InTransaction is still true"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -66,6 +66,12 @@ enum class RemoteText {
     DatabaseCreatedWithDemo,
     NoSuchMember,
     BadMemberCall,
+    TransactionAlreadyOpen,  // StartTransaction while the session's transaction is open
+    TransactionStartedReply,
+    TransactionNotOpen,  // CommitTransaction or RollBackTransaction without an open transaction
+    TransactionEndedReply,
+    TransactionNotBegun,  // the connection reports no transaction after beginning one
+    TransactionNotEnded,  // the connection still reports a transaction after the commit
     Count
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/schema/demo_extensions.h"
 #include "core/schema/demo_lists.h"
+#include "core/schema/demo_assessment.h"
 #include "core/schema/demo_spans.h"
 
 #include "core/users/password_hash.h"
@@ -646,6 +647,7 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 // demo_extensions.h). Each may read the rows of the core and of the ones before it.
 const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoListRows,
+    AddDemoAssessmentRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

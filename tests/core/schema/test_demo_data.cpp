@@ -78,6 +78,8 @@ const TableKey kGeneratedTables[] = {
     {"IPI0.I_DEF", "I_ZUVO, I_DEF"},
     {"IPI0.I_QUAL", "I_ZUVO, I_DEF, N"},
     {"IPI0.I_STEPR", "I_ZUVO, I_DEF, N"},
+    {"IPI0.I_ZUVO_ABS", "I_ZUVO, DATE_ND"},
+    {"IPI0.I_TONEL_PART", "I_ZUVO, N_DET"},
     {"IC00.H_STAN", "STAN_ID"},
     {"IC00.H_UP", "UP_ID"},
     {"IC00.PUTST", "PUTST_ID"},

@@ -3,12 +3,14 @@
 // ops_<family>.cpp.
 #include "remote/operation_registry.h"
 
-void registerTreeOperations(OperationRegistry& r);         // structure trees
-void registerFindOperations(OperationRegistry& r);         // the search form
-void registerFieldLookupOperations(OperationRegistry& r);  // the allowed values of a coded field
-void registerDesktopOperations(OperationRegistry& r);      // the desktop and selections of structures
-void registerElementTreeOperations(OperationRegistry& r);  // the element tree of a structure
-void registerCheckOperations(OperationRegistry& r);        // the data checks of passport tables
+void registerTreeOperations(OperationRegistry& r);           // structure trees
+void registerFindOperations(OperationRegistry& r);           // the search form
+void registerFieldLookupOperations(OperationRegistry& r);    // the allowed values of a coded field
+void registerDesktopOperations(OperationRegistry& r);        // the desktop and selections of structures
+void registerElementTreeOperations(OperationRegistry& r);    // the element tree of a structure
+void registerAssessmentOperations(OperationRegistry& r);     // the condition assessment
+void registerConditionDataOperations(OperationRegistry& r);  // condition figures of structures, images
+void registerCheckOperations(OperationRegistry& r);          // the data checks of passport tables
 
 void registerStructureFamilies(OperationRegistry& r)
 {
@@ -24,4 +26,8 @@ void registerStructureFamilies(OperationRegistry& r)
     registerElementTreeOperations(r);
     r.beginFamily(QStringLiteral("checks"), QStringLiteral("The data checks of passport tables"));
     registerCheckOperations(r);
+    r.beginFamily(QStringLiteral("assessment"), QStringLiteral("The condition assessment of a structure"));
+    registerAssessmentOperations(r);
+    r.beginFamily(QStringLiteral("condition_data"), QStringLiteral("Condition figures of structures, images"));
+    registerConditionDataOperations(r);
 }

@@ -3,11 +3,30 @@
 // table-data state.
 #include "core/data/table_data_session.h"
 #include "remote/server_application.h"
+#include "structures/assessment.h"
+#include "structures/big_bridges.h"
 #include "structures/find.h"
 
 template <> struct SessionModuleFactory<StructureFinder> {
     static std::unique_ptr<StructureFinder> create(TZuvoServerApplication& session)
     {
         return std::make_unique<StructureFinder>(session.module<TableDataSession>());
+    }
+};
+
+// The assessment grades by the 1991 column only where the session's database has it.
+template <> struct SessionModuleFactory<TAssessmentModule> {
+    static std::unique_ptr<TAssessmentModule> create(TZuvoServerApplication& session)
+    {
+        return std::make_unique<TAssessmentModule>(session.module<TableDataSession>(),
+                                                   session.assessmentByGuide1991Available());
+    }
+};
+
+// The big-bridge module works with the session's connection and user.
+template <> struct SessionModuleFactory<TBigBridgeDataModule> {
+    static std::unique_ptr<TBigBridgeDataModule> create(TZuvoServerApplication& session)
+    {
+        return std::make_unique<TBigBridgeDataModule>(session.documentContext());
     }
 };

@@ -1,0 +1,337 @@
+#include "structures/assessment.h"
+
+#include "core/data/table_data_session.h"
+#include "core/sql/params.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+// The system's stored form names a procedure for the assessment (AssessmentProc,
+// "IPI0.I_ASSESS"). The scores are computed here, in this module, on both engines:
+// the embedded engine has no procedures, a database function would hold the same
+// arithmetic twice (once per engine), and the class limits need the extended
+// precision that only this code controls. The database gives the defect rows; the
+// name IPI0.I_ASSESS stands for this module.
+
+namespace {
+
+// The grades of one defect at the date: the latest measured value (I_STEPR through
+// S_STEPR) when it is above the latest characteristic's (I_QUAL through S_QUAL), else
+// the characteristic's, else the defect's own, else 0.
+QString grade(const QString& column, const QString& measured)
+{
+    return QStringLiteral("CASE WHEN COALESCE(S.%2, 0) > COALESCE(Q.%2, 0) THEN S.%2 "
+                          "ELSE COALESCE(Q.%2, D.%1, 0) END")
+        .arg(column, measured);
+}
+
+// The defect rows of one structure version open at :aDate, in the column order the
+// tallies read: I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ, [N_PART,] KAT_1991.
+// `part`: the expression of the part number, empty for the whole structure.
+QString defectRowsSql(const QString& part)
+{
+    const QString latest =
+        QStringLiteral("MAX(X.KAT) AS KAT, MAX(X.KAT_1991) AS KATY_1991, MAX(X.B_OTS) AS B_OTS, MAX(X.D_OTS) AS D_OTS, "
+                       "MAX(X.G_OTS) AS G_OTS, MAX(X.R_OTS) AS R_OTS");
+    QString sql = QStringLiteral("SELECT DISTINCT D.I_DEF AS I_DEF, ") +
+                  grade(QStringLiteral("KAT"), QStringLiteral("KAT")) + QStringLiteral(" AS KAT, ") +
+                  grade(QStringLiteral("B_OTS"), QStringLiteral("B_OTS")) + QStringLiteral(" AS B_OTS, ") +
+                  grade(QStringLiteral("D_OTS"), QStringLiteral("D_OTS")) + QStringLiteral(" AS D_OTS, ") +
+                  grade(QStringLiteral("G_OTS"), QStringLiteral("G_OTS")) + QStringLiteral(" AS G_OTS, ") +
+                  grade(QStringLiteral("R_OTS"), QStringLiteral("R_OTS")) + QStringLiteral(" AS R_OTS, D.PRZ AS PRZ, ");
+    if (!part.isEmpty())
+        sql += part + QStringLiteral(" AS N_PART, ");
+    sql += grade(QStringLiteral("KAT_1991"), QStringLiteral("KATY_1991")) + QStringLiteral(" AS KAT_1991 ");
+    sql += QStringLiteral("FROM IPI0.I_DEF D "
+                          "INNER JOIN IPI0.I_ZUVO Z ON Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
+                          // Measurements: those of the latest date, not after the date, of their degree's quantity.
+                          "LEFT OUTER JOIN (SELECT T.I_DEF AS I_DEF, ") +
+           latest +
+           QStringLiteral(
+               " FROM IPI0.I_STEPR T INNER JOIN IPI0.S_STEPR X ON X.C_STEPR = T.C_STEPR "
+               "WHERE T.I_ZUVO = :i_zuvo AND T.H_I_ZUVO = :h_i_zuvo AND T.DATA = "
+               "(SELECT MAX(T2.DATA) FROM IPI0.I_STEPR T2 INNER JOIN IPI0.S_STEPR X2 ON X2.C_STEPR = T2.C_STEPR "
+               "WHERE T2.I_ZUVO = T.I_ZUVO AND T2.H_I_ZUVO = T.H_I_ZUVO AND T2.I_DEF = T.I_DEF "
+               "AND X2.N_STEPR = X.N_STEPR AND T2.DATA <= :aDate) "
+               "GROUP BY T.I_DEF) S ON S.I_DEF = D.I_DEF "
+               // Characteristics: those of the defect's latest date not after the date.
+               "LEFT OUTER JOIN (SELECT T.I_DEF AS I_DEF, ") +
+           latest +
+           QStringLiteral(" FROM IPI0.I_QUAL T INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = T.C_QUAL "
+                          "WHERE T.I_ZUVO = :i_zuvo AND T.H_I_ZUVO = :h_i_zuvo AND T.DATA = "
+                          "(SELECT MAX(T2.DATA) FROM IPI0.I_QUAL T2 WHERE T2.I_ZUVO = T.I_ZUVO "
+                          "AND T2.H_I_ZUVO = T.H_I_ZUVO AND T2.I_DEF = T.I_DEF AND T2.DATA <= :aDate) "
+                          "GROUP BY T.I_DEF) Q ON Q.I_DEF = D.I_DEF "
+                          "WHERE D.I_ZUVO = :i_zuvo AND D.H_I_ZUVO = :h_i_zuvo "
+                          "AND Z.DATE_ND <= :aDate AND Z.DATE_KD > :aDate "
+                          "AND D.D_OBNAR <= :aDate AND (D.D_REM IS NULL OR D.D_REM > :aDate)");
+    if (!part.isEmpty())
+        sql += QStringLiteral(" ORDER BY 8");
+    return sql;
+}
+
+// The part of a defect in a divided tunnel: the tunnel section's part (the section
+// is the defect's element number, 1 when it has none); 1 without one.
+const char* const kTunnelPart = "COALESCE((SELECT MAX(TP.N_PART) FROM IPI0.I_TONEL_PART TP WHERE TP.I_ZUVO = D.I_ZUVO "
+                                "AND TP.H_I_ZUVO = D.H_I_ZUVO AND TP.DATE_ND <= :aDate AND TP.DATE_KD > :aDate "
+                                "AND TP.N_DET = CASE WHEN COALESCE(D.N_EL, 0) = 0 THEN 1 ELSE D.N_EL END), 1)";
+
+// The part of a defect in a divided big bridge: that of the bridge element of the
+// defect's element number whose kind the defect's element code names (spans with
+// their decks and bearings 20, piers and abutments 30, approaches 70, stairs 50);
+// 1 without one, or when its part is empty or 0.
+const char* const kBridgePart =
+    "COALESCE((SELECT MAX(NULLIF(BL.N_CH, 0)) FROM IPI0.I_BL BL WHERE BL.I_ZUVO = D.I_ZUVO "
+    "AND BL.H_I_ZUVO = D.H_I_ZUVO AND BL.DATE_ND <= :aDate AND BL.DATE_KD > :aDate AND BL.N_DET = D.N_EL "
+    "AND BL.C_DET = CASE WHEN D.C_ELEM BETWEEN 101010000000000 AND 101049999999999 "
+    "OR D.C_ELEM = 105020000000000 OR D.C_ELEM = 107030000000000 THEN 20 "
+    "WHEN D.C_ELEM BETWEEN 101050000000000 AND 101050107000000 THEN 30 "
+    "WHEN D.C_ELEM = 101110000000000 THEN 70 "
+    "WHEN D.C_ELEM BETWEEN 101130000000000 AND 101130300000000 THEN 50 END), 1)";
+
+const char* const kBridgeCount =
+    "SELECT COUNT(DISTINCT N_CH) AS isSeparatedBridge FROM IPI0.I_BL WHERE I_ZUVO = :i_zuvo and "
+    "h_i_zuvo = :h_i_zuvo AND DATE_ND <= :aDate AND DATE_KD > :aDate";
+const char* const kTunnelCount =
+    "SELECT COUNT(*) AS isSeparatedTonel FROM IPI0.I_TONEL_PART WHERE I_ZUVO = :i_zuvo and "
+    "h_i_zuvo=:h_i_zuvo AND DATE_ND <= :aDate AND DATE_KD > :aDate";
+
+// The score of one set of counts with a base lowered by its worst defect: the worst
+// class present sets the base (2.5, 3.5, 4.5; 5 without any) and is not deducted once.
+long double loweredScore(std::array<int32_t, 3> c, long double w1, long double w2, long double w3)
+{
+    long double base = 5.0L;
+    if (c[2] >= 1) {
+        base = 2.5L;
+        --c[2];
+    } else if (c[1] >= 1) {
+        base = 3.5L;
+        --c[1];
+    } else if (c[0] >= 1) {
+        base = 4.5L;
+        --c[0];
+    }
+    return base - (w1 * c[0] + w2 * c[1] + w3 * c[2]);
+}
+
+struct Condition {
+    double k = 5.0;
+    int32_t q = 5;
+};
+
+Condition conditionScore(int method, const std::array<int32_t, 3>& c)
+{
+    Condition out;
+    if (method == kAssessMethod2003) {
+        out.k = double(loweredScore(c, 0.05L, 0.2L, 0.4L));
+        out.q = out.k <= 2.5 ? 2 : out.k <= 3.5 ? 3 : out.k < 4.5 ? 4 : 5;
+    } else if (method == kAssessMethod1991) {
+        const long double base = c[2] != 0 ? 2.0L : c[1] >= 1 ? 3.0L : c[0] >= 1 ? 4.0L : 5.0L;
+        out.k = double(base - (0.02L * c[0] + 0.1L * c[1]));
+        out.q = out.k <= 2.48 ? 2 : out.k <= 3.48 ? 3 : out.k < 5.0 ? 4 : 5;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString AssessmentDefectRowsSql()
+{
+    return defectRowsSql({});
+}
+
+void DefectCounts::add(const DefectGrades& row)
+{
+    auto count = [](std::array<int32_t, 3>& c, int32_t v) {
+        if (v >= 3)
+            ++c[2];
+        else if (v == 2)
+            ++c[1];
+        else if (v == 1)
+            ++c[0];
+    };
+    count(category, row.category);
+    count(safety, row.b);
+    count(repair, row.r);
+    maxD = std::max(maxD, row.d);
+    maxG = std::max(maxG, row.g);
+}
+
+void TallyDefect(AssessmentTallies& tallies, const DefectGrades& row)
+{
+    tallies.all.add(row);
+    if (row.bridgeProper)
+        tallies.bridge.add(row);
+}
+
+AssessmentResults ComputeScores(int method, const AssessmentTallies& t)
+{
+    AssessmentResults r;
+    r.Kds = 5 - t.all.maxD;
+    r.Kdm = 5 - t.bridge.maxD;
+    r.Kgs = 5 - t.all.maxG;
+    r.Kgm = 5 - t.bridge.maxG;
+    const Condition s = conditionScore(method, t.all.category), m = conditionScore(method, t.bridge.category);
+    r.Ks = s.k;
+    r.Qs = s.q;
+    r.Km = m.k;
+    r.Qm = m.q;
+    r.Kbs = double(loweredScore(t.all.safety, 0.05L, 0.2L, 0.4L));
+    r.Kbm = double(loweredScore(t.bridge.safety, 0.05L, 0.2L, 0.4L));
+    r.Krs = double(loweredScore(t.all.repair, 0.07L, 0.3L, 0.5L));
+    r.Krm = double(loweredScore(t.bridge.repair, 0.07L, 0.3L, 0.5L));
+    r.def3 = t.all.category[2];
+    r.def3m = t.bridge.category[2];
+    return r;
+}
+
+void AssessmentResults::takeWorst(const AssessmentResults& p)
+{
+    Ks = std::min(Ks, p.Ks);
+    Km = std::min(Km, p.Km);
+    Qs = std::min(Qs, p.Qs);
+    Qm = std::min(Qm, p.Qm);
+    Kbs = std::min(Kbs, p.Kbs);
+    Kbm = std::min(Kbm, p.Kbm);
+    Kgs = std::min(Kgs, p.Kgs);
+    Kgm = std::min(Kgm, p.Kgm);
+    Kds = std::min(Kds, p.Kds);
+    Kdm = std::min(Kdm, p.Kdm);
+    Krs = std::min(Krs, p.Krs);
+    Krm = std::min(Krm, p.Krm);
+    def3 += p.def3;
+    def3m += p.def3m;
+}
+
+Variant AssessmentResults::toArray() const
+{
+    return Variant::arrayOf({Variant(Ks), Variant(Km), Variant(Qs), Variant(Qm), Variant(Kbs), Variant(Kbm),
+                             Variant(Kgs), Variant(Kgm), Variant(Kds), Variant(Kdm), Variant(Krs), Variant(Krm),
+                             Variant(def3), Variant(def3m)});
+}
+
+TAssessmentModule::TAssessmentModule(TableDataSession& session, bool guide1991)
+    : session_(session), guide1991_(guide1991)
+{
+    auto make = [&](const char* name, const QString& sql) {
+        std::unique_ptr<Query> q = session_.newQuery(QString::fromLatin1(name));
+        // Without the 1991 column every text grades by KAT (the alias KATY_1991 stays).
+        q->setSql(guide1991_ ? sql
+                             : QString(sql).replace(QRegularExpression(QStringLiteral("KAT_1991"),
+                                                                       QRegularExpression::CaseInsensitiveOption),
+                                                    QStringLiteral("KAT")));
+        return q;
+    };
+    whole_ = make("QueryAssess_R", defectRowsSql({}));
+    tunnelParts_ = make("QueryAssess_T", defectRowsSql(QString::fromLatin1(kTunnelPart)));
+    bridgeParts_ = make("QueryAssess_BL", defectRowsSql(QString::fromLatin1(kBridgePart)));
+    bridgeCount_ = make("isSeparatedBridge", QString::fromLatin1(kBridgeCount));
+    tunnelCount_ = make("isSeparatedTonel", QString::fromLatin1(kTunnelCount));
+}
+
+TAssessmentModule::~TAssessmentModule() = default;
+
+void TAssessmentModule::setMethod(int method)
+{
+    method_ = method;
+    if (method == kAssessMethod1991)
+        categoryField_ = QStringLiteral("KAT_1991");
+    else if (method == kAssessMethod2003)
+        categoryField_ = QStringLiteral("KAT");
+    if (!guide1991_)
+        categoryField_ = QStringLiteral("KAT");
+}
+
+void TAssessmentModule::bind(Query& q, int32_t zuvoId, const Variant& versionKey) const
+{
+    q.close();
+    SetAdoParamFromVariant(q, QStringLiteral("i_zuvo"), Variant(zuvoId));
+    SetAdoParamFromVariant(q, QStringLiteral("h_i_zuvo"),
+                           versionKey.isArray() ? Variant::fromBytes(versionKey.toBytes()) : versionKey);
+    q.paramByName(QStringLiteral("aDate")).setAsDate(DateOf(assessDate_));
+}
+
+int TAssessmentModule::countOf(Query& q, int32_t zuvoId, const Variant& versionKey)
+{
+    bind(q, zuvoId, versionKey);
+    q.open();
+    const int n = q.eof() ? 0 : q.field(0).asInteger();
+    q.close();
+    return n;
+}
+
+DefectGrades TAssessmentModule::gradesOf(Query& q) const
+{
+    DefectGrades g;
+    g.category = q.fieldByName(categoryField_).asInteger();
+    g.b = q.fieldByName(QStringLiteral("B_OTS")).asInteger();
+    g.d = q.fieldByName(QStringLiteral("D_OTS")).asInteger();
+    g.g = q.fieldByName(QStringLiteral("G_OTS")).asInteger();
+    g.r = q.fieldByName(QStringLiteral("R_OTS")).asInteger();
+    g.bridgeProper = q.fieldByName(QStringLiteral("PRZ")).asString().trimmed().isEmpty();
+    return g;
+}
+
+AssessmentResults TAssessmentModule::Assess(int32_t zuvoId, const Variant& versionKey, TDateTime aDate, int method)
+{
+    setMethod(method);
+    assessDate_ = aDate;
+    if (countOf(*bridgeCount_, zuvoId, versionKey) != 0)
+        return assessParts(*bridgeParts_, zuvoId, versionKey, -1);
+    if (countOf(*tunnelCount_, zuvoId, versionKey) < 1)
+        return assessWhole(zuvoId, versionKey);
+    return assessParts(*tunnelParts_, zuvoId, versionKey, -1);
+}
+
+Variant TAssessmentModule::AssessParts(int32_t zuvoId, const Variant& versionKey, TDateTime aDate, int method)
+{
+    setMethod(method);
+    assessDate_ = aDate;
+    const int n = std::max(1, countOf(*bridgeCount_, zuvoId, versionKey));
+    Variant parts = Variant::createArray(varVariant, {{1, n}});
+    for (int p = 1; p <= n; ++p)
+        parts.set(p, assessParts(*bridgeParts_, zuvoId, versionKey, p).toArray());
+    return parts;
+}
+
+AssessmentResults TAssessmentModule::assessWhole(int32_t zuvoId, const Variant& versionKey)
+{
+    Query& q = *whole_;
+    bind(q, zuvoId, versionKey);
+    q.open();
+    AssessmentTallies tallies;
+    for (; !q.eof(); q.next())
+        TallyDefect(tallies, gradesOf(q));
+    q.close();
+    return ComputeScores(method_, tallies);
+}
+
+AssessmentResults TAssessmentModule::assessParts(Query& q, int32_t zuvoId, const Variant& versionKey, int part)
+{
+    bind(q, zuvoId, versionKey);
+    q.open();
+    AssessmentResults whole;
+    auto partOf = [&q] { return q.fieldByName(QStringLiteral("N_PART")).asInteger(); };
+    if (part != -1) {
+        while (!q.eof() && partOf() != part)
+            q.next();
+        if (q.eof()) {
+            q.close();
+            return whole;
+        }
+    }
+    // The rows come ordered by part: each run of one part number is one part. An
+    // empty result still scores one empty part, which leaves the starting values.
+    do {
+        const int current = q.eof() ? 0 : partOf();
+        AssessmentTallies tallies;
+        for (; !q.eof() && partOf() == current; q.next())
+            TallyDefect(tallies, gradesOf(q));
+        whole.takeWorst(ComputeScores(method_, tallies));
+    } while (part == -1 && !q.eof());
+    q.close();
+    return whole;
+}
