@@ -4,7 +4,6 @@
 #include "core/data/table_data_session.h"
 #include "remote/server_application.h"
 #include "structures/assessment.h"
-#include "structures/big_bridges.h"
 #include "structures/find.h"
 
 template <> struct SessionModuleFactory<StructureFinder> {
@@ -20,13 +19,5 @@ template <> struct SessionModuleFactory<TAssessmentModule> {
     {
         return std::make_unique<TAssessmentModule>(session.module<TableDataSession>(),
                                                    session.assessmentByGuide1991Available());
-    }
-};
-
-// The big-bridge module works with the session's connection and user.
-template <> struct SessionModuleFactory<TBigBridgeDataModule> {
-    static std::unique_ptr<TBigBridgeDataModule> create(TZuvoServerApplication& session)
-    {
-        return std::make_unique<TBigBridgeDataModule>(session.documentContext());
     }
 };
