@@ -5,6 +5,8 @@
 #include "platform/db/connection.h"
 
 #include <QString>
+#include <memory>
+#include <utility>
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -58,6 +60,19 @@ private:
     QString name_;
     ConnectionParams params_;
     bool ok_ = false;
+};
+
+// A benchmark's fixture F on the PostgreSQL database of the run: f is null when there
+// is no server. F is made from the database's parameters and the arguments given.
+template <class F> struct PgFixtureOf {
+    PgBenchDatabase db;
+    std::unique_ptr<F> f;
+
+    template <class... Args> explicit PgFixtureOf(const char* stem, Args&&... args) : db(stem)
+    {
+        if (db.ok())
+            f = std::make_unique<F>(db.params(), std::forward<Args>(args)...);
+    }
 };
 
 }  // namespace zuvo_bench

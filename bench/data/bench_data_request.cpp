@@ -125,20 +125,12 @@ Fixture& fixture()
     return f;
 }
 
-// The PostgreSQL database of the run; no session when there is no server.
-struct PgFixture {
-    zuvo_bench::PgBenchDatabase db{"data_request"};
-    std::unique_ptr<Fixture> f;
-    PgFixture()
-    {
-        if (db.ok())
-            f = std::make_unique<Fixture>(db.params(), kPgRows);
-    }
-};
+// The PostgreSQL database of the run; no fixture when there is no server.
+using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
 
 PgFixture& pgFixture()
 {
-    static PgFixture f;
+    static PgFixture f("data_request", kPgRows);
     return f;
 }
 

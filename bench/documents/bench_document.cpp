@@ -105,19 +105,12 @@ Fixture& fixture()
     return f;
 }
 
-struct PgFixture {
-    zuvo_bench::PgBenchDatabase db{"document"};
-    std::unique_ptr<Fixture> f;
-    PgFixture()
-    {
-        if (db.ok())
-            f = std::make_unique<Fixture>(db.params());
-    }
-};
+// The PostgreSQL database of the run; no fixture when there is no server.
+using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
 
 PgFixture& pgFixture()
 {
-    static PgFixture f;
+    static PgFixture f("document");
     return f;
 }
 

@@ -9,6 +9,7 @@
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
+#include "common/bench_demo.h"
 #include "common/bench_pg.h"
 #include "common/bench_report.h"
 #include "core/schema/demo_data.h"
@@ -66,11 +67,7 @@ struct Fixture {
         if (params.engine == DbEngine::SQLite)
             params.dataDir = dir.path() + QStringLiteral("/DATA");
         conn.open(params);
-        InstallSchema(conn);
-        DemoDataOptions o;
-        o.structures = kStructures;
-        o.adminPassword = QStringLiteral("bench");
-        GenerateDemoData(conn, o);
+        zuvo_bench::fillDemoDatabase(conn, kStructures);
         Query q(conn);
         q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
                                 "ORDER BY I_ZUVO")
@@ -111,19 +108,12 @@ Fixture& sqliteFixture()
     return f;
 }
 
-struct PgFixture {
-    zuvo_bench::PgBenchDatabase db{"lists"};
-    std::unique_ptr<Fixture> f;
-    PgFixture()
-    {
-        if (db.ok())
-            f = std::make_unique<Fixture>(db.params());
-    }
-};
+// The PostgreSQL database of the run; no fixture when there is no server.
+using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
 
 PgFixture& pgFixture()
 {
-    static PgFixture f;
+    static PgFixture f("lists");
     return f;
 }
 

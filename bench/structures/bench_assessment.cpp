@@ -6,6 +6,7 @@
 //   BM_RawDefects   - the SQLite C interface running the same three statements per
 //                     structure (prepared once, the values bound) and stepping the rows.
 // Both are given as structures per second.
+#include "common/bench_demo.h"
 #include "common/bench_host.h"
 #include "common/bench_report.h"
 #include "core/data/table_data_session.h"
@@ -45,11 +46,7 @@ struct Fixture {
         ConnectionParams p;
         p.dataDir = dir.path() + QStringLiteral("/DATA");
         conn.open(p);
-        InstallSchema(conn);
-        DemoDataOptions o;
-        o.structures = kStructures;
-        o.adminPassword = QStringLiteral("bench");
-        GenerateDemoData(conn, o);
+        zuvo_bench::fillDemoDatabase(conn, kStructures);
         host = std::make_unique<BenchHost>(conn);
         session = std::make_unique<TableDataSession>(*host);
         module = std::make_unique<TAssessmentModule>(*session, true);

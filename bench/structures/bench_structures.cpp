@@ -7,6 +7,7 @@
 //   BM_TreeRequest - the tree of one bridge (its tables, one count per table), next to
 //                   BM_RawTree: the C interface reading the same list and counts, prepared
 //                   once. Both are given as calls per second.
+#include "common/bench_demo.h"
 #include "common/bench_host.h"
 #include "common/bench_report.h"
 #include "core/data/data_packet.h"
@@ -53,11 +54,7 @@ struct Fixture {
         ConnectionParams p;
         p.dataDir = dir.path() + QStringLiteral("/DATA");
         conn.open(p);
-        InstallSchema(conn);
-        DemoDataOptions o;
-        o.structures = kStructures;
-        o.adminPassword = QStringLiteral("bench");
-        GenerateDemoData(conn, o);
+        zuvo_bench::fillDemoDatabase(conn, kStructures);
         host = std::make_unique<BenchHost>(conn);
         session = std::make_unique<TableDataSession>(*host);
         finder = std::make_unique<StructureFinder>(*session);
