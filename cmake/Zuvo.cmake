@@ -78,6 +78,37 @@ function(zuvo_test target)
       TIMEOUT 900)
 endfunction()
 
+# zuvo_e2e(<name> <script.py> [TIMEOUT <seconds>] [PYTHON_MODULES <modules...>] [ARGS <args...>])
+# An end-to-end test: a Python client script of the calling folder run by the system's
+# Python with the given arguments (usually the server executable), with tests/app (the
+# shared e2e_common) on its path. Registered only when that Python can import the
+# modules the script needs (websockets unless told otherwise); each set of modules is
+# probed once per configuration.
+function(zuvo_e2e name script)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "PYTHON_MODULES;ARGS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  if(NOT ARG_PYTHON_MODULES)
+    set(ARG_PYTHON_MODULES websockets)
+  endif()
+  list(JOIN ARG_PYTHON_MODULES ", " _imports)
+  string(MAKE_C_IDENTIFIER "zuvo_python_imports_${_imports}" _probe)
+  get_property(_known GLOBAL PROPERTY ${_probe} SET)
+  if(NOT _known)
+    execute_process(COMMAND /usr/bin/python3 -c "import ${_imports}"
+                    RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_QUIET)
+    set_property(GLOBAL PROPERTY ${_probe} ${_rc})
+  endif()
+  get_property(_rc GLOBAL PROPERTY ${_probe})
+  if(NOT _rc EQUAL 0)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+                       ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/app")
+endfunction()
+
 # zuvo_bench(<source.cpp> [DEPS <libs...>]): one Google Benchmark executable per source.
 function(zuvo_bench src)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
