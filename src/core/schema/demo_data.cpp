@@ -1,5 +1,6 @@
 #include "core/schema/demo_data.h"
 
+#include "core/schema/demo_batch.h"
 #include "core/schema/demo_extensions.h"
 #include "core/schema/demo_lists.h"
 #include "core/schema/demo_assessment.h"
@@ -21,91 +22,9 @@
 
 namespace {
 
-// splitmix64: small, fast and the same on every platform.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) { }
-    uint64_t next()
-    {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // 0 .. n-1
-    int below(int n) { return n <= 0 ? 0 : int(next() % uint64_t(n)); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    bool chance(int percent) { return below(100) < percent; }
-
-private:
-    uint64_t state_;
-};
-
-// Parameters per INSERT statement. The embedded engine looks bound parameters up by
-// number in a list, so its statements stay short; PostgreSQL gains from fewer round
-// trips.
-int maxParams(const Connection& c)
-{
-    return c.engine() == DbEngine::SQLite ? 120 : 1000;
-}
-
-// Multi-row INSERT statements of a fixed column list, with positional parameters.
-class BatchInsert {
-public:
-    // Rows of a table with a foreign key go after the rows of its parent: flushing
-    // flushes the parent first.
-    BatchInsert(Connection& c, const QString& table, const QStringList& columns, BatchInsert* parent = nullptr)
-        : c_(c),
-          parent_(parent),
-          table_(table),
-          columns_(columns),
-          rowsPerStatement_(std::max(1, std::min(200, maxParams(c) / int(columns.size()))))
-    {
-    }
-    ~BatchInsert() = default;
-
-    void add(std::vector<Variant> row)
-    {
-        Q_ASSERT(row.size() == size_t(columns_.size()));
-        for (Variant& v : row)
-            pending_.push_back(std::move(v));
-        ++pendingRows_;
-        ++total_;
-        if (pendingRows_ == rowsPerStatement_)
-            flush();
-    }
-
-    void flush()
-    {
-        if (pendingRows_ == 0)
-            return;
-        if (parent_)
-            parent_->flush();
-        if (pendingRows_ != preparedRows_) {
-            const QString one = u'(' + QStringList(columns_.size(), QStringLiteral("?")).join(u',') + u')';
-            sql_ = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, columns_.join(QStringLiteral(", "))) +
-                   QStringList(pendingRows_, one).join(QStringLiteral(", "));
-            preparedRows_ = pendingRows_;
-        }
-        c_.execute(sql_, pending_);
-        pending_.clear();
-        pendingRows_ = 0;
-    }
-
-    int total() const { return total_; }
-
-private:
-    Connection& c_;
-    BatchInsert* parent_;
-    QString table_;
-    QStringList columns_;
-    int rowsPerStatement_;
-    std::vector<Variant> pending_;
-    int pendingRows_ = 0;
-    int preparedRows_ = -1;
-    QString sql_;
-    int total_ = 0;
-};
+using demo::BatchInsert;
+using demo::Random;
+using demo::treeRootOfKind;
 
 Variant date(int y, int m, int d)
 {
@@ -235,30 +154,6 @@ Variant materialOfKind(int code)
     case 120:
     case 230: return Variant(4);
     default: return null();
-    }
-}
-
-// The first element-code level of a kind's tree (for defect element codes).
-qint64 treeRootOfKind(int code)
-{
-    if ((code >= 10 && code <= 55) || (code >= 80 && code <= 100) || code == 290)
-        return 101;
-    switch (code) {
-    case 60: return 105;
-    case 165: return 108;
-    case 170:
-    case 180:
-    case 182:
-    case 184:
-    case 280: return 112;
-    case 190: return 107;
-    case 210: return 106;
-    case 230: return 113;
-    case 240:
-    case 260: return 115;
-    case 250: return 114;
-    case 270: return 111;
-    default: return 103;
     }
 }
 
@@ -903,6 +798,13 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     sum.trackLinks = put.total();
     for (DemoDataExtension extension : kDemoExtensions)
         extension(c, context);
+    // The extensions add defects of their own.
+    {
+        Query q(c);
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_DEF"));
+        q.open();
+        sum.defects = q.field(0).value().toInt();
+    }
     tx.commit();
     return sum;
 }
