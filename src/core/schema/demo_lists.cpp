@@ -1,5 +1,7 @@
 #include "core/schema/demo_lists.h"
 
+#include "core/schema/demo_batch.h"
+
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
@@ -11,63 +13,13 @@
 
 namespace {
 
-// splitmix64, seeded apart from the core's generator.
-class ListRandom {
-public:
-    explicit ListRandom(uint64_t seed) : state_(seed ^ 0x4C15750F5EEDull) { }
-    uint64_t next()
-    {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return n <= 0 ? 0 : int(next() % uint64_t(n)); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    bool chance(int percent) { return below(100) < percent; }
+using Rows = demo::BatchInsert;
 
-private:
-    uint64_t state_;
-};
-
-// Multi-row INSERTs of one column list.
-class Rows {
-public:
-    Rows(Connection& c, const char* table, const QStringList& columns)
-        : c_(c),
-          table_(QString::fromLatin1(table)),
-          columns_(columns),
-          perStatement_(std::max(1, (c.engine() == DbEngine::SQLite ? 120 : 1000) / int(columns.size())))
-    {
-    }
-    ~Rows() = default;
-    void add(std::vector<Variant> row)
-    {
-        for (Variant& v : row)
-            pending_.push_back(std::move(v));
-        if (++rows_ == perStatement_)
-            flush();
-    }
-    void flush()
-    {
-        if (rows_ == 0)
-            return;
-        const QString one = u'(' + QStringList(columns_.size(), QStringLiteral("?")).join(u',') + u')';
-        c_.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, columns_.join(QStringLiteral(", "))) +
-                       QStringList(rows_, one).join(QStringLiteral(", ")),
-                   pending_);
-        pending_.clear();
-        rows_ = 0;
-    }
-
-private:
-    Connection& c_;
-    QString table_;
-    QStringList columns_;
-    int perStatement_;
-    std::vector<Variant> pending_;
-    int rows_ = 0;
-};
+// The lists' own draws, seeded apart from the core's generator.
+demo::Random listRandom(uint64_t seed)
+{
+    return demo::Random(seed ^ 0x4C15750F5EEDull);
+}
 
 enum class KindTable { None, Gdp, Pem, Adp, Truba, Ptt, Tonel, PodSt, Aqued };
 
@@ -101,7 +53,7 @@ KindTable kindTable(int kind)
     }
 }
 
-QString scheme(ListRandom& rnd)
+QString scheme(demo::Random& rnd)
 {
     const int spans = rnd.between(1, 4);
     return QStringLiteral("%1x%2").arg(spans).arg(rnd.between(6, 66) / 2.0);
@@ -127,7 +79,7 @@ int DemoCorridorRailway(const DemoDataContext& context)
 
 void AddDemoListRows(Connection& c, const DemoDataContext& context)
 {
-    ListRandom rnd(context.seed);
+    demo::Random rnd = listRandom(context.seed);
     const QStringList key = {"I_ZUVO", "H_I_ZUVO"};
     Rows gdp(c, "IPI0.I_GDP",
              key + QStringList{"CHEMA", "DLINA_P", "DLINA_C", "HPR", "OXR", "GAB", "DATE_ND", "DATE_KD"});
