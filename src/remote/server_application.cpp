@@ -15,6 +15,7 @@
 #include "core/sql/query_trace.h"
 #include "documents/common/doc_module.h"
 #include "objects/object_table.h"
+#include "structures/maintenance_tracks.h"
 #include "structures/span_catalogues.h"
 #include "remote/server_environment.h"
 #include "core/process/server_instances.h"
@@ -357,6 +358,16 @@ void TZuvoServerApplication::setUserPrefString(const QString& key, const QString
 void TZuvoServerApplication::assessmentMethodChanged(int method)
 {
     assessmentMethod_ = method == 0 && guide1991_ ? 1991 : 2003;
+}
+
+void TZuvoServerApplication::trackDataChanged(int32_t zuvoId)
+{
+    try {
+        UpdatePUTString(module<TableDataSession>(), zuvoId);
+    } catch (const std::exception& e) {
+        reportServerError(&e, QStringLiteral("UpdatePUTString"), lastSqlInfo());
+        throw;
+    }
 }
 
 double TZuvoServerApplication::elementValue(int32_t, double, int32_t, int32_t)

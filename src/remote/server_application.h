@@ -162,6 +162,8 @@ public:
     QString userPrefString(const QString& key, const QString& defaultValue) override;
     void setUserPrefString(const QString& key, const QString& value) override;
     void assessmentMethodChanged(int method) override;
+    // The track text of the structure anew (UpdatePUTString), reported under that name.
+    void trackDataChanged(int32_t zuvoId) override;
     bool assessmentByGuide1991Available() const override { return guide1991_; }
     double elementValue(int32_t zuvoId, double cElem, int32_t nEl, int32_t nPut) override;
     void fillUserSelection(const Variant& zuvo) override;

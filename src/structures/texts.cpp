@@ -20,6 +20,25 @@ constexpr TextEntry<StructText> kTexts[] = {
     {StructText::ZuvoRefTableBad, "\"%1\" не является именем таблицы запроса"},
     {StructText::ZuvoNoWhere, "В тексте запроса нет условия WHERE, к которому можно присоединить выборку сооружений"},
     {StructText::CheckDataFailed, "Ошибка при проверке данных"},
+    {StructText::IdListBad, "Список %1 содержит не число: \"%2\""},
+    {StructText::TrackPacketBad, "Переданные данные не являются пакетом данных"},
+    {StructText::TrackPacketField, "В пакете данных нет поля %1"},
+    {StructText::KilometreOutOfBounds, "Недопустимое значение километра.\r\nГраницы допустимых значений: от %1 до %2"},
+    {StructText::PicketOutOfBounds,
+     "Недопустимое значение пикета. \r\nМаксимальный номер пикета на данном километре - 10"},
+    {StructText::TunnelPartsBad, "Разбивка тоннеля на части должна быть массивом текстов"},
+    {StructText::VersionTableFailed, "Ошибка при сохранении данных таблицы %1.\r\nСистемное сообщение: \r\n%2"},
+    {StructText::VersionTableUnknown, "Таблица %1 не является таблицей данных сооружений"},
+    {StructText::CardDeletedEvent, "Удалено ЗУВО №%1"},
+    {StructText::HistoryNothing, "Нет данных для восстановления"},
+    {StructText::HistoryLaterSaves,
+     "Операция невозможна, так как в базе данных имеется\r\nинформация по выборке сооружений, сохраненная в "
+     "истории\r\nпозднее заданной даты. Даты сохранения: \r\n"},
+    {StructText::HistoryRestored, "Операция выполнена успешно!"},
+    {StructText::HistoryFailed, "Ошибка при выполнении задачи: \r\n"},
+    {StructText::HistoryNoEvent,
+     "Нет данных для восстановления - заданной отметки\r\nо сохранении в истории в базе данных не существует"},
+    {StructText::HistoryNoRight, "Недостаточно прав для восстановления данных из истории"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -20,6 +20,21 @@ enum class StructText {
     ZuvoRefTableBad,          // GetDataForZuvo with a reference table that is no name; %1 the text
     ZuvoNoWhere,              // GetDataForZuvo with a text that has no WHERE to tie the selection to
     CheckDataFailed,          // CheckData could not check the record
+    IdListBad,                // a list of ids holds what is no number; %1 the list's name, %2 the item
+    TrackPacketBad,           // track, location or unit data that is no data packet
+    TrackPacketField,         // a data packet lacks a field an operation reads; %1 the field
+    KilometreOutOfBounds,     // a kilometre outside the distance's bounds; %1 from, %2 to
+    PicketOutOfBounds,        // a picket above 10
+    TunnelPartsBad,           // the division of a tunnel is no array of texts
+    VersionTableFailed,       // closing or copying a table's rows failed; %1 the table, %2 the message
+    VersionTableUnknown,      // a table to close or copy is no table of the register; %1 the name
+    CardDeletedEvent,         // the event of a deleted structure; %1 its id
+    HistoryNothing,           // status 0 of a restore
+    HistoryLaterSaves,        // status 1 of a restore, before the later dates
+    HistoryRestored,          // status 5 of a restore
+    HistoryFailed,            // status 9 of a restore, before the failure's message
+    HistoryNoEvent,           // the save mark of a restore is not in the database
+    HistoryNoRight,           // a user without the right to change structure data asks for a restore
     Count
 };
 

@@ -11,6 +11,7 @@ void registerElementTreeOperations(OperationRegistry& r);    // the element tree
 void registerAssessmentOperations(OperationRegistry& r);     // the condition assessment
 void registerConditionDataOperations(OperationRegistry& r);  // condition figures of structures, images
 void registerCheckOperations(OperationRegistry& r);          // the data checks of passport tables
+void registerMaintenanceOperations(OperationRegistry& r);    // track data, new structures, versions, history
 
 void registerStructureFamilies(OperationRegistry& r)
 {
@@ -30,4 +31,7 @@ void registerStructureFamilies(OperationRegistry& r)
     registerAssessmentOperations(r);
     r.beginFamily(QStringLiteral("condition_data"), QStringLiteral("Condition figures of structures, images"));
     registerConditionDataOperations(r);
+    r.beginFamily(QStringLiteral("maintenance"),
+                  QStringLiteral("Structure data maintenance: track data, new structures, versions and history"));
+    registerMaintenanceOperations(r);
 }
