@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Structure data maintenance end to end, by a WebSocket client that is not ours
+(python3-websockets), on the demo data of a local-mode server, on SQLite and on
+PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
+
+- a demo structure placed on two main tracks reads back: its track rows, its position
+  and its track text in the database, the track-section tree and the search by track;
+- a placement that fails half-way (a track id that is no number) changes nothing;
+- a position beyond the picket bound is reported, a list that is no list of ids is
+  refused; the approach tracks keep ids 32 apart apart;
+- a new structure of each kind gets the row of its kind table, and its defaults read
+  back.
+
+Usage: e2e_maintenance.py <zuvo-server executable>
+"""
+import datetime
+import sys
+
+import websockets
+
+from e2e_common import Client, SqliteDb, check, run_on_both_engines
+from e2e_structures import b64, packet_column, write_packet
+
+PASSWORD = "demo-pw-maintenance"
+KINDS = {10: "I_GDP", 60: "I_PEM", 85: "I_ADP", 184: "I_TRUBA", 190: "I_PTT", 240: "I_TONEL", 230: "I_POD_ST",
+         270: "I_MOSTTR", 500: "I_AQUED"}
+
+
+def date_arg(d):
+    days = (d - datetime.date(1899, 12, 30)).days
+    return {"$type": "date", "value": d.isoformat() + "T00:00:00.000", "days": days}
+
+
+def scenario_on(db, engine):
+    async def scenario(url, home):
+        if isinstance(db, SqliteDb):
+            db.home = home
+        today = datetime.date.today().isoformat()
+        cur = "%s.DATE_ND <= '" + today + "' AND %s.DATE_KD > '" + today + "'"
+        async with websockets.connect(url, max_size=None) as ws:
+            a = Client(ws)
+            login = await a.result("ConnectAs", "admin", PASSWORD, "10.20.30.72", "e2e-maintenance")
+            check(login["items"][0] == 2, "%s: the demo administrator is admitted" % engine)
+
+            # A demo bridge and two main tracks of the dictionary.
+            zuvo, key, pred = db.rows("SELECT I_ZUVO, %s, PRED_ID FROM IPI0.I_ZUVO WHERE C_ZUVO = 10 AND %s "
+                                      "ORDER BY I_ZUVO LIMIT 1" % (db.hex("H_I_ZUVO"), cur % ("I_ZUVO", "I_ZUVO")))[0]
+            tracks = db.rows("SELECT PUTGL_ID, UP_ID, NOM FROM IC01.PH_PUTGL WHERE %s ORDER BY PUTGL_ID LIMIT 2"
+                             % (cur % ("PH_PUTGL", "PH_PUTGL")))
+            (gl1, up, nom1), (gl2, _, nom2) = tracks
+            track_data = write_packet(
+                [("C_DET", 3), ("N_DET", 3), ("UP_ID", 3), ("STAN_ID", 3), ("PUT_ID", 24), ("N_PUT", 24)],
+                [[10, 0, int(up), 0, "%s\r\n%s" % (gl1, gl2), "Перегон: " + nom1]])
+            com_data = write_packet([("UP_ID", 3), ("STAN_ID", 3), ("PUTGL_ID", 3), ("PUTST_ID", 3), ("SPC_ID", 3),
+                                     ("KM", 3), ("PKT", 3), ("M", 3)],
+                                    [[int(up), 0, int(gl1), 0, 1, 123, 4, 56]])
+            await a.result("SetZuvoTrackData", int(zuvo), b64(bytes.fromhex(key)), b64(track_data), b64(com_data))
+            rows = db.rows("SELECT N, PUTGL_ID FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = %s AND %s = '%s' AND C_DET = 10 "
+                           "ORDER BY N" % (zuvo, db.hex("H_I_ZUVO"), key))
+            placed = [g for _, g in rows]
+            check(gl1 in placed and gl2 in placed and [n for n, _ in rows] == [str(i + 1) for i in range(len(rows))],
+                  "%s: the structure lies on tracks %s and %s, rows numbered 1..%d" % (engine, gl1, gl2, len(rows)))
+            position = db.rows("SELECT UP_ID, KM, PKT, PUT FROM IPI0.I_ZUVO WHERE I_ZUVO = %s AND %s"
+                               % (zuvo, cur % ("I_ZUVO", "I_ZUVO")))[0]
+            check(position[:3] == (up, "123", "4") and nom1 in position[3] and nom2 in position[3],
+                  "%s: its position and track text (%s) read back" % (engine, position[3]))
+            found = packet_column(await a.result("GetZuvoByTrackID", 0, gl2, ""), "I_ZUVO")
+            check(int(zuvo) in found, "%s: the search by track finds it" % engine)
+            tree = await a.result("RequestTrackSectionTree")
+            lines = tree[0].split("\r\n")[:-1]
+            check(len(lines) == len(tree[1]["items"]) and "\t\t\tпуть " + nom2 in lines,
+                  "%s: the track-section tree has %d lines, one per map entry, with track %s"
+                  % (engine, len(lines), nom2))
+
+            # Half-way failures change nothing; client lists never reach the SQL.
+            before = db.rows("SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO")
+            bad_tracks = write_packet(
+                [("C_DET", 3), ("N_DET", 3), ("UP_ID", 3), ("STAN_ID", 3), ("PUT_ID", 24), ("N_PUT", 24)],
+                [[10, 0, int(up), 0, "999999", "П: 1"], [20, 1, int(up), 0, "1; DROP", "П: 1"]])
+            bad = await a.call("SetZuvoTrackData", int(zuvo), b64(bytes.fromhex(key)), b64(bad_tracks),
+                               b64(com_data))
+            check("содержит не число" in bad.get("error", {}).get("message", "")
+                  and db.rows("SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO") == before,
+                  "%s: a placement that fails half-way changes nothing" % engine)
+            bad = await a.call("GetZuvoByTrackID", 0, "0) OR (1=1", "")
+            check(bad.get("error", {}).get("message") == 'Список putgl_str содержит не число: "0) OR (1=1"',
+                  "%s: a track list that is no list of ids is refused" % engine)
+            check_rows = write_packet([("UP_ID", 3), ("PUTGL_ID", 3), ("PRED_ID", 3), ("KM", 3), ("PKT", 3)],
+                                      [[int(up), int(gl1), int(pred or 0), 1, 11]])
+            message = await a.result("ValidateTrackData", int(zuvo), b64(check_rows))
+            check(message.startswith("Недопустимое значение"), "%s: a position out of bounds is reported" % engine)
+            await a.result("OTS_SetApproachTrackIDs", {"$type": "array", "elem": "variant", "bounds": [[1, 2]],
+                                                       "items": [1, 33]})
+            ids = await a.result("OTS_GetApproachTrackIDs")
+            check(ids["items"] == [1, 33], "%s: approach tracks 1 and 33 are two choices" % engine)
+
+            # A new structure of each kind and its kind table's row.
+            for n, (kind, table) in enumerate(sorted(KINDS.items())):
+                new_id = 9900001 + n
+                new_key = "%026x" % (0xABCDEF000000 + n)
+                await a.result("ExecuteSQL", "INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, N_ZUVO, C_ZUVO, DATE_ND, "
+                               "DATE_KD) VALUES (%d, X'%s', 'N%d', %d, '2015-06-01', '9999-12-31')"
+                               % (new_id, new_key, n, kind))
+                await a.result("CreateZuvoDefaultData", new_id, kind, new_key, date_arg(datetime.date(2015, 6, 1)))
+                rows = db.rows("SELECT COUNT(*) FROM IPI0.%s WHERE I_ZUVO = %d AND %s = '%s' AND DATE_ND = "
+                               "'2015-06-01'" % (table, new_id, db.hex("H_I_ZUVO"), new_key))
+                default = await a.result("GetFieldDefaultValue", table, "DATE_ND", new_id, 0)
+                check(rows == [("1",)] and default["value"].startswith("2015-06-01"),
+                      "%s: a new structure of kind %d has its row of %s, valid from its date" % (engine, kind, table))
+            listed = await a.result("GetI_ZUVO")
+            current = db.rows("SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE " + cur % ("I_ZUVO", "I_ZUVO"))[0][0]
+            check(len(listed["items"]) == int(current) and 9900001 in listed["items"],
+                  "%s: GetI_ZUVO lists the %s current structures" % (engine, current))
+
+    return scenario
+
+
+def main():
+    run_on_both_engines(sys.argv[1], PASSWORD, "maintenance", scenario_on, "e2e maintenance")
+
+
+if __name__ == "__main__":
+    main()
