@@ -166,7 +166,7 @@ TEST_P(SchemaInstallTest, CascadingKeysAreInTheCatalogue)
                                      "I_PEOP",     "I_PEPS",     "I_PESXK",    "I_PETSXK", "I_POD_ST",   "I_PS",
                                      "I_PTT",      "I_PUT_ZUVO", "I_RVWORK",   "I_SU_DIS", "I_TONEL",    "I_TONEL_PART",
                                      "I_TONW",     "I_TRUBA",    "I_V_MAT",    "I_WATER",  "I_ZUVO_ABS", "I_ZUVO_BAL",
-                                     "I_ZUVO_PRI"}));
+                                     "I_ZUVO_PRI", "I_ZUVO_PUTGL"}));
 
     // Deleting a structure takes its dependent rows with it.
     const QByteArray key(13, '\x11');
