@@ -4,6 +4,7 @@
 #include "core/schema/demo_extensions.h"
 #include "core/schema/demo_lists.h"
 #include "core/schema/demo_assessment.h"
+#include "core/schema/demo_elements.h"
 #include "core/schema/demo_spans.h"
 
 #include "core/users/password_hash.h"
@@ -543,6 +544,7 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoListRows,
     AddDemoAssessmentRows,
+    AddDemoElementRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
