@@ -61,11 +61,16 @@ const RecordQuery kRecordQueries[] = {
      "SELECT I_ZUVO, CAST(N_DET AS VARCHAR(11)) AS NAME_DET, N_DET, 0 AS ID_PUT, CAST(NULL AS INTEGER) AS C_MAT_T, "
      "C_TIP_OP FROM IPI0.I_OP WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO "
      "AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE ORDER BY N_DET"},
-    // Inspection devices.
-    {"I_LOOKQuery", "I_LOOK",
-     "SELECT I_ZUVO, CAST(N_DET AS VARCHAR(11)) AS NAME_DET, N_DET, 0 AS ID_PUT FROM IPI0.I_LOOK "
-     "WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE "
-     "ORDER BY N_DET"},
+    // Inspection devices, by their number N (the element number a defect on a device
+    // names): the number, the kind and the element the device serves.
+    {"I_LOOKQuery", "I_LOOK S_SMOTR",
+     "SELECT L.I_ZUVO, CAST(L.N AS VARCHAR(11)) || ', ' || COALESCE(S.N_SMOTR, 'вид не указан') || ' (' || "
+     "CASE L.C_DET WHEN 20 THEN 'ПС ' || CAST(L.N_DET AS VARCHAR(11)) "
+     "WHEN 30 THEN 'опора ' || CAST(L.N_DET AS VARCHAR(11)) ELSE 'сооружение' END || ')' AS NAME_DET, "
+     "L.N AS N_DET, 0 AS ID_PUT FROM IPI0.I_LOOK L LEFT OUTER JOIN IPI0.S_SMOTR S ON (S.C_SMOTR = L.C_SMOTR "
+     "AND S.DATE_ND <= :CURR_DATE AND S.DATE_KD > :CURR_DATE) "
+     "WHERE L.I_ZUVO = :I_ZUVO AND L.H_I_ZUVO = :H_I_ZUVO AND L.DATE_ND <= :CURR_DATE AND L.DATE_KD > :CURR_DATE "
+     "ORDER BY L.N"},
     // The structure's tracks.
     {"QueryZUVOTracks", "I_PUT_ZUVO",
      "SELECT I_ZUVO, 'Путь ' || COALESCE(NOM, '') AS NAME_DET, 0 AS N_DET, COALESCE(PUTGL_ID, PUTST_ID, 0) AS ID_PUT "
@@ -219,8 +224,9 @@ private:
                         QString name = nameField ? nameField->asString() : QString::number(ordinal);
                         if (name.trimmed().isEmpty())
                             name = QStringLiteral("Нет имени");
-                        if (!add(QString(level + 1, u'\t') + name, code(r), nDetField->value().toInt(),
-                                 idPutField ? idPutField->value().toInt() : 0))
+                        // An empty number or track reads as 0, as a column the record lacks.
+                        if (!add(QString(level + 1, u'\t') + name, code(r), nDetField->isNull() ? 0 : nDetField->value().toInt(),
+                                 idPutField && !idPutField->isNull() ? idPutField->value().toInt() : 0))
                             break;
                         for (int j = r + 1; j <= r + below;)
                             j += 1 + visit(j, QStringLiteral("\t"), q.get()).consumed;
