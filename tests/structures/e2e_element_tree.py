@@ -7,6 +7,11 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
   first with the kind's root code; a bridge has one node per pier of the database;
 - the tree is saved in IPI0.I_FILE as "TDH 1", and the saved bytes, read by this
   client's own decoder, hold exactly the nodes answered;
+- the elements whose records live in tables of their own (bearings, approaches and
+  inspection devices of the bridge, guard rails of the tunnel, sections of the pipe)
+  have one node per record of the database, carrying its number and track; the
+  bridge's crossed watercourse is shown exactly when its row exists; the retaining wall
+  is its root and body;
 - DefectTreeRequest2 with Rebuild answers the same tree; a filtering embankment has its
   root alone; a structure that does not exist has no tree (an unassigned answer);
 - with [Limits] MaxTreeNodes a tree is cut after that many nodes.
@@ -55,6 +60,53 @@ def decode_saved(document):
     return list(zip(names, codes, n_det, id_put))
 
 
+# Elements repeated per record: (kind, table, number column, element code, with tracks).
+RECORDS = [
+    (10, "I_OCH", "N_DET", "101040000000000", False),
+    (10, "I_PODXOD", "N_DET", "101110000000000", False),
+    (10, "I_LOOK", "N", "101090000000000", False),
+    (210, "I_KONTR", "N_DET", "106010100000000", True),
+    (110, "I_YCHTR", "N_DET", "103010000000000", False),
+]
+
+
+def repeated(rows, code):
+    """(N_DET, ID_PUT) of the nodes repeated per record under the element of a code:
+    those of its code one level below the element's own node."""
+    level, out = None, []
+    for name, c, n_det, id_put in rows:
+        if c != code:
+            continue
+        tabs = len(name) - len(name.lstrip("\t"))
+        if level is None:
+            level = tabs
+        elif tabs == level + 1:
+            out.append((int(n_det), int(id_put)))
+    return sorted(out)
+
+
+def check_records(db, engine, kind, zuvo, key, rows):
+    """The tree's record nodes against the database rows of the structure version."""
+    for k, table, number, code, tracks in RECORDS:
+        if k != kind:
+            continue
+        records = sorted((int(r[0]), int(r[1])) for r in db.rows(
+            "SELECT %s, %s FROM IPI0.%s WHERE I_ZUVO = %s AND %s = '%s'"
+            % (number, "ID_PUT" if tracks else "0", table, zuvo, db.hex("H_I_ZUVO"), key)))
+        nodes = [(n, p if tracks else 0) for n, p in repeated(rows, code)]
+        check(records and nodes == records,
+              "%s: kind %d: one node per %s record %s: %s" % (engine, kind, table, records, nodes))
+    if kind == 10:
+        water = int(db.rows("SELECT COUNT(*) FROM IPI0.I_BVOD WHERE I_ZUVO = %s" % zuvo)[0][0])
+        check(("\t\tБольшой водоток" in [r[0] for r in rows]) == (water > 0),
+              "%s: the bridge shows its large watercourse where it has one (%d)" % (engine, water))
+    if kind == 230:
+        number, kind_name = db.rows("SELECT Z.N_ZUVO, S.N_ZUVO FROM IPI0.I_ZUVO Z, IPI0.S_ZUVO S WHERE Z.I_ZUVO = %s "
+                                    "AND %s = '%s' AND S.C_ZUVO = Z.C_ZUVO" % (zuvo, db.hex("Z.H_I_ZUVO"), key))[0]
+        check([r[0] for r in rows] == ["%s %s" % (number.strip(), kind_name.strip()), "\tТело"],
+              "%s: the retaining wall is its root and body: %s" % (engine, [r[0] for r in rows]))
+
+
 def scenario_on(db, engine):
     async def scenario(url, home):
         if isinstance(db, SqliteDb):
@@ -78,6 +130,7 @@ def scenario_on(db, engine):
                 check(len(saved) == 1, "%s: kind %d: one saved tree" % (engine, kind))
                 check(decode_saved(bytes.fromhex(saved[0][0])) == [tuple(r) for r in rows],
                       "%s: kind %d: the saved bytes hold the nodes answered" % (engine, kind))
+                check_records(db, engine, kind, zuvo, key, rows)
                 again = tree_rows(await a.result("DefectTreeRequest2", int(zuvo), b64(bytes.fromhex(key)), True))
                 check(again == rows, "%s: kind %d: the rebuilt tree is the same" % (engine, kind))
                 if kind == 10:
