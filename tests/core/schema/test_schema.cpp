@@ -226,6 +226,36 @@ TEST_P(SchemaInstallTest, CaptionsDescribeTheListedTables)
               1);
 }
 
+// The weak-defect table comes with its reference rows: per group the number of codes,
+// those whose lowest counting category is 2, and a name with double quotes kept.
+TEST_P(SchemaInstallTest, WeakDefectsComeWithTheSchema)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    const struct {
+        int group, rows, second;
+    } groups[] = {{2, 36, 2}, {3, 149, 9}, {9, 12, 8}};
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.group);
+        EXPECT_EQ(count(db.connection, QString("SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE N_GROUP = %1").arg(g.group)),
+                  g.rows);
+        EXPECT_EQ(count(db.connection,
+                        QString("SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE N_GROUP = %1 AND KAT = 2").arg(g.group)),
+                  g.second);
+    }
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK"), 197);
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE KAT NOT IN (2, 3)"), 0);
+    // Codes left out of a group and codes of two groups.
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE C_DEF IN (1115, 1060, 3455)"), 0);
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE C_DEF = 2525"), 2);
+    Query q(db.connection);
+    q.setSql("SELECT N_DEF, KAT FROM IPI0.I_DEFWEAK WHERE N_GROUP = 3 AND C_DEF = 2140");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.field(0).asString(), QString::fromUtf8("Коррозия \"рыбки\""));
+    EXPECT_EQ(q.field(1).asInteger(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaInstallTest, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 }  // namespace
