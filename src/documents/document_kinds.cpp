@@ -1,6 +1,7 @@
 #include "documents/document_kinds.h"
 
 #include "documents/lists/list_kinds.h"
+#include "documents/scores/score_kinds.h"
 
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace {
 // The families, in the order they register.
 const std::vector<DocumentFamilyRegistration> kDocumentFamilies = {
     RegisterListKinds,
+    RegisterScoreKinds,
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/sql/query_trace.h"
 #include "documents/common/doc_module.h"
 #include "objects/object_table.h"
+#include "structures/document_assessor.h"
 #include "structures/maintenance_tracks.h"
 #include "structures/span_catalogues.h"
 #include "remote/server_environment.h"
@@ -399,5 +400,7 @@ DocumentContext TZuvoServerApplication::documentContext()
     c.userId = user_.userId;
     c.currentDate = sql_.currentDate();
     c.engine = sql_.engine();
+    c.assessor = DocumentAssessorFactory(guide1991_);
+    c.ballTableDeclared = ballTableDeclared_;
     return c;
 }

@@ -214,10 +214,14 @@ Variant AssessmentResults::toArray() const
 }
 
 TAssessmentModule::TAssessmentModule(TableDataSession& session, bool guide1991)
-    : session_(session), guide1991_(guide1991)
+    : TAssessmentModule([&session](const QString& name) { return session.newQuery(name); }, guide1991)
+{
+}
+
+TAssessmentModule::TAssessmentModule(const QueryMaker& makeQuery, bool guide1991) : guide1991_(guide1991)
 {
     auto make = [&](const char* name, const QString& sql) {
-        std::unique_ptr<Query> q = session_.newQuery(QString::fromLatin1(name));
+        std::unique_ptr<Query> q = makeQuery(QString::fromLatin1(name));
         // Without the 1991 column every text grades by KAT (the alias KATY_1991 stays).
         q->setSql(guide1991_ ? sql
                              : QString(sql).replace(QRegularExpression(QStringLiteral("KAT_1991"),

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Query;
@@ -84,6 +85,10 @@ public:
     // `guide1991`: the database has the 1991 category column; without it every
     // method grades by KAT.
     TAssessmentModule(TableDataSession& session, bool guide1991);
+    // The same on queries made elsewhere (a document module's own, hooked to its date):
+    // `makeQuery` returns a new query of that name on the connection to read.
+    using QueryMaker = std::function<std::unique_ptr<Query>(const QString& name)>;
+    TAssessmentModule(const QueryMaker& makeQuery, bool guide1991);
     ~TAssessmentModule();
     TAssessmentModule(const TAssessmentModule&) = delete;
     TAssessmentModule& operator=(const TAssessmentModule&) = delete;
@@ -107,7 +112,6 @@ private:
     AssessmentResults assessParts(Query& q, int32_t zuvoId, const Variant& versionKey, int part);
     DefectGrades gradesOf(Query& q) const;
 
-    TableDataSession& session_;
     bool guide1991_;
     int method_ = kAssessMethod2003;
     TDateTime assessDate_ = 0;

@@ -26,10 +26,14 @@ void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
     auto thread = std::make_unique<TDocumentThread>();
     try {
         DocumentContext context;
-        context.database = &host_.database();
-        context.userId = host_.userId();
-        context.currentDate = host_.sql().currentDate();
-        context.engine = host_.sql().engine();
+        if (contextOf_) {
+            context = contextOf_();
+        } else {
+            context.database = &host_.database();
+            context.userId = host_.userId();
+            context.currentDate = host_.sql().currentDate();
+            context.engine = host_.sql().engine();
+        }
         thread->CreateDocumentModule(name, ids, context);
         SetThreadPending(name);
         thread->SetAdditionalErrorInfo(errors_.additionalErrorInfo());

@@ -33,6 +33,7 @@ public:
               s.reportServerError(&e, method, extra);
           })
     {
+        contextOf_ = [&s] { return s.documentContext(); };
     }
     ~DocumentJobs();
     DocumentJobs(const DocumentJobs&) = delete;
@@ -70,6 +71,9 @@ private:
     void StoreThreadResult(TDocumentThread::Outcome outcome);
 
     TableDataHost& host_;
+    // The session's whole context (its assessment, its score table); without it, the
+    // host's connection, user, date and engine.
+    std::function<DocumentContext()> contextOf_;
     SessionErrors& errors_;
     ErrorReport report_;
     std::unique_ptr<TDocumentThread> current_;

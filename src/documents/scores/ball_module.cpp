@@ -1,0 +1,365 @@
+#include "documents/scores/ball_module.h"
+
+#include "documents/common/doc_sheets.h"
+#include "documents/lists/list_sheets.h"
+#include "documents/scores/score_sheets.h"
+#include "documents/scores/score_sql.h"
+#include "documents/scores/score_texts.h"
+#include "documents/scores/score_words.h"
+#include "platform/format.h"
+#include "xlsheet/xlcell.h"
+
+#include <algorithm>
+
+namespace {
+
+Variant orders(const char* byNumber, const char* byPlace)
+{
+    return Variant::arrayOf({Variant(QString::fromLatin1(byNumber)), Variant(QString::fromLatin1(byPlace))});
+}
+
+QString scorePair(double ks, double km)
+{
+    return FormatScore(ks) + QStringLiteral("/ ") + FormatScore(km);
+}
+
+}  // namespace
+
+QString QualityWords(bool points, bool stateFlag, double stateAverage, bool maintenanceFlag, double maintenanceAverage)
+{
+    const double bad = points ? 502.0 : 2.0;
+    return BallToText(points, stateFlag ? bad : stateAverage) + u'/' +
+           BallToText(points, maintenanceFlag ? bad : maintenanceAverage);
+}
+
+TDocBallModule::TDocBallModule(const DocumentContext& context) : TDocumentModule(context), ListQuery(Database())
+{
+    BallSheet.Name = QStringLiteral("BallSheet");
+    HookQuery(ListQuery);
+    if (context.assessor)
+        assess_ = context.assessor(*this);
+}
+
+TDocBallModule::~TDocBallModule() = default;
+
+void TDocBallModule::BeginBuild(const Variant& params)
+{
+    ApproachTrackIds = GetApproachTrackIdList() + QStringLiteral(", ");
+    ClearAllSelections();
+    SetProgress(5);
+    FillUserSelection(params);
+    SetProgress(15);
+    AssessMethod = GetUserPref(1, 1) == 1 ? 2003 : 1991;
+}
+
+void TDocBallModule::OpenList(QStringList sql, const Variant& sortOrders)
+{
+    ListQuery.close();
+    PrepareSql(sql);
+    if (!sortOrders.isClear())
+        AddUserSortOrder(sql, sortOrders);
+    ListQuery.setSql(sql);
+    ListQuery.open();
+}
+
+ScoreResults TDocBallModule::Assess(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
+{
+    CheckCancelled();
+    if (!assess_)
+        throw Exception(textOf(ScoreText::NoAssessment));
+    return ScoreResults::fromArray(assess_(zuvoId, versionKey, date, method));
+}
+
+void TDocBallModule::FinishBuild(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet)
+{
+    ListQuery.close();
+    ClearSelection();
+    AppendSheetRecord(docData, docName, sheet);
+}
+
+QString TDocBallModule::RailwayText() const
+{
+    return textOf(ScoreText::Railway)
+        .arg(ListQuery.fieldByName(QStringLiteral("DOR_KOD")).asInteger())
+        .arg(ListQuery.fieldByName(QStringLiteral("DOR_NAME")).asString());
+}
+
+QString TDocBallModule::DistanceText() const
+{
+    const Field& sname = ListQuery.fieldByName(QStringLiteral("SNAME"));
+    return sname.isNull()
+               ? textOf(ScoreText::Distance).arg(ListQuery.fieldByName(QStringLiteral("N_DIST")).asInteger())
+               : textOf(ScoreText::Workshop).arg(sname.asString());
+}
+
+QString TDocBallModule::SectionText() const
+{
+    return ListQuery.fieldByName(QStringLiteral("UP_NAME")).asString();
+}
+
+bool TDocBallModule::CurrentOnApproachTrack() const
+{
+    const Field& spc = ListQuery.fieldByName(QStringLiteral("SPC_PUT_ID"));
+    return !spc.isNull() && OnApproachTrack(ApproachTrackIds, spc.asInteger());
+}
+
+QString TDocBallModule::DateLine() const
+{
+    return textOf(ScoreText::DateLine).arg(FormatDateTime(QStringLiteral("ddddd"), CurrentDate));
+}
+
+void TDocBallModule::PutFooter(TXLSheet& sheet, int row, const QString& averageLine, const QString& words, int wide,
+                               int narrow, bool tallRows)
+{
+    const THorzAlign h = sheet.GetCell(1, row + 1)->GetHorzAlign();
+    PutScoreText(sheet, 1, row + 1, averageLine, wide, 1, h, vaBottom);
+    PutScoreText(sheet, 1, row + 2, words, wide, 1, h, vaTop);
+    PutScoreText(sheet, 1, row + 3, textOf(ScoreText::CalculatedBy), narrow, 1, h, vaBottom);
+    MarkSignatureLine(*PutScoreText(sheet, 1, row + 4, textOf(ScoreText::SignatureBelow), narrow, 1, h, vaTop));
+    PutScoreText(sheet, 1, row + 5, textOf(ScoreText::CheckedBy), narrow, 1, h, vaBottom);
+    MarkSignatureLine(*PutScoreText(sheet, 1, row + 6, textOf(ScoreText::SignatureBelow), narrow, 1, h, vaTop));
+    if (tallRows)
+        for (int r : {row + 2, row + 4, row + 6})
+            sheet.SetSize(r, 1, 32);
+}
+
+// ---- the full statement --------------------------------------------------------
+
+bool TDocBallModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+{
+    if (params.isClear())
+        return false;
+    BuildBallTemplate(BallSheet, false);
+    try {
+        BeginBuild(params);
+        fill();
+    } catch (...) {
+        FinishBuild(docData, textOf(ScoreText::BallDocName), BallSheet);
+        throw;
+    }
+    FinishBuild(docData, textOf(ScoreText::BallDocName), BallSheet);
+    return true;
+}
+
+void TDocBallModule::copyScoreRowFormat(int row)
+{
+    const TXLBorder line = MakeXLBorder(clBlack, 1);
+    for (int c = 1; c <= kBallLastColumn;) {
+        TXLCell* above = BallSheet.GetCell(c, row - 1);
+        const TXLRect area = above->GetSheetRect();
+        const int width = std::max(1, area.Right - c);
+        TXLCell* cell = BallSheet.GetCell(c, row);
+        cell->SetLayout(above->GetLayout());
+        cell->GetFont().SetSize(above->GetFont().GetSize());
+        cell->SetBorder(sLeft, line);
+        cell->SetBorder(sRight, line);
+        cell->SetBorder(sBottom, line);
+        if (width > 1)
+            cell->SetWidth(width);
+        c += width;
+    }
+}
+
+void FitRowHeight(TXLSheet& sheet, int row, int lastColumn)
+{
+    for (int c = 1; c <= lastColumn; ++c) {
+        TXLCell* cell = sheet.GetCell(c, row);
+        const int top = cell->GetSheetRect().Top;
+        const int need = CalcCellTextHeight(*cell, cell->GetDisplayText());
+        if (need > sheet.GetSize(top, 1))
+            sheet.SetSize(top, 1, need);
+    }
+}
+
+void TDocBallModule::advanceScoreRow(int& row)
+{
+    FitRowHeight(BallSheet, row, kBallLastColumn);
+    ++row;
+    if (row == BallSheet.RowCount() && !ListQuery.eof()) {
+        BallSheet.SetCount(1, row + 1);
+        copyScoreRowFormat(row);
+    }
+}
+
+void TDocBallModule::fill()
+{
+    const int year = YearOf(CurrentDate);
+    const int lastMonth = MonthOf(CurrentDate);
+    // By the padded card number, or by railway, distance, section and place; the id
+    // last, so that equal keys keep one order on every engine.
+    OpenList(BallListSql(), orders("11, 1", "15, 14, 15, 8, 4, 5, 6, 1"));
+    BallSheet.GetCell(5, 2)->SetValue(Variant(DateLine()));
+
+    bool stateFlag = false, maintenanceFlag = false;
+    double averageKs = 5.0, averageKm = 5.0;
+    int count = 0;
+    int lastRow = kBallFirstRow;
+    for (int m = 1; m <= lastMonth; ++m) {
+        int row = kBallFirstRow;
+        QString railway, distance, section;
+        double sumKs = 0, sumKm = 0;
+        const TDateTime date = ScoreDateOfMonth(year, m);
+        auto heading = [&](const QString& text, int size) {
+            advanceScoreRow(row);
+            BallSheet.GetCell(2, row - 1)->SetWidth(1);
+            PutScoreText(BallSheet, 1, row - 1, text, kBallLastColumn, 1, haCenter, vaCenter, size, true);
+        };
+        for (ListQuery.first(); !ListQuery.eof();) {
+            if (m == 1) {
+                const QString r = RailwayText(), d = DistanceText(), s = SectionText();
+                if (r != railway) {
+                    heading(r, 10);
+                    railway = r;
+                    distance.clear();
+                    section.clear();
+                }
+                if (d != distance) {
+                    heading(d, 9);
+                    distance = d;
+                    section.clear();
+                }
+                if (s != section) {
+                    heading(s, 8);
+                    section = s;
+                }
+                auto text = [&](const char* name) { return ListQuery.fieldByName(QLatin1String(name)).asString(); };
+                BallSheet.GetCell(1, row)->SetValue(Variant(text("N_ZUVO")));
+                BallSheet.GetCell(2, row)->SetValue(
+                    Variant(text("ZUVO") + u' ' + text("KM") + QStringLiteral(", ") + text("PKT") + u',' + text("M") +
+                            textOf(ScoreText::Metres) + textOf(ScoreText::TrackSuffix) + text("PUT")));
+            } else {
+                while (row < BallSheet.RowCount() && BallSheet.GetCell(1, row)->GetWidth() == kBallLastColumn)
+                    ++row;
+            }
+            const ScoreResults r = Assess(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                                          ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
+            stateFlag = stateFlag || r.def3 > 0;
+            maintenanceFlag = maintenanceFlag || r.def3m > 0;
+            if (!CurrentOnApproachTrack()) {
+                sumKs += r.Ks;
+                sumKm += r.Km;
+                if (m == 1)
+                    ++count;
+            }
+            BallSheet.GetCell(m + kBallMonthColumn, row)->SetValue(Variant(scorePair(r.Ks, r.Km)));
+            ListQuery.next();
+            if (m == 1) {
+                lastRow = row;
+                if (!ListQuery.eof())
+                    advanceScoreRow(row);
+            } else {
+                ++row;
+            }
+        }
+        if (m == 1)
+            FitRowHeight(BallSheet, lastRow, kBallLastColumn);
+        if (m != lastMonth)
+            stateFlag = maintenanceFlag = false;
+        averageKs = count > 0 ? sumKs / count : 5.0;
+        averageKm = count > 0 ? sumKm / count : 5.0;
+        BallSheet.GetCell(m + kBallMonthColumn, 5)->SetValue(Variant(scorePair(averageKs, averageKm)));
+        SetProgress(int(Round(m / 12.0 * 85)) + 15);
+    }
+
+    // The footer stands in the six rows below the last structure row.
+    BallSheet.SetCount(1, lastRow + 7);
+    const int row = lastRow;
+    PutFooter(BallSheet, row,
+              textOf(ScoreText::AverageBall) + FormatScore(averageKs) + u'/' + FormatScore(averageKm),
+              textOf(ScoreText::Quality) + QualityWords(false, stateFlag, averageKs, maintenanceFlag, averageKm), 12,
+              5, false);
+}
+
+void TDocBallModule::SetPageSetup(TDocRecordSet& docData)
+{
+    PageSetup.PaperSize = 9;
+    PageSetup.ScalePercent = 85;
+    PageSetup.StartPageNumber = 0;
+    PageSetup.FitPageCountW = 1;
+    PageSetup.FitPageCountH = 65535;
+    PageSetup.OPTIONS = 0;
+    PageSetup.PrintResolution = 0;
+    PageSetup.PrintResolutionVertical = 0;
+    PageSetup.HeaderMargin = 0;
+    PageSetup.FooterMargin = 0;
+    PageSetup.NumberOfCopies = 1;
+    // The footer does not stand alone on the last page.
+    int height = 0;
+    for (int r = 0; r < BallSheet.RowCount(); ++r)
+        height += BallSheet.GetSize(r, 1);
+    if (height % 630 < 224 && BallSheet.RowCount() > 8)
+        HPageBreaks.Add({uint16_t(BallSheet.RowCount() - 8), 0, uint16_t(BallSheet.ColCount() - 1)});
+    StorePageSetup(docData, false, true);
+}
+
+// ---- the short statement -------------------------------------------------------
+
+bool TDocBallShort::BuildDocument(const Variant& params, TDocRecordSet& docData)
+{
+    if (params.isClear())
+        return false;
+    BuildBallTemplate(BallSheet, true);
+    try {
+        BeginBuild(params);
+        fill();
+    } catch (...) {
+        FinishBuild(docData, textOf(ScoreText::BallDocName), BallSheet);
+        throw;
+    }
+    FinishBuild(docData, textOf(ScoreText::BallDocName), BallSheet);
+    return true;
+}
+
+void TDocBallShort::fill()
+{
+    const int year = YearOf(CurrentDate);
+    const int lastMonth = MonthOf(CurrentDate);
+    OpenList(BallListSql(), Variant());
+    BallSheet.GetCell(5, 2)->SetValue(Variant(DateLine()));
+
+    bool stateFlag = false, maintenanceFlag = false;
+    double averageKs = 5.0, averageKm = 5.0;
+    int count = 0;
+    for (int m = 1; m <= lastMonth; ++m) {
+        double sumKs = 0, sumKm = 0;
+        const TDateTime date = ScoreDateOfMonth(year, m);
+        for (ListQuery.first(); !ListQuery.eof(); ListQuery.next()) {
+            const ScoreResults r = Assess(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                                          ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
+            stateFlag = stateFlag || r.def3 > 0;
+            maintenanceFlag = maintenanceFlag || r.def3m > 0;
+            if (!CurrentOnApproachTrack()) {
+                sumKs += r.Ks;
+                sumKm += r.Km;
+                if (m == 1)
+                    ++count;
+            }
+        }
+        if (m != lastMonth)
+            stateFlag = maintenanceFlag = false;
+        averageKs = count > 0 ? sumKs / count : 5.0;
+        averageKm = count > 0 ? sumKm / count : 5.0;
+        BallSheet.GetCell(m + kBallMonthColumn, 5)->SetValue(Variant(scorePair(averageKs, averageKm)));
+        SetProgress(int(Round(m / 12.0 * 85)) + 15);
+    }
+    BallSheet.SetCount(1, BallSheet.RowCount() + 1);
+    PutFooter(BallSheet, 8, textOf(ScoreText::AverageBall) + FormatScore(averageKs) + u'/' + FormatScore(averageKm),
+              textOf(ScoreText::Quality) + QualityWords(false, stateFlag, averageKs, maintenanceFlag, averageKm), 12,
+              5, false);
+}
+
+void TDocBallShort::SetPageSetup(TDocRecordSet& docData)
+{
+    PageSetup.PaperSize = 9;
+    PageSetup.ScalePercent = 85;
+    PageSetup.StartPageNumber = 0;
+    PageSetup.FitPageCountW = 1;
+    PageSetup.FitPageCountH = 1;
+    PageSetup.OPTIONS = 0;
+    PageSetup.PrintResolution = 0;
+    PageSetup.PrintResolutionVertical = 0;
+    PageSetup.HeaderMargin = 0;
+    PageSetup.FooterMargin = 0;
+    PageSetup.NumberOfCopies = 1;
+    StorePageSetup(docData, false, false);
+}
