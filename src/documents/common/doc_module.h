@@ -66,7 +66,7 @@ struct DocumentContext {
     int32_t userId = 0;
     TDateTime currentDate = 0;
     SqlEngine engine{};  // the session's: its dialect and date literals
-    StructureAssessorFactory assessor;  // empty where the session offers no assessment
+    StructureAssessorFactory assessor{};  // empty where the session offers no assessment
     bool ballTableDeclared = false;     // the session's score table was declared at its login
 };
 
