@@ -1318,6 +1318,7 @@ CREATE TABLE IPI0.I_PS (
     DLINA_P   DECIMAL(8, 2),
     DLINA_R   DECIMAL(8, 2),
     DLINA_C   DECIMAL(8, 2),
+    KATEGOR   INTEGER,
     DATE_ND   DATE         NOT NULL,
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
@@ -1328,7 +1329,8 @@ INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME
     (31, 'I_PS', 'Пролетные строения', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
     (31, 'I_PS', 'Пролетные строения', 2, 'N_DET', 'Номер пролетного строения', '№ ПС', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
     (31, 'I_PS', 'Пролетные строения', 3, 'C_MT_PS', 'Материал пролетного строения', 'Материал', '1420', 'OBJECT_KOD', 'OBJECT_NAME', NULL, '1900-01-01', '9999-12-31'),
-    (31, 'I_PS', 'Пролетные строения', 4, 'DLINA_P', 'Полная длина, м', 'Длина', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+    (31, 'I_PS', 'Пролетные строения', 4, 'DLINA_P', 'Полная длина, м', 'Длина', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (31, 'I_PS', 'Пролетные строения', 5, 'KATEGOR', 'Категория по грузоподъемности', 'Категория', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
 -- Supports of railway bridges.
 CREATE TABLE IPI0.I_OP (

@@ -122,6 +122,7 @@ class Register:
         self.corridors = defaultdict(dict)
         for d, k, n, route in db.rows("SELECT DOR_KOD, PRI_TRACK, NAME, ROUTE FROM IPI0.S_PRI_TRACK"):
             self.corridors[int(d)][int(k)] = (n, route)
+        self.cm_reasons = composite_reasons(db, today)
 
     def volume(self, sid, c_det, n_det, metal, with_facing=False):
         """The sum of an element's material rows: metal (10, 120, 130, 170; and 110 when
@@ -130,6 +131,44 @@ class Register:
         rows = [q for m, q in self.volumes.get((sid, c_det, n_det), [])
                 if (m in metals if metal else m not in {10, 110, 120, 130, 170})]
         return round(sum(rows), 3) if rows else None
+
+
+COMPOSITE_REASONS = [
+    ("Категория пролетного строения по грузоподъемности больше 4", "PS.KATEGOR > 4"),
+    ("Недостаточная грузоподъемность пролетного строения",
+     "EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE {defect} AND D.C_DEF IN (2880, 1060))"),
+    ("Дефекты пролетных строений, оказывающие влияние на грузоподъемность",
+     "EXISTS (SELECT 1 FROM IPI0.I_DEF D JOIN IPI0.I_DEFWEAK W ON W.C_DEF = D.C_DEF AND W.N_GROUP = 2 "
+     "WHERE {defect} AND D.C_ELEM >= 101030000000000 AND D.C_ELEM <= 101039999999999 AND D.KAT >= W.KAT)"),
+    ("Перегруженное балластом пролетное строение",
+     "EXISTS (SELECT 1 FROM IPI0.I_MP_B M WHERE M.I_ZUVO = PS.I_ZUVO AND M.H_I_ZUVO = PS.H_I_ZUVO "
+     "AND M.C_DET = 20 AND M.N_DET = PS.N_DET AND (M.HB > 60 OR M.HB1 > 60) AND M.DATE_ND <= '{t}' "
+     "AND M.DATE_KD > '{t}') AND EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE O.I_ZUVO = PS.I_ZUVO "
+     "AND O.H_I_ZUVO = PS.H_I_ZUVO AND O.DATE_ND <= '{t}' AND O.DATE_KD > '{t}' "
+     "AND (O.DATE_A IS NULL OR O.DATE_A > '{t}'))"),
+    ("Не обеспечена поперечная устойчивость пути",
+     "EXISTS (SELECT 1 FROM IPI0.I_DEF D JOIN IPI0.I_QUAL Q ON Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO "
+     "AND Q.I_DEF = D.I_DEF WHERE {defect} AND D.C_DEF IN (160, 165) AND Q.C_QUAL IN (36, 40) AND Q.DATA = "
+     "(SELECT MAX(Q2.DATA) FROM IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO "
+     "AND Q2.I_DEF = D.I_DEF AND Q2.DATA <= '{t}'))"),
+]
+
+
+REASON_LISTS = ("Мосты со сталежелезобетонными ПС", "Мосты со преднапряженными плитными ПС")
+
+
+def composite_reasons(db, today):
+    """The reasons of defectiveness of each structure's current composite spans, as the
+    composite-span list joins them: the five in order, a blank between each two."""
+    defect = ("D.I_ZUVO = PS.I_ZUVO AND D.H_I_ZUVO = PS.H_I_ZUVO AND D.N_EL = PS.N_DET AND D.D_OBNAR <= '{t}' "
+              "AND (D.D_REM IS NULL OR D.D_REM > '{t}')")
+    found = defaultdict(lambda: [""] * len(COMPOSITE_REASONS))
+    for n, (text, cond) in enumerate(COMPOSITE_REASONS):
+        sql = ("SELECT DISTINCT PS.I_ZUVO FROM IPI0.I_PS PS WHERE PS.C_MT_PS = 170 AND PS.DATE_ND <= '{t}' "
+               "AND PS.DATE_KD > '{t}' AND " + cond.replace("{defect}", defect)).replace("{t}", today)
+        for (sid,) in db.rows(sql):
+            found[int(sid)][n] = text
+    return dict((sid, " ".join(r).strip()) for sid, r in found.items())
 
 
 def blocks(sheet, first_row):
@@ -300,6 +339,7 @@ def check_corridor_list(reg, sheet, dor, title, table, spans_of, owned, label):
     got = sorted(shown(b) for b in found)
     check(got == want, "%s: the structures shown are the register's: %s / %s" % (label, got[:2], want[:2]))
     # The elements of the structures that a place tells apart.
+    reasons_checked = []
     by_place = defaultdict(list)
     for s in expected:
         by_place[(routes[reg.corridor_of[s["id"]]][1], s["km"], s["pkt"], s["put"], s["scheme"], s["length"])].append(s)
@@ -323,6 +363,14 @@ def check_corridor_list(reg, sheet, dor, title, table, spans_of, owned, label):
             spans = [(p[0], reg.volume(s["id"], 20, p[0], True), reg.volume(s["id"], 20, p[0], False))
                      for p in sorted(spans_of(reg, s))]
             check_elements(sheet, b, [], spans, (10, 11), (12, 13, 14), "%s, structure %d" % (label, s["id"]))
+            if title in REASON_LISTS:
+                check(cell(sheet, b["row"], 15) == reg.cm_reasons.get(s["id"], ""),
+                      "%s, structure %d: the reasons %r, not %r" % (label, s["id"], reg.cm_reasons.get(s["id"], ""),
+                                                                    cell(sheet, b["row"], 15)))
+                reasons_checked.append(s["id"])
+    if title == REASON_LISTS[0]:
+        check(any(reg.cm_reasons.get(i) for i in reasons_checked),
+              "%s: some structure shows a reason of defectiveness" % label)
     return len(expected)
 
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 using namespace zuvo_test;
 
 namespace {
@@ -140,6 +143,107 @@ TEST_P(CorridorLists, CompositeSpansShowTheirReasonsAndTheWorkingTableIsDropped)
         EXPECT_EQ(m->ListSheet.GetCellAsString(15, 5), QStringLiteral("15"));
         EXPECT_THROW(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM SESSION.I_WEAKEDCM")), std::exception);
     }
+}
+
+// Each reason of a composite span, from the rows that make it and the rows that just
+// miss it; a bridge with several reasons shows them in order, joined by blanks.
+TEST_P(CorridorLists, EachReasonOfACompositeSpanComesFromItsOwnRows)
+{
+    const QString defect = QStringLiteral(
+        "INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, N_EL, D_OBNAR, D_REM, C_DEF, C_ELEM, KAT) VALUES "
+        "(:I, :H, 1, 1, '2020-05-01', :R, :D, :E, :K)");
+    const QString ballast = QStringLiteral(
+        "INSERT INTO IPI0.I_MP_B (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, HB, HB1, DATE_ND, DATE_KD) VALUES "
+        "(:I, :H, :C, :N, 0, :B, 0, '2000-01-01', '9999-12-31')");
+    const QString restriction = QStringLiteral(
+        "INSERT INTO IPI0.I_OGR (I_ZUVO, H_I_ZUVO, N, V, DATE_N, DATE_A, DATE_ND, DATE_KD) VALUES "
+        "(:I, :H, 1, 40, '2019-01-01', :A, '2000-01-01', '9999-12-31')");
+    const Variant none;
+    const QString r1 = QStringLiteral("Категория пролетного строения по грузоподъемности больше 4");
+    const QString r2 = QStringLiteral("Недостаточная грузоподъемность пролетного строения");
+    const QString r3 = QStringLiteral("Дефекты пролетных строений, оказывающие влияние на грузоподъемность");
+    const QString r4 = QStringLiteral("Перегруженное балластом пролетное строение");
+    struct Case {
+        const char* what;
+        std::function<void(int id)> rows;
+        QString reason;
+    };
+    auto setKategor = [&](int id, int kategor) {
+        ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_PS SET KATEGOR = :K WHERE I_ZUVO = :I"),
+                         {{"K", kategor}, {"I", id}});
+    };
+    auto addDefect = [&](int id, int cDef, double cElem, int kat, const Variant& removed = Variant()) {
+        ExecuteStatement(c, defect,
+                         {{"I", id}, {"H", keyOf(id)}, {"R", removed}, {"D", cDef}, {"E", cElem}, {"K", kat}});
+    };
+    auto addBallast = [&](int id, int cDet, int nDet, int hb) {
+        ExecuteStatement(c, ballast, {{"I", id}, {"H", keyOf(id)}, {"C", cDet}, {"N", nDet}, {"B", hb}});
+    };
+    auto addRestriction = [&](int id, const Variant& lifted) {
+        ExecuteStatement(c, restriction, {{"I", id}, {"H", keyOf(id)}, {"A", lifted}});
+    };
+    const Variant liftedBefore = Variant::fromDate(EncodeDate(2020, 1, 1));
+    const Variant liftedLater = Variant::fromDate(EncodeDate(2099, 1, 1));
+    const Variant removedBefore = Variant::fromDate(EncodeDate(2020, 6, 1));
+    const std::vector<Case> cases = {
+        {"category 5", [&](int id) { setKategor(id, 5); }, r1},
+        {"category 4", [&](int id) { setKategor(id, 4); }, QString()},
+        {"a weakening defect at its category", [&](int id) { addDefect(id, 1130, 101030102000000.0, 3); }, r3},
+        {"a weakening defect below its category", [&](int id) { addDefect(id, 795, 101030102000000.0, 1); },
+         QString()},
+        {"a weakening defect of a pier", [&](int id) { addDefect(id, 1130, 101050102000000.0, 3); }, QString()},
+        {"a weakening defect removed", [&](int id) { addDefect(id, 1130, 101030102000000.0, 3, removedBefore); },
+         QString()},
+        {"ballast of 65 cm under a restriction",
+         [&](int id) {
+             addBallast(id, 20, 1, 65);
+             addRestriction(id, none);
+         },
+         r4},
+        {"ballast of 65 cm under a restriction lifted later",
+         [&](int id) {
+             addBallast(id, 20, 1, 65);
+             addRestriction(id, liftedLater);
+         },
+         r4},
+        {"ballast of 65 cm, the restriction lifted",
+         [&](int id) {
+             addBallast(id, 20, 1, 65);
+             addRestriction(id, liftedBefore);
+         },
+         QString()},
+        {"ballast of 60 cm under a restriction",
+         [&](int id) {
+             addBallast(id, 20, 1, 60);
+             addRestriction(id, none);
+         },
+         QString()},
+        {"ballast of another span", [&](int id) {
+             addBallast(id, 20, 2, 65);
+             addRestriction(id, none);
+         },
+         QString()},
+        {"category 6 and an insufficient load capacity",
+         [&](int id) {
+             setKategor(id, 6);
+             addDefect(id, 2880, 101030000000000.0, 2);
+         },
+         r1 + QStringLiteral(" ") + r2},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int id = 500 + int(i);
+        bridge(id, 1, 1, 100 + int(i), 1, 170);
+        cases[i].rows(id);
+    }
+    TDocRecordSet out;
+    auto m = build<TBridgeCMListDataModule>(out);
+    std::map<int, QString> reasons;
+    for (int row = 6; row < m->ListSheet.RowCount(); ++row)
+        if (m->ListSheet.GetCellAsString(1, row).endsWith(u' '))
+            reasons[m->ListSheet.GetCellAsString(4, row).toInt()] = m->ListSheet.GetCellAsString(15, row);
+    ASSERT_EQ(reasons.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(reasons[100 + int(i)], cases[i].reason) << cases[i].what;
 }
 
 TEST_P(CorridorLists, OverpassDefectsInOneCellOverItsRows)

@@ -545,6 +545,7 @@ const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoListRows,
     AddDemoAssessmentRows,
     AddDemoElementRows,
+    AddDemoSpanReasonRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

@@ -248,3 +248,68 @@ void AddDemoListRows(Connection& c, const DemoDataContext& context)
                 {Variant(v->id), k});
     }
 }
+
+void AddDemoSpanReasonRows(Connection& c, const DemoDataContext& context)
+{
+    demo::Random rnd(context.seed ^ 0x5EA50A5ull);
+    // Every span's load-capacity category; one span in eight is above category 4.
+    c.execute(QStringLiteral("UPDATE IPI0.I_PS SET KATEGOR = CASE WHEN MOD(I_ZUVO + N_DET, 8) = 0 THEN 5 "
+                             "ELSE MOD(I_ZUVO + 3 * N_DET, 4) + 1 END"));
+
+    // The composite spans get the other reasons of defectiveness: a defect that weakens
+    // the span, or a deck overloaded with ballast under a speed restriction (some of
+    // those restrictions already lifted, which clears the reason).
+    std::map<std::pair<int, QByteArray>, const DemoStructureVersion*> byKey;
+    for (const DemoStructureVersion& v : context.versions)
+        byKey[{v.id, v.key}] = &v;
+    Query spans(c);
+    spans.setSql(QStringLiteral(
+        "SELECT PS.I_ZUVO, PS.H_I_ZUVO, PS.N_DET, (SELECT COALESCE(MAX(D.I_DEF), 0) FROM IPI0.I_DEF D WHERE "
+        "D.I_ZUVO = PS.I_ZUVO AND D.H_I_ZUVO = PS.H_I_ZUVO) FROM IPI0.I_PS PS WHERE PS.C_MT_PS = 170 "
+        "ORDER BY 1, 2, 3"));
+    spans.open();
+    struct Span {
+        const DemoStructureVersion* version;
+        int nDet;
+        int lastDefect;
+    };
+    std::vector<Span> composite;
+    for (spans.first(); !spans.eof(); spans.next()) {
+        const auto found = byKey.find({spans.field(0).asInteger(), spans.field(1).value().toBytes()});
+        if (found != byKey.end())
+            composite.push_back({found->second, spans.field(2).asInteger(), spans.field(3).asInteger()});
+    }
+    spans.close();
+    Rows defects(c, QStringLiteral("IPI0.I_DEF"),
+                 {"I_ZUVO", "H_I_ZUVO", "I_DEF", "KAT", "KAT_1991", "N_EL", "N_PUT", "MESTO", "D_OBNAR", "C_ELEM",
+                  "C_DEF"});
+    Rows restrictions(c, QStringLiteral("IPI0.I_OGR"),
+                      {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "WHY", "V", "DATE_N", "DATE_A", "DATE_ND",
+                       "DATE_KD"});
+    std::map<std::pair<int, QByteArray>, int> restricted;
+    for (Span& s : composite) {
+        const DemoStructureVersion& v = *s.version;
+        const Variant id(v.id);
+        const Variant k = Variant::fromBytes(v.key);
+        const int pick = rnd.below(4);
+        if (pick == 0) {
+            // Main-girder defects of the weak-defect table's deformation group.
+            defects.add({id, k, Variant(++s.lastDefect), Variant(3), Variant(3), Variant(s.nDet), Variant(1),
+                         Variant(QStringLiteral("Пролет %1").arg(s.nDet)), Variant::fromDate(v.dateNd),
+                         Variant(101030102000000.0), Variant(1130)});
+        } else if (pick <= 2) {
+            c.execute(QStringLiteral("UPDATE IPI0.I_MP_B SET HB = 65 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND C_DET = 20 "
+                                     "AND N_DET = ?"),
+                      {id, k, Variant(s.nDet)});
+            int& n = restricted[{v.id, v.key}];
+            if (n++ == 0)
+                restrictions.add({id, k, Variant(900 + n), Variant(20), Variant(s.nDet),
+                                  Variant(QStringLiteral("Перегрузка балластом")), Variant(40),
+                                  Variant::fromDate(v.dateNd),
+                                  pick == 1 ? Variant() : Variant::fromDate(v.dateNd + 30), Variant::fromDate(v.dateNd),
+                                  Variant::fromDate(v.dateKd)});
+        }
+    }
+    defects.flush();
+    restrictions.flush();
+}

@@ -11,3 +11,8 @@
 int DemoCorridorRailway(const DemoDataContext& context);
 
 void AddDemoListRows(Connection& connection, const DemoDataContext& context);
+
+// The spans' load-capacity categories, and the rows that give the composite spans their
+// other reasons of defectiveness (weakening defects, ballast overload under a speed
+// restriction). Runs after the element rows, whose ballast decks it thickens.
+void AddDemoSpanReasonRows(Connection& connection, const DemoDataContext& context);

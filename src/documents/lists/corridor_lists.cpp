@@ -277,9 +277,28 @@ bool TBridgeCMListDataModule::BuildDocument(const Variant& params, TDocRecordSet
 {
     Execute(QString::fromLatin1(kWeakedCmDeclare));
     try {
+        Execute(insertReason(1, "Категория пролетного строения по грузоподъемности больше 4",
+                             QStringLiteral("PS.KATEGOR > 4")));
         Execute(insertReason(2, "Недостаточная грузоподъемность пролетного строения",
                              QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE ") +
                                  QLatin1String(kCurrentDefect) + QStringLiteral(" AND D.C_DEF IN (2880, 1060))")));
+        // Defects of the span's elements that weaken it for its load, at or above the
+        // category from which the weak-defect table counts them.
+        Execute(insertReason(3, "Дефекты пролетных строений, оказывающие влияние на грузоподъемность",
+                             QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_DEFWEAK W WHERE ") +
+                                 QLatin1String(kCurrentDefect) +
+                                 QStringLiteral(" AND D.C_ELEM BETWEEN 101030000000000 AND 101039999999999 AND "
+                                                "W.N_GROUP = 2 AND W.C_DEF = D.C_DEF AND D.KAT >= W.KAT)")));
+        // A span overloaded with ballast: a ballast deck of the span thicker than 60 cm
+        // on a bridge under a speed restriction that has not been lifted.
+        Execute(insertReason(4, "Перегруженное балластом пролетное строение",
+                             QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_MP_B M WHERE M.I_ZUVO = PS.I_ZUVO AND "
+                                            "M.H_I_ZUVO = PS.H_I_ZUVO AND M.C_DET = 20 AND M.N_DET = PS.N_DET AND "
+                                            "(M.HB > 60 OR M.HB1 > 60) AND M.DATE_ND <= :CURR_DATE AND "
+                                            "M.DATE_KD > :CURR_DATE) AND EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE "
+                                            "O.I_ZUVO = PS.I_ZUVO AND O.H_I_ZUVO = PS.H_I_ZUVO AND O.DATE_ND <= "
+                                            ":CURR_DATE AND O.DATE_KD > :CURR_DATE AND (O.DATE_A IS NULL OR "
+                                            "O.DATE_A > :CURR_DATE))")));
         Execute(insertReason(
             5, "Не обеспечена поперечная устойчивость пути",
             QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_QUAL Q WHERE ") + QLatin1String(kCurrentDefect) +
