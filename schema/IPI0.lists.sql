@@ -64,17 +64,19 @@ CREATE TABLE IPI0.I_PTT (
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
 
--- Railway tunnels and galleries.
+-- Railway tunnels and galleries: full length L_P (m), year built GODP, niches and chambers
+-- K_KAM, seismic category K_SES, and the flags (0 or 1) out-of-gauge GAB, guard OXP and
+-- inspection wells SM_KOL.
 CREATE TABLE IPI0.I_TONEL (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
     L_P       DECIMAL(8, 2),
     GODP      INTEGER,
-    GAB       VARCHAR(30),
+    GAB       SMALLINT,
     K_KAM     INTEGER,
     K_SES     INTEGER,
-    OXP       VARCHAR(60),
-    SM_KOL    VARCHAR(60),
+    OXP       SMALLINT,
+    SM_KOL    SMALLINT,
     DATE_ND   DATE         NOT NULL,
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, DATE_ND),
@@ -109,7 +111,7 @@ CREATE TABLE IPI0.I_TRUBA (
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
 
--- Spans of pedestrian bridges.
+-- Spans of pedestrian bridges (PSN the area of the deck, sq. m).
 CREATE TABLE IPI0.I_PEPS (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
@@ -123,7 +125,7 @@ CREATE TABLE IPI0.I_PEPS (
     DATA_UST  INTEGER,
     DLINA_P   DECIMAL(8, 2),
     D_U       DECIMAL(8, 2),
-    PSN       VARCHAR(60),
+    PSN       DECIMAL(8, 2),
     DATE_ND   DATE         NOT NULL,
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
@@ -132,7 +134,7 @@ CREATE TABLE IPI0.I_PEPS (
 );
 
 -- Stairs of pedestrian bridges (DL_PR the length of their projection, DL_KS along
--- the flight).
+-- the flight, S_SX the area of the deck, sq. m).
 CREATE TABLE IPI0.I_PESXK (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
@@ -145,7 +147,7 @@ CREATE TABLE IPI0.I_PESXK (
     DL_KS     DECIMAL(8, 2),
     D_U       DECIMAL(8, 2),
     N_ST      INTEGER,
-    S_SX      VARCHAR(60),
+    S_SX      DECIMAL(8, 2),
     DATE_ND   DATE         NOT NULL,
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),

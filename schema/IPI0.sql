@@ -1354,7 +1354,8 @@ INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME
     (32, 'I_OP', 'Опоры', 3, 'GODP', 'Год постройки', 'Постройка', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
     (32, 'I_OP', 'Опоры', 4, 'C_KONST', 'Конструкция опоры', 'Конструкция', 'IPI0.S_KONST', 'C_KONST', 'N_KONST', NULL, '1900-01-01', '9999-12-31');
 
--- Supports of pedestrian bridges.
+-- Supports of pedestrian bridges: materials of cap C_MAT_O, body C_MAT_T and footing
+-- C_MAT_POD, height H and foundation depth H_F, sizes A1, A2, B1, B2 (m).
 CREATE TABLE IPI0.I_PEOP (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
@@ -1364,6 +1365,8 @@ CREATE TABLE IPI0.I_PEOP (
     C_TIP_OP  INTEGER,
     C_MAT_O   INTEGER,
     C_MAT_T   INTEGER,
+    C_MAT_POD INTEGER,
+    H         DECIMAL(6, 2),
     A1        DECIMAL(6, 2),
     A2        DECIMAL(6, 2),
     B1        DECIMAL(6, 2),
@@ -1378,15 +1381,25 @@ CREATE TABLE IPI0.I_PEOP (
 INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
     (33, 'I_PEOP', 'Опоры пешеходного моста', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
     (33, 'I_PEOP', 'Опоры пешеходного моста', 2, 'N_DET', 'Номер опоры', '№ оп.', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
-    (33, 'I_PEOP', 'Опоры пешеходного моста', 3, 'GODP', 'Год постройки', 'Постройка', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+    (33, 'I_PEOP', 'Опоры пешеходного моста', 3, 'GODP', 'Год постройки', 'Постройка', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (33, 'I_PEOP', 'Опоры пешеходного моста', 4, 'C_MAT_POD', 'Материал фундамента', 'Мат. фунд.', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (33, 'I_PEOP', 'Опоры пешеходного моста', 5, 'H', 'Высота опоры, м', 'Высота', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
--- Spans of road bridges over the railway.
+-- Spans of road bridges over the railway: material C_MT_PS, static system C_SISTPS,
+-- bearing structure C_NESK, years made DATA_IZG and set DATA_UST, full DLINA_P, design
+-- DLINA_R and clear DLINA_C lengths (m).
 CREATE TABLE IPI0.I_ADPS (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
     N_DET     INTEGER      NOT NULL,
     C_MT_PS   INTEGER,
+    C_SISTPS  INTEGER,
+    C_NESK    INTEGER,
+    DATA_IZG  INTEGER,
+    DATA_UST  INTEGER,
     DLINA_P   DECIMAL(8, 2),
+    DLINA_R   DECIMAL(8, 2),
+    DLINA_C   DECIMAL(8, 2),
     DATE_ND   DATE         NOT NULL,
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
@@ -1396,7 +1409,13 @@ CREATE TABLE IPI0.I_ADPS (
 INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
     (34, 'I_ADPS', 'Пролетные строения путепровода', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
     (34, 'I_ADPS', 'Пролетные строения путепровода', 2, 'N_DET', 'Номер пролетного строения', '№ ПС', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
-    (34, 'I_ADPS', 'Пролетные строения путепровода', 3, 'DLINA_P', 'Полная длина, м', 'Длина', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
+    (34, 'I_ADPS', 'Пролетные строения путепровода', 3, 'DLINA_P', 'Полная длина, м', 'Длина', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (34, 'I_ADPS', 'Пролетные строения путепровода', 4, 'C_SISTPS', 'Статическая схема', 'Схема', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (34, 'I_ADPS', 'Пролетные строения путепровода', 5, 'C_NESK', 'Несущая конструкция', 'Несущ. констр.', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (34, 'I_ADPS', 'Пролетные строения путепровода', 6, 'DATA_IZG', 'Год изготовления', 'Изготовление', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (34, 'I_ADPS', 'Пролетные строения путепровода', 7, 'DATA_UST', 'Год установки', 'Установка', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (34, 'I_ADPS', 'Пролетные строения путепровода', 8, 'DLINA_R', 'Расчетная длина, м', 'L расч.', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
+    (34, 'I_ADPS', 'Пролетные строения путепровода', 9, 'DLINA_C', 'Длина в свету, м', 'L в свету', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
 -- Deck on sleepers of a span (N_DET) over a track (ID_PUT: a main or station track).
 CREATE TABLE IPI0.I_MP_MB (

@@ -596,6 +596,130 @@ TEST_P(ChecksTest, YearsComeFromTheClockNotFromTheSessionsDate)
               QString());
 }
 
+// ---- the rules over the stored rows of the tables ------------------------------------
+
+// The tables whose rows the data-integrity report checks, besides those of the bridge
+// elements, with what their stored rows need beyond a passing record.
+struct StoredTable {
+    const char* table;
+    CheckValues extra;
+};
+
+const std::vector<StoredTable>& storedTables()
+{
+    static const std::vector<StoredTable> tables = {
+        {"I_ADOP", {}},
+        // (Road spans have no design load nor deck type, aqueduct spans have both.)
+        {"I_ADPS", {{"DLINA_R", F(19)}, {"DLINA_C", F(18)}, {"C_RNNM", Drop()}, {"C_TYPPRCH", Drop()}}},
+        {"I_AQUEDOP", {}},
+        {"I_AQUEDPS", {}},
+        {"I_BEAM", {{"N", I(1)}}},
+        {"I_DST", {{"N", I(1)}}},
+        {"I_GDP", {}},
+        {"I_ZUVO", {}},
+        {"I_MOSTTR", {}},
+        // (Its span has a deck on sleepers: the record breaks the deck-type rule.)
+        {"I_MP_GBP", {{"I_ZUVO", I(kZuvo)}, {"C_DET", I(20)}, {"N_DET", I(1)}, {"ID_PUT", I(101)}, {"C_TIP_YP", N()}, {"K_YP", N()}}},
+        {"I_MP_MB", {{"C_DET", I(20)}}},
+        {"I_MVOD", {}},
+        {"I_OP", {}},
+        {"I_OP_M", {}},
+        {"I_OP_S", {}},
+        {"I_PEM", {}},
+        {"I_PEOP", {}},
+        {"I_PEPS", {}},
+        {"I_PESXK", {}},
+        {"I_PETSXK", {}},
+        {"I_POD_ST", {}},
+        {"I_PTT", {}},
+        {"I_TONEL", {}},
+        {"I_TONW", {{"N", I(1)}}},
+        {"I_WATER", {{"N", I(1)}}},
+    };
+    return tables;
+}
+
+TEST_P(ChecksTest, AStoredRowIsCheckedAsTheClientsRecordOfTheSameValues)
+{
+    // The base record and records that break rules on the columns the rules compare as
+    // numbers: each answers from the table's row what it answers as a client's record.
+    struct Variation {
+        const char* table;
+        CheckValues changes;
+    };
+    std::vector<Variation> variations;
+    for (const StoredTable& t : storedTables())
+        variations.push_back({t.table, {}});
+    const Variation broken[] = {
+        {"I_PEPS", {{"PSN", F(400)}}},
+        {"I_PEPS", {{"PSN", F(20.5)}, {"C_MAT_N", N()}, {"D_U", N()}}},
+        {"I_PESXK", {{"S_SX", F(241)}}},
+        {"I_TONEL", {{"GAB", I(2)}}},
+        {"I_TONEL", {{"OXP", N()}, {"SM_KOL", I(-1)}}},
+        {"I_PEOP", {{"H", F(80)}, {"C_MAT_Pod", N()}}},
+        {"I_ADPS", {{"DATA_IZG", I(1990)}, {"DATA_UST", I(1985)}, {"DLINA_R", F(17)}, {"C_NESK", N()}}},
+        {"I_ADPS", {{"C_SISTPS", N()}, {"DLINA_C", F(19.5)}}},
+    };
+    variations.insert(variations.end(), std::begin(broken), std::end(broken));
+    const Variant key = Variant::fromBytes(versionKey(kZuvo));
+    for (const Variation& v : variations) {
+        const auto extra = std::find_if(storedTables().begin(), storedTables().end(),
+                                        [&](const StoredTable& t) { return qstrcmp(t.table, v.table) == 0; });
+        ASSERT_NE(extra, storedTables().end()) << v.table;
+        CheckValues base;
+        bool hasBase = true;
+        try {
+            base = baseOf(v.table);
+        } catch (const std::logic_error&) {
+            hasBase = false;
+        }
+        const CheckValues values = withChanges(withChanges(base, extra->extra), v.changes);
+        SCOPED_TRACE(std::string(v.table) + " with " + std::to_string(v.changes.size()) + " changes");
+        const QString table = QStringLiteral("IPI0.") + QString::fromLatin1(v.table);
+        SqlParams params{{QStringLiteral("I"), Variant(kZuvo)}, {QStringLiteral("H"), key}};
+        QStringList columns, places;
+        for (const auto& [name, value] : values) {
+            if (qstrcmp(name, "I_ZUVO") == 0)
+                continue;
+            columns << QString::fromLatin1(name);
+            places << QStringLiteral(":P%1").arg(params.size());
+            params.push_back({QStringLiteral("P%1").arg(params.size()), value});
+        }
+        if (qstrcmp(v.table, "I_ZUVO") == 0) {
+            QStringList sets;
+            for (int i = 0; i < columns.size(); ++i)
+                sets << columns[i] + QStringLiteral(" = ") + places[i];
+            ExecuteStatement(conn(),
+                             QStringLiteral("UPDATE IPI0.I_ZUVO SET ") + sets.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" WHERE I_ZUVO = :I AND H_I_ZUVO = :H"),
+                             params);
+        } else {
+            ExecuteStatement(conn(), QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE I_ZUVO = :I"),
+                             {params[0]});
+            ExecuteStatement(conn(),
+                             QStringLiteral("INSERT INTO ") + table +
+                                 QStringLiteral(" (I_ZUVO, H_I_ZUVO, DATE_ND, DATE_KD, ") +
+                                 columns.join(QStringLiteral(", ")) +
+                                 QStringLiteral(") VALUES (:I, :H, '2000-01-01', '9999-12-31', ") +
+                                 places.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                             params);
+        }
+        Query stored(conn());
+        stored.setSql(QStringLiteral("SELECT T.* FROM ") + table + QStringLiteral(" T WHERE T.I_ZUVO = ") +
+                      QString::number(kZuvo));
+        stored.open();
+        ASSERT_FALSE(stored.eof());
+        CheckRequest request;
+        request.date = EncodeDate(2024, 1, 1);
+        request.dateText = QStringLiteral("01.01.2024");
+        request.stopAtFirst = false;
+        const QString fromTable = CheckTableRecord(QString::fromLatin1(v.table), stored, conn(), request);
+        const QString fromClient = check(v.table, values);
+        EXPECT_EQ(fromTable, fromClient);
+        EXPECT_EQ(fromClient.isEmpty(), v.changes.empty() && hasBase) << fromClient.toStdString();
+    }
+}
+
 }  // namespace
 
 ZUVO_STRUCTURE_DB_TEST_P(ChecksTest);
