@@ -5,6 +5,7 @@
 #include "core/schema/demo_lists.h"
 #include "core/schema/demo_assessment.h"
 #include "core/schema/demo_elements.h"
+#include "core/schema/demo_checks.h"
 #include "core/schema/demo_spans.h"
 
 #include "core/users/password_hash.h"
@@ -546,6 +547,7 @@ const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoAssessmentRows,
     AddDemoElementRows,
     AddDemoSpanReasonRows,
+    AddDemoCheckRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
