@@ -629,45 +629,12 @@ void UpdatePRED_UPM(TableDataSession& s, const QString& predList, const Variant&
 }
 
 // The approach tracks are kept as bit masks in the common numeric preferences, one
-// bit per id: 270 for ids 1 to 32, 272 for ids 33 to 64, 271 for ids 65 to 96 and 273
-// for ids 97 to 128. (Two masks of 32 bits for 64 ids each made ids 32 apart share one
-// bit: choosing 1 chose 33 too.) A mask for the upper ids that was never stored
-// follows the lower one's bits, as the older single mask meant; without any choice
-// the ids are 16 and 48.
-namespace {
-
-struct ApproachMask {
-    int lowPref, highPref, firstId;
-};
-constexpr ApproachMask kApproachMasks[] = {{270, 272, 1}, {271, 273, 65}};
-constexpr double kNoValue = -0.5;  // no stored mask: masks are whole numbers
-constexpr uint32_t kDefaultMask = 32768;
-
-uint32_t maskOf(double v)
-{
-    return uint32_t(int32_t(int64_t(std::llround(v))));
-}
-
-}  // namespace
-
+// bit per id (ApproachTrackIdsOf tells which). Two masks of 32 bits for 64 ids each made
+// ids 32 apart share one bit: choosing 1 chose 33 too.
 Variant OTS_GetApproachTrackIDs(TableDataSession& s)
 {
-    std::vector<int> ids;
-    for (const ApproachMask& m : kApproachMasks) {
-        const bool first = m.firstId == 1;
-        uint32_t low = maskOf(GetUserPref(s, m.lowPref, first ? kDefaultMask : 0));
-        const double highStored = GetUserPref(s, m.highPref, kNoValue);
-        uint32_t high = highStored == kNoValue ? low : maskOf(highStored);
-        // No choice at all among the first ids is the default choice.
-        if (first && low == 0 && high == 0)
-            low = high = kDefaultMask;
-        for (int bit = 0; bit < 32; ++bit)
-            if (low & (1u << bit))
-                ids.push_back(m.firstId + bit);
-        for (int bit = 0; bit < 32; ++bit)
-            if (high & (1u << bit))
-                ids.push_back(m.firstId + 32 + bit);
-    }
+    const std::vector<int> ids =
+        ApproachTrackIdsOf([&s](int prefId, double defaultValue) { return GetUserPref(s, prefId, defaultValue); });
     Variant result = Variant::createArray(varInteger, {{1, int(ids.size())}});
     for (size_t i = 0; i < ids.size(); ++i)
         result.set(int(i) + 1, Variant(ids[i]));

@@ -45,7 +45,9 @@ WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
 DATE = datetime.date(datetime.date.today().year, 3, 20)
 MONTHS = ["Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль", "Август", "Сентябрь", "Октябрь",
           "Ноябрь", "Декабрь"]
-APPROACH = 16  # one of the default approach tracks (16 and 48)
+# The approach track chosen by the track operations: 33, which a mask of 64 ids would
+# share with track 1, the track of every other demo structure.
+APPROACH = 33
 NUMBER = re.compile(r"-?\d+(?:,\d+)?")
 REFUSAL = "Балльность невозможно подсчитать, т.к. таблица балльности не была создана."
 
@@ -417,6 +419,11 @@ def scenario_on(db, engine):
         approach = {chosen[1]["id"], chosen[-1]["id"]}
         await a.result("ExecuteSQL", "UPDATE IPI0.I_ZUVO SET SPC_PUT_ID = %d WHERE I_ZUVO IN (%s)"
                        % (APPROACH, ", ".join(str(i) for i in sorted(approach))))
+        await a.result("OTS_SetApproachTrackIDs", {"$type": "array", "elem": "variant", "bounds": [[1, 1]],
+                                                   "items": [APPROACH]})
+        check(int(db.rows("SELECT COUNT(DISTINCT I_ZUVO) FROM IPI0.I_ZUVO WHERE SPC_PUT_ID = 1 AND I_ZUVO IN (%s)"
+                          % ", ".join(str(s["id"]) for s in chosen))[0][0]) == len(chosen) - len(approach),
+              "%s: the other structures lie on track 1" % engine)
         ids = structure_array(chosen)
 
         averages, flags = await check_full(a, reg, chosen, approach,

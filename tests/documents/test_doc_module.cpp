@@ -448,6 +448,32 @@ TEST_P(Filters, ApproachTracksAsTheScoreStatementsWriteThem)
     }
 }
 
+// The track operations keep a mask of their own for ids 33-64 (272) and 97-128 (273):
+// once stored, ids 32 apart no longer share a bit, and a choice of upper ids alone is
+// not the default.
+TEST_P(Filters, ApproachTracksFollowTheMasksOfTheTrackOperations)
+{
+    auto m = module(7, 0);
+    const struct {
+        double p270, p272, p271, p273;  // -1: none stored
+        const char* text;
+    } cases[] = {
+        {1, 0, -1, -1, " 1"},
+        {0, 1, -1, -1, " 33"},
+        {0, 0, -1, -1, " 16, 48"},
+        {3, 0, 0, 4, " 1, 2, 99"},
+        {-1, -1, 0, 1, " 16, 48, 97"},
+    };
+    for (const auto& c : cases) {
+        ExecuteStatement(db.connection, QStringLiteral("DELETE FROM IPI0.I_PREF_OTHER"));
+        const std::pair<int, double> prefs[] = {{270, c.p270}, {272, c.p272}, {271, c.p271}, {273, c.p273}};
+        for (const auto& [id, value] : prefs)
+            if (value >= 0)
+                pref(0, id, value);
+        EXPECT_EQ(m->GetApproachTrackIdList(), QString::fromUtf8(c.text)) << c.text;
+    }
+}
+
 TEST_P(Filters, TheUsersSortOrderIsAddedWhenTheListHasIt)
 {
     auto m = module(7, 0);

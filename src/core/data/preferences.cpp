@@ -218,3 +218,41 @@ QString ReadUserPrefBlock(TableDataSession& s, int userId, int firstId, int last
     }
     return fromCp1251(bytes);
 }
+
+namespace {
+
+struct ApproachMask {
+    int lowPref, highPref, firstId;
+};
+constexpr ApproachMask kApproachMasks[] = {{270, 272, 1}, {271, 273, 65}};
+constexpr double kNoValue = -0.5;  // no stored mask: masks are whole numbers
+constexpr uint32_t kDefaultMask = 32768;
+
+// The masks are stored as numbers holding signed 32-bit values.
+uint32_t maskOf(double v)
+{
+    return uint32_t(int32_t(int64_t(std::llround(v))));
+}
+
+}  // namespace
+
+std::vector<int> ApproachTrackIdsOf(const std::function<double(int prefId, double defaultValue)>& pref)
+{
+    std::vector<int> ids;
+    for (const ApproachMask& m : kApproachMasks) {
+        const bool first = m.firstId == 1;
+        uint32_t low = maskOf(pref(m.lowPref, first ? kDefaultMask : 0));
+        const double highStored = pref(m.highPref, kNoValue);
+        uint32_t high = highStored == kNoValue ? low : maskOf(highStored);
+        // No choice at all among the first ids is the default choice.
+        if (first && low == 0 && high == 0)
+            low = high = kDefaultMask;
+        for (int bit = 0; bit < 32; ++bit)
+            if (low & (1u << bit))
+                ids.push_back(m.firstId + bit);
+        for (int bit = 0; bit < 32; ++bit)
+            if (high & (1u << bit))
+                ids.push_back(m.firstId + 32 + bit);
+    }
+    return ids;
+}

@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 class TableDataSession;
 
 ZUVO_DECLARE_EXCEPTION(EPreferenceError, Exception)
@@ -37,3 +40,11 @@ Variant GetUserPreferences(TableDataSession& s, int userId, const QString& prefN
 // value rounded, shifted left by 16 bits when below 65536, gives its top byte as a
 // Windows-1251 character; a zero byte ends the text.
 QString ReadUserPrefBlock(TableDataSession& s, int userId, int firstId, int lastId);
+
+// The user's approach tracks (ids 1 to 128, ascending), kept as bit masks in the common
+// numeric preferences, one bit per id: 270 for ids 1 to 32, 272 for ids 33 to 64, 271
+// for ids 65 to 96 and 273 for ids 97 to 128. A mask for the upper ids that was never
+// stored follows the lower one's bits, as the older single masks of 64 ids meant;
+// without any choice among the first 64 ids the ids are 16 and 48. `pref` reads a
+// numeric preference with its default.
+std::vector<int> ApproachTrackIdsOf(const std::function<double(int prefId, double defaultValue)>& pref);

@@ -443,20 +443,8 @@ void TDocDataModule::DeleteNotOwnedStructures()
 
 std::vector<int> TDocDataModule::ApproachTrackIds()
 {
-    // The masks are stored as numbers holding signed 32-bit values.
-    auto mask = [this](int prefId, double defaultValue) {
-        return uint32_t(int32_t(qRound64(GetUserPref(prefId, defaultValue))));
-    };
-    uint32_t first = mask(270, 32768);
-    if (first == 0)
-        first = 32768;
-    const uint32_t second = mask(271, 0);
-    std::vector<int> ids;
-    for (const auto& [bits, offset] : {std::pair{first, 0}, std::pair{second, 64}})
-        for (int i = 1; i <= 64; ++i)
-            if (bits & (1u << ((i - 1) % 32)))
-                ids.push_back(offset + i);
-    return ids;
+    // The masks the track operations (OTS_SetApproachTrackIDs) write.
+    return ApproachTrackIdsOf([this](int prefId, double defaultValue) { return GetUserPref(prefId, defaultValue); });
 }
 
 QString TDocDataModule::GetApproachTrackIdList()

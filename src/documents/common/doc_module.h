@@ -155,8 +155,8 @@ public:
     // sections of IPI0.UP_OTHER).
     std::vector<std::pair<int, int>> ConfiguredSections();
 
-    // The user's approach tracks (preferences 270 and 271: bit masks of ids 1 to 64 and
-    // 65 to 128, ids 32 apart sharing a bit; 16 and 48 when none is chosen) as the score
+    // The user's approach tracks (the masks of preferences 270, 272, 271 and 273 as
+    // ApproachTrackIdsOf reads them; 16 and 48 when none is chosen) as the score
     // statements put them into their texts: each id after ", ", the first comma dropped,
     // so that the text begins with a blank (" 12, 15"); empty for no ids.
     QString GetApproachTrackIdList();
