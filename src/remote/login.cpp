@@ -14,6 +14,7 @@
 #include "structures/structure_lists.h"
 #include "remote/server_environment.h"
 #include "remote/session_tables.h"
+#include "structures/defects.h"
 #include "structures/span_catalogues.h"
 #include "core/process/server_instances.h"
 #include "core/process/settings.h"
@@ -170,6 +171,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
             if (notATask_)
                 declareSessionTables();
             chooseAssessmentMethod();
+            module<DefectModuleSlot>().useGuide(assessmentMethod_);
             if (env_.monitor)
                 monitor_ = CreateMonitorThread(env_.monitor);
         } else {
@@ -243,6 +245,7 @@ void TZuvoServerApplication::endLogin() noexcept
         module<UserDesktop>();
         module<SpanCatalogues>();
         module<StructureLists>();
+        module<DefectModuleSlot>();
     } catch (...) {
     }
     const QString ip = user_.clientIp;

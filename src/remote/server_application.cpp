@@ -17,6 +17,7 @@
 #include "objects/object_table.h"
 #include "structures/document_assessor.h"
 #include "structures/maintenance_tracks.h"
+#include "structures/defects.h"
 #include "structures/span_catalogues.h"
 #include "remote/server_environment.h"
 #include "core/process/server_instances.h"
@@ -61,6 +62,7 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
     module<UserDesktop>();
     module<SpanCatalogues>();
     module<StructureLists>();
+    module<DefectModuleSlot>();
     log(QStringLiteral("InitDatamodules...ok"));
     log(QStringLiteral("InitParameters..."));
     log(QStringLiteral("InitParameters...ok"));
@@ -193,6 +195,11 @@ std::unique_ptr<UserDesktop> SessionModuleFactory<UserDesktop>::create(TZuvoServ
 std::unique_ptr<SpanCatalogues> SessionModuleFactory<SpanCatalogues>::create(TZuvoServerApplication& session)
 {
     return std::make_unique<SpanCatalogues>(session.module<TableDataSession>());
+}
+
+std::unique_ptr<DefectModuleSlot> SessionModuleFactory<DefectModuleSlot>::create(TZuvoServerApplication& session)
+{
+    return std::make_unique<DefectModuleSlot>(session.module<TableDataSession>());
 }
 
 std::unique_ptr<StructureLists> SessionModuleFactory<StructureLists>::create(TZuvoServerApplication& session)
@@ -359,6 +366,7 @@ void TZuvoServerApplication::setUserPrefString(const QString& key, const QString
 void TZuvoServerApplication::assessmentMethodChanged(int method)
 {
     assessmentMethod_ = method == 0 && guide1991_ ? 1991 : 2003;
+    module<DefectModuleSlot>().useGuide(assessmentMethod_);
 }
 
 void TZuvoServerApplication::trackDataChanged(int32_t zuvoId)
@@ -371,9 +379,9 @@ void TZuvoServerApplication::trackDataChanged(int32_t zuvoId)
     }
 }
 
-double TZuvoServerApplication::elementValue(int32_t, double, int32_t, int32_t)
+double TZuvoServerApplication::elementValue(int32_t zuvoId, double cElem, int32_t nEl, int32_t nPut)
 {
-    throw Exception(textOf(RemoteText::DefectsModuleMissing));
+    return module<DefectModuleSlot>().module().GetElementValue(zuvoId, cElem, nEl, nPut);
 }
 
 void TZuvoServerApplication::fillUserSelection(const Variant& zuvo)

@@ -74,6 +74,13 @@ struct SessionUserNames {
     TDateTime loginTime = 0;
 };
 
+// The defects module of the object (the base one, or the 1991 variant the login
+// chooses) registers its providers with the object's table data.
+class DefectModuleSlot;
+template <> struct SessionModuleFactory<DefectModuleSlot> {
+    static std::unique_ptr<DefectModuleSlot> create(TZuvoServerApplication& session);
+};
+
 // Registers the document kinds this server builds with the document factory (once).
 void RegisterBuiltDocumentKinds();
 

@@ -14,7 +14,6 @@ constexpr TextEntry<RemoteText> kTexts[] = {
     {RemoteText::AnonymousFirstName, "Пользователь"},
     {RemoteText::BadModuleReference, "Недопустимая ссылка на модуль сервера: %1"},
     {RemoteText::ProfileNotLoggedIn, "Профиль пользователя недоступен: пользователь не вошел в систему"},
-    {RemoteText::DefectsModuleMissing, "Модуль дефектов не реализован на этом сервере"},
     {RemoteText::BadArgument, "Недопустимое значение аргумента %1 (%2) операции %3: "},
     {RemoteText::ExpectedUserInfoCut, "ожидается объект {LevelID, StatusID, UserID, Name}"},
     {RemoteText::OperationNotImplemented, "Операция %1 не реализована на этом сервере"},

@@ -15,7 +15,6 @@ enum class RemoteText {
     AnonymousFirstName,
     BadModuleReference,
     ProfileNotLoggedIn,
-    DefectsModuleMissing,
     BadArgument,
     ExpectedUserInfoCut,
     OperationNotImplemented,

@@ -39,6 +39,7 @@ constexpr TextEntry<StructText> kTexts[] = {
     {StructText::HistoryNoEvent,
      "Нет данных для восстановления - заданной отметки\r\nо сохранении в истории в базе данных не существует"},
     {StructText::HistoryNoRight, "Недостаточно прав для восстановления данных из истории"},
+    {StructText::DefectParamNoColumn, "В переданных изменениях нет поля %2 для параметра %1"},
 };
 static_assert(textTableInOrder(kTexts));
 

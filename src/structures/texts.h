@@ -35,6 +35,7 @@ enum class StructText {
     HistoryFailed,            // status 9 of a restore, before the failure's message
     HistoryNoEvent,           // the save mark of a restore is not in the database
     HistoryNoRight,           // a user without the right to change structure data asks for a restore
+    DefectParamNoColumn,      // a defect editor statement's parameter has no column in the delta; %1 param, %2 column
     Count
 };
 

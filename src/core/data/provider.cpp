@@ -249,8 +249,8 @@ Variant TDataSetProvider::applyUpdates(const Variant& delta, int maxErrors, int&
     const DataPacket packet = DataPacket::decode(bytes);
     if (!(packet.flags & dpDelta))
         throw EProviderError(textOf(CoreText::NotADeltaFor).arg(name_));
-    const QString table = updateTableName();
-    if (table.isEmpty())
+    const QString table = appliedByHandler_ && onUpdateData_ ? QString() : updateTableName();
+    if (table.isEmpty() && !(appliedByHandler_ && onUpdateData_))
         throw EProviderError(textOf(CoreText::NoUpdateTable).arg(name_));
 
     // What the update handler writes (the change log) and the changes themselves go
@@ -260,6 +260,12 @@ Variant TDataSetProvider::applyUpdates(const Variant& delta, int maxErrors, int&
         TClientDataSet cds(ds.connection());
         cds.loadFromBytes(bytes);
         onUpdateData_(*this, cds);
+        if (appliedByHandler_) {
+            tx.commit();
+            if (afterApplyUpdates_)
+                afterApplyUpdates_(*this);
+            return Variant::null();
+        }
     }
     DeltaResolver resolver(ds.connection(), table, updateMode_, options_);
     Variant errors = resolver.apply(packet, maxErrors, errorCount);

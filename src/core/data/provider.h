@@ -120,6 +120,11 @@ public:
     // Kept as a setting; updates are always resolved by SQL statements.
     bool resolveToDataSet() const { return resolveToDataSet_; }
     void setResolveToDataSet(bool v) { resolveToDataSet_ = v; }
+    // The update handler writes the delta itself: applyUpdates runs it and writes
+    // nothing more, so that no change is applied twice. Whatever the handler raises
+    // undoes all it wrote (the delta is applied whole or not at all).
+    bool appliedByHandler() const { return appliedByHandler_; }
+    void setAppliedByHandler(bool v) { appliedByHandler_ = v; }
 
     // The dataset served; owned when handed over as unique_ptr.
     DataSet* dataSet() const { return dataSet_; }
@@ -167,6 +172,7 @@ private:
     int tag_ = 0;
     TUpdateMode updateMode_ = upWhereAll;
     bool resolveToDataSet_ = false;
+    bool appliedByHandler_ = false;
     DataSet* dataSet_ = nullptr;
     std::unique_ptr<DataSet> ownedDataSet_;
     DataRequestEvent onDataRequest_;

@@ -6,6 +6,7 @@
 #include "core/schema/demo_assessment.h"
 #include "core/schema/demo_elements.h"
 #include "core/schema/demo_checks.h"
+#include "core/schema/demo_defects.h"
 #include "core/schema/demo_spans.h"
 
 #include "core/users/password_hash.h"
@@ -547,6 +548,7 @@ const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoAssessmentRows,
     AddDemoElementRows,
     AddDemoSpanReasonRows,
+    AddDemoDefectRows,
     AddDemoCheckRows,
 };
 

@@ -136,6 +136,10 @@ public:
             timeoutMs_ = std::max(0, p.statementTimeoutMs);
             plain(QStringLiteral("SET statement_timeout = %1").arg(timeoutMs_));
             prepareDatabase(p.schemas);
+            // A table named without a schema is looked for in IPI0 last, as the embedded
+            // engine finds it in its first attached schema: the user tables the system
+            // names without a prefix (I_PREF_REGWORKS, I_PREF_ECONOMICS) live there.
+            plain("SET search_path = \"$user\", public, ipi0");
         } catch (...) {
             close();
             throw;

@@ -166,7 +166,7 @@ TEST_P(SchemaInstallTest, CascadingKeysAreInTheCatalogue)
                                      "I_MP_B", "I_MP_GBP", "I_MP_MB", "I_MVOD", "I_OCH", "I_OGR",
                                      "I_OP", "I_OP_M", "I_OP_S", "I_PEM", "I_PEOP", "I_PEPS",
                                      "I_PESXK", "I_PETSXK", "I_PODXOD", "I_POD_ST", "I_PS", "I_PTT",
-                                     "I_PUT_ZUVO", "I_REG", "I_RVWORK", "I_SU_DIS", "I_TONEL", "I_TONEL_PART",
+                                     "I_PUT_ZUVO", "I_REG", "I_RPWORK", "I_RVWORK", "I_RWORK", "I_SU_DIS", "I_TONEL", "I_TONEL_PART",
                                      "I_TONW", "I_TR", "I_TRUBA", "I_V_MAT", "I_WATER", "I_YCHTON",
                                      "I_YCHTR", "I_YKR", "I_ZUVO_ABS", "I_ZUVO_BAL", "I_ZUVO_PRI", "I_ZUVO_PUTGL"}));
 

@@ -43,6 +43,12 @@ void registerQueryOperations(OperationRegistry& r)
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  return GetSQLValueParams(data(s), a[0].toString(), a[1]);
              });
+    r.method("GetElementValue", SessionNeed::Admitted,
+             {{"i_zuvo", ArgType::Integer}, {"c_elem", ArgType::Double}, {"n_el", ArgType::Integer},
+              {"n_put", ArgType::Integer}},
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 return Variant(GetElementValue(data(s), a[0].toInt(), a[1].toDouble(), a[2].toInt(), a[3].toInt()));
+             });
     r.method("GetNSIValue", SessionNeed::Admitted,
              {{"NSI_NAME", ArgType::Text},
               {"num_value", ArgType::Integer},
