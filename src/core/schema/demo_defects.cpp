@@ -117,7 +117,8 @@ void AddDemoDefectRows(Connection& c, const DemoDataContext& context)
                                "D_OTS", "G_OTS", "R_OTS", "C_ELEM", "C_DEF"});
     Rows qual(c, QStringLiteral("IPI0.I_QUAL"), key + QStringList{"I_DEF", "N", "C_QUAL", "DATA"}, &def);
     Rows stepr(c, QStringLiteral("IPI0.I_STEPR"), key + QStringList{"I_DEF", "N", "C_STEPR", "VAL", "DATA"}, &def);
-    // A kind without a defect: one on its first current structure.
+    // A kind without a defect: one on its first current structure, on the root of the
+    // kind's element tree (every tree shows its root).
     std::set<int> kindsDone;
     for (const DemoStructureVersion& v : context.versions) {
         if (!v.current || kindsWithDefects.count(v.kind) || !kindsDone.insert(v.kind).second)
@@ -125,8 +126,8 @@ void AddDemoDefectRows(Connection& c, const DemoDataContext& context)
         const TDateTime found = std::max(v.dateNd, EncodeDate(2015, 6, 1));
         def.add({Variant(v.id), Variant::fromBytes(v.key), Variant(1), Variant(2), Variant(2), Variant(1), Variant(1),
                  Variant(QStringLiteral("пролет 1")), Variant::fromDate(found), Variant::fromDate(found + 365),
-                 Variant::null(), Variant(2), Variant(3), Variant(2), Variant(2), Variant(101010000000000.0),
-                 Variant(205)});
+                 Variant::null(), Variant(2), Variant(3), Variant(2), Variant(2),
+                 Variant(double(demo::treeRootOfKind(v.kind) * 1000000000000ll)), Variant(205)});
         qual.add({Variant(v.id), Variant::fromBytes(v.key), Variant(1), Variant(1), Variant(10), Variant::fromDate(found)});
         stepr.add({Variant(v.id), Variant::fromBytes(v.key), Variant(1), Variant(1), Variant(20), Variant(0.5),
                    Variant::fromDate(found)});

@@ -4,7 +4,7 @@
 // links to the defects they remove (IPI0.I_WORKDEF), works of the plan (IPI0.I_RPWORK),
 // some of them regular works that remove no defect. Every structure kind of the data set
 // has a defect with all of these: a kind whose structures got no defect from the core
-// gets one here.
+// gets one here, on the root of its element tree.
 #include "core/schema/demo_extensions.h"
 
 #include <QByteArray>
