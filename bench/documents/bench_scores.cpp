@@ -46,10 +46,12 @@ const char* const kMonthEnds[] = {"2024-02-01", "2024-03-01", "2024-04-01"};
 // reads; SCHEMA. is the schema prefix, TODAY the date of the structures.
 const char* const kStructuresSql =
     "SELECT Z.I_ZUVO, Z.H_I_ZUVO, Z.N_ZUVO, Z.KM, Z.PKT, Z.M, Z.PUT, Z.LOCATION, S.N_ZUVO, Z.SPC_PUT_ID, Z.N_DIST, "
-    "Z.DOR_KOD FROM SCHEMA.I_ZUVO Z, SCHEMA.S_ZUVO S WHERE S.C_ZUVO = Z.C_ZUVO AND S.DATE_ND <= 'TODAY' AND S.DATE_KD > 'TODAY' "
+    "Z.DOR_KOD FROM SCHEMA.I_ZUVO Z, SCHEMA.S_ZUVO S WHERE S.C_ZUVO = Z.C_ZUVO AND S.DATE_ND <= 'TODAY' AND S.DATE_KD "
+    "> 'TODAY' "
     "AND Z.DATE_ND <= 'TODAY' AND Z.DATE_KD > 'TODAY' AND Z.I_ZUVO <= LAST ORDER BY Z.N_ZUVO, Z.I_ZUVO";
 const char* const kDefectsSql =
-    "SELECT D.I_ZUVO, D.I_DEF, D.KAT, D.KAT_1991, D.B_OTS, D.D_OTS, D.G_OTS, D.R_OTS, D.PRZ FROM SCHEMA.I_DEF D, SCHEMA.I_ZUVO Z "
+    "SELECT D.I_ZUVO, D.I_DEF, D.KAT, D.KAT_1991, D.B_OTS, D.D_OTS, D.G_OTS, D.R_OTS, D.PRZ FROM SCHEMA.I_DEF D, "
+    "SCHEMA.I_ZUVO Z "
     "WHERE Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO AND Z.DATE_ND <= 'TODAY' AND Z.DATE_KD > 'TODAY' AND "
     "Z.I_ZUVO <= LAST AND D.D_OBNAR <= 'END' AND (D.D_REM IS NULL OR D.D_REM > 'END') ORDER BY 1, 2";
 
@@ -280,8 +282,8 @@ int main(int argc, char** argv)
                 continue;
             std::printf("score statement of %d demo structures (3 months), %s: statement %.1f ms (heap peak %.1f MB), "
                         "%s %.2f ms (heap peak %.2f MB), ratio statement/raw %.1f\n",
-                        f->selections[size].count, engine, c.ours, g_peaks[nameOf(oursPeak, size)] / 1048576.0,
-                        refName, c.ref, g_peaks[nameOf(refPeak, size)] / 1048576.0, c.ratio());
+                        f->selections[size].count, engine, c.ours, g_peaks[nameOf(oursPeak, size)] / 1048576.0, refName,
+                        c.ref, g_peaks[nameOf(refPeak, size)] / 1048576.0, c.ratio());
         }
     };
     ratio("SQLite", "BM_ScoreStatement", "BM_RawSqliteRows", "SQLite C interface", "statement_sqlite", "raw_sqlite",

@@ -89,9 +89,9 @@ TEST_P(BallStatements, MonthlyStatementUpToTheDocumentsMonth)
         int row;
         const char* first;
         int fontSize;  // of a heading over columns 1-17, 0 for a structure row
-    } rows[] = {{13, "1 - Северная", 10}, {14, "ПЧ - 12", 9},  {15, "Озерная - Полевая", 8},
-                {16, "101", 0},           {17, "102", 0},      {18, "2 - Южная", 10},
-                {19, "ПЧ - 3", 9},        {20, "Южный - Западный", 8}, {21, "103", 0}};
+    } rows[] = {
+        {13, "1 - Северная", 10}, {14, "ПЧ - 12", 9}, {15, "Озерная - Полевая", 8}, {16, "101", 0}, {17, "102", 0},
+        {18, "2 - Южная", 10},    {19, "ПЧ - 3", 9},  {20, "Южный - Западный", 8},  {21, "103", 0}};
     for (const auto& r : rows) {
         EXPECT_EQ(sheet.GetCellAsString(1, r.row), QString::fromUtf8(r.first)) << r.row;
         if (r.fontSize) {
@@ -126,7 +126,8 @@ TEST_P(BallStatements, MonthlyStatementUpToTheDocumentsMonth)
     EXPECT_EQ(sheet.RowCount(), 28);
     EXPECT_TRUE(sheet.GetCellAsString(1, 22).startsWith(QStringLiteral("Средняя балльная оценка Ксост / Ксод: ")));
     EXPECT_EQ(sheet.GetCell(1, 22)->GetWidth(), 12);
-    EXPECT_EQ(sheet.GetCellAsString(1, 23), QStringLiteral("Показатели качества по состоянию / содержанию: неуд./неуд."));
+    EXPECT_EQ(sheet.GetCellAsString(1, 23),
+              QStringLiteral("Показатели качества по состоянию / содержанию: неуд./неуд."));
     EXPECT_EQ(sheet.GetCellAsString(1, 27), QStringLiteral("(подпись)"));
     EXPECT_EQ(sheet.GetCell(1, 27)->GetWidth(), 5);
     EXPECT_EQ(sheet.GetCell(1, 27)->GetFont().GetSize(), 7);
@@ -159,6 +160,35 @@ TEST_P(BallStatements, JanuaryHasOneMonthAndApproachTracksOnlyAverageFive)
                                                                  "отлично/отлично"));
 }
 
+TEST_P(BallStatements, UniversalStatementOfApproachTracksOnlyAveragesFive)
+{
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET SPC_PUT_ID = 48"));
+    ExecuteStatement(c, QStringLiteral("DELETE FROM IPI0.I_DEF"));
+    TDocBallLikeTrack m(context(EncodeDate(2024, 3, 15)));
+    TDocRecordSet out;
+    ASSERT_TRUE(m.BuildDocument(structureArray({101, 102, 103}), out));
+    EXPECT_EQ(m.ListSheet.GetCellAsString(9, 8), QStringLiteral("0,00")) << "a sound structure scores no points";
+    // The average of no structure is 5, and 5 points are "отлично".
+    EXPECT_EQ(m.ListSheet.GetCellAsString(1, 16), QStringLiteral("Средняя балловая оценка Бсост / Бсод: 5,00/5,00"));
+    EXPECT_EQ(m.ListSheet.GetCellAsString(1, 17),
+              QStringLiteral("Показатели качества по состоянию / содержанию: отлично/отлично"));
+}
+
+TEST_P(BallStatements, AFailingAssessmentEndsTheBuildAfterItsRecord)
+{
+    // A module made without the session's assessment cannot assess.
+    for (bool current : {false, true}) {
+        std::unique_ptr<TDocBallModule> m =
+            current
+                ? std::unique_ptr<TDocBallModule>(std::make_unique<TDocBallCurrent>(DocumentContext{&c, 7, listDate()}))
+                : std::make_unique<TDocBallModule>(DocumentContext{&c, 7, listDate()});
+        TDocRecordSet out;
+        EXPECT_THROW(m->BuildDocument(structureArray({101}), out), Exception);
+        EXPECT_EQ(out.RecordCount(), 1) << "the record is appended before the error leaves";
+        EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
+    }
+}
+
 TEST_P(BallStatements, ShortStatementKeepsItsFooterInPlace)
 {
     // 101's defect repaired in February: only the averages decide the words.
@@ -178,8 +208,8 @@ TEST_P(BallStatements, ShortStatementKeepsItsFooterInPlace)
     EXPECT_EQ(sheet.GetCellAsString(8, 5), pair(ks, km));
     EXPECT_FALSE(sheet.GetCellAsString(6, 5).isEmpty());
     EXPECT_EQ(sheet.GetCellAsString(9, 5), QString());
-    EXPECT_EQ(sheet.GetCellAsString(1, 9), QStringLiteral("Средняя балльная оценка Ксост / Ксод: ") +
-                                               FormatScore(ks) + u'/' + FormatScore(km));
+    EXPECT_EQ(sheet.GetCellAsString(1, 9),
+              QStringLiteral("Средняя балльная оценка Ксост / Ксод: ") + FormatScore(ks) + u'/' + FormatScore(km));
     EXPECT_EQ(sheet.GetCellAsString(1, 10), QStringLiteral("Показатели качества по состоянию / содержанию: ") +
                                                 BallToText(false, ks) + u'/' + BallToText(false, km));
     EXPECT_EQ(sheet.GetCellAsString(1, 14), QStringLiteral("(подпись)"));
@@ -224,10 +254,9 @@ TEST_P(BallStatements, CurrentAndUniversalStatements)
         }
         EXPECT_EQ(sheet.GetCellAsString(1, 10), QStringLiteral("2 - Южная"));
         // The footer from two rows below 103.
-        EXPECT_EQ(sheet.GetCellAsString(1, 16),
-                  (points ? QStringLiteral("Средняя балловая оценка Бсост / Бсод: ")
-                          : QStringLiteral("Средняя балльная оценка Ксост / Ксод: ")) +
-                      FormatScore(ks) + u'/' + FormatScore(km));
+        EXPECT_EQ(sheet.GetCellAsString(1, 16), (points ? QStringLiteral("Средняя балловая оценка Бсост / Бсод: ")
+                                                        : QStringLiteral("Средняя балльная оценка Ксост / Ксод: ")) +
+                                                    FormatScore(ks) + u'/' + FormatScore(km));
         EXPECT_EQ(sheet.GetCellAsString(1, 17),
                   QStringLiteral("Показатели качества по состоянию / содержанию: неуд./неуд."));
         EXPECT_EQ(sheet.GetSize(17, 1), 32);
@@ -272,9 +301,9 @@ TEST_P(BallStatements, CalculationKeepsBothMethodsPerStructure)
         const ScoreResults r1991 = ScoreResults::fromArray(assess(id, keyOf(id), at, 1991));
         const ScoreResults r2003 = ScoreResults::fromArray(assess(id, keyOf(id), at, 2003));
         auto column = [&](const char* name) {
-            return SelectValue(c, QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO_BAL WHERE I_ZUVO = :I")
-                                      .arg(QLatin1String(name)),
-                               {{"I", id}})
+            return SelectValue(
+                       c, QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO_BAL WHERE I_ZUVO = :I").arg(QLatin1String(name)),
+                       {{"I", id}})
                 .toDouble();
         };
         EXPECT_NEAR(column("KS_1991"), r1991.Ks, 0.005) << id;

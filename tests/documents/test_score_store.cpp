@@ -33,8 +33,8 @@ protected:
     {
         std::vector<Variant> out{
             SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_ZUVO_BAL WHERE I_ZUVO = :I"), {{"I", id}})};
-        for (const char* col : {"KS_1991", "KM_1991", "QS_1991", "KS_2003", "KM_2003", "QS_2003", "KBS", "KBM",
-                                "KDS", "KGS", "KRS", "KRM", "DEF3", "DEF3M"})
+        for (const char* col : {"KS_1991", "KM_1991", "QS_1991", "KS_2003", "KM_2003", "QS_2003", "KBS", "KBM", "KDS",
+                                "KGS", "KRS", "KRM", "DEF3", "DEF3M"})
             out.push_back(SelectValue(
                 c, QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO_BAL WHERE I_ZUVO = :I").arg(QLatin1String(col)),
                 {{"I", id}}));

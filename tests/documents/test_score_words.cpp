@@ -18,10 +18,10 @@ TEST(ScoreWords, EachScaleAtItsLimits)
         double value;
         const char* word;
     } cases[] = {
-        {false, 0.0, "неуд."},    {false, 2.5, "неуд."},   {false, 2.51, "удовл."}, {false, 3.5, "удовл."},
-        {false, 3.51, "хорошо"},  {false, 4.49, "хорошо"}, {false, 4.5, "отлично"}, {false, 5.0, "отлично"},
-        {true, 1200, "неуд."},    {true, 500, "неуд."},    {true, 499, "удовл."},   {true, 150, "удовл."},
-        {true, 149.9, "хорошо"},  {true, 40, "хорошо"},    {true, 39, "отлично"},   {true, 0, "отлично"},
+        {false, 0.0, "неуд."},   {false, 2.5, "неуд."},   {false, 2.51, "удовл."}, {false, 3.5, "удовл."},
+        {false, 3.51, "хорошо"}, {false, 4.49, "хорошо"}, {false, 4.5, "отлично"}, {false, 5.0, "отлично"},
+        {true, 1200, "неуд."},   {true, 500, "неуд."},    {true, 499, "удовл."},   {true, 150, "удовл."},
+        {true, 149.9, "хорошо"}, {true, 40, "хорошо"},    {true, 39, "отлично"},   {true, 0, "отлично"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BallToText(c.points, c.value), QString::fromUtf8(c.word)) << c.points << " " << c.value;
@@ -32,12 +32,12 @@ TEST(ScoreWords, PointsOfTheSafetyScores)
     const struct {
         double safety, unconverted, points;
     } cases[] = {
-        {2.0, 4.0, 500}, {3.0, 4.0, 150}, {3.5, 4.0, 95}, {4.0, 4.0, 40}, {5.0, 4.0, 0},
-        {4.99, 4.0, 0},      // 0.4 rounds to 0
-        {4.9375, 4.0, 2},    // 2.5 rounds to even
-        {4.8125, 4.0, 8},    // 7.5 rounds to even
-        {0.0, 4.0, 1200},    // the scale goes on below 3
-        {5.2, 4.6, 5},       // above 5 nothing is converted: the score stays, rounded
+        {2.0, 4.0, 500},  {3.0, 4.0, 150}, {3.5, 4.0, 95},
+        {4.0, 4.0, 40},   {5.0, 4.0, 0},   {4.99, 4.0, 0},  // 0.4 rounds to 0
+        {4.9375, 4.0, 2},                                   // 2.5 rounds to even
+        {4.8125, 4.0, 8},                                   // 7.5 rounds to even
+        {0.0, 4.0, 1200},                                   // the scale goes on below 3
+        {5.2, 4.6, 5},                                      // above 5 nothing is converted: the score stays, rounded
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ScorePoints(c.safety, c.unconverted), c.points) << c.safety;

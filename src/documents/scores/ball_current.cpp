@@ -110,9 +110,9 @@ void TDocBallCurrent::fill(const Variant& params)
         put(6, text("CHEMA"));
         put(7, text("DAT_EXP"));
         put(8, text("DLINA_P") + u' ');
-        const ScoreResults scores = GetScores(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
-                                              ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date,
-                                              AssessMethod);
+        const ScoreResults scores =
+            GetScores(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                      ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
         stateFlag = stateFlag || scores.def3 > 0;
         maintenanceFlag = maintenanceFlag || scores.def3m > 0;
         if (!CurrentOnApproachTrack()) {
@@ -137,8 +137,7 @@ void TDocBallCurrent::fill(const Variant& params)
     // The footer: two rows apart from the last structure row.
     const int last = row;  // the last structure row, or the first data row of an empty list
     ListSheet.SetCount(1, ListSheet.RowCount() + 8);
-    PutFooter(ListSheet, last + 2,
-              GetAverageCaption() + FormatScore(averageKs) + u'/' + FormatScore(averageKm),
+    PutFooter(ListSheet, last + 2, GetAverageCaption() + FormatScore(averageKs) + u'/' + FormatScore(averageKm),
               textOf(ScoreText::Quality) +
                   QualityWords(UsePointScale(), stateFlag, averageKs, maintenanceFlag, averageKm),
               6, 3, true);

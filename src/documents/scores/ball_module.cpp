@@ -87,9 +87,8 @@ QString TDocBallModule::RailwayText() const
 QString TDocBallModule::DistanceText() const
 {
     const Field& sname = ListQuery.fieldByName(QStringLiteral("SNAME"));
-    return sname.isNull()
-               ? textOf(ScoreText::Distance).arg(ListQuery.fieldByName(QStringLiteral("N_DIST")).asInteger())
-               : textOf(ScoreText::Workshop).arg(sname.asString());
+    return sname.isNull() ? textOf(ScoreText::Distance).arg(ListQuery.fieldByName(QStringLiteral("N_DIST")).asInteger())
+                          : textOf(ScoreText::Workshop).arg(sname.asString());
 }
 
 QString TDocBallModule::SectionText() const
@@ -224,15 +223,16 @@ void TDocBallModule::fill()
                 }
                 auto text = [&](const char* name) { return ListQuery.fieldByName(QLatin1String(name)).asString(); };
                 BallSheet.GetCell(1, row)->SetValue(Variant(text("N_ZUVO")));
-                BallSheet.GetCell(2, row)->SetValue(
-                    Variant(text("ZUVO") + u' ' + text("KM") + QStringLiteral(", ") + text("PKT") + u',' + text("M") +
-                            textOf(ScoreText::Metres) + textOf(ScoreText::TrackSuffix) + text("PUT")));
+                BallSheet.GetCell(2, row)->SetValue(Variant(text("ZUVO") + u' ' + text("KM") + QStringLiteral(", ") +
+                                                            text("PKT") + u',' + text("M") + textOf(ScoreText::Metres) +
+                                                            textOf(ScoreText::TrackSuffix) + text("PUT")));
             } else {
                 while (row < BallSheet.RowCount() && BallSheet.GetCell(1, row)->GetWidth() == kBallLastColumn)
                     ++row;
             }
-            const ScoreResults r = Assess(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
-                                          ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
+            const ScoreResults r =
+                Assess(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                       ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
             stateFlag = stateFlag || r.def3 > 0;
             maintenanceFlag = maintenanceFlag || r.def3m > 0;
             if (!CurrentOnApproachTrack()) {
@@ -264,10 +264,9 @@ void TDocBallModule::fill()
     // The footer stands in the six rows below the last structure row.
     BallSheet.SetCount(1, lastRow + 7);
     const int row = lastRow;
-    PutFooter(BallSheet, row,
-              textOf(ScoreText::AverageBall) + FormatScore(averageKs) + u'/' + FormatScore(averageKm),
-              textOf(ScoreText::Quality) + QualityWords(false, stateFlag, averageKs, maintenanceFlag, averageKm), 12,
-              5, false);
+    PutFooter(BallSheet, row, textOf(ScoreText::AverageBall) + FormatScore(averageKs) + u'/' + FormatScore(averageKm),
+              textOf(ScoreText::Quality) + QualityWords(false, stateFlag, averageKs, maintenanceFlag, averageKm), 12, 5,
+              false);
 }
 
 void TDocBallModule::SetPageSetup(TDocRecordSet& docData)
@@ -324,8 +323,9 @@ void TDocBallShort::fill()
         double sumKs = 0, sumKm = 0;
         const TDateTime date = ScoreDateOfMonth(year, m);
         for (ListQuery.first(); !ListQuery.eof(); ListQuery.next()) {
-            const ScoreResults r = Assess(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
-                                          ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
+            const ScoreResults r =
+                Assess(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                       ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
             stateFlag = stateFlag || r.def3 > 0;
             maintenanceFlag = maintenanceFlag || r.def3m > 0;
             if (!CurrentOnApproachTrack()) {
@@ -344,8 +344,8 @@ void TDocBallShort::fill()
     }
     BallSheet.SetCount(1, BallSheet.RowCount() + 1);
     PutFooter(BallSheet, 8, textOf(ScoreText::AverageBall) + FormatScore(averageKs) + u'/' + FormatScore(averageKm),
-              textOf(ScoreText::Quality) + QualityWords(false, stateFlag, averageKs, maintenanceFlag, averageKm), 12,
-              5, false);
+              textOf(ScoreText::Quality) + QualityWords(false, stateFlag, averageKs, maintenanceFlag, averageKm), 12, 5,
+              false);
 }
 
 void TDocBallShort::SetPageSetup(TDocRecordSet& docData)

@@ -80,5 +80,4 @@ void FitRowHeight(TXLSheet& sheet, int row, int lastColumn);
 
 // The words of a statement's last averages: "неуд." for a flagged set whatever the
 // average, else the word of the average, on the scale chosen; joined by "/".
-QString QualityWords(bool points, bool stateFlag, double stateAverage, bool maintenanceFlag,
-                     double maintenanceAverage);
+QString QualityWords(bool points, bool stateFlag, double stateAverage, bool maintenanceFlag, double maintenanceAverage);

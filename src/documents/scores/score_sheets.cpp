@@ -139,11 +139,16 @@ void BuildCurrentTemplate(TXLSheet& sheet, const CurrentListHeadings& headings)
 
     PutScoreText(sheet, 1, 1, headings.title, 10, 1, haCenter, vaCenter, 12, true);
     PutScoreText(sheet, 1, 2, textOf(ScoreText::DateWord), 10, 1, haCenter, vaCenter, 10);
-    const QString titles[10] = {textOf(ScoreText::RowNumber), textOf(ScoreText::CardNumber),
-                                headings.place,               textOf(ScoreText::Track),
-                                textOf(ScoreText::StructureName), textOf(ScoreText::Scheme),
-                                textOf(ScoreText::YearBuilt), textOf(ScoreText::Length),
-                                headings.ks,                  headings.km};
+    const QString titles[10] = {textOf(ScoreText::RowNumber),
+                                textOf(ScoreText::CardNumber),
+                                headings.place,
+                                textOf(ScoreText::Track),
+                                textOf(ScoreText::StructureName),
+                                textOf(ScoreText::Scheme),
+                                textOf(ScoreText::YearBuilt),
+                                textOf(ScoreText::Length),
+                                headings.ks,
+                                headings.km};
     for (int c = 1; c <= kListLastColumn; ++c) {
         heading(sheet, c, 3, titles[c - 1]);
         heading(sheet, c, 4, QString::number(c));

@@ -24,9 +24,9 @@ constexpr int kListLastColumn = 10;
 void BuildBallTemplate(TXLSheet& sheet, bool shortForm);
 
 struct CurrentListHeadings {
-    QString title;         // row 1
-    QString place;         // column 3
-    QString ks, km;        // columns 9 and 10
+    QString title;   // row 1
+    QString place;   // column 3
+    QString ks, km;  // columns 9 and 10
 };
 // The current statements' list: 12 columns, 6 rows.
 void BuildCurrentTemplate(TXLSheet& sheet, const CurrentListHeadings& headings);

@@ -17,8 +17,7 @@ QString workshopJoin()
            current(QStringLiteral("P")) + QStringLiteral(")");
 }
 
-const char* const kPaddedNumber =
-    "SUBSTR(('0000000' || I_ZUVO.N_ZUVO), 7+LENGTH(I_ZUVO.N_ZUVO)-6, 7) AS N_ZUVO1";
+const char* const kPaddedNumber = "SUBSTR(('0000000' || I_ZUVO.N_ZUVO), 7+LENGTH(I_ZUVO.N_ZUVO)-6, 7) AS N_ZUVO1";
 
 }  // namespace
 

@@ -49,13 +49,14 @@ void StoreBallScores(Connection& c, int32_t zuvoId, const Variant& versionKey, i
                              "DEF3 = :DEF3, DEF3M = :DEF3M WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
         values = {{"KS", twoDecimals(r.Ks)}, {"KM", twoDecimals(r.Km)}, {"QS", Variant(r.Qs)}, {"QM", Variant(r.Qm)}};
     } else if (method == 2003) {
-        sql = QStringLiteral("UPDATE IPI0.I_ZUVO_BAL SET KS_2003 = :KS, KM_2003 = :KM, QS_2003 = :QS, QM_2003 = :QM, "
-                             "KBS = :KBS, KBM = :KBM, KDS = :KDS, KDM = :KDM, KGS = :KGS, KGM = :KGM, KRS = :KRS, "
-                             "KRM = :KRM, DEF3 = :DEF3, DEF3M = :DEF3M WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
-        values = {{"KS", twoDecimals(r.Ks)},   {"KM", twoDecimals(r.Km)},   {"QS", Variant(r.Qs)},
-                  {"QM", Variant(r.Qm)},       {"KBS", twoDecimals(r.Kbs)}, {"KBM", twoDecimals(r.Kbm)},
-                  {"KDS", Variant(r.Kds)},     {"KDM", Variant(r.Kdm)},     {"KGS", Variant(r.Kgs)},
-                  {"KGM", Variant(r.Kgm)},     {"KRS", twoDecimals(r.Krs)}, {"KRM", twoDecimals(r.Krm)}};
+        sql =
+            QStringLiteral("UPDATE IPI0.I_ZUVO_BAL SET KS_2003 = :KS, KM_2003 = :KM, QS_2003 = :QS, QM_2003 = :QM, "
+                           "KBS = :KBS, KBM = :KBM, KDS = :KDS, KDM = :KDM, KGS = :KGS, KGM = :KGM, KRS = :KRS, "
+                           "KRM = :KRM, DEF3 = :DEF3, DEF3M = :DEF3M WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
+        values = {{"KS", twoDecimals(r.Ks)}, {"KM", twoDecimals(r.Km)},   {"QS", Variant(r.Qs)},
+                  {"QM", Variant(r.Qm)},     {"KBS", twoDecimals(r.Kbs)}, {"KBM", twoDecimals(r.Kbm)},
+                  {"KDS", Variant(r.Kds)},   {"KDM", Variant(r.Kdm)},     {"KGS", Variant(r.Kgs)},
+                  {"KGM", Variant(r.Kgm)},   {"KRS", twoDecimals(r.Krs)}, {"KRM", twoDecimals(r.Krm)}};
     } else {
         return;
     }
@@ -71,9 +72,9 @@ void StoreBallScores(Connection& c, int32_t zuvoId, const Variant& versionKey, i
         // goes on) and the row it made is updated instead.
         try {
             Transaction insert(c);
-            ExecuteStatement(c,
-                             QStringLiteral("INSERT INTO IPI0.I_ZUVO_BAL (I_ZUVO, H_I_ZUVO) VALUES (:I_ZUVO, :H_I_ZUVO)"),
-                             key, prepare);
+            ExecuteStatement(
+                c, QStringLiteral("INSERT INTO IPI0.I_ZUVO_BAL (I_ZUVO, H_I_ZUVO) VALUES (:I_ZUVO, :H_I_ZUVO)"), key,
+                prepare);
             insert.commit();
         } catch (const Exception& e) {
             if (!IsKeyConflict(e.message()))
