@@ -430,7 +430,18 @@ void TDefectDataModule::applyDelta(const Statements& st, TClientDataSet& delta)
         ids = Variant::createArray(varVariant, {{1, 1}});
         ids.set(1, Variant(v.toInt()));
     }
-    session_.host().logDataChange(delta.packetBytes(), st.table, kDefectEditEvent, ids);
+    // The 1991 variant shows and posts KAT_1991 under the name KAT: the log names the
+    // column that changed.
+    QByteArray logged = delta.packetBytes();
+    if (guide_ == 1991 && st.table == QLatin1String("IPI0.I_DEF")) {
+        DataPacket packet = DataPacket::decode(logged);
+        const int kat = packet.fieldIndex(QStringLiteral("KAT"));
+        if (kat >= 0 && packet.fieldIndex(QStringLiteral("KAT_1991")) < 0) {
+            packet.fields[size_t(kat)].name = QStringLiteral("KAT_1991");
+            logged = packet.encode();
+        }
+    }
+    session_.host().logDataChange(logged, st.table, kDefectEditEvent, ids);
 }
 
 Variant TDefectDataModule::photoRequest(TDataSetProvider& p, const Variant& input)

@@ -205,6 +205,11 @@ def scenario_on(db, engine):
             check(applied["out"]["ErrorCount"] == 0, "%s: a category posted by the 1991 guide" % engine)
             check(db.rows("SELECT KAT, KAT_1991 FROM IPI0.I_DEF WHERE I_ZUVO = %d AND I_DEF = %d" % (zuvo, d))
                   == [("3", "1")], "%s: goes to KAT_1991 and leaves KAT" % engine)
+            logged = db.rows("SELECT F.FIELD_NAME, D.NEW_NUM FROM IPI0.I_CHANGE_DATA D, IPI0.I_CHANGE_LOG L, "
+                             "IPI0.I_FIELDS F WHERE D.CHANGE_ID = L.CHANGE_ID AND F.FIELD_ID = D.FIELD_ID AND "
+                             "L.C_CHANGE = 30 AND L.CHANGE_ID > %d" % changes)
+            check([(n, float(v)) for n, v in logged] == [("KAT_1991", 1.0)],
+                  "%s: the change log records the change of KAT_1991: %s" % (engine, logged))
 
     return scenario
 

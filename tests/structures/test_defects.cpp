@@ -518,6 +518,12 @@ TEST_P(DefectsTest, The1991VariantReadsAndWritesTheCategoryOfThe1991Guide)
         b.addModified(defects.rows[0].values, {{QStringLiteral("KAT"), Variant(3)}});
     });
     EXPECT_EQ(count("SELECT COUNT(*) FROM IPI0.I_DEF WHERE I_DEF = 1 AND KAT = 2 AND KAT_1991 = 3"), 1);
+    // And the change log is told so.
+    ASSERT_EQ(host->changes.size(), 1u);
+    const DataPacket logged = DataPacket::decode(host->changes[0].delta);
+    ASSERT_GE(logged.fieldIndex(QStringLiteral("KAT_1991")), 0);
+    EXPECT_LT(logged.fieldIndex(QStringLiteral("KAT")), 0);
+    EXPECT_EQ(logged.rows.back().values[size_t(logged.fieldIndex(QStringLiteral("KAT_1991")))].toInt(), 3);
 }
 
 TEST_P(DefectsTest, DefectsOfOtherVersionsAndLaterFindingsAreNotListed)
@@ -529,6 +535,69 @@ TEST_P(DefectsTest, DefectsOfOtherVersionsAndLaterFindingsAreNotListed)
     EXPECT_EQ(cell(now, 0, "I_DEF").toInt(), 1);
     // The old version is not current: none of its defects.
     EXPECT_TRUE(read("ProvI_DEF", {{"I_ZUVO", kZuvo}, {"H_I_ZUVO", Variant::fromBytes(KOld)}}).rows.empty());
+}
+
+TEST_P(DefectsTest, WorkListsTracksAndTheElementRange)
+{
+    const Values live{{"DATE_ND", "2024-03-15"}, {"DATE_KD", "9999-12-31"}};
+    const auto work = [&](const char* table, int n, int code, Variant done) {
+        fixtures::addVersionRow(conn(), QString::fromLatin1(table), kZuvo, K1,
+                                Values{{"I_RWORK", n}, {"C_RWORK", code}, {"VAL", 2.0}, {"D_VP", done}} + live);
+    };
+    // Work 1 removes defect 1 and is planned, done after the current date; work 2 is a
+    // regular plan work, done before it; a closed link does not count.
+    work("IPI0.I_RWORK", 1, 310, Variant::null());
+    work("IPI0.I_RPWORK", 1, 310, Variant("2024-06-01"));
+    work("IPI0.I_RPWORK", 2, 320, Variant("2024-01-10"));
+    fixtures::addVersionRow(conn(), "IPI0.I_WORKDEF", kZuvo, K1, Values{{"I_DEF", 1}, {"I_RWORK", 1}} + live);
+    fixtures::addVersionRow(conn(), "IPI0.I_WORKDEF", kZuvo, K1,
+                            Values{{"I_DEF", 1}, {"I_RWORK", 2}, {"DATE_ND", "2000-01-01"}, {"DATE_KD", "2024-01-01"}});
+
+    DataPacket p = read("ProvI_RPWORK");
+    ASSERT_EQ(p.rows.size(), 2u);
+    EXPECT_EQ(cell(p, 0, "I_RWORK").toInt(), 1);
+    EXPECT_EQ(cell(p, 0, "I_DEF").toInt(), 1);
+    EXPECT_EQ(cell(p, 0, "N_DEF").toString(), QStringLiteral("трещины в бетоне"));
+    EXPECT_EQ(cell(p, 0, "KAT").toInt(), 2);
+    EXPECT_TRUE(cell(p, 1, "I_DEF").isNull());
+    p = read("ProvWORK_UNDONE");
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(cell(p, 0, "I_RWORK").toInt(), 1);
+    // The regular work, and the structure once more without one.
+    p = read("ProvRegularWorks");
+    ASSERT_EQ(p.rows.size(), 2u);
+    EXPECT_EQ(cell(p, 0, "I_RWORK").toInt(), 2);
+    EXPECT_EQ(cell(p, 0, "N_RWORK").toString(), QStringLiteral("восстановление гидроизоляции"));
+    EXPECT_TRUE(cell(p, 1, "I_RWORK").isNull());
+    EXPECT_EQ(cell(p, 1, "I_ZUVO").toInt(), kZuvo);
+    p = read("ProvS_WORK");
+    ASSERT_EQ(p.rows.size(), 2u);
+    EXPECT_EQ(cell(p, 0, "N_RWORK").toString(), QStringLiteral("восстановление гидроизоляции"));
+
+    // Tracks: a main track, and a station track named by its ends and purpose.
+    addRow(conn(), "IC01.PH_PUTGL",
+           Values{{"PUTGL_ID", 501}, {"UP_ID", 1}, {"NOM", "2"}, {"DATE_ND", "1900-01-01"}, {"DATE_KD", "9999-12-31"}});
+    addRow(conn(), "ICP0.H_PUTST",
+           Values{{"PUTST_ID", 601}, {"STAN_ID", 1}, {"N", "3"}, {"K", "7"}, {"ID_TRA", 2}, {"DATE_ND", "1900-01-01"},
+                  {"DATE_KD", "9999-12-31"}});
+    fixtures::addDictionaryObject(conn(), 2, 33, 2, QStringLiteral("приемо-отправочный"), QStringLiteral("1900-01-01"));
+    fixtures::addVersionRow(conn(), "IPI0.I_PUT_ZUVO", kZuvo, K1, Values{{"N", 1}, {"C_DET", 10}, {"PUTGL_ID", 501}} + live);
+    fixtures::addVersionRow(conn(), "IPI0.I_PUT_ZUVO", kZuvo, K1, Values{{"N", 2}, {"C_DET", 10}, {"PUTST_ID", 601}} + live);
+    p = read("ProvN_PUT", structure());
+    ASSERT_EQ(p.rows.size(), 2u);
+    EXPECT_EQ(cell(p, 0, "ID_PUT").toInt(), 501);
+    EXPECT_EQ(cell(p, 0, "NOM").toString(), QStringLiteral("2 (главный)"));
+    EXPECT_EQ(cell(p, 1, "NOM").toString(), QStringLiteral("3-7 приемо-отправочный"));
+
+    p = read("ProvTree", {{"ELEM1", 101000000000000.0}, {"ELEM2", 101020000000000.0}});
+    ASSERT_GE(p.rows.size(), 2u);
+    double last = 0;
+    for (size_t i = 0; i < p.rows.size(); ++i) {
+        const double code = cell(p, i, "C_ELEM").toDouble();
+        EXPECT_TRUE(code >= 101000000000000.0 && code <= 101020000000000.0 && code >= last) << code;
+        last = code;
+    }
+    EXPECT_DOUBLE_EQ(last, 101020000000000.0);
 }
 
 ZUVO_STRUCTURE_DB_TEST_P(DefectsTest);
