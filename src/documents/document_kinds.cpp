@@ -2,6 +2,7 @@
 
 #include "documents/lists/list_kinds.h"
 #include "documents/scores/score_kinds.h"
+#include "documents/weak/weak_kinds.h"
 
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace {
 const std::vector<DocumentFamilyRegistration> kDocumentFamilies = {
     RegisterListKinds,
     RegisterScoreKinds,
+    RegisterWeakKinds,
 };
 
 }  // namespace

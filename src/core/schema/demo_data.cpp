@@ -3,6 +3,7 @@
 #include "core/schema/demo_batch.h"
 #include "core/schema/demo_extensions.h"
 #include "core/schema/demo_lists.h"
+#include "core/schema/demo_weak.h"
 #include "core/schema/demo_assessment.h"
 #include "core/schema/demo_elements.h"
 #include "core/schema/demo_checks.h"
@@ -550,6 +551,7 @@ const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoSpanReasonRows,
     AddDemoDefectRows,
     AddDemoCheckRows,
+    AddDemoWeakRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

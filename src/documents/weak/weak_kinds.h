@@ -1,0 +1,5 @@
+#pragma once
+// The statement of weak and defective structures as a document kind.
+class DocumentModuleClasses;
+
+void RegisterWeakKinds(DocumentModuleClasses& classes);

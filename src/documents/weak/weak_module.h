@@ -1,0 +1,95 @@
+#pragma once
+// TDocWeakedModule: the weak and defective structures of a selection. Ten groups, each a
+// rule over the structure, span, support, ballast, restriction and defect tables (the
+// SQL of weak_sql.h): groups 1 and 2 are the weak structures, 3 to 10 the defective
+// ones. The module runs the rules against the selection, composes for every structure
+// found a readable reason text per group, and records the result in the login's table
+// I_DEFWEAK_TMP<user id> (one row per structure: the group flags, the reason of each
+// group and all reasons together), which other documents read.
+//
+// Three ways in: the statement "СДС" (BuildDocument: the per-division counts and the
+// list of the structures with their reasons, two sheets), PrepareWeakedData (the
+// table with its reasons, for a caller that filled the selection itself) and
+// FillWeakedFlags (the table with its flags only).
+//
+// The working tables of a run (SESSION.I_WEAKED1 and SESSION.I_WEAKED10A ... D) belong
+// to the module's database connection: two sessions never see each other's. Each run
+// declares them anew (replacing leftovers of a failed run) and drops them at its end.
+#include "documents/common/doc_module.h"
+#include "platform/db/query.h"
+#include "xlsheet/xlsheet.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+
+class TDocWeakedModule : public TDocumentModule {
+public:
+    explicit TDocWeakedModule(const DocumentContext& context);
+    ~TDocWeakedModule() override;
+
+    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
+    void SetPageSetup(TDocRecordSet& docData) override;
+
+    // The table of results for selection (UserID, modifier), with the reason texts;
+    // the selection stays in place.
+    void PrepareWeakedData(int modifier);
+    // The same with empty reason texts (the flags only). The caller reads
+    // WeakedTableName afterwards.
+    void FillWeakedFlags(int modifier);
+
+    // ---- the steps ----------------------------------------------------------------
+    // Fills the selection when params is not clear, prepares the queries, declares the
+    // working tables.
+    void PrepareSelection(const Variant& params);
+    // Removes the structures on the user's approach tracks from the selection.
+    void DeleteApproachTrackStructures();
+    // Fills the working tables (group-1 candidates and the causes of group 10).
+    void FillWorkTables();
+    // Names and empties the table of results, declaring it when the login has none.
+    // WeakedTableReady tells whether it can be written; an error is not passed on.
+    void ResetWeakedTable();
+    // Records that a structure belongs to a group, with the group's reason text (cut
+    // to 64 characters; all reasons together to 3000). Does nothing unless the table is
+    // ready. Raises EDatabaseError with the statement and the database's message.
+    void MarkWeakedReason(int32_t iZuvo, const Variant& hIZuvo, int group, const QString& reason);
+    // The statement's table: the divisions and the counts of each group.
+    void BuildWeakedTable();
+    // The list walk: the list sheet, the legend and the per-division counts of distinct
+    // structures into the sheets, and the table of results.
+    void BuildWeakedList(bool prepareOnly);
+    // Drops the working tables, closes the queries, and clears the selection when asked.
+    void DropWorkTables(bool clearSelection);
+
+    QString WeakedTableName;
+    bool WeakedTableReady = false;
+
+    std::array<std::unique_ptr<Query>, 10> CountQueries;
+    std::array<std::unique_ptr<Query>, 10> ListQueries;
+    Query QueryPRED;
+    Query QueryZUVO;
+    Query QueryDefect;
+    TXLSheet WeakedTable;
+    TXLSheet WeakedList;
+
+    // The text of one reason format: "%s" places filled in order.
+    static QString FormatReason(const QString& format, const std::vector<QString>& args);
+
+private:
+    void prepareQuery(Query& query, const QString& sql);
+    QString structureLine(int32_t iZuvo, const Variant& hIZuvo);
+    QString defectLine(int32_t iZuvo, const Variant& hIZuvo, const Variant& iDef);
+    // Writes a line into the list unless this structure already has it; the text
+    // written, or an empty text.
+    QString emitReason(const QString& text);
+    void writeListLine(const QString& text, int kind);
+    void divisionRows();
+
+    bool msSql_ = false;
+    bool sheets_ = true;  // the walk writes the sheets (the statement) or only the table
+    bool reasons_ = true;
+    int listRow_ = 4;
+    int divisions_ = 0;
+    std::set<QString> lines_;
+};

@@ -1,0 +1,343 @@
+#include "documents/weak/weak_sql.h"
+
+#include "documents/weak/weak_texts.h"
+
+#include <vector>
+
+namespace {
+
+QString current(const char* alias)
+{
+    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(QLatin1String(alias));
+}
+
+// The row belongs to the structure version Z.
+QString of(const char* alias, const char* structure = "Z")
+{
+    return QStringLiteral("%1.I_ZUVO = %2.I_ZUVO AND %1.H_I_ZUVO = %2.H_I_ZUVO")
+        .arg(QLatin1String(alias), QLatin1String(structure));
+}
+
+QString currentDefect(const char* alias)
+{
+    return QStringLiteral("%1.D_OBNAR <= :CURR_DATE AND (%1.D_REM IS NULL OR %1.D_REM > :CURR_DATE)")
+        .arg(QLatin1String(alias));
+}
+
+QString currentRestriction(const char* alias)
+{
+    return current(alias) + QStringLiteral(" AND (%1.DATE_A IS NULL OR %1.DATE_A > :CURR_DATE)").arg(QLatin1String(alias));
+}
+
+QString literal(const QString& text)
+{
+    QString t = text;
+    t.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + t + u'\'';
+}
+
+// The selection's structure versions with their current road division.
+const QString kSelection = QStringLiteral(
+    " FROM TEMPO.IL_JULY IL JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO) "
+    "JOIN IC01.PH_PRED P ON (P.PRED_ID = Z.PRED_ID AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE)");
+
+const char* const kSpanCategory = "категория пролетного строения №%s по грузоподъемности = %s";
+const char* const kRestriction = "ограничение: \"%s\", скорость %s км/ч, причина: \"%s\"";
+const char* const kDefect = "дефект";
+const char* const kLoadRestriction =
+    "ограничение: скорость груз. = %s, скорость легк. = %s км/ч, нагрузка на ость = %s т, вес экипажа = %s т, "
+    "вес в потоке = %s т, интервал = %s м.";
+const char* const kBallast =
+    "толщина балласта под шпалой = %s (в начале) и %s (в конце) на пролетном строении №%s";
+
+QString text(const char* s)
+{
+    return literal(QString::fromUtf8(s));
+}
+
+// The speed of a restriction's speed code (km/h); the group-10 table reads code 4 as 40.
+QString speed(const char* alias, int code4)
+{
+    return QStringLiteral("CASE %1.V WHEN 1 THEN 5 WHEN 2 THEN 15 WHEN 3 THEN 25 WHEN 4 THEN %2 WHEN 5 THEN 60 END")
+        .arg(QLatin1String(alias))
+        .arg(code4);
+}
+
+QString loadRestrictionPositive(const char* a)
+{
+    return QStringLiteral("(%1.OVG > 0 OR %1.OVA > 0 OR %1.OPO > 0 OR %1.OPA > 0 OR %1.OPK > 0 OR %1.O_S > 0)")
+        .arg(QLatin1String(a));
+}
+
+// The condition of membership in a group, on the structure version Z (groups 2 to 9).
+QString rule(int group)
+{
+    switch (group) {
+    case 2:
+    case 3:
+    case 9:
+        return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_DEFWEAK W WHERE ") + of("D") +
+               QStringLiteral(" AND ") + currentDefect("D") +
+               QStringLiteral(" AND D.C_DEF = W.C_DEF AND W.N_GROUP = %1 AND D.KAT >= W.KAT)").arg(group);
+    case 4:
+        return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
+               current("PS") + QStringLiteral(" AND PS.C_NESK = 140)");
+    case 5:
+        return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
+               current("PS") + QStringLiteral(" AND PS.C_SISTPS = 170)");
+    case 6:
+        // Spans and supports of welded rail packs, of bridges and of pedestrian bridges;
+        // a structure with several of them is one structure of the group.
+        return QStringLiteral("(EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
+               current("PS") + QStringLiteral(" AND PS.C_SISTPS = 190) OR EXISTS (SELECT 1 FROM IPI0.I_PEPS PE WHERE ") +
+               of("PE") + QStringLiteral(" AND ") + current("PE") +
+               QStringLiteral(" AND PE.C_SISTPS = 190) OR EXISTS (SELECT 1 FROM IPI0.I_PEOP PO WHERE ") + of("PO") +
+               QStringLiteral(" AND ") + current("PO") +
+               QStringLiteral(" AND PO.C_KONST = 55) OR EXISTS (SELECT 1 FROM IPI0.I_OP OP WHERE ") + of("OP") +
+               QStringLiteral(" AND ") + current("OP") + QStringLiteral(" AND OP.C_KONST = 55))");
+    case 7:
+        return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
+               current("PS") +
+               QStringLiteral(" AND PS.C_MT_PS IN (10, 170) AND ((PS.C_R_RN > 110 AND PS.C_R_RN <> 160) OR "
+                              "(PS.C_R_NAGR > 90 AND PS.C_R_NAGR <> 140)))");
+    case 8:
+        return QStringLiteral("(Z.C_ZUVO IN (50, 160) OR (Z.C_ZUVO = 100 AND (EXISTS (SELECT 1 FROM IPI0.I_PS PS "
+                              "WHERE ") +
+               of("PS") + QStringLiteral(" AND ") + current("PS") +
+               QStringLiteral(" AND PS.C_MT_PS IN (50, 100)) OR EXISTS (SELECT 1 FROM IPI0.I_OP_M OM WHERE ") +
+               of("OM") + QStringLiteral(" AND ") + current("OM") +
+               QStringLiteral(" AND OM.C_MAT_T IN (50, 100)) OR EXISTS (SELECT 1 FROM IPI0.I_OP_S OS WHERE ") +
+               of("OS") + QStringLiteral(" AND ") + current("OS") + QStringLiteral(" AND OS.C_MAT_ST IN (50, 100)))))");
+    }
+    return QString();
+}
+
+// Groups 1 and 10: the FROM and WHERE of their list query.
+QString group1From()
+{
+    return kSelection + QStringLiteral(" LEFT OUTER JOIN IPI0.I_OGR O ON (") + of("O") + QStringLiteral(" AND ") +
+           currentRestriction("O") + QStringLiteral(") LEFT OUTER JOIN IPI0.I_PS PS ON (") + of("PS") +
+           QStringLiteral(" AND ") + current("PS") +
+           QStringLiteral(" AND PS.KATEGOR > 4) LEFT OUTER JOIN IPI0.I_DEF D ON (") + of("D") +
+           QStringLiteral(" AND D.C_DEF IN (2880, 1060) AND ") + currentDefect("D") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.I_OGRA G ON (") + of("G") + QStringLiteral(" AND ") + current("G") +
+           QStringLiteral(" AND ") + loadRestrictionPositive("G") +
+           QStringLiteral(") WHERE (O.I_ZUVO IS NOT NULL OR PS.I_ZUVO IS NOT NULL OR D.I_ZUVO IS NOT NULL)");
+}
+
+QString group10From()
+{
+    return kSelection + QStringLiteral(" JOIN IPI0.I_MP_B M ON (") + of("M") + QStringLiteral(" AND ") +
+           current("M") + QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10A A ON (") + of("A") +
+           QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10B B ON (") + of("B") +
+           QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10C C ON (") + of("C") +
+           QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10D DD ON (") + of("DD") +
+           QStringLiteral(") WHERE (((M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20 AND (A.I_ZUVO IS NOT NULL OR "
+                          "B.I_ZUVO IS NOT NULL OR C.I_ZUVO IS NOT NULL)) OR DD.I_ZUVO IS NOT NULL)");
+}
+
+const QString kPerDivision = QStringLiteral(" GROUP BY Z.PRED_ID ORDER BY 1");
+
+}  // namespace
+
+QString WeakCountSql(int group)
+{
+    const QString head = QStringLiteral("SELECT Z.PRED_ID, COUNT(DISTINCT Z.I_ZUVO) AS CNT");
+    if (group == 1)
+        return head +
+               QStringLiteral(" FROM SESSION.I_WEAKED1 W JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = W.I_ZUVO AND Z.H_I_ZUVO = "
+                              "W.H_I_ZUVO) JOIN IC01.PH_PRED P ON (P.PRED_ID = Z.PRED_ID AND P.DATE_ND <= "
+                              ":CURR_DATE AND P.DATE_KD > :CURR_DATE)") +
+               kPerDivision;
+    if (group == 10)
+        return head + group10From() + kPerDivision;
+    return head + kSelection + QStringLiteral(" WHERE ") + rule(group) + kPerDivision;
+}
+
+QString WeakListSql(int group)
+{
+    const QString title = literal(WeakGroupTitle(group)) + QStringLiteral(" AS REASON, Z.PRED_ID, Z.I_ZUVO");
+    switch (group) {
+    case 1:
+        return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", ") + text(kSpanCategory) +
+               QStringLiteral(" AS REASON1, 2 AS N_REASON1, PS.N_DET, PS.KATEGOR, ") + text(kRestriction) +
+               QStringLiteral(" AS REASON2, 3 AS N_REASON2, O.NAG, ") + speed("O", 45) +
+               QStringLiteral(" AS V, O.WHY, ") + text(kDefect) + QStringLiteral(" AS REASON3, D.I_DEF, ") +
+               text(kLoadRestriction) +
+               QStringLiteral(" AS REASON4, 6 AS N_REASON4, NULLIF(G.OVG, 0) AS OVG, NULLIF(G.OVA, 0) AS OVA, "
+                              "NULLIF(G.OPO, 0) AS OPO, NULLIF(G.OPA, 0) AS OPA, NULLIF(G.OPK, 0) AS OPK, "
+                              "NULLIF(G.O_S, 0) AS O_S, P.NOM, Z.H_I_ZUVO") +
+               group1From() + QStringLiteral(" ORDER BY 23, 2, 3, 6, 7, 10, 11, 12, 14");
+    case 2:
+    case 3:
+    case 9:
+        return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", ") + text(kDefect) +
+               QStringLiteral(" AS REASON1, D.I_DEF, P.NOM, Z.H_I_ZUVO") + kSelection +
+               QStringLiteral(" JOIN IPI0.I_DEF D ON (") + of("D") + QStringLiteral(" AND ") + currentDefect("D") +
+               QStringLiteral(") JOIN IPI0.I_DEFWEAK W ON (D.C_DEF = W.C_DEF AND W.N_GROUP = %1 AND D.KAT >= W.KAT)")
+                   .arg(group) +
+               QStringLiteral(" ORDER BY 6, 2, 3, 5");
+    case 10:
+        return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", ") + text(kBallast) +
+               QStringLiteral(" AS REASON0, 3 AS N_REASON0, M.HB, M.HB1, M.N_DET, B.REASON1, B.N_REASON1, "
+                              "B.N_DET AS N_DET1, B.KATEGOR, A.REASON2, A.N_REASON2, A.NAG, A.V, A.WHY, C.REASON3, "
+                              "C.I_DEF, DD.REASON4, DD.I_DEF AS I_DEF4, P.NOM, Z.H_I_ZUVO") +
+               group10From() + QStringLiteral(" ORDER BY 22, 2, 3, 6, 7, 10, 11, 12, 14");
+    default:
+        return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", P.NOM, Z.H_I_ZUVO") + kSelection +
+               QStringLiteral(" WHERE ") + rule(group) + QStringLiteral(" ORDER BY 4, 2, 3");
+    }
+}
+
+const std::vector<WeakWorkTable>& WeakWorkTables()
+{
+    static const std::vector<WeakWorkTable> tables = [] {
+        const QString tail =
+            QStringLiteral(" ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
+        const QString key = QStringLiteral("I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL");
+        const QString keyMs = QStringLiteral("I_ZUVO INT NOT NULL, H_I_ZUVO VARBINARY(13) NOT NULL");
+        const QString sel = QStringLiteral(" FROM TEMPO.IL_JULY IL, ");
+        std::vector<WeakWorkTable> t;
+        t.push_back({QStringLiteral("SESSION.I_WEAKED1"),
+                     QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED1 AS (SELECT I_ZUVO, H_I_ZUVO "
+                                    "FROM IPI0.I_OGRA) DEFINITION ONLY") +
+                         tail,
+                     QStringLiteral("CREATE TABLE #I_WEAKED1 (") + keyMs + QStringLiteral(", PRIMARY KEY (I_ZUVO, H_I_ZUVO))"),
+                     QStringLiteral("INSERT INTO SESSION.I_WEAKED1 (I_ZUVO, H_I_ZUVO) SELECT DISTINCT IL.I_ZUVO, "
+                                    "IL.H_I_ZUVO FROM TEMPO.IL_JULY IL WHERE EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE ") +
+                         of("O", "IL") + QStringLiteral(" AND ") + currentRestriction("O") +
+                         QStringLiteral(") OR EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS", "IL") +
+                         QStringLiteral(" AND ") + current("PS") +
+                         QStringLiteral(" AND PS.KATEGOR > 4) OR EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE ") +
+                         of("D", "IL") + QStringLiteral(" AND D.C_DEF IN (2880, 1060) AND ") + currentDefect("D") +
+                         QStringLiteral(") OR EXISTS (SELECT 1 FROM IPI0.I_OGRA G WHERE ") + of("G", "IL") +
+                         QStringLiteral(" AND ") + current("G") + QStringLiteral(" AND ") +
+                         loadRestrictionPositive("G") + QStringLiteral(")")});
+        t.push_back({QStringLiteral("SESSION.I_WEAKED10A"),
+                     QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10A (") + key +
+                         QStringLiteral(", REASON2 VARCHAR(254), N_REASON2 INTEGER, NAG DECIMAL(8, 2), V INTEGER, "
+                                        "WHY VARCHAR(254))") +
+                         tail,
+                     QStringLiteral("CREATE TABLE #I_WEAKED10A (") + keyMs +
+                         QStringLiteral(", REASON2 VARCHAR(254), N_REASON2 INT, NAG DECIMAL(8, 2), V INT, WHY "
+                                        "VARCHAR(254))"),
+                     QStringLiteral("INSERT INTO SESSION.I_WEAKED10A (I_ZUVO, H_I_ZUVO, REASON2, N_REASON2, NAG, V, "
+                                    "WHY) SELECT O.I_ZUVO, O.H_I_ZUVO, ") +
+                         text(kRestriction) + QStringLiteral(", 3, O.NAG, ") + speed("O", 40) +
+                         QStringLiteral(", O.WHY") + sel + QStringLiteral("IPI0.I_OGR O WHERE ") + of("O", "IL") +
+                         QStringLiteral(" AND ") + currentRestriction("O")});
+        t.push_back({QStringLiteral("SESSION.I_WEAKED10B"),
+                     QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10B (") + key +
+                         QStringLiteral(", REASON1 VARCHAR(254), N_REASON1 INTEGER, N_DET INTEGER, KATEGOR INTEGER)") +
+                         tail,
+                     QStringLiteral("CREATE TABLE #I_WEAKED10B (") + keyMs +
+                         QStringLiteral(", REASON1 VARCHAR(254), N_REASON1 INT, N_DET INT, KATEGOR INT)"),
+                     QStringLiteral("INSERT INTO SESSION.I_WEAKED10B (I_ZUVO, H_I_ZUVO, REASON1, N_REASON1, N_DET, "
+                                    "KATEGOR) SELECT DISTINCT PS.I_ZUVO, PS.H_I_ZUVO, ") +
+                         text(kSpanCategory) + QStringLiteral(", 2, PS.N_DET, PS.KATEGOR") + sel +
+                         QStringLiteral("IPI0.I_PS PS, IPI0.I_MP_B M WHERE ") + of("PS", "IL") +
+                         QStringLiteral(" AND ") + current("PS") + QStringLiteral(" AND PS.KATEGOR > 4 AND ") +
+                         of("M", "PS") + QStringLiteral(" AND M.N_DET = PS.N_DET AND ") + current("M") +
+                         QStringLiteral(" AND (M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20")});
+        t.push_back({QStringLiteral("SESSION.I_WEAKED10C"),
+                     QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10C (") + key +
+                         QStringLiteral(", REASON3 VARCHAR(254), I_DEF INTEGER)") + tail,
+                     QStringLiteral("CREATE TABLE #I_WEAKED10C (") + keyMs +
+                         QStringLiteral(", REASON3 VARCHAR(254), I_DEF INT)"),
+                     QStringLiteral("INSERT INTO SESSION.I_WEAKED10C (I_ZUVO, H_I_ZUVO, REASON3, I_DEF) SELECT "
+                                    "D.I_ZUVO, D.H_I_ZUVO, ") +
+                         text(kDefect) + QStringLiteral(", D.I_DEF") + sel + QStringLiteral("IPI0.I_DEF D WHERE ") +
+                         of("D", "IL") + QStringLiteral(" AND D.C_DEF IN (2880, 1060) AND ") + currentDefect("D")});
+        t.push_back({QStringLiteral("SESSION.I_WEAKED10D"),
+                     QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10D (") + key +
+                         QStringLiteral(", REASON4 VARCHAR(254), I_DEF INTEGER)") + tail,
+                     QStringLiteral("CREATE TABLE #I_WEAKED10D (") + keyMs +
+                         QStringLiteral(", REASON4 VARCHAR(254), I_DEF INT)"),
+                     QStringLiteral("INSERT INTO SESSION.I_WEAKED10D (I_ZUVO, H_I_ZUVO, REASON4, I_DEF) SELECT "
+                                    "DISTINCT D.I_ZUVO, D.H_I_ZUVO, ") +
+                         text(kDefect) + QStringLiteral(", D.I_DEF") + sel +
+                         QStringLiteral("IPI0.I_DEF D, IPI0.I_QUAL Q WHERE ") + of("D", "IL") +
+                         QStringLiteral(" AND D.C_DEF IN (160, 165) AND ") + currentDefect("D") +
+                         QStringLiteral(" AND Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND Q.I_DEF = D.I_DEF "
+                                        "AND Q.C_QUAL IN (36, 40) AND Q.DATA = (SELECT MAX(Q2.DATA) FROM IPI0.I_QUAL "
+                                        "Q2 WHERE Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = "
+                                        "D.I_DEF AND Q2.DATA <= :CURR_DATE)")});
+        return t;
+    }();
+    return tables;
+}
+
+QString WeakDivisionSql()
+{
+    return QStringLiteral("SELECT DISTINCT P.PRED_ID, P.SNAME, P.SNAME2, P.DOR_KOD, P.NOM FROM TEMPO.IL_JULY IL, "
+                          "IPI0.I_ZUVO Z, IC01.PH_PRED P WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND "
+                          "P.PRED_ID = Z.PRED_ID AND P.DATE_ND < Z.DATE_KD AND P.DATE_KD >= Z.DATE_KD ORDER BY 5, 1");
+}
+
+QString WeakStructureSql()
+{
+    return QStringLiteral("SELECT Z.N_ZUVO, S.N_ZUVO AS N_KIND, COALESCE(ST.NAME, UO.NAME, UP.NAME) AS UP, Z.KM, "
+                          "Z.PKT AS PK, Z.M, Z.PUT FROM IPI0.I_ZUVO Z LEFT OUTER JOIN IPI0.S_ZUVO S ON (S.C_ZUVO = "
+                          "Z.C_ZUVO AND ") +
+           current("S") + QStringLiteral(") LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = Z.UP_ID AND UP.COR_TIP <> 'D' AND ") +
+           current("UP") +
+           QStringLiteral(") LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = Z.PCHM AND ST.COR_TIP <> 'D' AND ") +
+           current("ST") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = Z.DOR_KOD AND UO.UP_ID = "
+                          "Z.SPCSTANP_KOD) WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO");
+}
+
+QString WeakDefectSql()
+{
+    auto latest = [](const char* table, const char* a) {
+        return QStringLiteral("(%2.DATA IS NULL OR %2.DATA = (SELECT MAX(X.DATA) FROM IPI0.%1 X WHERE X.I_ZUVO = "
+                              "D.I_ZUVO AND X.H_I_ZUVO = D.H_I_ZUVO AND X.I_DEF = D.I_DEF AND X.DATA <= :CURR_DATE))")
+            .arg(QLatin1String(table), QLatin1String(a));
+    };
+    return QStringLiteral("SELECT SD.N_DEF, D.C_ELEM, SE.N_ELEM, D.N_EL, D.MESTO, SQ.N_QUAL, SS.N_STEPR, T.VAL, "
+                          "SR.N_RAZ FROM IPI0.I_DEF D LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") +
+           current("SD") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") +
+           current("SE") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
+                          "Q.I_DEF = D.I_DEF AND ") +
+           latest("I_QUAL", "Q") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
+           current("SQ") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = D.I_ZUVO AND T.H_I_ZUVO = D.H_I_ZUVO AND "
+                          "T.I_DEF = D.I_DEF AND ") +
+           latest("I_STEPR", "T") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
+           current("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") +
+           current("SR") +
+           QStringLiteral(") WHERE D.I_ZUVO = :I_ZUVO AND D.H_I_ZUVO = :H_I_ZUVO AND D.I_DEF = :I_DEF ORDER BY T.N, "
+                          "Q.N");
+}
+
+QString WeakElementNameSql()
+{
+    return QStringLiteral("SELECT N_ELEM FROM IPI0.S_ELEM WHERE C_ELEM = :C_ELEM AND DATE_ND <= :CURR_DATE AND "
+                          "DATE_KD > :CURR_DATE");
+}
+
+QString WeakResultsTableName(int userId, bool msSql)
+{
+    return (msSql ? QStringLiteral("#") : QStringLiteral("SESSION.")) + QStringLiteral("I_DEFWEAK_TMP%1").arg(userId);
+}
+
+QString WeakResultsTableDeclaration(int userId, bool msSql)
+{
+    QStringList cols;
+    cols << (msSql ? QStringLiteral("I_ZUVO INT NOT NULL") : QStringLiteral("I_ZUVO INTEGER NOT NULL"));
+    cols << (msSql ? QStringLiteral("H_I_ZUVO VARBINARY(13) NOT NULL")
+                   : QStringLiteral("H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL"));
+    cols << QStringLiteral("WEAK_1 SMALLINT NOT NULL DEFAULT 0") << QStringLiteral("WEAK_2 SMALLINT NOT NULL DEFAULT 0");
+    for (int i = 3; i <= 10; ++i)
+        cols << QStringLiteral("DEF_%1 SMALLINT NOT NULL DEFAULT 0").arg(i);
+    for (int i = 1; i <= 10; ++i)
+        cols << QStringLiteral("REASON_%1 VARCHAR(64)").arg(i);
+    cols << QStringLiteral("REASONS_ALL VARCHAR(3200)");
+    if (msSql)
+        return QStringLiteral("CREATE TABLE #I_DEFWEAK_TMP%1 (").arg(userId) + cols.join(QStringLiteral(", ")) +
+               QStringLiteral(")");
+    return QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE I_DEFWEAK_TMP%1 (").arg(userId) +
+           cols.join(QStringLiteral(", ")) +
+           QStringLiteral(") ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
+}

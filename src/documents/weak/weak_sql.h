@@ -1,0 +1,42 @@
+#pragma once
+// The SQL of the classification of weak and defective structures, in the DB2 dialect,
+// over the user's selection (TEMPO.IL_JULY, rewritten by PrepareSql) at the document
+// date (:CURR_DATE). Per group one count query (PRED_ID, CNT: the distinct structures
+// of each current road division) and one list query (one row per structure and
+// combination of causes, the columns the list walk reads: REASON, PRED_ID, I_ZUVO
+// first, then the reason blocks, NOM and H_I_ZUVO last, the rows of one structure
+// together). Groups 1 and 10 read the working tables of the run, which the
+// statements below declare, fill and drop.
+#include <QString>
+#include <QStringList>
+
+constexpr int kWeakGroups = 10;
+
+QString WeakCountSql(int group);
+QString WeakListSql(int group);
+
+// The working tables of one run: name, declaration (DB2 form, or the "#" table of SQL
+// Server) and the statement that fills it. The first is the table of group-1
+// candidates, the other four hold the causes of group 10.
+struct WeakWorkTable {
+    QString name;     // "SESSION.I_WEAKED1" ...
+    QString declare;  // the DB2 declaration
+    QString declareMs;
+    QString fill;
+};
+const std::vector<WeakWorkTable>& WeakWorkTables();
+
+// The road divisions of the selection's structures (PRED_ID, SNAME, SNAME2, DOR_KOD,
+// NOM), by NOM: for each structure version the division valid at its end.
+QString WeakDivisionSql();
+// One structure version (:I_ZUVO, :H_I_ZUVO): N_ZUVO, N_KIND, UP, KM, PK, M, PUT.
+QString WeakStructureSql();
+// One defect (:I_ZUVO, :H_I_ZUVO, :I_DEF), one row per parameter: N_DEF, C_ELEM,
+// N_ELEM, N_EL, MESTO, N_QUAL, N_STEPR, VAL, N_RAZ.
+QString WeakDefectSql();
+// The name of an element (:C_ELEM) at the document date.
+QString WeakElementNameSql();
+
+// The results table of a login (I_DEFWEAK_TMP<user id>): its name and declaration.
+QString WeakResultsTableName(int userId, bool msSql);
+QString WeakResultsTableDeclaration(int userId, bool msSql);

@@ -1,0 +1,303 @@
+#!/usr/bin/python3
+"""The statement of weak and defective structures ("СДС") end to end, spoken by a
+WebSocket client that is not ours (python3-websockets), on SQLite and, when ZUVO_TEST_PG
+names a server, on PostgreSQL. The server starts on a temporary home with the demo data,
+whose structures fall into every group. The test finds the members of each group in the
+database itself (one query per group rule), chooses a selection that holds members of
+every group and some structures of none, and requests the statement:
+
+- the statement workbook (python3-xlrd): one row per road division "ПЧ-<n>" with the
+  count of each group equal to the count computed here (group 1 also counts the
+  structures whose only sign is a load restriction), the distinct listed structures in
+  column 12, the total row and the legend of the ten groups;
+- the list workbook: a group line for each group with members, and under it one
+  structure line per member;
+- the session's table of results (read over the wire): one row per listed structure
+  with the flags of its groups;
+- both workbooks convert with LibreOffice (the title on the first PDF page);
+- two users build the statement at once over different selections: each statement and
+  each session's table hold that session's own structures only.
+
+Usage: e2e_weak.py <zuvo-server executable> <zuvo-doc-workbooks executable>
+"""
+import asyncio
+import base64
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import websockets
+import xlrd
+
+from e2e_common import Client, check, run_on_both_engines
+from e2e_workbooks import text_of
+
+PASSWORD = "demo-pw-24"
+WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
+DATE = datetime.date.today()
+TITLES = [
+    "1-ая группа: Сооружения с ограничением скорости, нагрузки и с недостаточной грузоподъемностью",
+    "2-ая группа: Сооружения, имеющие недопустимые деформации (просадки, крены и пучения опор мостов, просадки "
+    "звеньев труб и т.п.)",
+    "3-я группа: Сооружения, имеющие дефекты основных несущих элементов, которые снижают или дальнейшее развитие "
+    "которых может существенно понизить несущую способность конструкции в ближайшее время",
+    "4-я группа: Мосты с железобетонными пролетными строениями, имеющими откидные консоли",
+    "5-я группа: Мосты с пролетными строениями типа \"Пейне\".",
+    "6-я группа: Мосты с пролетными строениями и опорами из сварных рельсовых пакетов",
+    "7-я группа: Металлические мосты старых лет постройки",
+    "8-я группа: Деревянные мосты и трубы",
+    "9-я группа: Мосты и трубы с недостаточной водопропускной способностью, подверженные размывам",
+    "10-я группа: Мосты, перегруженные балластом (с недостаточной грузоподъемностью или с не обеспеченной "
+    "поперечной устойчивостью пути)",
+]
+
+
+def cur(a):
+    return "%s.DATE_ND <= '%s' AND %s.DATE_KD > '%s'" % (a, DATE, a, DATE)
+
+
+def of(a):
+    return "%s.I_ZUVO = Z.I_ZUVO AND %s.H_I_ZUVO = Z.H_I_ZUVO" % (a, a)
+
+
+def exists(table, a, cond):
+    return "EXISTS (SELECT 1 FROM IPI0.%s %s WHERE %s AND %s AND %s)" % (table, a, of(a), cur(a), cond)
+
+
+DEFECT = "D.D_OBNAR <= '%s' AND (D.D_REM IS NULL OR D.D_REM > '%s')" % (DATE, DATE)
+RESTRICTION = exists("I_OGR", "O", "(O.DATE_A IS NULL OR O.DATE_A > '%s')" % DATE)
+LOW_CAPACITY = "EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE %s AND D.C_DEF IN (2880, 1060) AND %s)" % (of("D"), DEFECT)
+THICK = "(M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20"
+
+
+def weak_defect(group):
+    return ("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_DEFWEAK W WHERE %s AND %s AND D.C_DEF = W.C_DEF AND "
+            "W.N_GROUP = %d AND D.KAT >= W.KAT)" % (of("D"), DEFECT, group))
+
+
+UNSTABLE = ("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_QUAL Q WHERE %s AND %s AND D.C_DEF IN (160, 165) AND "
+            "Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND Q.I_DEF = D.I_DEF AND Q.C_QUAL IN (36, 40) AND "
+            "Q.DATA = (SELECT MAX(Q2.DATA) FROM IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = "
+            "D.H_I_ZUVO AND Q2.I_DEF = D.I_DEF AND Q2.DATA <= '%s'))" % (of("D"), DEFECT, DATE))
+BALLAST_SPAN = ("EXISTS (SELECT 1 FROM IPI0.I_PS PS, IPI0.I_MP_B M WHERE %s AND %s AND PS.KATEGOR > 4 AND "
+                "M.I_ZUVO = PS.I_ZUVO AND M.H_I_ZUVO = PS.H_I_ZUVO AND M.N_DET = PS.N_DET AND %s AND %s)"
+                % (of("PS"), cur("PS"), cur("M"), THICK))
+RULES = {
+    1: "(%s OR %s OR %s)" % (RESTRICTION, exists("I_PS", "PS", "PS.KATEGOR > 4"), LOW_CAPACITY),
+    2: weak_defect(2),
+    3: weak_defect(3),
+    4: exists("I_PS", "PS", "PS.C_NESK = 140"),
+    5: exists("I_PS", "PS", "PS.C_SISTPS = 170"),
+    6: "(%s OR %s OR %s OR %s)" % (exists("I_PS", "PS", "PS.C_SISTPS = 190"),
+                                   exists("I_PEPS", "PE", "PE.C_SISTPS = 190"),
+                                   exists("I_PEOP", "PO", "PO.C_KONST = 55"), exists("I_OP", "OP", "OP.C_KONST = 55")),
+    7: exists("I_PS", "PS", "PS.C_MT_PS IN (10, 170) AND ((PS.C_R_RN > 110 AND PS.C_R_RN <> 160) OR "
+                            "(PS.C_R_NAGR > 90 AND PS.C_R_NAGR <> 140))"),
+    8: "(Z.C_ZUVO IN (50, 160) OR (Z.C_ZUVO = 100 AND (%s OR %s OR %s)))" % (
+        exists("I_PS", "PS", "PS.C_MT_PS IN (50, 100)"), exists("I_OP_M", "OM", "OM.C_MAT_T IN (50, 100)"),
+        exists("I_OP_S", "OS", "OS.C_MAT_ST IN (50, 100)")),
+    9: weak_defect(9),
+    10: "(%s AND ((EXISTS (SELECT 1 FROM IPI0.I_MP_B M WHERE %s AND %s AND %s) AND (%s OR %s OR %s)) OR %s))" % (
+        "EXISTS (SELECT 1 FROM IPI0.I_MP_B M0 WHERE M0.I_ZUVO = Z.I_ZUVO AND M0.H_I_ZUVO = Z.H_I_ZUVO AND "
+        "M0.DATE_ND <= '%s' AND M0.DATE_KD > '%s')" % (DATE, DATE),
+        of("M"), cur("M"), THICK, RESTRICTION, BALLAST_SPAN, LOW_CAPACITY, UNSTABLE),
+}
+LOAD_ONLY = exists("I_OGRA", "G", "(G.OVG > 0 OR G.OVA > 0 OR G.OPO > 0 OR G.OPA > 0 OR G.OPK > 0 OR G.O_S > 0)")
+
+
+class Register:
+    """The current structures with their division's number, and the members of each group."""
+
+    def __init__(self, db):
+        self.structures = {}
+        for r in db.rows("SELECT Z.I_ZUVO, %s, P.NOM FROM IPI0.I_ZUVO Z, IC01.PH_PRED P WHERE %s AND "
+                         "P.PRED_ID = Z.PRED_ID AND %s" % (db.hex("Z.H_I_ZUVO"), cur("Z"), cur("P"))):
+            self.structures[int(r[0])] = dict(id=int(r[0]), key=r[1], nom=int(r[2]))
+        self.members = {}
+        for g, rule in RULES.items():
+            self.members[g] = set(int(r[0]) for r in db.rows("SELECT Z.I_ZUVO FROM IPI0.I_ZUVO Z WHERE %s AND %s"
+                                                             % (cur("Z"), rule))) & set(self.structures)
+        self.load_only = set(int(r[0]) for r in db.rows("SELECT Z.I_ZUVO FROM IPI0.I_ZUVO Z WHERE %s AND %s"
+                                                        % (cur("Z"), LOAD_ONLY))) & set(self.structures)
+
+
+def choose(reg, per_group, skip=0):
+    """Members of every group (per_group of each, after `skip`), a structure with only load
+    restrictions, and three structures of no group."""
+    out = set()
+    for g in range(1, 11):
+        mine = sorted(reg.members[g])
+        check(mine, "the demo data has structures of group %d" % g)
+        out.update(mine[skip:skip + per_group] or mine[:per_group])
+    listed = set().union(*reg.members.values())
+    out.update(sorted(reg.load_only - listed)[:1])
+    out.update(sorted(set(reg.structures) - listed - reg.load_only)[skip:skip + 3])
+    return sorted(out)
+
+
+def key_of(hex_key):
+    return {"$type": "bytes", "base64": base64.b64encode(bytes.fromhex(hex_key)).decode()}
+
+
+def structure_array(reg, ids):
+    return {"$type": "array", "elem": "variant", "bounds": [[1, len(ids)], [1, 2]],
+            "items": [[i, key_of(reg.structures[i]["key"])] for i in ids]}
+
+
+def as_bytes(v):
+    assert isinstance(v, dict) and v.get("$type") == "bytes", str(v)[:300]
+    return base64.b64decode(v["base64"])
+
+
+async def run_job(a, name, ids):
+    answer = await a.result("RequestDocument", name, ids, 0)
+    check(answer is None or answer == {"$type": "empty"}, "%s: RequestDocument returns at once" % name)
+    for _ in range(60000):
+        if await a.result("ThreadProgress") == -9999:
+            break
+        await asyncio.sleep(0.01)
+    else:
+        raise AssertionError("%s: the job did not end" % name)
+    return await a.result("ThreadResult")
+
+
+def workbooks(result, home, tag):
+    folder = tempfile.mkdtemp(prefix="weak-%s-" % tag, dir=home)
+    packet = os.path.join(folder, "result.bin")
+    with open(packet, "wb") as f:
+        f.write(as_bytes(result))
+    out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
+    books = [tuple(line.split("\t", 1)) for line in out.splitlines()]
+    check([b[1] for b in books] == ["Слабые и дефектные сооружения", "Список слабых и дефектных ЗУВО"],
+          "%s: the two sheets %s" % (tag, books))
+    return [(path, xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0)) for path, _ in books]
+
+
+def cell(sheet, r, c):
+    if r >= sheet.nrows or c >= sheet.ncols:
+        return ""
+    return text_of(sheet.cell_value(r, c))
+
+
+def first_pdf_page(xls_path, title, label):
+    office = shutil.which("soffice") or shutil.which("libreoffice")
+    if not office or not shutil.which("pdftotext"):
+        print("skipped: LibreOffice or pdftotext is not installed")
+        return
+    out = tempfile.mkdtemp(prefix="zuvo-e2e-lo-")
+    profile = "file://" + os.path.join(out, "profile")
+    subprocess.run([office, "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf", "--outdir", out,
+                    xls_path], check=True, capture_output=True, timeout=180)
+    pdf = os.path.join(out, os.path.splitext(os.path.basename(xls_path))[0] + ".pdf")
+    text = subprocess.run(["pdftotext", "-f", "1", "-l", "1", pdf, "-"], check=True, capture_output=True,
+                          text=True).stdout
+    check(title in " ".join(text.split()), "%s: the first PDF page shows %r" % (label, title))
+
+
+def as_int(v):
+    return int(float(v)) if v not in ("", None) else 0
+
+
+async def check_statement(a, user, reg, ids, result, home, label, convert):
+    (table_path, table), (list_path, lst) = workbooks(result, home, label.replace(" ", "-").replace(",", ""))
+    chosen = set(ids)
+    members = {g: reg.members[g] & chosen for g in range(1, 11)}
+    listed = set().union(*members.values())
+    title = "Слабые и дефектные сооружения по состоянию на %s г." % DATE.strftime("%d.%m.%Y")
+    check(cell(table, 1, 1) == title and cell(lst, 1, 1) == title, "%s: the titles %r" % (label, cell(table, 1, 1)))
+    noms = sorted(set(reg.structures[i]["nom"] for i in ids))
+    for n, nom in enumerate(noms):
+        r = 6 + n
+        check(cell(table, r, 1) == "ПЧ-%d" % nom, "%s: row %d is ПЧ-%d, not %r" % (label, r, nom, cell(table, r, 1)))
+        for g in range(1, 11):
+            want = sum(1 for i in members[g] | (reg.load_only & chosen if g == 1 else set())
+                       if reg.structures[i]["nom"] == nom)
+            got = as_int(cell(table, r, g + 1))
+            check(got == want, "%s: ПЧ-%d, group %d counts %d, the database %d" % (label, nom, g, got, want))
+        want = sum(1 for i in listed if reg.structures[i]["nom"] == nom)
+        check(as_int(cell(table, r, 12)) == want, "%s: ПЧ-%d lists %s structures, not %d"
+              % (label, nom, cell(table, r, 12), want))
+    total = 6 + len(noms)
+    check(cell(table, total, 1) == "Всего" and as_int(cell(table, total, 12)) == len(listed),
+          "%s: the total row: %r %r" % (label, cell(table, total, 1), cell(table, total, 12)))
+    for g in range(1, 11):
+        want = len(members[g] | (reg.load_only & chosen if g == 1 else set()))
+        check(as_int(cell(table, total, g + 1)) == want, "%s: the total of group %d" % (label, g))
+        check(cell(table, total + 1 + g, 1).startswith("%d-" % g), "%s: the legend of group %d" % (label, g))
+    # The list: group lines and the structure lines under each.
+    under, group = {}, None
+    for r in range(4, lst.nrows):
+        text = str(cell(lst, r, 1))
+        if text in TITLES:
+            group = TITLES.index(text) + 1
+            under[group] = 0
+        elif ", участок: " in text and " км, пк" in text:
+            under[group] += 1
+    want = dict((g, len(m)) for g, m in members.items() if m)
+    check(under == want, "%s: structure lines per group %s, the database %s" % (label, under, want))
+    # The session's table of results.
+    rows = int(await a.result("GetSQLValue", "SELECT COUNT(*) FROM SESSION.I_DEFWEAK_TMP%d" % user))
+    check(rows == len(listed), "%s: %d rows in the table of results, not %d" % (label, rows, len(listed)))
+    for g in range(1, 11):
+        column = ("WEAK_%d" if g <= 2 else "DEF_%d") % g
+        got = int(await a.result("GetSQLValue", "SELECT COUNT(*) FROM SESSION.I_DEFWEAK_TMP%d WHERE %s = 1"
+                                 % (user, column)))
+        check(got == len(members[g]), "%s: %s of %d rows, not %d" % (label, column, got, len(members[g])))
+    if convert:
+        first_pdf_page(table_path, "Слабые и дефектные сооружения", label)
+        first_pdf_page(list_path, title, label + ", list")
+
+
+async def login(url, user, task):
+    ws = await websockets.connect(url, max_size=None)
+    a = Client(ws)
+    if task:
+        await a.result("IAmNotATask")
+    answer = await a.result("ConnectAs", user, PASSWORD, "10.1.2.3", "e2e-weak")
+    check(answer["items"][0] == 2, "%s is admitted" % user)
+    await a.result("set_CurrentDate", {"$type": "date", "value": DATE.isoformat()})
+    return ws, a
+
+
+def scenario_on(db, engine):
+    async def scenario(url, home):
+        db.home = home
+        ws, a = await login(url, "admin", False)
+        await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, "
+                                     "STATUS_ID, KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED, REG_DATE) SELECT 2, "
+                                     "\"PASSWORD\", 'second', LEVEL_ID, STATUS_ID, KEM_3, KEM_4, 'Второй', 0, 0, "
+                                     "REG_DATE FROM IPI0.I_USERS WHERE USER_ID = 1")
+        reg = Register(db)
+        ids = choose(reg, 3)
+        # A session without its session tables: the table of results is declared on demand.
+        result = await run_job(a, "СДС", structure_array(reg, ids))
+        await check_statement(a, 1, reg, ids, result, home, "%s, СДС" % engine, True)
+        await ws.close()
+
+        # Two users at once, over different selections.
+        first_ids, second_ids = choose(reg, 1), choose(reg, 2, skip=1)
+        ws1, first = await login(url, "admin", True)
+        ws2, second = await login(url, "second", True)
+        results = await asyncio.gather(run_job(first, "СДС", structure_array(reg, first_ids)),
+                                       run_job(second, "СДС", structure_array(reg, second_ids)))
+        await check_statement(first, 1, reg, first_ids, results[0], home, "%s, first of two" % engine, False)
+        await check_statement(second, 2, reg, second_ids, results[1], home, "%s, second of two" % engine, False)
+        await ws1.close()
+        await ws2.close()
+
+        ws, a = await login(url, "admin", False)
+        check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
+              "%s: the statement leaves no selection rows" % engine)
+        await ws.close()
+    return scenario
+
+
+def main():
+    run_on_both_engines(sys.argv[1], PASSWORD, "weak", scenario_on, "e2e weak structures")
+
+
+if __name__ == "__main__":
+    main()
