@@ -100,7 +100,23 @@ void AddDemoWeakRows(Connection& c, const DemoDataContext& context)
     span(at(5), QStringLiteral("C_SISTPS = 190"));
     c.execute(QStringLiteral("UPDATE IPI0.I_OP SET C_KONST = 55 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND N_DET = 0"),
               {id(at(5)), key(at(5))});
-    span(at(6), QStringLiteral("C_MT_PS = 10, C_R_RN = 120"));
+    // An old steel span: a steel span of a current bridge designed to an old norm.
+    {
+        Query q(c);
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO, N_DET FROM IPI0.I_PS WHERE C_MT_PS = 10 ORDER BY 1, 3"));
+        q.open();
+        std::set<int> taken;
+        for (const DemoStructureVersion* v : chosen)
+            taken.insert(v->id);
+        for (; !q.eof(); q.next()) {
+            const auto found = byKey.find({q.field(0).asInteger(), q.field(1).value().toBytes()});
+            if (found == byKey.end() || taken.count(found->first.first))
+                continue;
+            c.execute(QStringLiteral("UPDATE IPI0.I_PS SET C_R_RN = 120 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND N_DET = ?"),
+                      {q.field(0).value(), q.field(1).value(), q.field(2).value()});
+            break;
+        }
+    }
     // 8: a timber span of an overpass.
     if (kind100)
         span(kind100, QStringLiteral("C_MT_PS = 50"));
