@@ -8,6 +8,7 @@
 #include "core/schema/demo_elements.h"
 #include "core/schema/demo_checks.h"
 #include "core/schema/demo_defects.h"
+#include "core/schema/demo_bigbridges.h"
 #include "core/schema/demo_spans.h"
 
 #include "core/users/password_hash.h"
@@ -548,6 +549,7 @@ const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoListRows,
     AddDemoAssessmentRows,
     AddDemoElementRows,
+    AddDemoBigBridgeRows,
     AddDemoSpanReasonRows,
     AddDemoDefectRows,
     AddDemoCheckRows,

@@ -10,6 +10,7 @@ void registerDesktopOperations(OperationRegistry& r);        // the desktop and 
 void registerElementTreeOperations(OperationRegistry& r);    // the element tree of a structure
 void registerAssessmentOperations(OperationRegistry& r);     // the condition assessment
 void registerConditionDataOperations(OperationRegistry& r);  // condition figures of structures, images
+void registerBigBridgeOperations(OperationRegistry& r);      // the division of big bridges into parts
 void registerCheckOperations(OperationRegistry& r);          // the data checks of passport tables
 void registerMaintenanceOperations(OperationRegistry& r);    // track data, new structures, versions, history
 
@@ -34,4 +35,6 @@ void registerStructureFamilies(OperationRegistry& r)
     r.beginFamily(QStringLiteral("maintenance"),
                   QStringLiteral("Structure data maintenance: track data, new structures, versions and history"));
     registerMaintenanceOperations(r);
+    r.beginFamily(QStringLiteral("big_bridges"), QStringLiteral("The division of big bridges into parts"));
+    registerBigBridgeOperations(r);
 }
