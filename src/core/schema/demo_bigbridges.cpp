@@ -98,7 +98,7 @@ void AddDemoBigBridgeRows(Connection& c, const DemoDataContext& context)
     demo::BatchInsert op(c, QStringLiteral("IPI0.I_OP"),
                          key + QStringList{"N_DET", "GODP", "C_KONST", "C_TIP_OP", "H", "H_F", "DATE_ND", "DATE_KD"});
     demo::BatchInsert podxod(c, QStringLiteral("IPI0.I_PODXOD"),
-                             key + QStringList{"N_DET", "L_PODXOD", "DATE_ND", "DATE_KD"});
+                             key + QStringList{"N_DET", "NAME_DET", "L_PODXOD", "B_ZP", "DATE_ND", "DATE_KD"});
     const std::vector<Bridge> bridges = chooseBridges(c);
     for (size_t i = 0; i < bridges.size(); ++i) {
         const Bridge& b = bridges[i];
@@ -128,7 +128,8 @@ void AddDemoBigBridgeRows(Connection& c, const DemoDataContext& context)
             const double length = round2(rnd.between(100, 500) / 10.0);
             total += length;
             details.add({id, b.key, Variant(70), Variant(n), Variant(QStringLiteral("подход %1").arg(n)), b.nd, b.kd});
-            podxod.add({id, b.key, Variant(n), Variant(length), b.nd, b.kd});
+            podxod.add({id, b.key, Variant(n), Variant(QStringLiteral("Подход %1").arg(n)), Variant(length),
+                        Variant(rnd.between(55, 75) / 10.0), b.nd, b.kd});
         }
         details.flush();
         ps.flush();
