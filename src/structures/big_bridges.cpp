@@ -160,7 +160,8 @@ bool BridgeIsDivided(const std::vector<BridgeElement>& elements)
            std::all_of(elements.begin(), elements.end(), [](const BridgeElement& e) { return e.part >= 1; });
 }
 
-TBigBridgeDataModule::TBigBridgeDataModule(const DocumentContext& context) : TDocDataModule(context)
+TBigBridgeDataModule::TBigBridgeDataModule(const DocumentContext& context)
+    : TDocDataModule(context), context_(context)
 {
     if (CurrentDate == 0)
         CurrentDate = Clock::today();
@@ -178,8 +179,8 @@ Variant TBigBridgeDataModule::AutoSplit(const Variant& selection)
 
 Variant TBigBridgeDataModule::bigBridgesPacket(const Variant& selection, bool split)
 {
-    DocumentContext context;
-    context.database = &Database();
+    // The call's own selection, of the module's user at its date.
+    DocumentContext context = context_;
     context.userId = UserID;
     context.currentDate = CurrentDate;
     TemporarySelection chosen(context);

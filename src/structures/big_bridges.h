@@ -86,4 +86,6 @@ private:
     // Divides one bridge version unless it is divided; true when it wrote a division.
     bool divide(int32_t zuvoId, const Variant& versionKey);
     Variant bigBridgesPacket(const Variant& selection, bool split);
+
+    DocumentContext context_;
 };
