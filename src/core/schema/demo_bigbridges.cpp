@@ -11,6 +11,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,7 +27,8 @@ struct Bridge {
     Variant key, nd, kd;
     int built = 1950;
     int spans = 0;  // the spans it has; its piers are 0 to spans
-    double length = 0;  // of its spans
+    double length = 0;  // of its spans and approaches
+    std::vector<int> approaches;  // the numbers of those it has
 };
 
 double round2(double v)
@@ -42,16 +44,14 @@ int scalar(Connection& c, const QString& sql)
     return q.eof() ? 0 : q.field(0).asInteger();
 }
 
-// The first current railway bridges (by id) with spans and general data and without
-// approaches of their own.
+// The first current railway bridges (by id) with spans and general data.
 std::vector<Bridge> chooseBridges(Connection& c)
 {
     Query q(c);
     q.setSql(QStringLiteral(
         "SELECT Z.I_ZUVO, Z.H_I_ZUVO, Z.DATE_ND, Z.DATE_KD, Z.GODR, MAX(P.N_DET), SUM(P.DLINA_P) FROM IPI0.I_ZUVO Z, IPI0.I_PS P, "
         "IPI0.I_GDP G WHERE Z.DATE_KD = '31.12.9999' AND P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO "
-        "AND G.I_ZUVO = Z.I_ZUVO AND G.H_I_ZUVO = Z.H_I_ZUVO AND NOT EXISTS (SELECT 1 FROM IPI0.I_PODXOD A "
-        "WHERE A.I_ZUVO = Z.I_ZUVO AND A.H_I_ZUVO = Z.H_I_ZUVO) "
+        "AND G.I_ZUVO = Z.I_ZUVO AND G.H_I_ZUVO = Z.H_I_ZUVO "
         "GROUP BY Z.I_ZUVO, Z.H_I_ZUVO, Z.DATE_ND, Z.DATE_KD, Z.GODR ORDER BY Z.I_ZUVO"));
     q.open();
     std::vector<Bridge> out;
@@ -66,6 +66,19 @@ std::vector<Bridge> chooseBridges(Connection& c)
         b.spans = q.field(5).asInteger();
         b.length = q.field(6).asFloat();
         out.push_back(b);
+    }
+    q.close();
+    // Their approaches, where they have some already.
+    for (Bridge& b : out) {
+        Query a(c);
+        a.setSql(QStringLiteral("SELECT N_DET, L_PODXOD FROM IPI0.I_PODXOD WHERE I_ZUVO = :I AND H_I_ZUVO = :H"));
+        a.paramByName(QStringLiteral("I")).setValue(Variant(b.id));
+        a.paramByName(QStringLiteral("H")).setValue(b.key);
+        a.open();
+        for (; !a.eof(); a.next()) {
+            b.approaches.push_back(a.field(0).asInteger());
+            b.length += a.field(1).asFloat();
+        }
     }
     return out;
 }
@@ -125,6 +138,8 @@ void AddDemoBigBridgeRows(Connection& c, const DemoDataContext& context)
                     Variant(rnd.between(50, 250) / 10.0), Variant(rnd.between(10, 40) / 10.0), b.nd, b.kd});
         }
         for (int n = 1; n <= 2; ++n) {
+            if (std::find(b.approaches.begin(), b.approaches.end(), n) != b.approaches.end())
+                continue;
             const double length = round2(rnd.between(100, 500) / 10.0);
             total += length;
             details.add({id, b.key, Variant(70), Variant(n), Variant(QStringLiteral("подход %1").arg(n)), b.nd, b.kd});
@@ -135,7 +150,7 @@ void AddDemoBigBridgeRows(Connection& c, const DemoDataContext& context)
         ps.flush();
         op.flush();
         podxod.flush();
-        // The general data's length: the old spans' with the new elements.
+        // The general data's length: the old elements' with the new ones.
         const double length = round2(b.length + total);
         c.execute(QStringLiteral("UPDATE IPI0.I_GDP SET DLINA_P = ?, DLINA_C = ? WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
                   {Variant(length), Variant(round2(length - 1.5)), id, b.key});
