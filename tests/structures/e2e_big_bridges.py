@@ -56,12 +56,12 @@ def divide(lengths):
     part, length, empty = 1, 0.0, True
     if (APPROACH, 1) in lengths:
         parts[(APPROACH, 1)] = 1
-        length, empty = lengths[(APPROACH, 1)], False
+        length, empty = lengths[(APPROACH, 1)] or 0.0, False
     if (PIER, 0) in lengths:
         parts[(PIER, 0)] = 1
         empty = False
     for n in sorted(n for k, n in lengths if k == SPAN):
-        span = lengths[(SPAN, n)]
+        span = lengths[(SPAN, n)] or 0.0
         if not empty and (length >= 100 or length + span >= 200):
             part, length = part + 1, span
         else:
@@ -105,9 +105,10 @@ class Bridge:
                                             self.day))
 
     def lengths(self):
-        out = {(SPAN, int(n)): number(l) or 0.0 for n, l in self.current("IPI0.I_PS", "N_DET, DLINA_P")}
+        """{(kind, number): metres, None where not given}"""
+        out = {(SPAN, int(n)): number(l) for n, l in self.current("IPI0.I_PS", "N_DET, DLINA_P")}
         out.update({(PIER, int(n)): 0.0 for (n,) in self.current("IPI0.I_OP", "N_DET")})
-        out.update({(APPROACH, int(n)): number(l) or 0.0 for n, l in self.current("IPI0.I_PODXOD", "N_DET, L_PODXOD")})
+        out.update({(APPROACH, int(n)): number(l) for n, l in self.current("IPI0.I_PODXOD", "N_DET, L_PODXOD")})
         return out
 
     def division(self):
@@ -176,9 +177,11 @@ def scenario_on(db, engine):
 
             # ---- a demo big bridge: the one with approaches and the most spans
             zuvo, key = db.rows("SELECT Z.I_ZUVO, %s FROM IPI0.I_ZUVO Z WHERE %s AND EXISTS (SELECT 1 FROM "
-                                "IPI0.I_PODXOD A WHERE A.I_ZUVO = Z.I_ZUVO AND A.H_I_ZUVO = Z.H_I_ZUVO) ORDER BY "
+                                "IPI0.I_PODXOD A WHERE A.I_ZUVO = Z.I_ZUVO AND A.H_I_ZUVO = Z.H_I_ZUVO) AND EXISTS "
+                                "(SELECT 1 FROM IPI0.I_GDP G WHERE G.I_ZUVO = Z.I_ZUVO AND G.H_I_ZUVO = Z.H_I_ZUVO "
+                                "AND G.DLINA_P > 100 AND G.DATE_ND <= '%s' AND G.DATE_KD > '%s') ORDER BY "
                                 "(SELECT COUNT(*) FROM IPI0.I_PS P WHERE P.I_ZUVO = Z.I_ZUVO AND "
-                                "P.H_I_ZUVO = Z.H_I_ZUVO) DESC, 1 LIMIT 1" % (db.hex("Z.H_I_ZUVO"), cur))[0]
+                                "P.H_I_ZUVO = Z.H_I_ZUVO) DESC, 1 LIMIT 1" % (db.hex("Z.H_I_ZUVO"), cur, iso, iso))[0]
             bridge = Bridge(db, zuvo, key, iso)
             wkey = b64(bytes.fromhex(key))
             lengths = bridge.lengths()
@@ -224,7 +227,7 @@ def scenario_on(db, engine):
             await parts_read_back()
             stored = db.rows("SELECT C_DET, N_DET, DLINA FROM IPI0.I_BL WHERE I_ZUVO = %s AND DATE_KD > '%s'"
                              % (zuvo, iso))
-            check(all(abs((number(l) or 0) - lengths[(int(k), int(n))]) < 1e-9 for k, n, l in stored),
+            check(all(abs((number(l) or 0) - (lengths[(int(k), int(n))] or 0)) < 1e-9 for k, n, l in stored),
                   "%s: each row carries its element's length" % engine)
 
             # ---- the assessment by the new parts
@@ -270,7 +273,7 @@ def scenario_on(db, engine):
             rows = db.rows("SELECT C_DET, N_DET, DLINA, N, DATE_ND, DATE_KD FROM IPI0.I_BL WHERE I_ZUVO = %s "
                            "AND DATE_KD > '%s' ORDER BY N" % (zuvo, iso))
             by = {(int(r[0]), int(r[1])): r for r in rows}
-            check(abs(number(by[(SPAN, first_span)][2]) - lengths[(SPAN, first_span)]) < 1e-9,
+            check(abs((number(by[(SPAN, first_span)][2]) or 0) - (lengths[(SPAN, first_span)] or 0)) < 1e-9,
                   "%s: a changed part keeps the stored length" % engine)
             check(number(by[(APPROACH, 3)][2]) == 12.5 and by[(APPROACH, 3)][4][:10] == iso and
                   by[(APPROACH, 3)][5][:10] == "9999-12-31" and number(by[(APPROACH, 4)][2]) == 0,

@@ -44,7 +44,8 @@ int scalar(Connection& c, const QString& sql)
     return q.eof() ? 0 : q.field(0).asInteger();
 }
 
-// The first current railway bridges (by id) with spans and general data.
+// The current railway bridges of the highest ids with spans and general data (those of
+// the lowest carry the records that break the data checks' rules).
 std::vector<Bridge> chooseBridges(Connection& c)
 {
     Query q(c);
@@ -52,7 +53,7 @@ std::vector<Bridge> chooseBridges(Connection& c)
         "SELECT Z.I_ZUVO, Z.H_I_ZUVO, Z.DATE_ND, Z.DATE_KD, Z.GODR, MAX(P.N_DET), SUM(P.DLINA_P) FROM IPI0.I_ZUVO Z, IPI0.I_PS P, "
         "IPI0.I_GDP G WHERE Z.DATE_KD = '31.12.9999' AND P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO "
         "AND G.I_ZUVO = Z.I_ZUVO AND G.H_I_ZUVO = Z.H_I_ZUVO "
-        "GROUP BY Z.I_ZUVO, Z.H_I_ZUVO, Z.DATE_ND, Z.DATE_KD, Z.GODR ORDER BY Z.I_ZUVO"));
+        "GROUP BY Z.I_ZUVO, Z.H_I_ZUVO, Z.DATE_ND, Z.DATE_KD, Z.GODR ORDER BY Z.I_ZUVO DESC"));
     q.open();
     std::vector<Bridge> out;
     for (; !q.eof() && int(out.size()) < kBigBridges; q.next()) {
