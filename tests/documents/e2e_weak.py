@@ -16,7 +16,12 @@ every group and some structures of none, and requests the statement:
   with the flags of its groups;
 - both workbooks convert with LibreOffice (the title on the first PDF page);
 - two users build the statement at once over different selections: each statement and
-  each session's table hold that session's own structures only.
+  each session's table hold that session's own structures only;
+- "Оценка километра пути" over the same selection: a heading per main track of the
+  selected structures, under it their kilometres in order, "есть" exactly where a
+  restriction on that track is in force (the kilometre then "Неудовлетворительно"), no
+  kilometre of a weak or defective structure rated better than "Удовлетворительно", and
+  the summary's counts those of the ratings shown; converted with LibreOffice.
 
 Usage: e2e_weak.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
@@ -120,6 +125,10 @@ class Register:
         for g, rule in RULES.items():
             self.members[g] = set(int(r[0]) for r in db.rows("SELECT Z.I_ZUVO FROM IPI0.I_ZUVO Z WHERE %s AND %s"
                                                              % (cur("Z"), rule))) & set(self.structures)
+        self.track_restricted = set(int(r[0]) for r in db.rows(
+            "SELECT Z.I_ZUVO FROM IPI0.I_ZUVO Z WHERE %s AND %s" % (cur("Z"), exists("I_OGR", "O", "O.PUTGL_ID IS NOT "
+                                                                                         "NULL AND O.DATE_A IS NULL")))
+        ) & set(self.structures)
         self.load_only = set(int(r[0]) for r in db.rows("SELECT Z.I_ZUVO FROM IPI0.I_ZUVO Z WHERE %s AND %s"
                                                         % (cur("Z"), LOAD_ONLY))) & set(self.structures)
 
@@ -134,6 +143,7 @@ def choose(reg, per_group, skip=0):
         out.update(mine[skip:skip + per_group] or mine[:per_group])
     listed = set().union(*reg.members.values())
     out.update(sorted(reg.load_only - listed)[:1])
+    out.update(sorted(reg.track_restricted)[:1])
     out.update(sorted(set(reg.structures) - listed - reg.load_only)[skip:skip + 3])
     return sorted(out)
 
@@ -251,6 +261,75 @@ async def check_statement(a, user, reg, ids, result, home, label, convert):
         first_pdf_page(list_path, title, label + ", list")
 
 
+RATINGS = ["Отлично", "Хорошо", "Удовлетворительно", "Неудовлетворительно"]
+
+
+def kilometre_book(result, home, tag):
+    folder = tempfile.mkdtemp(prefix="km-%s-" % tag, dir=home)
+    packet = os.path.join(folder, "result.bin")
+    with open(packet, "wb") as f:
+        f.write(as_bytes(result))
+    out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
+    books = [tuple(line.split("\t", 1)) for line in out.splitlines()]
+    check([b[1] for b in books] == ["Оценка километра пути по состоянию ЗУВО"], "%s: one sheet %s" % (tag, books))
+    return books[0][0], xlrd.open_workbook(books[0][0], formatting_info=True).sheet_by_index(0)
+
+
+async def check_kilometres(db, reg, ids, result, home, label):
+    path, sheet = kilometre_book(result, home, label.replace(" ", "-").replace(",", ""))
+    chosen = ", ".join(str(i) for i in ids)
+    tracks = [(int(r[0]), "%s, путь %s" % (r[2], r[1])) for r in db.rows(
+        "SELECT DISTINCT P.PUTGL_ID, G.NOM, U.NAME FROM IPI0.I_PUT_ZUVO P, IC01.PH_PUTGL G, IC00.H_UP U WHERE "
+        "P.I_ZUVO IN (%s) AND %s AND G.PUTGL_ID = P.PUTGL_ID AND G.COR_TIP <> 'D' AND %s AND U.UP_ID = G.UP_ID AND "
+        "U.COR_TIP <> 'D' AND %s ORDER BY 1" % (chosen, cur("P"), cur("G"), cur("U")))]
+    place = {}  # structure -> [(track, km)]
+    for r in db.rows("SELECT P.I_ZUVO, P.PUTGL_ID, COALESCE(P.KM, Z.KM) FROM IPI0.I_PUT_ZUVO P, IPI0.I_ZUVO Z WHERE "
+                     "P.I_ZUVO IN (%s) AND P.C_DET = 10 AND %s AND Z.I_ZUVO = P.I_ZUVO AND Z.H_I_ZUVO = P.H_I_ZUVO AND "
+                     "%s" % (chosen, cur("P"), cur("Z"))):
+        place.setdefault(int(r[0]), []).append((int(r[1]), int(r[2])))
+    restricted = set((int(r[0]), int(r[1])) for r in db.rows(
+        "SELECT P.PUTGL_ID, COALESCE(P.KM, Z.KM) FROM IPI0.I_PUT_ZUVO P, IPI0.I_ZUVO Z, IPI0.I_OGR O WHERE "
+        "P.I_ZUVO IN (%s) AND P.C_DET = 10 AND %s AND Z.I_ZUVO = P.I_ZUVO AND Z.H_I_ZUVO = P.H_I_ZUVO AND %s AND "
+        "O.I_ZUVO = Z.I_ZUVO AND O.H_I_ZUVO = Z.H_I_ZUVO AND O.PUTGL_ID = P.PUTGL_ID AND %s AND (O.DATE_A IS NULL OR "
+        "O.DATE_A > '%s')" % (chosen, cur("P"), cur("Z"), cur("O"), DATE)))
+    check(restricted, "%s: a restriction in force on a track of the selection" % label)
+    weak = set().union(*(reg.members[g] for g in range(1, 11))) & set(ids)
+    weak_places = set(p for i in weak for p in place.get(i, []))
+    shown, counts, track = {}, {}, None
+    r, next_track = 5, 0
+    while r < sheet.nrows and cell(sheet, r, 1) != "Километров с оценкой: ":
+        first = cell(sheet, r, 0)
+        if next_track < len(tracks) and first == tracks[next_track][1]:
+            # The headings come in the order of the tracks (two units may share a name).
+            track = tracks[next_track][0]
+            next_track += 1
+            shown[track] = []
+        elif first != "":
+            km = int(float(first))
+            rating = cell(sheet, r, 4)
+            shown[track].append(km)
+            counts.setdefault(track, [0, 0, 0, 0])[RATINGS.index(rating)] += 1
+            check((cell(sheet, r, 3) == "есть") == ((track, km) in restricted),
+                  "%s: km %d of track %d shows %r" % (label, km, track, cell(sheet, r, 3)))
+            if (track, km) in restricted:
+                check(rating == "Неудовлетворительно", "%s: km %d under a restriction" % (label, km))
+            if (track, km) in weak_places:
+                check(RATINGS.index(rating) >= 2, "%s: km %d of a weak structure is %s" % (label, km, rating))
+        r += 1
+    check(list(shown) == [t for t, _ in tracks], "%s: the tracks %s, the database %s" % (label, list(shown), tracks))
+    for t, _ in tracks:
+        want = sorted(set(km for p in place.values() for tr, km in p if tr == t))
+        check(shown[t] == want, "%s: the kilometres of track %d %s, the database %s" % (label, t, shown[t], want))
+    r += 1
+    for t, name in tracks:
+        check(cell(sheet, r, 2) == name, "%s: the summary of %s" % (label, name))
+        got = [cell(sheet, r + 1 + k, 2) for k in range(4)]
+        want = ["%s - %d" % (w.lower(), n) for w, n in zip(RATINGS, counts.get(t, [0, 0, 0, 0]))]
+        check(got == want, "%s: the summary %s, shown %s" % (label, got, want))
+        r += 6
+    first_pdf_page(path, "Оценка состояния пути по соостоянию ЗУВО", label)
+
+
 async def login(url, user, task):
     ws = await websockets.connect(url, max_size=None)
     a = Client(ws)
@@ -275,6 +354,8 @@ def scenario_on(db, engine):
         # A session without its session tables: the table of results is declared on demand.
         result = await run_job(a, "СДС", structure_array(reg, ids))
         await check_statement(a, 1, reg, ids, result, home, "%s, СДС" % engine, True)
+        result = await run_job(a, "Оценка километра пути", structure_array(reg, ids))
+        await check_kilometres(db, reg, ids, result, home, "%s, Оценка километра пути" % engine)
         await ws.close()
 
         # Two users at once, over different selections.

@@ -56,8 +56,8 @@ void AddDemoWeakRows(Connection& c, const DemoDataContext& context)
     Rows params(c, QStringLiteral("IPI0.I_STEPR"), {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_STEPR", "VAL", "DATA"},
                 &defects);
     Rows restrictions(c, QStringLiteral("IPI0.I_OGR"),
-                      {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "WHY", "NAG", "V", "DATE_N", "DATE_A", "DATE_ND",
-                       "DATE_KD"});
+                      {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "PUTGL_ID", "WHY", "NAG", "V", "DATE_N", "DATE_A",
+                       "DATE_ND", "DATE_KD"});
     Rows loads(c, QStringLiteral("IPI0.I_OGRA"),
                {"I_ZUVO", "H_I_ZUVO", "OVG", "OVA", "OPO", "OPA", "OPK", "O_S", "DATE_ND", "DATE_KD"});
     Rows ballast(c, QStringLiteral("IPI0.I_MP_B"),
@@ -78,7 +78,9 @@ void AddDemoWeakRows(Connection& c, const DemoDataContext& context)
                   {id(v), key(v), id(v), key(v)});
     };
     auto restriction = [&](const DemoStructureVersion* v, const char* why) {
-        restrictions.add({id(v), key(v), Variant(950), Variant(20), Variant(1), Variant(QString::fromUtf8(why)),
+        // On the structure's first main track.
+        restrictions.add({id(v), key(v), Variant(950), Variant(20), Variant(1), Variant(v->upId * 10 + 1),
+                          Variant(QString::fromUtf8(why)),
                           Variant(20.5), Variant(4), from(v), Variant::null(), from(v), to(v)});
     };
     auto at = [&](size_t i) { return chosen[i]; };
