@@ -43,12 +43,17 @@ struct RecordQuery {
     const char* sql;
 };
 const RecordQuery kRecordQueries[] = {
-    // Decks of a railway bridge per span and track.
-    {"I_MPQuery", "I_MP_MB I_PUT_ZUVO",
+    // Decks of a railway bridge per span and track: on sleepers (C_MAT_P 50), on
+    // ballast (-2) and on a reinforced-concrete slab (-1).
+    {"I_MPQuery", "I_MP_MB I_MP_B I_MP_GBP I_PUT_ZUVO",
      "SELECT M.I_ZUVO, 'ПС ' || CAST(M.N_DET AS VARCHAR(2)) || ', путь ' || "
      "COALESCE((SELECT MIN(T.NOM) FROM IPI0.I_PUT_ZUVO T WHERE T.I_ZUVO = M.I_ZUVO AND T.H_I_ZUVO = M.H_I_ZUVO "
      "AND (T.PUTGL_ID = M.ID_PUT OR T.PUTST_ID = M.ID_PUT) AND T.DATE_ND <= :CURR_DATE AND T.DATE_KD > :CURR_DATE), "
-     "'не задан (снят)') AS NAME_DET, M.N_DET, M.ID_PUT, M.K_YP, 50 AS C_MAT_P FROM IPI0.I_MP_MB M "
+     "'не задан (снят)') AS NAME_DET, M.N_DET, M.ID_PUT, M.K_YP, M.C_MAT_P FROM ("
+     "SELECT I_ZUVO, H_I_ZUVO, N_DET, ID_PUT, K_YP, 50 AS C_MAT_P, DATE_ND, DATE_KD FROM IPI0.I_MP_MB "
+     "UNION ALL SELECT I_ZUVO, H_I_ZUVO, N_DET, ID_PUT, CAST(NULL AS INTEGER) AS K_YP, -2 AS C_MAT_P, DATE_ND, "
+     "DATE_KD FROM IPI0.I_MP_B "
+     "UNION ALL SELECT I_ZUVO, H_I_ZUVO, N_DET, ID_PUT, K_YP, -1 AS C_MAT_P, DATE_ND, DATE_KD FROM IPI0.I_MP_GBP) M "
      "WHERE M.I_ZUVO = :I_ZUVO AND M.H_I_ZUVO = :H_I_ZUVO AND M.DATE_ND <= :CURR_DATE AND M.DATE_KD > :CURR_DATE "
      "ORDER BY M.N_DET, M.ID_PUT"},
     // Spans.

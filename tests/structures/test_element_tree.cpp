@@ -268,6 +268,78 @@ TEST_P(ElementTreeTest, SavedTreeIsReusedUntilTheDataChange)
     EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
 }
 
+// Records repeated under an element: an empty number or track reads as 0, an empty
+// name shows "Нет имени".
+TEST_P(ElementTreeTest, EmptyNumbersTracksAndNamesOfRecords)
+{
+    const int id = 1700006;
+    zuvo_test::addPlacedStructure(conn(), PlacedStructure{.id = id, .kind = 210});
+    exec("INSERT INTO IPI0.I_KONTR (I_ZUVO, H_I_ZUVO, N, N_DET, NAME_DET, ID_PUT, DATE_ND, DATE_KD) "
+         "VALUES (:I, :H, 1, NULL, 'Путь без номера', NULL, '2000-01-01', '9999-12-31')",
+         {{"I", id}, {"H", Variant::fromBytes(versionKey(id))}});
+    exec("INSERT INTO IPI0.I_KONTR (I_ZUVO, H_I_ZUVO, N, N_DET, NAME_DET, ID_PUT, DATE_ND, DATE_KD) "
+         "VALUES (:I, :H, 2, 2, NULL, 77, '2000-01-01', '9999-12-31')",
+         {{"I", id}, {"H", Variant::fromBytes(versionKey(id))}});
+    const Variant t = tree(id);
+    const int rails = rowOf(t, QStringLiteral("\t\tКонтрприспособления"));
+    ASSERT_GE(rails, 0) << names(t).join(u'|').toStdString();
+    const int unnumbered = rowOf(t, QStringLiteral("\t\t\tПуть без номера"), rails);
+    const int unnamed = rowOf(t, QStringLiteral("\t\t\tНет имени"), rails);
+    ASSERT_GT(unnumbered, rails);
+    ASSERT_GT(unnamed, rails);
+    EXPECT_EQ(t.at(1, unnumbered).toString(), QStringLiteral("106010100000000"));
+    EXPECT_EQ(t.at(2, unnumbered).toInt(), 0);
+    EXPECT_EQ(t.at(3, unnumbered).toInt(), 0);
+    EXPECT_EQ(t.at(2, unnamed).toInt(), 2);
+    EXPECT_EQ(t.at(3, unnamed).toInt(), 77);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+}
+
+// The decks of a railway bridge come from the three deck tables, one node per span and
+// track, each with the deck elements of its kind: on ballast, on a reinforced-concrete
+// slab, on (timber) sleepers.
+TEST_P(ElementTreeTest, DecksOfEachKindShowTheirElements)
+{
+    const int id = 1700007;
+    zuvo_test::addPlacedStructure(conn(), PlacedStructure{.id = id, .kind = 10});
+    const std::vector<std::pair<QString, Variant>> key = {{"I", id}, {"H", Variant::fromBytes(versionKey(id))}};
+    exec("INSERT INTO IPI0.I_MP_B (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, DATE_ND, DATE_KD) "
+         "VALUES (:I, :H, 20, 1, 5, '2000-01-01', '9999-12-31')",
+         key);
+    exec("INSERT INTO IPI0.I_MP_GBP (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, K_YP, DATE_ND, DATE_KD) "
+         "VALUES (:I, :H, 20, 2, 5, 0, '2000-01-01', '9999-12-31')",
+         key);
+    exec("INSERT INTO IPI0.I_MP_MB (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, K_YP, DATE_ND, DATE_KD) "
+         "VALUES (:I, :H, 20, 3, 5, 2, '2000-01-01', '9999-12-31')",
+         key);
+    const Variant t = tree(id);
+    const int decks = rowOf(t, QStringLiteral("\tМостовое полотно ж.д. моста"));
+    ASSERT_GE(decks, 0) << names(t).join(u'|').toStdString();
+    const struct {
+        int span;
+        const char* element;
+    } cases[] = {{1, "Мостовое полотно на балласте"},
+                 {2, "Мостовое полотно на железобетонной плите"},
+                 {3, "Мостовое полотно на деревянных поперечинах"}};
+    int at = decks;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.span);
+        const int deck = rowOf(t, QStringLiteral("\t\tПС %1, путь не задан (снят)").arg(c.span), at + 1);
+        ASSERT_GT(deck, at);
+        EXPECT_EQ(t.at(2, deck).toInt(), c.span);
+        EXPECT_EQ(t.at(3, deck).toInt(), 5);
+        const int next = rowOf(t, QStringLiteral("\t\tПС %1, путь не задан (снят)").arg(c.span + 1), deck + 1);
+        const int element = rowOf(t, QStringLiteral("\t\t\t") + QString::fromUtf8(c.element), deck + 1);
+        EXPECT_TRUE(element > deck && (next < 0 || element < next));
+        EXPECT_EQ(t.at(2, element).toInt(), c.span);
+        // Equalizers only where the deck has some.
+        const int equalizers = rowOf(t, QStringLiteral("\t\t\tУравнительные приборы"), deck + 1);
+        EXPECT_EQ(equalizers > deck && (next < 0 || equalizers < next), c.span == 3);
+        at = deck;
+    }
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+}
+
 ZUVO_STRUCTURE_DB_TEST_P(ElementTreeTest);
 
 }  // namespace
