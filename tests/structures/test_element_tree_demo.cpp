@@ -41,6 +41,14 @@ protected:
         q.open();
         return q.eof() ? Version{} : Version{q.field(0).value().toInt(), q.field(1).value()};
     }
+    // The first structure version with rows in a table.
+    Version firstWith(const QString& table)
+    {
+        Query q(conn());
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.%1 ORDER BY I_ZUVO").arg(table));
+        q.open();
+        return q.eof() ? Version{} : Version{q.field(0).value().toInt(), q.field(1).value()};
+    }
     // (number, ID_PUT) of a table's rows of the version, sorted. The number is N_DET,
     // an inspection device's own number N.
     std::vector<std::pair<int, int>> records(const QString& table, const Version& v, bool tracks)
@@ -93,7 +101,8 @@ protected:
 };
 
 // Every element whose records live in a table of its own shows one node per record of
-// the structure, carrying the record's number and track.
+// the structure, carrying the record's number and track (kind 0: the first structure
+// with records in the table).
 TEST_P(ElementTreeDemoTest, DemoTreesRepeatTheirRecords)
 {
     DemoDataOptions o;
@@ -113,10 +122,11 @@ TEST_P(ElementTreeDemoTest, DemoTreesRepeatTheirRecords)
         {165, "I_YCHTR", "108010000000000", false},  {170, "I_YCHTR", "112010000000000", false},
         {270, "I_MP_B", "111010000000000", true},    {210, "I_KONTR", "106010100000000", true},
         {240, "I_KONTR", "115010100000000", true},   {240, "I_YCHTON", "115040100000000", false},
+        {0, "I_MP_AD", "101020000000000", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.table) + " of kind " + std::to_string(c.kind));
-        const Version v = firstOfKind(c.kind);
+        const Version v = c.kind ? firstOfKind(c.kind) : firstWith(QString::fromLatin1(c.table));
         ASSERT_NE(v.id, 0);
         const std::vector<std::pair<int, int>> rows = records(QString::fromLatin1(c.table), v, c.tracks);
         ASSERT_FALSE(rows.empty());

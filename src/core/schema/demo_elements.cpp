@@ -123,8 +123,8 @@ Obstacle obstacleOf(int kind)
 
 // The core puts the demo defects on the first four elements of a kind's tree. Where
 // such an element has no node in the structures' trees, the defect moves to the
-// element of the same structures that holds the others: a railway bridge has no road
-// deck, a road overpass only its road deck (its spans and supports live in the road
+// element of the same structures that holds the others: a railway bridge without a
+// span under a road deck has no road deck, a road overpass only its road deck (its spans and supports live in the road
 // tables), a pedestrian bridge's bearings are not recorded, a retaining wall is its
 // body and a filtering embankment its root.
 void moveDefectsOntoTheirTrees(Connection& c)
@@ -133,8 +133,9 @@ void moveDefectsOntoTheirTrees(Connection& c)
         const char* kinds;
         qint64 to;
         std::vector<qint64> from;
+        bool unlessRoadDeck = false;  // only structures without a road deck record
     } moves[] = {
-        {"10, 20, 30, 40, 50, 55, 80, 90, 100, 290", 101030000000000ll, {101020000000000ll}},
+        {"10, 20, 30, 40, 50, 55, 80, 90, 100, 290", 101030000000000ll, {101020000000000ll}, true},
         {"85", 101020000000000ll, {101010000000000ll, 101030000000000ll, 101040000000000ll}},
         {"60", 105010000000000ll, {105020000000000ll, 105030000000000ll}},
         {"230", 113010000000000ll, {113020000000000ll, 113030000000000ll, 113040000000000ll}},
@@ -143,8 +144,10 @@ void moveDefectsOntoTheirTrees(Connection& c)
     for (const auto& m : moves)
         for (qint64 from : m.from)
             c.execute(QStringLiteral("UPDATE IPI0.I_DEF SET C_ELEM = ? WHERE C_ELEM = ? AND I_ZUVO IN "
-                                     "(SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE C_ZUVO IN (%1))")
-                          .arg(QString::fromLatin1(m.kinds)),
+                                     "(SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE C_ZUVO IN (%1))%2")
+                          .arg(QString::fromLatin1(m.kinds),
+                               m.unlessRoadDeck ? QStringLiteral(" AND I_ZUVO NOT IN (SELECT I_ZUVO FROM IPI0.I_MP_AD)")
+                                                : QString()),
                       {Variant(double(m.to)), Variant(double(from))});
 }
 
@@ -255,13 +258,12 @@ void AddDemoElementRows(Connection& c, const DemoDataContext& context)
                          Variant(rnd.between(1, 2) * 4), nd, kd});
                 tr.add({id, k, Variant(++walkway), Variant(20), Variant(s.number), track(1),
                         Variant(rnd.between(60, 150)), Variant(rnd.chance(20) ? 0 : rnd.between(60, 150)), nd, kd});
-                if (s.deck == 10)
-                    for (int t = 1; t <= v.tracks; ++t)
-                        mpB.add({id, k, Variant(20), Variant(s.number), track(t),
-                                 Variant(QStringLiteral("ПС %1, путь %2").arg(s.number).arg(t)), Variant(10),
-                                 Variant(rnd.between(1, 3) * 10), Variant(rnd.between(-40, 40)),
-                                 Variant(rnd.between(-40, 40)), Variant(rnd.between(30, 55)), Variant(rnd.between(30, 55)),
-                                 Variant(rnd.between(0, 20)), Variant(rnd.between(0, 20)), nd, kd});
+                // A span with a road deck (a combined bridge).
+                if (s.deck == 40) {
+                    const int lanes = rnd.between(1, 2);
+                    mpAd.add({id, k, Variant(s.number), Variant(name), Variant(lanes), dec(lanes * 3.5 + 1),
+                              Variant(rnd.between(50, 300)), Variant(rnd.between(450, 600)), nd, kd});
+                }
                 if (s.material == 10 || s.material == 170 || (full && device == 0))
                     look.add({id, k, Variant(++device), Variant(rnd.between(1, 4) * 10), Variant(20), Variant(s.number),
                               nd, kd});

@@ -2,7 +2,7 @@
 // The demo rows of the element records (schema/IPI0.elements.sql): the records under
 // which the element tree of a structure repeats its elements, for the live version of
 // every structure whose kind has a tree. Railway bridges get bearings per span, guard
-// rails per track, walkways, ballasted decks of the spans on ballast, both approaches,
+// rails per track, walkways, road decks of the spans under a road, both approaches,
 // inspection devices of steel spans, sometimes stairs; road bridges their road decks;
 // pipes, pedestrian tunnels and trays their sections (lengths adding up to the
 // structure's length); tunnels and galleries their sections and guard rails;
