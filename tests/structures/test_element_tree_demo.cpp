@@ -2,9 +2,11 @@
 // saved tree of a fixed small pipe against its golden bytes.
 #include "structure_db.h"
 #include "structure_rows.h"
+#include "structures/checks.h"
 #include "structures/element_tree.h"
 
 #include "core/schema/demo_data.h"
+#include "platform/datetime.h"
 #include "platform/db/query.h"
 
 #include <QFile>
@@ -169,6 +171,33 @@ TEST_P(ElementTreeDemoTest, DemoDefectsSitOnTheirTrees)
     }
     EXPECT_GT(defects, 5);
     EXPECT_GT(kinds.size(), 3);
+}
+
+// The demo element records pass the data checks of their tables.
+TEST_P(ElementTreeDemoTest, DemoRecordsPassTheirChecks)
+{
+    DemoDataOptions o;
+    o.structures = 60;
+    o.railways = 1;
+    o.adminPassword = QStringLiteral("демо");
+    GenerateDemoData(conn(), o);
+    CheckRequest request;
+    request.date = EncodeDate(2030, 1, 1);
+    request.dateText = QStringLiteral("01.01.2030");
+    request.stopAtFirst = false;
+    for (const char* table : {"I_AD", "I_BVOD", "I_GD", "I_KONTR", "I_LOOK", "I_MP_AD", "I_MP_B", "I_OCH", "I_PODXOD",
+                              "I_REG", "I_TR", "I_YCHTON", "I_YCHTR", "I_YKR", "I_GDP_SX", "I_MINVOD"}) {
+        SCOPED_TRACE(table);
+        Query q(conn());
+        q.setSql(QStringLiteral("SELECT * FROM IPI0.%1 ORDER BY I_ZUVO").arg(QLatin1String(table)));
+        int rows = 0;
+        for (q.open(); !q.eof(); q.next(), ++rows) {
+            const QString message = CheckTableRecord(QString::fromLatin1(table), q, conn(), request);
+            EXPECT_TRUE(message.isEmpty()) << "structure " << q.fieldByName(QStringLiteral("I_ZUVO")).asInteger()
+                                           << ": " << message.toStdString();
+        }
+        EXPECT_GT(rows, 0);
+    }
 }
 
 // The bridge: its approaches by name, the bearings under the bearings' node, and the
