@@ -258,6 +258,14 @@ void AddDemoElementRows(Connection& c, const DemoDataContext& context)
                          Variant(rnd.between(1, 2) * 4), nd, kd});
                 tr.add({id, k, Variant(++walkway), Variant(20), Variant(s.number), track(1),
                         Variant(rnd.between(60, 150)), Variant(rnd.chance(20) ? 0 : rnd.between(60, 150)), nd, kd});
+                // The ballast of a span on ballast, per track.
+                if (s.deck == 10)
+                    for (int t = 1; t <= v.tracks; ++t)
+                        mpB.add({id, k, Variant(20), Variant(s.number), track(t),
+                                 Variant(QStringLiteral("ПС %1, путь %2").arg(s.number).arg(t)), Variant(10),
+                                 Variant(rnd.between(1, 3) * 10), Variant(rnd.between(-40, 40)),
+                                 Variant(rnd.between(-40, 40)), Variant(rnd.between(30, 55)), Variant(rnd.between(30, 55)),
+                                 Variant(rnd.between(0, 20)), Variant(rnd.between(0, 20)), nd, kd});
                 // A span with a road deck (a combined bridge).
                 if (s.deck == 40) {
                     const int lanes = rnd.between(1, 2);
