@@ -173,14 +173,24 @@ TEST_P(ElementTreeDemoTest, DemoDefectsSitOnTheirTrees)
     EXPECT_GT(kinds.size(), 3);
 }
 
-// The demo element records pass the data checks of their tables.
+// The demo element records pass the data checks of their tables, but on the structures
+// where the demo data plant records that break the rules (the live structure of the
+// lowest id of each family of kinds, off sidings), whose passport rows (a pipe's or a
+// tunnel's length) the element records may then exceed.
 TEST_P(ElementTreeDemoTest, DemoRecordsPassTheirChecks)
 {
     DemoDataOptions o;
-    o.structures = 60;
+    o.structures = 150;
     o.railways = 1;
     o.adminPassword = QStringLiteral("демо");
     GenerateDemoData(conn(), o);
+    QSet<int> planted;
+    for (const char* kinds : {"10, 20, 30, 40, 50, 55, 90, 100", "60", "85", "110, 120, 130, 140, 150, 160", "190",
+                              "210, 240", "230", "270"})
+        planted.insert(scalar(QStringLiteral("SELECT MIN(I_ZUVO) FROM IPI0.I_ZUVO WHERE C_ZUVO IN (%1) AND "
+                                             "SPCSTANP_KOD IS NULL AND DATE_KD = '9999-12-31'")
+                                  .arg(QLatin1String(kinds)))
+                           .toInt());
     CheckRequest request;
     request.date = EncodeDate(2030, 1, 1);
     request.dateText = QStringLiteral("01.01.2030");
@@ -191,10 +201,13 @@ TEST_P(ElementTreeDemoTest, DemoRecordsPassTheirChecks)
         Query q(conn());
         q.setSql(QStringLiteral("SELECT * FROM IPI0.%1 ORDER BY I_ZUVO").arg(QLatin1String(table)));
         int rows = 0;
-        for (q.open(); !q.eof(); q.next(), ++rows) {
+        for (q.open(); !q.eof(); q.next()) {
+            const int id = q.fieldByName(QStringLiteral("I_ZUVO")).asInteger();
+            if (planted.contains(id))
+                continue;
+            ++rows;
             const QString message = CheckTableRecord(QString::fromLatin1(table), q, conn(), request);
-            EXPECT_TRUE(message.isEmpty()) << "structure " << q.fieldByName(QStringLiteral("I_ZUVO")).asInteger()
-                                           << ": " << message.toStdString();
+            EXPECT_TRUE(message.isEmpty()) << "structure " << id << ": " << message.toStdString();
         }
         EXPECT_GT(rows, 0);
     }
