@@ -6,6 +6,7 @@
 #include "structures/element_tree.h"
 
 #include "core/schema/demo_data.h"
+#include "core/schema/demo_elements.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
@@ -176,7 +177,9 @@ TEST_P(ElementTreeDemoTest, DemoDefectsSitOnTheirTrees)
 // The demo element records pass the data checks of their tables, but on the structures
 // where the demo data plant records that break the rules (the live structure of the
 // lowest id of each family of kinds, off sidings), whose passport rows (a pipe's or a
-// tunnel's length) the element records may then exceed.
+// tunnel's length) the element records may then exceed. The records are the element
+// extension's own: the tables emptied of the other extensions' rows and written again
+// from the register's versions.
 TEST_P(ElementTreeDemoTest, DemoRecordsPassTheirChecks)
 {
     DemoDataOptions o;
@@ -184,6 +187,32 @@ TEST_P(ElementTreeDemoTest, DemoRecordsPassTheirChecks)
     o.railways = 1;
     o.adminPassword = QStringLiteral("демо");
     GenerateDemoData(conn(), o);
+    const char* const tables[] = {"I_AD",     "I_BVOD", "I_GD",     "I_KONTR", "I_LOOK", "I_MP_AD",
+                                  "I_MP_B",   "I_OCH",  "I_PODXOD", "I_REG",   "I_TR",   "I_YCHTON",
+                                  "I_YCHTR",  "I_YKR",  "I_GDP_SX", "I_MINVOD"};
+    for (const char* table : tables)
+        conn().execute(QStringLiteral("DELETE FROM IPI0.%1").arg(QLatin1String(table)));
+    DemoDataContext context;
+    context.seed = o.seed;
+    {
+        Query q(conn());
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO, C_ZUVO, GODR, G_OTS, UP_ID, DATE_ND, DATE_KD FROM IPI0.I_ZUVO "
+                                "ORDER BY I_ZUVO, DATE_ND"));
+        for (q.open(); !q.eof(); q.next()) {
+            DemoStructureVersion v;
+            v.id = q.field(0).asInteger();
+            v.key = q.field(1).value().toBytes();
+            v.kind = q.field(2).asInteger();
+            v.built = q.field(3).asInteger();
+            v.tracks = int(q.field(4).value().toDouble());
+            v.upId = q.field(5).asInteger();
+            v.dateNd = q.field(6).value().toDate();
+            v.dateKd = q.field(7).value().toDate();
+            v.current = v.dateKd >= EncodeDate(9999, 12, 31);
+            context.versions.push_back(v);
+        }
+    }
+    AddDemoElementRows(conn(), context);
     QSet<int> planted;
     for (const char* kinds : {"10, 20, 30, 40, 50, 55, 90, 100", "60", "85", "110, 120, 130, 140, 150, 160", "190",
                               "210, 240", "230", "270"})
@@ -195,8 +224,7 @@ TEST_P(ElementTreeDemoTest, DemoRecordsPassTheirChecks)
     request.date = EncodeDate(2030, 1, 1);
     request.dateText = QStringLiteral("01.01.2030");
     request.stopAtFirst = false;
-    for (const char* table : {"I_AD", "I_BVOD", "I_GD", "I_KONTR", "I_LOOK", "I_MP_AD", "I_MP_B", "I_OCH", "I_PODXOD",
-                              "I_REG", "I_TR", "I_YCHTON", "I_YCHTR", "I_YKR", "I_GDP_SX", "I_MINVOD"}) {
+    for (const char* table : tables) {
         SCOPED_TRACE(table);
         Query q(conn());
         q.setSql(QStringLiteral("SELECT * FROM IPI0.%1 ORDER BY I_ZUVO").arg(QLatin1String(table)));
