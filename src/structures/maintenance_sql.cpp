@@ -10,11 +10,24 @@
 
 namespace maint {
 
+namespace {
+
+// The values of the parameters the statement has (one set of values may serve several
+// statements of an operation).
+void bind(Query& q, const SqlParams& params)
+{
+    for (const auto& [name, value] : params)
+        if (q.findParam(name))
+            q.paramByName(name).setValue(value);
+}
+
+}  // namespace
+
 std::unique_ptr<Query> openQuery(TableDataSession& s, const QString& sql, const SqlParams& params)
 {
     std::unique_ptr<Query> q = s.newQuery(QStringLiteral("MaintenanceQuery"));
     q->setSql(sql);
-    BindParams(*q, params);
+    bind(*q, params);
     q->open();
     return q;
 }
@@ -31,7 +44,7 @@ int execute(TableDataSession& s, const QString& sql, const SqlParams& params)
 {
     std::unique_ptr<Query> q = s.newQuery(QStringLiteral("MaintenanceStatement"));
     q->setSql(sql);
-    BindParams(*q, params);
+    bind(*q, params);
     q->callBeforeOpen();
     return q->execSql();
 }

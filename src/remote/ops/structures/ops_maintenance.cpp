@@ -145,8 +145,11 @@ void registerDefaultOperations(OperationRegistry& r)
 
 }  // namespace
 
+void registerMaintenanceVersionOperations(OperationRegistry& r);  // ops_maintenance_versions.cpp
+
 void registerMaintenanceOperations(OperationRegistry& r)
 {
     registerTrackOperations(r);
     registerDefaultOperations(r);
+    registerMaintenanceVersionOperations(r);
 }
