@@ -9,10 +9,14 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
 - a position beyond the picket bound is reported, a list that is no list of ids is
   refused; the approach tracks keep ids 32 apart apart;
 - a new structure of each kind gets the row of its kind table, and its defaults read
-  back.
+  back;
+- a demo structure's data closed at a date and copied: each version read back at its
+  own date under its own key; a table name that is no table is refused; the save
+  listed in the history, then restored: the tables are as they were before the save.
 
 Usage: e2e_maintenance.py <zuvo-server executable>
 """
+import base64
 import datetime
 import sys
 
@@ -111,6 +115,59 @@ def scenario_on(db, engine):
             current = db.rows("SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE " + cur % ("I_ZUVO", "I_ZUVO"))[0][0]
             check(len(listed["items"]) == int(current) and 9900001 in listed["items"],
                   "%s: GetI_ZUVO lists the %s current structures" % (engine, current))
+
+            # Versions: close and copy the bridge's data at a date, read both back.
+            day = datetime.date.today() - datetime.timedelta(days=1)
+            before_day = (day - datetime.timedelta(days=1)).isoformat()
+            tables = ["I_ZUVO", "I_PUT_ZUVO", "I_PS", "I_OP", "I_DEF"]
+
+            def state():
+                return {t: sorted(db.rows("SELECT * FROM IPI0.%s WHERE I_ZUVO = %s" % (t, zuvo))) for t in tables}
+
+            saved_state = state()
+            await a.result("SetDateOverForZuvo", int(zuvo), date_arg(day), date_arg(day), True)
+            keys = db.rows("SELECT %s, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = %s AND DATE_KD > '%s' "
+                           "ORDER BY DATE_ND" % (db.hex("H_I_ZUVO"), zuvo, before_day))
+            check(len(keys) == 2 and keys[0][0] == key and keys[1][0] != key
+                  and keys[0][2] == keys[1][1] == day.isoformat(),
+                  "%s: the structure's version ends at %s and a new one with a key of its own begins"
+                  % (engine, day))
+            new_key = keys[1][0]
+            for table in ("I_PUT_ZUVO", "I_PS"):
+                old = db.rows("SELECT COUNT(*) FROM IPI0.%s WHERE I_ZUVO = %s AND %s = '%s' AND DATE_KD = '%s'"
+                              % (table, zuvo, db.hex("H_I_ZUVO"), key, day.isoformat()))
+                new = db.rows("SELECT COUNT(*) FROM IPI0.%s WHERE I_ZUVO = %s AND %s = '%s' AND DATE_ND = '%s'"
+                              % (table, zuvo, db.hex("H_I_ZUVO"), new_key, day.isoformat()))
+                check(old == new and old[0][0] != "0", "%s: %s has %s rows in each version" % (engine, table,
+                                                                                                 old[0][0]))
+            await a.result("set_CurrentDate", date_arg(day - datetime.timedelta(days=1)))
+            old_read = await a.result("GetFieldDefaultValue", "I_PS", "H_I_ZUVO", int(zuvo), 0)
+            await a.result("set_CurrentDate", date_arg(datetime.date.today()))
+            new_read = await a.result("GetFieldDefaultValue", "I_PS", "H_I_ZUVO", int(zuvo), 0)
+            check(base64.b64decode(old_read["base64"]).hex() == key
+                  and base64.b64decode(new_read["base64"]).hex() == new_key,
+                  "%s: each version reads back at its own date" % engine)
+            bad = await a.call("DuplicateData", "IPI0.I_PS; DELETE FROM IPI0.I_ZUVO", int(zuvo), date_arg(day))
+            check("не является таблицей" in bad.get("error", {}).get("message", ""),
+                  "%s: a table name that is no table is refused" % engine)
+
+            # The save in the history, then restored.
+            selection = {"$type": "array", "elem": "variant", "bounds": [[1, 1], [1, 2]],
+                         "items": [[int(zuvo), b64(bytes.fromhex(new_key))]]}
+            await a.call("RegisterEvent", 1010, date_arg(day), "save", None)
+            event = int(db.rows("SELECT MAX(EVENT_ID) FROM IPI0.I_EVENTS")[0][0])
+            history = await a.result("GetHistoryData", selection)
+            check(day.strftime("%Y.%m.%d") in history.split("\r\n"),
+                  "%s: the history lists the save's date" % engine)
+            await a.result("ExecuteSQL", "UPDATE IPI0.I_ZUVO SET KM = 777 WHERE I_ZUVO = %s AND DATE_ND = '%s'"
+                           % (zuvo, day.isoformat()))
+            answer = await a.result("RestoreSavedHistory", selection, date_arg(day), event)
+            check(answer == "5 Операция выполнена успешно!" and state() == saved_state
+                  and db.rows("SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE EVENT_ID = %d" % event) == [("0",)],
+                  "%s: the restore brings the tables back as they were before the save" % engine)
+            answer = await a.result("RestoreSavedHistory", selection, date_arg(day), event)
+            check(answer.startswith("9 Ошибка при выполнении задачи") and state() == saved_state,
+                  "%s: a mark that is gone restores nothing" % engine)
 
     return scenario
 
