@@ -11,6 +11,7 @@
 #include "core/process/monitor.h"
 #include "remote/database_login.h"
 #include "remote/server_application.h"
+#include "structures/maintenance_providers.h"
 #include "structures/structure_lists.h"
 #include "remote/server_environment.h"
 #include "remote/session_tables.h"
@@ -246,6 +247,7 @@ void TZuvoServerApplication::endLogin() noexcept
         module<SpanCatalogues>();
         module<StructureLists>();
         module<DefectModuleSlot>();
+        module<MaintenanceProviders>();
     } catch (...) {
     }
     const QString ip = user_.clientIp;

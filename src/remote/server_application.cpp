@@ -16,6 +16,7 @@
 #include "documents/common/doc_module.h"
 #include "objects/object_table.h"
 #include "structures/document_assessor.h"
+#include "structures/maintenance_providers.h"
 #include "structures/maintenance_tracks.h"
 #include "structures/defects.h"
 #include "structures/span_catalogues.h"
@@ -63,6 +64,7 @@ TZuvoServerApplication::TZuvoServerApplication(ServerEnvironment& env, const QSt
     module<SpanCatalogues>();
     module<StructureLists>();
     module<DefectModuleSlot>();
+    module<MaintenanceProviders>();
     log(QStringLiteral("InitDatamodules...ok"));
     log(QStringLiteral("InitParameters..."));
     log(QStringLiteral("InitParameters...ok"));
@@ -200,6 +202,12 @@ std::unique_ptr<SpanCatalogues> SessionModuleFactory<SpanCatalogues>::create(TZu
 std::unique_ptr<DefectModuleSlot> SessionModuleFactory<DefectModuleSlot>::create(TZuvoServerApplication& session)
 {
     return std::make_unique<DefectModuleSlot>(session.module<TableDataSession>());
+}
+
+std::unique_ptr<MaintenanceProviders> SessionModuleFactory<MaintenanceProviders>::create(
+    TZuvoServerApplication& session)
+{
+    return std::make_unique<MaintenanceProviders>(session.module<TableDataSession>());
 }
 
 std::unique_ptr<StructureLists> SessionModuleFactory<StructureLists>::create(TZuvoServerApplication& session)

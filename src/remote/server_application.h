@@ -68,6 +68,12 @@ template <> struct SessionModuleFactory<StructureLists> {
     static std::unique_ptr<StructureLists> create(TZuvoServerApplication& session);
 };
 
+// The maintenance providers of the object register with its table data.
+class MaintenanceProviders;
+template <> struct SessionModuleFactory<MaintenanceProviders> {
+    static std::unique_ptr<MaintenanceProviders> create(TZuvoServerApplication& session);
+};
+
 // The names the online list and the server window show for the session's user.
 struct SessionUserNames {
     QString lastName, firstName, middleName, login;

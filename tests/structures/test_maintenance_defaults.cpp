@@ -160,6 +160,20 @@ TEST_P(MaintenanceDefaults, TheCurrentStructuresAndTheirPositionsOnMainTracks)
               1);
 }
 
+TEST_P(MaintenanceDefaults, TheCorrectionDateIsTheSessionsDate)
+{
+    addStructure(home.db.connection, {.id = 1700001, .kind = 10});
+    addStructure(home.db.connection, {.id = 1700001, .version = 1, .dateNd = "1990-01-01", .dateKd = "2000-01-01",
+                                      .kind = 10});
+    call(*app, "set_CurrentDate", {j(Variant::fromDate(EncodeDate(2020, 5, 6)))});
+    const Variant params = Variant::arrayOf({Variant::arrayOf({Variant("I_ZUVO"), Variant(1700001)})});
+    call(*app, "AS_Execute", {"UpdateDATEProvider", "", j(params)});
+    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE I_ZUVO = 1700001 AND DAT_KOR = '2020-05-06' AND "
+                          "DATE_ND = '2000-01-01'"),
+              1);
+    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE DAT_KOR IS NOT NULL"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MaintenanceDefaults, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 }  // namespace
