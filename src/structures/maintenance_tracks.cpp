@@ -686,10 +686,15 @@ void OTS_TonelPartUpdate(TableDataSession& s, int zuvoId, const Variant& parts)
         const QString section = QStringLiteral(
             "(select %1 from ipi0.i_ychton where i_zuvo = :I_ZUVO and  n_det = :N_DET and date_nd <= :CURR_DATE and "
             "date_kd >= :CURR_DATE)");
-        const QString sql = QStringLiteral("INSERT INTO IPI0.I_TONEL_PART (i_zuvo, n_det, n_part, date_nd, date_kd, "
-                                           "h_i_zuvo, h_n_det) VALUES (:I_ZUVO, :N_DET, :N_PART, %1, %2, %3, %4)")
-                                .arg(section.arg(QStringLiteral("date_nd")), section.arg(QStringLiteral("date_kd")),
-                                     section.arg(QStringLiteral("h_i_zuvo")), section.arg(QStringLiteral("h_n_det")));
+        // A section table without element keys of its own leaves the part's key empty.
+        const bool sectionKeys = TableColumns(s.database(), QStringLiteral("IPI0"), QStringLiteral("I_YCHTON"))
+                                     .contains(QLatin1String("H_N_DET"));
+        const QString sql =
+            QStringLiteral("INSERT INTO IPI0.I_TONEL_PART (i_zuvo, n_det, n_part, date_nd, date_kd, h_i_zuvo, h_n_det) "
+                           "VALUES (:I_ZUVO, :N_DET, :N_PART, %1, %2, %3, %4)")
+                .arg(section.arg(QStringLiteral("date_nd")), section.arg(QStringLiteral("date_kd")),
+                     section.arg(QStringLiteral("h_i_zuvo")),
+                     sectionKeys ? section.arg(QStringLiteral("h_n_det")) : QStringLiteral("NULL"));
         for (size_t part = 0; part < sections.size(); ++part)
             for (int nDet : sections[part])
                 execute(s, sql,

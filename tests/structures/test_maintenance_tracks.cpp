@@ -339,6 +339,42 @@ TEST_P(MaintenanceTracks, TheElementsThatCanLieOnATrack)
     EXPECT_TRUE(call(*app, "GetZuvoDetails", {kPipe}).value.at(2, 1).isClear());
 }
 
+TEST_P(MaintenanceTracks, ATunnelsDivisionIntoPartsIsReplacedWhole)
+{
+    for (int n : {1, 2, 3})
+        addRow(home.db.connection, "IPI0.I_YCHTON",
+               Values{{"I_ZUVO", kBridge}, {"H_I_ZUVO", Variant::fromBytes(versionKey(kBridge))}, {"N_DET", n},
+                      {"DATE_ND", "2000-01-01"}, {"DATE_KD", "9999-12-31"}});
+    auto parts = [&](const std::vector<QString>& texts) {
+        Variant a = Variant::createArray(varVariant, {{1, int(texts.size())}});
+        for (size_t i = 0; i < texts.size(); ++i)
+            a.set(int(i) + 1, Variant(texts[i]));
+        return j(a);
+    };
+    auto division = [&] {
+        Query q(home.db.connection);
+        q.setSql("SELECT N_DET, N_PART FROM IPI0.I_TONEL_PART WHERE I_ZUVO = 1700010 ORDER BY N_DET");
+        q.open();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.field(0).asString() + ":" + q.field(1).asString();
+        return out;
+    };
+    call(*app, "OTS_TonelPartUpdate", {kBridge, parts({"1, 2", "3"})});
+    EXPECT_EQ(division(), (QStringList{"1:1", "2:1", "3:2"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_TONEL_PART WHERE I_ZUVO = 1700010 AND DATE_ND = '2000-01-01' AND "
+                     "DATE_KD = '9999-12-31'"),
+              3);
+    // A section the tunnel does not have, or a number that is none: the division stays.
+    EXPECT_NE(callError(*app, "OTS_TonelPartUpdate", {kBridge, parts({"1", "2, 9"})}), "");
+    EXPECT_EQ(callError(*app, "OTS_TonelPartUpdate", {kBridge, parts({"1", "2; DROP"})}),
+              "Список Data[2] содержит не число: \"2; DROP\"");
+    EXPECT_EQ(division(), (QStringList{"1:1", "2:1", "3:2"}));
+    // Null removes it.
+    call(*app, "OTS_TonelPartUpdate", {kBridge, QJsonValue()});
+    EXPECT_EQ(division(), QStringList{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MaintenanceTracks, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 }  // namespace
