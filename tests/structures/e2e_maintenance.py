@@ -12,7 +12,12 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
   back;
 - a demo structure's data closed at a date and copied: each version read back at its
   own date under its own key; a table name that is no table is refused; the save
-  listed in the history, then restored: the tables are as they were before the save.
+  listed in the history, then restored: the tables are as they were before the save;
+- each other operation of the family once against what the database holds: location
+  data, element kinds on tracks, the distance mapping, element-defect pairs, the
+  structures of a distance, a tunnel's parts, the longest text, damage-volume units,
+  the valid-from date, positions into ICP0.HG_ZUVO, one table closed, rows that no
+  longer fit, a copied defect and deleted structures with their event.
 
 Usage: e2e_maintenance.py <zuvo-server executable>
 """
@@ -168,6 +173,78 @@ def scenario_on(db, engine):
             answer = await a.result("RestoreSavedHistory", selection, date_arg(day), event)
             check(answer.startswith("9 Ошибка при выполнении задачи") and state() == saved_state,
                   "%s: a mark that is gone restores nothing" % engine)
+
+            # The rest of the family, once each.
+            location = write_packet([("UP_ID", 3), ("STAN_ID", 3), ("PUT_ID", 3), ("KM", 3), ("PKT", 3), ("M", 3),
+                                     ("NOM", 24)], [[int(up), 0, int(gl1), 321, 5, 12, "Главный: 7'"]])
+            await a.result("SetZuvoLocationData", int(zuvo), b64(location))
+            check(db.rows("SELECT KM, PKT, NOM FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = %s AND PUTGL_ID = %s AND %s"
+                          % (zuvo, gl1, cur % ("I_PUT_ZUVO", "I_PUT_ZUVO"))) == [("321", "5", "7'")],
+                  "%s: the location on a track is stored with its number" % engine)
+            details = await a.result("GetZuvoDetails", int(zuvo))
+            check(details["items"][0] == [10, "сооружение", "0"], "%s: the structure itself lies on tracks" % engine)
+            ups = write_packet([("UP_ID", 3), ("CHECKED", 3), ("KMN", 3), ("KMK", 3)], [[int(up), 1, 3, 9]])
+            await a.result("UpdatePRED_UPM", str(pred), b64(ups), 999)
+            mapped = db.rows("SELECT COUNT(*) FROM IPI0.PRED_UPM WHERE PRED_ID = 999 AND MAP_UP_ID = %s AND KMN = 3"
+                             % up)[0][0]
+            expected = db.rows("SELECT COUNT(DISTINCT PUTGL_ID) FROM ICP0.HG_PRED WHERE PRED_ID = %s AND UP_ID = %s "
+                               "AND %s" % (pred, up, cur % ("HG_PRED", "HG_PRED")))[0][0]
+            check(mapped == expected, "%s: the distance mapping has the %s main tracks of the unit" % (engine, mapped))
+            pairs = db.rows("SELECT COUNT(*) FROM IPI0.ELDEF")[0][0]
+            check(await a.result("ELDEF_CheckAndUpdate", 98765, 123450000000000.0) is True
+                  and await a.result("ELDEF_CheckAndUpdate", 98765, 123450000000000.0) is True
+                  and int(db.rows("SELECT COUNT(*) FROM IPI0.ELDEF")[0][0]) == int(pairs) + 1,
+                  "%s: an element-defect pair is added once" % engine)
+            by_pred = await a.result("GetZuvoByPRED_ID", int(pred))
+            in_pred = db.rows("SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE PRED_ID = %s AND %s"
+                              % (pred, cur % ("I_ZUVO", "I_ZUVO")))[0][0]
+            check(by_pred["bounds"][0] == [1, int(in_pred)], "%s: the distance's %s structures" % (engine, in_pred))
+            tunnel = db.rows("SELECT Y.I_ZUVO, MIN(Y.N_DET) FROM IPI0.I_YCHTON Y, IPI0.I_ZUVO Z WHERE Z.I_ZUVO = "
+                             "Y.I_ZUVO AND Z.H_I_ZUVO = Y.H_I_ZUVO AND %s AND %s GROUP BY Y.I_ZUVO ORDER BY 1 LIMIT 1"
+                             % (cur % ("Y", "Y"), cur % ("Z", "Z")))
+            if tunnel:
+                parts = {"$type": "array", "elem": "variant", "bounds": [[1, 1]], "items": [tunnel[0][1]]}
+                await a.result("OTS_TonelPartUpdate", int(tunnel[0][0]), parts)
+                check(db.rows("SELECT N_DET, N_PART FROM IPI0.I_TONEL_PART WHERE I_ZUVO = %s AND %s"
+                              % (tunnel[0][0], cur % ("I_TONEL_PART", "I_TONEL_PART"))) == [(tunnel[0][1], "1")],
+                      "%s: a tunnel's division into parts is replaced" % engine)
+            longest = db.rows("SELECT MAX(LENGTH(N_ZUVO)) FROM IPI0.I_ZUVO")[0][0]
+            check(await a.result("MaxLength", "I_ZUVO", "N_ZUVO") == int(longest)
+                  and await a.result("MaxLength", "IPI0.I_PS", "X") == 50,
+                  "%s: the longest number is %s characters" % (engine, longest))
+            unit = await a.result("DamageVolumeRequired", 3700)
+            check(unit == [10, "т"] and await a.result("DamageVolumeRequired", 650) is None,
+                  "%s: damage-volume units" % engine)
+            valid_from = await a.result("GetDateNDForZuvo", 9900001)
+            check(valid_from["value"].startswith("2015-06-01"), "%s: the valid-from date of a version" % engine)
+            await a.result("ExecuteSQL", "INSERT INTO IPI0.I_ZUVO_PUTGL (I_ZUVO, H_I_ZUVO, PUTGL_ID, KM_OS, M_OS, "
+                           "KM_N, M_N, KM_K, M_K, DATE_ND, DATE_KD) VALUES (9900001, X'%026x', %s, 5, 10, 5, 1, 5, "
+                           "20, '2015-06-01', '9999-12-31')" % (0xABCDEF000000, gl1))
+            # A position is copied only with every value known: the railway and distance too.
+            await a.result("ExecuteSQL", "UPDATE IPI0.I_ZUVO SET DOR_KOD = 1, PRED_ID = %s WHERE I_ZUVO = 9900001"
+                           % int(pred or 0))
+            await a.result("UpdateHG_ZUVO", 9900001)
+            check(db.rows("SELECT PUTGL_ID, KM, M, ID_TYP FROM ICP0.HG_ZUVO WHERE ID_ZUVO = 9900001")
+                  == [(gl1, "5", "10", "10")], "%s: the position is copied into ICP0.HG_ZUVO" % engine)
+            await a.result("SetDateOverForRecords", 9900001, date_arg(day), date_arg(day), False, "I_GDP")
+            check(db.rows("SELECT DATE_KD FROM IPI0.I_GDP WHERE I_ZUVO = 9900001") == [(day.isoformat(),)],
+                  "%s: one table's rows end at the date" % engine)
+            await a.result("DeleteNotMatchingRecords", 9900001, b64(bytes.fromhex("%026x" % 0xABCDEF000000)),
+                           date_arg(datetime.date.today()))
+            await a.result("DeleteNotMatchingVolumes", 9900001, b64(bytes.fromhex("%026x" % 0xABCDEF000000)))
+            defect = db.rows("SELECT I_ZUVO, I_DEF FROM IPI0.I_DEF ORDER BY I_ZUVO, I_DEF LIMIT 1")[0]
+            await a.result("InsertThisDefect", 9900002, 1, 1, int(defect[0]), int(defect[1]))
+            check(db.rows("SELECT I_DEF, N_EL FROM IPI0.I_DEF WHERE I_ZUVO = 9900002") == [("1", "1")],
+                  "%s: a defect is copied as the structure's first" % engine)
+            await a.result("DeleteNotMatchingDefects", 9900002, b64(bytes.fromhex("%026x" % (0xABCDEF000000 + 1))))
+            events = int(db.rows("SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE C_EVENT = 1004")[0][0])
+            gone = {"$type": "array", "elem": "variant", "bounds": [[1, 2], [1, 2]],
+                    "items": [[9900001 + n, b64(bytes.fromhex("%026x" % (0xABCDEF000000 + n)))] for n in (0, 1)]}
+            await a.result("DeleteCards", gone)
+            left = sum(int(db.rows("SELECT COUNT(*) FROM IPI0.%s WHERE I_ZUVO IN (9900001, 9900002)" % t)[0][0])
+                       for t in ("I_ZUVO", "I_GDP", "I_PEM", "I_DEF", "I_ZUVO_PUTGL"))
+            check(left == 0 and int(db.rows("SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE C_EVENT = 1004")[0][0])
+                  == events + 2, "%s: deleted structures leave no rows, one event each" % engine)
 
     return scenario
 
