@@ -293,10 +293,10 @@ void AddDemoSpanReasonRows(Connection& c, const DemoDataContext& context)
         const Variant k = Variant::fromBytes(v.key);
         const int pick = rnd.below(4);
         if (pick == 0) {
-            // Main-girder defects of the weak-defect table's deformation group.
+            // A defect of the composite main girders, of the weak-defect table's deformation group.
             defects.add({id, k, Variant(++s.lastDefect), Variant(3), Variant(3), Variant(s.nDet), Variant(1),
                          Variant(QStringLiteral("Пролет %1").arg(s.nDet)), Variant::fromDate(v.dateNd),
-                         Variant(101030102000000.0), Variant(1130)});
+                         Variant(101030401000000.0), Variant(1130)});
         } else if (pick <= 2) {
             c.execute(QStringLiteral("UPDATE IPI0.I_MP_B SET HB = 65 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND C_DET = 20 "
                                      "AND N_DET = ?"),
