@@ -710,17 +710,7 @@ void TDataValidateModule::sectionFieldChecks()
 
 void TDataValidateModule::SetPageSetup(TDocRecordSet& docData)
 {
-    PageSetup.PaperSize = 9;
-    PageSetup.ScalePercent = 85;
-    PageSetup.StartPageNumber = 0;
-    PageSetup.FitPageCountW = 1;
-    PageSetup.FitPageCountH = 65525;
-    PageSetup.OPTIONS = 2;
-    PageSetup.PrintResolution = 0;
-    PageSetup.PrintResolutionVertical = 0;
-    PageSetup.HeaderMargin = 0;
-    PageSetup.FooterMargin = 0;
-    PageSetup.NumberOfCopies = 1;
+    SetPrintLayout(85, 1, 65525, kPortrait);
     TXLSheet& sheet = *report_;
     int height = 0;
     for (int r = 0; r < sheet.RowCount(); ++r)

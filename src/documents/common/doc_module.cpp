@@ -535,6 +535,21 @@ void TDocDataModule::AddUserSortOrder(QStringList& sql, const Variant& orderList
         sql << QStringLiteral("ORDER BY ") + orderList.at(i).toString();
 }
 
+void TDocumentModule::SetPrintLayout(int scalePercent, int fitPagesWide, int fitPagesTall, int orientation)
+{
+    PageSetup.PaperSize = 9;
+    PageSetup.ScalePercent = uint16_t(scalePercent);
+    PageSetup.StartPageNumber = 0;
+    PageSetup.FitPageCountW = uint16_t(fitPagesWide);
+    PageSetup.FitPageCountH = uint16_t(fitPagesTall);
+    PageSetup.OPTIONS = uint16_t(orientation);
+    PageSetup.PrintResolution = 0;
+    PageSetup.PrintResolutionVertical = 0;
+    PageSetup.HeaderMargin = 0;
+    PageSetup.FooterMargin = 0;
+    PageSetup.NumberOfCopies = 1;
+}
+
 void TDocumentModule::StorePageSetup(TDocRecordSet& docData, bool vertical, bool horizontal)
 {
     TDocRecord& rec = docData.Current();

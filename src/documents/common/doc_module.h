@@ -207,6 +207,12 @@ protected:
     // Writes PageSetup (42 bytes) and the non-empty break lists into the current
     // record, then clears the lists, so that each record gets only its own breaks.
     void StorePageSetup(TDocRecordSet& docData, bool vertical, bool horizontal);
+    // The page setup the documents print with: A4, page numbers from the start, the
+    // printer's resolution, no header or footer margin, one copy; the scale (0 to fit),
+    // the pages wide and tall to fit to, and the orientation are the document's own.
+    static constexpr int kPortrait = 2;
+    static constexpr int kLandscape = 0;
+    void SetPrintLayout(int scalePercent, int fitPagesWide, int fitPagesTall, int orientation);
     // Appends an "XLGrid" record with the sheet's stored form (from memory), then
     // calls SetPageSetup for it.
     void AppendSheetRecord(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet);

@@ -49,6 +49,14 @@ using DocumentModuleMaker =
 class DocumentModuleClasses {
 public:
     void add(const QString& className, DocumentModuleMaker maker);
+    // A class whose modules are made from the context alone.
+    template <typename Module> void add(const char* className)
+    {
+        add(QString::fromLatin1(className),
+            [](const DocumentContext& context, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
+                return std::make_unique<Module>(context);
+            });
+    }
     void remove(const QString& className);
     const DocumentModuleMaker* find(const QString& className) const;
 

@@ -292,17 +292,7 @@ bool TBridgeListDataModule::BuildSheet(const Variant& params, TDocRecordSet& doc
 
 void TBridgeListDataModule::SetPageSetup(TDocRecordSet& docData)
 {
-    PageSetup.PaperSize = 9;
-    PageSetup.ScalePercent = 0;
-    PageSetup.StartPageNumber = 0;
-    PageSetup.FitPageCountW = 5;
-    PageSetup.FitPageCountH = 1;
-    PageSetup.OPTIONS = 0;
-    PageSetup.PrintResolution = 0;
-    PageSetup.PrintResolutionVertical = 0;
-    PageSetup.HeaderMargin = 0;
-    PageSetup.FooterMargin = 0;
-    PageSetup.NumberOfCopies = 1;
+    SetPrintLayout(0, 5, 1, kLandscape);
     AddColumnBreaks(ListSheet);
     StorePageSetup(docData, true, false);
 }

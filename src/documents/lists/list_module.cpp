@@ -184,17 +184,7 @@ bool TListDataModule::BuildDocument(const Variant& params, TDocRecordSet& docDat
 
 void TListDataModule::SetPageSetup(TDocRecordSet& docData)
 {
-    PageSetup.PaperSize = 9;
-    PageSetup.ScalePercent = 0;
-    PageSetup.StartPageNumber = 0;
-    PageSetup.FitPageCountW = 1;
-    PageSetup.FitPageCountH = 65535;
-    PageSetup.OPTIONS = 2;
-    PageSetup.PrintResolution = 0;
-    PageSetup.PrintResolutionVertical = 0;
-    PageSetup.HeaderMargin = 0;
-    PageSetup.FooterMargin = 0;
-    PageSetup.NumberOfCopies = 1;
+    SetPrintLayout(0, 1, 65535, kPortrait);
     AddColumnBreaks(ListSheet);
     StorePageSetup(docData, true, false);
 }

@@ -145,17 +145,7 @@ void TDocBallCurrent::fill(const Variant& params)
 
 void TDocBallCurrent::SetPageSetup(TDocRecordSet& docData)
 {
-    PageSetup.PaperSize = 9;
-    PageSetup.ScalePercent = 85;
-    PageSetup.StartPageNumber = 0;
-    PageSetup.FitPageCountW = 1;
-    PageSetup.FitPageCountH = 65535;
-    PageSetup.OPTIONS = 2;
-    PageSetup.PrintResolution = 0;
-    PageSetup.PrintResolutionVertical = 0;
-    PageSetup.HeaderMargin = 0;
-    PageSetup.FooterMargin = 0;
-    PageSetup.NumberOfCopies = 1;
+    SetPrintLayout(85, 1, 65535, kPortrait);
     // The footer does not stand alone on the last page.
     int height = 0;
     for (int r = 0; r < ListSheet.RowCount(); ++r)

@@ -271,17 +271,7 @@ void TDocBallModule::fill()
 
 void TDocBallModule::SetPageSetup(TDocRecordSet& docData)
 {
-    PageSetup.PaperSize = 9;
-    PageSetup.ScalePercent = 85;
-    PageSetup.StartPageNumber = 0;
-    PageSetup.FitPageCountW = 1;
-    PageSetup.FitPageCountH = 65535;
-    PageSetup.OPTIONS = 0;
-    PageSetup.PrintResolution = 0;
-    PageSetup.PrintResolutionVertical = 0;
-    PageSetup.HeaderMargin = 0;
-    PageSetup.FooterMargin = 0;
-    PageSetup.NumberOfCopies = 1;
+    SetPrintLayout(85, 1, 65535, kLandscape);
     // The footer does not stand alone on the last page.
     int height = 0;
     for (int r = 0; r < BallSheet.RowCount(); ++r)
@@ -350,16 +340,6 @@ void TDocBallShort::fill()
 
 void TDocBallShort::SetPageSetup(TDocRecordSet& docData)
 {
-    PageSetup.PaperSize = 9;
-    PageSetup.ScalePercent = 85;
-    PageSetup.StartPageNumber = 0;
-    PageSetup.FitPageCountW = 1;
-    PageSetup.FitPageCountH = 1;
-    PageSetup.OPTIONS = 0;
-    PageSetup.PrintResolution = 0;
-    PageSetup.PrintResolutionVertical = 0;
-    PageSetup.HeaderMargin = 0;
-    PageSetup.FooterMargin = 0;
-    PageSetup.NumberOfCopies = 1;
+    SetPrintLayout(85, 1, 1, kLandscape);
     StorePageSetup(docData, false, false);
 }

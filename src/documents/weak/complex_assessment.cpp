@@ -432,16 +432,6 @@ bool TDocComplexAssesment::BuildDocument(const Variant& params, TDocRecordSet& d
 
 void TDocComplexAssesment::SetPageSetup(TDocRecordSet& docData)
 {
-    PageSetup.PaperSize = 9;
-    PageSetup.ScalePercent = 0;
-    PageSetup.StartPageNumber = 0;
-    PageSetup.FitPageCountW = 1;
-    PageSetup.FitPageCountH = 999;
-    PageSetup.OPTIONS = 2;
-    PageSetup.PrintResolution = 0;
-    PageSetup.PrintResolutionVertical = 0;
-    PageSetup.HeaderMargin = 0;
-    PageSetup.FooterMargin = 0;
-    PageSetup.NumberOfCopies = 1;
+    SetPrintLayout(0, 1, 999, kPortrait);
     StorePageSetup(docData, false, false);
 }

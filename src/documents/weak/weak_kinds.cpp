@@ -4,20 +4,8 @@
 #include "documents/weak/complex_assessment.h"
 #include "documents/weak/weak_module.h"
 
-namespace {
-
-template <typename Module> void add(DocumentModuleClasses& classes, const char* className)
-{
-    classes.add(QString::fromLatin1(className),
-                [](const DocumentContext& context, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
-                    return std::make_unique<Module>(context);
-                });
-}
-
-}  // namespace
-
 void RegisterWeakKinds(DocumentModuleClasses& classes)
 {
-    add<TDocWeakedModule>(classes, "TDocWeakedModule");
-    add<TDocComplexAssesment>(classes, "TDocComplexAssesment");
+    classes.add<TDocWeakedModule>("TDocWeakedModule");
+    classes.add<TDocComplexAssesment>("TDocComplexAssesment");
 }
