@@ -19,7 +19,6 @@ converts. Each workbook is checked against the database, read directly:
 
 Usage: e2e_lists.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
-import asyncio
 import base64
 import datetime
 import os
@@ -33,7 +32,7 @@ import websockets
 import xlrd
 
 from e2e_common import Client, check, run_on_both_engines
-from e2e_workbooks import libreoffice_csv, text_of
+from e2e_workbooks import libreoffice_csv, run_document_job, text_of
 
 PASSWORD = "demo-pw-23"
 WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -375,15 +374,7 @@ def check_corridor_list(reg, sheet, dor, title, table, spans_of, owned, label):
 
 
 async def run_job(a, name, ids):
-    answer = await a.result("RequestDocument", name, ids, 0)
-    check(answer is None or answer == {"$type": "empty"}, "%s: RequestDocument returns at once" % name)
-    for _ in range(60000):
-        if await a.result("ThreadProgress") == -9999:
-            break
-        await asyncio.sleep(0.01)
-    else:
-        raise AssertionError("%s: the job did not end" % name)
-    result = await a.result("ThreadResult")
+    result = await run_document_job(a, name, ids)
     check(isinstance(result, dict) and result.get("$type") == "bytes",
           "%s: the result is a record set, not %r" % (name, str(result)[:300]))
     return as_bytes(result)

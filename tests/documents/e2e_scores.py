@@ -29,7 +29,6 @@ import base64
 import datetime
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -38,7 +37,7 @@ import websockets
 import xlrd
 
 from e2e_common import Client, check, run_on_both_engines
-from e2e_workbooks import text_of
+from e2e_workbooks import first_pdf_page, run_document_job as run_job, text_of
 
 PASSWORD = "demo-pw-23"
 WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -128,18 +127,6 @@ async def scores(a, s, d, method):
     return {k: float(x["value"] if isinstance(x, dict) else x) for k, x in named.items()}
 
 
-async def run_job(a, name, ids):
-    answer = await a.result("RequestDocument", name, ids, 0)
-    check(answer is None or answer == {"$type": "empty"}, "%s: RequestDocument returns at once" % name)
-    for _ in range(60000):
-        if await a.result("ThreadProgress") == -9999:
-            break
-        await asyncio.sleep(0.01)
-    else:
-        raise AssertionError("%s: the job did not end" % name)
-    return await a.result("ThreadResult")
-
-
 def workbook(result, home, tag, name):
     folder = tempfile.mkdtemp(prefix="scores-%s-" % tag, dir=home)
     packet = os.path.join(folder, "result.bin")
@@ -150,22 +137,6 @@ def workbook(result, home, tag, name):
     check(len(books) == 1 and books[0][1] == name, "%s: one sheet named %s: %s" % (tag, name, books))
     path = books[0][0]
     return path, xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0)
-
-
-def first_pdf_page(xls_path, title, label):
-    """LibreOffice converts the workbook to PDF; pdftotext finds the title on page 1."""
-    office = shutil.which("soffice") or shutil.which("libreoffice")
-    if not office or not shutil.which("pdftotext"):
-        print("skipped: LibreOffice or pdftotext is not installed")
-        return
-    out = tempfile.mkdtemp(prefix="zuvo-e2e-lo-")
-    profile = "file://" + os.path.join(out, "profile")
-    subprocess.run([office, "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf", "--outdir", out,
-                    xls_path], check=True, capture_output=True, timeout=180)
-    pdf = os.path.join(out, os.path.splitext(os.path.basename(xls_path))[0] + ".pdf")
-    text = subprocess.run(["pdftotext", "-f", "1", "-l", "1", pdf, "-"], check=True, capture_output=True,
-                          text=True).stdout
-    check(title in " ".join(text.split()), "%s: the first PDF page shows %r" % (label, title))
 
 
 class Register:

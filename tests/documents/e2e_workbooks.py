@@ -1,10 +1,14 @@
-"""Reading the workbooks of the document end-to-end tests: cells as a client compares
-them, and LibreOffice's conversion of a workbook to CSV."""
+"""Building and reading the workbooks of the document end-to-end tests: a document job
+run to its end, cells as a client compares them, and LibreOffice's conversions of a
+workbook (to CSV, and to PDF read by pdftotext)."""
+import asyncio
 import csv
 import os
 import shutil
 import subprocess
 import tempfile
+
+from e2e_common import check
 
 
 def text_of(cell):
@@ -26,3 +30,32 @@ def libreoffice_csv(xls_path):
     with open(os.path.join(out, os.path.splitext(os.path.basename(xls_path))[0] + ".csv"), encoding="utf-8",
               newline="") as f:
         return [row for row in csv.reader(f) if row]
+
+
+async def run_document_job(a, name, ids):
+    """RequestDocument, polled until its job ends; the ThreadResult."""
+    answer = await a.result("RequestDocument", name, ids, 0)
+    check(answer is None or answer == {"$type": "empty"}, "%s: RequestDocument returns at once" % name)
+    for _ in range(60000):
+        if await a.result("ThreadProgress") == -9999:
+            break
+        await asyncio.sleep(0.01)
+    else:
+        raise AssertionError("%s: the job did not end" % name)
+    return await a.result("ThreadResult")
+
+
+def first_pdf_page(xls_path, title, label):
+    """LibreOffice converts the workbook to PDF; pdftotext finds the title on page 1."""
+    office = shutil.which("soffice") or shutil.which("libreoffice")
+    if not office or not shutil.which("pdftotext"):
+        print("skipped: LibreOffice or pdftotext is not installed")
+        return
+    out = tempfile.mkdtemp(prefix="zuvo-e2e-lo-")
+    profile = "file://" + os.path.join(out, "profile")
+    subprocess.run([office, "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf", "--outdir", out,
+                    xls_path], check=True, capture_output=True, timeout=180)
+    pdf = os.path.join(out, os.path.splitext(os.path.basename(xls_path))[0] + ".pdf")
+    text = subprocess.run(["pdftotext", "-f", "1", "-l", "1", pdf, "-"], check=True, capture_output=True,
+                          text=True).stdout
+    check(title in " ".join(text.split()), "%s: the first PDF page shows %r" % (label, title))
