@@ -6,6 +6,7 @@
 #include "structure_rows.h"
 #include "support/fixtures.h"
 
+#include "core/data/client_dataset.h"
 #include "platform/datetime.h"
 #include "platform/variant_json.h"
 
@@ -172,6 +173,34 @@ TEST_P(MaintenanceDefaults, TheCorrectionDateIsTheSessionsDate)
                           "DATE_ND = '2000-01-01'"),
               1);
     EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM IPI0.I_ZUVO WHERE DAT_KOR IS NOT NULL"), 1);
+}
+
+TEST_P(MaintenanceDefaults, ThePhotosOfOneDefect)
+{
+    addStructure(home.db.connection, {.id = 1700001, .kind = 10});
+    const Values key{{"I_ZUVO", 1700001}, {"H_I_ZUVO", Variant::fromBytes(versionKey(1700001))}};
+    for (int defect : {1, 2}) {
+        addRow(home.db.connection, "IPI0.I_DEF", key + Values{{"I_DEF", defect}});
+        for (int n = 1; n <= defect; ++n)
+            addRow(home.db.connection, "IPI0.I_FOTODEF",
+                   key + Values{{"I_DEF", defect}, {"N", n}, {"FOTO", Variant::fromBytes("jpeg")},
+                                {"DATE_ND", "2000-01-01"}, {"DATE_KD", "9999-12-31"}});
+    }
+    auto photos = [&] {
+        const CallResult r = call(*app, "AS_GetRecords", {"I_FOTODEFProvider", -1, QJsonValue(), 1, "", QJsonValue()});
+        TClientDataSet ds;
+        ds.setData(variantFromJson(r.json.toObject()["result"]));
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out << ds.fieldByName("I_DEF").asString() + ":" + ds.fieldByName("N").asString();
+        return out;
+    };
+    EXPECT_EQ(call(*app, "AS_DataRequest", {"I_FOTODEFProvider", j(Variant::arrayOf({Variant(1700001), Variant(2)}))})
+                  .value.toBool(),
+              false);
+    EXPECT_EQ(photos(), (QStringList{"2:1", "2:2"}));
+    call(*app, "AS_DataRequest", {"I_FOTODEFProvider", j(Variant::arrayOf({Variant(1700001), Variant(1)}))});
+    EXPECT_EQ(photos(), QStringList{"1:1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MaintenanceDefaults, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
