@@ -3,6 +3,7 @@
 #include "core/schema/demo_batch.h"
 #include "core/schema/demo_extensions.h"
 #include "core/schema/demo_lists.h"
+#include "core/schema/demo_maintenance.h"
 #include "core/schema/demo_weak.h"
 #include "core/schema/demo_assessment.h"
 #include "core/schema/demo_elements.h"
@@ -554,6 +555,7 @@ const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoDefectRows,
     AddDemoCheckRows,
     AddDemoWeakRows,
+    AddDemoTrackPositionRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

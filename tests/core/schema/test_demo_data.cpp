@@ -73,6 +73,7 @@ const TableKey kGeneratedTables[] = {
     {"IPI0.I_USERS", "USER_ID"},
     {"IPI0.I_ZUVO", "I_ZUVO, DATE_ND"},
     {"IPI0.I_PUT_ZUVO", "I_ZUVO, DATE_ND, N"},
+    {"IPI0.I_ZUVO_PUTGL", "I_ZUVO, DATE_ND, PUTGL_ID"},
     {"IPI0.I_MOSTTR", "I_ZUVO, DATE_ND"},
     {"IPI0.I_MVOD", "I_ZUVO, DATE_ND"},
     {"IPI0.I_DEF", "I_ZUVO, I_DEF"},
