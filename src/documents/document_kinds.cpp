@@ -3,6 +3,7 @@
 #include "documents/lists/list_kinds.h"
 #include "documents/scores/score_kinds.h"
 #include "documents/weak/weak_kinds.h"
+#include "structures/structure_documents.h"
 
 #include <vector>
 
@@ -13,6 +14,7 @@ const std::vector<DocumentFamilyRegistration> kDocumentFamilies = {
     RegisterListKinds,
     RegisterScoreKinds,
     RegisterWeakKinds,
+    RegisterStructureDocumentKinds,
 };
 
 }  // namespace

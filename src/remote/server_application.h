@@ -87,9 +87,6 @@ template <> struct SessionModuleFactory<DefectModuleSlot> {
     static std::unique_ptr<DefectModuleSlot> create(TZuvoServerApplication& session);
 };
 
-// Registers the document kinds this server builds with the document factory (once).
-void RegisterBuiltDocumentKinds();
-
 class TZuvoServerApplication : public TableDataHost {
 public:
     // RemoteDataModuleCreate. peerAddress: the client's IP as the socket sees it.

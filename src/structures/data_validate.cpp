@@ -6,6 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/format.h"
 #include "structures/checks.h"
+#include "structures/structure_documents.h"
 #include "xlsheet/xlcells.h"
 #include "xlsheet/xlcolor.h"
 #include "xlsheet/xlfont.h"
@@ -724,9 +725,9 @@ void TDataValidateModule::SetPageSetup(TDocRecordSet& docData)
     StorePageSetup(docData, false, breaks);
 }
 
-void RegisterStructureDocuments()
+void RegisterStructureDocumentKinds(DocumentModuleClasses& classes)
 {
-    documentModuleClasses().add(
+    classes.add(
         QStringLiteral("TDataValidateModule"),
         [](const DocumentContext& c, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
             return std::make_unique<TDataValidateModule>(c);

@@ -64,5 +64,3 @@ private:
 // The stored template of the report's sheet: three client columns and rows, the title.
 std::unique_ptr<TXLSheet> DataValidateTemplate();
 
-// Registers the document kinds of the structure subsystem with the document factory.
-void RegisterStructureDocuments();

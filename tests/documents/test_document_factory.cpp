@@ -1,7 +1,9 @@
 // The document-kind factory: which class a name chooses, and the refusals.
 #include "documents/common/document_factory.h"
 #include "documents/common/qel_forms.h"
+#include "documents/lists/list_module.h"
 #include "documents/texts.h"
+#include "structures/data_validate.h"
 #include "support/test_schema_env.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,20 @@ TEST(DocumentFactory, UnknownAndNotBuiltDocumentsAreRefused)
             EXPECT_EQ(e.message(), QString::fromUtf8(c.text));
         }
     }
+}
+
+TEST(DocumentFactory, TheBuiltKindsMakeTheirModules)
+{
+    testenv::TestDatabase db(DbEngine::SQLite);
+    const DocumentContext context{&db.connection, 1, 0};
+    auto list = CreateDocumentModuleByName(QString::fromUtf8("Перечень"), context);
+    EXPECT_NE(dynamic_cast<TListDataModule*>(list.get()), nullptr);
+    auto report = CreateDocumentModuleByName(QString::fromUtf8("Проверка целостности данных"), context);
+    EXPECT_NE(dynamic_cast<TDataValidateModule*>(report.get()), nullptr);
+    // The document objects reach it by its class.
+    auto byClass =
+        CreateDocumentModuleOfClassName(QStringLiteral("TDataValidateModule"), QStringLiteral("Проверка"), context);
+    EXPECT_NE(dynamic_cast<TDataValidateModule*>(byClass.get()), nullptr);
 }
 
 TEST(DocumentFactory, TheRequestCarriesTheTableListAndTheExportFlags)
