@@ -85,7 +85,7 @@ void railwayBridge(Connection& c, const Target& t)
     insert(c, t, "I_OP_S",
            {{"N_DET", i(kOwn)}, {"C_MAT_ST", null()}, {"H_TELAS", f(0)}, {"N_ST", null()}, {"A_STOEK", f(50)}});
     insert(c, t, "I_BEAM",
-           {{"N_DET", i(kOwn)}, {"ID_PUT", i(-1)}, {"N", i(1)}, {"G_B1", i(1900)}, {"D_B1", f(9)}});
+           {{"N_DET", i(kOwn)}, {"ID_PUT", i(-2)}, {"N", i(1)}, {"G_B1", i(1900)}, {"D_B1", f(9)}});
     insert(c, t, "I_DST", {{"N", i(kOwn)}, {"ID_PUT", i(5)}, {"ID_PUT1", i(5)}, {"DST", f(0)}});
     replace(c, t, "I_MVOD",
             {{"UBB", f(5)}, {"UMB", f(10)}, {"DELT", f(-1)}, {"G_R", f(1)}, {"V", f(1)}, {"NAL", i(2)}});
@@ -94,6 +94,23 @@ void railwayBridge(Connection& c, const Target& t)
             {"DATE_N", null()}});
     insert(c, t, "I_V_MAT", {{"N", i(kOwn)}, {"C_DET", i(10)}, {"N_DET", i(5)}, {"C_MAT", i(1)}, {"QUANT", f(0)}});
     insert(c, t, "I_WATER", {{"N", i(kOwn)}, {"C_EVENT", null()}, {"DT", null()}, {"PAR", null()}});
+    // The elements: watercourse, road under the bridge, guard rails, inspection device,
+    // deck on ballast, bearings, approach, regulation works, walkway, reinforcement and
+    // the link of a track to an element that does not exist.
+    replace(c, t, "I_BVOD",
+            {{"SIG", i(2)}, {"K_SYD", i(8)}, {"UBB", f(5)}, {"UMB", f(10)}, {"DELT", f(-1)}, {"G_R", f(1)}, {"V", f(1)}});
+    replace(c, t, "I_GD", {{"NAME", null()}, {"N_PT", i(0)}, {"H_K", f(0)}});
+    insert(c, t, "I_KONTR", {{"N", i(kOwn)}, {"N_DET", i(1)}, {"ID_PUT", i(-1)}, {"V_KP", f(0)}});
+    insert(c, t, "I_LOOK", {{"N", i(kOwn)}, {"C_SMOTR", null()}});
+    insert(c, t, "I_MP_B",
+           {{"C_DET", i(20)}, {"N_DET", i(98)}, {"ID_PUT", i(-1)}, {"E1", i(200)}, {"HB", i(0)}, {"HB1", i(100)},
+            {"HBK1", i(-1)}});
+    insert(c, t, "I_OCH", {{"N_DET", i(98)}, {"N", i(1)}, {"C_TYPOPCH", null()}, {"K_OPCH", null()}});
+    insert(c, t, "I_PODXOD", {{"N_DET", i(3)}, {"L_PODXOD", f(-1)}, {"B_ZP", f(4)}});
+    insert(c, t, "I_REG", {{"N", i(kOwn)}});
+    insert(c, t, "I_TR", {{"N", i(kOwn)}, {"C_DET", i(20)}, {"N_DET", i(98)}, {"B_L", i(10)}, {"B_P", i(0)}});
+    insert(c, t, "I_YKR", {{"N", i(kOwn)}, {"W_YKR", null()}, {"C_YKR", i(10)}, {"C_UNIT", null()}, {"QUANT", f(0)}});
+    insert(c, t, "I_PUT_ZUVO", {{"N", i(kOwn)}, {"C_DET", i(20)}, {"N_DET", i(98)}});
 }
 
 void footbridge(Connection& c, const Target& t)
@@ -118,6 +135,9 @@ void footbridge(Connection& c, const Target& t)
 
 void roadOverpass(Connection& c, const Target& t)
 {
+    replace(c, t, "I_AD", {{"N_VOR", i(2)}, {"N_OGR", null()}, {"K_POL", i(0)}});
+    // No lanes, no width, a clearance beyond the width and a height too small.
+    insert(c, t, "I_MP_AD", {{"N_DET", i(kOwn)}, {"K_POL", i(0)}, {"B", f(0)}, {"MIN_B", i(5)}, {"H_NK", i(50)}});
     insert(c, t, "I_ADOP",
            {{"N_DET", i(-1)}, {"GODP", i(2100)}, {"C_KONST", i(1)}, {"C_TIP_OP", null()}, {"H", f(0)}, {"H_F", f(0)}});
     insert(c, t, "I_ADPS",
@@ -128,6 +148,9 @@ void pipe(Connection& c, const Target& t)
 {
     // An inlet of type 1 with nothing else given, and no outlet type.
     replace(c, t, "I_TRUBA", {{"L_TR", f(0)}, {"H_NAS", f(200)}, {"C_TYP_OG_N", i(1)}, {"C_TYP_OG_K", null()}});
+    insert(c, t, "I_YCHTR",
+           {{"N_DET", i(0)}, {"L_TR", null()}, {"YEARTR", i(1800)}, {"KOL_OTV", i(0)}, {"H_TR", f(0)}, {"OTV", f(1)},
+            {"C_TYP", i(1)}, {"C_MAT", null()}});
 }
 
 void tunnelOverpass(Connection& c, const Target& t)
@@ -139,6 +162,9 @@ void tunnel(Connection& c, const Target& t)
 {
     replace(c, t, "I_TONEL", {{"L_P", f(25)}, {"K_KAM", i(1000)}, {"K_SES", i(13)}, {"OXP", i(2)}, {"GAB", i(0)}});
     insert(c, t, "I_TONW", {{"N", i(kOwn)}, {"TW", null()}, {"L_W", f(0)}});
+    insert(c, t, "I_YCHTON",
+           {{"N_DET", i(0)}, {"C_TYP", null()}, {"C_ZACH", i(1)}, {"L", null()}, {"KKOL", i(0)}, {"B_OTVT", f(0)},
+            {"H_OTVT", f(5)}, {"C_MKOL", null()}, {"C_TKOL", i(1)}});
 }
 
 void wall(Connection& c, const Target& t)
