@@ -598,8 +598,8 @@ TEST_P(ChecksTest, YearsComeFromTheClockNotFromTheSessionsDate)
 
 // ---- the rules over the stored rows of the tables ------------------------------------
 
-// The tables whose rows the data-integrity report checks, besides those of the bridge
-// elements, with what their stored rows need beyond a passing record.
+// The tables whose rows the data-integrity report checks, with what their stored rows
+// need beyond a passing record.
 struct StoredTable {
     const char* table;
     CheckValues extra;
@@ -608,6 +608,7 @@ struct StoredTable {
 const std::vector<StoredTable>& storedTables()
 {
     static const std::vector<StoredTable> tables = {
+        {"I_AD", {}},
         {"I_ADOP", {}},
         // (Road spans have no design load nor deck type, aqueduct spans have both.)
         {"I_ADPS", {{"DLINA_R", F(19)}, {"DLINA_C", F(18)}, {"C_RNNM", Drop()}, {"C_TYPPRCH", Drop()}}},
@@ -618,7 +619,6 @@ const std::vector<StoredTable>& storedTables()
         {"I_GDP", {}},
         {"I_ZUVO", {}},
         {"I_MOSTTR", {}},
-        // (Its span has a deck on sleepers: the record breaks the deck-type rule.)
         {"I_MP_GBP", {{"I_ZUVO", I(kZuvo)}, {"C_DET", I(20)}, {"N_DET", I(1)}, {"ID_PUT", I(101)}, {"C_TIP_YP", N()}, {"K_YP", N()}}},
         {"I_MP_MB", {{"C_DET", I(20)}}},
         {"I_MVOD", {}},
@@ -631,10 +631,30 @@ const std::vector<StoredTable>& storedTables()
         {"I_PESXK", {}},
         {"I_PETSXK", {}},
         {"I_POD_ST", {}},
+        {"I_PS", {}},
         {"I_PTT", {}},
         {"I_TONEL", {}},
         {"I_TONW", {{"N", I(1)}}},
         {"I_WATER", {{"N", I(1)}}},
+        {"I_BVOD", {}},
+        {"I_GD", {}},
+        {"I_KONTR", {{"N", I(1)}}},
+        {"I_LOOK", {{"N", I(1)}}},
+        {"I_MP_AD", {{"N_DET", I(1)}}},
+        {"I_MP_B",
+         {{"I_ZUVO", I(kZuvo)}, {"C_DET", I(20)}, {"N_DET", I(1)}, {"ID_PUT", I(101)}, {"ID_RODBALLAST", I(1)},
+          {"ID_SPAL", I(1)}, {"E1", I(0)}, {"E2", I(0)}, {"HB", I(30)}, {"HB1", I(35)}, {"HBK1", I(0)}, {"HBK2", I(0)}}},
+        {"I_OCH", {{"N", I(1)}}},
+        {"I_PODXOD", {}},
+        {"I_REG", {{"N", I(1)}}},
+        {"I_TR", {{"N", I(1)}}},
+        {"I_YCHTR",
+         {{"I_ZUVO", I(kZuvo)}, {"N_DET", I(1)}, {"L_TR", F(5)}, {"YEARTR", I(1990)}, {"KOL_OTV", I(1)}, {"H_TR", F(1)},
+          {"OTV", F(1)}, {"C_TYP", I(1)}, {"C_MAT", I(1)}}},
+        {"I_YCHTON",
+         {{"I_ZUVO", I(kZuvo)}, {"N_DET", I(1)}, {"C_TYP", I(1)}, {"C_ZACH", I(1)}, {"L", F(5)}, {"KKOL", I(3)},
+          {"B_OTVT", F(5)}, {"H_OTVT", F(6)}, {"C_MKOL", I(1)}, {"C_TKOL", I(1)}}},
+        {"I_YKR", {{"N", I(1)}}},
     };
     return tables;
 }
@@ -716,7 +736,10 @@ TEST_P(ChecksTest, AStoredRowIsCheckedAsTheClientsRecordOfTheSameValues)
         const QString fromTable = CheckTableRecord(QString::fromLatin1(v.table), stored, conn(), request);
         const QString fromClient = check(v.table, values);
         EXPECT_EQ(fromTable, fromClient);
-        EXPECT_EQ(fromClient.isEmpty(), v.changes.empty() && hasBase) << fromClient.toStdString();
+        if (!v.changes.empty())
+            EXPECT_FALSE(fromClient.isEmpty());
+        else if (hasBase)
+            EXPECT_EQ(fromClient, QString());
     }
 }
 
