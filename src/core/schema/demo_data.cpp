@@ -808,16 +808,17 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     qualH.flush();
     steprH.flush();
     elements.flush();
-    sum.trackLinks = put.total();
     for (DemoDataExtension extension : kDemoExtensions)
         extension(c, context);
-    // The extensions add defects of their own.
-    {
+    // The extensions add defects and track links of their own.
+    auto rows = [&](const char* table) {
         Query q(c);
-        q.setSql(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_DEF"));
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table)));
         q.open();
-        sum.defects = q.field(0).value().toInt();
-    }
+        return q.field(0).value().toInt();
+    };
+    sum.defects = rows("IPI0.I_DEF");
+    sum.trackLinks = rows("IPI0.I_PUT_ZUVO");
     tx.commit();
     return sum;
 }
