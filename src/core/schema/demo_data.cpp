@@ -553,9 +553,9 @@ const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoBigBridgeRows,
     AddDemoSpanReasonRows,
     AddDemoDefectRows,
-    AddDemoCheckRows,
     AddDemoWeakRows,
     AddDemoTrackPositionRows,
+    AddDemoCheckRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
