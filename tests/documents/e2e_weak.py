@@ -17,6 +17,13 @@ every group and some structures of none, and requests the statement:
 - both workbooks convert with LibreOffice (the title on the first PDF page);
 - two users build the statement at once over different selections: each statement and
   each session's table hold that session's own structures only;
+- "ПланРекРабот" over structures with linked current works and some without defects:
+  one work row per (current defect, linked current work), per defect without a work and
+  per structure without defects; the labour, wages and materials of the rows, the
+  structure totals and the plan total equal the sums computed here from the works
+  tables, every current-price cost the 1991 cost times the price factor of the user's
+  economics settings (the defaults, stored for the user by the build); converted with
+  LibreOffice;
 - "Оценка километра пути" over the same selection: a heading per main track of the
   selected structures, under it their kilometres in order, "есть" exactly where a
   restriction on that track is in force (the kilometre then "Неудовлетворительно"), no
@@ -233,6 +240,99 @@ async def check_statement(a, user, reg, ids, result, home, label, convert):
         first_pdf_page(list_path, title, label + ", list")
 
 
+def plan_book(result, home, tag):
+    folder = tempfile.mkdtemp(prefix="plan-%s-" % tag, dir=home)
+    packet = os.path.join(folder, "result.bin")
+    with open(packet, "wb") as f:
+        f.write(as_bytes(result))
+    out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
+    books = [tuple(line.split("\t", 1)) for line in out.splitlines()]
+    check([b[1] for b in books] == ["План рекомендуемых работ"], "%s: one sheet %s" % (tag, books))
+    return books[0][0], xlrd.open_workbook(books[0][0], formatting_info=True).sheet_by_index(0)
+
+
+def num(v):
+    text = str(text_of(v)).strip().replace(",", ".")
+    return float(text) if text else 0.0
+
+
+# The defect belongs to the structure's current version (the one selected).
+CURRENT_DEFECT = ("%s AND EXISTS (SELECT 1 FROM IPI0.I_ZUVO Z WHERE Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
+                  "AND %s)" % (DEFECT, cur("Z")))
+
+
+def plan_selection(db, reg):
+    """Structures whose current defects have linked current works, and some without defects."""
+    linked = sorted(set(int(r[0]) for r in db.rows(
+        "SELECT D.I_ZUVO FROM IPI0.I_DEF D, IPI0.I_WORKDEF WD, IPI0.I_RWORK R WHERE %s AND WD.I_ZUVO = D.I_ZUVO AND "
+        "WD.H_I_ZUVO = D.H_I_ZUVO AND WD.I_DEF = D.I_DEF AND %s AND R.I_ZUVO = WD.I_ZUVO AND R.H_I_ZUVO = WD.H_I_ZUVO "
+        "AND R.I_RWORK = WD.I_RWORK AND %s" % (CURRENT_DEFECT, cur("WD"), cur("R")))) & set(reg.structures))
+    check(len(linked) >= 3, "the demo data has structures with linked works")
+    with_defects = set(int(r[0]) for r in db.rows("SELECT D.I_ZUVO FROM IPI0.I_DEF D WHERE %s" % CURRENT_DEFECT))
+    bare = sorted(set(reg.structures) - with_defects)
+    check(bare, "the demo data has structures without current defects")
+    return sorted(linked[:12] + bare[:2])
+
+
+def check_plan(db, reg, ids, result, home, label):
+    path, sheet = plan_book(result, home, label.replace(" ", "-").replace(",", ""))
+    chosen = ", ".join(str(i) for i in ids)
+    economy = db.rows("SELECT UNFORESEEN_COSTS, OVERHEAD_CHARGES, PLAN_STOCK, TERRITORIAL_FACTOR, SCALE_FACTOR FROM "
+                      "IPI0.I_PREF_ECONOMICS WHERE USER_ID = 1")
+    check(len(economy) == 1 and [float(v) for v in economy[0]] == [10, 17, 10, 1, 26],
+          "%s: the default economics settings stored for the user %s" % (label, economy))
+    factor = (100 + 10 + 17 + 10) * 26 * 1 / 100.0
+    # The expected rows: the (defect, work) pairs, a defect without a work, a structure without defects.
+    pairs = db.rows(
+        "SELECT D.I_ZUVO, COALESCE(SR.TRUD, 0) * COALESCE(R.VAL, 0), COALESCE(SR.O_ZPL, 0) * COALESCE(R.VAL, 0), "
+        "COALESCE(SR.STOIM, 0) * COALESCE(R.VAL, 0) FROM IPI0.I_DEF D, IPI0.I_WORKDEF WD, IPI0.I_RWORK R "
+        "LEFT OUTER JOIN IPI0.S_RWORK SR ON (SR.C_RWORK = R.C_RWORK AND %s) WHERE D.I_ZUVO IN (%s) AND %s AND "
+        "WD.I_ZUVO = D.I_ZUVO AND WD.H_I_ZUVO = D.H_I_ZUVO AND WD.I_DEF = D.I_DEF AND %s AND R.I_ZUVO = WD.I_ZUVO AND "
+        "R.H_I_ZUVO = WD.H_I_ZUVO AND R.I_RWORK = WD.I_RWORK AND %s"
+        % (cur("SR"), chosen, CURRENT_DEFECT, cur("WD"), cur("R")))
+    unlinked = db.rows(
+        "SELECT D.I_ZUVO FROM IPI0.I_DEF D WHERE D.I_ZUVO IN (%s) AND %s AND NOT EXISTS (SELECT 1 FROM IPI0.I_WORKDEF "
+        "WD, IPI0.I_RWORK R WHERE WD.I_ZUVO = D.I_ZUVO AND WD.H_I_ZUVO = D.H_I_ZUVO AND WD.I_DEF = D.I_DEF AND %s "
+        "AND R.I_ZUVO = WD.I_ZUVO AND R.H_I_ZUVO = WD.H_I_ZUVO AND R.I_RWORK = WD.I_RWORK AND %s)"
+        % (chosen, CURRENT_DEFECT, cur("WD"), cur("R")))
+    with_defects = set(int(r[0]) for r in db.rows("SELECT D.I_ZUVO FROM IPI0.I_DEF D WHERE D.I_ZUVO IN (%s) AND %s"
+                                                  % (chosen, CURRENT_DEFECT)))
+    want_rows = len(pairs) + len(unlinked) + len(set(ids) - with_defects)
+    sums = [sum(float(p[k]) for p in pairs) for k in (1, 2, 3)]
+    check(cell(sheet, 0, 2) == "ПЛАН РЕМОНТНЫХ РАБОТ (РЕКОМЕНДУЕМЫХ)", "%s: the title" % label)
+    work_rows, no_defects, totals, got, plan = 0, 0, 0, [], [0.0, 0.0, 0.0], None
+    for r in range(11, sheet.nrows):
+        first = str(text_of(sheet.cell_value(r, 1))).strip()
+        if first == "Итого по сооружению:":
+            totals.append([num(sheet.cell_value(r, c)) for c in range(6, 11)])
+        elif first == "Итого:":
+            plan = [num(sheet.cell_value(r, c)) for c in range(6, 11)]
+        elif first.isdigit():
+            work_rows += 1
+            check(int(first) == work_rows, "%s: the running number %s at row %d" % (label, first, r))
+            no_defects += cell(sheet, r, 2) == "Дефектов не обнаружено"
+            trud, zpl, stoim = (num(sheet.cell_value(r, c)) for c in (6, 8, 9))
+            got = [got[0] + trud, got[1] + zpl, got[2] + stoim]
+            check(abs(num(sheet.cell_value(r, 7)) - (zpl + stoim)) < 0.011, "%s: the cost of row %d" % (label, r))
+            check(abs(num(sheet.cell_value(r, 10)) - (zpl + stoim) * factor) < 0.011 + (zpl + stoim) * factor * 1e-6,
+                  "%s: the current price of row %d: %s" % (label, r, cell(sheet, r, 10)))
+    check(work_rows == want_rows, "%s: %d work rows, the database %d" % (label, work_rows, want_rows))
+    check(no_defects == len(set(ids) - with_defects), "%s: %d rows without defects" % (label, no_defects))
+    check(len(totals) == len(ids), "%s: %d structure totals for %d structures" % (label, len(totals), len(ids)))
+    for k in range(3):
+        check(abs(got[k] - sums[k]) < 0.01 * work_rows + 0.01, "%s: the rows sum %s, the database %s" % (label, got, sums))
+    check(plan is not None, "%s: the plan total" % label)
+    for i, want in enumerate([sums[0], sums[1] + sums[2], sums[1], sums[2]]):
+        check(abs(plan[i] - want) < 0.011, "%s: plan total %d is %s, the database %s" % (label, i, plan[i], want))
+        check(abs(sum(t[i] for t in totals) - want) < 0.01 * len(totals) + 0.01,
+              "%s: the structure totals of column %d" % (label, 6 + i))
+    check(abs(plan[4] - round(sums[1] + sums[2], 2) * factor) < 0.011 + plan[4] * 1e-6,
+          "%s: the plan in current prices %s" % (label, plan[4]))
+    check(abs(num(sheet.cell_value(3, 6)) - sums[2]) < 0.011 and abs(num(sheet.cell_value(4, 6)) - sums[1]) < 0.011
+          and abs(num(sheet.cell_value(6, 6)) - sums[0]) < 0.011, "%s: the sums above the table" % label)
+    first_pdf_page(path, "ПЛАН РЕМОНТНЫХ РАБОТ (РЕКОМЕНДУЕМЫХ)", label)
+
+
 RATINGS = ["Отлично", "Хорошо", "Удовлетворительно", "Неудовлетворительно"]
 
 
@@ -328,6 +428,9 @@ def scenario_on(db, engine):
         await check_statement(a, 1, reg, ids, result, home, "%s, СДС" % engine, True)
         result = await run_job(a, "Оценка километра пути", structure_array(reg, ids))
         await check_kilometres(db, reg, ids, result, home, "%s, Оценка километра пути" % engine)
+        plan_ids = plan_selection(db, reg)
+        result = await run_job(a, "ПланРекРабот", structure_array(reg, plan_ids))
+        check_plan(db, reg, plan_ids, result, home, "%s, ПланРекРабот" % engine)
         await ws.close()
 
         # Two users at once, over different selections.

@@ -70,3 +70,45 @@ QString WeakLegendTitle(int group)
 {
     return group >= 1 && group <= 10 ? QString::fromUtf8(kLegendTitles[group - 1]) : QString();
 }
+
+namespace {
+
+constexpr TextEntry<WorksText> kWorksTexts[] = {
+    {WorksText::DocName, "План рекомендуемых работ"},
+    {WorksText::Title, "ПЛАН РЕМОНТНЫХ РАБОТ (РЕКОМЕНДУЕМЫХ)"},
+    {WorksText::Date, "на %1"},
+    {WorksText::Unforeseen, "Непредвиденные затраты:"},
+    {WorksText::Prices1991, "В ценах 1991 г."},
+    {WorksText::CurrentPrices, "В текущих ценах"},
+    {WorksText::Overhead, "Накладные расходы:"},
+    {WorksText::MaterialCost, "Стоимость материалов:"},
+    {WorksText::PlanStock, "Плановые накопления:"},
+    {WorksText::Salary, "Основная зар. плата:"},
+    {WorksText::Territorial, "Территориальный коэффициент:"},
+    {WorksText::ScaleFactor, "Коэффициент индексации:"},
+    {WorksText::Labour, "Трудозатраты:"},
+    {WorksText::ManHours, "чел.ч"},
+    {WorksText::Percent, " %"},
+    {WorksText::Number, "№"},
+    {WorksText::Defect, "Дефект"},
+    {WorksText::Work, "Рекомендуемая ремонтная работа"},
+    {WorksText::Volume, "Объем"},
+    {WorksText::Unit, "Ед. измерения"},
+    {WorksText::LabourColumn, "Трудозатраты, чел.ч."},
+    {WorksText::WorkCost, "Стоимость ремонтной работы, "},
+    {WorksText::SalaryCost, "Основная зар. плата, "},
+    {WorksText::MaterCost, "Стоимость материалов, "},
+    {WorksText::In1991, "в ценах 1991 г."},
+    {WorksText::InCurrent, "в текущих ценах"},
+    {WorksText::NoDefects, "Дефектов не обнаружено"},
+    {WorksText::StructureTotal, "Итого по сооружению: "},
+    {WorksText::PlanTotal, "Итого: "},
+};
+static_assert(textTableInOrder(kWorksTexts));
+
+}  // namespace
+
+QString textOf(WorksText name)
+{
+    return textFrom(kWorksTexts, name);
+}

@@ -31,3 +31,40 @@ QString textOf(WeakText name);
 QString WeakGroupTitle(int group);
 // The legend text of group g (1..10) under the statement's table.
 QString WeakLegendTitle(int group);
+
+// The texts of the plan of recommended works.
+enum class WorksText {
+    DocName,
+    Title,
+    // %1 the document date as the no-data text shows it.
+    Date,
+    Unforeseen,
+    Prices1991,
+    CurrentPrices,
+    Overhead,
+    MaterialCost,
+    PlanStock,
+    Salary,
+    Territorial,
+    ScaleFactor,
+    Labour,
+    ManHours,
+    Percent,
+    Number,
+    Defect,
+    Work,
+    Volume,
+    Unit,
+    LabourColumn,
+    WorkCost,
+    SalaryCost,
+    MaterCost,
+    In1991,
+    InCurrent,
+    NoDefects,
+    StructureTotal,
+    PlanTotal,
+    Count
+};
+
+QString textOf(WorksText name);
