@@ -261,6 +261,11 @@ CURRENT_DEFECT = ("%s AND EXISTS (SELECT 1 FROM IPI0.I_ZUVO Z WHERE Z.I_ZUVO = D
                   "AND %s)" % (DEFECT, cur("Z")))
 
 
+def near(got, want):
+    """Equal as a fixed figure shows it: two decimals, seven significant digits."""
+    return abs(got - want) <= 0.011 + abs(want) * 1e-6
+
+
 def plan_selection(db, reg):
     """Structures whose current defects have linked current works, and some without defects."""
     linked = sorted(set(int(r[0]) for r in db.rows(
@@ -300,10 +305,10 @@ def check_plan(db, reg, ids, result, home, label):
     want_rows = len(pairs) + len(unlinked) + len(set(ids) - with_defects)
     sums = [sum(float(p[k]) for p in pairs) for k in (1, 2, 3)]
     check(cell(sheet, 0, 2) == "ПЛАН РЕМОНТНЫХ РАБОТ (РЕКОМЕНДУЕМЫХ)", "%s: the title" % label)
-    work_rows, no_defects, totals, got, plan = 0, 0, 0, [], [0.0, 0.0, 0.0], None
+    work_rows, no_defects, totals, got, plan = 0, 0, [], [0.0, 0.0, 0.0], None
     for r in range(11, sheet.nrows):
         first = str(text_of(sheet.cell_value(r, 1))).strip()
-        if first == "Итого по сооружению:":
+        if first == "Итого по сооружению:" and cell(sheet, r, 6) != "":  # the merge's first row
             totals.append([num(sheet.cell_value(r, c)) for c in range(6, 11)])
         elif first == "Итого:":
             plan = [num(sheet.cell_value(r, c)) for c in range(6, 11)]
@@ -313,8 +318,9 @@ def check_plan(db, reg, ids, result, home, label):
             no_defects += cell(sheet, r, 2) == "Дефектов не обнаружено"
             trud, zpl, stoim = (num(sheet.cell_value(r, c)) for c in (6, 8, 9))
             got = [got[0] + trud, got[1] + zpl, got[2] + stoim]
-            check(abs(num(sheet.cell_value(r, 7)) - (zpl + stoim)) < 0.011, "%s: the cost of row %d" % (label, r))
-            check(abs(num(sheet.cell_value(r, 10)) - (zpl + stoim) * factor) < 0.011 + (zpl + stoim) * factor * 1e-6,
+            check(near(num(sheet.cell_value(r, 7)), zpl + stoim), "%s: the cost of row %d: %s, %s + %s"
+                  % (label, r, cell(sheet, r, 7), zpl, stoim))
+            check(near(num(sheet.cell_value(r, 10)), (zpl + stoim) * factor),
                   "%s: the current price of row %d: %s" % (label, r, cell(sheet, r, 10)))
     check(work_rows == want_rows, "%s: %d work rows, the database %d" % (label, work_rows, want_rows))
     check(no_defects == len(set(ids) - with_defects), "%s: %d rows without defects" % (label, no_defects))
@@ -323,13 +329,13 @@ def check_plan(db, reg, ids, result, home, label):
         check(abs(got[k] - sums[k]) < 0.01 * work_rows + 0.01, "%s: the rows sum %s, the database %s" % (label, got, sums))
     check(plan is not None, "%s: the plan total" % label)
     for i, want in enumerate([sums[0], sums[1] + sums[2], sums[1], sums[2]]):
-        check(abs(plan[i] - want) < 0.011, "%s: plan total %d is %s, the database %s" % (label, i, plan[i], want))
+        check(near(plan[i], want), "%s: plan total %d is %s, the database %s" % (label, i, plan[i], want))
         check(abs(sum(t[i] for t in totals) - want) < 0.01 * len(totals) + 0.01,
               "%s: the structure totals of column %d" % (label, 6 + i))
-    check(abs(plan[4] - round(sums[1] + sums[2], 2) * factor) < 0.011 + plan[4] * 1e-6,
+    check(near(plan[4], round(sums[1] + sums[2], 2) * factor),
           "%s: the plan in current prices %s" % (label, plan[4]))
-    check(abs(num(sheet.cell_value(3, 6)) - sums[2]) < 0.011 and abs(num(sheet.cell_value(4, 6)) - sums[1]) < 0.011
-          and abs(num(sheet.cell_value(6, 6)) - sums[0]) < 0.011, "%s: the sums above the table" % label)
+    check(near(num(sheet.cell_value(3, 6)), sums[2]) and near(num(sheet.cell_value(4, 6)), sums[1])
+          and near(num(sheet.cell_value(6, 6)), sums[0]), "%s: the sums above the table" % label)
     first_pdf_page(path, "ПЛАН РЕМОНТНЫХ РАБОТ (РЕКОМЕНДУЕМЫХ)", label)
 
 
