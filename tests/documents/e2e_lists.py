@@ -15,7 +15,12 @@ converts. Each workbook is checked against the database, read directly:
 - the corridor lists (spans of 1907 and H7 norms, composite and prestressed spans, road
   overpasses and footbridges on the railway's balance): one record for the railway that
   has corridors, named after it, with the structures on its corridors that the kind
-  selects, their spans (and supports), under corridor headings.
+  selects, their spans (and supports), under corridor headings;
+- the lists of weak and defective structures of the selection (bridges, culverts, every
+  kind): one block per structure of the kind that the group rules (computed here, as
+  the statement's end-to-end test does) find weak or defective, its reasons as the
+  session's table of results records them, and its piers and spans, its one culvert
+  row, or one row per element of its material records.
 
 Usage: e2e_lists.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
@@ -32,6 +37,7 @@ import websockets
 import xlrd
 
 from e2e_common import Client, check, run_on_both_engines
+from e2e_weak import RULES as WEAK_RULES, cur as weak_current
 from e2e_workbooks import libreoffice_csv, run_document_job, text_of
 
 PASSWORD = "demo-pw-23"
@@ -373,6 +379,100 @@ def check_corridor_list(reg, sheet, dor, title, table, spans_of, owned, label):
     return len(expected)
 
 
+DEFECT_LISTS = [  # (document, structures left in the selection, structures listed, element rows)
+    ("Ведомость дефектных мостов", lambda s: s.get("table") == "I_GDP", lambda s: s.get("table") == "I_GDP",
+     "bridge"),
+    ("Ведомость дефектных труб", lambda s: 110 <= s["kind"] <= 160,
+     lambda s: s.get("table") == "I_TRUBA" and 110 <= s["kind"] <= 160, "culvert"),
+    ("Перечень слабых и дефектных сооружений", lambda s: True, lambda s: "table" in s, "element"),
+]
+
+
+def weak_members(db, reg):
+    """The structures that some group rule of the weak and defective structures takes."""
+    out = set()
+    for rule in WEAK_RULES.values():
+        out.update(int(r[0]) for r in db.rows("SELECT Z.I_ZUVO FROM IPI0.I_ZUVO Z WHERE %s AND %s"
+                                              % (weak_current("Z"), rule)))
+    return out & set(reg.structures)
+
+
+def element_names(db, reg):
+    return dict((int(k), n) for k, n in db.rows("SELECT OBJECT_KOD, OBJECT_NAME FROM IC00.H_DIC_OBJECTS WHERE "
+                                                "CLASS_ID = 1413 AND %s" % reg.cur))
+
+
+def defect_elements(reg, names, s, rows):
+    """The element rows a defect list shows for structure s."""
+    if rows == "bridge":
+        return None
+    if rows == "culvert":
+        def total(metal):
+            parts = [reg.volume(s["id"], c, n, metal) for (i, c, n) in reg.volumes if i == s["id"]]
+            parts = [p for p in parts if p is not None]
+            return round(sum(parts), 3) if parts else None
+        return [("сооружение", total(True), total(False))]
+    out = []
+    for (i, c, n) in sorted(k for k in reg.volumes if k[0] == s["id"]):
+        name = names.get(c, "")
+        out.append((name if name == "сход" else "%s №%d" % (name, n), reg.volume(i, c, n, True),
+                    reg.volume(i, c, n, False)))
+    return out
+
+
+async def check_defect_list(a, reg, names, sheet, chosen, members, selected, keep, rows, label):
+    expected = [reg.structures[i] for i in chosen if i in members and keep(reg.structures[i])]
+    check(len(expected) > 0, "%s: the demo selection has weak or defective structures of the kind" % label)
+    # The session's table holds this build's classification: the kind's structures of
+    # the selection that some rule takes.
+    kept = [reg.structures[i] for i in chosen if selected(reg.structures[i])]
+    recorded = int(await a.result("GetSQLValue", "SELECT COUNT(*) FROM SESSION.I_DEFWEAK_TMP1"))
+    check(recorded == sum(1 for s in kept if s["id"] in members),
+          "%s: %d rows in the table of results" % (label, recorded))
+    found = blocks(sheet, 6)
+    check(len(found) == len(expected), "%s: %d structures, not %d" % (label, len(expected), len(found)))
+    check(cell(sheet, 4, 10) == "Дефекты", "%s: the column of the reasons" % label)
+
+    def place(s):
+        return (" " + reg.kind_names[s["kind"]], s["km"], s["pkt"], s["put"], s["scheme"], s["length"])
+
+    def shown(b):
+        r = b["row"]
+        return (cell(sheet, r, 3), cell_num(sheet, r, 4), cell_num(sheet, r, 5), cell(sheet, r, 6),
+                cell(sheet, r, 7), cell_num(sheet, r, 9))
+    check(sorted(map(shown, found)) == sorted(map(place, expected)),
+          "%s: the structures shown are the weak ones of the kind" % label)
+    by_place = defaultdict(list)
+    for s in expected:
+        by_place[place(s)].append(s)
+    checked = 0
+    for b in found:
+        same = by_place[shown(b)]
+        if len(same) != 1:
+            continue
+        s = same[0]
+        reasons = await a.result("GetSQLValue", "SELECT REASONS_ALL FROM SESSION.I_DEFWEAK_TMP1 WHERE I_ZUVO = %d"
+                                 % s["id"])
+        check(cell(sheet, b["row"], 10) == reasons and reasons,
+              "%s, structure %d: the reasons %r, not %r" % (label, s["id"], reasons, cell(sheet, b["row"], 10)))
+        elements = defect_elements(reg, names, s, rows)
+        if elements is None:
+            piers = [(n, reg.volume(s["id"], 30, n, False)) for n, *_ in sorted(reg.elements["I_OP"].get(s["id"], []))]
+            spans = [(n, reg.volume(s["id"], 20, n, True), reg.volume(s["id"], 20, n, False))
+                     for n, *_ in sorted(reg.elements["I_PS"].get(s["id"], []))]
+            check_elements(sheet, b, piers, spans, (11, 12), (13, 14, 15), "%s, structure %d" % (label, s["id"]))
+        else:
+            check(b["rows"] == max(len(elements), 1), "%s, structure %d: %d rows, not %d"
+                  % (label, s["id"], b["rows"], max(len(elements), 1)))
+            for i, want in enumerate(elements):
+                got = (cell(sheet, b["row"] + i, 11), cell_num(sheet, b["row"] + i, 12),
+                       cell_num(sheet, b["row"] + i, 13))
+                check(got == want, "%s, structure %d: element row %d is %s, not %s" % (label, s["id"], i, got, want))
+        checked += 1
+    check(checked > 0, "%s: some structure is told apart by its place" % label)
+    return len(expected)
+
+
 async def run_job(a, name, ids):
     result = await run_document_job(a, name, ids)
     check(isinstance(result, dict) and result.get("$type") == "bytes",
@@ -439,6 +539,17 @@ def scenario_on(db, engine):
                 n = check_corridor_list(reg, sheet, corridor_railway, title, table_name, spans_of, owned,
                                         "%s, %s" % (engine, title))
                 print("%s: %s, %d structures" % (engine, title, n))
+
+            members = weak_members(db, reg)
+            names = element_names(db, reg)
+            for name, selected, keep, rows in DEFECT_LISTS:
+                result = await run_job(a, name, ids)
+                books = workbooks(result, home, "defects")
+                check(len(books) == 1 and books[0][1] == name, "%s: one sheet named %s" % (engine, name))
+                sheet, table = open_and_convert(books[0][0], name)
+                n = await check_defect_list(a, reg, names, sheet, chosen, members, selected, keep, rows,
+                                            "%s, %s" % (engine, name))
+                print("%s: %s, %d structures" % (engine, name, n))
             check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
                   "%s: the lists leave no selection rows" % engine)
     return scenario
