@@ -22,8 +22,9 @@ every group and some structures of none, and requests the statement:
   per structure without defects; the labour, wages and materials of the rows, the
   structure totals and the plan total equal the sums computed here from the works
   tables, every current-price cost the 1991 cost times the price factor of the user's
-  economics settings (the defaults, stored for the user by the build); converted with
-  LibreOffice;
+  economics settings (the defaults, stored for the user by the build); the material
+  needs of the plan equal the volumes times the norms summed here per material and
+  unit; converted with LibreOffice;
 - "Оценка километра пути" over the same selection: a heading per main track of the
   selected structures, under it their kilometres in order, "есть" exactly where a
   restriction on that track is in force (the kilometre then "Неудовлетворительно"), no
@@ -308,7 +309,9 @@ def check_plan(db, reg, ids, result, home, label):
     work_rows, no_defects, totals, got, plan = 0, 0, [], [0.0, 0.0, 0.0], None
     for r in range(11, sheet.nrows):
         first = str(text_of(sheet.cell_value(r, 1))).strip()
-        if first == "Итого по сооружению:" and cell(sheet, r, 6) != "":  # the merge's first row
+        if first == str(text_of(sheet.cell_value(r - 1, 1))).strip():
+            continue  # the second row of a merged block (a total's or a work's materials)
+        if first == "Итого по сооружению:":
             totals.append([num(sheet.cell_value(r, c)) for c in range(6, 11)])
         elif first == "Итого:":
             plan = [num(sheet.cell_value(r, c)) for c in range(6, 11)]
@@ -336,6 +339,24 @@ def check_plan(db, reg, ids, result, home, label):
           "%s: the plan in current prices %s" % (label, plan[4]))
     check(near(num(sheet.cell_value(3, 6)), sums[2]) and near(num(sheet.cell_value(4, 6)), sums[1])
           and near(num(sheet.cell_value(6, 6)), sums[0]), "%s: the sums above the table" % label)
+    # The material needs: the volume of each work times the norms of its kind.
+    want = {}
+    for r in db.rows(
+            "SELECT M.N_MAT, RZ.N_RAZ, COALESCE(R.VAL, 0) * COALESCE(V.VOL_MAT, 0) FROM IPI0.I_DEF D, IPI0.I_WORKDEF "
+            "WD, IPI0.I_RWORK R, IPI0.S_VOLUME V, IPI0.S_MAT_DEF M, IPI0.S_RAZ RZ WHERE D.I_ZUVO IN (%s) AND %s AND "
+            "WD.I_ZUVO = D.I_ZUVO AND WD.H_I_ZUVO = D.H_I_ZUVO AND WD.I_DEF = D.I_DEF AND %s AND R.I_ZUVO = WD.I_ZUVO "
+            "AND R.H_I_ZUVO = WD.H_I_ZUVO AND R.I_RWORK = WD.I_RWORK AND %s AND V.C_RWORK = R.C_RWORK AND %s AND "
+            "M.C_MAT = V.C_MAT AND %s AND RZ.C_RAZ = M.C_RAZ AND %s"
+            % (chosen, CURRENT_DEFECT, cur("WD"), cur("R"), cur("V"), cur("M"), cur("RZ"))):
+        want[(r[0], r[1])] = want.get((r[0], r[1]), 0.0) + float(r[2])
+    check(want, "%s: the demo works need materials" % label)
+    title = [r for r in range(sheet.nrows) if cell(sheet, r, 3) == "ПОТРЕБНОСТЬ В МАТЕРИАЛАХ"]
+    check(len(title) == 1 and cell(sheet, title[0] + 1, 3) == "Материал", "%s: the material needs section" % label)
+    needs = {}
+    for r in range(title[0] + 2, sheet.nrows):
+        needs[(cell(sheet, r, 3), cell(sheet, r, 6))] = num(sheet.cell_value(r, 4))
+    check(sorted(needs) == sorted(want) and all(near(needs[k], want[k]) for k in want),
+          "%s: the material needs %s, the database %s" % (label, needs, want))
     first_pdf_page(path, "ПЛАН РЕМОНТНЫХ РАБОТ (РЕКОМЕНДУЕМЫХ)", label)
 
 

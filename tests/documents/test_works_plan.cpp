@@ -1,4 +1,5 @@
-// The plan of recommended works: the rows per section and structure (a structure without
+// The plan of recommended works: the rows per section and structure, the materials of a
+// work, of a structure and of the whole plan (a structure without
 // current defects, a defect without a work, a repaired defect left out), the work's
 // costs in current prices, the totals per structure and for the plan, the economics
 // settings (defaults stored for a new user, a user's own, a null one counting as 0),
@@ -35,6 +36,15 @@ public:
         ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_RWORK (C_RWORK, N_RWORK, TRUD, O_ZPL, STOIM, C_RAZ, "
                                            "DATE_ND, DATE_KD) VALUES (99001, 'Заделка трещин', 2, 30, 20, 9901, "
                                            "'1900-01-01', '9999-12-31')"));
+        // Per unit of that work: 1.5 м3 of sand and 0.5 кг of cement.
+        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_RAZ (C_RAZ, N_RAZ, DATE_ND, DATE_KD) VALUES (9902, 'кг', "
+                                           "'1900-01-01', '9999-12-31')"));
+        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_MAT_DEF (C_MAT, N_MAT, C_RAZ, DATE_ND, DATE_KD) VALUES "
+                                           "(99001, 'Цемент', 9902, '1900-01-01', '9999-12-31'), (99002, 'Песок', 9901, "
+                                           "'1900-01-01', '9999-12-31')"));
+        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_VOLUME (C_RWORK, C_MAT, VOL_MAT, DATE_ND, DATE_KD) VALUES "
+                                           "(99001, 99001, 0.5, '1900-01-01', '9999-12-31'), (99001, 99002, 1.5, "
+                                           "'1900-01-01', '9999-12-31')"));
         addPlaced(c, {.id = 2001, .km = 12, .pkt = 3, .m = 40, .upId = 20});
         addPlaced(c, {.id = 2002, .upId = 10});
         addPlaced(c, {.id = 2003, .upId = 10});
@@ -70,6 +80,7 @@ public:
         return std::make_unique<TDocWorksPlan>(DocumentContext{&c, kUser, listDate()});
     }
     // A number cell read back whatever the decimal separator.
+    static QString fixed(double v) { return FloatToStrF(v, ffFixed, 7, 2); }
     static double number(const TXLSheet& s, int col, int row)
     {
         return StrToFloat(s.GetCellAsString(col, row));
@@ -111,12 +122,29 @@ TEST_P(WorksPlan, SectionsStructuresAndWorksWithTheirCostsAndTotals)
         {22, 3, QStringLiteral("Заделка трещин")},
         {22, 4, QStringLiteral("2")},
         {22, 5, QStringLiteral("м3")},
-        {23, 1, QStringLiteral("4")},
-        {23, 2, QStringLiteral("Трещина (Балка, 4)")},
-        {23, 3, QString()},
-        {23, 4, QStringLiteral("0")},
-        {24, 1, QStringLiteral("Итого по сооружению: ")},
-        {26, 1, QStringLiteral("Итого: ")},
+        // The work's materials, sorted by name, a blank before each unit.
+        {23, 2, QStringLiteral("Песок - %1 м3, Цемент - %2 кг").arg(fixed(3), fixed(1))},
+        {24, 1, QStringLiteral("4")},
+        {24, 2, QStringLiteral("Трещина (Балка, 4)")},
+        {24, 3, QString()},
+        {24, 4, QStringLiteral("0")},
+        {25, 1, QStringLiteral("Итого по сооружению: ")},
+        {26, 5, QStringLiteral("Песок - %1м3, Цемент - %2кг").arg(fixed(3), fixed(1))},
+        {27, 1, QStringLiteral("Итого: ")},
+        {28, 3, QString()},
+        {29, 3, QStringLiteral("ПОТРЕБНОСТЬ В МАТЕРИАЛАХ")},
+        {30, 3, QStringLiteral("Материал")},
+        {30, 4, QStringLiteral("Объем")},
+        {30, 6, QStringLiteral("Ед. измерения")},
+        {31, 3, QStringLiteral("Песок")},
+        {31, 4, fixed(3)},
+        {31, 6, QStringLiteral("м3")},
+        {32, 3, QStringLiteral("Цемент")},
+        {32, 4, fixed(1)},
+        {32, 6, QStringLiteral("кг")},
+        // The structures without works have no material line.
+        {15, 5, QString()},
+        {19, 5, QString()},
     };
     for (const Row& r : rows)
         EXPECT_EQ(s.GetCellAsString(r.col, r.row), r.text) << r.row << ',' << r.col;
@@ -129,14 +157,15 @@ TEST_P(WorksPlan, SectionsStructuresAndWorksWithTheirCostsAndTotals)
     EXPECT_DOUBLE_EQ(number(s, 9, 22), 40);
     EXPECT_DOUBLE_EQ(number(s, 10, 22), 3562);
     for (int col = 6; col <= 10; ++col) {
-        EXPECT_DOUBLE_EQ(number(s, col, 23), 0) << col;  // the defect without a work
+        EXPECT_DOUBLE_EQ(number(s, col, 24), 0) << col;  // the defect without a work
         EXPECT_DOUBLE_EQ(number(s, col, 14), 0) << col;  // a structure without works
     }
+    EXPECT_EQ(s.RowCount(), 33);
     // The structure's and the plan's totals.
     const double totals[] = {4, 100, 60, 40, 3562};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_DOUBLE_EQ(number(s, 6 + i, 24), totals[i]) << i;
-        EXPECT_DOUBLE_EQ(number(s, 6 + i, 26), totals[i]) << i;
+        EXPECT_DOUBLE_EQ(number(s, 6 + i, 25), totals[i]) << i;
+        EXPECT_DOUBLE_EQ(number(s, 6 + i, 27), totals[i]) << i;
     }
     // The header: the settings, the sums and the sums in current prices.
     EXPECT_EQ(s.GetCellAsString(3, 2), QStringLiteral("10 %"));

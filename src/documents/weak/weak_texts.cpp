@@ -103,6 +103,8 @@ constexpr TextEntry<WorksText> kWorksTexts[] = {
     {WorksText::NoDefects, "Дефектов не обнаружено"},
     {WorksText::StructureTotal, "Итого по сооружению: "},
     {WorksText::PlanTotal, "Итого: "},
+    {WorksText::MaterialNeeds, "ПОТРЕБНОСТЬ В МАТЕРИАЛАХ"},
+    {WorksText::Material, "Материал"},
 };
 static_assert(textTableInOrder(kWorksTexts));
 

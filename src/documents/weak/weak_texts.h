@@ -64,6 +64,8 @@ enum class WorksText {
     NoDefects,
     StructureTotal,
     PlanTotal,
+    MaterialNeeds,
+    Material,
     Count
 };
 

@@ -51,6 +51,18 @@ QString worksSql()
            QStringLiteral(") ORDER BY I.I_ZUVO, D.I_DEF, R.I_RWORK");
 }
 
+QString materialsSql()
+{
+    return QStringLiteral("SELECT DISTINCT R.C_RWORK, M.N_MAT, V.VOL_MAT, RZ.N_RAZ FROM TEMPO.IL_JULY IL INNER JOIN "
+                          "IPI0.I_RWORK R ON (R.I_ZUVO = IL.I_ZUVO AND R.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+           current("R") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_VOLUME V ON (V.C_RWORK = R.C_RWORK AND ") +
+           current("V") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_MAT_DEF M ON (M.C_MAT = V.C_MAT AND ") + current("M") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RZ ON (RZ.C_RAZ = M.C_RAZ AND ") + current("RZ") +
+           QStringLiteral(") WHERE R.C_RWORK IS NOT NULL ORDER BY 1, 2");
+}
+
+constexpr TColor kMaterialColor = XLRGB(69, 69, 69);
+
 // A value as its field shows it: numbers without trailing zeros, null as nothing.
 QString plainText(const Variant& v)
 {
@@ -160,9 +172,11 @@ QString WorksPlanStructureHeading(const QString& number, const QString& kind, co
     return text.left(52);
 }
 
-TDocWorksPlan::TDocWorksPlan(const DocumentContext& context) : TDocumentModule(context), QueryI_RPWORK(Database())
+TDocWorksPlan::TDocWorksPlan(const DocumentContext& context)
+    : TDocumentModule(context), QueryI_RPWORK(Database()), QueryMAT(Database())
 {
     HookQuery(QueryI_RPWORK);
+    HookQuery(QueryMAT);
     buildTemplate(PlanSheet);
 }
 
@@ -178,6 +192,10 @@ void TDocWorksPlan::PrepareSelection(const Variant& params)
     PrepareSql(lines);
     QueryI_RPWORK.close();
     QueryI_RPWORK.setSql(lines);
+    QStringList materials{materialsSql()};
+    PrepareSql(materials);
+    QueryMAT.close();
+    QueryMAT.setSql(materials);
 
     static const char* const kColumns[kEconomyValues] = {"UNFORESEEN_COSTS", "OVERHEAD_CHARGES", "PLAN_STOCK",
                                                          "TERRITORIAL_FACTOR", "SCALE_FACTOR"};
@@ -236,6 +254,7 @@ std::vector<TDocWorksPlan::WorkRow> TDocWorksPlan::readRows()
         w.work = plainText(f("N_RWORK"));
         w.unit = plainText(f("N_RAZ"));
         w.volume = f("VAL");
+        w.cRwork = f("C_RWORK");
         w.trud = orZero(f("TRUD"));
         w.zpl = orZero(f("O_ZPL"));
         w.stoim = orZero(f("STOIM"));
@@ -254,6 +273,77 @@ std::vector<TDocWorksPlan::WorkRow> TDocWorksPlan::readRows()
         return a.iZuvo < b.iZuvo;
     });
     return rows;
+}
+
+void TDocWorksPlan::readNorms()
+{
+    norms_.clear();
+    QueryMAT.open();
+    auto f = [this](const char* name) { return QueryMAT.fieldByName(QLatin1String(name)).value(); };
+    for (; !QueryMAT.eof(); QueryMAT.next())
+        norms_[f("C_RWORK").toInt()].push_back({plainText(f("N_MAT")), plainText(f("N_RAZ")), f("VOL_MAT")});
+    QueryMAT.close();
+}
+
+void TDocWorksPlan::WriteWorkMaterials(int workRow, const WorkRow& w)
+{
+    if (w.cRwork.isClear())
+        return;
+    const auto it = norms_.find(w.cRwork.toInt());
+    if (it == norms_.end())
+        return;
+    QStringList parts;
+    for (const Norm& n : it->second) {
+        const double amount = orZero(w.volume) * orZero(n.volume);
+        parts << n.name + QStringLiteral(" - ") + fixedText(amount) + u' ' + n.unit;
+        StructureMaterials.AddAmount(n.name + u'\t' + n.unit, amount);
+    }
+    const QString text = parts.join(QStringLiteral(", "));
+    if (text.isEmpty())
+        return;
+    const int r = advance();
+    for (int c : {1, 5, 6, 7, 8, 9, 10})
+        PlanSheet.GetCell(c, workRow)->SetHeight(2);
+    TXLCell* cell = put(PlanSheet, 2, r, text, 3, 1, haCenter);
+    cell->SetBorder(sTop, MakeXLBorder(kMaterialColor, 1));
+    cell->GetFont().SetColor(kMaterialColor);
+    PlanSheet.SetSize(r, 1, std::max(16, int(text.size() / 3)));
+}
+
+void TDocWorksPlan::WriteGrandTotalAndMaterials(double trud, double zpl, double stoim)
+{
+    const int g = advance();
+    const double money = shown(zpl + stoim);
+    put(PlanSheet, 1, g, textOf(WorksText::PlanTotal), 5, 1, haRight, true, 10);
+    const double values[5] = {shown(trud), money, shown(zpl), shown(stoim), money * PriceFactor};
+    for (int i = 0; i < 5; ++i)
+        put(PlanSheet, 6 + i, g, fixedText(values[i]), 1, 1, haRight, true, 10);
+    for (int c = 1; c <= 10; ++c)
+        PlanSheet.GetCell(c, g)->SetBorder(sTop, MakeXLBorder(clBlack, 3));
+    PlanSheet.SetSize(g, 1, 24);
+
+    // The material needs of the whole plan.
+    advance();
+    const int title = advance();
+    put(PlanSheet, 3, title, textOf(WorksText::MaterialNeeds), 4, 1, haCenter, true, 10);
+    PlanSheet.SetSize(title, 1, 24);
+    const int head = advance();
+    put(PlanSheet, 3, head, textOf(WorksText::Material), 1, 1, haCenter, true, 10);
+    put(PlanSheet, 4, head, textOf(WorksText::Volume), 2, 1, haCenter, true, 10);
+    put(PlanSheet, 6, head, textOf(WorksText::Unit), 1, 1, haCenter, true, 10);
+    for (int c = 3; c <= 6; ++c)
+        BoxCell(*PlanSheet.GetCell(c, head));
+    PlanSheet.SetSize(head, 1, 32);
+    for (int i = 0; i < PlanMaterials.Count(); ++i) {
+        const int r = advance();
+        const QString name = PlanMaterials.MaterialName(i);
+        put(PlanSheet, 3, r, name, 1, 1, haLeft, false, 10)->SetIndent(4);
+        put(PlanSheet, 4, r, fixedText(PlanMaterials.MaterialAmount(i)), 2, 1, haRight, false, 10)->SetIndent(4);
+        put(PlanSheet, 6, r, PlanMaterials.MaterialUnit(i), 1, 1, haLeft, false, 10)->SetIndent(4);
+        for (int c = 3; c <= 6; ++c)
+            BoxCell(*PlanSheet.GetCell(c, r));
+        PlanSheet.SetSize(r, 1, std::max(16, int(name.size() / 4)));
+    }
 }
 
 int TDocWorksPlan::advance()
@@ -276,11 +366,23 @@ void TDocWorksPlan::writeStructureTotal(double trud, double zpl, double stoim)
     put(PlanSheet, 8, r, fixedText(shown(zpl)), 1, 1, haRight, true);
     put(PlanSheet, 9, r, fixedText(shown(stoim)), 1, 1, haRight, true);
     put(PlanSheet, 10, r, fixedText(money * PriceFactor), 1, 1, haRight, true);
+    const QString materials = StructureMaterials.AsText();
+    if (!materials.isEmpty()) {
+        TXLCell* cell = put(PlanSheet, 5, r + 1, materials, 6, 1, haCenter);
+        cell->SetBorder(sTop, MakeXLBorder(kMaterialColor, 1));
+        cell->GetFont().SetColor(kMaterialColor);
+        PlanSheet.SetSize(r + 1, 1, std::max(16, int(materials.size() / 4)));
+    }
+    StructureMaterials.AddTo(PlanMaterials);
+    StructureMaterials.Clear();
 }
 
 void TDocWorksPlan::BuildPlan()
 {
     const std::vector<WorkRow> rows = readRows();
+    readNorms();
+    StructureMaterials.Clear();
+    PlanMaterials.Clear();
     row_ = kFirstRow;
     bool open = false;
     Variant section;
@@ -327,6 +429,7 @@ void TDocWorksPlan::BuildPlan()
         for (int c = 1; c <= 10; ++c)
             BoxCell(*PlanSheet.GetCell(c, r));
         PlanSheet.SetSize(r, 1, workRowHeight(w.defect, w.work));
+        WriteWorkMaterials(r, w);
         sTrud += w.trud;
         sZpl += w.zpl;
         sStoim += w.stoim;
@@ -337,16 +440,7 @@ void TDocWorksPlan::BuildPlan()
     }
     closeStructure();
 
-    // The plan's total.
-    const int g = advance();
-    const double money = shown(zpl + stoim);
-    put(PlanSheet, 1, g, textOf(WorksText::PlanTotal), 5, 1, haRight, true, 10);
-    const double values[5] = {shown(trud), money, shown(zpl), shown(stoim), money * PriceFactor};
-    for (int i = 0; i < 5; ++i)
-        put(PlanSheet, 6 + i, g, fixedText(values[i]), 1, 1, haRight, true, 10);
-    for (int c = 1; c <= 10; ++c)
-        PlanSheet.GetCell(c, g)->SetBorder(sTop, MakeXLBorder(clBlack, 3));
-    PlanSheet.SetSize(g, 1, 24);
+    WriteGrandTotalAndMaterials(trud, zpl, stoim);
 
     // The header above the table.
     PlanSheet.GetCell(2, 1)->SetValue(Variant(textOf(WorksText::Date).arg(NoActualDataDate(CurrentDate))));
@@ -364,6 +458,7 @@ void TDocWorksPlan::BuildPlan()
 void TDocWorksPlan::CloseQueries()
 {
     QueryI_RPWORK.close();
+    QueryMAT.close();
     ClearSelection();
 }
 

@@ -5,10 +5,12 @@
 // prices (times PriceFactor, from the user's economics settings), grouped by track
 // section and structure, with totals per structure and for the whole plan. One sheet,
 // PlanSheet, built in memory.
+#include "core/sql/sql_utils.h"
 #include "documents/common/doc_module.h"
 #include "platform/db/query.h"
 #include "xlsheet/xlsheet.h"
 
+#include <map>
 #include <vector>
 
 class TDocWorksPlan : public TDocumentModule {
@@ -31,6 +33,9 @@ public:
     Variant Economy[kEconomyValues];
     double PriceFactor = 0;
     Query QueryI_RPWORK;
+    Query QueryMAT;
+    TMaterialTotals StructureMaterials;
+    TMaterialTotals PlanMaterials;
     TXLSheet PlanSheet;
 
     // One row of the work query.
@@ -39,6 +44,7 @@ public:
         int32_t iZuvo = 0;
         QString section, heading, defect, work, unit;
         Variant volume;
+        Variant cRwork;
         double trud = 0, zpl = 0, stoim = 0;
     };
 
@@ -46,6 +52,15 @@ private:
     std::vector<WorkRow> readRows();
     int advance();
     void writeStructureTotal(double trud, double zpl, double stoim);
+    void readNorms();
+    void WriteWorkMaterials(int workRow, const WorkRow& w);
+    void WriteGrandTotalAndMaterials(double trud, double zpl, double stoim);
+
+    struct Norm {
+        QString name, unit;
+        Variant volume;
+    };
+    std::map<int, std::vector<Norm>> norms_;  // by work kind, in the order of the names
 
     int row_ = 11;
 };
