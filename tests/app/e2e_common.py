@@ -1,6 +1,7 @@
 """Shared pieces of the end-to-end tests: a free port, waiting for the server, and a
 minimal JSON-RPC client over a websockets connection."""
 import asyncio
+import base64
 import json
 import os
 import sqlite3
@@ -176,3 +177,16 @@ def run_on_both_engines(server, password, tag, scenario_on, title, convert=str, 
         server, password, "zuvo-e2e-%s-pg-" % tag, scenario_on(PgDb(conninfo, convert), "PostgreSQL"),
         "%s, PostgreSQL" % title, settings + pg))
 
+
+
+def as_bytes(value):
+    """The bytes of a byte-array value of the wire."""
+    assert isinstance(value, dict) and value.get("$type") == "bytes", str(value)[:300]
+    return base64.b64decode(value["base64"])
+
+
+def structure_array(rows):
+    """Rows (I_ZUVO, key bytes) as the two-dimensional array 1..n x 1..2 the document
+    and selection calls take."""
+    return {"$type": "array", "elem": "variant", "bounds": [[1, len(rows)], [1, 2]],
+            "items": [[i, {"$type": "bytes", "base64": base64.b64encode(k).decode()}] for i, k in rows]}

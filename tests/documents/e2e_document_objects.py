@@ -18,14 +18,13 @@ administrator logs in and
 Usage: e2e_document_objects.py <zuvo-server-doctest executable>
 """
 import asyncio
-import base64
 import os
 import sys
 
 import websockets
 import xlrd
 
-from e2e_common import Client, check, on_private_pg_database, run_scenario
+from e2e_common import Client, as_bytes, check, on_private_pg_database, run_scenario, structure_array
 from e2e_table_data import read_packet
 from e2e_workbooks import libreoffice_csv, text_of
 
@@ -33,16 +32,6 @@ PASSWORD = "demo-pw-16"
 CR_OK, CR_UNSUPPORTED, CR_NO_DATA = 0, 1, 2
 DF_XLGRID, DF_EXCEL, DF_EMPTY = 0, 3, 6
 GONE = "не существует или уже освобожден"
-
-
-def as_bytes(value):
-    assert isinstance(value, dict) and value.get("$type") == "bytes", value
-    return base64.b64decode(value["base64"])
-
-
-def structure_array(rows):
-    return {"$type": "array", "elem": "variant", "bounds": [[1, len(rows)], [1, 2]],
-            "items": [[i, {"$type": "bytes", "base64": base64.b64encode(k).decode()}] for i, k in rows]}
 
 
 def ref(value, cls):

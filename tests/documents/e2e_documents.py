@@ -24,7 +24,6 @@ administrator logs in and
 Usage: e2e_documents.py <zuvo-server-doctest executable>
 """
 import asyncio
-import base64
 import os
 import struct
 import sys
@@ -32,7 +31,7 @@ import sys
 import websockets
 import xlrd
 
-from e2e_common import Client, check, on_private_pg_database, run_scenario
+from e2e_common import Client, as_bytes, check, on_private_pg_database, run_scenario, structure_array
 from e2e_table_data import read_packet
 from e2e_workbooks import libreoffice_csv, text_of
 
@@ -42,17 +41,6 @@ FIELDS = ["DocName", "DocKind", "DocData", "PageSetup", "VPageBreaks", "HPageBre
 CR_OK, CR_UNKNOWN_ERROR = 0, 3
 DF_EXCEL = 3
 TITLE = "Тестовая ведомость сооружений"
-
-
-def as_bytes(value):
-    assert isinstance(value, dict) and value.get("$type") == "bytes", value
-    return base64.b64decode(value["base64"])
-
-
-def structure_array(rows):
-    """Rows (I_ZUVO, key bytes) as the two-dimensional array 1..n x 1..2."""
-    return {"$type": "array", "elem": "variant", "bounds": [[1, len(rows)], [1, 2]],
-            "items": [[i, {"$type": "bytes", "base64": base64.b64encode(k).decode()}] for i, k in rows]}
 
 
 def is_empty(value):

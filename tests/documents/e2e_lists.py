@@ -24,7 +24,6 @@ converts. Each workbook is checked against the database, read directly:
 
 Usage: e2e_lists.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
-import base64
 import datetime
 import os
 import re
@@ -36,7 +35,7 @@ from collections import defaultdict
 import websockets
 import xlrd
 
-from e2e_common import Client, check, run_on_both_engines
+from e2e_common import Client, as_bytes, check, run_on_both_engines, structure_array
 from e2e_weak import RULES as WEAK_RULES, cur as weak_current
 from e2e_workbooks import libreoffice_csv, run_document_job, text_of
 
@@ -70,16 +69,6 @@ def cell(sheet, r, c):
 def cell_num(sheet, r, c):
     v = cell(sheet, r, c)
     return None if v == "" else round(float(str(v).replace(",", ".")), 3)
-
-
-def as_bytes(v):
-    assert isinstance(v, dict) and v.get("$type") == "bytes", v
-    return base64.b64decode(v["base64"])
-
-
-def structure_array(rows):
-    return {"$type": "array", "elem": "variant", "bounds": [[1, len(rows)], [1, 2]],
-            "items": [[i, {"$type": "bytes", "base64": base64.b64encode(k).decode()}] for i, k in rows]}
 
 
 class Register:

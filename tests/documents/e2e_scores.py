@@ -36,7 +36,7 @@ import tempfile
 import websockets
 import xlrd
 
-from e2e_common import Client, check, run_on_both_engines
+from e2e_common import Client, as_bytes, check, run_on_both_engines
 from e2e_workbooks import first_pdf_page, run_document_job as run_job, text_of
 
 PASSWORD = "demo-pw-23"
@@ -90,11 +90,6 @@ def score_points(safety, unconverted):
 
 def month_end(month):
     return datetime.date(DATE.year + 1, 1, 1) if month == 12 else datetime.date(DATE.year, month + 1, 1)
-
-
-def as_bytes(v):
-    assert isinstance(v, dict) and v.get("$type") == "bytes", str(v)[:300]
-    return base64.b64decode(v["base64"])
 
 
 def key_of(hex_key):

@@ -44,7 +44,7 @@ import tempfile
 import websockets
 import xlrd
 
-from e2e_common import Client, check, run_on_both_engines
+from e2e_common import Client, as_bytes, check, run_on_both_engines
 from e2e_workbooks import first_pdf_page, run_document_job as run_job, text_of
 
 PASSWORD = "demo-pw-24"
@@ -162,11 +162,6 @@ def key_of(hex_key):
 def structure_array(reg, ids):
     return {"$type": "array", "elem": "variant", "bounds": [[1, len(ids)], [1, 2]],
             "items": [[i, key_of(reg.structures[i]["key"])] for i in ids]}
-
-
-def as_bytes(v):
-    assert isinstance(v, dict) and v.get("$type") == "bytes", str(v)[:300]
-    return base64.b64decode(v["base64"])
 
 
 def workbooks(result, home, tag):

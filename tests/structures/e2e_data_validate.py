@@ -20,7 +20,6 @@ five section titles stand in order; every header line names a selected structure
 Usage: e2e_data_validate.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
 import asyncio
-import base64
 import datetime
 import os
 import re
@@ -31,7 +30,7 @@ import tempfile
 import websockets
 import xlrd
 
-from e2e_common import Client, check, run_on_both_engines
+from e2e_common import Client, as_bytes, check, run_on_both_engines, structure_array
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "documents"))
 from e2e_workbooks import libreoffice_csv  # noqa: E402
@@ -280,16 +279,6 @@ def line_pattern(messages):
     """The report's line of a record: its messages joined, line breaks as blanks."""
     text = "\r\n".join(messages).replace("\r\n", " ").strip(" ")
     return re.compile("^" + re.escape(text).replace(re.escape(NUM), r"[0-9.,]*") + "$")
-
-
-def as_bytes(v):
-    assert isinstance(v, dict) and v.get("$type") == "bytes", v
-    return base64.b64decode(v["base64"])
-
-
-def structure_array(rows):
-    return {"$type": "array", "elem": "variant", "bounds": [[1, len(rows)], [1, 2]],
-            "items": [[i, {"$type": "bytes", "base64": base64.b64encode(k).decode()}] for i, k in rows]}
 
 
 async def run_job(a, name, ids):
