@@ -2,6 +2,8 @@
 
 #include "documents/common/doc_sheets.h"
 #include "documents/lists/list_sql.h"
+#include "documents/weak/weak_module.h"
+#include "documents/weak/weak_sql.h"
 #include "platform/format.h"
 #include "xlsheet/xlcell.h"
 
@@ -609,4 +611,287 @@ QStringList TBridgePedastListDataModule::SupportSql() const
 QStringList TBridgePedastListDataModule::SpanSql() const
 {
     return CorridorElementsSql("IPI0.I_PEPS", kSpanVolumes);
+}
+
+// ---- weak and defective structures of the railway ---------------------------------------
+
+namespace {
+
+std::vector<ListColumn> weakColumns(bool elements)
+{
+    std::vector<ListColumn> c = BridgeListColumns(true);
+    c.push_back({"Дефекты", nullptr, 220});
+    if (elements)
+        c.insert(c.end(), {{"Наименование", "Элемент", 110},
+                           {"Вес металла, т", "Элемент", 65},
+                           {"Объем ж.б., куб. м", "Элемент", 65}});
+    else
+        c.insert(c.end(), {{"№", "Опоры", 35},
+                           {"куб. м", "Опоры", 55},
+                           {"Вес металла, т", "Опоры", 60},
+                           {"№", "Пролетные строения", 35},
+                           {"Вес металла, т", "Пролетные строения", 65},
+                           {"Объем ж.б., куб. м", "Пролетные строения", 65}});
+    return c;
+}
+
+QString metalAndConcrete()
+{
+    return QStringLiteral("SUM(CASE WHEN V.C_MAT IN (10, 120, 130, 170) THEN V.QUANT END) AS Q_MET, "
+                          "SUM(CASE WHEN V.C_MAT NOT IN (10, 110, 120, 130, 170) THEN V.QUANT END) AS Q_GB");
+}
+
+const char* const kCurrentV = "V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE";
+
+}  // namespace
+
+TBridgeWeakedListDataModule::TBridgeWeakedListDataModule(const DocumentContext& context)
+    : TBridgeAutoListDataModule(context), context_(context)
+{
+}
+
+TBridgeWeakedListDataModule::~TBridgeWeakedListDataModule() = default;
+
+QString TBridgeWeakedListDataModule::KindTitle() const
+{
+    return QStringLiteral("Перечень слабых и дефектных мостов");
+}
+
+QString TBridgeWeakedListDataModule::SectionText() const
+{
+    return QStringLiteral("Дефектные мосты ");
+}
+
+QString TBridgeWeakedListDataModule::StatementLine() const
+{
+    return QStringLiteral("мостов, подлежащих ремонту, реконструкции или усилению с целью обеспечения по ним пропуска "
+                          "подвижного состава") +
+           QString::fromUtf8(kProgrammeEnd);
+}
+
+ListTemplate TBridgeWeakedListDataModule::SheetTemplate() const
+{
+    return corridorTemplate(TitleLine(), StatementLine(), SectionNumber(), SectionText(), weakColumns(false), 16);
+}
+
+QString TBridgeWeakedListDataModule::RecordedCondition() const
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 W WHERE W.I_ZUVO = I_ZUVO.I_ZUVO AND W.H_I_ZUVO = "
+                          "I_ZUVO.H_I_ZUVO)")
+        .arg(WeakResultsTableName(UserID, context_.engine.msSql));
+}
+
+QString TBridgeWeakedListDataModule::ReasonsColumn() const
+{
+    return QStringLiteral("(SELECT MAX(W.REASONS_ALL) FROM %1 W WHERE W.I_ZUVO = I_ZUVO.I_ZUVO AND W.H_I_ZUVO = "
+                          "I_ZUVO.H_I_ZUVO) AS REASONS_ALL")
+        .arg(WeakResultsTableName(UserID, context_.engine.msSql));
+}
+
+QStringList TBridgeWeakedListDataModule::ListSql() const
+{
+    // DISTINCT: a structure on two corridors' sections is listed once per corridor.
+    QStringList sql = CorridorListSql(ListKindTableOf(StructureTable()), RecordedCondition(), ReasonsColumn());
+    sql.first().replace(QStringLiteral("SELECT "), QStringLiteral("SELECT DISTINCT "));
+    return sql;
+}
+
+QStringList TBridgeWeakedListDataModule::SupportSql() const
+{
+    return CorridorElementsSql("IPI0.I_OP", supportColumns(30));
+}
+
+QStringList TBridgeWeakedListDataModule::SpanSql() const
+{
+    return CorridorElementsSql("IPI0.I_PS", kSpanVolumes);
+}
+
+void TBridgeWeakedListDataModule::ClassifyRailway()
+{
+    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}, {"DOR_KOD", dorKod_}};
+    ClearSelection();
+    QString sql = QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT :USER_ID, "
+                                 "I.I_ZUVO, I.H_I_ZUVO, :MODIFIER FROM IPI0.I_ZUVO I WHERE I.DOR_KOD = :DOR_KOD AND "
+                                 "I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE");
+    Execute(sql, p);
+    DocumentContext weakContext = context_;
+    weakContext.userId = UserID;
+    weakContext.currentDate = CurrentDate;
+    TDocWeakedModule weak(weakContext);
+    weak.UserID = UserID;
+    weak.CurrentDate = CurrentDate;
+    weak.OwnerThread = OwnerThread;
+    weak.PrepareWeakedData(Modifier);
+    if (!weak.WeakedTableReady)
+        throw EDatabaseError(QStringLiteral("Таблица слабых и дефектных сооружений недоступна: ") +
+                             weak.WeakedTableName);
+    // The whole railway is classified; the list's own selection may be narrower.
+    const QString condition = SelectionCondition();
+    if (!condition.isEmpty())
+        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
+                               "NOT EXISTS (SELECT 1 FROM IPI0.I_ZUVO I WHERE I.I_ZUVO = IPI0.I_USER_EXT.I_ZUVO AND "
+                               "I.H_I_ZUVO = IPI0.I_USER_EXT.H_I_ZUVO AND ") +
+                    condition + u')',
+                {{"USER_ID", UserID}, {"MODIFIER", Modifier}});
+}
+
+void TBridgeWeakedListDataModule::OpenQueries()
+{
+    ListQuery.close();
+    OPQuery.close();
+    PSQuery.close();
+    DefectQuery.close();
+    ClassifyRailway();
+    TBridge1907ListDataModule::OpenQueries();
+}
+
+int TBridgeWeakedListDataModule::WriteExtraColumns(int offset, int row, const Variant&, int)
+{
+    QString t = ListQuery.fieldByName(QStringLiteral("REASONS_ALL")).asString();
+    if (t.startsWith(QStringLiteral("; ")))
+        t = t.mid(2);
+    while (t.contains(QStringLiteral(";;")) || t.contains(QStringLiteral("\r\n;"))) {
+        t.replace(QStringLiteral(";;"), QStringLiteral(";"));
+        t.remove(QStringLiteral("\r\n;"));
+    }
+    ListSheet.GetCell(10, row)->SetValue(Variant(t.trimmed()));
+    return offset + 1;
+}
+
+void TBridgeWeakedListDataModule::FinishStructureRows(int firstRow, int lastRow)
+{
+    TBridge1907ListDataModule::FinishStructureRows(firstRow, lastRow);
+    ListSheet.GetCell(10, firstRow)->SetHeight(std::max(lastRow - firstRow, 1));
+}
+
+QString TCulvertWeakedListDataModule::KindTitle() const
+{
+    return QStringLiteral("Перечень слабых и дефектных труб");
+}
+
+QString TCulvertWeakedListDataModule::SectionText() const
+{
+    return QStringLiteral("Дефектные трубы");
+}
+
+QString TCulvertWeakedListDataModule::StatementLine() const
+{
+    return QStringLiteral("труб, подлежащих ремонту, реконструкции или усилению с целью обеспечения по ним пропуска "
+                          "подвижного состава") +
+           QString::fromUtf8(kProgrammeEnd);
+}
+
+ListTemplate TCulvertWeakedListDataModule::SheetTemplate() const
+{
+    return corridorTemplate(TitleLine(), StatementLine(), SectionNumber(), SectionText(), weakColumns(true), 16);
+}
+
+QStringList TCulvertWeakedListDataModule::SupportSql() const
+{
+    // One row per structure of the selection (the railway's structures).
+    return {QStringLiteral("SELECT IL.I_ZUVO, IL.H_I_ZUVO, ") + metalAndConcrete(),
+            QStringLiteral("FROM TEMPO.IL_JULY IL LEFT OUTER JOIN IPI0.I_V_MAT V ON (V.I_ZUVO = IL.I_ZUVO AND "
+                           "V.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+                QLatin1String(kCurrentV) + QStringLiteral(")"),
+            QStringLiteral("GROUP BY IL.I_ZUVO, IL.H_I_ZUVO"), QStringLiteral("ORDER BY 1, 2")};
+}
+
+QStringList TCulvertWeakedListDataModule::SpanSql() const
+{
+    return {QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO = 0")};
+}
+
+int TCulvertWeakedListDataModule::WriteElementRows(int offset, int row, const Variant&, int iZuvo)
+{
+    int r = row;
+    if (LocateStructure(OPQuery, iZuvo)) {
+        ListSheet.GetCell(offset + 10, r)->SetValue(Variant(QStringLiteral("сооружение")));
+        PutField(offset + 11, r, OPQuery.fieldByName(QStringLiteral("Q_MET")));
+        PutField(offset + 12, r, OPQuery.fieldByName(QStringLiteral("Q_GB")));
+        NextRow(r);
+    }
+    return r;
+}
+
+QString TZuvoWeakedListDataModule::KindTitle() const
+{
+    return QStringLiteral("Перечень слабых и дефектных ЗУВО");
+}
+
+QString TZuvoWeakedListDataModule::SectionText() const
+{
+    return QStringLiteral("Дефектные искусственные сооружения по дороге (не вошедшие в участки по Генсхеме)");
+}
+
+QString TZuvoWeakedListDataModule::StatementLine() const
+{
+    return QStringLiteral("дефектных и слабых искусственных сооружений, подлежащих ремонту, реконструкции или "
+                          "усилению ");
+}
+
+QString TZuvoWeakedListDataModule::SelectionCondition() const
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM IPI0.I_ZUVO_PRI P WHERE P.I_ZUVO = I.I_ZUVO AND P.H_I_ZUVO = "
+                          "I.H_I_ZUVO)");
+}
+
+QStringList TZuvoWeakedListDataModule::ListSql() const
+{
+    // Every kind of the selection (the railway's structures on no corridor) recorded in
+    // the table, with their reasons last.
+    QStringList inner = BridgeListSql();
+    inner.removeLast();  // its ORDER BY
+    QStringList sql = {QStringLiteral("SELECT L.*, W.REASONS_ALL FROM (")};
+    sql << inner;
+    sql << QStringLiteral(") L, ") + WeakResultsTableName(UserID, context_.engine.msSql) + QStringLiteral(" W")
+        << QStringLiteral("WHERE W.I_ZUVO = L.I_ZUVO AND W.H_I_ZUVO = L.H_I_ZUVO")
+        << QStringLiteral("ORDER BY 12, 11, 3, 4, 5, 1");
+    return sql;
+}
+
+QStringList TZuvoWeakedListDataModule::SupportSql() const
+{
+    return {QStringLiteral("SELECT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET, ") + metalAndConcrete(),
+            QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_V_MAT V"),
+            QStringLiteral("WHERE V.I_ZUVO = IL.I_ZUVO AND V.H_I_ZUVO = IL.H_I_ZUVO AND ") + QLatin1String(kCurrentV),
+            QStringLiteral("GROUP BY V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET"), QStringLiteral("ORDER BY 1, 2, 3, 4")};
+}
+
+void TZuvoWeakedListDataModule::OpenQueries()
+{
+    ListQuery.close();
+    OPQuery.close();
+    PSQuery.close();
+    DefectQuery.close();
+    ClassifyRailway();
+    OpenWith(ListQuery, ListSql());
+    OpenIndexed(OPQuery, SupportSql());
+    OpenIndexed(PSQuery, SpanSql());
+}
+
+int TZuvoWeakedListDataModule::WriteElementRows(int offset, int row, const Variant&, int iZuvo)
+{
+    static const std::map<int, QString> kinds = {{10, QStringLiteral("сооружение")},
+                                                  {20, QStringLiteral("пролетное строение")},
+                                                  {30, QStringLiteral("опора")},
+                                                  {40, QStringLiteral("мостовое полотно")},
+                                                  {50, QStringLiteral("сход")}};
+    int r = row;
+    if (LocateStructure(OPQuery, iZuvo)) {
+        const Field& id = OPQuery.fieldByName(QStringLiteral("I_ZUVO"));
+        for (; !OPQuery.eof() && id.asInteger() == iZuvo; OPQuery.next()) {
+            const int cDet = OPQuery.fieldByName(QStringLiteral("C_DET")).asInteger();
+            const auto kind = kinds.find(cDet);
+            if (kind == kinds.end())
+                continue;
+            QString name = kind->second;
+            if (cDet != 50)
+                name += QStringLiteral(" №") + OPQuery.fieldByName(QStringLiteral("N_DET")).asString();
+            ListSheet.GetCell(offset + 10, r)->SetValue(Variant(name));
+            PutField(offset + 11, r, OPQuery.fieldByName(QStringLiteral("Q_MET")));
+            PutField(offset + 12, r, OPQuery.fieldByName(QStringLiteral("Q_GB")));
+            NextRow(r);
+        }
+    }
+    return r;
 }

@@ -153,3 +153,86 @@ protected:
     QStringList SpanSql() const override;
     const char* StructureTable() const override { return "IPI0.I_PEM"; }
 };
+
+// The weak and defective structures of the railway: each build classifies every
+// current structure of the railway (TDocWeakedModule) into the login's table of weak
+// structures and lists those of its own kind recorded there, with their reasons in
+// the column "Дефекты". The table stays in place (emptied and filled afresh by every
+// classification) for the other documents that read it.
+//   TBridgeWeakedListDataModule  railway bridges on a priority corridor, piers and spans
+//   TCulvertWeakedListDataModule culverts on a priority corridor, one element row each
+//   TZuvoWeakedListDataModule    every other structure of the railway (on no corridor),
+//                                one row per element of its material records
+class TBridgeWeakedListDataModule : public TBridgeAutoListDataModule {
+public:
+    explicit TBridgeWeakedListDataModule(const DocumentContext& context);
+    ~TBridgeWeakedListDataModule() override;
+
+    bool HasKindColumn() const override { return true; }
+    int GetColumnCount() const override { return 16; }
+    void OpenQueries() override;
+    // Column 10: the structure's reasons, as recorded.
+    int WriteExtraColumns(int offset, int row, const Variant& hIZuvo, int iZuvo) override;
+    void FinishStructureRows(int firstRow, int lastRow) override;
+
+protected:
+    QString KindTitle() const override;
+    int SectionNumber() const override { return 5; }
+    QString SectionText() const override;
+    QString StatementLine() const override;
+    ListTemplate SheetTemplate() const override;
+    QStringList ListSql() const override;
+    QStringList SupportSql() const override;
+    QStringList SpanSql() const override;
+    const char* StructureTable() const override { return "IPI0.I_GDP"; }
+    // The condition (on the structure I) of the classified structures kept in the
+    // selection for the list; empty for all of them.
+    virtual QString SelectionCondition() const { return {}; }
+    // Fills the selection with the railway's structures and classifies them.
+    void ClassifyRailway();
+    // The listed structure's row of the table of results (EXISTS condition) and its
+    // reasons column.
+    QString RecordedCondition() const;
+    QString ReasonsColumn() const;
+
+    DocumentContext context_;
+};
+
+class TCulvertWeakedListDataModule : public TBridgeWeakedListDataModule {
+public:
+    using TBridgeWeakedListDataModule::TBridgeWeakedListDataModule;
+
+    int GetColumnCount() const override { return 13; }
+    // One row "сооружение" with the culvert's metal weight and concrete volume.
+    int WriteElementRows(int offset, int row, const Variant& hIZuvo, int iZuvo) override;
+
+protected:
+    QString KindTitle() const override;
+    int SectionNumber() const override { return 8; }
+    QString SectionText() const override;
+    QString StatementLine() const override;
+    ListTemplate SheetTemplate() const override;
+    QStringList SupportSql() const override;
+    QStringList SpanSql() const override;
+    const char* StructureTable() const override { return "IPI0.I_TRUBA"; }
+};
+
+class TZuvoWeakedListDataModule : public TCulvertWeakedListDataModule {
+public:
+    using TCulvertWeakedListDataModule::TCulvertWeakedListDataModule;
+
+    void OpenQueries() override;
+    void WriteGroupHeading(int&) override { }
+    // One row per element of the material records: its kind (with its number, but for
+    // the stairs), its metal weight and concrete volume; other element kinds are left out.
+    int WriteElementRows(int offset, int row, const Variant& hIZuvo, int iZuvo) override;
+
+protected:
+    QString KindTitle() const override;
+    int SectionNumber() const override { return 9; }
+    QString SectionText() const override;
+    QString StatementLine() const override;
+    QStringList ListSql() const override;
+    QStringList SupportSql() const override;
+    QString SelectionCondition() const override;
+};

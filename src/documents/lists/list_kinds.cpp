@@ -19,4 +19,7 @@ void RegisterListKinds(DocumentModuleClasses& classes)
     classes.add<TBridgePSCListDataModule>("TBridgePSCListDataModule");
     classes.add<TBridgeAutoListDataModule>("TBridgeAutoListDataModule");
     classes.add<TBridgePedastListDataModule>("TBridgePedastListDataModule");
+    classes.add<TBridgeWeakedListDataModule>("TBridgeWeakedListDataModule");
+    classes.add<TCulvertWeakedListDataModule>("TCulvertWeakedListDataModule");
+    classes.add<TZuvoWeakedListDataModule>("TZuvoWeakedListDataModule");
 }
