@@ -20,7 +20,10 @@ converts. Each workbook is checked against the database, read directly:
   kind): one block per structure of the kind that the group rules (computed here, as
   the statement's end-to-end test does) find weak or defective, its reasons as the
   session's table of results records them, and its piers and spans, its one culvert
-  row, or one row per element of its material records.
+  row, or one row per element of its material records;
+- the weak and defective structure lists of the railway with corridors (bridges and
+  culverts on its corridors, every other structure off them): the same blocks over the
+  whole railway's classification, which the session's table keeps after the build.
 
 Usage: e2e_lists.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
@@ -462,6 +465,99 @@ async def check_defect_list(a, reg, names, sheet, chosen, members, selected, kee
     return len(expected)
 
 
+WEAK_LISTS = [  # (document, structures listed, element rows)
+    ("Перечень слабых и дефектных мостов", lambda reg, s: s.get("table") == "I_GDP" and s["id"] in reg.corridor_of,
+     "bridge"),
+    ("Перечень слабых и дефектных труб", lambda reg, s: s.get("table") == "I_TRUBA" and s["id"] in reg.corridor_of,
+     "culvert"),
+    ("Перечень слабых и дефектных ЗУВО", lambda reg, s: "table" in s and s["id"] not in reg.corridor_of, "element"),
+]
+
+WEAK_ELEMENT_KINDS = {10: "сооружение", 20: "пролетное строение", 30: "опора", 40: "мостовое полотно", 50: "сход"}
+
+
+def weak_reasons_shown(reasons):
+    """The reasons as the weak lists write them: no leading "; ", no doubled ";" and no
+    line break before a ";", trimmed."""
+    t = reasons[2:] if reasons.startswith("; ") else reasons
+    while ";;" in t or "\r\n;" in t:
+        t = t.replace(";;", ";").replace("\r\n;", "")
+    return t.strip()
+
+
+def weak_elements(reg, s, rows):
+    """The element rows a weak list shows for structure s (None: piers and spans)."""
+    if rows == "bridge":
+        return None
+    if rows == "culvert":
+        return defect_elements(reg, {}, s, "culvert")
+    out = []
+    for (i, c, n) in sorted(k for k in reg.volumes if k[0] == s["id"]):
+        if c in WEAK_ELEMENT_KINDS:
+            name = WEAK_ELEMENT_KINDS[c]
+            out.append((name if c == 50 else "%s №%d" % (name, n), reg.volume(i, c, n, True),
+                        reg.volume(i, c, n, False)))
+    return out
+
+
+async def check_weak_list(a, reg, sheet, dor, members, keep, rows, label):
+    railway = [s for s in reg.structures.values() if s["dor"] == dor]
+    expected = [s for s in railway if s["id"] in members and keep(reg, s)]
+    check(len(expected) > 0, "%s: the demo railway has weak or defective structures of the kind" % label)
+    # The whole railway was classified, and the table of results stays for its readers.
+    recorded = int(await a.result("GetSQLValue", "SELECT COUNT(*) FROM SESSION.I_DEFWEAK_TMP1"))
+    check(recorded == sum(1 for s in railway if s["id"] in members),
+          "%s: %d rows in the table of results after the build" % (label, recorded))
+    found = blocks(sheet, 6)
+    check(len(found) == len(expected), "%s: %d structures, not %d" % (label, len(expected), len(found)))
+    check(cell(sheet, 4, 10) == "Дефекты", "%s: the column of the reasons" % label)
+    check(cell(sheet, 2, 11) == "Дорога: " + reg.railways[dor], "%s: the railway line" % label)
+
+    def place(s):
+        return (" " + reg.kind_names[s["kind"]], s["km"], s["pkt"], s["put"], s["scheme"], s["length"])
+
+    def shown(b):
+        r = b["row"]
+        return (cell(sheet, r, 3), cell_num(sheet, r, 4), cell_num(sheet, r, 5), cell(sheet, r, 6),
+                cell(sheet, r, 7), cell_num(sheet, r, 9))
+    check(sorted(map(shown, found)) == sorted(map(place, expected)),
+          "%s: the structures shown are the weak ones of the kind and place" % label)
+    if rows != "element":
+        check(all(b["route"] == reg.corridors[dor][reg.corridor_of[s["id"]]][1]
+                  for b in found for s in expected if place(s) == shown(b)),
+              "%s: each structure under its corridor's route" % label)
+    by_place = defaultdict(list)
+    for s in expected:
+        by_place[place(s)].append(s)
+    checked = 0
+    for b in found:
+        same = by_place[shown(b)]
+        if len(same) != 1:
+            continue
+        s = same[0]
+        reasons = await a.result("GetSQLValue", "SELECT REASONS_ALL FROM SESSION.I_DEFWEAK_TMP1 WHERE I_ZUVO = %d"
+                                 % s["id"])
+        check(reasons and cell(sheet, b["row"], 10) == weak_reasons_shown(reasons),
+              "%s, structure %d: the reasons %r, not %r" % (label, s["id"], reasons, cell(sheet, b["row"], 10)))
+        elements = weak_elements(reg, s, rows)
+        if elements is None:
+            piers = [(n, reg.volume(s["id"], 30, n, False), reg.volume(s["id"], 30, n, True, True))
+                     for n, *_ in sorted(reg.elements["I_OP"].get(s["id"], []))]
+            spans = [(n, reg.volume(s["id"], 20, n, True), reg.volume(s["id"], 20, n, False))
+                     for n, *_ in sorted(reg.elements["I_PS"].get(s["id"], []))]
+            check_elements(sheet, b, piers, spans, (11, 12, 13), (14, 15, 16), "%s, structure %d" % (label, s["id"]))
+        else:
+            check(b["rows"] == max(len(elements), 1), "%s, structure %d: %d rows, not %d"
+                  % (label, s["id"], b["rows"], max(len(elements), 1)))
+            for i, want in enumerate(elements):
+                got = (cell(sheet, b["row"] + i, 11), cell_num(sheet, b["row"] + i, 12),
+                       cell_num(sheet, b["row"] + i, 13))
+                check(got == want, "%s, structure %d: element row %d is %s, not %s" % (label, s["id"], i, got, want))
+        checked += 1
+    check(checked > 0, "%s: some structure is told apart by its place" % label)
+    return len(expected)
+
+
 async def run_job(a, name, ids):
     result = await run_document_job(a, name, ids)
     check(isinstance(result, dict) and result.get("$type") == "bytes",
@@ -531,6 +627,15 @@ def scenario_on(db, engine):
 
             members = weak_members(db, reg)
             names = element_names(db, reg)
+            for title, keep, rows in WEAK_LISTS:
+                result = await run_job(a, title, ids)
+                books = workbooks(result, home, "weak")
+                check([c for _, c in books] == ["%d %s" % (corridor_railway, title)],
+                      "%s: one sheet, of the railway with corridors: %s" % (engine, [c for _, c in books]))
+                sheet, table = open_and_convert(books[0][0], title)
+                n = await check_weak_list(a, reg, sheet, corridor_railway, members, keep, rows,
+                                          "%s, %s" % (engine, title))
+                print("%s: %s, %d structures" % (engine, title, n))
             for name, selected, keep, rows in DEFECT_LISTS:
                 result = await run_job(a, name, ids)
                 books = workbooks(result, home, "defects")

@@ -44,6 +44,7 @@ protected:
         addElement(c, QStringLiteral("IPI0.I_OP"), 101, 1);
         addVolume(c, 101, 1, 20, 1, 10, 12);
         addVolume(c, 101, 2, 30, 1, 60, 40);
+        addVolume(c, 101, 3, 30, 1, 110, 7);  // stone facing counts with the pier's metal
         // Culverts: 201 restricted on the corridor, 202 restricted off it.
         for (auto [id, key] : {std::pair{201, 1}, std::pair{202, 0}}) {
             place(id, 110, 1, id - 150, key);
@@ -174,8 +175,11 @@ TEST_P(WeakLists, ElementRowsOfEachKind)
         // Pier 1 in 11 to 13 (concrete, metal); spans 1 and 2 in 14 to 16.
         EXPECT_EQ(r[2][10], QStringLiteral("1"));
         EXPECT_EQ(r[2][11], QStringLiteral("40"));
+        EXPECT_EQ(r[2][12], QStringLiteral("7"));
         EXPECT_EQ(r[2][13], QStringLiteral("1"));
         EXPECT_EQ(r[2][14], QStringLiteral("12"));
+        // The last column is part of the sheet.
+        EXPECT_GE(m->ListSheet.ColCount(), 17);
         EXPECT_EQ(r[3][13], QStringLiteral("2"));
         // The reasons span both rows of the bridge.
         EXPECT_EQ(m->ListSheet.GetCell(10, 8)->GetHeight(), 2);

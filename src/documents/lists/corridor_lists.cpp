@@ -671,7 +671,7 @@ QString TBridgeWeakedListDataModule::StatementLine() const
 
 ListTemplate TBridgeWeakedListDataModule::SheetTemplate() const
 {
-    return corridorTemplate(TitleLine(), StatementLine(), SectionNumber(), SectionText(), weakColumns(false), 16);
+    return corridorTemplate(TitleLine(), StatementLine(), SectionNumber(), SectionText(), weakColumns(false), 17);
 }
 
 QString TBridgeWeakedListDataModule::RecordedCondition() const
