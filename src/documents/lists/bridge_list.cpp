@@ -149,6 +149,37 @@ int TBridgeListDataModule::WriteExtraColumns(int offset, int, const Variant&, in
     return offset;
 }
 
+QString MetalAndConcreteSums()
+{
+    return QStringLiteral("SUM(CASE WHEN V.C_MAT IN (10, 120, 130, 170) THEN V.QUANT END) AS Q_MET, "
+                          "SUM(CASE WHEN V.C_MAT NOT IN (10, 110, 120, 130, 170) THEN V.QUANT END) AS Q_GB");
+}
+
+QStringList TBridgeListDataModule::StructureTotalsSql()
+{
+    return {QStringLiteral("SELECT IL.I_ZUVO, IL.H_I_ZUVO, ") + MetalAndConcreteSums(),
+            QStringLiteral("FROM TEMPO.IL_JULY IL LEFT OUTER JOIN IPI0.I_V_MAT V ON (V.I_ZUVO = IL.I_ZUVO AND "
+                           "V.H_I_ZUVO = IL.H_I_ZUVO AND V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE)"),
+            QStringLiteral("GROUP BY IL.I_ZUVO, IL.H_I_ZUVO"), QStringLiteral("ORDER BY 1, 2")};
+}
+
+QStringList TBridgeListDataModule::NoSpansSql()
+{
+    return {QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO = 0")};
+}
+
+int TBridgeListDataModule::WriteStructureTotalsRow(int offset, int row, int iZuvo)
+{
+    int r = row;
+    if (LocateStructure(OPQuery, iZuvo)) {
+        ListSheet.GetCell(offset + 10, r)->SetValue(Variant(QStringLiteral("сооружение")));
+        PutField(offset + 11, r, OPQuery.fieldByName(QStringLiteral("Q_MET")));
+        PutField(offset + 12, r, OPQuery.fieldByName(QStringLiteral("Q_GB")));
+        NextRow(r);
+    }
+    return r;
+}
+
 int TBridgeListDataModule::WriteElementRows(int offset, int row, const Variant&, int iZuvo)
 {
     int rowP = row;

@@ -13,6 +13,10 @@
 
 #include <unordered_map>
 
+// The metal weight (Q_MET) and the concrete volume (Q_GB) of material rows V: metal
+// is codes 10, 120, 130 and 170; concrete everything but metal, stone facing (110).
+QString MetalAndConcreteSums();
+
 class TBridgeListDataModule : public TListDataModule {
 public:
     explicit TBridgeListDataModule(const DocumentContext& context);
@@ -68,6 +72,12 @@ protected:
     void OpenIndexed(Query& query, QStringList sql, const SqlParams& params = {});
     // Writes a field's value into a cell (numbers as numbers, texts as texts).
     void PutField(int col, int row, const Field& field);
+    // The element part of the culvert lists: a structure's whole metal weight and
+    // concrete volume (the support query's Q_MET and Q_GB per structure of the
+    // selection), no span query, and one "сооружение" row with the two figures.
+    static QStringList StructureTotalsSql();
+    static QStringList NoSpansSql();
+    int WriteStructureTotalsRow(int offset, int row, int iZuvo);
     // The build of the template over the current selection (or the current railway).
     bool BuildSheet(const Variant& params, TDocRecordSet& docData);
 

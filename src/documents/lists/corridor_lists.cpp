@@ -635,12 +635,6 @@ std::vector<ListColumn> weakColumns(bool elements)
     return c;
 }
 
-QString metalAndConcrete()
-{
-    return QStringLiteral("SUM(CASE WHEN V.C_MAT IN (10, 120, 130, 170) THEN V.QUANT END) AS Q_MET, "
-                          "SUM(CASE WHEN V.C_MAT NOT IN (10, 110, 120, 130, 170) THEN V.QUANT END) AS Q_GB");
-}
-
 const char* const kCurrentV = "V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE";
 
 }  // namespace
@@ -788,29 +782,17 @@ ListTemplate TCulvertWeakedListDataModule::SheetTemplate() const
 
 QStringList TCulvertWeakedListDataModule::SupportSql() const
 {
-    // One row per structure of the selection (the railway's structures).
-    return {QStringLiteral("SELECT IL.I_ZUVO, IL.H_I_ZUVO, ") + metalAndConcrete(),
-            QStringLiteral("FROM TEMPO.IL_JULY IL LEFT OUTER JOIN IPI0.I_V_MAT V ON (V.I_ZUVO = IL.I_ZUVO AND "
-                           "V.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-                QLatin1String(kCurrentV) + QStringLiteral(")"),
-            QStringLiteral("GROUP BY IL.I_ZUVO, IL.H_I_ZUVO"), QStringLiteral("ORDER BY 1, 2")};
+    return StructureTotalsSql();
 }
 
 QStringList TCulvertWeakedListDataModule::SpanSql() const
 {
-    return {QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO = 0")};
+    return NoSpansSql();
 }
 
 int TCulvertWeakedListDataModule::WriteElementRows(int offset, int row, const Variant&, int iZuvo)
 {
-    int r = row;
-    if (LocateStructure(OPQuery, iZuvo)) {
-        ListSheet.GetCell(offset + 10, r)->SetValue(Variant(QStringLiteral("сооружение")));
-        PutField(offset + 11, r, OPQuery.fieldByName(QStringLiteral("Q_MET")));
-        PutField(offset + 12, r, OPQuery.fieldByName(QStringLiteral("Q_GB")));
-        NextRow(r);
-    }
-    return r;
+    return WriteStructureTotalsRow(offset, row, iZuvo);
 }
 
 QString TZuvoWeakedListDataModule::KindTitle() const
@@ -851,7 +833,7 @@ QStringList TZuvoWeakedListDataModule::ListSql() const
 
 QStringList TZuvoWeakedListDataModule::SupportSql() const
 {
-    return {QStringLiteral("SELECT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET, ") + metalAndConcrete(),
+    return {QStringLiteral("SELECT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET, ") + MetalAndConcreteSums(),
             QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_V_MAT V"),
             QStringLiteral("WHERE V.I_ZUVO = IL.I_ZUVO AND V.H_I_ZUVO = IL.H_I_ZUVO AND ") + QLatin1String(kCurrentV),
             QStringLiteral("GROUP BY V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET"), QStringLiteral("ORDER BY 1, 2, 3, 4")};

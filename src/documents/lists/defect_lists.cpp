@@ -39,13 +39,6 @@ ListTemplate defectTemplate(bool elements)
     return t;
 }
 
-// The metal weight and the concrete volume of the material rows V (grouped or not).
-QString metalAndConcrete()
-{
-    return QStringLiteral("SUM(CASE WHEN V.C_MAT IN (10, 120, 130, 170) THEN V.QUANT END) AS Q_MET, "
-                          "SUM(CASE WHEN V.C_MAT NOT IN (10, 110, 120, 130, 170) THEN V.QUANT END) AS Q_GB");
-}
-
 }  // namespace
 
 // ---- bridges ---------------------------------------------------------------------------
@@ -149,29 +142,17 @@ void TDefCulvertListDataModule::RemoveForeignStructures()
 
 QStringList TDefCulvertListDataModule::SupportSql() const
 {
-    return {QStringLiteral("SELECT IL.I_ZUVO, IL.H_I_ZUVO, ") + metalAndConcrete(),
-            QStringLiteral("FROM TEMPO.IL_JULY IL LEFT OUTER JOIN IPI0.I_V_MAT V ON (V.I_ZUVO = IL.I_ZUVO AND "
-                           "V.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-                QLatin1String(kCurrentV) + QStringLiteral(")"),
-            QStringLiteral("GROUP BY IL.I_ZUVO, IL.H_I_ZUVO"), QStringLiteral("ORDER BY 1, 2")};
+    return StructureTotalsSql();
 }
 
 QStringList TDefCulvertListDataModule::SpanSql() const
 {
-    // No spans: the element rows come from the support query alone.
-    return {QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO = 0")};
+    return NoSpansSql();
 }
 
 int TDefCulvertListDataModule::WriteElementRows(int offset, int row, const Variant&, int iZuvo)
 {
-    int r = row;
-    if (LocateStructure(OPQuery, iZuvo)) {
-        ListSheet.GetCell(offset + 10, r)->SetValue(Variant(QStringLiteral("сооружение")));
-        PutField(offset + 11, r, OPQuery.fieldByName(QStringLiteral("Q_MET")));
-        PutField(offset + 12, r, OPQuery.fieldByName(QStringLiteral("Q_GB")));
-        NextRow(r);
-    }
-    return r;
+    return WriteStructureTotalsRow(offset, row, iZuvo);
 }
 
 // ---- every kind ------------------------------------------------------------------------
@@ -190,7 +171,7 @@ QStringList TDefZuvoListDataModule::SupportSql() const
 {
     // One row per element (kind C_DET, number N_DET) of the material records: its metal
     // and its concrete summed apart.
-    return {QStringLiteral("SELECT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET, ") + metalAndConcrete() +
+    return {QStringLiteral("SELECT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET, ") + MetalAndConcreteSums() +
                 QStringLiteral(","),
             QStringLiteral("  (SELECT MAX(D.OBJECT_NAME) FROM IC00.H_DIC_OBJECTS D WHERE D.CLASS_ID = 1413 AND "
                            "D.OBJECT_KOD = V.C_DET AND D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE) AS N_ELEM"),
