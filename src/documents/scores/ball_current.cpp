@@ -77,28 +77,13 @@ void TDocBallCurrent::fill(const Variant& params)
     int row = kListFirstRow, number = 1, count = 0;
     double sumKs = 0, sumKm = 0;
     bool stateFlag = false, maintenanceFlag = false;
-    QString railway, distance, section;
+    ScoreGroupHeadings headings;
     auto heading = [&](const QString& text, int size) {
         advanceListRow(row);
         PutScoreText(ListSheet, 1, row - 1, text, kListLastColumn, 1, haCenter, vaCenter, size, true);
     };
     for (ListQuery.first(); !ListQuery.eof();) {
-        const QString r = RailwayText(), d = DistanceText(), s = SectionText();
-        if (r != railway) {
-            heading(r, 10);
-            railway = r;
-            distance.clear();
-            section.clear();
-        }
-        if (d != distance) {
-            heading(d, 9);
-            distance = d;
-            section.clear();
-        }
-        if (s != section) {
-            heading(s, 8);
-            section = s;
-        }
+        headings.update(RailwayText(), DistanceText(), SectionText(), heading);
         auto text = [&](const char* name) { return ListQuery.fieldByName(QLatin1String(name)).asString(); };
         auto put = [&](int col, const QString& value) { ListSheet.GetCell(col, row)->SetValue(Variant(value)); };
         put(1, QString::number(number) + u' ');

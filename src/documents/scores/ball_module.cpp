@@ -195,7 +195,7 @@ void TDocBallModule::fill()
     int lastRow = kBallFirstRow;
     for (int m = 1; m <= lastMonth; ++m) {
         int row = kBallFirstRow;
-        QString railway, distance, section;
+        ScoreGroupHeadings headings;
         double sumKs = 0, sumKm = 0;
         const TDateTime date = ScoreDateOfMonth(year, m);
         auto heading = [&](const QString& text, int size) {
@@ -205,22 +205,7 @@ void TDocBallModule::fill()
         };
         for (ListQuery.first(); !ListQuery.eof();) {
             if (m == 1) {
-                const QString r = RailwayText(), d = DistanceText(), s = SectionText();
-                if (r != railway) {
-                    heading(r, 10);
-                    railway = r;
-                    distance.clear();
-                    section.clear();
-                }
-                if (d != distance) {
-                    heading(d, 9);
-                    distance = d;
-                    section.clear();
-                }
-                if (s != section) {
-                    heading(s, 8);
-                    section = s;
-                }
+                headings.update(RailwayText(), DistanceText(), SectionText(), heading);
                 auto text = [&](const char* name) { return ListQuery.fieldByName(QLatin1String(name)).asString(); };
                 BallSheet.GetCell(1, row)->SetValue(Variant(text("N_ZUVO")));
                 BallSheet.GetCell(2, row)->SetValue(Variant(text("ZUVO") + u' ' + text("KM") + QStringLiteral(", ") +

@@ -37,3 +37,30 @@ TXLCell* PutScoreText(TXLSheet& sheet, int col, int row, const QString& text, in
                       THorzAlign align = haLeft, TVertAlign valign = vaCenter, int fontSize = 0, bool bold = false);
 // A signature caption: the top border black, width 1, font size 7, centred, top.
 void MarkSignatureLine(TXLCell& cell);
+
+// The group headings over a statement's structure rows: railway (font size 10),
+// distance (9) and section (8). Each level is written when it changes, and a change
+// writes every level below it again.
+struct ScoreGroupHeadings {
+    QString railway, distance, section;
+
+    template <typename Write>
+    void update(const QString& r, const QString& d, const QString& s, Write write)
+    {
+        if (r != railway) {
+            write(r, 10);
+            railway = r;
+            distance.clear();
+            section.clear();
+        }
+        if (d != distance) {
+            write(d, 9);
+            distance = d;
+            section.clear();
+        }
+        if (s != section) {
+            write(s, 8);
+            section = s;
+        }
+    }
+};
