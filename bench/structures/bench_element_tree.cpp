@@ -117,9 +117,9 @@ void BM_RawRows(benchmark::State& state)
         f.engineText(QStringLiteral("SELECT C_ELEM, N_ELEM FROM IPI0.S_ELEM WHERE C_ELEM >= 101010000000000 AND "
                                     "C_ELEM <= 101130300000000 AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE "
                                     "ORDER BY 1, 2"))};
-    for (const char* table : {"I_MP_MB", "I_MP_B", "I_MP_GBP", "I_KONTR", "I_TR", "I_MP_AD", "I_PS", "I_OCH", "I_OP",
-                              "I_MINVOD", "I_MVOD", "I_BVOD", "I_GD", "I_AD", "I_REG", "I_YKR", "I_LOOK", "I_PODXOD",
-                              "I_GDP_SX"})
+    for (const char* table :
+         {"I_MP_MB", "I_MP_B", "I_MP_GBP", "I_KONTR", "I_TR", "I_MP_AD", "I_PS", "I_OCH", "I_OP", "I_MINVOD", "I_MVOD",
+          "I_BVOD", "I_GD", "I_AD", "I_REG", "I_YKR", "I_LOOK", "I_PODXOD", "I_GDP_SX"})
         texts.push_back(f.engineText(QStringLiteral("SELECT * FROM IPI0.%1 WHERE I_ZUVO = :I_ZUVO AND "
                                                     "H_I_ZUVO = :H_I_ZUVO")
                                          .arg(QLatin1String(table))));

@@ -204,8 +204,8 @@ std::unique_ptr<DefectModuleSlot> SessionModuleFactory<DefectModuleSlot>::create
     return std::make_unique<DefectModuleSlot>(session.module<TableDataSession>());
 }
 
-std::unique_ptr<MaintenanceProviders> SessionModuleFactory<MaintenanceProviders>::create(
-    TZuvoServerApplication& session)
+std::unique_ptr<MaintenanceProviders>
+SessionModuleFactory<MaintenanceProviders>::create(TZuvoServerApplication& session)
 {
     return std::make_unique<MaintenanceProviders>(session.module<TableDataSession>());
 }

@@ -18,8 +18,9 @@ namespace {
 // version; MAX so that an element listed twice by mistake still gives one row).
 QString partOf(int kind, const char* alias)
 {
-    return QStringLiteral("(SELECT MAX(B.N_CH) FROM IPI0.I_BL B WHERE B.I_ZUVO = %1.I_ZUVO AND B.H_I_ZUVO = %1.H_I_ZUVO "
-                          "AND B.C_DET = %2 AND B.N_DET = %1.N_DET AND B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE)")
+    return QStringLiteral(
+               "(SELECT MAX(B.N_CH) FROM IPI0.I_BL B WHERE B.I_ZUVO = %1.I_ZUVO AND B.H_I_ZUVO = %1.H_I_ZUVO "
+               "AND B.C_DET = %2 AND B.N_DET = %1.N_DET AND B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE)")
         .arg(QString::fromLatin1(alias))
         .arg(kind);
 }
@@ -48,9 +49,10 @@ QString approachesSql()
 // at the date.
 QString piersSql()
 {
-    return QStringLiteral("SELECT O.N_DET, (SELECT MIN(D.OBJECT_NAME) FROM IC00.H_DIC_OBJECTS D WHERE D.CLASS_ID = 1445 "
-                          "AND D.OBJECT_KOD = O.C_TIP_OP AND D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE) "
-                          "AS N_KONST, %1 AS N_CH FROM IPI0.I_OP O WHERE %2 ORDER BY O.N_DET")
+    return QStringLiteral(
+               "SELECT O.N_DET, (SELECT MIN(D.OBJECT_NAME) FROM IC00.H_DIC_OBJECTS D WHERE D.CLASS_ID = 1445 "
+               "AND D.OBJECT_KOD = O.C_TIP_OP AND D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE) "
+               "AS N_KONST, %1 AS N_CH FROM IPI0.I_OP O WHERE %2 ORDER BY O.N_DET")
         .arg(partOf(kBridgePier, "O"), current("O"));
 }
 
@@ -160,8 +162,7 @@ bool BridgeIsDivided(const std::vector<BridgeElement>& elements)
            std::all_of(elements.begin(), elements.end(), [](const BridgeElement& e) { return e.part >= 1; });
 }
 
-TBigBridgeDataModule::TBigBridgeDataModule(const DocumentContext& context)
-    : TDocDataModule(context), context_(context)
+TBigBridgeDataModule::TBigBridgeDataModule(const DocumentContext& context) : TDocDataModule(context), context_(context)
 {
     if (CurrentDate == 0)
         CurrentDate = Clock::today();
@@ -195,7 +196,8 @@ Variant TBigBridgeDataModule::bigBridgesPacket(const Variant& selection, bool sp
     q.open();
     if (split) {
         for (; !q.eof(); q.next())
-            divide(q.fieldByName(QStringLiteral("I_ZUVO")).asInteger(), q.fieldByName(QStringLiteral("H_I_ZUVO")).value());
+            divide(q.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                   q.fieldByName(QStringLiteral("H_I_ZUVO")).value());
         q.close();
         q.open();
     }
@@ -248,17 +250,18 @@ bool TBigBridgeDataModule::divide(int32_t zuvoId, const Variant& versionKey)
         if (parts[i] == 0)
             continue;
         const BridgeElement& e = elements[i];
-        Execute(QStringLiteral("INSERT INTO IPI0.I_BL (I_ZUVO, H_I_ZUVO, N, N_CH, C_DET, N_DET, DLINA, DATE_ND, DATE_KD) "
-                               "VALUES (:I_ZUVO, :H_I_ZUVO, :N, :N_CH, :C_DET, :N_DET, :DLINA, :DATE_ND, :DATE_KD)"),
-                {{"I_ZUVO", zuvoId},
-                 {"H_I_ZUVO", key},
-                 {"N", ++n},
-                 {"N_CH", parts[i]},
-                 {"C_DET", e.kind},
-                 {"N_DET", e.number},
-                 {"DLINA", e.length},
-                 {"DATE_ND", Variant::fromDate(e.from)},
-                 {"DATE_KD", Variant::fromDate(e.to)}});
+        Execute(
+            QStringLiteral("INSERT INTO IPI0.I_BL (I_ZUVO, H_I_ZUVO, N, N_CH, C_DET, N_DET, DLINA, DATE_ND, DATE_KD) "
+                           "VALUES (:I_ZUVO, :H_I_ZUVO, :N, :N_CH, :C_DET, :N_DET, :DLINA, :DATE_ND, :DATE_KD)"),
+            {{"I_ZUVO", zuvoId},
+             {"H_I_ZUVO", key},
+             {"N", ++n},
+             {"N_CH", parts[i]},
+             {"C_DET", e.kind},
+             {"N_DET", e.number},
+             {"DLINA", e.length},
+             {"DATE_ND", Variant::fromDate(e.from)},
+             {"DATE_KD", Variant::fromDate(e.to)}});
     }
     tx.commit();
     return true;
@@ -284,10 +287,11 @@ void TBigBridgeDataModule::SetSplitData(int32_t zuvoId, const Variant& versionKe
         Execute(QStringLiteral("UPDATE IPI0.I_BL SET N_CH = :N_CH WHERE ") + kCurrentRowsWhere, params);
     } else {
         params.emplace_back("DLINA", length);
-        Execute(QStringLiteral("INSERT INTO IPI0.I_BL (I_ZUVO, H_I_ZUVO, N, N_DET, C_DET, DLINA, N_CH, DATE_ND, DATE_KD) "
-                               "VALUES (:I_ZUVO, :H_I_ZUVO, (SELECT COALESCE(MAX(N)+1, 1) FROM IPI0.I_BL WHERE "
-                               "I_ZUVO=:I_ZUVO), :N_DET, :C_DET, :DLINA, :N_CH, :CURR_DATE, '31.12.9999')"),
-                params);
+        Execute(
+            QStringLiteral("INSERT INTO IPI0.I_BL (I_ZUVO, H_I_ZUVO, N, N_DET, C_DET, DLINA, N_CH, DATE_ND, DATE_KD) "
+                           "VALUES (:I_ZUVO, :H_I_ZUVO, (SELECT COALESCE(MAX(N)+1, 1) FROM IPI0.I_BL WHERE "
+                           "I_ZUVO=:I_ZUVO), :N_DET, :C_DET, :DLINA, :N_CH, :CURR_DATE, '31.12.9999')"),
+            params);
     }
     tx.commit();
 }

@@ -27,10 +27,10 @@ constexpr double kBridgePartLimit = 200.0;
 
 // One element of a bridge as the division sees it.
 struct BridgeElement {
-    int kind = 0;        // C_DET
-    int number = 0;      // N_DET
-    double length = 0;   // metres; 0 for piers
-    int part = 0;        // N_CH; 0 while it has none
+    int kind = 0;                // C_DET
+    int number = 0;              // N_DET
+    double length = 0;           // metres; 0 for piers
+    int part = 0;                // N_CH; 0 while it has none
     TDateTime from = 0, to = 0;  // the element row's DATE_ND and DATE_KD
     bool operator==(const BridgeElement&) const = default;
 };

@@ -727,9 +727,8 @@ void TDataValidateModule::SetPageSetup(TDocRecordSet& docData)
 
 void RegisterStructureDocumentKinds(DocumentModuleClasses& classes)
 {
-    classes.add(
-        QStringLiteral("TDataValidateModule"),
-        [](const DocumentContext& c, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
-            return std::make_unique<TDataValidateModule>(c);
-        });
+    classes.add(QStringLiteral("TDataValidateModule"),
+                [](const DocumentContext& c, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
+                    return std::make_unique<TDataValidateModule>(c);
+                });
 }

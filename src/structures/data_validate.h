@@ -63,4 +63,3 @@ private:
 
 // The stored template of the report's sheet: three client columns and rows, the title.
 std::unique_ptr<TXLSheet> DataValidateTemplate();
-

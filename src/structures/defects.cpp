@@ -72,7 +72,8 @@ QString worksList(const QString& works, const QString& condition)
            QStringLiteral(" AS THE_ZUVO, Z.N_ZUVO, SZ.N_ZUVO AS ZUVO, Z.KM, Z.PKT, Z.M, P.NAME, D.I_DEF, "
                           "SUBSTR(SD.N_DEF, 1, 254) AS N_DEF, SE.N_ELEM, D.KAT, D.B_OTS, D.D_OTS, D.G_OTS, D.R_OTS "
                           "FROM IPI0.") +
-           works + QStringLiteral(" W INNER JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = W.I_ZUVO AND Z.H_I_ZUVO = W.H_I_ZUVO AND ") +
+           works +
+           QStringLiteral(" W INNER JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = W.I_ZUVO AND Z.H_I_ZUVO = W.H_I_ZUVO AND ") +
            cur(QStringLiteral("Z")) + QStringLiteral(") INNER JOIN IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO AND ") +
            cur(QStringLiteral("SZ")) +
            QStringLiteral(") INNER JOIN IPI0.I_WORKDEF L ON (L.I_ZUVO = W.I_ZUVO AND L.H_I_ZUVO = W.H_I_ZUVO AND "
@@ -81,9 +82,11 @@ QString worksList(const QString& works, const QString& condition)
            QStringLiteral(") INNER JOIN IPI0.I_DEF D ON (D.I_ZUVO = L.I_ZUVO AND D.H_I_ZUVO = L.H_I_ZUVO AND "
                           "D.I_DEF = L.I_DEF) LEFT OUTER JOIN IC00.H_PRED P ON (P.PRED_ID = Z.PRED_ID AND ") +
            cur(QStringLiteral("P")) + QStringLiteral(") LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") +
-           cur(QStringLiteral("SD")) + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") +
+           cur(QStringLiteral("SD")) +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") +
            cur(QStringLiteral("SE")) + QStringLiteral(")") + joinCatalogue() + QStringLiteral(" WHERE ") +
-           cur(QStringLiteral("W")) + condition + QStringLiteral(" ORDER BY P.NAME, Z.KM, Z.PKT, Z.M, W.I_RWORK, D.I_DEF");
+           cur(QStringLiteral("W")) + condition +
+           QStringLiteral(" ORDER BY P.NAME, Z.KM, Z.PKT, Z.M, W.I_RWORK, D.I_DEF");
 }
 
 // The texts of the queries the two modules differ in: `kat` is the category column.
@@ -94,16 +97,18 @@ struct GuideTexts {
 GuideTexts guideTexts(const QString& kat)
 {
     GuideTexts t;
-    t.sQual = QStringLiteral("SELECT S.C_QUAL, S.N_QUAL || ', ' || CAST(S.%1 AS CHAR) || ' категория' AS N_QUAL, S.%1 AS "
-                             "KAT, S.B_OTS, S.D_OTS, S.G_OTS, S.R_OTS, S.C_DEF FROM IPI0.S_QUAL S WHERE S.C_DEF = :C_DEF "
-                             "AND ")
-                  .arg(kat) +
-              cur(QStringLiteral("S")) + QStringLiteral(" ORDER BY S.C_QUAL");
-    const QString stepr = QStringLiteral("S.C_STEPR, S.N_STEPR%2, S.C_RAZ, S.MIN, S.MAX, S.%1 AS KAT, S.B_OTS, S.D_OTS, "
-                                         "S.G_OTS, S.R_OTS, S.C_DEF, U.N_RAZ FROM IPI0.S_STEPR S LEFT OUTER JOIN "
-                                         "IPI0.S_RAZ U ON (U.C_RAZ = S.C_RAZ AND ") +
-                          cur(QStringLiteral("U")) + QStringLiteral(") WHERE S.C_DEF = :C_DEF AND ") +
-                          cur(QStringLiteral("S")) + QStringLiteral(" ORDER BY S.C_STEPR");
+    t.sQual =
+        QStringLiteral("SELECT S.C_QUAL, S.N_QUAL || ', ' || CAST(S.%1 AS CHAR) || ' категория' AS N_QUAL, S.%1 AS "
+                       "KAT, S.B_OTS, S.D_OTS, S.G_OTS, S.R_OTS, S.C_DEF FROM IPI0.S_QUAL S WHERE S.C_DEF = :C_DEF "
+                       "AND ")
+            .arg(kat) +
+        cur(QStringLiteral("S")) + QStringLiteral(" ORDER BY S.C_QUAL");
+    const QString stepr =
+        QStringLiteral("S.C_STEPR, S.N_STEPR%2, S.C_RAZ, S.MIN, S.MAX, S.%1 AS KAT, S.B_OTS, S.D_OTS, "
+                       "S.G_OTS, S.R_OTS, S.C_DEF, U.N_RAZ FROM IPI0.S_STEPR S LEFT OUTER JOIN "
+                       "IPI0.S_RAZ U ON (U.C_RAZ = S.C_RAZ AND ") +
+        cur(QStringLiteral("U")) + QStringLiteral(") WHERE S.C_DEF = :C_DEF AND ") + cur(QStringLiteral("S")) +
+        QStringLiteral(" ORDER BY S.C_STEPR");
     t.sStepr = QStringLiteral("SELECT ") + QString(stepr).arg(kat, QString());
     t.steprD = QStringLiteral("SELECT ") + QString(stepr).arg(kat, QStringLiteral(" AS REAL_STEPR"));
     t.iDef = QStringLiteral("SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, D.%1 AS KAT, D.N_EL, D.N_PUT, D.MESTO, D.D_OBNAR, "
@@ -111,8 +116,8 @@ GuideTexts guideTexts(const QString& kat)
                             "SUBSTR(SD.N_DEF, 1, 254) AS N_DEF, SE.N_ELEM FROM IPI0.I_DEF D INNER JOIN IPI0.I_ZUVO Z "
                             "ON (Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO AND ")
                  .arg(kat) +
-             cur(QStringLiteral("Z")) +
-             QStringLiteral(") LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") + cur(QStringLiteral("SD")) +
+             cur(QStringLiteral("Z")) + QStringLiteral(") LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") +
+             cur(QStringLiteral("SD")) +
              QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") +
              cur(QStringLiteral("SE")) +
              QStringLiteral(") WHERE D.I_ZUVO = :I_ZUVO AND D.H_I_ZUVO = :H_I_ZUVO AND D.D_OBNAR <= :CURR_DATE "
@@ -123,13 +128,14 @@ GuideTexts guideTexts(const QString& kat)
                   .arg(kat) +
               cur(QStringLiteral("S")) +
               QStringLiteral(") WHERE Q.I_ZUVO = :I_ZUVO AND Q.H_I_ZUVO = :H_I_ZUVO ORDER BY Q.DATA, Q.I_DEF, Q.N");
-    t.iStepr = QStringLiteral("SELECT I.I_ZUVO, I.H_I_ZUVO, I.I_DEF, I.N, I.C_STEPR, I.VAL, I.DATA, S.N_STEPR, S.C_RAZ, "
-                              "S.MIN, S.MAX, U.N_RAZ, S.%1 AS KAT, S.B_OTS, S.D_OTS, S.G_OTS, S.R_OTS FROM IPI0.I_STEPR I "
-                              "LEFT OUTER JOIN IPI0.S_STEPR S ON (S.C_STEPR = I.C_STEPR AND ")
-                   .arg(kat) +
-               cur(QStringLiteral("S")) + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ U ON (U.C_RAZ = S.C_RAZ AND ") +
-               cur(QStringLiteral("U")) +
-               QStringLiteral(") WHERE I.I_ZUVO = :I_ZUVO AND I.H_I_ZUVO = :H_I_ZUVO ORDER BY I.DATA, I.I_DEF, I.N");
+    t.iStepr =
+        QStringLiteral("SELECT I.I_ZUVO, I.H_I_ZUVO, I.I_DEF, I.N, I.C_STEPR, I.VAL, I.DATA, S.N_STEPR, S.C_RAZ, "
+                       "S.MIN, S.MAX, U.N_RAZ, S.%1 AS KAT, S.B_OTS, S.D_OTS, S.G_OTS, S.R_OTS FROM IPI0.I_STEPR I "
+                       "LEFT OUTER JOIN IPI0.S_STEPR S ON (S.C_STEPR = I.C_STEPR AND ")
+            .arg(kat) +
+        cur(QStringLiteral("S")) + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ U ON (U.C_RAZ = S.C_RAZ AND ") +
+        cur(QStringLiteral("U")) +
+        QStringLiteral(") WHERE I.I_ZUVO = :I_ZUVO AND I.H_I_ZUVO = :H_I_ZUVO ORDER BY I.DATA, I.I_DEF, I.N");
     return t;
 }
 
@@ -484,13 +490,12 @@ void TDefectDataModule::build()
     Query& steprD = addQuery(QStringLiteral("ProvSTEPR_D"), QStringLiteral("QuerySTEPR_D"), texts.steprD, props);
     steprD.addCalculatedField(QStringLiteral("N_STEPR"), ftString, 120);
     steprD.setOnCalcFields([](DataSet& ds) {
-        const QString text =
-            DescribeMeasuredDegree(ds.fieldByName(QStringLiteral("MIN")).value(),
-                                   ds.fieldByName(QStringLiteral("MAX")).value(),
-                                   ds.fieldByName(QStringLiteral("N_RAZ")).value().isClear()
-                                       ? QString()
-                                       : ds.fieldByName(QStringLiteral("N_RAZ")).value().toString(),
-                                   ds.fieldByName(QStringLiteral("KAT")).value());
+        const QString text = DescribeMeasuredDegree(ds.fieldByName(QStringLiteral("MIN")).value(),
+                                                    ds.fieldByName(QStringLiteral("MAX")).value(),
+                                                    ds.fieldByName(QStringLiteral("N_RAZ")).value().isClear()
+                                                        ? QString()
+                                                        : ds.fieldByName(QStringLiteral("N_RAZ")).value().toString(),
+                                                    ds.fieldByName(QStringLiteral("KAT")).value());
         ds.fieldByName(QStringLiteral("N_STEPR")).setValue(text.isEmpty() ? Variant::null() : Variant(text));
     });
 
@@ -519,14 +524,15 @@ void TDefectDataModule::build()
                    one(QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, I_DEF, N, C_QUAL, DATA, H_I_ZUVO) VALUES "
                                       "(:I_ZUVO, :I_DEF, :N, :C_QUAL, :DATA, :H_I_ZUVO)"))});
     addQuery(QStringLiteral("ProvI_STEPR"), QStringLiteral("QueryI_STEPR"), texts.iStepr, props);
-    makeUpdatable(*provider(QStringLiteral("ProvI_STEPR")),
-                  {QStringLiteral("IPI0.I_STEPR"),
-                   one(QStringLiteral("DELETE FROM IPI0.I_STEPR WHERE H_I_ZUVO=:OLD_H_I_ZUVO AND I_ZUVO=:OLD_I_ZUVO AND "
-                                      "I_DEF=:OLD_I_DEF AND N=:OLD_N")),
-                   one(QStringLiteral("UPDATE IPI0.I_STEPR SET C_STEPR=:C_STEPR, VAL=:VAL, DATA=:DATA WHERE "
-                                      "H_I_ZUVO=:OLD_H_I_ZUVO AND I_ZUVO=:OLD_I_ZUVO AND I_DEF=:OLD_I_DEF AND N=:OLD_N")),
-                   one(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, I_DEF, N, C_STEPR, VAL, DATA, H_I_ZUVO) VALUES "
-                                      "(:I_ZUVO, :I_DEF, :N, :C_STEPR, :VAL, :DATA, :H_I_ZUVO)"))});
+    makeUpdatable(
+        *provider(QStringLiteral("ProvI_STEPR")),
+        {QStringLiteral("IPI0.I_STEPR"),
+         one(QStringLiteral("DELETE FROM IPI0.I_STEPR WHERE H_I_ZUVO=:OLD_H_I_ZUVO AND I_ZUVO=:OLD_I_ZUVO AND "
+                            "I_DEF=:OLD_I_DEF AND N=:OLD_N")),
+         one(QStringLiteral("UPDATE IPI0.I_STEPR SET C_STEPR=:C_STEPR, VAL=:VAL, DATA=:DATA WHERE "
+                            "H_I_ZUVO=:OLD_H_I_ZUVO AND I_ZUVO=:OLD_I_ZUVO AND I_DEF=:OLD_I_DEF AND N=:OLD_N")),
+         one(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, I_DEF, N, C_STEPR, VAL, DATA, H_I_ZUVO) VALUES "
+                            "(:I_ZUVO, :I_DEF, :N, :C_STEPR, :VAL, :DATA, :H_I_ZUVO)"))});
 
     addQuery(QStringLiteral("ProvV_DEF"), QStringLiteral("QueryV_DEF"),
              QStringLiteral("SELECT V.I_ZUVO, V.I_DEF, V.C_UNIT, V.V_DEF, V.DATE_ND, V.DATE_KD, V.H_I_ZUVO, U.N_UNIT "
@@ -538,15 +544,16 @@ void TDefectDataModule::build()
                                 "AND ") +
                  cur(QStringLiteral("V")) + QStringLiteral(" ORDER BY V.I_DEF, V.DATE_ND"),
              ordered);
-    makeUpdatable(*provider(QStringLiteral("ProvV_DEF")),
-                  {QStringLiteral("IPI0.I_V_DEF"),
-                   one(QStringLiteral("DELETE FROM IPI0.I_V_DEF WHERE H_I_ZUVO=:OLD_H_I_ZUVO AND I_ZUVO=:OLD_I_ZUVO AND "
-                                      "I_DEF=:OLD_I_DEF")),
-                   one(QStringLiteral("UPDATE IPI0.I_V_DEF SET C_UNIT=:C_UNIT, V_DEF=:V_DEF, DATE_ND=:DATE_ND, "
-                                      "DATE_KD=:DATE_KD WHERE H_I_ZUVO=:OLD_H_I_ZUVO AND I_ZUVO=:OLD_I_ZUVO AND "
-                                      "I_DEF=:OLD_I_DEF")),
-                   one(QStringLiteral("INSERT INTO IPI0.I_V_DEF VALUES (:I_ZUVO, :I_DEF, :C_UNIT, :V_DEF, :DATE_ND, "
-                                      ":DATE_KD, :H_I_ZUVO)"))});
+    makeUpdatable(
+        *provider(QStringLiteral("ProvV_DEF")),
+        {QStringLiteral("IPI0.I_V_DEF"),
+         one(QStringLiteral("DELETE FROM IPI0.I_V_DEF WHERE H_I_ZUVO=:OLD_H_I_ZUVO AND I_ZUVO=:OLD_I_ZUVO AND "
+                            "I_DEF=:OLD_I_DEF")),
+         one(QStringLiteral("UPDATE IPI0.I_V_DEF SET C_UNIT=:C_UNIT, V_DEF=:V_DEF, DATE_ND=:DATE_ND, "
+                            "DATE_KD=:DATE_KD WHERE H_I_ZUVO=:OLD_H_I_ZUVO AND I_ZUVO=:OLD_I_ZUVO AND "
+                            "I_DEF=:OLD_I_DEF")),
+         one(QStringLiteral("INSERT INTO IPI0.I_V_DEF VALUES (:I_ZUVO, :I_DEF, :C_UNIT, :V_DEF, :DATE_ND, "
+                            ":DATE_KD, :H_I_ZUVO)"))});
 
     // The photos: the table's rows of one defect; changes go to the table as they are.
     {
@@ -565,16 +572,17 @@ void TDefectDataModule::build()
                  cur(QStringLiteral("F")) + QStringLiteral(" ORDER BY F.I_DEF"),
              props);
 
-    addQuery(QStringLiteral("ProvMAX_"), QStringLiteral("QueryMAX_"),
-             QStringLiteral("SELECT (SELECT MAX(D.I_DEF) FROM IPI0.I_DEF D WHERE D.I_ZUVO = Z.I_ZUVO AND D.H_I_ZUVO = "
-                            "Z.H_I_ZUVO) AS I_DEF, (SELECT MAX(S.N) FROM IPI0.I_STEPR S WHERE S.I_ZUVO = Z.I_ZUVO AND "
-                            "S.H_I_ZUVO = Z.H_I_ZUVO) AS N_STEPR, (SELECT MAX(Q.N) FROM IPI0.I_QUAL Q WHERE Q.I_ZUVO = "
-                            "Z.I_ZUVO AND Q.H_I_ZUVO = Z.H_I_ZUVO) AS N_QUAL, (SELECT MAX(W.I_RWORK) FROM IPI0.I_RWORK W "
-                            "WHERE W.I_ZUVO = Z.I_ZUVO AND W.H_I_ZUVO = Z.H_I_ZUVO) AS I_RWORK, (SELECT MAX(P.I_RWORK) "
-                            "FROM IPI0.I_RPWORK P WHERE P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO) AS I_RPWORK "
-                            "FROM IPI0.I_ZUVO Z WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO AND ") +
-                 cur(QStringLiteral("Z")),
-             props);
+    addQuery(
+        QStringLiteral("ProvMAX_"), QStringLiteral("QueryMAX_"),
+        QStringLiteral("SELECT (SELECT MAX(D.I_DEF) FROM IPI0.I_DEF D WHERE D.I_ZUVO = Z.I_ZUVO AND D.H_I_ZUVO = "
+                       "Z.H_I_ZUVO) AS I_DEF, (SELECT MAX(S.N) FROM IPI0.I_STEPR S WHERE S.I_ZUVO = Z.I_ZUVO AND "
+                       "S.H_I_ZUVO = Z.H_I_ZUVO) AS N_STEPR, (SELECT MAX(Q.N) FROM IPI0.I_QUAL Q WHERE Q.I_ZUVO = "
+                       "Z.I_ZUVO AND Q.H_I_ZUVO = Z.H_I_ZUVO) AS N_QUAL, (SELECT MAX(W.I_RWORK) FROM IPI0.I_RWORK W "
+                       "WHERE W.I_ZUVO = Z.I_ZUVO AND W.H_I_ZUVO = Z.H_I_ZUVO) AS I_RWORK, (SELECT MAX(P.I_RWORK) "
+                       "FROM IPI0.I_RPWORK P WHERE P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO) AS I_RPWORK "
+                       "FROM IPI0.I_ZUVO Z WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO AND ") +
+            cur(QStringLiteral("Z")),
+        props);
 
     // Works.
     Query& sRwork = addQuery(
@@ -599,19 +607,20 @@ void TDefectDataModule::build()
                             "DATE_ND<=:CURR_DATE AND DATE_KD>:CURR_DATE ORDER BY I_DEF, I_RWORK"),
              props);
     addQuery(QStringLiteral("ProvI_RPWORK"), QStringLiteral("QueryI_RPWORK"),
-             QStringLiteral("SELECT ") + workColumns() +
-                 QStringLiteral(", W.I_RWORK2, W.PRZ, ") + structureText() +
+             QStringLiteral("SELECT ") + workColumns() + QStringLiteral(", W.I_RWORK2, W.PRZ, ") + structureText() +
                  QStringLiteral(" AS THE_ZUVO, D.I_DEF, SUBSTR(SD.N_DEF, 1, 254) AS N_DEF, SE.N_ELEM, D.KAT, D.B_OTS, "
                                 "D.D_OTS, D.G_OTS, D.R_OTS FROM IPI0.I_RPWORK W INNER JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO "
                                 "= W.I_ZUVO AND Z.H_I_ZUVO = W.H_I_ZUVO AND ") +
-                 cur(QStringLiteral("Z")) + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO AND ") +
+                 cur(QStringLiteral("Z")) +
+                 QStringLiteral(") LEFT OUTER JOIN IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO AND ") +
                  cur(QStringLiteral("SZ")) +
                  QStringLiteral(") LEFT OUTER JOIN IPI0.I_WORKDEF L ON (L.I_ZUVO = W.I_ZUVO AND L.H_I_ZUVO = "
                                 "W.H_I_ZUVO AND L.I_RWORK = W.I_RWORK AND ") +
                  cur(QStringLiteral("L")) +
                  QStringLiteral(") LEFT OUTER JOIN IPI0.I_DEF D ON (D.I_ZUVO = L.I_ZUVO AND D.H_I_ZUVO = L.H_I_ZUVO "
                                 "AND D.I_DEF = L.I_DEF) LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") +
-                 cur(QStringLiteral("SD")) + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") +
+                 cur(QStringLiteral("SD")) +
+                 QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") +
                  cur(QStringLiteral("SE")) + QStringLiteral(")") + joinCatalogue() + QStringLiteral(" WHERE ") +
                  cur(QStringLiteral("W")) + QStringLiteral(" ORDER BY Z.KM, Z.PKT, Z.M, W.I_ZUVO, W.I_RWORK, D.I_DEF"),
              props);
@@ -623,24 +632,25 @@ void TDefectDataModule::build()
     addQuery(QStringLiteral("ProvWORK_UNDONE"), QStringLiteral("QueryWORK_UNDONE"),
              worksList(QStringLiteral("I_RPWORK"), QStringLiteral(" AND (W.D_VP IS NULL OR W.D_VP > :CURR_DATE)")),
              props);
-    addQuery(QStringLiteral("ProvRegularWorks"), QStringLiteral("QueryRegularWorks"),
-             QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, Z.N_ZUVO, SZ.N_ZUVO AS ZUVO, Z.KM, Z.PKT, Z.M, W.I_RWORK, "
-                            "W.C_RWORK, R.N_RWORK, W.VAL, W.D_PL, W.D_VP, U.N_RAZ FROM IPI0.I_ZUVO Z INNER JOIN "
-                            "IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO AND ") +
-                 cur(QStringLiteral("SZ")) +
-                 QStringLiteral(") INNER JOIN IPI0.I_RPWORK W ON (W.I_ZUVO = Z.I_ZUVO AND W.H_I_ZUVO = Z.H_I_ZUVO AND ") +
-                 cur(QStringLiteral("W")) + QStringLiteral(")") + joinCatalogue() + QStringLiteral(" WHERE ") +
-                 cur(QStringLiteral("Z")) +
-                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM IPI0.I_WORKDEF L WHERE L.I_ZUVO = W.I_ZUVO AND "
-                                "L.H_I_ZUVO = W.H_I_ZUVO AND L.I_RWORK = W.I_RWORK AND ") +
-                 cur(QStringLiteral("L")) +
-                 QStringLiteral(") UNION ALL SELECT Z.I_ZUVO, Z.H_I_ZUVO, Z.N_ZUVO, SZ.N_ZUVO AS ZUVO, Z.KM, Z.PKT, "
-                                "Z.M, CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS VARCHAR(500)), "
-                                "CAST(NULL AS DECIMAL(12, 3)), CAST(NULL AS DATE), CAST(NULL AS DATE), CAST(NULL AS "
-                                "VARCHAR(20)) FROM IPI0.I_ZUVO Z INNER JOIN IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO AND ") +
-                 cur(QStringLiteral("SZ")) + QStringLiteral(") WHERE ") + cur(QStringLiteral("Z")) +
-                 QStringLiteral(" ORDER BY 5, 6, 7, 1, 8"),
-             ordered);
+    addQuery(
+        QStringLiteral("ProvRegularWorks"), QStringLiteral("QueryRegularWorks"),
+        QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, Z.N_ZUVO, SZ.N_ZUVO AS ZUVO, Z.KM, Z.PKT, Z.M, W.I_RWORK, "
+                       "W.C_RWORK, R.N_RWORK, W.VAL, W.D_PL, W.D_VP, U.N_RAZ FROM IPI0.I_ZUVO Z INNER JOIN "
+                       "IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO AND ") +
+            cur(QStringLiteral("SZ")) +
+            QStringLiteral(") INNER JOIN IPI0.I_RPWORK W ON (W.I_ZUVO = Z.I_ZUVO AND W.H_I_ZUVO = Z.H_I_ZUVO AND ") +
+            cur(QStringLiteral("W")) + QStringLiteral(")") + joinCatalogue() + QStringLiteral(" WHERE ") +
+            cur(QStringLiteral("Z")) +
+            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM IPI0.I_WORKDEF L WHERE L.I_ZUVO = W.I_ZUVO AND "
+                           "L.H_I_ZUVO = W.H_I_ZUVO AND L.I_RWORK = W.I_RWORK AND ") +
+            cur(QStringLiteral("L")) +
+            QStringLiteral(") UNION ALL SELECT Z.I_ZUVO, Z.H_I_ZUVO, Z.N_ZUVO, SZ.N_ZUVO AS ZUVO, Z.KM, Z.PKT, "
+                           "Z.M, CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS VARCHAR(500)), "
+                           "CAST(NULL AS DECIMAL(12, 3)), CAST(NULL AS DATE), CAST(NULL AS DATE), CAST(NULL AS "
+                           "VARCHAR(20)) FROM IPI0.I_ZUVO Z INNER JOIN IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO AND ") +
+            cur(QStringLiteral("SZ")) + QStringLiteral(") WHERE ") + cur(QStringLiteral("Z")) +
+            QStringLiteral(" ORDER BY 5, 6, 7, 1, 8"),
+        ordered);
 
     // The user's regular works, with the catalogue's columns the editor shows beside them
     // (so that no other query has to be open for them), and the user's economic factors.
@@ -658,12 +668,13 @@ void TDefectDataModule::build()
                    one(QStringLiteral("UPDATE I_PREF_REGWORKS SET USER_ID=:USER_ID, C_RWORK=:C_RWORK WHERE "
                                       "USER_ID=:OLD_USER_ID AND C_RWORK=:OLD_C_RWORK")),
                    one(QStringLiteral("INSERT INTO I_PREF_REGWORKS VALUES (:USER_ID, :C_RWORK)"))});
-    addQuery(QStringLiteral("ProvS_WORK"), QStringLiteral("QueryS_WORK"),
-             QStringLiteral("SELECT R.C_RWORK, R.N_RWORK, R.TRUD, R.RAZR, R.O_ZPL, R.STOIM, R.PRIM, R.N_GL, R.C_RAZ, "
-                            "R.PRZ, U.N_RAZ FROM IPI0.S_RWORK R LEFT OUTER JOIN IPI0.S_RAZ U ON (U.C_RAZ = R.C_RAZ AND ") +
-                 cur(QStringLiteral("U")) + QStringLiteral(") WHERE ") + cur(QStringLiteral("R")) +
-                 QStringLiteral(" ORDER BY R.N_RWORK"),
-             props);
+    addQuery(
+        QStringLiteral("ProvS_WORK"), QStringLiteral("QueryS_WORK"),
+        QStringLiteral("SELECT R.C_RWORK, R.N_RWORK, R.TRUD, R.RAZR, R.O_ZPL, R.STOIM, R.PRIM, R.N_GL, R.C_RAZ, "
+                       "R.PRZ, U.N_RAZ FROM IPI0.S_RWORK R LEFT OUTER JOIN IPI0.S_RAZ U ON (U.C_RAZ = R.C_RAZ AND ") +
+            cur(QStringLiteral("U")) + QStringLiteral(") WHERE ") + cur(QStringLiteral("R")) +
+            QStringLiteral(" ORDER BY R.N_RWORK"),
+        props);
     Query& economy = addQuery(QStringLiteral("ProvEcomony"), QStringLiteral("EcomonyQuery"),
                               QStringLiteral("SELECT USER_ID, UNFORESEEN_COSTS, OVERHEAD_CHARGES, PLAN_STOCK, "
                                              "TERRITORIAL_FACTOR, SCALE_FACTOR FROM I_PREF_ECONOMICS WHERE USER_ID = "
@@ -694,30 +705,30 @@ void TDefectDataModule::build()
         ownUser(ds);
         const Variant user(session->host().userId());
         Connection& c = session->database();
-        const Variant have = ::SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM I_PREF_ECONOMICS WHERE USER_ID = :U"),
-                                         {{QStringLiteral("U"), user}});
+        const Variant have =
+            ::SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM I_PREF_ECONOMICS WHERE USER_ID = :U"),
+                          {{QStringLiteral("U"), user}});
         if (have.isClear() || have.toInt() == 0)
             c.execute(QStringLiteral("INSERT INTO I_PREF_ECONOMICS (USER_ID, UNFORESEEN_COSTS, OVERHEAD_CHARGES, "
                                      "PLAN_STOCK, TERRITORIAL_FACTOR, SCALE_FACTOR) VALUES (?, 10, 17, 10, 1, 26)"),
                       {user});
     });
 
-    addQuery(QStringLiteral("ProvN_PUT"), QStringLiteral("QueryN_PUT"),
-             QStringLiteral("SELECT T.PUTGL_ID AS ID_PUT, COALESCE(G.NOM, '') || ' (главный)' AS NOM FROM "
-                            "IPI0.I_PUT_ZUVO T, IC01.PH_PUTGL G WHERE T.I_ZUVO = :I_ZUVO AND T.H_I_ZUVO = :H_I_ZUVO AND ") +
-                 cur(QStringLiteral("T")) + QStringLiteral(" AND G.PUTGL_ID = T.PUTGL_ID AND ") +
-                 cur(QStringLiteral("G")) +
-                 QStringLiteral(" UNION ALL SELECT T.PUTST_ID AS ID_PUT, COALESCE(H.NOM, COALESCE(H.N, '') || '-' || "
-                                "COALESCE(H.K, '')) || ' ' || COALESCE(K.OBJECT_NAME, '') AS NOM FROM IPI0.I_PUT_ZUVO "
-                                "T INNER JOIN ICP0.H_PUTST H ON (H.PUTST_ID = T.PUTST_ID AND ") +
-                 cur(QStringLiteral("H")) +
-                 QStringLiteral(") LEFT OUTER JOIN IC00.H_DIC_OBJECTS K ON (K.CLASS_ID = %1 AND K.OBJECT_KOD = "
-                                "H.ID_TRA AND ")
-                     .arg(kTrackPurposeClass) +
-                 cur(QStringLiteral("K")) +
-                 QStringLiteral(") WHERE T.I_ZUVO = :I_ZUVO AND T.H_I_ZUVO = :H_I_ZUVO AND ") + cur(QStringLiteral("T")) +
-                 QStringLiteral(" ORDER BY 2"),
-             props);
+    addQuery(
+        QStringLiteral("ProvN_PUT"), QStringLiteral("QueryN_PUT"),
+        QStringLiteral("SELECT T.PUTGL_ID AS ID_PUT, COALESCE(G.NOM, '') || ' (главный)' AS NOM FROM "
+                       "IPI0.I_PUT_ZUVO T, IC01.PH_PUTGL G WHERE T.I_ZUVO = :I_ZUVO AND T.H_I_ZUVO = :H_I_ZUVO AND ") +
+            cur(QStringLiteral("T")) + QStringLiteral(" AND G.PUTGL_ID = T.PUTGL_ID AND ") + cur(QStringLiteral("G")) +
+            QStringLiteral(" UNION ALL SELECT T.PUTST_ID AS ID_PUT, COALESCE(H.NOM, COALESCE(H.N, '') || '-' || "
+                           "COALESCE(H.K, '')) || ' ' || COALESCE(K.OBJECT_NAME, '') AS NOM FROM IPI0.I_PUT_ZUVO "
+                           "T INNER JOIN ICP0.H_PUTST H ON (H.PUTST_ID = T.PUTST_ID AND ") +
+            cur(QStringLiteral("H")) +
+            QStringLiteral(") LEFT OUTER JOIN IC00.H_DIC_OBJECTS K ON (K.CLASS_ID = %1 AND K.OBJECT_KOD = "
+                           "H.ID_TRA AND ")
+                .arg(kTrackPurposeClass) +
+            cur(QStringLiteral("K")) + QStringLiteral(") WHERE T.I_ZUVO = :I_ZUVO AND T.H_I_ZUVO = :H_I_ZUVO AND ") +
+            cur(QStringLiteral("T")) + QStringLiteral(" ORDER BY 2"),
+        props);
     addQuery(QStringLiteral("ProvTree"), QStringLiteral("QueryTree"),
              QStringLiteral("SELECT C_ELEM, N_ELEM FROM IPI0.S_ELEM WHERE (C_ELEM >= :ELEM1 AND C_ELEM <= :ELEM2) AND "
                             "DATE_ND<=:CURR_DATE AND DATE_KD>:CURR_DATE ORDER BY 1, 2"),

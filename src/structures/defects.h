@@ -88,8 +88,7 @@ private:
         UnchangedColumns unchanged = UnchangedColumns::AssignToItself;
     };
     void build();
-    Query& addQuery(const QString& providerName, const QString& queryName, const QString& sql,
-                    ProviderOptions options);
+    Query& addQuery(const QString& providerName, const QString& queryName, const QString& sql, ProviderOptions options);
     TDataSetProvider& addProvider(const QString& providerName, DataSet& ds, ProviderOptions options);
     void makeUpdatable(TDataSetProvider& p, Statements statements);
     void applyDelta(const Statements& statements, TClientDataSet& delta);

@@ -230,7 +230,8 @@ private:
                         if (name.trimmed().isEmpty())
                             name = QStringLiteral("Нет имени");
                         // An empty number or track reads as 0, as a column the record lacks.
-                        if (!add(QString(level + 1, u'\t') + name, code(r), nDetField->isNull() ? 0 : nDetField->value().toInt(),
+                        if (!add(QString(level + 1, u'\t') + name, code(r),
+                                 nDetField->isNull() ? 0 : nDetField->value().toInt(),
                                  idPutField && !idPutField->isNull() ? idPutField->value().toInt() : 0))
                             break;
                         for (int j = r + 1; j <= r + below;)

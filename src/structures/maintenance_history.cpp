@@ -23,10 +23,10 @@ using namespace maint;
 namespace {
 
 // The tables GetHistoryData leaves out.
-const char* const kWithoutHistory[] = {"I_DEF",       "I_QUAL",      "I_STEPR",    "I_RWORK",    "I_RVWORK",
-                                       "I_RPWORK",    "I_WORKDEF",   "I_WORKDEF_V", "I_WORKDEF_P", "I_ZUVO_BAL",
-                                       "I_FILE",      "I_ZUVO_ABS",  "I_ZUVO_PRI", "I_DESKTOP",  "I_USER_EXT",
-                                       "I_ZUVO_QEL",  "I_DEF_QEL"};
+const char* const kWithoutHistory[] = {"I_DEF",      "I_QUAL",     "I_STEPR",     "I_RWORK",     "I_RVWORK",
+                                       "I_RPWORK",   "I_WORKDEF",  "I_WORKDEF_V", "I_WORKDEF_P", "I_ZUVO_BAL",
+                                       "I_FILE",     "I_ZUVO_ABS", "I_ZUVO_PRI",  "I_DESKTOP",   "I_USER_EXT",
+                                       "I_ZUVO_QEL", "I_DEF_QEL"};
 
 // The status id from which a user may change structure data ("Редактирование").
 constexpr int kEditorStatus = 20;
@@ -93,12 +93,12 @@ QString GetHistoryData(TableDataSession& s, const Variant& zuvo)
             skip = skip || table == QLatin1String(t);
         if (skip)
             continue;
-        auto q = openQuery(s,
-                           QStringLiteral("SELECT DISTINCT T.DATE_ND FROM IPI0.%1 T, IPI0.I_USER_EXT IL WHERE "
-                                          "IL.USER_ID = :U AND IL.MODIFIER = :M AND T.I_ZUVO=IL.I_ZUVO")
-                               .arg(table),
-                           {{QStringLiteral("U"), Variant(module.UserID)},
-                            {QStringLiteral("M"), Variant(module.Modifier)}});
+        auto q =
+            openQuery(s,
+                      QStringLiteral("SELECT DISTINCT T.DATE_ND FROM IPI0.%1 T, IPI0.I_USER_EXT IL WHERE "
+                                     "IL.USER_ID = :U AND IL.MODIFIER = :M AND T.I_ZUVO=IL.I_ZUVO")
+                          .arg(table),
+                      {{QStringLiteral("U"), Variant(module.UserID)}, {QStringLiteral("M"), Variant(module.Modifier)}});
         for (; !q->eof(); q->next()) {
             const Variant d = q->field(0).value();
             if (!d.isClear())

@@ -31,8 +31,8 @@ MaintenanceProviders::MaintenanceProviders(TableDataSession& session) : s_(sessi
             const int lo = input.lowBound();
             table.close();
             // The defect's number is the table's I_DEF.
-            table.setFilter(QStringLiteral("I_ZUVO=%1 AND I_DEF = %2").arg(input.at(lo).toInt()).arg(
-                input.at(lo + 1).toInt()));
+            table.setFilter(
+                QStringLiteral("I_ZUVO=%1 AND I_DEF = %2").arg(input.at(lo).toInt()).arg(input.at(lo + 1).toInt()));
             table.setFiltered(true);
             table.open();
         }

@@ -117,17 +117,18 @@ struct ElementTable {
 std::vector<ElementTable> elementTablesOf(int cZuvo)
 {
     if ((cZuvo >= 10 && cZuvo <= 55) || cZuvo == 80 || cZuvo == 90 || cZuvo == 100)
-        return {{20, "I_PS", "N_DET"}, {30, "I_OP", "N_DET"}, {60, "I_OCH", "N_DET"}, {70, "I_PODXOD", "N_DET"},
+        return {{20, "I_PS", "N_DET"},
+                {30, "I_OP", "N_DET"},
+                {60, "I_OCH", "N_DET"},
+                {70, "I_PODXOD", "N_DET"},
                 {80, "I_LOOK", "N"}};
     if (cZuvo == 60)
         return {{20, "I_PEPS", "N_DET"}, {40, "I_PEPS", "N_DET"}, {30, "I_PEOP", "N_DET"}, {50, "I_PESXK", "N_DET"}};
     if (cZuvo == 85)
         return {{20, "I_ADPS", "N_DET"}, {40, "I_ADPS", "N_DET"}, {30, "I_ADOP", "N_DET"}, {60, "I_OCH", "N_DET"}};
     if (cZuvo == 290)
-        return {{20, "I_AQUEDPS", "N_DET"},
-                {40, "I_AQUEDPS", "N_DET"},
-                {30, "I_AQUEDOP", "N_DET"},
-                {60, "I_OCH", "N_DET"}};
+        return {
+            {20, "I_AQUEDPS", "N_DET"}, {40, "I_AQUEDPS", "N_DET"}, {30, "I_AQUEDOP", "N_DET"}, {60, "I_OCH", "N_DET"}};
     if (cZuvo == 270)
         return {{40, "I_MP_B", "N_DET"}};
     return {};
@@ -234,26 +235,26 @@ Variant GetZuvoByTrackID(TableDataSession& s, int predId, const QString& putglId
     // The lists become numbers we write ourselves: a client's text never enters SQL.
     const QString main = inList(parseIdList(putglIds, QStringLiteral("putgl_str")));
     const QString station = inList(parseIdList(putstIds, QStringLiteral("putst_str")));
-    QString sql = QStringLiteral(
-                      "SELECT DISTINCT I_ZUVO.I_ZUVO, I_ZUVO.N_ZUVO, S_ZUVO.N_ZUVO AS ZUVO, I_ZUVO.KM, I_ZUVO.PKT AS "
-                      "PK, I_ZUVO.M, COALESCE(UP.NAME, 'ст. ' || STAN.NAME) AS UP, I_ZUVO.PUT, I_ZUVO.T_PR, "
-                      "I_ZUVO.C_ZUVO, I_ZUVO.PRED_ID "
-                      "FROM IPI0.I_ZUVO I_ZUVO "
-                      "INNER JOIN IPI0.I_PUT_ZUVO PI ON (I_ZUVO.I_ZUVO = PI.I_ZUVO AND I_ZUVO.H_I_ZUVO = PI.H_I_ZUVO "
-                      "AND PI.DATE_ND <= :CURR_DATE AND PI.DATE_KD > :CURR_DATE) "
-                      "LEFT OUTER JOIN IPI0.S_ZUVO S_ZUVO ON (I_ZUVO.C_ZUVO = S_ZUVO.C_ZUVO AND S_ZUVO.DATE_ND <= "
-                      ":CURR_DATE AND S_ZUVO.DATE_KD > :CURR_DATE) "
-                      "LEFT OUTER JOIN IC00.H_UP UP ON (PI.UP_ID = UP.UP_ID AND UP.DATE_ND <= :CURR_DATE AND "
-                      "UP.DATE_KD > :CURR_DATE AND UP.COR_TIP <> 'D') "
-                      "LEFT OUTER JOIN IC01.PH_PUTGL PUTGL ON (PI.PUTGL_ID = PUTGL.PUTGL_ID AND PUTGL.DATE_ND <= "
-                      ":CURR_DATE AND PUTGL.DATE_KD > :CURR_DATE) "
-                      "LEFT OUTER JOIN ICP0.H_PUTST PUTST ON (PI.PUTST_ID = PUTST.PUTST_ID AND PUTST.DATE_ND <= "
-                      ":CURR_DATE AND PUTST.DATE_KD > :CURR_DATE) "
-                      "LEFT OUTER JOIN IC00.H_STAN STAN ON (PI.STAN_ID = STAN.STAN_ID AND STAN.DATE_ND <= :CURR_DATE "
-                      "AND STAN.DATE_KD > :CURR_DATE) "
-                      "WHERE I_ZUVO.DATE_ND <= :CURR_DATE AND I_ZUVO.DATE_KD > :CURR_DATE "
-                      "AND (PI.PUTGL_ID IN (%1) OR PI.PUTST_ID IN (%2)) ")
-                      .arg(main, station);
+    QString sql =
+        QStringLiteral("SELECT DISTINCT I_ZUVO.I_ZUVO, I_ZUVO.N_ZUVO, S_ZUVO.N_ZUVO AS ZUVO, I_ZUVO.KM, I_ZUVO.PKT AS "
+                       "PK, I_ZUVO.M, COALESCE(UP.NAME, 'ст. ' || STAN.NAME) AS UP, I_ZUVO.PUT, I_ZUVO.T_PR, "
+                       "I_ZUVO.C_ZUVO, I_ZUVO.PRED_ID "
+                       "FROM IPI0.I_ZUVO I_ZUVO "
+                       "INNER JOIN IPI0.I_PUT_ZUVO PI ON (I_ZUVO.I_ZUVO = PI.I_ZUVO AND I_ZUVO.H_I_ZUVO = PI.H_I_ZUVO "
+                       "AND PI.DATE_ND <= :CURR_DATE AND PI.DATE_KD > :CURR_DATE) "
+                       "LEFT OUTER JOIN IPI0.S_ZUVO S_ZUVO ON (I_ZUVO.C_ZUVO = S_ZUVO.C_ZUVO AND S_ZUVO.DATE_ND <= "
+                       ":CURR_DATE AND S_ZUVO.DATE_KD > :CURR_DATE) "
+                       "LEFT OUTER JOIN IC00.H_UP UP ON (PI.UP_ID = UP.UP_ID AND UP.DATE_ND <= :CURR_DATE AND "
+                       "UP.DATE_KD > :CURR_DATE AND UP.COR_TIP <> 'D') "
+                       "LEFT OUTER JOIN IC01.PH_PUTGL PUTGL ON (PI.PUTGL_ID = PUTGL.PUTGL_ID AND PUTGL.DATE_ND <= "
+                       ":CURR_DATE AND PUTGL.DATE_KD > :CURR_DATE) "
+                       "LEFT OUTER JOIN ICP0.H_PUTST PUTST ON (PI.PUTST_ID = PUTST.PUTST_ID AND PUTST.DATE_ND <= "
+                       ":CURR_DATE AND PUTST.DATE_KD > :CURR_DATE) "
+                       "LEFT OUTER JOIN IC00.H_STAN STAN ON (PI.STAN_ID = STAN.STAN_ID AND STAN.DATE_ND <= :CURR_DATE "
+                       "AND STAN.DATE_KD > :CURR_DATE) "
+                       "WHERE I_ZUVO.DATE_ND <= :CURR_DATE AND I_ZUVO.DATE_KD > :CURR_DATE "
+                       "AND (PI.PUTGL_ID IN (%1) OR PI.PUTST_ID IN (%2)) ")
+            .arg(main, station);
     SqlParams params;
     if (predId > 0) {
         sql += QStringLiteral(" AND I_ZUVO.PRED_ID=:PRED_ID");
@@ -333,8 +334,8 @@ void SetZuvoTrackData(TableDataSession& s, int zuvoId, const Variant& versionKey
                                           "IPI0.I_PUT_ZUVO WHERE I_ZUVO=:I_ZUVO AND H_I_ZUVO=:H_I_ZUVO ORDER BY N"),
                            {{QStringLiteral("I_ZUVO"), Variant(zuvoId)}, {QStringLiteral("H_I_ZUVO"), key}});
         for (; !q->eof(); q->next())
-            rows.push_back({q->field(0).value().toInt(), q->field(1).value(), q->field(2).value(),
-                            q->field(3).value(), q->field(4).value(), q->field(5).value(), q->field(6).value()});
+            rows.push_back({q->field(0).value().toInt(), q->field(1).value(), q->field(2).value(), q->field(3).value(),
+                            q->field(4).value(), q->field(5).value(), q->field(6).value()});
     }
     std::set<int> keep;
     QStringList numbers;
@@ -442,8 +443,9 @@ void SetZuvoTrackData(TableDataSession& s, int zuvoId, const Variant& versionKey
     const Variant putgl = valueOf(*com, QStringLiteral("PUTGL_ID"));
     const Variant putst = valueOf(*com, QStringLiteral("PUTST_ID"));
     // The track code is the sum of the two ids: no value when either has none.
-    const Variant cKp = putgl.isNull() || putst.isNull() ? Variant::null()
-                                                         : Variant(static_cast<long long>(putgl.toInt64() + putst.toInt64()));
+    const Variant cKp = putgl.isNull() || putst.isNull()
+                            ? Variant::null()
+                            : Variant(static_cast<long long>(putgl.toInt64() + putst.toInt64()));
     const Variant m = valueOf(*com, QStringLiteral("M"));
     execute(s,
             QStringLiteral("UPDATE IPI0.I_ZUVO SET UP_ID=:UP_ID, C_KP=:C_KP, PCHM=:PCHM, PUT=:PUT, "
@@ -559,12 +561,9 @@ void SetZuvoLocationData(TableDataSession& s, int zuvoId, const Variant& locatio
         const int pkt = intOf(*rows, QStringLiteral("PKT"));
         const Variant mValue = fieldOf(*rows, QStringLiteral("M")).value();
         const double m = mValue.isClear() ? 0 : mValue.toDouble();
-        SqlParams p{{QStringLiteral("KM"), Variant(km)},
-                    {QStringLiteral("PKT"), Variant(pkt)},
-                    {QStringLiteral("M"), Variant(m)},
-                    {QStringLiteral("NOM"), Variant(nom)},
-                    {QStringLiteral("I_ZUVO"), Variant(zuvoId)},
-                    {QStringLiteral("PUT_ID"), track}};
+        SqlParams p{{QStringLiteral("KM"), Variant(km)},         {QStringLiteral("PKT"), Variant(pkt)},
+                    {QStringLiteral("M"), Variant(m)},           {QStringLiteral("NOM"), Variant(nom)},
+                    {QStringLiteral("I_ZUVO"), Variant(zuvoId)}, {QStringLiteral("PUT_ID"), track}};
         if (stanId.isNull() || stanId.toInt() < 1) {
             p.push_back({QStringLiteral("UP_ID"), upId});
             execute(s,
@@ -710,8 +709,9 @@ bool ELDEF_CheckAndUpdate(TableDataSession& s, int cDef, double cElem)
     if (cDef == 0 || cElem == 0)
         return false;
     Transaction t(s.database());
-    const int known = readValue(s, QStringLiteral("SELECT COUNT(*) FROM IPI0.ELDEF WHERE C_DEF = :C_DEF AND C_ELEM = "
-                                                  ":C_ELEM"),
+    const int known = readValue(s,
+                                QStringLiteral("SELECT COUNT(*) FROM IPI0.ELDEF WHERE C_DEF = :C_DEF AND C_ELEM = "
+                                               ":C_ELEM"),
                                 {{QStringLiteral("C_DEF"), Variant(cDef)}, {QStringLiteral("C_ELEM"), Variant(cElem)}})
                           .toInt();
     if (known == 0) {

@@ -29,10 +29,11 @@ namespace {
 const QString kIpi0 = QStringLiteral("IPI0");
 
 // The names excluded from a version change: LIKE patterns, then whole names.
-const char* const kExcludedPatterns[] = {"%CD_%",       "%I_DEF_H%", "%I_ZUVO_PRI%", "%I_PS_CLASS_I%", "%I_ZUVO_BAL%",
-                                         "%I_ZUVO_QEL%", "%I_DEF_QEL%", "%KORMET%",    "%I_REG_WORKS%"};
-const char* const kExcludedNames[] = {"CXEMA",   "I_CHAR",       "I_DESKTOP", "I_EVENTS", "I_INSPECTED",
-                                      "I_INSPECT_DEF", "I_PU", "I_REM", "I_USER_EXT", "ZUVO_KR"};
+const char* const kExcludedPatterns[] = {"%CD_%",          "%I_DEF_H%",    "%I_ZUVO_PRI%",
+                                         "%I_PS_CLASS_I%", "%I_ZUVO_BAL%", "%I_ZUVO_QEL%",
+                                         "%I_DEF_QEL%",    "%KORMET%",     "%I_REG_WORKS%"};
+const char* const kExcludedNames[] = {"CXEMA",         "I_CHAR", "I_DESKTOP", "I_EVENTS",   "I_INSPECTED",
+                                      "I_INSPECT_DEF", "I_PU",   "I_REM",     "I_USER_EXT", "ZUVO_KR"};
 
 // The tables bound to a version by its key alone (no dates of their own).
 bool keyBound(const QString& table)
@@ -428,10 +429,11 @@ void DeleteNotMatchingDefects(TableDataSession& s, int zuvoId, const Variant& ve
     };
     std::vector<int> gone;
     {
-        auto q = openQuery(s,
-                           QStringLiteral("SELECT I_DEF, N_EL, N_PUT, C_ELEM FROM IPI0.I_DEF WHERE I_ZUVO = :I_ZUVO AND "
-                                          "H_I_ZUVO = :H_I_ZUVO"),
-                           {{QStringLiteral("I_ZUVO"), Variant(zuvoId)}, {QStringLiteral("H_I_ZUVO"), key}});
+        auto q =
+            openQuery(s,
+                      QStringLiteral("SELECT I_DEF, N_EL, N_PUT, C_ELEM FROM IPI0.I_DEF WHERE I_ZUVO = :I_ZUVO AND "
+                                     "H_I_ZUVO = :H_I_ZUVO"),
+                      {{QStringLiteral("I_ZUVO"), Variant(zuvoId)}, {QStringLiteral("H_I_ZUVO"), key}});
         for (; !q->eof(); q->next()) {
             const Variant elem = q->field(3).value();
             bool found = false;
@@ -476,13 +478,14 @@ void DeleteNotMatchingVolumes(TableDataSession& s, int zuvoId, const Variant& ve
     };
     std::vector<Volume> gone;
     {
-        auto q = openQuery(s,
-                           QStringLiteral("SELECT V.H_I_ZUVO, V.N, V.N_DET, V.C_DET FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = "
-                                          ":I_ZUVO AND V.C_DET <> 10 AND V.H_I_ZUVO = (SELECT I.H_I_ZUVO FROM "
-                                          "IPI0.I_ZUVO I WHERE I.I_ZUVO=:I_ZUVO AND I.DATE_ND <= :CURR_DATE AND "
-                                          "I.DATE_KD > :CURR_DATE) AND V.DATE_ND <= :CURR_DATE AND V.DATE_KD > "
-                                          ":CURR_DATE"),
-                           id);
+        auto q =
+            openQuery(s,
+                      QStringLiteral("SELECT V.H_I_ZUVO, V.N, V.N_DET, V.C_DET FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = "
+                                     ":I_ZUVO AND V.C_DET <> 10 AND V.H_I_ZUVO = (SELECT I.H_I_ZUVO FROM "
+                                     "IPI0.I_ZUVO I WHERE I.I_ZUVO=:I_ZUVO AND I.DATE_ND <= :CURR_DATE AND "
+                                     "I.DATE_KD > :CURR_DATE) AND V.DATE_ND <= :CURR_DATE AND V.DATE_KD > "
+                                     ":CURR_DATE"),
+                      id);
         for (; !q->eof(); q->next()) {
             const Variant nDet = q->field(2).value();
             const std::pair<int, int> element{nDet.isClear() ? -1 : nDet.toInt(), q->field(3).value().toInt()};
@@ -493,12 +496,13 @@ void DeleteNotMatchingVolumes(TableDataSession& s, int zuvoId, const Variant& ve
     (void)versionKey;  // the current version's volumes are read, as the key of the call may be an old one's
     Transaction t(s.database());
     for (const Volume& v : gone)
-        execute(s,
-                QStringLiteral("DELETE FROM IPI0.I_V_MAT WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO AND N = :N AND "
-                               "DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"),
-                {{QStringLiteral("I_ZUVO"), Variant(zuvoId)},
-                 {QStringLiteral("H_I_ZUVO"), Variant::fromBytes(v.key.toBytes())},
-                 {QStringLiteral("N"), Variant(v.n)}});
+        execute(
+            s,
+            QStringLiteral("DELETE FROM IPI0.I_V_MAT WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO AND N = :N AND "
+                           "DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"),
+            {{QStringLiteral("I_ZUVO"), Variant(zuvoId)},
+             {QStringLiteral("H_I_ZUVO"), Variant::fromBytes(v.key.toBytes())},
+             {QStringLiteral("N"), Variant(v.n)}});
     t.commit();
 }
 
@@ -555,10 +559,10 @@ void InsertThisDefect(TableDataSession& s, int zuvoId, int nEl, int nPut, int so
     const SqlParams source{{QStringLiteral("S_ZUVO"), Variant(sourceZuvo)},
                            {QStringLiteral("S_DEF"), Variant(sourceDefect)}};
     auto exists = [&](const QString& table) {
-        return !readValue(s,
-                          QStringLiteral("SELECT I_ZUVO FROM IPI0.%1 D WHERE D.I_ZUVO=:S_ZUVO AND D.I_DEF=:S_DEF")
-                              .arg(table),
-                          source)
+        return !readValue(
+                    s,
+                    QStringLiteral("SELECT I_ZUVO FROM IPI0.%1 D WHERE D.I_ZUVO=:S_ZUVO AND D.I_DEF=:S_DEF").arg(table),
+                    source)
                     .isClear();
     };
     if (!exists(QStringLiteral("I_DEF")))
@@ -567,21 +571,24 @@ void InsertThisDefect(TableDataSession& s, int zuvoId, int nEl, int nPut, int so
     const bool steps = exists(QStringLiteral("I_STEPR"));
     const QString currentKey = QStringLiteral(
         "(select h_i_zuvo from ipi0.i_zuvo where i_zuvo=:I_ZUVO and  date_nd <= :CURR_DATE and date_kd > :CURR_DATE)");
-    const SqlParams p{source[0], source[1], {QStringLiteral("I_ZUVO"), Variant(zuvoId)},
-                      {QStringLiteral("N_EL"), Variant(nEl)}, {QStringLiteral("N_PUT"), Variant(nPut)}};
+    const SqlParams p{source[0],
+                      source[1],
+                      {QStringLiteral("I_ZUVO"), Variant(zuvoId)},
+                      {QStringLiteral("N_EL"), Variant(nEl)},
+                      {QStringLiteral("N_PUT"), Variant(nPut)}};
     Transaction t(s.database());
-    execute(s,
-            QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, I_DEF, KAT, N_EL, N_PUT, MESTO, D_OBNAR, D_VYP, D_REM, PRZ, "
-                           "REM, B_OTS, D_OTS, G_OTS, R_OTS, C_ELEM, C_DEF, H_I_ZUVO) SELECT :I_ZUVO, (select "
-                           "coalesce(max(i_def), 0)+1 from ipi0.i_def where i_zuvo=:I_ZUVO), d.KAT, :N_EL, :N_PUT, "
-                           "d.MESTO, d.D_OBNAR, d.D_VYP, d.D_REM, d.PRZ, d.REM, d.B_OTS, d.D_OTS, d.G_OTS, d.R_OTS, "
-                           "d.C_ELEM, d.C_DEF, %1 FROM IPI0.I_DEF D WHERE I_ZUVO = :S_ZUVO AND I_DEF = :S_DEF")
-                .arg(currentKey),
-            p);
+    execute(
+        s,
+        QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, I_DEF, KAT, N_EL, N_PUT, MESTO, D_OBNAR, D_VYP, D_REM, PRZ, "
+                       "REM, B_OTS, D_OTS, G_OTS, R_OTS, C_ELEM, C_DEF, H_I_ZUVO) SELECT :I_ZUVO, (select "
+                       "coalesce(max(i_def), 0)+1 from ipi0.i_def where i_zuvo=:I_ZUVO), d.KAT, :N_EL, :N_PUT, "
+                       "d.MESTO, d.D_OBNAR, d.D_VYP, d.D_REM, d.PRZ, d.REM, d.B_OTS, d.D_OTS, d.G_OTS, d.R_OTS, "
+                       "d.C_ELEM, d.C_DEF, %1 FROM IPI0.I_DEF D WHERE I_ZUVO = :S_ZUVO AND I_DEF = :S_DEF")
+            .arg(currentKey),
+        p);
     // The new defect is the target's largest: the latest entry of each quality and step
     // follows it.
-    const QString newDefect =
-        QStringLiteral("(select coalesce(max(i_def), 1) from ipi0.i_def where i_zuvo=:I_ZUVO)");
+    const QString newDefect = QStringLiteral("(select coalesce(max(i_def), 1) from ipi0.i_def where i_zuvo=:I_ZUVO)");
     if (qualities)
         execute(s,
                 QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, I_DEF, N, C_QUAL, DATA, H_I_ZUVO) SELECT :I_ZUVO, %1, "
@@ -591,13 +598,14 @@ void InsertThisDefect(TableDataSession& s, int zuvoId, int nEl, int nPut, int so
                     .arg(newDefect, currentKey),
                 p);
     if (steps)
-        execute(s,
-                QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, I_DEF, N, C_STEPR, VAL, DATA, H_I_ZUVO) SELECT "
-                               ":I_ZUVO, %1, S.N, S.C_STEPR, S.VAL, S.DATA, %2 FROM IPI0.I_STEPR S WHERE "
-                               "S.I_ZUVO=:S_ZUVO AND S.I_DEF=:S_DEF AND S.DATA = (SELECT MAX(S1.DATA) FROM IPI0.I_STEPR "
-                               "S1 WHERE  S1.I_ZUVO=S.I_ZUVO AND S1.H_I_ZUVO=S.H_I_ZUVO AND  S1.I_DEF=S.I_DEF AND "
-                               "S1.C_STEPR=S.C_STEPR)")
-                    .arg(newDefect, currentKey),
-                p);
+        execute(
+            s,
+            QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, I_DEF, N, C_STEPR, VAL, DATA, H_I_ZUVO) SELECT "
+                           ":I_ZUVO, %1, S.N, S.C_STEPR, S.VAL, S.DATA, %2 FROM IPI0.I_STEPR S WHERE "
+                           "S.I_ZUVO=:S_ZUVO AND S.I_DEF=:S_DEF AND S.DATA = (SELECT MAX(S1.DATA) FROM IPI0.I_STEPR "
+                           "S1 WHERE  S1.I_ZUVO=S.I_ZUVO AND S1.H_I_ZUVO=S.H_I_ZUVO AND  S1.I_DEF=S.I_DEF AND "
+                           "S1.C_STEPR=S.C_STEPR)")
+                .arg(newDefect, currentKey),
+            p);
     t.commit();
 }

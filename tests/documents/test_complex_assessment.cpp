@@ -25,8 +25,9 @@ public:
         InstallSchema(c);
         ExecuteStatement(c, QStringLiteral("INSERT INTO IC00.H_UP (UP_ID, NAME, COR_TIP, DATE_ND, DATE_KD) VALUES "
                                            "(11, 'Лесная - Полевая', 'I', '2000-01-01', '9999-12-31')"));
-        ExecuteStatement(c, QStringLiteral("INSERT INTO IC01.PH_PUTGL (PUTGL_ID, UP_ID, NOM, COR_TIP, DATE_ND, DATE_KD) "
-                                           "VALUES (5, 11, '1', 'I', '2000-01-01', '9999-12-31')"));
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IC01.PH_PUTGL (PUTGL_ID, UP_ID, NOM, COR_TIP, DATE_ND, DATE_KD) "
+                                        "VALUES (5, 11, '1', 'I', '2000-01-01', '9999-12-31')"));
         for (auto [code, kat] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 3}})
             ExecuteStatement(c,
                              QStringLiteral("INSERT INTO IPI0.S_QUAL (C_QUAL, N_QUAL, KAT, DATE_ND, DATE_KD) VALUES "
@@ -43,11 +44,12 @@ public:
     {
         addPlaced(c, {id, kind});
         ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET PRED_ID = 10 WHERE I_ZUVO = :I"), {{"I", id}});
-        ExecuteStatement(c,
-                         QStringLiteral("INSERT INTO IPI0.I_PUT_ZUVO (I_ZUVO, H_I_ZUVO, N, C_DET, PUTGL_ID, KM, PKT, M, "
-                                        "DATE_ND, DATE_KD) VALUES (:I, :H, 1, 10, 5, :K, 2, 30, '2000-01-01', "
-                                        "'9999-12-31')"),
-                         {{"I", id}, {"H", keyOf(id)}, {"K", km}});
+        ExecuteStatement(
+            c,
+            QStringLiteral("INSERT INTO IPI0.I_PUT_ZUVO (I_ZUVO, H_I_ZUVO, N, C_DET, PUTGL_ID, KM, PKT, M, "
+                           "DATE_ND, DATE_KD) VALUES (:I, :H, 1, 10, 5, :K, 2, 30, '2000-01-01', "
+                           "'9999-12-31')"),
+            {{"I", id}, {"H", keyOf(id)}, {"K", km}});
     }
     void defect(int id, int quality)
     {
@@ -55,18 +57,20 @@ public:
                          QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, KAT, D_OBNAR) VALUES "
                                         "(:I, :H, 1, 500, 1, '2010-01-01')"),
                          {{"I", id}, {"H", keyOf(id)}});
-        ExecuteStatement(c,
-                         QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) VALUES (:I, "
-                                        ":H, 1, 1, :Q, '2010-01-01')"),
-                         {{"I", id}, {"H", keyOf(id)}, {"Q", quality}});
+        ExecuteStatement(
+            c,
+            QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) VALUES (:I, "
+                           ":H, 1, 1, :Q, '2010-01-01')"),
+            {{"I", id}, {"H", keyOf(id)}, {"Q", quality}});
     }
     void restriction(int id, int n, const char* cancelled)
     {
-        ExecuteStatement(c,
-                         QStringLiteral("INSERT INTO IPI0.I_OGR (I_ZUVO, H_I_ZUVO, N, PUTGL_ID, V, DATE_A, DATE_ND, "
-                                        "DATE_KD) VALUES (:I, :H, :N, 5, 2, %1, '2000-01-01', '9999-12-31')")
-                             .arg(cancelled ? QStringLiteral("'%1'").arg(QLatin1String(cancelled)) : QStringLiteral("NULL")),
-                         {{"I", id}, {"H", keyOf(id)}, {"N", n}});
+        ExecuteStatement(
+            c,
+            QStringLiteral("INSERT INTO IPI0.I_OGR (I_ZUVO, H_I_ZUVO, N, PUTGL_ID, V, DATE_A, DATE_ND, "
+                           "DATE_KD) VALUES (:I, :H, :N, 5, 2, %1, '2000-01-01', '9999-12-31')")
+                .arg(cancelled ? QStringLiteral("'%1'").arg(QLatin1String(cancelled)) : QStringLiteral("NULL")),
+            {{"I", id}, {"H", keyOf(id)}, {"N", n}});
     }
 
     // The rows of the sheet by kilometre: (restriction, rating, structures text).
@@ -130,10 +134,13 @@ TEST_P(KilometreAssessment, EachKilometreIsRatedByItsWorstSign)
         const char* restriction;
         const char* rating;
     } expected[] = {
-        {10, "есть", "Неудовлетворительно"}, {20, "нет", "Удовлетворительно"},
-        {30, "нет", "Хорошо"},               {40, "нет", "Отлично"},
+        {10, "есть", "Неудовлетворительно"},
+        {20, "нет", "Удовлетворительно"},
+        {30, "нет", "Хорошо"},
+        {40, "нет", "Отлично"},
         {50, "были неоднократные, отменены", "Удовлетворительно"},
-        {60, "нет", "Удовлетворительно"},    {70, "нет", "Отлично"},
+        {60, "нет", "Удовлетворительно"},
+        {70, "нет", "Отлично"},
         {80, "нет", "Неудовлетворительно"},
     };
     for (const auto& e : expected) {
@@ -153,8 +160,9 @@ TEST_P(KilometreAssessment, EachKilometreIsRatedByItsWorstSign)
     for (int r = 0; r < s.RowCount(); ++r)
         if (QRegularExpression(QStringLiteral("^[а-я]+ - \\d+$")).match(s.GetCellAsString(2, r)).hasMatch())
             summary << s.GetCellAsString(2, r);
-    EXPECT_EQ(summary, (QStringList{QStringLiteral("отлично - 2"), QStringLiteral("хорошо - 1"),
-                                    QStringLiteral("удовлетворительно - 3"), QStringLiteral("неудовлетворительно - 2")}));
+    EXPECT_EQ(summary,
+              (QStringList{QStringLiteral("отлично - 2"), QStringLiteral("хорошо - 1"),
+                           QStringLiteral("удовлетворительно - 3"), QStringLiteral("неудовлетворительно - 2")}));
     ASSERT_EQ(out.RecordCount(), 1);
     EXPECT_EQ(out.Records()[0].DocName, QStringLiteral("Оценка километра пути по состоянию ЗУВО"));
 }

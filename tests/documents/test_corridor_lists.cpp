@@ -155,9 +155,9 @@ TEST_P(CorridorLists, EachReasonOfACompositeSpanComesFromItsOwnRows)
     const QString ballast = QStringLiteral(
         "INSERT INTO IPI0.I_MP_B (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, HB, HB1, DATE_ND, DATE_KD) VALUES "
         "(:I, :H, :C, :N, 0, :B, 0, '2000-01-01', '9999-12-31')");
-    const QString restriction = QStringLiteral(
-        "INSERT INTO IPI0.I_OGR (I_ZUVO, H_I_ZUVO, N, V, DATE_N, DATE_A, DATE_ND, DATE_KD) VALUES "
-        "(:I, :H, 1, 40, '2019-01-01', :A, '2000-01-01', '9999-12-31')");
+    const QString restriction =
+        QStringLiteral("INSERT INTO IPI0.I_OGR (I_ZUVO, H_I_ZUVO, N, V, DATE_N, DATE_A, DATE_ND, DATE_KD) VALUES "
+                       "(:I, :H, 1, 40, '2019-01-01', :A, '2000-01-01', '9999-12-31')");
     const Variant none;
     const QString r1 = QStringLiteral("Категория пролетного строения по грузоподъемности больше 4");
     const QString r2 = QStringLiteral("Недостаточная грузоподъемность пролетного строения");
@@ -189,8 +189,7 @@ TEST_P(CorridorLists, EachReasonOfACompositeSpanComesFromItsOwnRows)
         {"category 5", [&](int id) { setKategor(id, 5); }, r1},
         {"category 4", [&](int id) { setKategor(id, 4); }, QString()},
         {"a weakening defect at its category", [&](int id) { addDefect(id, 1130, 101030102000000.0, 3); }, r3},
-        {"a weakening defect below its category", [&](int id) { addDefect(id, 795, 101030102000000.0, 1); },
-         QString()},
+        {"a weakening defect below its category", [&](int id) { addDefect(id, 795, 101030102000000.0, 1); }, QString()},
         {"a weakening defect of a pier", [&](int id) { addDefect(id, 1130, 101050102000000.0, 3); }, QString()},
         {"a weakening defect removed", [&](int id) { addDefect(id, 1130, 101030102000000.0, 3, removedBefore); },
          QString()},
@@ -218,7 +217,8 @@ TEST_P(CorridorLists, EachReasonOfACompositeSpanComesFromItsOwnRows)
              addRestriction(id, none);
          },
          QString()},
-        {"ballast of another span", [&](int id) {
+        {"ballast of another span",
+         [&](int id) {
              addBallast(id, 20, 2, 65);
              addRestriction(id, none);
          },

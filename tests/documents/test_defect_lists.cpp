@@ -131,15 +131,21 @@ TEST_P(DefectLists, EachKindListsItsRecordedStructuresWithTheirReasons)
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
              return build<TDefBridgeListDataModule>(o, kAll);
          },
-         "Ведомость дефектных мостов", 15, {1, 3}},
+         "Ведомость дефектных мостов",
+         15,
+         {1, 3}},
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
              return build<TDefCulvertListDataModule>(o, kAll);
          },
-         "Ведомость дефектных труб", 14, {51}},
+         "Ведомость дефектных труб",
+         14,
+         {51}},
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
              return build<TDefZuvoListDataModule>(o, kAll);
          },
-         "Перечень слабых и дефектных сооружений", 14, {1, 3, 51}},
+         "Перечень слабых и дефектных сооружений",
+         14,
+         {1, 3, 51}},
     };
     for (const auto& k : cases) {
         TDocRecordSet out;
@@ -211,8 +217,9 @@ TEST_P(DefectLists, ListsShowTheirOwnSelectionWhateverWasClassifiedBefore)
     // table dropped altogether: neither shows in the list, which declares the table again.
     TDocRecordSet first;
     build<TDefBridgeListDataModule>(first, {101});
-    ExecuteStatement(c, QStringLiteral("INSERT INTO SESSION.I_DEFWEAK_TMP7 (I_ZUVO, H_I_ZUVO, WEAK_1, REASONS_ALL) "
-                                       "VALUES (102, :H, 1, '; устарело')"),
+    ExecuteStatement(c,
+                     QStringLiteral("INSERT INTO SESSION.I_DEFWEAK_TMP7 (I_ZUVO, H_I_ZUVO, WEAK_1, REASONS_ALL) "
+                                    "VALUES (102, :H, 1, '; устарело')"),
                      {{"H", keyOf(102)}});
     for (bool drop : {false, true}) {
         if (drop)

@@ -458,11 +458,8 @@ TEST_P(Filters, ApproachTracksFollowTheMasksOfTheTrackOperations)
         double p270, p272, p271, p273;  // -1: none stored
         const char* text;
     } cases[] = {
-        {1, 0, -1, -1, " 1"},
-        {0, 1, -1, -1, " 33"},
-        {0, 0, -1, -1, " 16, 48"},
-        {3, 0, 0, 4, " 1, 2, 99"},
-        {-1, -1, 0, 1, " 16, 48, 97"},
+        {1, 0, -1, -1, " 1"},      {0, 1, -1, -1, " 33"},         {0, 0, -1, -1, " 16, 48"},
+        {3, 0, 0, 4, " 1, 2, 99"}, {-1, -1, 0, 1, " 16, 48, 97"},
     };
     for (const auto& c : cases) {
         ExecuteStatement(db.connection, QStringLiteral("DELETE FROM IPI0.I_PREF_OTHER"));

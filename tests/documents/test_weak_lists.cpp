@@ -33,8 +33,8 @@ protected:
                                            "DATE_KD) VALUES (10, 'ПЧ', 3, 1, 'I', '2000-01-01', '9999-12-31')"));
         // Bridges of railway 1: 101 restricted on the corridor, 102 sound on it, 103
         // restricted off it; 301 restricted on railway 2, which has no corridors.
-        for (auto [id, dor, key] : {std::tuple{101, 1, 1}, std::tuple{102, 1, 1}, std::tuple{103, 1, 0},
-                                    std::tuple{301, 2, 0}}) {
+        for (auto [id, dor, key] :
+             {std::tuple{101, 1, 1}, std::tuple{102, 1, 1}, std::tuple{103, 1, 0}, std::tuple{301, 2, 0}}) {
             place(id, 10, dor, id % 100, key);
             addKindRow(c, QStringLiteral("IPI0.I_GDP"), id, QStringLiteral("CHEMA"), QStringLiteral("1x27"),
                        QStringLiteral("DLINA_P"), 28);
@@ -77,7 +77,9 @@ protected:
     }
     QString reasons(int id)
     {
-        return SelectValue(c, QStringLiteral("SELECT COALESCE(MAX(REASONS_ALL), '') FROM SESSION.I_DEFWEAK_TMP7 WHERE I_ZUVO = :I"),
+        return SelectValue(c,
+                           QStringLiteral(
+                               "SELECT COALESCE(MAX(REASONS_ALL), '') FROM SESSION.I_DEFWEAK_TMP7 WHERE I_ZUVO = :I"),
                            {{"I", id}})
             .toString();
     }
@@ -122,15 +124,21 @@ TEST_P(WeakLists, EachKindListsTheRecordedStructuresOfItsKindAndPlace)
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
              return build<TBridgeWeakedListDataModule>(o);
          },
-         "1 Перечень слабых и дефектных мостов", 16, {101}},
+         "1 Перечень слабых и дефектных мостов",
+         16,
+         {101}},
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
              return build<TCulvertWeakedListDataModule>(o);
          },
-         "1 Перечень слабых и дефектных труб", 13, {201}},
+         "1 Перечень слабых и дефектных труб",
+         13,
+         {201}},
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
              return build<TZuvoWeakedListDataModule>(o);
          },
-         "1 Перечень слабых и дефектных ЗУВО", 13, {103, 202}},
+         "1 Перечень слабых и дефектных ЗУВО",
+         13,
+         {103, 202}},
     };
     // The kinds one after the other in one login: each finds the table of results the
     // one before left in place.
@@ -157,9 +165,8 @@ TEST_P(WeakLists, EachKindListsTheRecordedStructuresOfItsKindAndPlace)
         EXPECT_FALSE(reasons(101).isEmpty()) << k.title;
         EXPECT_FALSE(reasons(202).isEmpty()) << k.title;
         EXPECT_TRUE(reasons(102).isEmpty()) << k.title;
-        EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM SESSION.I_DEFWEAK_TMP7 WHERE I_ZUVO = 301"))
-                      .toInt(),
-                  0)
+        EXPECT_EQ(
+            SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM SESSION.I_DEFWEAK_TMP7 WHERE I_ZUVO = 301")).toInt(), 0)
             << k.title;
         EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0) << k.title;
     }

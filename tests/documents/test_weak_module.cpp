@@ -103,9 +103,10 @@ public:
     }
     QString reason(int id, const char* column)
     {
-        return SelectValue(c, QStringLiteral("SELECT %1 FROM SESSION.I_DEFWEAK_TMP7 WHERE I_ZUVO = :I")
-                                  .arg(QLatin1String(column)),
-                           {{"I", id}})
+        return SelectValue(
+                   c,
+                   QStringLiteral("SELECT %1 FROM SESSION.I_DEFWEAK_TMP7 WHERE I_ZUVO = :I").arg(QLatin1String(column)),
+                   {{"I", id}})
             .toString();
     }
 
@@ -126,12 +127,15 @@ std::vector<Case> cases()
     using W = WeakStructures;
     return {
         {1001, "a current restriction", [](W& t, int id) { t.restriction(id, QStringLiteral("Ремонт 'опоры'")); }, {1}},
-        {1002, "a cancelled restriction",
-         [](W& t, int id) { t.restriction(id, QStringLiteral("снято"), "2020-01-01"); }, {}},
+        {1002,
+         "a cancelled restriction",
+         [](W& t, int id) { t.restriction(id, QStringLiteral("снято"), "2020-01-01"); },
+         {}},
         {1003, "a span above category 4", [](W& t, int id) { t.span(id, QStringLiteral("KATEGOR = 5")); }, {1}},
         {1004, "a low load capacity defect", [](W& t, int id) { t.defect(id, 1, 2880, 1); }, {1}},
         {1005, "a repaired low load capacity defect", [](W& t, int id) { t.defect(id, 1, 2880, 1, "2020-01-01"); }, {}},
-        {1006, "load restrictions only",
+        {1006,
+         "load restrictions only",
          [](W& t, int id) {
              t.run(QStringLiteral("INSERT INTO IPI0.I_OGRA (I_ZUVO, H_I_ZUVO, OVG, OVA, OPO, DATE_ND, DATE_KD) VALUES "
                                   "(:I, :H, 40, 0, 0, '2000-01-01', '9999-12-31')"),
@@ -143,26 +147,34 @@ std::vector<Case> cases()
         {1009, "a bearing-element defect", [](W& t, int id) { t.defect(id, 1, 1055, 4); }, {3}},
         {1010, "folding cantilevers", [](W& t, int id) { t.span(id, QStringLiteral("C_NESK = 140")); }, {4}},
         {1011, "a Peine span", [](W& t, int id) { t.span(id, QStringLiteral("C_SISTPS = 170")); }, {5}},
-        {1012, "a welded-rail span and support",
+        {1012,
+         "a welded-rail span and support",
          [](W& t, int id) {
              t.span(id, QStringLiteral("C_SISTPS = 190"));
              t.support("I_OP", id);
          },
          {6}},
         {1013, "a welded-rail support of a footbridge", [](W& t, int id) { t.support("I_PEOP", id); }, {6}},
-        {1014, "an old steel span", [](W& t, int id) { t.span(id, QStringLiteral("C_MT_PS = 10, C_R_RN = 120")); }, {7}},
-        {1015, "a steel span of an excluded norm",
-         [](W& t, int id) { t.span(id, QStringLiteral("C_MT_PS = 10, C_R_RN = 160")); }, {}},
+        {1014,
+         "an old steel span",
+         [](W& t, int id) { t.span(id, QStringLiteral("C_MT_PS = 10, C_R_RN = 120")); },
+         {7}},
+        {1015,
+         "a steel span of an excluded norm",
+         [](W& t, int id) { t.span(id, QStringLiteral("C_MT_PS = 10, C_R_RN = 160")); },
+         {}},
         {1016, "a timber bridge", [](W&, int) {}, {8}},
         {1017, "an overpass with a timber span", [](W& t, int id) { t.span(id, QStringLiteral("C_MT_PS = 50")); }, {8}},
         {1018, "a washed-out bridge", [](W& t, int id) { t.defect(id, 1, 3305, 3); }, {9}},
-        {1019, "a thick ballast deck under a restriction",
+        {1019,
+         "a thick ballast deck under a restriction",
          [](W& t, int id) {
              t.ballast(id, 70);
              t.restriction(id, QStringLiteral("Перегрузка"));
          },
          {1, 10}},
-        {1020, "an unstable track",
+        {1020,
+         "an unstable track",
          [](W& t, int id) {
              t.ballast(id, 30);
              t.defect(id, 1, 160, 2);
@@ -172,7 +184,8 @@ std::vector<Case> cases()
          },
          {10}},
         {1021, "a thick ballast deck alone", [](W& t, int id) { t.ballast(id, 70); }, {}},
-        {1022, "a deformation and folding cantilevers",
+        {1022,
+         "a deformation and folding cantilevers",
          [](W& t, int id) {
              t.defect(id, 1, 1130, 3);
              t.span(id, QStringLiteral("C_NESK = 140"));
@@ -233,8 +246,9 @@ TEST_P(WeakStructures, ReasonsAreBoundTextsOfTheirGroup)
               QStringLiteral(" ограничение: \"20.5\", скорость 45 км/ч, причина: \"Ремонт \"опоры\""));
     EXPECT_TRUE(reason(1019, "REASONS_ALL").contains(QStringLiteral("скорость 40 км/ч")))
         << reason(1019, "REASONS_ALL").toStdString();
-    EXPECT_TRUE(reason(1019, "REASON_10").startsWith(QStringLiteral(" толщина балласта под шпалой = 70 (в начале) и "
-                                                                    "40 (в конце)")))
+    EXPECT_TRUE(reason(1019, "REASON_10")
+                    .startsWith(QStringLiteral(" толщина балласта под шпалой = 70 (в начале) и "
+                                               "40 (в конце)")))
         << reason(1019, "REASON_10").toStdString();
     // The group title after its colon where a group has no reason lines.
     // Each group's reason is cut to 64 characters; later groups first in all reasons.
@@ -264,7 +278,7 @@ TEST_P(WeakStructures, TheStatementCountsEachGroupPerDivisionAndListsItsStructur
             ++expected[g][k.id % 2 ? 3 : 7];
             listed[k.id % 2 ? 0 : 1].insert(k.id);
         }
-    ++expected[1][7];  // 1006: load restrictions only, counted though not listed
+    ++expected[1][7];                    // 1006: load restrictions only, counted though not listed
     for (int run = 0; run < 2; ++run) {  // the second run finds its working tables again
         TDocRecordSet out;
         auto m = module();
@@ -273,7 +287,8 @@ TEST_P(WeakStructures, TheStatementCountsEachGroupPerDivisionAndListsItsStructur
         EXPECT_EQ(out.Records()[0].DocName, QStringLiteral("Слабые и дефектные сооружения"));
         EXPECT_EQ(out.Records()[1].DocName, QStringLiteral("Список слабых и дефектных ЗУВО"));
         TXLSheet& t = m->WeakedTable;
-        EXPECT_EQ(t.GetCellAsString(1, 1), QStringLiteral("Слабые и дефектные сооружения по состоянию на 15.03.2024 г."));
+        EXPECT_EQ(t.GetCellAsString(1, 1),
+                  QStringLiteral("Слабые и дефектные сооружения по состоянию на 15.03.2024 г."));
         EXPECT_EQ(t.GetCellAsString(1, 6), QStringLiteral("ПЧ-3"));
         EXPECT_EQ(t.GetCellAsString(1, 7), QStringLiteral("ПЧ-7"));
         EXPECT_EQ(t.GetCellAsString(1, 8), QStringLiteral("Всего"));
@@ -317,7 +332,8 @@ TEST_P(WeakStructures, ApproachTracksLeaveTheSelectionOnlyWhenAsked)
     ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET SPC_PUT_ID = 16 WHERE I_ZUVO = 1003"));
     for (int pref : {0, 1}) {
         ExecuteStatement(c, QStringLiteral("DELETE FROM IPI0.I_PREF_OTHER"));
-        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.I_PREF_OTHER (USER_ID, PREF_ID, ZAPUSH) VALUES (0, 290, :Z)"),
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_PREF_OTHER (USER_ID, PREF_ID, ZAPUSH) VALUES (0, 290, :Z)"),
                          {{"Z", pref}});
         auto m = module();
         m->FillUserSelection(structureArray({1001, 1003}));

@@ -30,39 +30,44 @@ public:
                                            "'Трещина', '1900-01-01', '9999-12-31')"));
         ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_ELEM (C_ELEM, N_ELEM, DATE_ND, DATE_KD) VALUES "
                                            "(99001000000, 'Балка', '1900-01-01', '9999-12-31')"));
-        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_RAZ (C_RAZ, N_RAZ, DATE_ND, DATE_KD) VALUES (9901, 'м3', "
-                                           "'1900-01-01', '9999-12-31')"));
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.S_RAZ (C_RAZ, N_RAZ, DATE_ND, DATE_KD) VALUES (9901, 'м3', "
+                                        "'1900-01-01', '9999-12-31')"));
         // Per unit: 2 man-hours, wages 30, materials 20.
         ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_RWORK (C_RWORK, N_RWORK, TRUD, O_ZPL, STOIM, C_RAZ, "
                                            "DATE_ND, DATE_KD) VALUES (99001, 'Заделка трещин', 2, 30, 20, 9901, "
                                            "'1900-01-01', '9999-12-31')"));
         // Per unit of that work: 1.5 м3 of sand and 0.5 кг of cement.
-        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_RAZ (C_RAZ, N_RAZ, DATE_ND, DATE_KD) VALUES (9902, 'кг', "
-                                           "'1900-01-01', '9999-12-31')"));
-        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_MAT_DEF (C_MAT, N_MAT, C_RAZ, DATE_ND, DATE_KD) VALUES "
-                                           "(99001, 'Цемент', 9902, '1900-01-01', '9999-12-31'), (99002, 'Песок', 9901, "
-                                           "'1900-01-01', '9999-12-31')"));
-        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_VOLUME (C_RWORK, C_MAT, VOL_MAT, DATE_ND, DATE_KD) VALUES "
-                                           "(99001, 99001, 0.5, '1900-01-01', '9999-12-31'), (99001, 99002, 1.5, "
-                                           "'1900-01-01', '9999-12-31')"));
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.S_RAZ (C_RAZ, N_RAZ, DATE_ND, DATE_KD) VALUES (9902, 'кг', "
+                                        "'1900-01-01', '9999-12-31')"));
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.S_MAT_DEF (C_MAT, N_MAT, C_RAZ, DATE_ND, DATE_KD) VALUES "
+                                        "(99001, 'Цемент', 9902, '1900-01-01', '9999-12-31'), (99002, 'Песок', 9901, "
+                                        "'1900-01-01', '9999-12-31')"));
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.S_VOLUME (C_RWORK, C_MAT, VOL_MAT, DATE_ND, DATE_KD) VALUES "
+                                        "(99001, 99001, 0.5, '1900-01-01', '9999-12-31'), (99001, 99002, 1.5, "
+                                        "'1900-01-01', '9999-12-31')"));
         addPlaced(c, {.id = 2001, .km = 12, .pkt = 3, .m = 40, .upId = 20});
         addPlaced(c, {.id = 2002, .upId = 10});
         addPlaced(c, {.id = 2003, .upId = 10});
         defect(2001, 1, nullptr);
         work(2001, 1, 1, 2);
-        defect(2001, 2, nullptr);  // no work for it
+        defect(2001, 2, nullptr);       // no work for it
         defect(2003, 1, "2020-01-01");  // repaired
         work(2003, 1, 1, 5);
     }
 
     void defect(int id, int n, const char* repaired)
     {
-        ExecuteStatement(c,
-                         QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, KAT, N_EL, "
-                                        "D_OBNAR, D_REM) VALUES (:I, :H, :N, 99001, 99001000000, 3, 4, '2010-01-01', "
-                                        "%1)")
-                             .arg(repaired ? QStringLiteral("'%1'").arg(QLatin1String(repaired)) : QStringLiteral("NULL")),
-                         {{"I", id}, {"H", keyOf(id)}, {"N", n}});
+        ExecuteStatement(
+            c,
+            QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, KAT, N_EL, "
+                           "D_OBNAR, D_REM) VALUES (:I, :H, :N, 99001, 99001000000, 3, 4, '2010-01-01', "
+                           "%1)")
+                .arg(repaired ? QStringLiteral("'%1'").arg(QLatin1String(repaired)) : QStringLiteral("NULL")),
+            {{"I", id}, {"H", keyOf(id)}, {"N", n}});
     }
     void work(int id, int iDef, int number, double volume)
     {
@@ -81,10 +86,7 @@ public:
     }
     // A number cell read back whatever the decimal separator.
     static QString fixed(double v) { return FloatToStrF(v, ffFixed, 7, 2); }
-    static double number(const TXLSheet& s, int col, int row)
-    {
-        return StrToFloat(s.GetCellAsString(col, row));
-    }
+    static double number(const TXLSheet& s, int col, int row) { return StrToFloat(s.GetCellAsString(col, row)); }
 
     FixedMeasurerScope measurer;
     testenv::TestDatabase db{GetParam()};
@@ -148,8 +150,10 @@ TEST_P(WorksPlan, SectionsStructuresAndWorksWithTheirCostsAndTotals)
     };
     for (const Row& r : rows)
         EXPECT_EQ(s.GetCellAsString(r.col, r.row), r.text) << r.row << ',' << r.col;
-    EXPECT_TRUE(s.GetCellAsString(1, 21).startsWith(QStringLiteral("     2001 "))) << s.GetCellAsString(1, 21).toStdString();
-    EXPECT_TRUE(s.GetCellAsString(1, 21).endsWith(QStringLiteral("12   км, ПК3 , 40   м"))) << s.GetCellAsString(1, 21).toStdString();
+    EXPECT_TRUE(s.GetCellAsString(1, 21).startsWith(QStringLiteral("     2001 ")))
+        << s.GetCellAsString(1, 21).toStdString();
+    EXPECT_TRUE(s.GetCellAsString(1, 21).endsWith(QStringLiteral("12   км, ПК3 , 40   м")))
+        << s.GetCellAsString(1, 21).toStdString();
     // The work: volume 2 of 2 man-hours, 30 wages, 20 materials: 100 in 1991 prices.
     EXPECT_DOUBLE_EQ(number(s, 6, 22), 4);
     EXPECT_DOUBLE_EQ(number(s, 7, 22), 100);
@@ -205,9 +209,10 @@ TEST_P(WorksPlan, TheUsersOwnSettingsGiveThePriceFactor)
     };
     for (const Case& k : cases) {
         ExecuteStatement(c, QStringLiteral("DELETE FROM IPI0.I_PREF_ECONOMICS"));
-        ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.I_PREF_ECONOMICS (USER_ID, UNFORESEEN_COSTS, "
-                                           "OVERHEAD_CHARGES, PLAN_STOCK, TERRITORIAL_FACTOR, SCALE_FACTOR) VALUES (7, ") +
-                                QLatin1String(k.values) + u')');
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_PREF_ECONOMICS (USER_ID, UNFORESEEN_COSTS, "
+                                        "OVERHEAD_CHARGES, PLAN_STOCK, TERRITORIAL_FACTOR, SCALE_FACTOR) VALUES (7, ") +
+                             QLatin1String(k.values) + u')');
         TDocRecordSet out;
         auto m = module();
         ASSERT_TRUE(m->BuildDocument(structureArray({2001}), out)) << k.values;

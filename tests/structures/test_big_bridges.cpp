@@ -53,19 +53,17 @@ TEST(BigBridgeDivision, PartsFollowTheLengthLimits)
         {"a span of 210 m after approach 1 and pier 0 opens part 2",
          {approach(1, 10), pier(0), span(1, 210), pier(1)},
          {1, 1, 2, 2}},
-        {"a span of 210 m alone stays in part 1: no part is left empty",
-         {span(1, 210), span(2, 20)},
-         {1, 2}},
+        {"a span of 210 m alone stays in part 1: no part is left empty", {span(1, 210), span(2, 20)}, {1, 2}},
         {"exactly 100 m is full", {span(1, 60), span(2, 40), span(3, 5)}, {1, 1, 2}},
         {"reaching exactly 200 m opens a part", {span(1, 99.5), span(2, 100.5)}, {1, 2}},
         {"just under 200 m joins", {span(1, 99.5), span(2, 100.49)}, {1, 1}},
-        {"spans go by number, whatever the order given",
-         {span(3, 40), span(1, 90), span(2, 120)},
-         {3, 1, 2}},
+        {"spans go by number, whatever the order given", {span(3, 40), span(1, 90), span(2, 120)}, {3, 1, 2}},
         {"approach 2 closes the last part; a pier without its span and approach 3 get none",
          {span(1, 150), span(2, 150), approach(2, 40), pier(2), pier(5), approach(3, 1)},
          {1, 2, 2, 2, 0, 0}},
-        {"without spans, the approaches and pier 0 form part 1", {approach(2, 20), pier(0), approach(1, 20)}, {1, 1, 1}},
+        {"without spans, the approaches and pier 0 form part 1",
+         {approach(2, 20), pier(0), approach(1, 20)},
+         {1, 1, 1}},
         {"nothing to divide", {}, {}},
     };
     for (const DivisionCase& c : cases)
@@ -229,7 +227,7 @@ TEST_P(BigBridgesDb, ListsTheSelectedBridgesOverOneHundredMetres)
     bridge(2, 100.01);
     bridge(3, 250.0);
     bridge(4, 300.0, {{"DATE_ND", "2010-01-01"}, {"DATE_KD", "2020-01-01"}});  // its data are past
-    bridge(5, 400.0);                                                         // not selected
+    bridge(5, 400.0);                                                          // not selected
     TBigBridgeDataModule module(context());
     const Variant packet = module.GetBigBridgeData(selectionOf({1, 2, 3, 4}));
     EXPECT_EQ(ids(packet), (std::vector<int>{2, 3}));
@@ -319,8 +317,8 @@ TEST_P(BigBridgesDb, AutoSplitDividesTheBridgesNotYetDivided)
     const Variant packet = module.AutoSplit(selectionOf({1, 2, 3, 4}));
     EXPECT_EQ(ids(packet), (std::vector<int>{1, 2, 3}));
     using P = std::map<std::pair<int, int>, int>;
-    EXPECT_EQ(parts(1), (P{{{70, 1}, 1}, {{30, 0}, 1}, {{20, 1}, 1}, {{30, 1}, 1}, {{20, 2}, 2}, {{30, 2}, 2},
-                           {{70, 2}, 2}}));
+    EXPECT_EQ(parts(1),
+              (P{{{70, 1}, 1}, {{30, 0}, 1}, {{20, 1}, 1}, {{30, 1}, 1}, {{20, 2}, 2}, {{30, 2}, 2}, {{70, 2}, 2}}));
     EXPECT_EQ(parts(2), (P{{{20, 1}, 1}, {{20, 2}, 1}, {{30, 0}, 1}, {{30, 1}, 1}, {{30, 2}, 1}}));
     EXPECT_EQ(parts(3), (P{{{30, 0}, 1},
                            {{20, 1}, 1},
@@ -345,11 +343,11 @@ TEST_P(BigBridgesDb, AutoSplitDividesTheBridgesNotYetDivided)
     EXPECT_EQ(count("SELECT COUNT(*) FROM IPI0.I_USER_EXT"), 0);
 
     // The assessment sees the new parts: a defect of span 2 counts in part 2.
-    fixtures::addDefect(conn(), 1, keyOf(1), 1,
-                        {{"KAT", 3}, {"KAT_1991", 3}, {"C_ELEM", 101010000000000.0}, {"N_EL", 2}, {"D_OBNAR", "2015-01-01"}});
+    fixtures::addDefect(
+        conn(), 1, keyOf(1), 1,
+        {{"KAT", 3}, {"KAT_1991", 3}, {"C_ELEM", 101010000000000.0}, {"N_EL", 2}, {"D_OBNAR", "2015-01-01"}});
     TAssessmentModule assessment(*session, true);
-    const Variant scored =
-        assessment.AssessParts(1, Variant::fromBytes(keyOf(1)), EncodeDate(2024, 5, 1), 2003);
+    const Variant scored = assessment.AssessParts(1, Variant::fromBytes(keyOf(1)), EncodeDate(2024, 5, 1), 2003);
     ASSERT_EQ(scored.highBound(), 2);
     EXPECT_EQ(scored.at(1).at(12).toInt(), 0);
     EXPECT_EQ(scored.at(2).at(12).toInt(), 1);

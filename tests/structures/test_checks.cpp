@@ -619,7 +619,13 @@ const std::vector<StoredTable>& storedTables()
         {"I_GDP", {}},
         {"I_ZUVO", {}},
         {"I_MOSTTR", {}},
-        {"I_MP_GBP", {{"I_ZUVO", I(kZuvo)}, {"C_DET", I(20)}, {"N_DET", I(1)}, {"ID_PUT", I(101)}, {"C_TIP_YP", N()}, {"K_YP", N()}}},
+        {"I_MP_GBP",
+         {{"I_ZUVO", I(kZuvo)},
+          {"C_DET", I(20)},
+          {"N_DET", I(1)},
+          {"ID_PUT", I(101)},
+          {"C_TIP_YP", N()},
+          {"K_YP", N()}}},
         {"I_MP_MB", {{"C_DET", I(20)}}},
         {"I_MVOD", {}},
         {"I_OP", {}},
@@ -642,18 +648,43 @@ const std::vector<StoredTable>& storedTables()
         {"I_LOOK", {{"N", I(1)}}},
         {"I_MP_AD", {{"N_DET", I(1)}}},
         {"I_MP_B",
-         {{"I_ZUVO", I(kZuvo)}, {"C_DET", I(20)}, {"N_DET", I(1)}, {"ID_PUT", I(101)}, {"ID_RODBALLAST", I(1)},
-          {"ID_SPAL", I(1)}, {"E1", I(0)}, {"E2", I(0)}, {"HB", I(30)}, {"HB1", I(35)}, {"HBK1", I(0)}, {"HBK2", I(0)}}},
+         {{"I_ZUVO", I(kZuvo)},
+          {"C_DET", I(20)},
+          {"N_DET", I(1)},
+          {"ID_PUT", I(101)},
+          {"ID_RODBALLAST", I(1)},
+          {"ID_SPAL", I(1)},
+          {"E1", I(0)},
+          {"E2", I(0)},
+          {"HB", I(30)},
+          {"HB1", I(35)},
+          {"HBK1", I(0)},
+          {"HBK2", I(0)}}},
         {"I_OCH", {{"N", I(1)}}},
         {"I_PODXOD", {}},
         {"I_REG", {{"N", I(1)}}},
         {"I_TR", {{"N", I(1)}}},
         {"I_YCHTR",
-         {{"I_ZUVO", I(kZuvo)}, {"N_DET", I(1)}, {"L_TR", F(5)}, {"YEARTR", I(1990)}, {"KOL_OTV", I(1)}, {"H_TR", F(1)},
-          {"OTV", F(1)}, {"C_TYP", I(1)}, {"C_MAT", I(1)}}},
+         {{"I_ZUVO", I(kZuvo)},
+          {"N_DET", I(1)},
+          {"L_TR", F(5)},
+          {"YEARTR", I(1990)},
+          {"KOL_OTV", I(1)},
+          {"H_TR", F(1)},
+          {"OTV", F(1)},
+          {"C_TYP", I(1)},
+          {"C_MAT", I(1)}}},
         {"I_YCHTON",
-         {{"I_ZUVO", I(kZuvo)}, {"N_DET", I(1)}, {"C_TYP", I(1)}, {"C_ZACH", I(1)}, {"L", F(5)}, {"KKOL", I(3)},
-          {"B_OTVT", F(5)}, {"H_OTVT", F(6)}, {"C_MKOL", I(1)}, {"C_TKOL", I(1)}}},
+         {{"I_ZUVO", I(kZuvo)},
+          {"N_DET", I(1)},
+          {"C_TYP", I(1)},
+          {"C_ZACH", I(1)},
+          {"L", F(5)},
+          {"KKOL", I(3)},
+          {"B_OTVT", F(5)},
+          {"H_OTVT", F(6)},
+          {"C_MKOL", I(1)},
+          {"C_TKOL", I(1)}}},
         {"I_YKR", {{"N", I(1)}}},
     };
     return tables;
@@ -736,10 +767,11 @@ TEST_P(ChecksTest, AStoredRowIsCheckedAsTheClientsRecordOfTheSameValues)
         const QString fromTable = CheckTableRecord(QString::fromLatin1(v.table), stored, conn(), request);
         const QString fromClient = check(v.table, values);
         EXPECT_EQ(fromTable, fromClient);
-        if (!v.changes.empty())
+        if (!v.changes.empty()) {
             EXPECT_FALSE(fromClient.isEmpty());
-        else if (hasBase)
+        } else if (hasBase) {
             EXPECT_EQ(fromClient, QString());
+        }
     }
 }
 

@@ -46,21 +46,38 @@ protected:
         const Values live{{"DATE_ND", "1900-01-01"}, {"DATE_KD", "9999-12-31"}};
         addRow(conn(), "IPI0.S_DEF", Values{{"C_DEF", 205}, {"N_DEF", "трещины в бетоне"}} + live);
         addRow(conn(), "IPI0.S_DEF", Values{{"C_DEF", 3700}, {"N_DEF", "коррозия металла"}} + live);
-        addRow(conn(), "IPI0.S_DEF", Values{{"C_DEF", 999}, {"N_DEF", "снятый дефект"}, {"DATE_ND", "1900-01-01"},
-                                            {"DATE_KD", "2000-01-01"}});
+        addRow(
+            conn(), "IPI0.S_DEF",
+            Values{{"C_DEF", 999}, {"N_DEF", "снятый дефект"}, {"DATE_ND", "1900-01-01"}, {"DATE_KD", "2000-01-01"}});
         addRow(conn(), "IPI0.ELDEF", Values{{"N", 1}, {"C_ELEM", 101010000000000.0}, {"C_DEF", 205}} + live);
         addRow(conn(), "IPI0.ELDEF", Values{{"N", 2}, {"C_ELEM", 101020000000000.0}, {"C_DEF", 3700}} + live);
         addRow(conn(), "IPI0.ELDEF", Values{{"N", 3}, {"C_ELEM", 101020000000000.0}, {"C_DEF", 999}} + live);
         addRow(conn(), "IPI0.S_RAZ", Values{{"C_RAZ", 9001}, {"N_RAZ", "мм  "}} + live);
         addRow(conn(), "IPI0.S_QUAL",
-               Values{{"C_QUAL", 10}, {"N_QUAL", "единичные трещины"}, {"KAT", 2}, {"KAT_1991", 3}, {"B_OTS", 1},
-                      {"D_OTS", 2}, {"G_OTS", 1}, {"R_OTS", 1}, {"C_DEF", 205}} +
+               Values{{"C_QUAL", 10},
+                      {"N_QUAL", "единичные трещины"},
+                      {"KAT", 2},
+                      {"KAT_1991", 3},
+                      {"B_OTS", 1},
+                      {"D_OTS", 2},
+                      {"G_OTS", 1},
+                      {"R_OTS", 1},
+                      {"C_DEF", 205}} +
                    live);
         const auto step = [&](int code, const char* name, Variant lo, Variant hi, int kat, int kat1991) {
             addRow(conn(), "IPI0.S_STEPR",
-                   Values{{"C_STEPR", code}, {"N_STEPR", QString::fromUtf8(name)}, {"C_RAZ", 9001}, {"MIN", lo},
-                          {"MAX", hi}, {"KAT", kat}, {"KAT_1991", kat1991}, {"B_OTS", 1}, {"D_OTS", 1},
-                          {"G_OTS", 1}, {"R_OTS", 1}, {"C_DEF", 205}} +
+                   Values{{"C_STEPR", code},
+                          {"N_STEPR", QString::fromUtf8(name)},
+                          {"C_RAZ", 9001},
+                          {"MIN", lo},
+                          {"MAX", hi},
+                          {"KAT", kat},
+                          {"KAT_1991", kat1991},
+                          {"B_OTS", 1},
+                          {"D_OTS", 1},
+                          {"G_OTS", 1},
+                          {"R_OTS", 1},
+                          {"C_DEF", 205}} +
                        live);
         };
         step(10, "трещина", 0.3, 1.25, 2, 1);
@@ -87,9 +104,16 @@ protected:
     void defect(int n, int kat, int kat1991, const char* found, const QByteArray& key = K1)
     {
         fixtures::addDefect(conn(), kZuvo, key, n,
-                            Values{{"KAT", kat}, {"KAT_1991", kat1991}, {"MESTO", "пролет 1"}, {"D_OBNAR", found},
-                                   {"C_DEF", 205}, {"C_ELEM", 101010000000000.0}, {"B_OTS", 1}, {"D_OTS", 2},
-                                   {"G_OTS", 3}, {"R_OTS", 4}});
+                            Values{{"KAT", kat},
+                                   {"KAT_1991", kat1991},
+                                   {"MESTO", "пролет 1"},
+                                   {"D_OBNAR", found},
+                                   {"C_DEF", 205},
+                                   {"C_ELEM", 101010000000000.0},
+                                   {"B_OTS", 1},
+                                   {"D_OTS", 2},
+                                   {"G_OTS", 3},
+                                   {"R_OTS", 4}});
     }
 
     TDataSetProvider& prov(const char* name)
@@ -385,8 +409,8 @@ TEST_P(DefectsTest, ADefectWithItsHistoriesVolumeAndWorkIsWrittenAndLogged)
         EXPECT_EQ(ch.kind, 1030);
         EXPECT_EQ(ch.ids.at(1).toInt(), kZuvo);
     }
-    EXPECT_EQ(tables, (std::vector<QString>{"IPI0.I_DEF", "IPI0.I_STEPR", "IPI0.I_QUAL", "IPI0.I_V_DEF",
-                                            "IPI0.I_RWORK"}));
+    EXPECT_EQ(tables,
+              (std::vector<QString>{"IPI0.I_DEF", "IPI0.I_STEPR", "IPI0.I_QUAL", "IPI0.I_V_DEF", "IPI0.I_RWORK"}));
 
     // Deleting the defect takes its histories, volume and link with it.
     const DataPacket now = read("ProvI_DEF", structure());
@@ -578,11 +602,18 @@ TEST_P(DefectsTest, WorkListsTracksAndTheElementRange)
     addRow(conn(), "IC01.PH_PUTGL",
            Values{{"PUTGL_ID", 501}, {"UP_ID", 1}, {"NOM", "2"}, {"DATE_ND", "1900-01-01"}, {"DATE_KD", "9999-12-31"}});
     addRow(conn(), "ICP0.H_PUTST",
-           Values{{"PUTST_ID", 601}, {"STAN_ID", 1}, {"N", "3"}, {"K", "7"}, {"ID_TRA", 2}, {"DATE_ND", "1900-01-01"},
+           Values{{"PUTST_ID", 601},
+                  {"STAN_ID", 1},
+                  {"N", "3"},
+                  {"K", "7"},
+                  {"ID_TRA", 2},
+                  {"DATE_ND", "1900-01-01"},
                   {"DATE_KD", "9999-12-31"}});
     fixtures::addDictionaryObject(conn(), 2, 33, 2, QStringLiteral("приемо-отправочный"), QStringLiteral("1900-01-01"));
-    fixtures::addVersionRow(conn(), "IPI0.I_PUT_ZUVO", kZuvo, K1, Values{{"N", 1}, {"C_DET", 10}, {"PUTGL_ID", 501}} + live);
-    fixtures::addVersionRow(conn(), "IPI0.I_PUT_ZUVO", kZuvo, K1, Values{{"N", 2}, {"C_DET", 10}, {"PUTST_ID", 601}} + live);
+    fixtures::addVersionRow(conn(), "IPI0.I_PUT_ZUVO", kZuvo, K1,
+                            Values{{"N", 1}, {"C_DET", 10}, {"PUTGL_ID", 501}} + live);
+    fixtures::addVersionRow(conn(), "IPI0.I_PUT_ZUVO", kZuvo, K1,
+                            Values{{"N", 2}, {"C_DET", 10}, {"PUTST_ID", 601}} + live);
     p = read("ProvN_PUT", structure());
     ASSERT_EQ(p.rows.size(), 2u);
     EXPECT_EQ(cell(p, 0, "ID_PUT").toInt(), 501);

@@ -19,8 +19,9 @@ TEST(ElementTemplates, KindsMapToTheirTemplates)
         ASSERT_NE(t, nullptr) << kind;
         EXPECT_EQ(t->root, root) << kind;
     }
-    for (int kind : {0, 57, 56, 79, 101, 175, 200, 300, 500})
+    for (int kind : {0, 57, 56, 79, 101, 175, 200, 300, 500}) {
         EXPECT_EQ(ElementTemplateOfKind(kind), nullptr) << kind;
+    }
 }
 
 // Every template: its root first, codes of its own kind, 15 digits, in tree order,
@@ -45,8 +46,9 @@ TEST(ElementTemplates, RowsAreInTreeOrderUnderTheirRoot)
                 EXPECT_TRUE(ElementCodeDescends(code, QString::fromLatin1(t.rows[0].code))) << t.name << r;
                 EXPECT_GE(code, QString::fromLatin1(t.rows[r - 1].code)) << t.name << r;
             }
-            if (codes.contains(code))
+            if (codes.contains(code)) {
                 EXPECT_EQ(code, QStringLiteral("107070000000000")) << t.name << r;
+            }
             codes.insert(code);
         }
     }
@@ -65,8 +67,9 @@ TEST(ElementTemplates, BridgeSpansComeFromTheSpanQuery)
     EXPECT_STREQ(t.rows[18].filter, "");
     for (int r = 0; r < t.count; ++r) {
         const QString filter = QString::fromUtf8(t.rows[r].filter);
-        if (!filter.isEmpty())
+        if (!filter.isEmpty()) {
             EXPECT_FALSE(filter.contains(QLatin1String("Query"))) << r;
+        }
     }
 }
 
@@ -127,8 +130,9 @@ TEST(ElementTemplates, FiltersHoldAsTheirGrammarSays)
         {"C_MAT_T NOT IN (10, 30, 40, 50, 100, 170", 170, false},
         {"C_MAT_T NOT IN (10, 30, 40, 50, 100, 170", 20, true},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ElementFilterHolds(QString::fromLatin1(c.filter), c.value), c.holds) << c.filter << " " << c.value;
+    }
 }
 
 // The listed values of the unclosed kind-112 list pass; nothing else between 0 and 255.
@@ -138,8 +142,9 @@ TEST(ElementTemplates, UnclosedListAcceptsExactlyItsValues)
     const QString filter = QString::fromUtf8(t.rows[3].filter);
     ASSERT_FALSE(filter.contains(u')'));
     const QSet<int> listed{20, 60, 70, 80, 90, 140, 150, 160};
-    for (int v = 0; v <= 255; ++v)
+    for (int v = 0; v <= 255; ++v) {
         EXPECT_EQ(ElementFilterHolds(filter, v), listed.contains(v)) << v;
+    }
 }
 
 }  // namespace

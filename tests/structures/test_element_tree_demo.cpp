@@ -121,11 +121,10 @@ TEST_P(ElementTreeDemoTest, DemoTreesRepeatTheirRecords)
     } cases[] = {
         {10, "I_OCH", "101040000000000", false},     {10, "I_PODXOD", "101110000000000", false},
         {10, "I_GDP_SX", "101130000000000", false},  {10, "I_LOOK", "101090000000000", false},
-        {110, "I_YCHTR", "103010000000000", false},
-        {165, "I_YCHTR", "108010000000000", false},  {170, "I_YCHTR", "112010000000000", false},
-        {270, "I_MP_B", "111010000000000", true},    {210, "I_KONTR", "106010100000000", true},
-        {240, "I_KONTR", "115010100000000", true},   {240, "I_YCHTON", "115040100000000", false},
-        {0, "I_MP_AD", "101020000000000", false},
+        {110, "I_YCHTR", "103010000000000", false},  {165, "I_YCHTR", "108010000000000", false},
+        {170, "I_YCHTR", "112010000000000", false},  {270, "I_MP_B", "111010000000000", true},
+        {210, "I_KONTR", "106010100000000", true},   {240, "I_KONTR", "115010100000000", true},
+        {240, "I_YCHTON", "115040100000000", false}, {0, "I_MP_AD", "101020000000000", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.table) + " of kind " + std::to_string(c.kind));
@@ -167,8 +166,8 @@ TEST_P(ElementTreeDemoTest, DemoDefectsSitOnTheirTrees)
         QStringList codes;
         for (int i = 0; i <= t.highBound(2); ++i)
             codes << t.at(1, i).toString();
-        EXPECT_TRUE(codes.contains(code)) << "structure " << id << " of kind " << q.field(3).value().toInt()
-                                          << ": element " << code.toStdString();
+        EXPECT_TRUE(codes.contains(code))
+            << "structure " << id << " of kind " << q.field(3).value().toInt() << ": element " << code.toStdString();
     }
     EXPECT_GT(defects, 5);
     EXPECT_GT(kinds.size(), 3);
@@ -187,17 +186,18 @@ TEST_P(ElementTreeDemoTest, DemoRecordsPassTheirChecks)
     o.railways = 1;
     o.adminPassword = QStringLiteral("демо");
     GenerateDemoData(conn(), o);
-    const char* const tables[] = {"I_AD",     "I_BVOD", "I_GD",     "I_KONTR", "I_LOOK", "I_MP_AD",
-                                  "I_MP_B",   "I_OCH",  "I_PODXOD", "I_REG",   "I_TR",   "I_YCHTON",
-                                  "I_YCHTR",  "I_YKR",  "I_GDP_SX", "I_MINVOD"};
+    const char* const tables[] = {"I_AD",    "I_BVOD", "I_GD",     "I_KONTR", "I_LOOK", "I_MP_AD",
+                                  "I_MP_B",  "I_OCH",  "I_PODXOD", "I_REG",   "I_TR",   "I_YCHTON",
+                                  "I_YCHTR", "I_YKR",  "I_GDP_SX", "I_MINVOD"};
     for (const char* table : tables)
         conn().execute(QStringLiteral("DELETE FROM IPI0.%1").arg(QLatin1String(table)));
     DemoDataContext context;
     context.seed = o.seed;
     {
         Query q(conn());
-        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO, C_ZUVO, GODR, G_OTS, UP_ID, DATE_ND, DATE_KD FROM IPI0.I_ZUVO "
-                                "ORDER BY I_ZUVO, DATE_ND"));
+        q.setSql(
+            QStringLiteral("SELECT I_ZUVO, H_I_ZUVO, C_ZUVO, GODR, G_OTS, UP_ID, DATE_ND, DATE_KD FROM IPI0.I_ZUVO "
+                           "ORDER BY I_ZUVO, DATE_ND"));
         for (q.open(); !q.eof(); q.next()) {
             DemoStructureVersion v;
             v.id = q.field(0).asInteger();
@@ -263,8 +263,8 @@ TEST_P(ElementTreeDemoTest, DemoBridgeShowsItsRecords)
                   {"I_REG", "\tРегуляционные сооружения"},
                   {"I_YKR", "\tУкрепления"}};
     for (const auto& s : single) {
-        const int rows = count(QStringLiteral("SELECT count(*) FROM IPI0.%1 WHERE I_ZUVO = :I").arg(s.table),
-                               {Variant(v.id)});
+        const int rows =
+            count(QStringLiteral("SELECT count(*) FROM IPI0.%1 WHERE I_ZUVO = :I").arg(s.table), {Variant(v.id)});
         EXPECT_EQ(n.contains(QString::fromUtf8(s.node)), rows > 0) << s.table;
     }
     EXPECT_GT(count("SELECT count(*) FROM IPI0.I_BVOD WHERE I_ZUVO = :I", {Variant(v.id)}), 0)
@@ -299,7 +299,8 @@ TEST_P(ElementTreeDemoTest, SavedPipeTreeIsTheGoldenDocument)
     const QByteArray saved =
         scalar("SELECT DOCUMENT FROM IPI0.I_FILE WHERE I_ZUVO = :I AND C_DOC_KIND = 60", {Variant(id)}).toBytes();
 
-    const QString path = qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/tests/structures/data/element_tree_pipe.tdh");
+    const QString path =
+        qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/tests/structures/data/element_tree_pipe.tdh");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const QByteArray golden = file.readAll();

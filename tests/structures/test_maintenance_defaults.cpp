@@ -39,10 +39,11 @@ TEST_P(MaintenanceDefaults, EveryKindGetsTheRowOfItsKindTable)
         int kind;
         const char* table;  // nullptr: no kind table
     };
-    const Case cases[] = {{10, "I_GDP"},  {55, "I_GDP"},    {60, "I_PEM"},   {85, "I_ADP"},    {110, "I_TRUBA"},
-                          {184, "I_TRUBA"}, {190, "I_PTT"}, {210, "I_TONEL"}, {240, "I_TONEL"}, {230, "I_POD_ST"},
+    const Case cases[] = {{10, "I_GDP"},     {55, "I_GDP"},    {60, "I_PEM"},    {85, "I_ADP"},    {110, "I_TRUBA"},
+                          {184, "I_TRUBA"},  {190, "I_PTT"},   {210, "I_TONEL"}, {240, "I_TONEL"}, {230, "I_POD_ST"},
                           {270, "I_MOSTTR"}, {500, "I_AQUED"}, {56, nullptr}};
-    const char* tables[] = {"I_GDP", "I_PEM", "I_ADP", "I_TRUBA", "I_PTT", "I_TONEL", "I_POD_ST", "I_MOSTTR", "I_AQUED"};
+    const char* tables[] = {"I_GDP",   "I_PEM",    "I_ADP",    "I_TRUBA", "I_PTT",
+                            "I_TONEL", "I_POD_ST", "I_MOSTTR", "I_AQUED"};
     int id = 1700100;
     for (const Case& c : cases) {
         ++id;
@@ -52,12 +53,13 @@ TEST_P(MaintenanceDefaults, EveryKindGetsTheRowOfItsKindTable)
              {id, c.kind, QString::fromLatin1(versionKey(id).toHex()), j(Variant::fromDate(EncodeDate(2011, 3, 1)))});
         for (const char* t : tables) {
             const int expected = c.table && QString(c.table) == t ? 1 : 0;
-            EXPECT_EQ(home.scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.%1 T, IPI0.I_ZUVO Z WHERE T.I_ZUVO = %2 AND "
-                                                 "Z.I_ZUVO = T.I_ZUVO AND Z.H_I_ZUVO = T.H_I_ZUVO AND T.DATE_ND = "
-                                                 "'2011-03-01' AND T.DATE_KD = '9999-12-31'")
-                                      .arg(t)
-                                      .arg(id)),
-                      expected)
+            EXPECT_EQ(
+                home.scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.%1 T, IPI0.I_ZUVO Z WHERE T.I_ZUVO = %2 AND "
+                                           "Z.I_ZUVO = T.I_ZUVO AND Z.H_I_ZUVO = T.H_I_ZUVO AND T.DATE_ND = "
+                                           "'2011-03-01' AND T.DATE_KD = '9999-12-31'")
+                                .arg(t)
+                                .arg(id)),
+                expected)
                 << "kind " << c.kind << ", table " << t;
         }
     }
@@ -67,8 +69,9 @@ TEST_P(MaintenanceDefaults, EveryKindGetsTheRowOfItsKindTable)
          {1700200, 10, j(Variant::fromBytes(versionKey(1700200))), j(Variant::fromDate(EncodeDate(2000, 1, 1)))});
     EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM IPI0.I_GDP WHERE I_ZUVO = 1700200"), 1);
     // A key that is no version of the structure stores nothing.
-    EXPECT_NE(callError(*app, "CreateZuvoDefaultData", {1700200, 60, "x', 'y", j(Variant::fromDate(EncodeDate(2000, 1, 1)))}),
-              "");
+    EXPECT_NE(
+        callError(*app, "CreateZuvoDefaultData", {1700200, 60, "x', 'y", j(Variant::fromDate(EncodeDate(2000, 1, 1)))}),
+        "");
     EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM IPI0.I_PEM WHERE I_ZUVO = 1700200"), 0);
 }
 
@@ -125,8 +128,11 @@ TEST_P(MaintenanceDefaults, DefaultValuesOfNewRows)
     if (home.scalar("SELECT COUNT(*) FROM SYSCAT.REFERENCES WHERE TABSCHEMA = 'IPI0' AND TABNAME = 'I_TONEL_PART' AND "
                     "FK_COLNAMES LIKE '%H_N_DET%'") > 0) {
         addRow(home.db.connection, "IPI0.I_YCHTON",
-               Values{{"I_ZUVO", 1700001}, {"H_I_ZUVO", Variant::fromBytes(versionKey(1700001))}, {"N_DET", 3},
-                      {"H_N_DET", Variant::fromBytes(sectionKey)}, {"DATE_ND", "2012-05-04"},
+               Values{{"I_ZUVO", 1700001},
+                      {"H_I_ZUVO", Variant::fromBytes(versionKey(1700001))},
+                      {"N_DET", 3},
+                      {"H_N_DET", Variant::fromBytes(sectionKey)},
+                      {"DATE_ND", "2012-05-04"},
                       {"DATE_KD", "9999-12-31"}});
         EXPECT_EQ(value("I_TONEL_PART", "H_N_DET", 1700001, 3).toBytes(), sectionKey);
     }
@@ -146,8 +152,14 @@ TEST_P(MaintenanceDefaults, TheCurrentStructuresAndTheirPositionsOnMainTracks)
     const Values key{{"I_ZUVO", 1700001}, {"H_I_ZUVO", Variant::fromBytes(versionKey(1700001))}};
     const Values dates{{"DATE_ND", "2000-01-01"}, {"DATE_KD", "9999-12-31"}};
     addRow(home.db.connection, "IPI0.I_ZUVO_PUTGL",
-           key + Values{{"PUTGL_ID", 501}, {"KM_OS", 12}, {"M_OS", 350}, {"KM_N", 12}, {"M_N", 340}, {"KM_K", 12},
-                        {"M_K", 360}} +
+           key +
+               Values{{"PUTGL_ID", 501},
+                      {"KM_OS", 12},
+                      {"M_OS", 350},
+                      {"KM_N", 12},
+                      {"M_N", 340},
+                      {"KM_K", 12},
+                      {"M_K", 360}} +
                dates);
     addRow(home.db.connection, "IPI0.I_ZUVO_PUTGL",
            key + Values{{"PUTGL_ID", 502}, {"KM_OS", 12}, {"M_OS", 350}} + dates);
@@ -155,17 +167,18 @@ TEST_P(MaintenanceDefaults, TheCurrentStructuresAndTheirPositionsOnMainTracks)
            Values{{"ID_ZUVO", 1700001}, {"PUTGL_ID", 900}, {"DATE_ND", "1990-01-01"}, {"DATE_KD", "9999-12-31"}});
     call(*app, "UpdateHG_ZUVO", {1700001});
     EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM ICP0.HG_ZUVO WHERE ID_ZUVO = 1700001"), 1);
-    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM ICP0.HG_ZUVO WHERE ID_ZUVO = 1700001 AND PUTGL_ID = 501 AND KM = 12 AND "
-                          "M = 350 AND KMN = 12 AND MN = 340 AND KMK = 12 AND MK = 360 AND ID_TYP = 10 AND PRED_ID = 20 "
-                          "AND DOR_KOD = 17"),
-              1);
+    EXPECT_EQ(
+        home.scalar("SELECT COUNT(*) FROM ICP0.HG_ZUVO WHERE ID_ZUVO = 1700001 AND PUTGL_ID = 501 AND KM = 12 AND "
+                    "M = 350 AND KMN = 12 AND MN = 340 AND KMK = 12 AND MK = 360 AND ID_TYP = 10 AND PRED_ID = 20 "
+                    "AND DOR_KOD = 17"),
+        1);
 }
 
 TEST_P(MaintenanceDefaults, TheCorrectionDateIsTheSessionsDate)
 {
     addStructure(home.db.connection, {.id = 1700001, .kind = 10});
-    addStructure(home.db.connection, {.id = 1700001, .version = 1, .dateNd = "1990-01-01", .dateKd = "2000-01-01",
-                                      .kind = 10});
+    addStructure(home.db.connection,
+                 {.id = 1700001, .version = 1, .dateNd = "1990-01-01", .dateKd = "2000-01-01", .kind = 10});
     call(*app, "set_CurrentDate", {j(Variant::fromDate(EncodeDate(2020, 5, 6)))});
     const Variant params = Variant::arrayOf({Variant::arrayOf({Variant("I_ZUVO"), Variant(1700001)})});
     call(*app, "AS_Execute", {"UpdateDATEProvider", "", j(params)});
@@ -183,8 +196,11 @@ TEST_P(MaintenanceDefaults, ThePhotosOfOneDefect)
         addRow(home.db.connection, "IPI0.I_DEF", key + Values{{"I_DEF", defect}});
         for (int n = 1; n <= defect; ++n)
             addRow(home.db.connection, "IPI0.I_FOTODEF",
-                   key + Values{{"I_DEF", defect}, {"N", n}, {"FOTO", Variant::fromBytes("jpeg")},
-                                {"DATE_ND", "2000-01-01"}, {"DATE_KD", "9999-12-31"}});
+                   key + Values{{"I_DEF", defect},
+                                {"N", n},
+                                {"FOTO", Variant::fromBytes("jpeg")},
+                                {"DATE_ND", "2000-01-01"},
+                                {"DATE_KD", "9999-12-31"}});
     }
     auto photos = [&] {
         const CallResult r = call(*app, "AS_GetRecords", {"I_FOTODEFProvider", -1, QJsonValue(), 1, "", QJsonValue()});

@@ -81,21 +81,39 @@ protected:
         Connection& c = home.db.connection;
         fixtures::addRailway(c, 17, "Дорога 17");
         addRow(c, "IC00.H_PRED",
-               Values{{"PRED_ID", 20}, {"SNAME", "ПЧ-20"}, {"SNAME2", "Северная"}, {"NOM", 20}, {"DOR_KOD", 17},
-                      {"DATE_ND", "2000-01-01"}, {"DATE_KD", "9999-12-31"}});
+               Values{{"PRED_ID", 20},
+                      {"SNAME", "ПЧ-20"},
+                      {"SNAME2", "Северная"},
+                      {"NOM", 20},
+                      {"DOR_KOD", 17},
+                      {"DATE_ND", "2000-01-01"},
+                      {"DATE_KD", "9999-12-31"}});
         addPlacedStructure(c, {.id = kBridge, .kind = 10, .predId = 20, .upId = 7});
         ExecuteStatement(c, "UPDATE IPI0.I_ZUVO SET LOCATION = 'Перегон А - Б' WHERE I_ZUVO = :I", {{"I", kBridge}});
         addPlacedStructure(c, {.id = kPipe, .kind = 110, .predId = 21, .upId = 8});
         for (const auto& [id, nom] : std::vector<std::pair<int, QString>>{{501, "1"}, {502, "2"}, {503, "3"}})
             addRow(c, "IC01.PH_PUTGL",
-                   Values{{"PUTGL_ID", id}, {"UP_ID", 7}, {"NOM", nom}, {"DATE_ND", "2000-01-01"},
+                   Values{{"PUTGL_ID", id},
+                          {"UP_ID", 7},
+                          {"NOM", nom},
+                          {"DATE_ND", "2000-01-01"},
                           {"DATE_KD", "9999-12-31"}});
         addRow(c, "ICP0.HG_PRED",
-               Values{{"PRED_ID", 20}, {"UP_ID", 7}, {"PUTGL_ID", 501}, {"KMN", 10}, {"KMK", 20},
-                      {"DATE_ND", "2000-01-01"}, {"DATE_KD", "9999-12-31"}});
+               Values{{"PRED_ID", 20},
+                      {"UP_ID", 7},
+                      {"PUTGL_ID", 501},
+                      {"KMN", 10},
+                      {"KMK", 20},
+                      {"DATE_ND", "2000-01-01"},
+                      {"DATE_KD", "9999-12-31"}});
         addRow(c, "ICP0.HG_PRED",
-               Values{{"PRED_ID", 21}, {"UP_ID", 8}, {"PUTGL_ID", 601}, {"KMN", 30}, {"KMK", 40},
-                      {"DATE_ND", "2000-01-01"}, {"DATE_KD", "9999-12-31"}});
+               Values{{"PRED_ID", 21},
+                      {"UP_ID", 8},
+                      {"PUTGL_ID", 601},
+                      {"KMN", 30},
+                      {"KMK", 40},
+                      {"DATE_ND", "2000-01-01"},
+                      {"DATE_KD", "9999-12-31"}});
         ASSERT_EQ(ints(call(*app, "ConnectAs", {"admin", "secret"}).value)[0], 2);
     }
 
@@ -226,8 +244,7 @@ TEST_P(MaintenanceTracks, APositionIsCheckedAgainstTheDistancesKilometres)
     };
     EXPECT_EQ(validate(7, 15, 3), "");
     EXPECT_EQ(validate(7, 10, 10), "");
-    EXPECT_EQ(validate(7, 25, 3),
-              "Недопустимое значение километра.\r\nГраницы допустимых значений: от 10 до 20");
+    EXPECT_EQ(validate(7, 25, 3), "Недопустимое значение километра.\r\nГраницы допустимых значений: от 10 до 20");
     EXPECT_EQ(validate(7, 12, 11),
               "Недопустимое значение пикета. \r\nМаксимальный номер пикета на данном километре - 10");
     // A station track: whatever the position.
@@ -260,7 +277,11 @@ TEST_P(MaintenanceTracks, TheLocationOfEachTrackIsStoredWithItsNumber)
 TEST_P(MaintenanceTracks, TheMappingOfADistanceTakesTheCheckedUnits)
 {
     addRow(home.db.connection, "IPI0.PRED_UPM",
-           Values{{"PRED_ID", 20}, {"MAP_PRED_ID", 1}, {"MAP_UP_ID", 1}, {"MAP_PUTGL_ID", 1}, {"DATE_ND", "1900-01-01"},
+           Values{{"PRED_ID", 20},
+                  {"MAP_PRED_ID", 1},
+                  {"MAP_UP_ID", 1},
+                  {"MAP_PUTGL_ID", 1},
+                  {"DATE_ND", "1900-01-01"},
                   {"DATE_KD", "9999-12-31"}});
     const Variant ups = packet({{"UP_ID", ftInteger}, {"CHECKED", ftInteger}, {"KMN", ftInteger}, {"KMK", ftInteger}},
                                {{8, 1, 31, 35}, {7, 0, 1, 2}});
@@ -285,11 +306,11 @@ TEST_P(MaintenanceTracks, ApproachTracksKeepOneBitPerId)
 {
     EXPECT_EQ(ints(call(*app, "OTS_GetApproachTrackIDs").value), (std::vector<int>{16, 48}));
     const std::vector<std::pair<std::vector<int>, std::vector<int>>> cases = {
-        {{1, 33, 0, 200}, {1, 33}},          // ids 32 apart are two choices; others are ignored
-        {{1}, {1}},                          // choosing 1 does not choose 33
-        {{40}, {40}},                        // an id of the upper half alone
+        {{1, 33, 0, 200}, {1, 33}},  // ids 32 apart are two choices; others are ignored
+        {{1}, {1}},                  // choosing 1 does not choose 33
+        {{40}, {40}},                // an id of the upper half alone
         {{64, 65, 96, 97, 128}, {64, 65, 96, 97, 128}},
-        {{}, {16, 48}},                      // no choice: the default
+        {{}, {16, 48}},  // no choice: the default
     };
     for (const auto& [set, expected] : cases) {
         Variant a = Variant::createArray(varVariant, {{1, int(set.size())}});
@@ -318,14 +339,16 @@ TEST_P(MaintenanceTracks, AnElementDefectPairIsAddedOnce)
 
 TEST_P(MaintenanceTracks, TheElementsThatCanLieOnATrack)
 {
-    for (const auto& [id, code, name] :
-         std::vector<std::tuple<int, int, QString>>{{1, 10, "сооружение"}, {2, 20, "пролетное строение"},
-                                                    {3, 30, "опора"}, {4, 90, "прочее"}})
+    for (const auto& [id, code, name] : std::vector<std::tuple<int, int, QString>>{
+             {1, 10, "сооружение"}, {2, 20, "пролетное строение"}, {3, 30, "опора"}, {4, 90, "прочее"}})
         fixtures::addDictionaryObject(home.db.connection, 9000 + id, 1413, code, name);
     for (int n : {2, 1})
         addRow(home.db.connection, "IPI0.I_PS",
-               Values{{"I_ZUVO", kBridge}, {"H_I_ZUVO", Variant::fromBytes(versionKey(kBridge))}, {"N_DET", n},
-                      {"DATE_ND", "2000-01-01"}, {"DATE_KD", "9999-12-31"}});
+               Values{{"I_ZUVO", kBridge},
+                      {"H_I_ZUVO", Variant::fromBytes(versionKey(kBridge))},
+                      {"N_DET", n},
+                      {"DATE_ND", "2000-01-01"},
+                      {"DATE_KD", "9999-12-31"}});
     const Variant details = call(*app, "GetZuvoDetails", {kBridge}).value;
     ASSERT_EQ(details.highBound(1), 4);
     EXPECT_EQ(details.at(1, 1).toInt(), 10);
@@ -343,8 +366,11 @@ TEST_P(MaintenanceTracks, ATunnelsDivisionIntoPartsIsReplacedWhole)
 {
     for (int n : {1, 2, 3})
         addRow(home.db.connection, "IPI0.I_YCHTON",
-               Values{{"I_ZUVO", kBridge}, {"H_I_ZUVO", Variant::fromBytes(versionKey(kBridge))}, {"N_DET", n},
-                      {"DATE_ND", "2000-01-01"}, {"DATE_KD", "9999-12-31"}});
+               Values{{"I_ZUVO", kBridge},
+                      {"H_I_ZUVO", Variant::fromBytes(versionKey(kBridge))},
+                      {"N_DET", n},
+                      {"DATE_ND", "2000-01-01"},
+                      {"DATE_KD", "9999-12-31"}});
     auto parts = [&](const std::vector<QString>& texts) {
         Variant a = Variant::createArray(varVariant, {{1, int(texts.size())}});
         for (size_t i = 0; i < texts.size(); ++i)

@@ -61,15 +61,16 @@ protected:
         // entries of one quality, and two sections of its division into parts.
         addStructure(c, {.id = kBridge, .dateNd = "2005-01-01", .kind = 10});
         for (int n : {1, 2})
-            addRow(c, "IPI0.I_PUT_ZUVO", key(kBridge) + Values{{"N", n}, {"C_DET", 10}, {"PUTGL_ID", 500 + n}} +
-                                             dates("2005-01-01"));
+            addRow(c, "IPI0.I_PUT_ZUVO",
+                   key(kBridge) + Values{{"N", n}, {"C_DET", 10}, {"PUTGL_ID", 500 + n}} + dates("2005-01-01"));
         addRow(c, "IPI0.I_MVOD", key(kBridge) + Values{{"UBB", 1.5}} + dates("2005-01-01"));
         addRow(c, "IPI0.I_DEF", key(kBridge) + Values{{"I_DEF", 1}, {"C_DEF", 1260}, {"N_EL", 2}});
         addRow(c, "IPI0.I_QUAL", key(kBridge) + Values{{"I_DEF", 1}, {"N", 1}, {"C_QUAL", 5}, {"DATA", "2006-01-01"}});
         addRow(c, "IPI0.I_QUAL", key(kBridge) + Values{{"I_DEF", 1}, {"N", 2}, {"C_QUAL", 5}, {"DATA", "2007-01-01"}});
         for (int n : {1, 2})
             addRow(c, "IPI0.I_TONEL_PART",
-                   key(kBridge) + Values{{"N_DET", n}, {"N_PART", 1}, {"H_N_DET", Variant::fromBytes(versionKey(n, 9))}} +
+                   key(kBridge) +
+                       Values{{"N_DET", n}, {"N_PART", 1}, {"H_N_DET", Variant::fromBytes(versionKey(n, 9))}} +
                        dates("2005-01-01"));
         addStructure(c, {.id = kOther, .dateNd = "2011-02-01", .kind = 110});
         addRow(c, "IPI0.I_MVOD", key(kOther) + Values{{"UBB", 7.0}} + dates("2012-06-15"));
@@ -113,10 +114,7 @@ protected:
         return out.join('\n').toStdString();
     }
 
-    void saveAt(int id, const QJsonValue& date)
-    {
-        call(*app, "SetDateOverForZuvo", {id, date, date, true});
-    }
+    void saveAt(int id, const QJsonValue& date) { call(*app, "SetDateOverForZuvo", {id, date, date, true}); }
 
     int registerSave()
     {
@@ -158,7 +156,8 @@ TEST_P(MaintenanceVersions, ClosingAndCopyingGivesTwoVersionsReadBackAtTheirDate
 
     // The session reads each version at its own date.
     call(*app, "set_CurrentDate", {day(2009, 6, 1)});
-    EXPECT_EQ(call(*app, "GetFieldDefaultValue", {"I_PS", "H_I_ZUVO", kBridge, 0}).value.toBytes(), versionKey(kBridge));
+    EXPECT_EQ(call(*app, "GetFieldDefaultValue", {"I_PS", "H_I_ZUVO", kBridge, 0}).value.toBytes(),
+              versionKey(kBridge));
     call(*app, "set_CurrentDate", {day(2011, 6, 1)});
     EXPECT_EQ(call(*app, "GetFieldDefaultValue", {"I_PS", "H_I_ZUVO", kBridge, 0}).value.toBytes(), newKey);
     EXPECT_EQ(call(*app, "GetDateNDForZuvo", {kBridge}).value.toDate(), EncodeDate(2010, 3, 1));
@@ -174,8 +173,8 @@ TEST_P(MaintenanceVersions, AFailureHalfWayLeavesEverythingAsItWas)
 {
     // A track row of an older version that began on the same day: both copies would take
     // one number in the new version.
-    addStructure(home.db.connection, {.id = kBridge, .version = 1, .dateNd = "2004-01-01", .dateKd = "2005-01-01",
-                                      .kind = 10});
+    addStructure(home.db.connection,
+                 {.id = kBridge, .version = 1, .dateNd = "2004-01-01", .dateKd = "2005-01-01", .kind = 10});
     addRow(home.db.connection, "IPI0.I_PUT_ZUVO",
            key(kBridge, 1) + Values{{"N", 1}, {"C_DET", 10}} + dates("2005-01-01", "2006-01-01"));
     const std::string before = snapshot(kBridge);
@@ -243,7 +242,8 @@ TEST_P(MaintenanceVersions, ACopiedDefectTakesTheLatestEntryOfEachQuality)
 TEST_P(MaintenanceVersions, RowsThatNoLongerFitGo)
 {
     // Volumes of an element the structure no longer has; defects of elements not in its tree.
-    addRow(home.db.connection, "IPI0.I_DETAILS", key(kBridge) + Values{{"C_DET", 20}, {"N_DET", 1}} + dates("2005-01-01"));
+    addRow(home.db.connection, "IPI0.I_DETAILS",
+           key(kBridge) + Values{{"C_DET", 20}, {"N_DET", 1}} + dates("2005-01-01"));
     for (int n : {1, 2})
         addRow(home.db.connection, "IPI0.I_V_MAT",
                key(kBridge) + Values{{"N", n}, {"C_DET", 20}, {"N_DET", n}} + dates("2005-01-01"));
@@ -252,7 +252,8 @@ TEST_P(MaintenanceVersions, RowsThatNoLongerFitGo)
     EXPECT_EQ(scalar("SELECT N_DET FROM IPI0.I_V_MAT WHERE I_ZUVO = 1700010"), 1);
 
     addRow(home.db.connection, "IPI0.I_DEF",
-           key(kBridge) + Values{{"I_DEF", 2}, {"C_DEF", 1260}, {"N_EL", 7}, {"N_PUT", 0}, {"C_ELEM", 111010000000000.0}});
+           key(kBridge) +
+               Values{{"I_DEF", 2}, {"C_DEF", 1260}, {"N_EL", 7}, {"N_PUT", 0}, {"C_ELEM", 111010000000000.0}});
     ExecuteStatement(home.db.connection,
                      "UPDATE IPI0.I_DEF SET C_ELEM = 111010000000000, N_PUT = 0 WHERE I_ZUVO = 1700010 AND I_DEF = 1");
     Variant tree = Variant::createArray(varVariant, {{0, 3}, {0, 1}});

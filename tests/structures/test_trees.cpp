@@ -178,8 +178,9 @@ TEST_P(TableTrees, TheTablesWithRowsOfTheSelection)
     const Variant everything = all.at(1);
     EXPECT_GT(everything.highBound(1), tree.highBound(1));
     for (int i = 1; i <= everything.highBound(1); ++i)
-        if (everything.at(i, 1).toString() == "I_PS")
+        if (everything.at(i, 1).toString() == "I_PS") {
             EXPECT_EQ(everything.at(i, 2).toString(), "0, 500");
+        }
     // The module reads a table of the selection by its provider name.
     EXPECT_EQ(home.scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = 1 AND MODIFIER = %1")
                               .arg(partial.at(2).toInt())),

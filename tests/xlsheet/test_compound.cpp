@@ -135,7 +135,8 @@ TEST_F(CompoundFileTest, StreamWrappedInPlaceGivesTheSameFile)
         const char* buffer = wrapped.constData();
         CompoundFileWriter::wrapStream(QStringLiteral("Workbook"), wrapped);
         EXPECT_EQ(wrapped, buildCompoundFile(QStringLiteral("Workbook"), data));
-        if (size >= 4096)
+        if (size >= 4096) {
             EXPECT_EQ(wrapped.constData(), buffer) << "made in place";
+        }
     }
 }

@@ -427,7 +427,7 @@ std::vector<SelectItem> readSelectList(const QString& s, int from, int to)
         while (b > a && s.at(b - 1).isSpace())
             --b;
         if (b > a)
-            items.push_back({a, b});
+            items.push_back(SelectItem{a, b, {}, {}, {}, {}});
     };
     int depth = 0;
     int start = from;

@@ -50,11 +50,6 @@ QByteArray sha256Of(const QByteArray& data)
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
 }
 
-QString quoted(const QString& text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 // The process still runs the program this server started under that pid: a pid the
 // system has given to another program since is not ours to stop.
 bool runsProgram(qint64 pid, const QString& program)

@@ -26,8 +26,8 @@ struct Bridge {
     int id = 0;
     Variant key, nd, kd;
     int built = 1950;
-    int spans = 0;  // the spans it has; its piers are 0 to spans
-    double length = 0;  // of its spans and approaches
+    int spans = 0;                // the spans it has; its piers are 0 to spans
+    double length = 0;            // of its spans and approaches
     std::vector<int> approaches;  // the numbers of those it has
 };
 
@@ -50,7 +50,8 @@ std::vector<Bridge> chooseBridges(Connection& c)
 {
     Query q(c);
     q.setSql(QStringLiteral(
-        "SELECT Z.I_ZUVO, Z.H_I_ZUVO, Z.DATE_ND, Z.DATE_KD, Z.GODR, MAX(P.N_DET), SUM(P.DLINA_P) FROM IPI0.I_ZUVO Z, IPI0.I_PS P, "
+        "SELECT Z.I_ZUVO, Z.H_I_ZUVO, Z.DATE_ND, Z.DATE_KD, Z.GODR, MAX(P.N_DET), SUM(P.DLINA_P) FROM IPI0.I_ZUVO Z, "
+        "IPI0.I_PS P, "
         "IPI0.I_GDP G WHERE Z.DATE_KD = '31.12.9999' AND P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO "
         "AND G.I_ZUVO = Z.I_ZUVO AND G.H_I_ZUVO = Z.H_I_ZUVO "
         "GROUP BY Z.I_ZUVO, Z.H_I_ZUVO, Z.DATE_ND, Z.DATE_KD, Z.GODR ORDER BY Z.I_ZUVO DESC"));
@@ -92,10 +93,11 @@ void AddDemoBigBridgeRows(Connection& c, const DemoDataContext& context)
     const QStringList key = {QStringLiteral("I_ZUVO"), QStringLiteral("H_I_ZUVO")};
     if (scalar(c, QStringLiteral("SELECT COUNT(*) FROM IC00.H_DIC_OBJECTS WHERE CLASS_ID = %1").arg(kPierTypes)) == 0) {
         const int first = scalar(c, QStringLiteral("SELECT MAX(OBJECT_ID) FROM IC00.H_DIC_OBJECTS")) + 1;
-        demo::BatchInsert dic(c, QStringLiteral("IC00.H_DIC_OBJECTS"),
-                              {"OBJECT_ID", "CLASS_ID", "OBJECT_KOD", "OBJECT_NAME", "OBJECT_SNAME", "COR_TIP",
-                               "DATE_ND", "DATE_KD"});
-        const Variant from = Variant::fromDate(EncodeDate(1990, 1, 1)), to = Variant::fromDate(EncodeDate(9999, 12, 31));
+        demo::BatchInsert dic(
+            c, QStringLiteral("IC00.H_DIC_OBJECTS"),
+            {"OBJECT_ID", "CLASS_ID", "OBJECT_KOD", "OBJECT_NAME", "OBJECT_SNAME", "COR_TIP", "DATE_ND", "DATE_KD"});
+        const Variant from = Variant::fromDate(EncodeDate(1990, 1, 1)),
+                      to = Variant::fromDate(EncodeDate(9999, 12, 31));
         dic.add({Variant(first), Variant(kPierTypes), Variant(1), Variant(QStringLiteral("устой")),
                  Variant(QStringLiteral("уст.")), Variant("I"), from, to});
         dic.add({Variant(first + 1), Variant(kPierTypes), Variant(2), Variant(QStringLiteral("промежуточная опора")),
@@ -129,8 +131,8 @@ void AddDemoBigBridgeRows(Connection& c, const DemoDataContext& context)
             details.add({id, b.key, Variant(20), Variant(n), Variant(QStringLiteral("пролет %1").arg(n)), b.nd, b.kd});
             ps.add({id, b.key, Variant(n), Variant(DemoSpanType(steel, length)), Variant(steel ? 10 : 30), Variant(1),
                     Variant(1), Variant(1), Variant(1), Variant(n % 2 ? 10 : 40), Variant(1), Variant(b.built),
-                    Variant(b.built + 1), Variant(length), Variant(round2(length - 0.6)),
-                    Variant(round2(length - 1.2)), b.nd, b.kd});
+                    Variant(b.built + 1), Variant(length), Variant(round2(length - 0.6)), Variant(round2(length - 1.2)),
+                    b.nd, b.kd});
         }
         // The old end abutment stays; the piers of the new spans follow it.
         for (int n = b.spans + 1; n <= b.spans + more; ++n) {

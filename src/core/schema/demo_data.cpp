@@ -547,15 +547,8 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 // The parts of the data set that features add, in the order they run (see
 // demo_extensions.h). Each may read the rows of the core and of the ones before it.
 const std::vector<DemoDataExtension> kDemoExtensions = {
-    AddDemoListRows,
-    AddDemoAssessmentRows,
-    AddDemoElementRows,
-    AddDemoBigBridgeRows,
-    AddDemoSpanReasonRows,
-    AddDemoDefectRows,
-    AddDemoWeakRows,
-    AddDemoTrackPositionRows,
-    AddDemoCheckRows,
+    AddDemoListRows,   AddDemoAssessmentRows, AddDemoElementRows,       AddDemoBigBridgeRows, AddDemoSpanReasonRows,
+    AddDemoDefectRows, AddDemoWeakRows,       AddDemoTrackPositionRows, AddDemoCheckRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

@@ -97,7 +97,8 @@ void AddDemoDefectRows(Connection& c, const DemoDataContext& context)
     std::set<int> kindsWithDefects;
     {
         Query q(c);
-        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, D_OBNAR FROM IPI0.I_DEF ORDER BY I_ZUVO, I_DEF"));
+        q.setSql(
+            QStringLiteral("SELECT I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, D_OBNAR FROM IPI0.I_DEF ORDER BY I_ZUVO, I_DEF"));
         q.open();
         for (; !q.eof(); q.next()) {
             const auto it = current.find({q.field(0).value().toInt(), q.field(1).value().toBytes()});
@@ -128,7 +129,8 @@ void AddDemoDefectRows(Connection& c, const DemoDataContext& context)
                  Variant(QStringLiteral("пролет 1")), Variant::fromDate(found), Variant::fromDate(found + 365),
                  Variant::null(), Variant(2), Variant(3), Variant(2), Variant(2),
                  Variant(double(demo::treeRootOfKind(v.kind) * 1000000000000ll)), Variant(205)});
-        qual.add({Variant(v.id), Variant::fromBytes(v.key), Variant(1), Variant(1), Variant(10), Variant::fromDate(found)});
+        qual.add(
+            {Variant(v.id), Variant::fromBytes(v.key), Variant(1), Variant(1), Variant(10), Variant::fromDate(found)});
         stepr.add({Variant(v.id), Variant::fromBytes(v.key), Variant(1), Variant(1), Variant(20), Variant(0.5),
                    Variant::fromDate(found)});
         defects.push_back({v.id, v.key, 1, 205, found, v.kind});
@@ -141,8 +143,8 @@ void AddDemoDefectRows(Connection& c, const DemoDataContext& context)
     Rows volumes(c, QStringLiteral("IPI0.I_V_DEF"),
                  QStringList{"I_ZUVO", "I_DEF", "C_UNIT", "V_DEF", "DATE_ND", "DATE_KD", "H_I_ZUVO"});
     Rows photos(c, QStringLiteral("IPI0.I_FOTODEF"), key + QStringList{"I_DEF", "N", "FOTO"} + dates);
-    const QStringList workColumns = key + QStringList{"I_RWORK", "TIP", "VAL", "D_PL", "D_VP", "C_RWORK", "REM",
-                                                      "W_TYPE", "PRIM"} + dates;
+    const QStringList workColumns =
+        key + QStringList{"I_RWORK", "TIP", "VAL", "D_PL", "D_VP", "C_RWORK", "REM", "W_TYPE", "PRIM"} + dates;
     Rows works(c, QStringLiteral("IPI0.I_RWORK"), workColumns);
     Rows plan(c, QStringLiteral("IPI0.I_RPWORK"), workColumns + QStringList{"I_RWORK2", "PRZ"});
     Rows links(c, QStringLiteral("IPI0.I_WORKDEF"), key + QStringList{"I_DEF", "I_RWORK"} + dates);
@@ -174,7 +176,8 @@ void AddDemoDefectRows(Connection& c, const DemoDataContext& context)
                                                Variant(rnd.between(1, 2)),
                                                Variant(rnd.between(1, 2000) / 10.0),
                                                Variant::fromDate(d.found + 365),
-                                               done ? Variant::fromDate(d.found + rnd.between(30, 700)) : Variant::null(),
+                                               done ? Variant::fromDate(d.found + rnd.between(30, 700))
+                                                    : Variant::null(),
                                                Variant(workOfDefect(d.code)),
                                                Variant(rnd.below(2)),
                                                Variant(1),

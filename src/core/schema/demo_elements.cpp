@@ -57,8 +57,7 @@ Written readWritten(Connection& c)
     Query q(c);
     q.setSql(QStringLiteral("SELECT H_I_ZUVO, N_DET, C_MT_PS, C_TIP_MP FROM IPI0.I_PS ORDER BY I_ZUVO, N_DET"));
     for (q.open(); !q.eof(); q.next())
-        w.spans[q.field(0).value().toBytes()].push_back(
-            {intOf(q.field(1)), intOf(q.field(2)), intOf(q.field(3))});
+        w.spans[q.field(0).value().toBytes()].push_back({intOf(q.field(1)), intOf(q.field(2)), intOf(q.field(3))});
     q.close();
     q.setSql(QStringLiteral("SELECT H_I_ZUVO, N_DET FROM IPI0.I_ADPS ORDER BY I_ZUVO, N_DET"));
     for (q.open(); !q.eof(); q.next())
@@ -159,33 +158,39 @@ void AddDemoElementRows(Connection& c, const DemoDataContext& context)
     demo::Random rnd(context.seed ^ 0xE1E3E175D7EEull);
     const QStringList key = {QStringLiteral("I_ZUVO"), QStringLiteral("H_I_ZUVO")};
     const QStringList dates = {QStringLiteral("DATE_ND"), QStringLiteral("DATE_KD")};
-    Rows och(c, QStringLiteral("IPI0.I_OCH"), key + QStringList{"N_DET", "N", "NAME_DET", "C_TYPOPCH", "K_OPCH"} + dates);
+    Rows och(c, QStringLiteral("IPI0.I_OCH"),
+             key + QStringList{"N_DET", "N", "NAME_DET", "C_TYPOPCH", "K_OPCH"} + dates);
     Rows kontr(c, QStringLiteral("IPI0.I_KONTR"),
                key + QStringList{"N", "N_DET", "NAME_DET", "ID_PUT", "C_KONTR", "S_KP", "V_KP"} + dates);
     Rows tr(c, QStringLiteral("IPI0.I_TR"), key + QStringList{"N", "C_DET", "N_DET", "ID_PUT", "B_L", "B_P"} + dates);
     Rows mpAd(c, QStringLiteral("IPI0.I_MP_AD"),
               key + QStringList{"N_DET", "NAME_DET", "K_POL", "B", "MIN_B", "H_NK"} + dates);
     Rows mpB(c, QStringLiteral("IPI0.I_MP_B"),
-             key + QStringList{"C_DET", "N_DET", "ID_PUT", "NAME_DET", "ID_RODBALLAST", "ID_SPAL", "E1", "E2", "HB",
-                               "HB1", "HBK1", "HBK2"} +
+             key +
+                 QStringList{"C_DET", "N_DET", "ID_PUT", "NAME_DET", "ID_RODBALLAST", "ID_SPAL", "E1", "E2", "HB",
+                             "HB1", "HBK1", "HBK2"} +
                  dates);
     Rows minvod(c, QStringLiteral("IPI0.I_MINVOD"), key + QStringList{"UBB", "UMB", "G_R", "V", "NAL"} + dates);
     Rows bvod(c, QStringLiteral("IPI0.I_BVOD"),
               key + QStringList{"UBB", "UMB", "DELT", "G_R", "V", "SIG", "K_SYD"} + dates);
-    Rows gd(c, QStringLiteral("IPI0.I_GD"), key + QStringList{"NAME", "N_PT", "H_K", "H_PR_NK", "MIN_S", "L_EL"} + dates);
+    Rows gd(c, QStringLiteral("IPI0.I_GD"),
+            key + QStringList{"NAME", "N_PT", "H_K", "H_PR_NK", "MIN_S", "L_EL"} + dates);
     Rows ad(c, QStringLiteral("IPI0.I_AD"), key + QStringList{"N_VOR", "N_OGR", "K_POL", "H_NK"} + dates);
-    Rows reg(c, QStringLiteral("IPI0.I_REG"), key + QStringList{"N", "C_TYPREG", "C_NAPREG", "REG_LEN", "C_UNIT_REG"} + dates);
+    Rows reg(c, QStringLiteral("IPI0.I_REG"),
+             key + QStringList{"N", "C_TYPREG", "C_NAPREG", "REG_LEN", "C_UNIT_REG"} + dates);
     Rows ykr(c, QStringLiteral("IPI0.I_YKR"), key + QStringList{"N", "W_YKR", "C_YKR", "QUANT", "C_UNIT"} + dates);
     Rows podxod(c, QStringLiteral("IPI0.I_PODXOD"), key + QStringList{"N_DET", "NAME_DET", "L_PODXOD", "B_ZP"} + dates);
     Rows sx(c, QStringLiteral("IPI0.I_GDP_SX"), key + QStringList{"N_DET", "NAME_DET", "C_MT_PS", "DL_KS"} + dates);
     Rows look(c, QStringLiteral("IPI0.I_LOOK"), key + QStringList{"N", "C_SMOTR", "C_DET", "N_DET"} + dates);
     Rows ychton(c, QStringLiteral("IPI0.I_YCHTON"),
-                key + QStringList{"N_DET", "NAME_DET", "RAD", "YKL", "L", "KKOL", "H_OTVT", "B_OTVT", "C_TKOL",
-                                  "C_MKOL", "C_ZACH", "C_TYP"} +
+                key +
+                    QStringList{"N_DET", "NAME_DET", "RAD", "YKL", "L", "KKOL", "H_OTVT", "B_OTVT", "C_TKOL", "C_MKOL",
+                                "C_ZACH", "C_TYP"} +
                     dates);
     Rows ychtr(c, QStringLiteral("IPI0.I_YCHTR"),
-               key + QStringList{"N_DET", "NAME_DET", "N_PUT", "YEARTR", "L_TR", "SXEMA_T", "KOL_OTV", "OTV", "H_TR",
-                                 "C_TYP", "C_MAT"} +
+               key +
+                   QStringList{"N_DET", "NAME_DET", "N_PUT", "YEARTR", "L_TR", "SXEMA_T", "KOL_OTV", "OTV", "H_TR",
+                               "C_TYP", "C_MAT"} +
                    dates);
 
     // Tree kinds that already showed every optional record.
@@ -264,8 +269,9 @@ void AddDemoElementRows(Connection& c, const DemoDataContext& context)
                         mpB.add({id, k, Variant(20), Variant(s.number), track(t),
                                  Variant(QStringLiteral("ПС %1, путь %2").arg(s.number).arg(t)), Variant(10),
                                  Variant(rnd.between(1, 3) * 10), Variant(rnd.between(-40, 40)),
-                                 Variant(rnd.between(-40, 40)), Variant(rnd.between(30, 55)), Variant(rnd.between(30, 55)),
-                                 Variant(rnd.between(0, 20)), Variant(rnd.between(0, 20)), nd, kd});
+                                 Variant(rnd.between(-40, 40)), Variant(rnd.between(30, 55)),
+                                 Variant(rnd.between(30, 55)), Variant(rnd.between(0, 20)), Variant(rnd.between(0, 20)),
+                                 nd, kd});
                 // A span with a road deck (a combined bridge).
                 if (s.deck == 40) {
                     const int lanes = rnd.between(1, 2);
@@ -338,8 +344,8 @@ void AddDemoElementRows(Connection& c, const DemoDataContext& context)
                          Variant(rnd.between(-40, 40)), Variant(rnd.between(30, 55)), Variant(rnd.between(30, 55)),
                          Variant(rnd.between(0, 20)), Variant(rnd.between(0, 20)), nd, kd});
     }
-    for (Rows* r : {&och, &kontr, &tr, &mpAd, &mpB, &minvod, &bvod, &gd, &ad, &reg, &ykr, &podxod, &sx, &look, &ychton,
-                    &ychtr})
+    for (Rows* r :
+         {&och, &kontr, &tr, &mpAd, &mpB, &minvod, &bvod, &gd, &ad, &reg, &ykr, &podxod, &sx, &look, &ychton, &ychtr})
         r->flush();
     moveDefectsOntoTheirTrees(c);
 }

@@ -280,12 +280,12 @@ void AddDemoSpanReasonRows(Connection& c, const DemoDataContext& context)
             composite.push_back({found->second, spans.field(2).asInteger(), spans.field(3).asInteger()});
     }
     spans.close();
-    Rows defects(c, QStringLiteral("IPI0.I_DEF"),
-                 {"I_ZUVO", "H_I_ZUVO", "I_DEF", "KAT", "KAT_1991", "N_EL", "N_PUT", "MESTO", "D_OBNAR", "C_ELEM",
-                  "C_DEF"});
-    Rows restrictions(c, QStringLiteral("IPI0.I_OGR"),
-                      {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "WHY", "V", "DATE_N", "DATE_A", "DATE_ND",
-                       "DATE_KD"});
+    Rows defects(
+        c, QStringLiteral("IPI0.I_DEF"),
+        {"I_ZUVO", "H_I_ZUVO", "I_DEF", "KAT", "KAT_1991", "N_EL", "N_PUT", "MESTO", "D_OBNAR", "C_ELEM", "C_DEF"});
+    Rows restrictions(
+        c, QStringLiteral("IPI0.I_OGR"),
+        {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "WHY", "V", "DATE_N", "DATE_A", "DATE_ND", "DATE_KD"});
     std::map<std::pair<int, QByteArray>, int> restricted;
     for (Span& s : composite) {
         const DemoStructureVersion& v = *s.version;
@@ -305,9 +305,8 @@ void AddDemoSpanReasonRows(Connection& c, const DemoDataContext& context)
             if (n++ == 0)
                 restrictions.add({id, k, Variant(900 + n), Variant(20), Variant(s.nDet),
                                   Variant(QStringLiteral("Перегрузка балластом")), Variant(40),
-                                  Variant::fromDate(v.dateNd),
-                                  pick == 1 ? Variant() : Variant::fromDate(v.dateNd + 30), Variant::fromDate(v.dateNd),
-                                  Variant::fromDate(v.dateKd)});
+                                  Variant::fromDate(v.dateNd), pick == 1 ? Variant() : Variant::fromDate(v.dateNd + 30),
+                                  Variant::fromDate(v.dateNd), Variant::fromDate(v.dateKd)});
         }
     }
     defects.flush();

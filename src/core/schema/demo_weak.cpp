@@ -49,9 +49,9 @@ void AddDemoWeakRows(Connection& c, const DemoDataContext& context)
     if (chosen.size() < 12)
         return;  // too small a data set
 
-    Rows defects(c, QStringLiteral("IPI0.I_DEF"),
-                 {"I_ZUVO", "H_I_ZUVO", "I_DEF", "KAT", "KAT_1991", "N_EL", "N_PUT", "MESTO", "D_OBNAR", "C_ELEM",
-                  "C_DEF"});
+    Rows defects(
+        c, QStringLiteral("IPI0.I_DEF"),
+        {"I_ZUVO", "H_I_ZUVO", "I_DEF", "KAT", "KAT_1991", "N_EL", "N_PUT", "MESTO", "D_OBNAR", "C_ELEM", "C_DEF"});
     Rows quality(c, QStringLiteral("IPI0.I_QUAL"), {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_QUAL", "DATA"}, &defects);
     Rows params(c, QStringLiteral("IPI0.I_STEPR"), {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_STEPR", "VAL", "DATA"},
                 &defects);
@@ -80,15 +80,15 @@ void AddDemoWeakRows(Connection& c, const DemoDataContext& context)
     auto restriction = [&](const DemoStructureVersion* v, const char* why) {
         // On the structure's first main track.
         restrictions.add({id(v), key(v), Variant(950), Variant(20), Variant(1), Variant(v->upId * 10 + 1),
-                          Variant(QString::fromUtf8(why)),
-                          Variant(20.5), Variant(4), from(v), Variant::null(), from(v), to(v)});
+                          Variant(QString::fromUtf8(why)), Variant(20.5), Variant(4), from(v), Variant::null(), from(v),
+                          to(v)});
     };
     auto at = [&](size_t i) { return chosen[i]; };
 
     // 1: a speed restriction whose cause is quoted, and load restrictions.
     restriction(at(0), "Неисправность 'опоры'");
-    loads.add({id(at(0)), key(at(0)), Variant(40), Variant(60), Variant(0), Variant(0), Variant(0), Variant(0), from(at(0)),
-               to(at(0))});
+    loads.add({id(at(0)), key(at(0)), Variant(40), Variant(60), Variant(0), Variant(0), Variant(0), Variant(0),
+               from(at(0)), to(at(0))});
     // 2: a deformation, assessed, with a measured parameter.
     defect(at(1), 1, 1130, 3);
     quality.add({id(at(1)), key(at(1)), Variant(kFirstDefect + 1), Variant(1), Variant(40), from(at(1))});
@@ -114,8 +114,9 @@ void AddDemoWeakRows(Connection& c, const DemoDataContext& context)
             const auto found = byKey.find({q.field(0).asInteger(), q.field(1).value().toBytes()});
             if (found == byKey.end() || taken.count(found->first.first))
                 continue;
-            c.execute(QStringLiteral("UPDATE IPI0.I_PS SET C_R_RN = 120 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND N_DET = ?"),
-                      {q.field(0).value(), q.field(1).value(), q.field(2).value()});
+            c.execute(
+                QStringLiteral("UPDATE IPI0.I_PS SET C_R_RN = 120 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND N_DET = ?"),
+                {q.field(0).value(), q.field(1).value(), q.field(2).value()});
             break;
         }
     }

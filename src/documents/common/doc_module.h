@@ -54,8 +54,7 @@ class TDocDataModule;
 
 // The condition assessment of one structure version at a date by a method, as the
 // server interface's Assess answers it: a variant array 0..13 of the fourteen results.
-using StructureAssessor =
-    std::function<Variant(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)>;
+using StructureAssessor = std::function<Variant(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)>;
 // Makes the assessor of a module: on the module's connection, through queries hooked to
 // the module, so that a document thread never shares the session's own queries.
 using StructureAssessorFactory = std::function<StructureAssessor(TDocDataModule& module)>;
@@ -65,9 +64,9 @@ struct DocumentContext {
     Connection* database = nullptr;
     int32_t userId = 0;
     TDateTime currentDate = 0;
-    SqlEngine engine{};  // the session's: its dialect and date literals
+    SqlEngine engine{};                   // the session's: its dialect and date literals
     StructureAssessorFactory assessor{};  // empty where the session offers no assessment
-    bool ballTableDeclared = false;     // the session's score table was declared at its login
+    bool ballTableDeclared = false;       // the session's score table was declared at its login
 };
 
 class TDocDataModule {

@@ -854,10 +854,10 @@ void TZuvoWeakedListDataModule::OpenQueries()
 int TZuvoWeakedListDataModule::WriteElementRows(int offset, int row, const Variant&, int iZuvo)
 {
     static const std::map<int, QString> kinds = {{10, QStringLiteral("сооружение")},
-                                                  {20, QStringLiteral("пролетное строение")},
-                                                  {30, QStringLiteral("опора")},
-                                                  {40, QStringLiteral("мостовое полотно")},
-                                                  {50, QStringLiteral("сход")}};
+                                                 {20, QStringLiteral("пролетное строение")},
+                                                 {30, QStringLiteral("опора")},
+                                                 {40, QStringLiteral("мостовое полотно")},
+                                                 {50, QStringLiteral("сход")}};
     int r = row;
     if (LocateStructure(OPQuery, iZuvo)) {
         const Field& id = OPQuery.fieldByName(QStringLiteral("I_ZUVO"));

@@ -177,7 +177,8 @@ QStringList TDefZuvoListDataModule::SupportSql() const
                            "D.OBJECT_KOD = V.C_DET AND D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE) AS N_ELEM"),
             QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_V_MAT V"),
             QStringLiteral("WHERE V.I_ZUVO = IL.I_ZUVO AND V.H_I_ZUVO = IL.H_I_ZUVO AND ") + QLatin1String(kCurrentV),
-            QStringLiteral("GROUP BY V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET"), QStringLiteral("ORDER BY 1, 2, 3, 4")};
+            QStringLiteral("GROUP BY V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET"),
+            QStringLiteral("ORDER BY 1, 2, 3, 4")};
 }
 
 int TDefZuvoListDataModule::WriteElementRows(int offset, int row, const Variant&, int iZuvo)

@@ -44,8 +44,7 @@ void MarkSignatureLine(TXLCell& cell);
 struct ScoreGroupHeadings {
     QString railway, distance, section;
 
-    template <typename Write>
-    void update(const QString& r, const QString& d, const QString& s, Write write)
+    template <typename Write> void update(const QString& r, const QString& d, const QString& s, Write write)
     {
         if (r != railway) {
             write(r, 10);

@@ -39,8 +39,7 @@ QString putglSql()
 {
     return QStringLiteral("SELECT DISTINCT P.PUTGL_ID, G.NOM, U.NAME FROM IPI0.I_USER_EXT E, IPI0.I_PUT_ZUVO P, "
                           "IC01.PH_PUTGL G, IC00.H_UP U WHERE") +
-           kSelectionOf +
-           QStringLiteral(" AND P.I_ZUVO = E.I_ZUVO AND P.H_I_ZUVO = E.H_I_ZUVO AND ") + current("P") +
+           kSelectionOf + QStringLiteral(" AND P.I_ZUVO = E.I_ZUVO AND P.H_I_ZUVO = E.H_I_ZUVO AND ") + current("P") +
            QStringLiteral(" AND G.PUTGL_ID = P.PUTGL_ID AND G.COR_TIP <> 'D' AND ") + current("G") +
            QStringLiteral(" AND U.UP_ID = G.UP_ID AND U.COR_TIP <> 'D' AND ") + current("U") +
            QStringLiteral(" ORDER BY 1");
@@ -63,13 +62,13 @@ QString restrictionsSql(bool current_)
         " JOIN IPI0.I_OGR O ON (O.I_ZUVO = Z.I_ZUVO AND O.H_I_ZUVO = Z.H_I_ZUVO AND O.PUTGL_ID = :PUTGL_ID AND ");
     if (current_)
         return QStringLiteral("SELECT DISTINCT Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm + QStringLiteral(" AS KM") + onTrack() +
-               restriction + current("O") +
-               QStringLiteral(" AND (O.DATE_A IS NULL OR O.DATE_A > :CURR_DATE)) WHERE") + kSelectionOf +
-               QStringLiteral(" ORDER BY 3, 1");
+               restriction + current("O") + QStringLiteral(" AND (O.DATE_A IS NULL OR O.DATE_A > :CURR_DATE)) WHERE") +
+               kSelectionOf + QStringLiteral(" ORDER BY 3, 1");
     return QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm + QStringLiteral(" AS KM, COUNT(*) AS COUNT_OGR") +
            onTrack() + restriction + current("O") +
            QStringLiteral(" AND (O.DATE_A IS NULL OR O.DATE_A > :DATE_START)) WHERE") + kSelectionOf +
-           QStringLiteral(" GROUP BY Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm + QStringLiteral(" HAVING COUNT(*) > 1 ORDER BY 3, 1");
+           QStringLiteral(" GROUP BY Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm +
+           QStringLiteral(" HAVING COUNT(*) > 1 ORDER BY 3, 1");
 }
 
 QString weakedSql(const QString& table)
@@ -97,14 +96,13 @@ QString defectsSql()
            current("SD") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = D.I_ZUVO AND T.H_I_ZUVO = D.H_I_ZUVO AND "
                           "T.I_DEF = D.I_DEF AND ") +
-           latest("I_STEPR", "T") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
-           current("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") +
-           current("SR") +
+           latest("I_STEPR", "T") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") + current("SS") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") + current("SR") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
                           "Q.I_DEF = D.I_DEF AND ") +
            latest("I_QUAL", "Q") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
-           current("SQ") + QStringLiteral(") WHERE") + kSelectionOf +
-           QStringLiteral(" ORDER BY 3, 1, 2, 4, T.N, Q.N");
+           current("SQ") + QStringLiteral(") WHERE") + kSelectionOf + QStringLiteral(" ORDER BY 3, 1, 2, 4, T.N, Q.N");
 }
 
 const char* const kCriteria[] = {
@@ -149,10 +147,10 @@ void buildTemplate(TXLSheet& sheet)
         return cell;
     };
     text(0, 1, QStringLiteral("Оценка состояния пути по соостоянию ЗУВО"), kColumns, true);
-    const char* headings[kColumns] = {"КМ", "Количество ЗУВО на кмлометре по типам",
-                                      "Количество неисправностей первой, второй, третьей категорий на каждом сооружении",
-                                      "Ограничение скорости по дефектности сооружений",
-                                      "Оценка состояния километра пути по дефектности ЗУВО"};
+    const char* headings[kColumns] = {
+        "КМ", "Количество ЗУВО на кмлометре по типам",
+        "Количество неисправностей первой, второй, третьей категорий на каждом сооружении",
+        "Ограничение скорости по дефектности сооружений", "Оценка состояния километра пути по дефектности ЗУВО"};
     for (int c = 0; c < kColumns; ++c)
         BoxCell(*text(c, 2, QString::fromUtf8(headings[c]), 1, false));
     text(0, 3, QStringLiteral("Критерии оценки километра пути по состоянию ЗУВО"), kColumns, true);
@@ -288,8 +286,9 @@ bool TDocComplexAssesment::BuildDocument(const Variant& params, TDocRecordSet& d
             for (; !QueryDefects1.eof(); QueryDefects1.next()) {
                 auto f = [this](const char* n) -> Field& { return QueryDefects1.fieldByName(QLatin1String(n)); };
                 defects[f("I_ZUVO").asInteger()].push_back(
-                    {f("I_DEF").asInteger(), f("N_DEF").asString(), f("N_STEPR").isNull() ? QString() : f("N_STEPR").asString(),
-                     f("N_RAZ").asString(), f("N_QUAL").isNull() ? QString() : f("N_QUAL").asString(), f("VAL").value(),
+                    {f("I_DEF").asInteger(), f("N_DEF").asString(),
+                     f("N_STEPR").isNull() ? QString() : f("N_STEPR").asString(), f("N_RAZ").asString(),
+                     f("N_QUAL").isNull() ? QString() : f("N_QUAL").asString(), f("VAL").value(),
                      f("SKAT").isNull() ? 0 : f("SKAT").asInteger(), f("QKAT").isNull() ? 0 : f("QKAT").asInteger()});
             }
             // The kilometres.
@@ -308,7 +307,8 @@ bool TDocComplexAssesment::BuildDocument(const Variant& params, TDocRecordSet& d
                     text = text.trimmed().isEmpty() ? QString() : text + QStringLiteral("\r\n\r\n");
                     text += Format(QStringLiteral("ПК%d, %d м, %s"),
                                    {Variant(QueryZuvoPutgl.fieldByName(QStringLiteral("PKT")).asInteger()),
-                                    Variant(int(QueryZuvoPutgl.fieldByName(QStringLiteral("M")).asFloat())), Variant(kind)});
+                                    Variant(int(QueryZuvoPutgl.fieldByName(QStringLiteral("M")).asFloat())),
+                                    Variant(kind)});
                     std::set<QString> lines;
                     const auto w = weak.find(id);
                     if (w != weak.end()) {
@@ -418,7 +418,8 @@ bool TDocComplexAssesment::BuildDocument(const Variant& params, TDocRecordSet& d
                 s.SetSize(top, 1, std::max(s.GetSize(top, 1), CalcCellTextHeight(*cell, cell->GetDisplayText())));
             }
     } catch (...) {
-        for (Query* q : {&QueryPutgl, &QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl})
+        for (Query* q :
+             {&QueryPutgl, &QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl})
             q->close();
         ClearSelection();
         throw;

@@ -329,7 +329,10 @@ void TDocWeakedModule::writeListLine(const QString& text, int kind)
         return;
     TXLCell* cell = WeakedList.GetCell(1, listRow_);
     cell->SetValue(Variant(text));
-    cell->SetLayout(TXLLayout{haLeft, vaCenter, uint16_t(kind == GroupLine ? 0 : kind == StructureLine ? 5 : 10),
+    cell->SetLayout(TXLLayout{haLeft, vaCenter,
+                              uint16_t(kind == GroupLine       ? 0
+                                       : kind == StructureLine ? 5
+                                                               : 10),
                               wmWrapWords});
     TXLFont& font = cell->GetFont();
     font.SetStyle(kind == GroupLine ? TFontStyles{fsBold} : kind == ReasonLine ? TFontStyles{fsItalic} : TFontStyles{});
@@ -531,7 +534,8 @@ void TDocWeakedModule::DropWorkTables(bool clearSelection)
 {
     for (const WeakWorkTable& t : WeakWorkTables()) {
         try {
-            ExecuteAlways(QStringLiteral("DROP TABLE ") + (msSql_ ? QString(t.name).replace(QStringLiteral("SESSION."), QStringLiteral("#")) : t.name));
+            ExecuteAlways(QStringLiteral("DROP TABLE ") +
+                          (msSql_ ? QString(t.name).replace(QStringLiteral("SESSION."), QStringLiteral("#")) : t.name));
         } catch (const EDatabaseError&) {
             // Not declared (the run stopped before): nothing to drop.
         }

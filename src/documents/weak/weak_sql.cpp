@@ -26,7 +26,8 @@ QString currentDefect(const char* alias)
 
 QString currentRestriction(const char* alias)
 {
-    return current(alias) + QStringLiteral(" AND (%1.DATE_A IS NULL OR %1.DATE_A > :CURR_DATE)").arg(QLatin1String(alias));
+    return current(alias) +
+           QStringLiteral(" AND (%1.DATE_A IS NULL OR %1.DATE_A > :CURR_DATE)").arg(QLatin1String(alias));
 }
 
 QString literal(const QString& text)
@@ -47,8 +48,7 @@ const char* const kDefect = "дефект";
 const char* const kLoadRestriction =
     "ограничение: скорость груз. = %s, скорость легк. = %s км/ч, нагрузка на ость = %s т, вес экипажа = %s т, "
     "вес в потоке = %s т, интервал = %s м.";
-const char* const kBallast =
-    "толщина балласта под шпалой = %s (в начале) и %s (в конце) на пролетном строении №%s";
+const char* const kBallast = "толщина балласта под шпалой = %s (в начале) и %s (в конце) на пролетном строении №%s";
 
 QString text(const char* s)
 {
@@ -89,8 +89,9 @@ QString rule(int group)
         // Spans and supports of welded rail packs, of bridges and of pedestrian bridges;
         // a structure with several of them is one structure of the group.
         return QStringLiteral("(EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
-               current("PS") + QStringLiteral(" AND PS.C_SISTPS = 190) OR EXISTS (SELECT 1 FROM IPI0.I_PEPS PE WHERE ") +
-               of("PE") + QStringLiteral(" AND ") + current("PE") +
+               current("PS") +
+               QStringLiteral(" AND PS.C_SISTPS = 190) OR EXISTS (SELECT 1 FROM IPI0.I_PEPS PE WHERE ") + of("PE") +
+               QStringLiteral(" AND ") + current("PE") +
                QStringLiteral(" AND PE.C_SISTPS = 190) OR EXISTS (SELECT 1 FROM IPI0.I_PEOP PO WHERE ") + of("PO") +
                QStringLiteral(" AND ") + current("PO") +
                QStringLiteral(" AND PO.C_KONST = 55) OR EXISTS (SELECT 1 FROM IPI0.I_OP OP WHERE ") + of("OP") +
@@ -127,8 +128,8 @@ QString group1From()
 
 QString group10From()
 {
-    return kSelection + QStringLiteral(" JOIN IPI0.I_MP_B M ON (") + of("M") + QStringLiteral(" AND ") +
-           current("M") + QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10A A ON (") + of("A") +
+    return kSelection + QStringLiteral(" JOIN IPI0.I_MP_B M ON (") + of("M") + QStringLiteral(" AND ") + current("M") +
+           QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10A A ON (") + of("A") +
            QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10B B ON (") + of("B") +
            QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10C C ON (") + of("C") +
            QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10D DD ON (") + of("DD") +
@@ -192,27 +193,27 @@ QString WeakListSql(int group)
 const std::vector<WeakWorkTable>& WeakWorkTables()
 {
     static const std::vector<WeakWorkTable> tables = [] {
-        const QString tail =
-            QStringLiteral(" ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
+        const QString tail = QStringLiteral(" ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
         const QString key = QStringLiteral("I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL");
         const QString keyMs = QStringLiteral("I_ZUVO INT NOT NULL, H_I_ZUVO VARBINARY(13) NOT NULL");
         const QString sel = QStringLiteral(" FROM TEMPO.IL_JULY IL, ");
         std::vector<WeakWorkTable> t;
-        t.push_back({QStringLiteral("SESSION.I_WEAKED1"),
-                     QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED1 AS (SELECT I_ZUVO, H_I_ZUVO "
-                                    "FROM IPI0.I_OGRA) DEFINITION ONLY") +
-                         tail,
-                     QStringLiteral("CREATE TABLE #I_WEAKED1 (") + keyMs + QStringLiteral(", PRIMARY KEY (I_ZUVO, H_I_ZUVO))"),
-                     QStringLiteral("INSERT INTO SESSION.I_WEAKED1 (I_ZUVO, H_I_ZUVO) SELECT DISTINCT IL.I_ZUVO, "
-                                    "IL.H_I_ZUVO FROM TEMPO.IL_JULY IL WHERE EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE ") +
-                         of("O", "IL") + QStringLiteral(" AND ") + currentRestriction("O") +
-                         QStringLiteral(") OR EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS", "IL") +
-                         QStringLiteral(" AND ") + current("PS") +
-                         QStringLiteral(" AND PS.KATEGOR > 4) OR EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE ") +
-                         of("D", "IL") + QStringLiteral(" AND D.C_DEF IN (2880, 1060) AND ") + currentDefect("D") +
-                         QStringLiteral(") OR EXISTS (SELECT 1 FROM IPI0.I_OGRA G WHERE ") + of("G", "IL") +
-                         QStringLiteral(" AND ") + current("G") + QStringLiteral(" AND ") +
-                         loadRestrictionPositive("G") + QStringLiteral(")")});
+        t.push_back(
+            {QStringLiteral("SESSION.I_WEAKED1"),
+             QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED1 AS (SELECT I_ZUVO, H_I_ZUVO "
+                            "FROM IPI0.I_OGRA) DEFINITION ONLY") +
+                 tail,
+             QStringLiteral("CREATE TABLE #I_WEAKED1 (") + keyMs + QStringLiteral(", PRIMARY KEY (I_ZUVO, H_I_ZUVO))"),
+             QStringLiteral("INSERT INTO SESSION.I_WEAKED1 (I_ZUVO, H_I_ZUVO) SELECT DISTINCT IL.I_ZUVO, "
+                            "IL.H_I_ZUVO FROM TEMPO.IL_JULY IL WHERE EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE ") +
+                 of("O", "IL") + QStringLiteral(" AND ") + currentRestriction("O") +
+                 QStringLiteral(") OR EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS", "IL") +
+                 QStringLiteral(" AND ") + current("PS") +
+                 QStringLiteral(" AND PS.KATEGOR > 4) OR EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE ") + of("D", "IL") +
+                 QStringLiteral(" AND D.C_DEF IN (2880, 1060) AND ") + currentDefect("D") +
+                 QStringLiteral(") OR EXISTS (SELECT 1 FROM IPI0.I_OGRA G WHERE ") + of("G", "IL") +
+                 QStringLiteral(" AND ") + current("G") + QStringLiteral(" AND ") + loadRestrictionPositive("G") +
+                 QStringLiteral(")")});
         t.push_back({QStringLiteral("SESSION.I_WEAKED10A"),
                      QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10A (") + key +
                          QStringLiteral(", REASON2 VARCHAR(254), N_REASON2 INTEGER, NAG DECIMAL(8, 2), V INTEGER, "
@@ -279,7 +280,8 @@ QString WeakStructureSql()
     return QStringLiteral("SELECT Z.N_ZUVO, S.N_ZUVO AS N_KIND, COALESCE(ST.NAME, UO.NAME, UP.NAME) AS UP, Z.KM, "
                           "Z.PKT AS PK, Z.M, Z.PUT FROM IPI0.I_ZUVO Z LEFT OUTER JOIN IPI0.S_ZUVO S ON (S.C_ZUVO = "
                           "Z.C_ZUVO AND ") +
-           current("S") + QStringLiteral(") LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = Z.UP_ID AND UP.COR_TIP <> 'D' AND ") +
+           current("S") +
+           QStringLiteral(") LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = Z.UP_ID AND UP.COR_TIP <> 'D' AND ") +
            current("UP") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = Z.PCHM AND ST.COR_TIP <> 'D' AND ") +
            current("ST") +
@@ -304,9 +306,9 @@ QString WeakDefectSql()
            current("SQ") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = D.I_ZUVO AND T.H_I_ZUVO = D.H_I_ZUVO AND "
                           "T.I_DEF = D.I_DEF AND ") +
-           latest("I_STEPR", "T") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
-           current("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") +
-           current("SR") +
+           latest("I_STEPR", "T") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") + current("SS") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") + current("SR") +
            QStringLiteral(") WHERE D.I_ZUVO = :I_ZUVO AND D.H_I_ZUVO = :H_I_ZUVO AND D.I_DEF = :I_DEF ORDER BY T.N, "
                           "Q.N");
 }
@@ -328,7 +330,8 @@ QString WeakResultsTableDeclaration(int userId, bool msSql)
     cols << (msSql ? QStringLiteral("I_ZUVO INT NOT NULL") : QStringLiteral("I_ZUVO INTEGER NOT NULL"));
     cols << (msSql ? QStringLiteral("H_I_ZUVO VARBINARY(13) NOT NULL")
                    : QStringLiteral("H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL"));
-    cols << QStringLiteral("WEAK_1 SMALLINT NOT NULL DEFAULT 0") << QStringLiteral("WEAK_2 SMALLINT NOT NULL DEFAULT 0");
+    cols << QStringLiteral("WEAK_1 SMALLINT NOT NULL DEFAULT 0")
+         << QStringLiteral("WEAK_2 SMALLINT NOT NULL DEFAULT 0");
     for (int i = 3; i <= 10; ++i)
         cols << QStringLiteral("DEF_%1 SMALLINT NOT NULL DEFAULT 0").arg(i);
     for (int i = 1; i <= 10; ++i)

@@ -35,8 +35,9 @@ TEST_P(DbHelpersTest, ScalarReadGivesTheFirstColumnOfTheFirstRowOrNull)
         q.setSql(QString::fromUtf8(c.sql));
         const Variant v = ReadScalar(q);
         EXPECT_EQ(v.isNull(), c.expected.isNull()) << c.sql;
-        if (!c.expected.isNull())
+        if (!c.expected.isNull()) {
             EXPECT_EQ(v.toString(), c.expected.toString()) << c.sql;
+        }
         EXPECT_FALSE(q.isActive()) << c.sql;
     }
     EXPECT_EQ(SelectValue(conn, QStringLiteral("SELECT K FROM IPI0.T_ONE WHERE NAME = :N"), {{"N", "мост"}}).toInt(),

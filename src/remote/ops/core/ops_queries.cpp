@@ -44,7 +44,9 @@ void registerQueryOperations(OperationRegistry& r)
                  return GetSQLValueParams(data(s), a[0].toString(), a[1]);
              });
     r.method("GetElementValue", SessionNeed::Admitted,
-             {{"i_zuvo", ArgType::Integer}, {"c_elem", ArgType::Double}, {"n_el", ArgType::Integer},
+             {{"i_zuvo", ArgType::Integer},
+              {"c_elem", ArgType::Double},
+              {"n_el", ArgType::Integer},
               {"n_put", ArgType::Integer}},
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  return Variant(GetElementValue(data(s), a[0].toInt(), a[1].toDouble(), a[2].toInt(), a[3].toInt()));

@@ -36,15 +36,15 @@ void registerBigBridgeOperations(OperationRegistry& r)
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  if (a[0].isEmpty() || a[0].isNull())
                      return Variant::null();
-                 return reported(s, "BigBridgeData", [&a](TBigBridgeDataModule& m) { return m.GetBigBridgeData(a[0]); });
+                 return reported(s, "BigBridgeData",
+                                 [&a](TBigBridgeDataModule& m) { return m.GetBigBridgeData(a[0]); });
              });
     r.setReportsOwnErrors(QStringLiteral("BigBridgeData"));
 
     r.method("BigBridgeParts", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}},
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return reported(s, "BigBridgeParts", [&a](TBigBridgeDataModule& m) {
-                     return m.GetBridgeParts(a[0].toInt(), a[1]);
-                 });
+                 return reported(s, "BigBridgeParts",
+                                 [&a](TBigBridgeDataModule& m) { return m.GetBridgeParts(a[0].toInt(), a[1]); });
              });
     r.setReportsOwnErrors(QStringLiteral("BigBridgeParts"));
 

@@ -22,8 +22,8 @@ template <class F> auto reported(TZuvoServerApplication& s, const QString& metho
     try {
         return work();
     } catch (const std::exception& e) {
-        s.reportServerError(&e, method, extra.isEmpty() ? s.lastSqlInfo() : extra + QStringLiteral("\r\n") +
-                                                                                 s.lastSqlInfo());
+        s.reportServerError(&e, method,
+                            extra.isEmpty() ? s.lastSqlInfo() : extra + QStringLiteral("\r\n") + s.lastSqlInfo());
         throw;
     }
 }
@@ -39,9 +39,10 @@ QString kindMethod(int cZuvo)
 
 void registerTrackOperations(OperationRegistry& r)
 {
-    r.method("RequestTrackSectionTree", SessionNeed::Admitted, {}, [](TZuvoServerApplication& s, std::vector<Variant>&) {
-        return RequestTrackSectionTree(data(s), {s.userRecord().levelId, s.userRecord().extraId});
-    });
+    r.method("RequestTrackSectionTree", SessionNeed::Admitted, {},
+             [](TZuvoServerApplication& s, std::vector<Variant>&) {
+                 return RequestTrackSectionTree(data(s), {s.userRecord().levelId, s.userRecord().extraId});
+             });
     r.method("GetZuvoByTrackID", SessionNeed::Admitted,
              {{"pred_id", ArgType::Integer}, {"putgl_str", ArgType::Text}, {"putst_str", ArgType::Text}},
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
@@ -86,8 +87,9 @@ void registerTrackOperations(OperationRegistry& r)
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
                  return Variant(ELDEF_CheckAndUpdate(data(s), a[0].toInt(), a[1].toDouble()));
              });
-    r.method("GetZuvoByPRED_ID", SessionNeed::Admitted, {{"pred_id", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return GetZuvoByPRED_ID(data(s), a[0].toInt()); });
+    r.method(
+        "GetZuvoByPRED_ID", SessionNeed::Admitted, {{"pred_id", ArgType::Integer}},
+        [](TZuvoServerApplication& s, std::vector<Variant>& a) { return GetZuvoByPRED_ID(data(s), a[0].toInt()); });
 }
 
 void registerDefaultOperations(OperationRegistry& r)
@@ -95,16 +97,14 @@ void registerDefaultOperations(OperationRegistry& r)
     r.method("CreateZuvoDefaultData", SessionNeed::Admitted,
              {{"i_zuvo", ArgType::Integer}, {"c_zuvo", ArgType::Integer}, {"h_i_zuvo"}, {"date_nd", ArgType::Date}},
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 reported(s, kindMethod(a[1].toInt()), QString(), [&] {
-                     CreateZuvoDefaultData(data(s), a[0].toInt(), a[1].toInt(), a[2], a[3].toDate());
-                 });
+                 reported(s, kindMethod(a[1].toInt()), QString(),
+                          [&] { CreateZuvoDefaultData(data(s), a[0].toInt(), a[1].toInt(), a[2], a[3].toDate()); });
                  return Variant();
              });
     r.setReportsOwnErrors(QStringLiteral("CreateZuvoDefaultData"));
     r.method("MaxLength", SessionNeed::Admitted, {{"table", ArgType::Text}, {"field", ArgType::Text}},
              [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 const QString extra =
-                     QStringLiteral("Table: %1\r\nField: %2").arg(a[0].toString(), a[1].toString());
+                 const QString extra = QStringLiteral("Table: %1\r\nField: %2").arg(a[0].toString(), a[1].toString());
                  return Variant(reported(s, QStringLiteral("MaxLength"), extra,
                                          [&] { return MaxLength(data(s), a[0].toString(), a[1].toString()); }));
              });

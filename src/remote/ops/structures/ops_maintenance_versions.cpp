@@ -104,14 +104,15 @@ void registerMaintenanceVersionOperations(OperationRegistry& r)
                  InsertThisDefect(data(s), a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt(), a[4].toInt());
                  return none();
              });
-    r.method("GetHistoryData", SessionNeed::Admitted, {{"Zuvo"}}, [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-        try {
-            return Variant(GetHistoryData(data(s), a[0]));
-        } catch (const std::exception& e) {
-            s.reportServerError(&e, QStringLiteral("GetHistoryData"), s.lastSqlInfo());
-            throw;
-        }
-    });
+    r.method("GetHistoryData", SessionNeed::Admitted, {{"Zuvo"}},
+             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                 try {
+                     return Variant(GetHistoryData(data(s), a[0]));
+                 } catch (const std::exception& e) {
+                     s.reportServerError(&e, QStringLiteral("GetHistoryData"), s.lastSqlInfo());
+                     throw;
+                 }
+             });
     r.setReportsOwnErrors(QStringLiteral("GetHistoryData"));
     r.method("RestoreSavedHistory", SessionNeed::Admitted,
              {{"Zuvo"}, {"date_h", ArgType::Date}, {"event_id", ArgType::Integer}},
