@@ -127,6 +127,19 @@ constexpr TextEntry<PlatformText> kTexts[] = {
     {PlatformText::ReadOnlyRefusal,
      "Операция только читает данные: инструкция SQL, изменяющая базу данных, не выполняется"},
     {PlatformText::StatementTimeout, "Запрос выполнялся дольше допустимого (%1 с) и прерван"},
+    {PlatformText::SoapNoField, "В сообщении %1 нет поля %2"},
+    {PlatformText::SoapFieldType, "Поле %1 сообщения %2 не принимает значение этого типа (%3)"},
+    {PlatformText::SoapIntegerRange, "Значение %1 не помещается в поле %2 сообщения %3"},
+    {PlatformText::SoapUnsupportedAddress,
+     "Адрес веб-службы \"%1\" не поддерживается: нужен адрес http:// или https://"},
+    {PlatformText::SoapConnectionFailed, "Нет связи с веб-службой %1: %2"},
+    {PlatformText::SoapTimeout, "Веб-служба %1 не ответила за %2 с"},
+    {PlatformText::SoapResponseTooLarge, "Ответ веб-службы %1 больше допустимого размера (%2 байт)"},
+    {PlatformText::SoapHttpStatus, "Веб-служба %1 ответила ошибкой HTTP %2 %3"},
+    {PlatformText::SoapFault, "Веб-служба %1 отклонила запрос (%2): %3"},
+    {PlatformText::SoapBadResponse, "Ответ веб-службы %1 не разобран: %2"},
+    {PlatformText::SoapUnexpectedResponse, "Веб-служба %1 ответила элементом %2 вместо %3"},
+    {PlatformText::SoapCaCertificates, "Не удалось прочитать сертификаты удостоверяющих центров из файла \"%1\""},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -121,6 +121,18 @@ enum class PlatformText {
     ServerBusy,
     ReadOnlyRefusal,
     StatementTimeout,
+    SoapNoField,
+    SoapFieldType,
+    SoapIntegerRange,
+    SoapUnsupportedAddress,
+    SoapConnectionFailed,
+    SoapTimeout,
+    SoapResponseTooLarge,
+    SoapHttpStatus,
+    SoapFault,
+    SoapBadResponse,
+    SoapUnexpectedResponse,
+    SoapCaCertificates,
     Count
 };
 

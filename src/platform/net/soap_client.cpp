@@ -1,0 +1,238 @@
+#include "platform/net/soap_client.h"
+
+#include "platform/texts.h"
+
+#include <QDomDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QThread>
+#include <QTimer>
+#include <QXmlStreamWriter>
+#include <chrono>
+#include <future>
+
+namespace {
+
+const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+
+}  // namespace
+
+QByteArray soapRequestEnvelope(const SoapObject& request)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.writeStartDocument();
+    w.writeNamespace(kEnvelopeNs, QStringLiteral("SOAP-ENV"));
+    w.writeStartElement(kEnvelopeNs, QStringLiteral("Envelope"));
+    w.writeStartElement(kEnvelopeNs, QStringLiteral("Body"));
+    const SoapClass& cls = request.soapClass();
+    // Declared on the request's element itself (declared before it, the namespace would
+    // go on Body).
+    w.writeStartElement(QStringLiteral("NS1:") + cls.wireName());
+    w.writeNamespace(cls.namespaceUri(), QStringLiteral("NS1"));
+    writeSoapFields(w, request);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+std::unique_ptr<SoapObject> soapResponseOf(const QByteArray& envelope, const SoapClass& responseClass,
+                                           const QString& address)
+{
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(envelope, true, &error, &line, &column))
+        throw ESoapError(
+            textOf(PlatformText::SoapBadResponse)
+                .arg(address, QStringLiteral("%1 (%2:%3)").arg(error, QString::number(line), QString::number(column))));
+    const QDomElement root = doc.documentElement();
+    QDomElement bodyElement;
+    if (root.localName() == QLatin1String("Envelope") && root.namespaceURI() == kEnvelopeNs)
+        for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            if (e.localName() == QLatin1String("Body") && e.namespaceURI() == kEnvelopeNs)
+                bodyElement = e.firstChildElement();
+    if (bodyElement.isNull())
+        throw ESoapError(textOf(PlatformText::SoapBadResponse).arg(address, QStringLiteral("Envelope/Body")));
+    if (bodyElement.localName() == QLatin1String("Fault") && bodyElement.namespaceURI() == kEnvelopeNs) {
+        // SOAP 1.1 leaves faultcode and faultstring unqualified.
+        const QString code = bodyElement.firstChildElement(QStringLiteral("faultcode")).text().trimmed();
+        const QString text = bodyElement.firstChildElement(QStringLiteral("faultstring")).text().trimmed();
+        throw ESoapFault(textOf(PlatformText::SoapFault).arg(address, code, text));
+    }
+    if (bodyElement.localName() != responseClass.wireName())
+        throw ESoapError(textOf(PlatformText::SoapUnexpectedResponse)
+                             .arg(address, bodyElement.localName(), responseClass.wireName()));
+    return readSoapObject(bodyElement, responseClass);
+}
+
+namespace {
+
+struct HttpAnswer {
+    int status = 0;
+    QString reason;
+    QByteArray body;
+};
+
+}  // namespace
+
+// Lives in the client's I/O thread; everything it holds is touched only there, except
+// the promise of the call in progress, which the calling thread waits on.
+class SoapClientIo : public QObject {
+public:
+    QNetworkAccessManager* manager = nullptr;
+
+    void post(const QUrl& url, const QString& address, const QByteArray& envelope, const SoapClientOptions& options,
+              const QList<QSslCertificate>& extraCa, std::shared_ptr<std::promise<HttpAnswer>> promise)
+    {
+        if (manager == nullptr) {
+            manager = new QNetworkAccessManager(this);
+            manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        }
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
+        request.setRawHeader(QByteArrayLiteral("SOAPAction"), QByteArrayLiteral("\"\""));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (!extraCa.isEmpty()) {
+            QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+            ssl.addCaCertificates(extraCa);
+            request.setSslConfiguration(ssl);
+        }
+        QNetworkReply* reply = manager->post(request, envelope);
+        struct State {
+            std::shared_ptr<std::promise<HttpAnswer>> promise;
+            QByteArray body;
+            bool timedOut = false;
+            bool tooLarge = false;
+        };
+        auto state = std::make_shared<State>();
+        state->promise = std::move(promise);
+        const qint64 limit = options.maxResponseBytes;
+        connect(reply, &QNetworkReply::readyRead, reply, [reply, state, limit] {
+            if (state->tooLarge)
+                return;
+            state->body += reply->readAll();
+            if (state->body.size() > limit) {
+                state->tooLarge = true;
+                state->body.clear();
+                reply->abort();
+            }
+        });
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, limit] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > limit && !state->tooLarge) {
+                state->tooLarge = true;
+                reply->abort();
+            }
+        });
+        auto* timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, reply, [reply, state] {
+            state->timedOut = true;
+            reply->abort();
+        });
+        timer->start(std::chrono::seconds(options.timeoutSeconds));
+        connect(reply, &QNetworkReply::finished, reply, [reply, state, address, options] {
+            reply->deleteLater();
+            if (state->timedOut) {
+                state->promise->set_exception(std::make_exception_ptr(ESoapError(
+                    textOf(PlatformText::SoapTimeout).arg(address, QString::number(options.timeoutSeconds)))));
+                return;
+            }
+            if (state->tooLarge) {
+                state->promise->set_exception(
+                    std::make_exception_ptr(ESoapError(textOf(PlatformText::SoapResponseTooLarge)
+                                                           .arg(address, QString::number(options.maxResponseBytes)))));
+                return;
+            }
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid()) {
+                state->promise->set_exception(std::make_exception_ptr(
+                    ESoapError(textOf(PlatformText::SoapConnectionFailed).arg(address, reply->errorString()))));
+                return;
+            }
+            state->body += reply->readAll();
+            HttpAnswer answer;
+            answer.status = status.toInt();
+            answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+            answer.body = std::move(state->body);
+            state->promise->set_value(std::move(answer));
+        });
+    }
+};
+
+SoapClient::SoapClient(SoapClientOptions options) : options_(std::move(options))
+{
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("SoapClientIo"));
+    thread_->start();
+    io_ = new SoapClientIo;
+    io_->moveToThread(thread_);
+}
+
+SoapClient::~SoapClient()
+{
+    SoapClientIo* io = io_;
+    QMetaObject::invokeMethod(
+        io, [io] { delete io; }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    delete thread_;
+}
+
+std::unique_ptr<SoapObject> SoapClient::call(const QString& operation, const SoapObject& request,
+                                             const SoapClass& responseClass)
+{
+    const QString& address = address_;
+    const QString scheme = url_.scheme().toLower();
+    if (!url_.isValid() || url_.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw ESoapError(textOf(PlatformText::SoapUnsupportedAddress).arg(address));
+    QList<QSslCertificate> extraCa;
+    if (!options_.caCertificatesFile.isEmpty()) {
+        extraCa = QSslCertificate::fromPath(options_.caCertificatesFile, QSsl::Pem);
+        if (extraCa.isEmpty())
+            throw ESoapError(textOf(PlatformText::SoapCaCertificates).arg(options_.caCertificatesFile));
+    }
+
+    const QByteArray envelope = soapRequestEnvelope(request);
+    if (observer_ != nullptr)
+        observer_->beforeExecute(operation, envelope);
+
+    auto promise = std::make_shared<std::promise<HttpAnswer>>();
+    std::future<HttpAnswer> answer = promise->get_future();
+    SoapClientIo* io = io_;
+    const QUrl url = url_;
+    const QString addressCopy = address_;
+    const SoapClientOptions options = options_;
+    QMetaObject::invokeMethod(io, [io, url, addressCopy, envelope, options, extraCa, promise] {
+        io->post(url, addressCopy, envelope, options, extraCa, promise);
+    });
+    // The I/O thread's own timer ends the call; the margin only guards against a lost
+    // answer, so that a caller never waits for ever.
+    if (answer.wait_for(std::chrono::seconds(options_.timeoutSeconds) + std::chrono::seconds(30)) !=
+        std::future_status::ready)
+        throw ESoapError(textOf(PlatformText::SoapTimeout).arg(address, QString::number(options_.timeoutSeconds)));
+    const HttpAnswer http = answer.get();
+    if (observer_ != nullptr)
+        observer_->afterExecute(operation, http.body);
+
+    if (http.status == 200)
+        return soapResponseOf(http.body, responseClass, address);
+    // SOAP 1.1 answers a fault with status 500; any other 500 is the web server's own.
+    if (http.status == 500) {
+        try {
+            soapResponseOf(http.body, responseClass, address);
+        } catch (const ESoapFault&) {
+            throw;
+        } catch (const ESoapError&) {
+        }
+    }
+    throw ESoapError(textOf(PlatformText::SoapHttpStatus).arg(address, QString::number(http.status), http.reason));
+}

@@ -1,0 +1,83 @@
+#pragma once
+// A blocking SOAP 1.1 client (document/literal, UTF-8, an empty SOAPAction): one call
+// posts one request envelope to the bound address and reads the response element of
+// the given class. The HTTP exchange runs on a private I/O thread that owns the
+// QNetworkAccessManager, so the calling thread (a document's thread, or any other)
+// blocks on the answer without running an event loop of its own: nothing queued for
+// the caller runs in the middle of a call.
+//
+// Safety: only http:// and https:// addresses are posted to; https verifies the peer
+// against the system's certificates and, when given, those of a PEM file; redirects are
+// not followed (a service that answers 3xx is an error, so a request never travels on
+// to another host or from https to http); the whole call has a time-out, and a response
+// larger than its limit is abandoned as soon as it grows past it.
+#include "platform/net/soap_message.h"
+
+#include <QUrl>
+#include <memory>
+
+class QThread;
+class SoapClientIo;
+
+ZUVO_DECLARE_EXCEPTION(ESoapFault, ESoapError)
+
+inline constexpr int kDefaultSoapTimeoutSeconds = 60;
+inline constexpr qint64 kDefaultSoapMaxResponseBytes = qint64(16) * 1024 * 1024;
+
+struct SoapClientOptions {
+    int timeoutSeconds = kDefaultSoapTimeoutSeconds;         // the whole call, from sending to the last byte
+    qint64 maxResponseBytes = kDefaultSoapMaxResponseBytes;  // bytes of one response body
+    QString caCertificatesFile;  // PEM certificates trusted for https besides the system's; empty: none
+};
+
+// Sees the texts of every call: the envelope before it is posted, the response body as
+// it arrived (also of a fault or an HTTP error).
+class SoapCallObserver {
+public:
+    virtual ~SoapCallObserver() = default;
+    virtual void beforeExecute(const QString& operation, const QByteArray& envelope) = 0;
+    virtual void afterExecute(const QString& operation, const QByteArray& response) = 0;
+};
+
+// The envelope of a request: its body holds one element, named after the request's
+// class (its wire name) in that class's namespace, whose children are its fields.
+QByteArray soapRequestEnvelope(const SoapObject& request);
+// The response element of ResponseClass in Envelope, read by its fields' names. A fault
+// raises ESoapFault with its code and text; anything that is not such an envelope
+// raises ESoapError. Address names the service in the messages.
+std::unique_ptr<SoapObject> soapResponseOf(const QByteArray& envelope, const SoapClass& responseClass,
+                                           const QString& address);
+
+class SoapClient {
+public:
+    explicit SoapClient(SoapClientOptions options = {});
+    ~SoapClient();
+    SoapClient(const SoapClient&) = delete;
+    SoapClient& operator=(const SoapClient&) = delete;
+
+    // The service's address as configured; the messages quote it as given.
+    void setAddress(const QString& address)
+    {
+        address_ = address;
+        url_ = QUrl(address, QUrl::StrictMode);
+    }
+    const QString& address() const { return address_; }
+    const SoapClientOptions& options() const { return options_; }
+    // Not owned; null for none.
+    void setObserver(SoapCallObserver* observer) { observer_ = observer; }
+
+    // Posts Request to the bound address and waits for the answer. Raises ESoapError
+    // with the system's text when the address is not http(s), the service cannot be
+    // reached, does not answer in time, answers too much, answers with an HTTP error
+    // or with something that is not a response of ResponseClass; ESoapFault for a fault.
+    std::unique_ptr<SoapObject> call(const QString& operation, const SoapObject& request,
+                                     const SoapClass& responseClass);
+
+private:
+    SoapClientOptions options_;
+    QString address_;
+    QUrl url_;
+    SoapCallObserver* observer_ = nullptr;
+    QThread* thread_ = nullptr;
+    SoapClientIo* io_ = nullptr;
+};

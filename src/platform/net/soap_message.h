@@ -1,0 +1,143 @@
+#pragma once
+// The messages of a SOAP 1.1 document/literal service, declared as data: a `SoapClass`
+// lists its fields in wire order (each with its wire name, its registered type name, the
+// kind of value it holds and two flags), and a `SoapObject` holds the values of one
+// message or item of such a class. One writer and one reader serve every class, so a
+// service's messages are tables, not hand-written serializers.
+//
+// The rules every class follows on the wire:
+// - the fields are written in their declared order, each as an unqualified element (no
+//   namespace, whatever the namespace of its parent);
+// - an optional field has a presence flag, off at first and turned on by every
+//   assignment; it is written only when on, even with an empty text or a zero;
+// - a field that is not optional is always written, with 0 or an empty text when
+//   nothing was assigned;
+// - a repeated field is written as one element per item, directly inside the parent
+//   and named after the field, without a wrapping element; no items write nothing;
+// - hexBinary bytes are written as upper-case hexadecimal digits.
+// The reader takes the fields by their local names in any order, so that a response
+// whose fields come in another order than declared reads the same.
+#include "platform/exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+class QDomElement;
+class QXmlStreamWriter;
+
+ZUVO_DECLARE_EXCEPTION(ESoapError, Exception)
+
+enum class SoapKind {
+    Int32,      // a 32-bit signed integer
+    Int64,      // a 64-bit signed integer
+    Double,     // a 64-bit floating value, written with "." as its separator
+    Text,       // a text (dates too, as the filler writes them)
+    HexBinary,  // bytes as hexadecimal text
+    Object,     // an item of another class
+};
+
+class SoapClass;
+
+struct SoapField {
+    QString name;      // the name the code uses: an identifier
+    QString wireName;  // the element's name on the wire (differs where that is no identifier)
+    QString typeName;  // the type's registered name ("integer2", "float5.2", "string50", ...)
+    SoapKind kind = SoapKind::Text;
+    bool optional = false;
+    bool repeated = false;
+    const SoapClass* itemClass = nullptr;  // the item class of an Object field
+};
+
+class SoapClass {
+public:
+    // Name is what the code calls the class; WireName the element or type name on the
+    // wire; Namespace the service's namespace. A derived class keeps the fields of its
+    // base and adds none (the services' derived messages differ only in their names).
+    SoapClass(QString name, QString wireName, QString ns, const SoapClass* base = nullptr);
+
+    const QString& name() const { return name_; }
+    const QString& wireName() const { return wireName_; }
+    const QString& namespaceUri() const { return ns_; }
+    const SoapClass* base() const { return base_; }
+    // This class or one derived from it, at any depth.
+    bool inherits(const SoapClass& other) const;
+
+    const std::vector<SoapField>& fields() const { return fields_; }
+    // The field called Name (its code name or its wire name); -1 when there is none.
+    int fieldIndex(QStringView name) const;
+    void addField(SoapField field);
+
+private:
+    QString name_;
+    QString wireName_;
+    QString ns_;
+    const SoapClass* base_ = nullptr;
+    std::vector<SoapField> fields_;
+};
+
+class SoapObject {
+public:
+    using Items = std::vector<std::unique_ptr<SoapObject>>;
+
+    explicit SoapObject(const SoapClass& cls);
+    SoapObject(const SoapObject&) = delete;
+    SoapObject& operator=(const SoapObject&) = delete;
+
+    const SoapClass& soapClass() const { return *class_; }
+    std::unique_ptr<SoapObject> clone() const;
+
+    // Each setter stores the value and turns the field's presence flag on. A field that
+    // does not exist, or holds another kind of value, raises ESoapError; so does an
+    // integer out of a 32-bit field's range. setInt serves Double fields as well.
+    void setInt(QStringView field, qint64 value);
+    void setDouble(QStringView field, double value);
+    void setText(QStringView field, const QString& value);
+    void setBytes(QStringView field, const QByteArray& value);
+    // A new item of the repeated field's item class, appended to its list (which owns it).
+    SoapObject& append(QStringView field);
+    // The whole list at once (the presence flag on, also for an empty list).
+    void setItems(QStringView field, Items items);
+
+    bool isPresent(QStringView field) const;
+    qint64 intValue(QStringView field) const;
+    double doubleValue(QStringView field) const;
+    QString text(QStringView field) const;
+    QByteArray bytes(QStringView field) const;
+    const Items& items(QStringView field) const;
+
+private:
+    struct Slot {
+        bool present = false;
+        qint64 integer = 0;
+        double number = 0;
+        QString text;
+        QByteArray bytes;
+        Items items;
+    };
+    friend std::unique_ptr<SoapObject> readSoapObject(const QDomElement& element, const SoapClass& cls);
+    friend void writeSoapFields(QXmlStreamWriter& w, const SoapObject& object);
+
+    const SoapField& fieldOf(QStringView name, int* index) const;
+    Slot& slotFor(QStringView name, SoapKind kind, bool repeated);
+    const Slot& slotOf(QStringView name, SoapKind kind, bool repeated) const;
+
+    const SoapClass* class_;
+    std::vector<Slot> slots_;
+};
+
+// The fields of Object as children of the element that W has open, by the rules above.
+void writeSoapFields(QXmlStreamWriter& w, const SoapObject& object);
+// Object read from the children of Element by their local names (in any order, unknown
+// ones skipped). A value that is not of its field's kind raises ESoapError.
+std::unique_ptr<SoapObject> readSoapObject(const QDomElement& element, const SoapClass& cls);
+
+// The text of a floating value on the wire: the shortest form that reads back exactly,
+// with "." as its separator; "INF", "-INF" and "NaN" for the values without digits.
+QString soapDoubleText(double value);
+// Text with the characters that XML 1.0 cannot carry (control characters other than tab,
+// line feed and carriage return; unpaired surrogates) left out: one such character
+// coming from the register must not make the whole message unreadable.
+QString soapXmlSafeText(const QString& text);

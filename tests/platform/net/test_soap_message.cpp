@@ -1,0 +1,197 @@
+// The SOAP message model on classes declared in the test: the wire rules, the values a
+// field takes or refuses, the reading of responses and faults, and the cutting of XML
+// text that keeps it a document.
+#include "platform/net/soap_client.h"
+#include "platform/net/xml_cut.h"
+
+#include <QDomDocument>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+struct Classes {
+    SoapClass item{"item_", "item", "urn:t"};
+    SoapClass request{"Req", "Req", "urn:t"};
+    SoapClass response{"Resp", "Resp", "urn:t"};
+
+    Classes()
+    {
+        item.addField({"n", "n", "int3", SoapKind::Int32});
+        request.addField({"id", "id", "Int64", SoapKind::Int64});
+        request.addField({"val", "val", "float5.2", SoapKind::Double});
+        request.addField({"txt", "txt", "string50", SoapKind::Text, true});
+        request.addField({"pic", "pic", "hexbinary", SoapKind::HexBinary});
+        request.addField({"kol_vo", "kol-vo", "int5", SoapKind::Int32});
+        request.addField({"rows", "rows", "item", SoapKind::Object, true, true, &item});
+        response.addField({"code", "code", "Integer", SoapKind::Int32});
+        response.addField({"description", "description", "WideString", SoapKind::Text});
+        response.addField({"docid", "docid", "Int64", SoapKind::Int64});
+    }
+};
+
+QString body(const SoapObject& o)
+{
+    const QByteArray e = soapRequestEnvelope(o);
+    const int from = e.indexOf("<NS1:");
+    const int to = e.indexOf("</SOAP-ENV:Body>");
+    return QString::fromUtf8(e.mid(from, to - from));
+}
+
+TEST(SoapMessage, WireRules)
+{
+    Classes c;
+    SoapObject o(c.request);
+    EXPECT_EQ(body(o), "<NS1:Req xmlns:NS1=\"urn:t\"><id>0</id><val>0</val><pic></pic><kol-vo>0</kol-vo></NS1:Req>");
+    o.setInt(u"id", 9007199254740993);
+    o.setInt(u"val", 3);  // a whole number fills a floating field
+    o.setText(u"txt", QString());
+    o.setBytes(u"pic", QByteArray::fromHex("00ff0a"));
+    o.setInt(u"kol-vo", -5);
+    o.append(u"rows").setInt(u"n", 1);
+    o.append(u"rows").setInt(u"n", 2);
+    EXPECT_EQ(body(o), "<NS1:Req xmlns:NS1=\"urn:t\"><id>9007199254740993</id><val>3</val><txt></txt>"
+                       "<pic>00FF0A</pic><kol-vo>-5</kol-vo><rows><n>1</n></rows><rows><n>2</n></rows></NS1:Req>");
+    o.setDouble(u"val", 0.1);
+    o.setText(u"txt", "a\r\nb<&>\x01\"");
+    const QString b = body(o);
+    EXPECT_TRUE(b.contains("<val>0.1</val>"));
+    // The carriage return survives as a reference; the control character is left out.
+    EXPECT_TRUE(b.contains("<txt>a&#13;\nb&lt;&amp;&gt;&quot;</txt>")) << b.toStdString();
+    EXPECT_TRUE(soapRequestEnvelope(o).startsWith(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+        "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><NS1:Req"));
+}
+
+TEST(SoapMessage, ValuesAFieldRefuses)
+{
+    Classes c;
+    SoapObject o(c.request);
+    EXPECT_THROW(o.setText(u"id", "1"), ESoapError);
+    EXPECT_THROW(o.setDouble(u"id", 1.5), ESoapError);
+    EXPECT_THROW(o.setInt(u"nothing", 1), ESoapError);
+    EXPECT_THROW(o.append(u"txt"), ESoapError);
+    EXPECT_THROW(o.text(u"id"), ESoapError);
+    SoapObject::Items wrong;
+    wrong.push_back(std::make_unique<SoapObject>(c.response));
+    EXPECT_THROW(o.setItems(u"rows", std::move(wrong)), ESoapError);
+    SoapObject item(c.item);
+    EXPECT_THROW(item.setInt(u"n", qint64(1) << 31), ESoapError);
+    item.setInt(u"n", -(qint64(1) << 31));
+    EXPECT_EQ(item.intValue(u"n"), -(qint64(1) << 31));
+    try {
+        o.setInt(u"nothing", 1);
+    } catch (const ESoapError& e) {
+        EXPECT_EQ(e.message(), "В сообщении Req нет поля nothing");
+    }
+}
+
+TEST(SoapMessage, DoubleTexts)
+{
+    EXPECT_EQ(soapDoubleText(12.5), "12.5");
+    EXPECT_EQ(soapDoubleText(-0.001), "-0.001");
+    EXPECT_EQ(soapDoubleText(1e21), "1e+21");
+    EXPECT_EQ(soapDoubleText(INFINITY), "INF");
+    EXPECT_EQ(soapDoubleText(-INFINITY), "-INF");
+    EXPECT_EQ(soapDoubleText(NAN), "NaN");
+    EXPECT_EQ(soapXmlSafeText(QString::fromUtf16(u"a\x0b\x0c\tb\xd800" u"c\U0001F600")),
+              QString::fromUtf16(u"a\tbc\U0001F600"));
+}
+
+TEST(SoapMessage, ResponsesFaultsAndMalformedAnswers)
+{
+    Classes c;
+    const QByteArray ok = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                          "<t:Resp xmlns:t=\"urn:t\"><t:docid>12345678901</t:docid><t:code>0</t:code>"
+                          "<t:description>Принято</t:description><t:extra>x</t:extra></t:Resp></s:Body></s:Envelope>";
+    const auto r = soapResponseOf(ok, c.response, "svc");
+    EXPECT_EQ(r->intValue(u"docid"), 12345678901);
+    EXPECT_EQ(r->text(u"description"), "Принято");
+
+    const QByteArray fault = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+                             "<faultcode>s:Client</faultcode><faultstring>плохо</faultstring></s:Fault></s:Body>"
+                             "</s:Envelope>";
+    try {
+        soapResponseOf(fault, c.response, "svc");
+        ADD_FAILURE();
+    } catch (const ESoapFault& e) {
+        EXPECT_EQ(e.message(), "Веб-служба svc отклонила запрос (s:Client): плохо");
+    }
+    const struct {
+        QByteArray text;
+        const char* error;
+    } bad[] = {
+        {"not xml", "Ответ веб-службы svc не разобран: "},
+        {"<Envelope><Body><Resp/></Body></Envelope>", "Ответ веб-службы svc не разобран: Envelope/Body"},
+        {"<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><Other/></s:Body></s:Envelope>",
+         "Веб-служба svc ответила элементом Other вместо Resp"},
+        {"<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><Resp><code>x1</code></Resp>"
+         "</s:Body></s:Envelope>",
+         "Поле code сообщения Resp не принимает значение этого типа (x1)"},
+    };
+    for (const auto& b : bad) {
+        try {
+            soapResponseOf(b.text, c.response, "svc");
+            ADD_FAILURE() << b.text.data();
+        } catch (const ESoapError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(b.error))) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(SoapMessage, ReadBackEqualsWhatWasWritten)
+{
+    Classes c;
+    SoapObject o(c.request);
+    o.setInt(u"id", -42);
+    o.setDouble(u"val", 1.0 / 3);
+    o.setText(u"txt", "x\r\ny");
+    o.setBytes(u"pic", QByteArray("\x00\x01\xfe", 3));
+    o.append(u"rows").setInt(u"n", 7);
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(soapRequestEnvelope(o), true));
+    const QDomElement e = doc.documentElement().firstChildElement().firstChildElement();
+    const auto back = readSoapObject(e, c.request);
+    EXPECT_EQ(back->intValue(u"id"), -42);
+    EXPECT_EQ(back->doubleValue(u"val"), 1.0 / 3);
+    EXPECT_EQ(back->text(u"txt"), "x\r\ny");
+    EXPECT_EQ(back->bytes(u"pic"), QByteArray("\x00\x01\xfe", 3));
+    ASSERT_EQ(back->items(u"rows").size(), 1u);
+    EXPECT_EQ(back->items(u"rows")[0]->intValue(u"n"), 7);
+    const auto copy = back->clone();
+    EXPECT_EQ(soapRequestEnvelope(*copy), soapRequestEnvelope(o));
+}
+
+bool wellFormed(const QString& xml)
+{
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+        r.readNext();
+    return !r.hasError();
+}
+
+TEST(XmlCut, KeepsTheTextADocument)
+{
+    const QString xml =
+        QString::fromUtf16(u"<?xml version=\"1.0\"?>\r\n<a:r xmlns:a=\"u\"><b x=\"1\">один &amp; два</b>"
+                           u"<c>\U0001F600\U0001F600</c></a:r>");
+    EXPECT_EQ(cutXmlText(xml, xml.size()), xml);
+    for (qsizetype n = 0; n < xml.size(); ++n) {
+        const QString cut = cutXmlText(xml, n);
+        EXPECT_LE(cut.size(), n);
+        if (!cut.isEmpty()) {
+            EXPECT_TRUE(wellFormed(cut)) << n << ": " << cut.toStdString();
+            EXPECT_TRUE(cut.endsWith("</a:r>")) << n;
+        }
+    }
+    // The end tags take room: the cut moves back until they fit.
+    EXPECT_EQ(cutXmlText(xml, 60),
+              QString::fromUtf16(u"<?xml version=\"1.0\"?>\r\n<a:r xmlns:a=\"u\"><b x=\"1\">о</b></a:r>"));
+    // Never inside a reference.
+    const QString entity = cutXmlText(xml, xml.indexOf("&amp;") + 12);
+    EXPECT_TRUE(entity.contains(QString::fromUtf16(u"<b x=\"1\">один </b>"))) << entity.toStdString();
+    EXPECT_TRUE(cutXmlText(xml, 10).isEmpty());
+}
+
+}  // namespace
