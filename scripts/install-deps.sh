@@ -8,7 +8,7 @@ PKGS=(
   libsqlite3-dev libpq-dev libbz2-dev libjpeg62-turbo-dev libcurl4-openssl-dev
   postgresql-15 postgresql-client-15
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-liberation xvfb xauth curl bzip2 python3 python3-xlrd python3-websockets
+  fonts-liberation xvfb xauth curl bzip2 python3 python3-xlrd python3-websockets python3-spyne openssl
   libxlsxwriter-dev
   libreoffice-calc-nogui poppler-utils
 )

@@ -171,6 +171,11 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::FtpTimeout, "FtpTimeout", kDefaultFtpTimeoutMs, normaliseFtpTimeout);
     limit(Setting::MaxUpdateSize, "MaxUpdateSize", kDefaultMaxUpdateSize, normaliseMaxUpdateSize);
     limit(Setting::MaxQueryRows, "MaxQueryRows", kDefaultMaxQueryRows, normaliseMaxQueryRows);
+    add(Setting::QelServiceUrl, "QEL", "ServiceUrl", QString(), QString());
+    add(Setting::QelProductionUrl, "QEL", "ProductionUrl", QString(), QString());
+    add(Setting::QelCaCertificates, "QEL", "CaCertificates", QString(), QString());
+    limit(Setting::QelTimeout, "QelTimeout", kDefaultQelTimeoutSeconds, normaliseQelTimeout);
+    limit(Setting::QelMaxResponseSize, "QelMaxResponseSize", kDefaultQelMaxResponseSize, normaliseQelMaxResponseSize);
     return defs;
 }
 
@@ -469,6 +474,16 @@ QString normaliseMaxQueryRows(const QString& v)
     return positiveOr(v, kDefaultMaxQueryRows, 10000000);
 }
 
+QString normaliseQelTimeout(const QString& v)
+{
+    return positiveOr(v, kDefaultQelTimeoutSeconds, 3600);
+}
+
+QString normaliseQelMaxResponseSize(const QString& v)
+{
+    return positiveOr(v, kDefaultQelMaxResponseSize, qint64(1024) * 1024 * 1024);
+}
+
 int Kem3Settings::debugLogMaxKb() const
 {
     bool ok = false;
@@ -540,6 +555,16 @@ int Kem3Settings::maxTreeNodes() const
 int Kem3Settings::maxQueryRows() const
 {
     return read(Setting::MaxQueryRows).toInt();
+}
+
+int Kem3Settings::qelTimeoutSeconds() const
+{
+    return read(Setting::QelTimeout).toInt();
+}
+
+qint64 Kem3Settings::qelMaxResponseSize() const
+{
+    return read(Setting::QelMaxResponseSize).toLongLong();
 }
 
 void Kem3Settings::writeServerOptions()

@@ -31,6 +31,10 @@ inline constexpr int kDefaultUpdateAttempts = 10;
 inline constexpr int kDefaultUpdateRetryDelayMs = 1000;
 inline constexpr int kDefaultFtpTimeoutMs = 10000;
 inline constexpr qint64 kDefaultMaxUpdateSize = qint64(256) * 1024 * 1024;
+// Calls of the technical-documentation service: seconds one call may take, and bytes
+// of one answer.
+inline constexpr int kDefaultQelTimeoutSeconds = 60;
+inline constexpr qint64 kDefaultQelMaxResponseSize = qint64(16) * 1024 * 1024;
 
 // Every key of kem3.ini.
 enum class Setting {
@@ -80,6 +84,11 @@ enum class Setting {
     FtpTimeout,           // Limits/FtpTimeout: milliseconds an update server connection may stay silent
     MaxUpdateSize,        // Limits/MaxUpdateSize: bytes of one file downloaded from the update server
     MaxQueryRows,         // Limits/MaxQueryRows: rows one query of the query designer may answer
+    QelServiceUrl,        // QEL/ServiceUrl: root of the documentation service when no preference names one
+    QelProductionUrl,     // QEL/ProductionUrl: root of the service's production installation
+    QelCaCertificates,    // QEL/CaCertificates: PEM file of certificates trusted for https besides the system's
+    QelTimeout,           // Limits/QelTimeout: seconds one call of the documentation service may take
+    QelMaxResponseSize,   // Limits/QelMaxResponseSize: bytes of one answer of the documentation service
 };
 
 // The server window's four value lists.
@@ -164,6 +173,8 @@ QString normaliseUpdateRetryDelay(const QString& v);
 QString normaliseFtpTimeout(const QString& v);
 QString normaliseMaxUpdateSize(const QString& v);
 QString normaliseMaxQueryRows(const QString& v);
+QString normaliseQelTimeout(const QString& v);
+QString normaliseQelMaxResponseSize(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -263,6 +274,14 @@ public:
     int ftpTimeoutMs() const;
     qint64 maxUpdateSize() const;
     int maxQueryRows() const;
+    // The documentation service: its root when no preference names one, the root of its
+    // production installation, a PEM file of extra trusted certificates (each trimmed;
+    // empty when not set), a call's time-out and an answer's size.
+    QString qelServiceUrl() const { return read(Setting::QelServiceUrl).trimmed(); }
+    QString qelProductionUrl() const { return read(Setting::QelProductionUrl).trimmed(); }
+    QString qelCaCertificates() const { return read(Setting::QelCaCertificates).trimmed(); }
+    int qelTimeoutSeconds() const;
+    qint64 qelMaxResponseSize() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

@@ -81,6 +81,11 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::FtpTimeout, "10000", "10000"},
         {Setting::MaxUpdateSize, "268435456", "268435456"},
         {Setting::MaxQueryRows, "100000", "100000"},
+        {Setting::QelServiceUrl, "", ""},
+        {Setting::QelProductionUrl, "", ""},
+        {Setting::QelCaCertificates, "", ""},
+        {Setting::QelTimeout, "60", "60"},
+        {Setting::QelMaxResponseSize, "16777216", "16777216"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readSetting(ini, c.id, SettingReader::Window), QString::fromUtf8(c.window))
@@ -192,6 +197,11 @@ TEST(SettingsNormalise, ValuesOnLoad)
         {Setting::MaxQueryRows, "25", "25"},
         {Setting::MaxQueryRows, "0", "100000"},
         {Setting::MaxQueryRows, "10000001", "100000"},
+        {Setting::QelTimeout, "5", "5"},
+        {Setting::QelTimeout, "0", "60"},
+        {Setting::QelTimeout, "3601", "60"},
+        {Setting::QelMaxResponseSize, "65536", "65536"},
+        {Setting::QelMaxResponseSize, "1073741825", "16777216"},
         {Setting::DatabaseName, " as is ", " as is "},
     };
     for (const auto& c : cases)

@@ -1,0 +1,278 @@
+// Sending one request of a one-stage form over the SOAP peer: the document id of an
+// accepted request, the message of a refused one, and the failures of the call (a SOAP
+// fault, an HTTP error, a time-out, no connection, an answer too large, an address that
+// is not http(s), https with and without the certificate the peer presents).
+#include "passport/qel/qel_send.h"
+#include "core/process/settings.h"
+#include "passport/qel/texts.h"
+#include "qel_fill.h"
+#include "support/qt_app.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using qeltest::Fill;
+using qeltest::peer;
+
+std::unique_ptr<SoapObject> cardRequest()
+{
+    auto request = NewQelMessage(u"PU15docRequest");
+    qeltest::fillMessage(*request, Fill{});
+    return request;
+}
+
+QString errorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const ESoapError& e) {
+        return e.message();
+    }
+    ADD_FAILURE() << "no error";
+    return QString();
+}
+
+TEST(QelSend, AnAcceptedRequestGivesTheDocumentId)
+{
+    peer().script(
+        {QJsonObject{{"fields", QJsonObject{{"code", 0}, {"description", ""}, {"docid", qint64(123456789012)}}}}});
+    TMyHookObject hook;
+    const auto request = cardRequest();
+    const QelFormAnswer answer = SendQelForm(peer().root(), *request, hook);
+    EXPECT_TRUE(answer.message.isEmpty());
+    ASSERT_NE(answer.response, nullptr);
+    EXPECT_EQ(answer.response->intValue(u"docid"), 123456789012);
+    const QJsonObject record = peer().lastRecord();
+    EXPECT_EQ(record.value("path").toString(), "/WAS/QEL/pu15/services");
+    EXPECT_EQ(hook.RequestText, record.value("body").toString());
+    EXPECT_EQ(hook.ResponseText, record.value("response").toString());
+}
+
+// Every one-stage form goes to its own form word: pu13.7 with a point, both PU-30
+// messages to pu30.
+TEST(QelSend, EachFormGoesToItsFormWord)
+{
+    for (const QelOneStageForm& form : QelOneStageForms()) {
+        SCOPED_TRACE(form.requestClass);
+        auto request = NewQelMessage(QLatin1String(form.requestClass));
+        qeltest::fillMessage(*request, Fill{2, false, 1});
+        TMyHookObject hook;
+        const QelFormAnswer answer = SendQelForm(peer().root(), *request, hook);
+        EXPECT_TRUE(answer.message.isEmpty());
+        const QString word = QelPortOf(QLatin1String(form.portType)).path;
+        EXPECT_EQ(peer().lastRecord().value("path").toString(), "/WAS/QEL/" + word + "/services");
+        EXPECT_TRUE(peer().lastRecord().value("fields").isObject());
+    }
+    EXPECT_EQ(QelOneStageForms().size(), 32u);
+    EXPECT_EQ(QelPortOf(u"pu13_7").path, "pu13.7");
+}
+
+TEST(QelSend, ARefusedRequestGivesTheDescriptionTheCodeAndBothEnvelopes)
+{
+    peer().script(
+        {QJsonObject{{"fields", QJsonObject{{"code", 7}, {"description", "Карточка не принята"}, {"docid", 0}}}}});
+    TMyHookObject hook;
+    const auto request = cardRequest();
+    const QelFormAnswer answer = SendQelForm(peer().root(), *request, hook);
+    const QJsonObject record = peer().lastRecord();
+    const QString expected = QStringLiteral("Карточка не принята\r\nКод ошибки:7\r\nASQELResponse:\r\n") +
+                             record.value("response").toString() + QStringLiteral("\r\nKemZuvoRequest:\r\n") +
+                             record.value("body").toString();
+    EXPECT_EQ(answer.message, expected);
+    EXPECT_TRUE(answer.message.startsWith("Карточка не принята\r\nКод ошибки:7\r\n"));
+    EXPECT_EQ(answer.response->intValue(u"code"), 7);
+}
+
+TEST(QelSend, FailuresOfTheCallAreClearErrors)
+{
+    const auto request = cardRequest();
+    const QString url = peer().root() + "/WAS/QEL/pu15/services";
+    struct Case {
+        const char* what;
+        QJsonObject answer;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"fault", QJsonObject{{"fault", "Server"}, {"text", "База документов недоступна"}},
+         "Веб-служба " + url + " отклонила запрос (soap11env:Server): База документов недоступна"},
+        {"HTTP 500", QJsonObject{{"status", 500}, {"body", "<html>Internal Server Error</html>"}},
+         "Веб-служба " + url + " ответила ошибкой HTTP 500 Peer"},
+        {"HTTP 404", QJsonObject{{"status", 404}, {"body", "not here"}},
+         "Веб-служба " + url + " ответила ошибкой HTTP 404 Peer"},
+        {"no envelope", QJsonObject{{"raw", "<html>портал</html>"}},
+         "Ответ веб-службы " + url + " не разобран: Envelope/Body"},
+        {"broken XML", QJsonObject{{"raw", "<a><b></a>"}}, "Ответ веб-службы " + url + " не разобран: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer().script({c.answer});
+        TMyHookObject hook;
+        const QString error = errorOf([&] { SendQelForm(peer().root(), *request, hook); });
+        EXPECT_TRUE(error.startsWith(c.expected)) << error.toStdString();
+        // The hook keeps the answer for the message that quotes it.
+        EXPECT_EQ(hook.ResponseText, peer().lastRecord().value("response").toString());
+    }
+}
+
+TEST(QelSend, ATimeOutEndsTheCall)
+{
+    SoapClientOptions options;
+    options.timeoutSeconds = 1;
+    TMyHookObject hook(options);
+    peer().script({QJsonObject{{"delay", 4}, {"fields", QJsonObject{{"code", 0}, {"description", ""}, {"docid", 1}}}}});
+    const auto request = cardRequest();
+    const QString error = errorOf([&] { SendQelForm(peer().root(), *request, hook); });
+    EXPECT_EQ(error, "Веб-служба " + peer().root() + "/WAS/QEL/pu15/services не ответила за 1 с");
+    EXPECT_TRUE(hook.ResponseText.isEmpty());
+}
+
+TEST(QelSend, AnAnswerLargerThanTheLimitIsRefused)
+{
+    SoapClientOptions options;
+    options.maxResponseBytes = 4096;
+    TMyHookObject hook(options);
+    peer().script({QJsonObject{{"raw", QString(20000, QLatin1Char('x'))}}});
+    const auto request = cardRequest();
+    const QString error = errorOf([&] { SendQelForm(peer().root(), *request, hook); });
+    EXPECT_EQ(error,
+              "Ответ веб-службы " + peer().root() + "/WAS/QEL/pu15/services больше допустимого размера (4096 байт)");
+}
+
+TEST(QelSend, NoConnectionAndForeignAddressesAreClearErrors)
+{
+    // A port nobody listens on: taken and released.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    const auto request = cardRequest();
+    TMyHookObject hook;
+    EXPECT_TRUE(errorOf([&] {
+                    SendQelForm(closed, *request, hook);
+                }).startsWith("Нет связи с веб-службой " + closed + "/WAS/QEL/pu15/services: "));
+
+    for (const QString& base : {QStringLiteral("ftp://127.0.0.1:21"), QStringLiteral("file:///etc"),
+                                QStringLiteral("127.0.0.1:8080"), QString()}) {
+        SCOPED_TRACE(base.toStdString());
+        const QString error = errorOf([&] { SendQelForm(base, *request, hook); });
+        EXPECT_TRUE(error.startsWith("Адрес веб-службы \"") && error.contains("/WAS/QEL/pu15/services") &&
+                    error.endsWith("\" не поддерживается: нужен адрес http:// или https://"))
+            << error.toStdString();
+    }
+}
+
+// The peer behind TLS with a certificate of its own: trusted through [QEL]
+// CaCertificates the call goes through; without it the client refuses the peer.
+TEST(QelSend, HttpsWorksWithTheTrustedCertificate)
+{
+    QTemporaryDir dir;
+    const QString cert = dir.filePath("peer.pem");
+    const QString key = dir.filePath("peer.key");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().data();
+    zuvo_test::SpynePeer tls(QStringLiteral("tests/passport/qel/qel_services.py"),
+                             {QString::fromLatin1(kQelNamespaceRoot)}, cert, key);
+    const auto request = cardRequest();
+
+    TMyHookObject untrusted;
+    const QString error = errorOf([&] { SendQelForm(tls.root("https"), *request, untrusted); });
+    EXPECT_TRUE(error.startsWith("Нет связи с веб-службой " + tls.root("https"))) << error.toStdString();
+    EXPECT_TRUE(tls.records().isEmpty());
+
+    SoapClientOptions options;
+    options.caCertificatesFile = cert;
+    TMyHookObject trusted(options);
+    tls.script({QJsonObject{{"fields", QJsonObject{{"code", 0}, {"description", ""}, {"docid", 31}}}}});
+    const QelFormAnswer answer = SendQelForm(tls.root("https"), *request, trusted);
+    EXPECT_EQ(answer.response->intValue(u"docid"), 31);
+    EXPECT_TRUE(tls.lastRecord().value("fields").isObject());
+
+    SoapClientOptions missing;
+    missing.caCertificatesFile = dir.filePath("none.pem");
+    TMyHookObject broken(missing);
+    EXPECT_EQ(errorOf([&] { SendQelForm(tls.root("https"), *request, broken); }),
+              "Не удалось прочитать сертификаты удостоверяющих центров из файла \"" + missing.caCertificatesFile +
+                  "\"");
+}
+
+TEST(QelSend, ARequestOfNoOneStageFormIsRefusedWithoutACall)
+{
+    peer().clear();
+    TMyHookObject hook;
+    for (const char* name : {"PU12_3doc1Request", "PU12_6St1Request", "PU13_8doc2Request"}) {
+        auto request = NewQelMessage(QLatin1String(name));
+        try {
+            SendQelForm(peer().root(), *request, hook);
+            ADD_FAILURE() << name;
+        } catch (const EQelError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Невозможно сформировать запрос для ") + name);
+        }
+    }
+    EXPECT_TRUE(peer().records().isEmpty());
+}
+
+// The caller blocks without running an event loop: what is queued for its thread waits
+// until the call is over; a thread without any event loop sends as well.
+TEST(QelSend, SendingRunsNoEventLoopInTheCallingThread)
+{
+    TMyHookObject hook;
+    const auto request = cardRequest();
+    peer().script(
+        {QJsonObject{{"delay", 0.3}, {"fields", QJsonObject{{"code", 0}, {"description", ""}, {"docid", 5}}}}});
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    SendQelForm(peer().root(), *request, hook);
+    EXPECT_FALSE(fired);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fired);
+
+    qint64 docid = 0;
+    std::thread worker([&] {
+        TMyHookObject own;
+        docid = SendQelForm(peer().root(), *request, own).response->intValue(u"docid");
+    });
+    worker.join();
+    EXPECT_EQ(docid, 1);  // the peer's default answer
+}
+
+TEST(QelSend, TheServiceRootComesFromThePreferenceOrTheSettings)
+{
+    EXPECT_EQ(QelServiceRoot(" https://qel.example:9608 ", "http://configured"), "https://qel.example:9608");
+    EXPECT_EQ(QelServiceRoot("", "http://configured:9608"), "http://configured:9608");
+    try {
+        QelServiceRoot(" ", "");
+        ADD_FAILURE() << "no error";
+    } catch (const EQelError& e) {
+        EXPECT_EQ(e.message(), textOf(QelText::NoServiceAddress));
+    }
+
+    QTemporaryDir dir;
+    QFile ini(dir.filePath("kem3.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[QEL]\nServiceUrl=http://qel-test:9608\nCaCertificates=/etc/qel.pem\n"
+              "[Limits]\nQelTimeout=15\nQelMaxResponseSize=100000\n");
+    ini.close();
+    const Kem3Settings settings(ini.fileName());
+    EXPECT_EQ(settings.qelServiceUrl(), "http://qel-test:9608");
+    const SoapClientOptions options = QelClientOptions(settings);
+    EXPECT_EQ(options.timeoutSeconds, 15);
+    EXPECT_EQ(options.maxResponseBytes, 100000);
+    EXPECT_EQ(options.caCertificatesFile, "/etc/qel.pem");
+    const QelPort& pu16a = QelPortOf(u"pu16a");
+    EXPECT_EQ(QelDefaultAddress(QelPortOf(u"pu15"), settings.qelServiceUrl(), "http://prod:8888"),
+              "http://qel-test:9608/WAS/QEL/pu15/services");
+    EXPECT_EQ(QelDefaultAddress(pu16a, settings.qelServiceUrl(), "http://prod:8888"),
+              "http://prod:8888/WAS/QEL/pu16a/services");
+    EXPECT_THROW(QelDefaultAddress(pu16a, settings.qelServiceUrl(), settings.qelProductionUrl()), EQelError);
+}
+
+}  // namespace
