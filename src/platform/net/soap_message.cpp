@@ -276,9 +276,7 @@ void writeSoapFields(QXmlStreamWriter& w, const SoapObject& object)
         case SoapKind::Int64: w.writeCharacters(QString::number(s.integer)); break;
         case SoapKind::Double: w.writeCharacters(soapDoubleText(s.number)); break;
         case SoapKind::Text: writeTextContent(w, s.text); break;
-        case SoapKind::HexBinary:
-            w.writeCharacters(QString::fromLatin1(s.bytes.toHex().toUpper()));
-            break;
+        case SoapKind::HexBinary: w.writeCharacters(QString::fromLatin1(s.bytes.toHex().toUpper())); break;
         case SoapKind::Object: break;  // an item field is always repeated
         }
         w.writeEndElement();

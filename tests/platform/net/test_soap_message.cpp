@@ -95,7 +95,8 @@ TEST(SoapMessage, DoubleTexts)
     EXPECT_EQ(soapDoubleText(INFINITY), "INF");
     EXPECT_EQ(soapDoubleText(-INFINITY), "-INF");
     EXPECT_EQ(soapDoubleText(NAN), "NaN");
-    EXPECT_EQ(soapXmlSafeText(QString::fromUtf16(u"a\x0b\x0c\tb\xd800" u"c\U0001F600")),
+    EXPECT_EQ(soapXmlSafeText(QString::fromUtf16(u"a\x0b\x0c\tb\xd800"
+                                                 u"c\U0001F600")),
               QString::fromUtf16(u"a\tbc\U0001F600"));
 }
 
