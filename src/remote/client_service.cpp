@@ -5,6 +5,8 @@
 #include "core/process/globals.h"
 #include "core/process/monitor.h"
 #include "remote/database_login.h"
+#include "remote/object_dispatch.h"
+#include "remote/operation_registry.h"
 #include "remote/server_session.h"
 #include "core/process/server_window_model.h"
 #include "core/process/settings.h"
@@ -17,6 +19,10 @@
 
 ClientService::ClientService(ServerEnvironment env, WsServerOptions options) : env_(std::move(env))
 {
+    // The dispatch tables are made before the first client: a handler that does not fit
+    // its declaration stops the start here, not a session later.
+    operationRegistry();
+    automationClasses();
     server_ = std::make_unique<WsRpcServer>(ServerSession::factory(env_), options);
 }
 

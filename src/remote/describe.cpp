@@ -162,8 +162,7 @@ QJsonArray DescribeMethods(const OperationTable& registry)
                       {QStringLiteral("params"), params},
                       {QStringLiteral("result"), resultOf(*op)},
                       {QStringLiteral("x-kind"), kindName(op->kind)},
-                      {QStringLiteral("x-session"),
-                       op->need == SessionNeed::Any ? QStringLiteral("any") : QStringLiteral("admitted")}};
+                      {QStringLiteral("x-session"), sessionNeedName(op->need)}};
         if (!op->family.isEmpty())
             m.insert(QStringLiteral("tags"),
                      QJsonArray{QJsonObject{{QStringLiteral("name"), op->family},
@@ -178,16 +177,19 @@ QJsonObject DescribeOperations(const OperationTable& registry)
     const QJsonArray methods = DescribeMethods(registry);
     return {{QStringLiteral("openrpc"), QStringLiteral("1.2.6")},
             {QStringLiteral("info"),
-             QJsonObject{{QStringLiteral("title"), QStringLiteral("IZuvoServerApplication")},
-                         {QStringLiteral("version"), TZuvoServerApplication::versionText()},
-                         {QStringLiteral("description"),
-                          QStringLiteral(
-                              "The operations of a ZUVO server session over WebSocket + JSON-RPC 2.0. "
-                              "x-session: \"any\" may be called before a login, \"admitted\" only after "
-                              "a login with status 2. x-mode of a parameter: \"var\" and \"out\" "
-                              "arguments come back in the answer {\"result\", \"out\"}. x-objects: the classes of the "
-                              "objects a session hands out, with their members, called as "
-                              "\"#<reference>.<member>\".")}}},
+             QJsonObject{
+                 {QStringLiteral("title"), QStringLiteral("IZuvoServerApplication")},
+                 {QStringLiteral("version"), TZuvoServerApplication::versionText()},
+                 {QStringLiteral("description"),
+                  QStringLiteral(
+                      "The operations of a ZUVO server session over WebSocket + JSON-RPC 2.0. "
+                      "x-session: \"any\" may be called before a login, \"admitted\" only after "
+                      "a login with status 2, \"editor\" (it writes the register) only by a user "
+                      "whose status id is 20 or more, \"administrator\" (it changes the server for "
+                      "every session) only by a user whose status id is 30. x-mode of a parameter: \"var\" and \"out\" "
+                      "arguments come back in the answer {\"result\", \"out\"}. x-objects: the classes of the "
+                      "objects a session hands out, with their members, called as "
+                      "\"#<reference>.<member>\".")}}},
             {QStringLiteral("methods"), methods},
             {QStringLiteral("components"), components()}};
 }

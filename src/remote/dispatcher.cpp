@@ -88,8 +88,8 @@ void dispatch::raiseUnknown(const QString& method)
     throw ERpcError(RpcCode::MethodNotFound, textOf(RemoteText::UnknownOperation).arg(method));
 }
 
-std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, bool admitted, const QJsonArray& params,
-                                                ObjectRegistry* objects)
+std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, const CallerRights& caller,
+                                                const QJsonArray& params, ObjectRegistry* objects)
 {
     const int given = int(params.size());
     const int required = op.requiredCount();
@@ -100,8 +100,14 @@ std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, bool ad
         throw ERpcError(RpcCode::InvalidParams,
                         textOf(RemoteText::WrongArgumentCount).arg(op.name, expected).arg(given));
     }
-    if (op.need == SessionNeed::Admitted && !admitted)
+    // The session's need, checked here once for every operation: a login first, then the
+    // user's status for an operation that writes the register or changes the server.
+    if (op.need != SessionNeed::Any && !caller.admitted)
         throw EAccessDenied(textOf(RemoteText::OperationNeedsLogin).arg(op.name));
+    if (caller.statusId < requiredUserStatus(op.need))
+        throw EAccessDenied(textOf(op.need == SessionNeed::Administrator ? RemoteText::OperationNeedsAdministrator
+                                                                         : RemoteText::OperationNeedsEditor)
+                                .arg(op.name));
 
     std::vector<Variant> args;
     args.reserve(op.args.size());

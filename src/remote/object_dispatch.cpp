@@ -53,17 +53,12 @@ void dispatch::raiseUnknownMember(const QString& className, const QString& membe
 
 void dispatch::reportMemberFailure(TZuvoServerApplication& session, const std::exception& e, const QString& method)
 {
-    if (const auto* ours = dynamic_cast<const Exception*>(&e)) {
-        session.reportServerError(ours, method, session.lastSqlInfo());
-        return;
-    }
-    const Exception wrapped(QString::fromUtf8(e.what()));
-    session.reportServerError(&wrapped, method, session.lastSqlInfo());
+    session.reportServerError(&e, method, session.lastSqlInfo());
 }
 
-bool dispatch::sessionAdmitted(TZuvoServerApplication& session)
+CallerRights dispatch::callerRights(TZuvoServerApplication& session)
 {
-    return session.isAdmitted();
+    return {session.isAdmitted(), int(session.userStatusId())};
 }
 
 namespace {

@@ -70,7 +70,7 @@ namespace dispatch {
 [[noreturn]] void raiseUnknownMember(const QString& className, const QString& member, qint64 id);
 // The report of a failed member call, through the session.
 void reportMemberFailure(TZuvoServerApplication& session, const std::exception& e, const QString& method);
-bool sessionAdmitted(TZuvoServerApplication& session);
+CallerRights callerRights(TZuvoServerApplication& session);
 }  // namespace dispatch
 
 template <class T>
@@ -81,17 +81,9 @@ QJsonValue AutomationClassOf<T>::call(TZuvoServerApplication& session, Automatio
     T* target = dynamic_cast<T*>(&obj);
     if (!op || !target)
         dispatch::raiseUnknownMember(name_, member, id);
-    std::vector<Variant> args =
-        dispatch::prepareArguments(*op, dispatch::sessionAdmitted(session), params, &references);
-    Variant result;
-    try {
-        result = op->handler(*target, args);
-    } catch (const ERpcError&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (!op->reportsOwnErrors)
-            dispatch::reportMemberFailure(session, e, name_ + QLatin1Char('.') + op->name);
-        throw;
-    }
+    std::vector<Variant> args = dispatch::prepareArguments(*op, dispatch::callerRights(session), params, &references);
+    const Variant result = dispatch::runReported(
+        *op, name_ + QLatin1Char('.') + op->name, [&] { return op->handler(*target, args); },
+        [&session](const std::exception& e, const QString& name) { dispatch::reportMemberFailure(session, e, name); });
     return dispatch::reply(*op, result, args, &references);
 }

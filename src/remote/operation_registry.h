@@ -1,16 +1,18 @@
 #pragma once
-// The dispatch table of IZuvoServerApplication: operation name -> handler, with the
-// arguments the handler takes (positional, in the interface's order), how each one
-// converts, which of them come back to the client (var and out arguments), and the
-// session state the operation needs. One family of operations registers itself from
-// one file (ops_*.cpp); operationRegistry() lists the families.
+// The dispatch table of IZuvoServerApplication: operation name -> its declaration
+// (operation_spec.h: arguments, session need, error reports) and its handler, whose typed
+// parameters are bound to the declared arguments (operation_binding.h). One family of
+// operations registers itself from one file (ops_*.cpp); operationRegistry() lists the
+// families.
 //
 // The table is made for one target type: the server's is the session itself
 // (TZuvoServerApplication), which every handler receives as it is. The dispatcher
-// asks of its target only isAdmitted(), reportServerError() and lastSqlInfo(); the
-// dispatcher's tests run it with a small target of their own.
+// asks of its target only isAdmitted(), userStatusId(), reportServerError() and
+// lastSqlInfo(); the dispatcher's tests run it with a small target of their own.
 #include "platform/net/jsonrpc.h"
 #include "platform/variant.h"
+#include "remote/operation_binding.h"
+#include "remote/operation_spec.h"
 #include "remote/texts.h"
 
 #include <QHash>
@@ -22,73 +24,14 @@
 #include <utility>
 #include <vector>
 
-// How an argument's JSON value is turned into the Variant the handler receives.
-enum class ArgType {
-    Any,      // the Variant as the client sent it
-    Text,     // wide string
-    Integer,  // 32-bit integer
-    Boolean,
-    Double,
-    Date,      // TDateTime
-    UserInfo,  // the TUserInfoCut record: a JSON object {LevelID, StatusID, UserID, Name},
-               // held by the handler as a 4-element Variant array in that order
-};
-
-enum class ArgMode { In, Var, Out };
-
-struct ArgSpec {
-    ArgSpec(QString n, ArgType t = ArgType::Any, ArgMode m = ArgMode::In) : name(std::move(n)), type(t), mode(m) { }
-    ArgSpec(const char* n, ArgType t = ArgType::Any, ArgMode m = ArgMode::In) : ArgSpec(QString::fromUtf8(n), t, m) { }
-    ArgSpec(const char* n, ArgType t, ArgMode m, Variant def)
-        : name(QString::fromUtf8(n)), type(t), mode(m), defaultValue(std::move(def))
-    {
-    }
-
-    QString name;
-    ArgType type = ArgType::Any;
-    ArgMode mode = ArgMode::In;
-    std::optional<Variant> defaultValue;  // set: the argument may be left out (at the end)
-};
-
-// Which session may call an operation.
-enum class SessionNeed {
-    Any,       // before login too
-    Admitted,  // only after a login with status 2
-};
-
-enum class OperationKind { Method, PropertyGet, PropertyPut };
-
-// What an operation is, apart from its handler.
-struct OperationSpec {
-    QString name{};  // the wire name: the operation's name, or "set_" + property for a write
-    OperationKind kind = OperationKind::Method;
-    SessionNeed need = SessionNeed::Admitted;
-    std::vector<ArgSpec> args{};
-    bool hasResult = true;  // false: a procedure, answers null (or only its out arguments)
-    // The handler writes its own error report (or deliberately none, as a login does
-    // for a wrong password); the dispatcher then only passes the failure on.
-    bool reportsOwnErrors = false;
-    // The family that registered it (the stem of its ops_*.cpp), for the description.
-    QString family{};
-    // What a property read answers (a method's value is any variant).
-    ArgType resultType = ArgType::Any;
-
-    int requiredCount() const;  // arguments the client must send
-    bool returnsArguments() const;
-};
-
-// An operation of a table made for Target.
-// args: the converted arguments, in order, with var/out ones written back by the
-// handler. The return value is the operation's result (Empty for a procedure).
+// An operation of a table made for Target. Its handler is the bound one: it takes the
+// converted arguments in order, calls the family's typed handler with them, and writes
+// the var and out parameters back into them; it answers the operation's result (Empty
+// for a procedure).
 template <class Target> struct BasicOperation : OperationSpec {
     using Handler = std::function<Variant(Target&, std::vector<Variant>& args)>;
     Handler handler;
 };
-
-ZUVO_DECLARE_EXCEPTION(ERegistryError, Exception)
-
-// Wire name of a property write.
-QString propertyPutName(const QString& property);
 
 // What the description of a table reads of it, whatever its target.
 class OperationTable {
@@ -115,9 +58,10 @@ public:
     using Operation = BasicOperation<Target>;
     using Handler = typename Operation::Handler;
 
-    // Adds one operation; a second one under the same name replaces nothing and
-    // raises (two families must not claim one name).
-    void add(OperationSpec spec, Handler handler)
+    // Adds one operation with its typed handler (see operation_binding.h). A handler
+    // that does not fit the declaration, and a second operation under the same name (two
+    // families must not claim one name), raise ERegistryError.
+    template <class F> void add(OperationSpec spec, F handler)
     {
         const QString key = spec.name.toUpper();
         if (ops_.contains(key))
@@ -125,8 +69,8 @@ public:
         if (spec.family.isEmpty())
             spec.family = family_;
         Operation op;
+        op.handler = bindHandler<Target>(spec, std::move(handler));
         static_cast<OperationSpec&>(op) = std::move(spec);
-        op.handler = std::move(handler);
         order_ << key;
         ops_.insert(key, std::move(op));
     }
@@ -150,46 +94,51 @@ public:
         const std::vector<const Operation*> ops = all();
         return std::vector<const OperationSpec*>(ops.begin(), ops.end());
     }
-    // Marks a registered operation as writing its own error reports.
-    void setReportsOwnErrors(const QString& name)
-    {
-        auto it = ops_.find(name.toUpper());
-        if (it == ops_.end())
-            throw ERegistryError(textOf(RemoteText::OperationNotRegistered).arg(name));
-        it->reportsOwnErrors = true;
-    }
 
-    // Helpers for the families.
-    void method(const QString& name, SessionNeed need, std::vector<ArgSpec> args, Handler h)
+    // Helpers for the families. `reporting`: who reports a failure (the dispatcher, under
+    // the operation's name, unless said otherwise).
+    template <class F>
+    void method(const QString& name, SessionNeed need, std::vector<ArgSpec> args, F handler, Reporting reporting = {})
     {
-        add(OperationSpec{.name = name, .kind = OperationKind::Method, .need = need, .args = std::move(args)},
-            std::move(h));
+        add(OperationSpec{.name = name,
+                          .kind = OperationKind::Method,
+                          .need = need,
+                          .args = std::move(args),
+                          .errorReport = reporting.by,
+                          .reportAs = std::move(reporting.as)},
+            std::move(handler));
     }
-    void procedure(const QString& name, SessionNeed need, std::vector<ArgSpec> args, Handler h)
+    template <class F>
+    void procedure(const QString& name, SessionNeed need, std::vector<ArgSpec> args, F handler,
+                   Reporting reporting = {})
     {
-        add(
-            OperationSpec{
-                .name = name, .kind = OperationKind::Method, .need = need, .args = std::move(args), .hasResult = false},
-            std::move(h));
+        add(OperationSpec{.name = name,
+                          .kind = OperationKind::Method,
+                          .need = need,
+                          .args = std::move(args),
+                          .hasResult = false,
+                          .errorReport = reporting.by,
+                          .reportAs = std::move(reporting.as)},
+            std::move(handler));
     }
-    // A read property "Name" and, when put is given, its write "set_Name" (one argument "Value").
-    // putNeed: the state a write needs when it differs from a read's.
-    void property(const QString& name, SessionNeed need, ArgType type, std::function<Variant(Target&)> get,
-                  std::function<void(Target&, const Variant&)> put = {},
-                  std::optional<SessionNeed> putNeed = std::nullopt)
+    // A read property "Name" (get: Target& -> its value).
+    template <class Get> void property(const QString& name, SessionNeed need, ArgType type, Get get)
     {
-        OperationSpec read{.name = name, .kind = OperationKind::PropertyGet, .need = need, .resultType = type};
-        add(std::move(read), [get](Target& t, std::vector<Variant>&) { return get(t); });
-        if (put)
-            add(OperationSpec{.name = propertyPutName(name),
-                              .kind = OperationKind::PropertyPut,
-                              .need = putNeed.value_or(need),
-                              .args = {ArgSpec{QStringLiteral("Value"), type}},
-                              .hasResult = false},
-                [put](Target& t, std::vector<Variant>& a) {
-                    put(t, a.at(0));
-                    return Variant();
-                });
+        add(OperationSpec{.name = name, .kind = OperationKind::PropertyGet, .need = need, .resultType = type},
+            std::move(get));
+    }
+    // A read property and its write "set_Name" (put: Target&, the value as one argument
+    // "Value" of the property's type). putNeed: the session a write needs.
+    template <class Get, class Put>
+    void property(const QString& name, SessionNeed need, ArgType type, Get get, Put put, SessionNeed putNeed)
+    {
+        property(name, need, type, std::move(get));
+        add(OperationSpec{.name = propertyPutName(name),
+                          .kind = OperationKind::PropertyPut,
+                          .need = putNeed,
+                          .args = {ArgSpec{QStringLiteral("Value"), type}},
+                          .hasResult = false},
+            std::move(put));
     }
 
 private:
@@ -201,6 +150,12 @@ class QJsonArray;
 class QJsonValue;
 class ObjectRegistry;
 
+// What the dispatcher knows of the session that calls.
+struct CallerRights {
+    bool admitted = false;  // an admitted login whose database is open
+    int statusId = 0;       // the user's status id
+};
+
 // The steps of a call that do not depend on the target.
 namespace dispatch {
 // rpc.discover: the description of the table itself, before a login too.
@@ -209,21 +164,40 @@ QJsonValue discover(const OperationTable& table, const QJsonArray& params);
 // The answer to a name that no operation has (a known name of the interface that is
 // not implemented is told apart).
 [[noreturn]] void raiseUnknown(const QString& method);
-// Checks the argument count and the session state, then converts the arguments
-// (defaults fill the end; the incoming value of an out argument is not read).
-// objects: the references of the session (nullptr: object references are refused).
-std::vector<Variant> prepareArguments(const OperationSpec& op, bool admitted, const QJsonArray& params,
+// Checks the argument count and the session the operation needs (EAccessDenied), then
+// converts the arguments (defaults fill the end; the incoming value of an out argument is
+// not read). objects: the references of the session (nullptr: object references are
+// refused).
+std::vector<Variant> prepareArguments(const OperationSpec& op, const CallerRights& caller, const QJsonArray& params,
                                       ObjectRegistry* objects = nullptr);
 // The JSON answer: the result, with the var and out arguments when there are any.
 QJsonValue reply(const OperationSpec& op, const Variant& result, const std::vector<Variant>& args,
                  ObjectRegistry* objects = nullptr);
+
+// Runs a call; a failure of the operation itself (not a protocol error) is reported by
+// report(exception, name) under the operation's report name (`ownName` unless the
+// operation gives another), unless its handler writes its own reports, and raised again.
+// The one place that honours the operation's error report.
+template <class Call, class Report>
+Variant runReported(const OperationSpec& op, const QString& ownName, Call&& call, Report&& report)
+{
+    try {
+        return call();
+    } catch (const ERpcError&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (op.errorReport == ErrorReport::Dispatcher)
+            report(e, op.reportAs.isEmpty() ? ownName : op.reportAs);
+        throw;
+    }
+}
 }  // namespace dispatch
 
 // Runs one request against `target`: finds the operation, checks the argument count
-// and the session state, converts the arguments, calls the handler and builds the
+// and the session it needs, converts the arguments, calls the handler and builds the
 // JSON result (with var/out arguments). Raises ERpcError for protocol errors and
-// EAccessDenied before an admitted login; a failure of the operation itself is
-// reported through the target (with its last SQL) and re-raised. A target that hands
+// EAccessDenied for a session that may not call it; a failure of the operation itself
+// is reported through the target (with its last SQL) and re-raised. A target that hands
 // out automation objects answers objectReferences(): its references on the wire.
 template <class Target>
 QJsonValue dispatchOperation(const BasicOperationRegistry<Target>& registry, Target& target, const QString& method,
@@ -241,23 +215,13 @@ QJsonValue dispatchOperation(const BasicOperationRegistry<Target>& registry, Tar
         else
             return nullptr;
     };
-    std::vector<Variant> args = dispatch::prepareArguments(*op, target.isAdmitted(), params, objects());
-    Variant result;
-    try {
-        result = op->handler(target, args);
-    } catch (const ERpcError&) {
-        throw;
-    } catch (const Exception& e) {
-        if (!op->reportsOwnErrors)
-            target.reportServerError(&e, op->name, target.lastSqlInfo());
-        throw;
-    } catch (const std::exception& e) {
-        if (!op->reportsOwnErrors) {
-            const Exception wrapped(QString::fromUtf8(e.what()));
-            target.reportServerError(&wrapped, op->name, target.lastSqlInfo());
-        }
-        throw;
-    }
+    const CallerRights caller{target.isAdmitted(), int(target.userStatusId())};
+    std::vector<Variant> args = dispatch::prepareArguments(*op, caller, params, objects());
+    const Variant result = dispatch::runReported(
+        *op, op->name, [&] { return op->handler(target, args); },
+        [&target](const std::exception& e, const QString& name) {
+            target.reportServerError(&e, name, target.lastSqlInfo());
+        });
     return dispatch::reply(*op, result, args, objects());
 }
 

@@ -22,7 +22,16 @@ constexpr TextEntry<RemoteText> kTexts[] = {
     {RemoteText::WrongArgumentCount, "Неверное число аргументов операции %1: ожидается %2, передано %3"},
     {RemoteText::OperationNeedsLogin, "Операция %1 недоступна: пользователь не вошел в систему"},
     {RemoteText::OperationRegisteredTwice, "Операция %1 зарегистрирована дважды"},
-    {RemoteText::OperationNotRegistered, "Операция %1 не зарегистрирована"},
+    // A handler that does not fit its declaration: the server does not start.
+    {RemoteText::HandlerCountMismatch, "Операция %1: обработчик принимает аргументов: %2, объявлено: %3"},
+    {RemoteText::HandlerArgumentMismatch,
+     "Операция %1: аргумент %2 (%3) объявлен как %4 (%5), а обработчик принимает его как %6"},
+    {RemoteText::HandlerResultMismatch, "Операция %1: значение объявлено как %2, а обработчик возвращает %3"},
+    {RemoteText::OperationNeedsEditor,
+     "Операция %1 недоступна: недостаточно прав для изменения данных (пользователь с правом просмотра)"},
+    {RemoteText::OperationNeedsAdministrator,
+     "Операция %1 недоступна: недостаточно прав, операция изменяет настройки сервера и доступна только "
+     "администратору"},
     {RemoteText::LogLoginStart, "Старт процедуры аутентификации"},
     {RemoteText::LogDirectoryConnecting, "Попытка соединения с Гривон Сервером %1"},
     {RemoteText::LogDirectoryConnected, "Соединение с Гривон Сервером %1 - успешно"},

@@ -23,7 +23,11 @@ enum class RemoteText {
     WrongArgumentCount,
     OperationNeedsLogin,
     OperationRegisteredTwice,
-    OperationNotRegistered,
+    HandlerCountMismatch,         // a handler whose parameters are not the operation's arguments in number
+    HandlerArgumentMismatch,      // a handler parameter whose C++ type does not fit its declared argument
+    HandlerResultMismatch,        // a handler whose result does not fit the property's declared type
+    OperationNeedsEditor,         // a user without the editing status calls an operation that writes
+    OperationNeedsAdministrator,  // a user who is not the administrator changes the server
     LogLoginStart,
     LogDirectoryConnecting,
     LogDirectoryConnected,

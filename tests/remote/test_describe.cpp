@@ -15,32 +15,30 @@ namespace {
 class Target {
 public:
     bool isAdmitted() const { return false; }
+    int userStatusId() const { return 0; }
     void reportServerError(const std::exception*, const QString&, const QString&) { }
     QString lastSqlInfo() const { return QString(); }
 };
 
 using DemoRegistry = BasicOperationRegistry<Target>;
 
-Variant nothing(Target&, std::vector<Variant>&)
-{
-    return Variant();
-}
-
 DemoRegistry demoRegistry()
 {
     DemoRegistry r;
     r.beginFamily("calc", "Arithmetic");
     r.method("Add", SessionNeed::Any, {{"A", ArgType::Integer}, {"B", ArgType::Integer, ArgMode::In, Variant(10)}},
-             nothing);
-    r.procedure("Swap", SessionNeed::Admitted,
+             [](Target&, int, int) { return Variant(); });
+    r.procedure("Swap", SessionNeed::Editor,
                 {{"X", ArgType::Any, ArgMode::Var},
                  {"Name", ArgType::Text, ArgMode::Var},
                  {"Count", ArgType::Integer, ArgMode::Out}},
-                nothing);
+                [](Target&, Variant&, QString&, int&) {});
     r.beginFamily("props", "Properties");
     r.property(
-        "Day", SessionNeed::Any, ArgType::Date, [](Target&) { return Variant(); }, [](Target&, const Variant&) {});
-    r.method("Who", SessionNeed::Admitted, {{"Info", ArgType::UserInfo}, {"Ratio", ArgType::Double}}, nothing);
+        "Day", SessionNeed::Any, ArgType::Date, [](Target&) { return Variant(); }, [](Target&, TDateTime) {},
+        SessionNeed::Administrator);
+    r.method("Who", SessionNeed::Admitted, {{"Info", ArgType::UserInfo}, {"Ratio", ArgType::Double}},
+             [](Target&, const Variant&, double) { return Variant(); });
     return r;
 }
 
@@ -96,7 +94,7 @@ TEST(Describe, ListsEveryRegisteredOperationWithItsArgumentsInOrder)
         EXPECT_TRUE(!seen.contains(m["name"].toString().toUpper()));
         seen << m["name"].toString().toUpper();
         EXPECT_EQ(m["paramStructure"].toString(), "by-position");
-        EXPECT_EQ(m["x-session"].toString(), op.need == SessionNeed::Any ? "any" : "admitted");
+        EXPECT_EQ(m["x-session"].toString(), sessionNeedName(op.need));
         EXPECT_FALSE(m["tags"][0]["name"].toString().isEmpty());
         const QJsonArray params = m["params"].toArray();
         ASSERT_EQ(size_t(params.size()), op.args.size());
@@ -139,7 +137,7 @@ TEST(Describe, TypesModesDefaultsAndSessionNeeds)
 
     // Var and out arguments come back in the answer's "out" object, by name.
     const QJsonObject swap = methodNamed(doc, "Swap");
-    EXPECT_EQ(swap["x-session"].toString(), "admitted");
+    EXPECT_EQ(swap["x-session"].toString(), "editor");
     const struct {
         int index;
         const char* mode;
@@ -166,8 +164,11 @@ TEST(Describe, TypesModesDefaultsAndSessionNeeds)
     EXPECT_EQ(setDay["params"][0]["schema"]["$ref"].toString(), "#/components/schemas/Date");
     EXPECT_EQ(setDay["result"]["schema"]["type"].toString(), "null");
     EXPECT_EQ(setDay["tags"][0]["name"].toString(), "props");
+    EXPECT_EQ(day["x-session"].toString(), "any");
+    EXPECT_EQ(setDay["x-session"].toString(), "administrator");
 
     const QJsonObject who = methodNamed(doc, "Who");
+    EXPECT_EQ(who["x-session"].toString(), "admitted");
     EXPECT_EQ(who["params"][0]["schema"]["$ref"].toString(), "#/components/schemas/TUserInfoCut");
     EXPECT_EQ(who["params"][1]["schema"]["$ref"].toString(), "#/components/schemas/Double");
     EXPECT_EQ(doc["components"]["schemas"]["TUserInfoCut"]["properties"].toObject().keys(),

@@ -1,6 +1,7 @@
 // The dispatch table: argument counts and conversions, the login gate, out
 // arguments, and failures turned into errors with a report.
 #include "remote/operation_registry.h"
+#include "platform/datetime.h"
 #include "platform/net/jsonrpc.h"
 #include "platform/variant_json.h"
 
@@ -19,8 +20,10 @@ ZUVO_DECLARE_EXCEPTION(EDatabaseLike, Exception)
 class Target {
 public:
     bool admitted = false;
+    int statusId = 0;
     QStringList reports;
     bool isAdmitted() const { return admitted; }
+    int userStatusId() const { return statusId; }
     void reportServerError(const std::exception* e, const QString& method, const QString& extra)
     {
         reports << method + "|" + QString::fromUtf8(e ? e->what() : "") + "|" + extra;
@@ -34,33 +37,54 @@ DemoRegistry demoRegistry()
 {
     DemoRegistry r;
     r.method("Add", SessionNeed::Any, {{"A", ArgType::Integer}, {"B", ArgType::Integer, ArgMode::In, Variant(10)}},
-             [](Target&, std::vector<Variant>& a) { return Variant(a[0].toInt() + a[1].toInt()); });
-    r.method("Upper", SessionNeed::Any, {{"S", ArgType::Text}},
-             [](Target&, std::vector<Variant>& a) { return Variant(a[0].toString().toUpper()); });
+             [](Target&, int a, int b) { return a + b; });
+    r.method("Upper", SessionNeed::Any, {{"S", ArgType::Text}}, [](Target&, const QString& s) { return s.toUpper(); });
+    // Typed var and out parameters come back without a copy by the handler.
     r.procedure("Swap", SessionNeed::Any,
                 {{"X", ArgType::Any, ArgMode::Var},
                  {"Y", ArgType::Any, ArgMode::Var},
                  {"Count", ArgType::Integer, ArgMode::Out}},
-                [](Target&, std::vector<Variant>& a) {
-                    std::swap(a[0], a[1]);
-                    a[2] = Variant(2);
-                    return Variant();
+                [](Target&, Variant& x, Variant& y, int& count) {
+                    std::swap(x, y);
+                    count = 2;
                 });
-    r.method("Who", SessionNeed::Any, {{"Info", ArgType::UserInfo, ArgMode::Var}},
-             [](Target&, std::vector<Variant>& a) {
-                 const Variant in = a[0];
-                 a[0] = Variant::arrayOf({in.at(0), in.at(1), Variant(in.at(2).toInt() + 1), Variant("Иванов И.")});
-                 return Variant(true);
-             });
-    r.method("Secret", SessionNeed::Admitted, {}, [](Target&, std::vector<Variant>&) { return Variant(42); });
-    r.method("Fail", SessionNeed::Any, {}, [](Target&, std::vector<Variant>&) -> Variant {
-        throw EDatabaseLike(QStringLiteral("Не удалось соединится с базой данных."));
+    r.procedure("Grow", SessionNeed::Any,
+                {{"Name", ArgType::Text, ArgMode::Var},
+                 {"Day", ArgType::Date, ArgMode::Var},
+                 {"Ratio", ArgType::Double, ArgMode::Var},
+                 {"Flag", ArgType::Boolean, ArgMode::Out}},
+                [](Target&, QString& name, TDateTime& day, double& ratio, bool& flag) {
+                    name += QStringLiteral("!");
+                    day += 1;
+                    ratio *= 2;
+                    flag = true;
+                });
+    r.method("Who", SessionNeed::Any, {{"Info", ArgType::UserInfo, ArgMode::Var}}, [](Target&, Variant& info) {
+        const Variant in = info;
+        info = Variant::arrayOf({in.at(0), in.at(1), Variant(in.at(2).toInt() + 1), Variant("Иванов И.")});
+        return true;
     });
-    bool flag = false;
-    auto state = std::make_shared<bool>(flag);
+    r.method("Secret", SessionNeed::Admitted, {}, [](Target&) { return 42; });
+    r.procedure("Write", SessionNeed::Editor, {}, [](Target&) {});
+    r.procedure("Switch", SessionNeed::Administrator, {}, [](Target&) {});
+    r.method("Fail", SessionNeed::Any, {},
+             [](Target&) -> Variant { throw EDatabaseLike(QStringLiteral("Не удалось соединится с базой данных.")); });
+    r.method(
+        "FailOwn", SessionNeed::Any, {},
+        [](Target& t) -> Variant {
+            const EDatabaseLike e(QStringLiteral("своя"));
+            t.reportServerError(&e, QStringLiteral("FailOwn.Step"), QStringLiteral("extra"));
+            throw e;
+        },
+        reportedByHandler());
+    r.procedure(
+        "Fail_P", SessionNeed::Any, {}, [](Target&) { throw EDatabaseLike(QStringLiteral("общая")); },
+        reportedAs("Fail"));
+    auto state = std::make_shared<bool>(false);
     r.property(
-        "Flag", SessionNeed::Any, ArgType::Boolean, [state](Target&) { return Variant(*state); },
-        [state](Target&, const Variant& v) { *state = v.toBool(); });
+        "Flag", SessionNeed::Any, ArgType::Boolean, [state](Target&) { return *state; },
+        [state](Target&, bool on) { *state = on; }, SessionNeed::Any);
+    r.property("Today", SessionNeed::Any, ArgType::Date, [](Target&) { return TDateTime(45000); });
     return r;
 }
 
@@ -78,7 +102,28 @@ struct Fixture : ::testing::Test {
         ADD_FAILURE() << "no ERpcError from " << m.toStdString();
         return ERpcError(0, QString());
     }
+    QString refusal(const QString& m)
+    {
+        try {
+            call(m);
+        } catch (const EAccessDenied& e) {
+            return e.message();
+        }
+        return QStringLiteral("(answered)");
+    }
 };
+
+// What a registration that does not fit its declaration raises (empty: it fits).
+template <class F> QString registrationError(OperationSpec spec, F handler)
+{
+    DemoRegistry r;
+    try {
+        r.add(std::move(spec), std::move(handler));
+    } catch (const ERegistryError& e) {
+        return e.message();
+    }
+    return QString();
+}
 
 }  // namespace
 
@@ -127,6 +172,21 @@ TEST_F(Fixture, VarAndOutArgumentsComeBackByName)
     EXPECT_EQ(variantFromJson(call("Swap", {1, 2, "ignored"}).toObject()["out"].toObject()["Count"]).toInt(), 2);
 }
 
+TEST_F(Fixture, TypedVarAndOutParametersAreWrittenBackInTheirWireTypes)
+{
+    const QJsonObject out = call("Grow", {"мост", QJsonObject{{"$type", "date"}, {"value", "2024-03-01"}}, 1.25})
+                                .toObject()["out"]
+                                .toObject();
+    EXPECT_EQ(out["Name"].toString(), "мост!");
+    const Variant day = variantFromJson(out["Day"]);
+    EXPECT_EQ(day.vtype(), varDate);  // a date stays a date, not the double it is held in
+    EXPECT_EQ(day.toDate(), Variant::fromDate(EncodeDate(2024, 3, 2)).toDate());
+    EXPECT_DOUBLE_EQ(variantFromJson(out["Ratio"]).toDouble(), 2.5);
+    EXPECT_TRUE(out["Flag"].toBool());
+    // A property read of type Date answers a date from the handler's TDateTime.
+    EXPECT_EQ(variantFromJson(call("Today")).vtype(), varDate);
+}
+
 TEST_F(Fixture, UserInfoRecordTravelsAsAnObject)
 {
     const QJsonObject r =
@@ -148,11 +208,83 @@ TEST_F(Fixture, DatabaseOperationsWaitForAnAdmittedLogin)
     EXPECT_EQ(variantFromJson(call("Secret")).toInt(), 42);
 }
 
+TEST_F(Fixture, WritesNeedTheEditingStatusAndServerSwitchesTheAdministrator)
+{
+    const QString needsLogin = QStringLiteral("недоступна: пользователь не вошел в систему");
+    EXPECT_TRUE(refusal("Write").endsWith(needsLogin));
+    EXPECT_TRUE(refusal("Switch").endsWith(needsLogin));
+    const QString viewer = QStringLiteral(
+        "Операция Write недоступна: недостаточно прав для изменения данных (пользователь с правом просмотра)");
+    const QString notAdmin = QStringLiteral("Операция Switch недоступна: недостаточно прав, операция изменяет "
+                                            "настройки сервера и доступна только администратору");
+    const struct {
+        int status;
+        bool reads, writes, switches;
+    } users[] = {{10, true, false, false},
+                 {19, true, false, false},
+                 {20, true, true, false},
+                 {29, true, true, false},
+                 {30, true, true, true}};
+    target.admitted = true;
+    for (const auto& u : users) {
+        SCOPED_TRACE(u.status);
+        target.statusId = u.status;
+        EXPECT_EQ(refusal("Secret"), u.reads ? QStringLiteral("(answered)") : QString());
+        EXPECT_EQ(refusal("Write"), u.writes ? QStringLiteral("(answered)") : viewer);
+        EXPECT_EQ(refusal("Switch"), u.switches ? QStringLiteral("(answered)") : notAdmin);
+    }
+    EXPECT_TRUE(target.reports.isEmpty());  // a refusal is not a server error
+}
+
 TEST_F(Fixture, FailureIsReportedWithTheLastSqlAndRaisedAgain)
 {
     EXPECT_THROW(call("Fail"), EDatabaseLike);
     ASSERT_EQ(target.reports.size(), 1);
     EXPECT_EQ(target.reports[0], QStringLiteral("Fail|Не удалось соединится с базой данных.|SELECT 1"));
+}
+
+TEST_F(Fixture, TheReportPolicyGivenAtRegistrationIsHonouredOnce)
+{
+    // The handler's own report, and none from the dispatcher.
+    EXPECT_THROW(call("FailOwn"), EDatabaseLike);
+    EXPECT_EQ(target.reports, QStringList{QStringLiteral("FailOwn.Step|своя|extra")});
+    // The dispatcher's report under the name the registration gives.
+    target.reports.clear();
+    EXPECT_THROW(call("Fail_P"), EDatabaseLike);
+    EXPECT_EQ(target.reports, QStringList{QStringLiteral("Fail|общая|SELECT 1")});
+}
+
+TEST(Registry, AHandlerThatDoesNotFitItsDeclarationIsRefusedAtRegistration)
+{
+    const OperationSpec two{.name = "Pair", .args = {{"A", ArgType::Integer}, {"B", ArgType::Text}}};
+    EXPECT_EQ(registrationError(two, [](Target&, int, const QString&) {}), QString());
+    const struct {
+        QString got, expected;
+    } cases[] = {
+        {registrationError(two, [](Target&, int) {}),
+         "Операция Pair: обработчик принимает аргументов: 1, объявлено: 2"},
+        {registrationError(two, [](Target&, int, const QString&, int) {}),
+         "Операция Pair: обработчик принимает аргументов: 3, объявлено: 2"},
+        {registrationError(two, [](Target&, const QString&, int) {}),
+         "Операция Pair: аргумент 1 (A) объявлен как Integer (in), а обработчик принимает его как const QString&"},
+        {registrationError(two, [](Target&, int, double) {}),
+         "Операция Pair: аргумент 2 (B) объявлен как Text (in), а обработчик принимает его как double"},
+        // An in argument is not written back, so it is not taken by reference...
+        {registrationError(two, [](Target&, int&, const QString&) {}),
+         "Операция Pair: аргумент 1 (A) объявлен как Integer (in), а обработчик принимает его как int&"},
+        // ...and a var or out one must be.
+        {registrationError(OperationSpec{.name = "Out", .args = {{"N", ArgType::Integer, ArgMode::Out}}},
+                           [](Target&, int) {}),
+         "Операция Out: аргумент 1 (N) объявлен как Integer (out), а обработчик принимает его как int"},
+        {registrationError(OperationSpec{.name = "Any", .args = {{"V", ArgType::Any}}}, [](Target&, int) {}),
+         "Операция Any: аргумент 1 (V) объявлен как Any (in), а обработчик принимает его как int"},
+        {registrationError(
+             OperationSpec{.name = "Level", .kind = OperationKind::PropertyGet, .resultType = ArgType::Integer},
+             [](Target&) { return QString(); }),
+         "Операция Level: значение объявлено как Integer, а обработчик возвращает QString"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected);
 }
 
 TEST_F(Fixture, PropertiesReadByNameAndWriteWithSetPrefix)
@@ -166,8 +298,8 @@ TEST_F(Fixture, PropertiesReadByNameAndWriteWithSetPrefix)
 TEST(Registry, NamesAreUniqueAndFromTheInterface)
 {
     DemoRegistry r;
-    r.method("A", SessionNeed::Any, {}, {});
-    EXPECT_THROW(r.method("a", SessionNeed::Any, {}, {}), Exception);
+    r.method("A", SessionNeed::Any, {}, [](Target&) {});
+    EXPECT_THROW(r.method("a", SessionNeed::Any, {}, [](Target&) {}), ERegistryError);
     QStringList names = interfaceOperationNames();
     EXPECT_EQ(names.removeDuplicates(), 0);
 }

@@ -9,6 +9,12 @@ enum class LoginStatus : uint8_t {
     Admitted = 2,
 };
 
+// The user's status id (IPI0.S_STATUS), what the user may do: view the register, also
+// edit it, also administer the server.
+inline constexpr int32_t kStatusViewer = 10;
+inline constexpr int32_t kStatusEditor = 20;
+inline constexpr int32_t kStatusAdministrator = 30;
+
 struct UserRecord {
     LoginStatus status = LoginStatus::Refused;
     int32_t levelId = 0;

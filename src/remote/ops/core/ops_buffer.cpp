@@ -7,19 +7,18 @@
 void registerBufferOperations(OperationRegistry& r)
 {
     r.property("VersionNumber", SessionNeed::Any, ArgType::Double,
-               [](TZuvoServerApplication&) { return Variant(kZuvoVersionNumber); });
+               [](TZuvoServerApplication&) { return kZuvoVersionNumber; });
     r.method("CreateZuvoBuffer", SessionNeed::Admitted, {{"Zuvo", ArgType::Any, ArgMode::Var}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(s.module<TableDataSession>().zuvoBuffers().create(a[0]));
+             [](TZuvoServerApplication& s, Variant& zuvo) {
+                 return s.module<TableDataSession>().zuvoBuffers().create(zuvo);
              });
     r.procedure("FreeZuvoBuffer", SessionNeed::Admitted, {{"BufferNum", ArgType::Integer}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+                [](TZuvoServerApplication& s, int bufferNum) {
                     // Never fails towards the client: a failure is reported and dropped.
                     try {
-                        s.module<TableDataSession>().zuvoBuffers().free(a[0].toInt());
+                        s.module<TableDataSession>().zuvoBuffers().free(bufferNum);
                     } catch (const std::exception& e) {
                         s.reportServerError(&e, QStringLiteral("FreeZuvoBuffer"), QString());
                     }
-                    return Variant();
                 });
 }

@@ -28,27 +28,18 @@ ClientUpdates updatesOf(TZuvoServerApplication& s)
 void registerClientUpdateOperations(OperationRegistry& r)
 {
     r.method("IsNewer", SessionNeed::Any, {{"Version", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(updatesOf(s).checkClientUpdate(0, a[0].toInt()));
-             });
+             [](TZuvoServerApplication& s, int version) { return updatesOf(s).checkClientUpdate(0, version); });
     r.method("IsNewerEx", SessionNeed::Any, {{"ClientApp", ArgType::Integer}, {"Version", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(updatesOf(s).checkClientUpdate(a[0].toInt(), a[1].toInt()));
+             [](TZuvoServerApplication& s, int clientApp, int version) {
+                 return updatesOf(s).checkClientUpdate(clientApp, version);
              });
     r.method("GetUpdateSize", SessionNeed::Any, {{"ClientApp", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(updatesOf(s).updateSize(a[0].toInt()));
-             });
+             [](TZuvoServerApplication& s, int clientApp) { return updatesOf(s).updateSize(clientApp); });
+    r.method("GetUpdatePacket", SessionNeed::Any, {{"pos", ArgType::Integer}},
+             [](TZuvoServerApplication& s, int pos) { return updatesOf(s).updatePacket(0, pos); });
     r.method(
-        "GetUpdatePacket", SessionNeed::Any, {{"pos", ArgType::Integer}},
-        [](TZuvoServerApplication& s, std::vector<Variant>& a) { return updatesOf(s).updatePacket(0, a[0].toInt()); });
-    r.method("GetUpdatePacketEx", SessionNeed::Any, {{"ClientApp", ArgType::Integer}, {"pos", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return updatesOf(s).updatePacket(a[0].toInt(), a[1].toInt());
-             });
+        "GetUpdatePacketEx", SessionNeed::Any, {{"ClientApp", ArgType::Integer}, {"pos", ArgType::Integer}},
+        [](TZuvoServerApplication& s, int clientApp, int pos) { return updatesOf(s).updatePacket(clientApp, pos); });
     r.procedure("InstallUpdates", SessionNeed::Admitted, {{"UpdateFileName", ArgType::Text}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    updatesOf(s).installUpdates(a[0].toString());
-                    return Variant();
-                });
+                [](TZuvoServerApplication& s, const QString& fileName) { updatesOf(s).installUpdates(fileName); });
 }

@@ -11,11 +11,8 @@ void registerEventOperations(OperationRegistry& r)
                  {"e_message", ArgType::Text},
                  {"i_zuvo", ArgType::Any, ArgMode::Var},
                  {"result", ArgType::Integer, ArgMode::Out}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    a[4] = Variant(-1);
-                    a[4] = Variant(s.registerEvent(a[0].toInt(), a[1], a[2].toString(), a[3]));
-                    return Variant();
-                });
+                [](TZuvoServerApplication& s, int cEvent, const Variant& timestamp, const QString& message,
+                   Variant& zuvoIds, int& eventId) { eventId = s.registerEvent(cEvent, timestamp, message, zuvoIds); });
     // One event for a client's saved changes (a provider's delta packet) and, while the
     // change log is on, the change rows of its records.
     r.procedure("LogDataChange", SessionNeed::Admitted,
@@ -24,11 +21,10 @@ void registerEventOperations(OperationRegistry& r)
                  {"EventKind", ArgType::Integer},
                  {"ZuvoId", ArgType::Any},
                  {"result", ArgType::Text, ArgMode::Out}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    a[4] = Variant(QString());
-                    if (!a[0].isByteArray())
+                [](TZuvoServerApplication& s, const Variant& delta, const QString& tableName, int eventKind,
+                   const Variant& zuvoIds, QString&) {
+                    if (!delta.isByteArray())
                         throw Exception(textOf(RemoteText::DeltaExpected));
-                    s.logDataChange(a[0].toBytes(), a[1].toString(), a[2].toInt(), a[3]);
-                    return Variant();
+                    s.logDataChange(delta.toBytes(), tableName, eventKind, zuvoIds);
                 });
 }

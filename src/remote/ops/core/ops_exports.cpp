@@ -22,13 +22,9 @@ SessionExports exportsOf(TZuvoServerApplication& s)
 void registerExportOperations(OperationRegistry& r)
 {
     r.procedure("startExport", SessionNeed::Admitted, {{"zuvoList", ArgType::Any}, {"Params", ArgType::Any}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    exportsOf(s).startExport(a[0], a[1]);
-                    return Variant();
+                [](TZuvoServerApplication& s, const Variant& zuvoList, const Variant& params) {
+                    exportsOf(s).startExport(zuvoList, params);
                 });
     r.procedure("deleteExport", SessionNeed::Admitted, {{"exportID", ArgType::Integer}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    exportsOf(s).deleteExport(a[0].toInt());
-                    return Variant();
-                });
+                [](TZuvoServerApplication& s, int exportId) { exportsOf(s).deleteExport(exportId); });
 }

@@ -16,28 +16,24 @@ TableDataSession& data(TZuvoServerApplication& s)
 void registerMetadataOperations(OperationRegistry& r)
 {
     r.method("GetColumnDetails", SessionNeed::Admitted, {{"TABNAME", ArgType::Text}, {"OPTIONS", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return GetColumnDetails(data(s), a[0].toString(), a[1].toInt());
+             [](TZuvoServerApplication& s, const QString& table, int options) {
+                 return GetColumnDetails(data(s), table, options);
              });
     r.method(
         "FieldsCompatible", SessionNeed::Admitted,
         {{"aTable", ArgType::Text}, {"aField", ArgType::Text}, {"bTable", ArgType::Text}, {"bField", ArgType::Text}},
-        [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-            return Variant(
-                FieldsCompatible(data(s), a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString()));
-        });
+        [](TZuvoServerApplication& s, const QString& aTable, const QString& aField, const QString& bTable,
+           const QString& bField) { return FieldsCompatible(data(s), aTable, aField, bTable, bField); });
     r.method("ValidExpression", SessionNeed::Admitted,
              {{"aTable", ArgType::Text},
               {"aField", ArgType::Text},
               {"aOperator", ArgType::Text},
               {"aExpression", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(
-                     ValidExpression(data(s), a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString()));
-             });
+             [](TZuvoServerApplication& s, const QString& table, const QString& field, const QString& op,
+                const QString& expression) { return ValidExpression(data(s), table, field, op, expression); });
     r.method("ValidAgregateFunction", SessionNeed::Admitted,
              {{"TABNAME", ArgType::Text}, {"fldName", ArgType::Text}, {"fnName", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(ValidAgregateFunction(data(s), a[0].toString(), a[1].toString(), a[2].toString()));
+             [](TZuvoServerApplication& s, const QString& table, const QString& field, const QString& function) {
+                 return ValidAgregateFunction(data(s), table, field, function);
              });
 }

@@ -16,31 +16,26 @@ TableDataSession& data(TZuvoServerApplication& s)
 void registerPreferenceOperations(OperationRegistry& r)
 {
     r.method("GetUserPref", SessionNeed::Admitted, {{"PrefID", ArgType::Integer}, {"DefaultValue", ArgType::Double}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(GetUserPref(data(s), a[0].toInt(), a[1].toDouble()));
+             [](TZuvoServerApplication& s, int prefId, double defaultValue) {
+                 return GetUserPref(data(s), prefId, defaultValue);
              });
     r.procedure("SetUserPref", SessionNeed::Admitted, {{"PrefID", ArgType::Integer}, {"Value", ArgType::Double}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    SetUserPref(data(s), a[0].toInt(), a[1].toDouble());
-                    return Variant();
-                });
+                [](TZuvoServerApplication& s, int prefId, double value) { SetUserPref(data(s), prefId, value); });
     r.method("GetUserPrefString", SessionNeed::Admitted, {{"PrefName", ArgType::Text}, {"DefaultValue", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(GetUserPrefString(data(s), a[0].toString(), a[1].toString()));
+             [](TZuvoServerApplication& s, const QString& name, const QString& defaultValue) {
+                 return GetUserPrefString(data(s), name, defaultValue);
              });
     r.procedure("SetUserPrefString", SessionNeed::Admitted, {{"PrefName", ArgType::Text}, {"Value", ArgType::Text}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    SetUserPrefString(data(s), a[0].toString(), a[1].toString());
-                    return Variant();
+                [](TZuvoServerApplication& s, const QString& name, const QString& value) {
+                    SetUserPrefString(data(s), name, value);
                 });
     r.procedure("SetUserPreferences", SessionNeed::Admitted,
                 {{"Prefers", ArgType::Any, ArgMode::Var}, {"UserID", ArgType::Integer}, {"PrefName", ArgType::Text}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    SetUserPreferences(data(s), a[0], a[1].toInt(), a[2].toString());
-                    return Variant();
+                [](TZuvoServerApplication& s, Variant& prefers, int userId, const QString& name) {
+                    SetUserPreferences(data(s), prefers, userId, name);
                 });
     r.method("GetUserPreferences", SessionNeed::Admitted, {{"UserID", ArgType::Integer}, {"PrefName", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return GetUserPreferences(data(s), a[0].toInt(), a[1].toString());
+             [](TZuvoServerApplication& s, int userId, const QString& name) {
+                 return GetUserPreferences(data(s), userId, name);
              });
 }

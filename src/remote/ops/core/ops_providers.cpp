@@ -14,9 +14,9 @@ TableDataSession& data(TZuvoServerApplication& s)
     return s.module<TableDataSession>();
 }
 
-TDataSetProvider& provider(TZuvoServerApplication& s, const Variant& name)
+TDataSetProvider& provider(TZuvoServerApplication& s, const QString& name)
 {
-    return data(s).providers().provider(name.toString());
+    return data(s).providers().provider(name);
 }
 
 }  // namespace
@@ -24,75 +24,59 @@ TDataSetProvider& provider(TZuvoServerApplication& s, const Variant& name)
 void registerProviderOperations(OperationRegistry& r)
 {
     r.method("ProviderRequest", SessionNeed::Admitted, {},
-             [](TZuvoServerApplication& s, std::vector<Variant>&) { return Variant(ProviderRequest(data(s))); });
+             [](TZuvoServerApplication& s) { return ProviderRequest(data(s)); });
     r.method("ProviderRequestQuery", SessionNeed::Admitted, {},
-             [](TZuvoServerApplication& s, std::vector<Variant>&) { return Variant(ProviderRequestQuery(data(s))); });
-    r.method(
-        "RequestLiveQueryProvider", SessionNeed::Admitted, {},
-        [](TZuvoServerApplication& s, std::vector<Variant>&) { return Variant(RequestLiveQueryProvider(data(s))); });
+             [](TZuvoServerApplication& s) { return ProviderRequestQuery(data(s)); });
+    r.method("RequestLiveQueryProvider", SessionNeed::Admitted, {},
+             [](TZuvoServerApplication& s) { return RequestLiveQueryProvider(data(s)); });
     r.method("ProviderRequest2", SessionNeed::Admitted,
              {{"TableName", ArgType::Text}, {"WhereClause", ArgType::Any, ArgMode::In, Variant()}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(ProviderRequest2(data(s), a[0].toString(), a[1]));
+             [](TZuvoServerApplication& s, const QString& tableName, const Variant& whereClause) {
+                 return ProviderRequest2(data(s), tableName, whereClause);
              });
     r.method("ProviderRequest3", SessionNeed::Admitted,
              {{"TableName", ArgType::Text}, {"WhereClause", ArgType::Any, ArgMode::In, Variant()}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(ProviderRequest3(data(s), a[0].toString(), a[1]));
+             [](TZuvoServerApplication& s, const QString& tableName, const Variant& whereClause) {
+                 return ProviderRequest3(data(s), tableName, whereClause);
              });
     r.method("ProviderRequest4", SessionNeed::Admitted,
              {{"TableName", ArgType::Text}, {"FilterExpression", ArgType::Text}, {"SortOrder", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(ProviderRequest4(data(s), a[0].toString(), a[1].toString(), a[2].toString()));
+             [](TZuvoServerApplication& s, const QString& tableName, const QString& filter, const QString& sortOrder) {
+                 return ProviderRequest4(data(s), tableName, filter, sortOrder);
              });
     r.procedure("FreeProvider", SessionNeed::Admitted, {{"ProviderName", ArgType::Text}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    FreeProvider(data(s), a[0].toString());
-                    return Variant();
-                });
+                [](TZuvoServerApplication& s, const QString& providerName) { FreeProvider(data(s), providerName); });
     r.procedure("PrepareDataRequest", SessionNeed::Admitted, {{"Input", ArgType::Any}, {"ProviderName", ArgType::Text}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    PrepareDataRequest(data(s), a[0], a[1].toString());
-                    return Variant();
+                [](TZuvoServerApplication& s, const Variant& input, const QString& providerName) {
+                    PrepareDataRequest(data(s), input, providerName);
                 });
     r.procedure("SetProviderParams", SessionNeed::Admitted,
                 {{"ProviderName", ArgType::Text}, {"ParamsArray", ArgType::Any}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    SetProviderParams(data(s), a[0].toString(), a[1]);
-                    return Variant();
+                [](TZuvoServerApplication& s, const QString& providerName, const Variant& params) {
+                    SetProviderParams(data(s), providerName, params);
                 });
     r.procedure("InitProviderParams", SessionNeed::Admitted,
                 {{"ProviderName", ArgType::Text}, {"ParamTypes", ArgType::Any}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    InitProviderParams(data(s), a[0].toString(), a[1]);
-                    return Variant();
+                [](TZuvoServerApplication& s, const QString& providerName, const Variant& paramTypes) {
+                    InitProviderParams(data(s), providerName, paramTypes);
                 });
     r.procedure("SetProviderOptions", SessionNeed::Admitted,
                 {{"ProvName", ArgType::Text}, {"ProvOpt", ArgType::Integer}, {"Reset", ArgType::Boolean}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    SetProviderOptions(data(s), a[0].toString(), a[1].toInt(), a[2].toBool());
-                    return Variant();
+                [](TZuvoServerApplication& s, const QString& providerName, int options, bool reset) {
+                    SetProviderOptions(data(s), providerName, options, reset);
                 });
     r.procedure("GetProviderData", SessionNeed::Admitted,
                 {{"ProviderName", ArgType::Text},
                  {"SQL", ArgType::Text, ArgMode::Var},
                  {"ProviderTag", ArgType::Integer, ArgMode::Var}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    QString sql = a[1].toString();
-                    int tag = a[2].toInt();
-                    GetProviderData(data(s), a[0].toString(), sql, tag);
-                    a[1] = Variant(sql);
-                    a[2] = Variant(tag);
-                    return Variant();
+                [](TZuvoServerApplication& s, const QString& providerName, QString& sql, int& tag) {
+                    GetProviderData(data(s), providerName, sql, tag);
                 });
     r.procedure("SetQueryProviderSQL", SessionNeed::Admitted, {{"aSQL", ArgType::Text}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    SetQueryProviderSQL(data(s), a[0].toString());
-                    return Variant();
-                });
+                [](TZuvoServerApplication& s, const QString& sql) { SetQueryProviderSQL(data(s), sql); });
 
     // The remote-data calls on a provider.
-    r.method("AS_GetProviderNames", SessionNeed::Admitted, {}, [](TZuvoServerApplication& s, std::vector<Variant>&) {
+    r.method("AS_GetProviderNames", SessionNeed::Admitted, {}, [](TZuvoServerApplication& s) {
         std::vector<Variant> names;
         for (const QString& n : data(s).providers().exportedNames())
             names.emplace_back(n);
@@ -106,12 +90,11 @@ void registerProviderOperations(OperationRegistry& r)
               {"CommandText", ArgType::Text, ArgMode::In, Variant(QString())},
               {"Params", ArgType::Any, ArgMode::Var, Variant()},
               {"OwnerData", ArgType::Any, ArgMode::Var, Variant()}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 int recs = 0;
-                 const QByteArray packet =
-                     provider(s, a[0]).getRecords(a[1].toInt(), recs, unsigned(a[3].toInt()), a[4].toString(), a[5]);
-                 a[2] = Variant(recs);
-                 return Variant::fromBytes(packet);
+             [](TZuvoServerApplication& s, const QString& providerName, int count, int& recsOut, int options,
+                const QString& commandText, Variant& params, Variant&) {
+                 recsOut = 0;
+                 return Variant::fromBytes(
+                     provider(s, providerName).getRecords(count, recsOut, unsigned(options), commandText, params));
              });
     r.method("AS_ApplyUpdates", SessionNeed::Admitted,
              {{"ProviderName", ArgType::Text},
@@ -119,24 +102,25 @@ void registerProviderOperations(OperationRegistry& r)
               {"MaxErrors", ArgType::Integer},
               {"ErrorCount", ArgType::Integer, ArgMode::Out},
               {"OwnerData", ArgType::Any, ArgMode::Var, Variant()}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 int errors = 0;
-                 const Variant failed = provider(s, a[0]).applyUpdates(a[1], a[2].toInt(), errors);
-                 a[3] = Variant(errors);
-                 return failed;
+             [](TZuvoServerApplication& s, const QString& providerName, const Variant& delta, int maxErrors,
+                int& errorCount, Variant&) {
+                 errorCount = 0;
+                 return provider(s, providerName).applyUpdates(delta, maxErrors, errorCount);
              });
     r.method("AS_DataRequest", SessionNeed::Admitted, {{"ProviderName", ArgType::Text}, {"Data", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return provider(s, a[0]).dataRequest(a[1]); });
+             [](TZuvoServerApplication& s, const QString& providerName, const Variant& input) {
+                 return provider(s, providerName).dataRequest(input);
+             });
     r.method("AS_GetParams", SessionNeed::Admitted,
              {{"ProviderName", ArgType::Text}, {"OwnerData", ArgType::Any, ArgMode::Var, Variant()}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return provider(s, a[0]).getParams(); });
+             [](TZuvoServerApplication& s, const QString& providerName, Variant&) {
+                 return provider(s, providerName).getParams();
+             });
     r.procedure("AS_Execute", SessionNeed::Admitted,
                 {{"ProviderName", ArgType::Text},
                  {"CommandText", ArgType::Text},
                  {"Params", ArgType::Any, ArgMode::Var, Variant()},
                  {"OwnerData", ArgType::Any, ArgMode::Var, Variant()}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    provider(s, a[0]).execute(a[1].toString(), a[2]);
-                    return Variant();
-                });
+                [](TZuvoServerApplication& s, const QString& providerName, const QString& commandText, Variant& params,
+                   Variant&) { provider(s, providerName).execute(commandText, params); });
 }

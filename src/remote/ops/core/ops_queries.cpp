@@ -11,108 +11,87 @@ TableDataSession& data(TZuvoServerApplication& s)
     return s.module<TableDataSession>();
 }
 
-// QueryExecuteUser reports its own failures, under its own name also when it is called
-// as QueryExecuteUser_P, with the session's last query.
-Variant queryExecuteUser(TZuvoServerApplication& s, const std::vector<Variant>& a)
-{
-    try {
-        return QueryExecuteUser(data(s), a[0].toString(), a[1]);
-    } catch (const std::exception& e) {
-        s.reportServerError(&e, QStringLiteral("QueryExecuteUser"), s.lastSqlInfo());
-        throw;
-    }
-}
-
 }  // namespace
 
 void registerQueryOperations(OperationRegistry& r)
 {
     r.procedure("ExecuteSQL", SessionNeed::Admitted, {{"SQL", ArgType::Text}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    ExecuteSQL(data(s), a[0].toString());
-                    return Variant();
-                });
+                [](TZuvoServerApplication& s, const QString& sql) { ExecuteSQL(data(s), sql); });
     r.procedure("ExecuteSQLParams", SessionNeed::Admitted, {{"SQL", ArgType::Text}, {"Params", ArgType::Any}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    ExecuteSQLParams(data(s), a[0].toString(), a[1]);
-                    return Variant();
+                [](TZuvoServerApplication& s, const QString& sql, const Variant& params) {
+                    ExecuteSQLParams(data(s), sql, params);
                 });
     r.method("GetSQLValue", SessionNeed::Admitted, {{"SQL", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return GetSQLValue(data(s), a[0].toString()); });
+             [](TZuvoServerApplication& s, const QString& sql) { return GetSQLValue(data(s), sql); });
     r.method("GetSQLValueParams", SessionNeed::Admitted, {{"SQL", ArgType::Text}, {"Params", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return GetSQLValueParams(data(s), a[0].toString(), a[1]);
+             [](TZuvoServerApplication& s, const QString& sql, const Variant& params) {
+                 return GetSQLValueParams(data(s), sql, params);
              });
     r.method("GetElementValue", SessionNeed::Admitted,
              {{"i_zuvo", ArgType::Integer},
               {"c_elem", ArgType::Double},
               {"n_el", ArgType::Integer},
               {"n_put", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(GetElementValue(data(s), a[0].toInt(), a[1].toDouble(), a[2].toInt(), a[3].toInt()));
+             [](TZuvoServerApplication& s, int zuvoId, double cElem, int nEl, int nPut) {
+                 return GetElementValue(data(s), zuvoId, cElem, nEl, nPut);
              });
     r.method("GetNSIValue", SessionNeed::Admitted,
              {{"NSI_NAME", ArgType::Text},
               {"num_value", ArgType::Integer},
               {"keyfield", ArgType::Text},
               {"lookfield", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(GetNSIValue(data(s), a[0].toString(), a[1].toInt(), a[2].toString(), a[3].toString()));
-             });
+             [](TZuvoServerApplication& s, const QString& nsiName, int numValue, const QString& keyField,
+                const QString& lookField) { return GetNSIValue(data(s), nsiName, numValue, keyField, lookField); });
     r.method("QueryExecute", SessionNeed::Admitted,
              {{"SQL", ArgType::Text}, {"aParams", ArgType::Any, ArgMode::In, Variant()}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return QueryExecute(data(s), a[0].toString(), a[1]);
+             [](TZuvoServerApplication& s, const QString& sql, const Variant& params) {
+                 return QueryExecute(data(s), sql, params);
              });
     r.method("QueryExecuteZ", SessionNeed::Admitted,
              {{"aSQL", ArgType::Text}, {"aParams", ArgType::Any}, {"ZipResult", ArgType::Boolean}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return QueryExecuteZ(data(s), a[0].toString(), a[1], a[2].toBool());
+             [](TZuvoServerApplication& s, const QString& sql, const Variant& params, bool zip) {
+                 return QueryExecuteZ(data(s), sql, params, zip);
              });
     r.method("QueryExecuteSafe", SessionNeed::Admitted,
              {{"aSQL", ArgType::Text}, {"aParams", ArgType::Any, ArgMode::In, Variant()}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return QueryExecuteSafe(data(s), a[0].toString(), a[1]);
+             [](TZuvoServerApplication& s, const QString& sql, const Variant& params) {
+                 return QueryExecuteSafe(data(s), sql, params);
              });
     r.method("QueryExecuteUser", SessionNeed::Admitted, {{"aSQL", ArgType::Text}, {"Zuvo", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return queryExecuteUser(s, a); });
-    r.setReportsOwnErrors(QStringLiteral("QueryExecuteUser"));
+             [](TZuvoServerApplication& s, const QString& sql, const Variant& zuvo) {
+                 return QueryExecuteUser(data(s), sql, zuvo);
+             });
     r.method(
         "QueryExecuteLookup", SessionNeed::Admitted,
         {{"TableName", ArgType::Text}, {"SQLText", ArgType::Text}, {"aParams", ArgType::Any, ArgMode::In, Variant()}},
-        [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-            return QueryExecuteLookup(data(s), a[0].toString(), a[1].toString(), a[2]);
+        [](TZuvoServerApplication& s, const QString& tableName, const QString& sqlText, const Variant& params) {
+            return QueryExecuteLookup(data(s), tableName, sqlText, params);
         });
     r.method(
         "QueryExecuteZuvo", SessionNeed::Admitted,
         {{"SQL", ArgType::Text}, {"aParams", ArgType::Any}, {"zuvotable", ArgType::Text}, {"basetable", ArgType::Text}},
-        [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-            return QueryExecuteZuvo(data(s), a[0].toString(), a[1], a[2].toString(), a[3].toString());
-        });
+        [](TZuvoServerApplication& s, const QString& sql, const Variant& params, const QString& zuvoTable,
+           const QString& baseTable) { return QueryExecuteZuvo(data(s), sql, params, zuvoTable, baseTable); });
     r.procedure("QueryExecute_P", SessionNeed::Admitted,
                 {{"SQL", ArgType::Text}, {"aParams", ArgType::Any, ArgMode::In, Variant()}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    QueryExecute(data(s), a[0].toString(), a[1]);
-                    return Variant();
+                [](TZuvoServerApplication& s, const QString& sql, const Variant& params) {
+                    QueryExecute(data(s), sql, params);
                 });
-    r.procedure("QueryExecuteUser_P", SessionNeed::Admitted, {{"aSQL", ArgType::Text}, {"Zuvo", ArgType::Any}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    queryExecuteUser(s, a);
-                    return Variant();
-                });
-    r.setReportsOwnErrors(QStringLiteral("QueryExecuteUser_P"));
+    // Its failures are reported under the name of the function it shares.
+    r.procedure(
+        "QueryExecuteUser_P", SessionNeed::Admitted, {{"aSQL", ArgType::Text}, {"Zuvo", ArgType::Any}},
+        [](TZuvoServerApplication& s, const QString& sql, const Variant& zuvo) {
+            QueryExecuteUser(data(s), sql, zuvo);
+        },
+        reportedAs("QueryExecuteUser"));
     r.procedure(
         "QueryExecuteLookup_P", SessionNeed::Admitted,
         {{"TableName", ArgType::Text}, {"SQLText", ArgType::Text}, {"aParams", ArgType::Any, ArgMode::In, Variant()}},
-        [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-            QueryExecuteLookup(data(s), a[0].toString(), a[1].toString(), a[2]);
-            return Variant();
+        [](TZuvoServerApplication& s, const QString& tableName, const QString& sqlText, const Variant& params) {
+            QueryExecuteLookup(data(s), tableName, sqlText, params);
         });
-    r.method(
-        "CreateTempTable", SessionNeed::Admitted, {{"Zuvo", ArgType::Any}},
-        [](TZuvoServerApplication& s, std::vector<Variant>& a) { return Variant(CreateTempTable(data(s), a[0])); });
+    r.method("CreateTempTable", SessionNeed::Admitted, {{"Zuvo", ArgType::Any}},
+             [](TZuvoServerApplication& s, const Variant& zuvo) { return CreateTempTable(data(s), zuvo); });
     r.method("DeleteTempTable", SessionNeed::Admitted, {{"TableName", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(DeleteTempTable(data(s), a[0].toString()));
-             });
+             [](TZuvoServerApplication& s, const QString& tableName) { return DeleteTempTable(data(s), tableName); });
 }

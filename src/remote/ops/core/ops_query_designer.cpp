@@ -20,13 +20,12 @@ TQueriesInterface& designer(TZuvoServerApplication& s)
 
 void registerQueryDesignerOperations(OperationRegistry& r)
 {
-    r.method(
-        "QueryTreeRequest", SessionNeed::Admitted, {{"full", ArgType::Boolean}},
-        [](TZuvoServerApplication& s, std::vector<Variant>& a) { return designer(s).QueryTreeRequest(a[0].toBool()); });
+    r.method("QueryTreeRequest", SessionNeed::Admitted, {{"full", ArgType::Boolean}},
+             [](TZuvoServerApplication& s, bool full) { return designer(s).QueryTreeRequest(full); });
     r.method("AvailableValuesRequest", SessionNeed::Admitted,
              {{"field", ArgType::Text}, {"table", ArgType::Text}, {"ProjectData", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return designer(s).AvailableValuesRequest(a[0].toString(), a[1].toString(), a[2], false);
+             [](TZuvoServerApplication& s, const QString& field, const QString& table, const Variant& project) {
+                 return designer(s).AvailableValuesRequest(field, table, project, false);
              });
     r.method("AddFieldToQueryProject", SessionNeed::Admitted,
              {{"field", ArgType::Text},
@@ -34,30 +33,31 @@ void registerQueryDesignerOperations(OperationRegistry& r)
               {"fieldList", ArgType::Any},
               {"tableList", ArgType::Any},
               {"linksList", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return designer(s).AddFieldToQueryProject(a[0].toString(), a[1].toString(), a[2], a[3], a[4]);
-             });
-    r.method("AvailableValuesRequestEx", SessionNeed::Admitted,
-             {{"field", ArgType::Text},
-              {"table", ArgType::Text},
-              {"ProjectData", ArgType::Any},
-              {"UseQueryCondtitions", ArgType::Boolean}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return designer(s).AvailableValuesRequest(a[0].toString(), a[1].toString(), a[2], a[3].toBool());
-             });
-    // Building the text needs no database.
-    r.method("CreateSQLText", SessionNeed::Admitted, {{"ProjectData", ArgType::Any}, {"Distinct", ArgType::Boolean}},
-             [](TZuvoServerApplication&, std::vector<Variant>& a) { return CreateSQLText(a[0], a[1].toBool()); });
-    r.method("ExecuteQuery", SessionNeed::Admitted, {{"SQL", ArgType::Text}, {"ParamsData", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return designer(s).ExecuteQuery(a[0].toString(), a[1]);
+             [](TZuvoServerApplication& s, const QString& field, const QString& table, const Variant& fieldList,
+                const Variant& tableList, const Variant& linksList) {
+                 return designer(s).AddFieldToQueryProject(field, table, fieldList, tableList, linksList);
              });
     r.method(
-        "TranslateSQL", SessionNeed::Admitted, {{"SQL", ArgType::Text}},
-        [](TZuvoServerApplication& s, std::vector<Variant>& a) { return designer(s).TranslateSQL(a[0].toString()); });
+        "AvailableValuesRequestEx", SessionNeed::Admitted,
+        {{"field", ArgType::Text},
+         {"table", ArgType::Text},
+         {"ProjectData", ArgType::Any},
+         {"UseQueryCondtitions", ArgType::Boolean}},
+        [](TZuvoServerApplication& s, const QString& field, const QString& table, const Variant& project,
+           bool useConditions) { return designer(s).AvailableValuesRequest(field, table, project, useConditions); });
+    // Building the text needs no database.
+    r.method("CreateSQLText", SessionNeed::Admitted, {{"ProjectData", ArgType::Any}, {"Distinct", ArgType::Boolean}},
+             [](TZuvoServerApplication&, const Variant& project, bool distinct) {
+                 return CreateSQLText(project, distinct);
+             });
+    r.method("ExecuteQuery", SessionNeed::Admitted, {{"SQL", ArgType::Text}, {"ParamsData", ArgType::Any}},
+             [](TZuvoServerApplication& s, const QString& sql, const Variant& paramsData) {
+                 return designer(s).ExecuteQuery(sql, paramsData);
+             });
+    r.method("TranslateSQL", SessionNeed::Admitted, {{"SQL", ArgType::Text}},
+             [](TZuvoServerApplication& s, const QString& sql) { return designer(s).TranslateSQL(sql); });
     r.procedure("SetProviderSQL", SessionNeed::Admitted, {{"ProviderName", ArgType::Text}, {"SQL", ArgType::Text}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    SetProviderSQL(s.module<TableDataSession>(), a[0].toString(), a[1].toString());
-                    return Variant();
+                [](TZuvoServerApplication& s, const QString& providerName, const QString& sql) {
+                    SetProviderSQL(s.module<TableDataSession>(), providerName, sql);
                 });
 }

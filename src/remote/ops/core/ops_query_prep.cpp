@@ -8,17 +8,15 @@ void registerQueryPrepOperations(OperationRegistry& r)
     // The date at which the session reads current versions (CURR_DATE of its queries).
     // It needs no database: a client may set it before logging in, and a login keeps it.
     r.property(
-        "CurrentDate", SessionNeed::Any, ArgType::Date,
-        [](TZuvoServerApplication& s) { return Variant::fromDate(s.sql().currentDate()); },
-        [](TZuvoServerApplication& s, const Variant& v) { s.sql().setCurrentDate(v.toDate()); });
+        "CurrentDate", SessionNeed::Any, ArgType::Date, [](TZuvoServerApplication& s) { return s.sql().currentDate(); },
+        [](TZuvoServerApplication& s, TDateTime date) { s.sql().setCurrentDate(date); }, SessionNeed::Any);
     r.method("GetDecimalSeparator", SessionNeed::Any, {},
-             [](TZuvoServerApplication&, std::vector<Variant>&) { return Variant(GetDecimalSeparator()); });
-    r.method("GetShortDateFormat", SessionNeed::Any, {},
-             [](TZuvoServerApplication&, std::vector<Variant>&) { return Variant(GetShortDateFormat()); });
+             [](TZuvoServerApplication&) { return GetDecimalSeparator(); });
+    r.method("GetShortDateFormat", SessionNeed::Any, {}, [](TZuvoServerApplication&) { return GetShortDateFormat(); });
     // The changes of an editing panel are always acceptable; the arguments are not read.
     r.method("ChangesOK", SessionNeed::Any,
              {{"ActionPanel", ArgType::Any}, {"Changes", ArgType::Text}, {"TableName", ArgType::Text}},
-             [](TZuvoServerApplication&, std::vector<Variant>& a) {
-                 return Variant(ChangesOK(a[0], a[1].toString(), a[2].toString()));
+             [](TZuvoServerApplication&, const Variant& panel, const QString& changes, const QString& tableName) {
+                 return ChangesOK(panel, changes, tableName);
              });
 }

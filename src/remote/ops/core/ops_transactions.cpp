@@ -35,7 +35,7 @@ void registerTransactionOperations(OperationRegistry& r)
 {
     // A session without a database answers with the failure's text, as every other
     // failure of these three: they never raise.
-    r.method("StartTransaction", SessionNeed::Any, {}, [](TZuvoServerApplication& s, std::vector<Variant>&) {
+    r.method("StartTransaction", SessionNeed::Any, {}, [](TZuvoServerApplication& s) {
         return guarded([&s] {
             Connection& c = s.database();
             std::lock_guard lock(c.lock());
@@ -47,7 +47,7 @@ void registerTransactionOperations(OperationRegistry& r)
             return reply(true, textOf(RemoteText::TransactionStartedReply));
         });
     });
-    r.method("CommitTransaction", SessionNeed::Any, {}, [](TZuvoServerApplication& s, std::vector<Variant>&) {
+    r.method("CommitTransaction", SessionNeed::Any, {}, [](TZuvoServerApplication& s) {
         return guarded([&s] {
             Connection& c = s.database();
             std::lock_guard lock(c.lock());
@@ -59,7 +59,7 @@ void registerTransactionOperations(OperationRegistry& r)
             return reply(true, textOf(RemoteText::TransactionEndedReply));
         });
     });
-    r.method("RollBackTransaction", SessionNeed::Any, {}, [](TZuvoServerApplication& s, std::vector<Variant>&) {
+    r.method("RollBackTransaction", SessionNeed::Any, {}, [](TZuvoServerApplication& s) {
         return guarded([&s] {
             Connection& c = s.database();
             std::lock_guard lock(c.lock());
@@ -70,5 +70,5 @@ void registerTransactionOperations(OperationRegistry& r)
         });
     });
     r.method("CheckTransaction", SessionNeed::Any, {},
-             [](TZuvoServerApplication& s, std::vector<Variant>&) { return Variant(s.database().inTransaction()); });
+             [](TZuvoServerApplication& s) { return Variant(s.database().inTransaction()); });
 }

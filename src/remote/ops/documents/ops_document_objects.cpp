@@ -9,15 +9,14 @@ namespace {
 template <class T> using Table = BasicOperationRegistry<T>;
 
 // A read property with arguments (an index).
-template <class T> void indexed(Table<T>& t, const char* name, ArgType type, typename Table<T>::Handler h)
+template <class T, class F> void indexed(Table<T>& t, const char* name, ArgType type, F handler)
 {
-    OperationSpec spec{QString::fromUtf8(name),
-                       OperationKind::PropertyGet,
-                       SessionNeed::Admitted,
-                       {{"Index", ArgType::Integer}},
-                       true};
-    spec.resultType = type;
-    t.add(std::move(spec), std::move(h));
+    t.add(OperationSpec{.name = QString::fromUtf8(name),
+                        .kind = OperationKind::PropertyGet,
+                        .need = SessionNeed::Admitted,
+                        .args = {{"Index", ArgType::Integer}},
+                        .resultType = type},
+          std::move(handler));
 }
 
 std::unique_ptr<AutomationClass> documentsClass()
@@ -26,13 +25,10 @@ std::unique_ptr<AutomationClass> documentsClass()
     auto& t = c->table();
     t.beginFamily(QStringLiteral("TDocuments"), QStringLiteral("The registered document kinds"));
     t.property("DocumentsCount", SessionNeed::Admitted, ArgType::Integer,
-               [](TDocuments& d) { return Variant(d.DocumentsCount()); });
-    indexed<TDocuments>(t, "Documents", ArgType::Any, [](TDocuments& d, std::vector<Variant>& a) {
-        return Variant::fromObject(d.Documents(a[0].toInt()));
-    });
-    indexed<TDocuments>(t, "DocumentCaptions", ArgType::Text, [](TDocuments& d, std::vector<Variant>& a) {
-        return Variant(d.DocumentCaptions(a[0].toInt()));
-    });
+               [](TDocuments& d) { return d.DocumentsCount(); });
+    indexed(t, "Documents", ArgType::Any,
+            [](TDocuments& d, int index) { return Variant::fromObject(d.Documents(index)); });
+    indexed(t, "DocumentCaptions", ArgType::Text, [](TDocuments& d, int index) { return d.DocumentCaptions(index); });
     return c;
 }
 
@@ -41,38 +37,30 @@ std::unique_ptr<AutomationClass> documentClass()
     auto c = std::make_unique<AutomationClassOf<TDocument>>(QStringLiteral("TDocument"));
     auto& t = c->table();
     t.beginFamily(QStringLiteral("TDocument"), QStringLiteral("One document kind and its last build"));
-    t.property("Caption", SessionNeed::Admitted, ArgType::Text, [](TDocument& d) { return Variant(d.Caption()); });
-    t.property("Format", SessionNeed::Admitted, ArgType::Integer, [](TDocument& d) { return Variant(d.Format()); });
+    t.property("Caption", SessionNeed::Admitted, ArgType::Text, [](TDocument& d) { return d.Caption(); });
+    t.property("Format", SessionNeed::Admitted, ArgType::Integer, [](TDocument& d) { return d.Format(); });
     t.property("DataElementsCount", SessionNeed::Admitted, ArgType::Integer,
-               [](TDocument& d) { return Variant(d.DataElementsCount()); });
-    indexed<TDocument>(t, "DataElements", ArgType::Any, [](TDocument& d, std::vector<Variant>& a) {
-        // An index outside the list answers a nil reference.
-        return Variant::fromObject(d.DataElements(a[0].toInt()));
-    });
+               [](TDocument& d) { return d.DataElementsCount(); });
+    // An index outside the list answers a nil reference.
+    indexed(t, "DataElements", ArgType::Any,
+            [](TDocument& d, int index) { return Variant::fromObject(d.DataElements(index)); });
     t.property("DataCompressed", SessionNeed::Admitted, ArgType::Boolean,
-               [](TDocument& d) { return Variant(d.DataCompressed()); });
-    t.procedure("CreateDocument", SessionNeed::Admitted,
-                {{"ZuvoArray", ArgType::Any}, {"Params", ArgType::Any}, {"Format", ArgType::Integer}},
-                [](TDocument& d, std::vector<Variant>& a) {
-                    d.CreateDocument(a[0], a[1], a[2].toInt());
-                    return Variant();
-                });
+               [](TDocument& d) { return d.DataCompressed(); });
     // It writes its own report (for the method RequestDocument).
-    t.setReportsOwnErrors(QStringLiteral("CreateDocument"));
-    t.property("Progress", SessionNeed::Admitted, ArgType::Integer, [](TDocument& d) { return Variant(d.Progress()); });
-    t.property("DataResult", SessionNeed::Admitted, ArgType::Integer,
-               [](TDocument& d) { return Variant(d.DataResult()); });
+    t.procedure(
+        "CreateDocument", SessionNeed::Admitted,
+        {{"ZuvoArray", ArgType::Any}, {"Params", ArgType::Any}, {"Format", ArgType::Integer}},
+        [](TDocument& d, const Variant& zuvo, const Variant& params, int format) {
+            d.CreateDocument(zuvo, params, format);
+        },
+        reportedByHandler());
+    t.property("Progress", SessionNeed::Admitted, ArgType::Integer, [](TDocument& d) { return d.Progress(); });
+    t.property("DataResult", SessionNeed::Admitted, ArgType::Integer, [](TDocument& d) { return d.DataResult(); });
     t.method("AddDataElement", SessionNeed::Admitted, {{"Caption", ArgType::Text}, {"Data", ArgType::Any}},
-             [](TDocument& d, std::vector<Variant>& a) { return Variant(d.AddDataElement(a[0].toString(), a[1])); });
+             [](TDocument& d, const QString& caption, const Variant& data) { return d.AddDataElement(caption, data); });
     t.procedure("RemoveDataElement", SessionNeed::Admitted, {{"Index", ArgType::Integer}},
-                [](TDocument& d, std::vector<Variant>& a) {
-                    d.RemoveDataElement(a[0].toInt());
-                    return Variant();
-                });
-    t.procedure("Clear", SessionNeed::Admitted, {}, [](TDocument& d, std::vector<Variant>&) {
-        d.Clear();
-        return Variant();
-    });
+                [](TDocument& d, int index) { d.RemoveDataElement(index); });
+    t.procedure("Clear", SessionNeed::Admitted, {}, [](TDocument& d) { d.Clear(); });
     t.property("BinaryResult", SessionNeed::Admitted, ArgType::Any, [](TDocument& d) { return d.BinaryResult(); });
     return c;
 }
@@ -86,10 +74,10 @@ std::unique_ptr<AutomationClass> dataElementClass()
                [](TDocDataElement& e) { return Variant::fromObject(e.PageSetup); });
     t.property(
         "Data", SessionNeed::Admitted, ArgType::Any, [](TDocDataElement& e) { return e.Data; },
-        [](TDocDataElement& e, const Variant& v) { e.Data = v; });
+        [](TDocDataElement& e, const Variant& data) { e.Data = data; }, SessionNeed::Admitted);
     t.property(
-        "Caption", SessionNeed::Admitted, ArgType::Text, [](TDocDataElement& e) { return Variant(e.Caption); },
-        [](TDocDataElement& e, const Variant& v) { e.Caption = v.toString(); });
+        "Caption", SessionNeed::Admitted, ArgType::Text, [](TDocDataElement& e) { return e.Caption; },
+        [](TDocDataElement& e, const QString& caption) { e.Caption = caption; }, SessionNeed::Admitted);
     return c;
 }
 
@@ -103,18 +91,17 @@ std::unique_ptr<AutomationClass> pageSetupClass()
         // The two header and footer margins are doubles, the others 16-bit values; a
         // write takes the value as sent and the field checks it.
         const ArgType type = (i == 8 || i == 9) ? ArgType::Double : ArgType::Integer;
-        OperationSpec read{names[size_t(i)], OperationKind::PropertyGet, SessionNeed::Admitted, {}, true};
-        read.resultType = type;
-        t.add(std::move(read), [i](TDocPageSetup& p, std::vector<Variant>&) { return p.Field(i); });
-        t.add(OperationSpec{propertyPutName(names[size_t(i)]),
-                            OperationKind::PropertyPut,
-                            SessionNeed::Admitted,
-                            {ArgSpec{QStringLiteral("Value"), ArgType::Any}},
-                            false},
-              [i](TDocPageSetup& p, std::vector<Variant>& a) {
-                  p.SetField(i, a[0]);
-                  return Variant();
-              });
+        t.add(OperationSpec{.name = names[size_t(i)],
+                            .kind = OperationKind::PropertyGet,
+                            .need = SessionNeed::Admitted,
+                            .resultType = type},
+              [i](TDocPageSetup& p) { return p.Field(i); });
+        t.add(OperationSpec{.name = propertyPutName(names[size_t(i)]),
+                            .kind = OperationKind::PropertyPut,
+                            .need = SessionNeed::Admitted,
+                            .args = {ArgSpec{QStringLiteral("Value"), ArgType::Any}},
+                            .hasResult = false},
+              [i](TDocPageSetup& p, const Variant& value) { p.SetField(i, value); });
     }
     return c;
 }

@@ -47,34 +47,35 @@ int documentCost(const QString& name)
 void registerJobOperations(OperationRegistry& r)
 {
     // The UserID argument is not used: the document is built for the session's user.
-    r.method("RequestDocument", SessionNeed::Admitted,
-             {{"DocumentName", ArgType::Text},
-              {"Zuvo", ArgType::Any},
-              {"UserID", ArgType::Integer, ArgMode::In, Variant(0)}},
-             [](TZuvoServerApplication& t, std::vector<Variant>& a) {
-                 jobs(t).RequestDocument(a[0].toString(), a[1]);
-                 return Variant();
-             });
-    r.setReportsOwnErrors(QStringLiteral("RequestDocument"));
+    // The job reports its own failures.
+    r.method(
+        "RequestDocument", SessionNeed::Admitted,
+        {{"DocumentName", ArgType::Text},
+         {"Zuvo", ArgType::Any},
+         {"UserID", ArgType::Integer, ArgMode::In, Variant(0)}},
+        [](TZuvoServerApplication& t, const QString& documentName, const Variant& zuvo, int) {
+            jobs(t).RequestDocument(documentName, zuvo);
+        },
+        reportedByHandler());
     r.method("RequestCosts", SessionNeed::Admitted, {{"DocName", ArgType::Text}, {"ZuvoCount", ArgType::Integer}},
-             [](TZuvoServerApplication&, std::vector<Variant>& a) {
-                 return Variant(documentCost(a[0].toString()) * ((a[1].toInt() * 5) / 3));
+             [](TZuvoServerApplication&, const QString& docName, int zuvoCount) {
+                 return documentCost(docName) * ((zuvoCount * 5) / 3);
              });
     r.property(
         "ThreadProgress", SessionNeed::Any, ArgType::Integer,
-        [](TZuvoServerApplication& t) { return Variant(jobs(t).ThreadProgress()); },
-        [](TZuvoServerApplication& t, const Variant& v) { jobs(t).SetThreadProgress(v.toInt()); });
+        [](TZuvoServerApplication& t) { return jobs(t).ThreadProgress(); },
+        [](TZuvoServerApplication& t, int progress) { jobs(t).SetThreadProgress(progress); }, SessionNeed::Any);
     r.property("ThreadResult", SessionNeed::Any, ArgType::Any,
                [](TZuvoServerApplication& t) { return jobs(t).TakeThreadResult(); });
     r.property("ThreadPending", SessionNeed::Any, ArgType::Text,
-               [](TZuvoServerApplication& t) { return Variant(jobs(t).ThreadPending()); });
+               [](TZuvoServerApplication& t) { return jobs(t).ThreadPending(); });
     r.property("LastThread", SessionNeed::Any, ArgType::Text,
-               [](TZuvoServerApplication& t) { return Variant(jobs(t).LastThread()); });
+               [](TZuvoServerApplication& t) { return jobs(t).LastThread(); });
     // Fixed answers; a write changes nothing.
     r.property(
         "PendingThreadStatus", SessionNeed::Any, ArgType::Text,
-        [](TZuvoServerApplication&) { return Variant(textOf(DocText::PendingStatus)); },
-        [](TZuvoServerApplication&, const Variant&) {});
+        [](TZuvoServerApplication&) { return textOf(DocText::PendingStatus); },
+        [](TZuvoServerApplication&, const QString&) {}, SessionNeed::Any);
     r.property("LastThreadStatus", SessionNeed::Any, ArgType::Text,
-               [](TZuvoServerApplication&) { return Variant(textOf(DocText::LastStatus)); });
+               [](TZuvoServerApplication&) { return textOf(DocText::LastStatus); });
 }

@@ -17,33 +17,30 @@ DocumentTransfer& transfer(TZuvoServerApplication& s)
 void registerTransferOperations(OperationRegistry& r)
 {
     r.method("StartDocumentSave", SessionNeed::Admitted, {},
-             [](TZuvoServerApplication& t, std::vector<Variant>&) { return Variant(transfer(t).StartDocumentSave()); });
+             [](TZuvoServerApplication& t) { return transfer(t).StartDocumentSave(); });
     r.method("PushDocumentData", SessionNeed::Admitted, {{"DataStr", ArgType::Text}},
-             [](TZuvoServerApplication& t, std::vector<Variant>& a) {
-                 return Variant(transfer(t).PushDocumentData(a[0].toString()));
-             });
+             [](TZuvoServerApplication& t, const QString& data) { return transfer(t).PushDocumentData(data); });
     // The key fields and values come before the field name here, after it in StartDocumentLoad.
     r.method("CommitDocument", SessionNeed::Admitted,
              {{"TableName", ArgType::Text},
               {"KeyFields", ArgType::Text},
               {"KeyValues", ArgType::Any},
               {"FieldName", ArgType::Text}},
-             [](TZuvoServerApplication& t, std::vector<Variant>& a) {
-                 return Variant(transfer(t).CommitDocument(a[0].toString(), a[1].toString(), a[2], a[3].toString()));
+             [](TZuvoServerApplication& t, const QString& tableName, const QString& keyFields, const Variant& keyValues,
+                const QString& fieldName) {
+                 return transfer(t).CommitDocument(tableName, keyFields, keyValues, fieldName);
              });
     r.method("StartDocumentLoad", SessionNeed::Admitted,
              {{"TableName", ArgType::Text},
               {"FieldName", ArgType::Text},
               {"KeyFields", ArgType::Text},
               {"KeyValues", ArgType::Any}},
-             [](TZuvoServerApplication& t, std::vector<Variant>& a) {
-                 return Variant(transfer(t).StartDocumentLoad(a[0].toString(), a[1].toString(), a[2].toString(), a[3]));
+             [](TZuvoServerApplication& t, const QString& tableName, const QString& fieldName, const QString& keyFields,
+                const Variant& keyValues) {
+                 return transfer(t).StartDocumentLoad(tableName, fieldName, keyFields, keyValues);
              });
     r.method("PopDocumentData", SessionNeed::Admitted, {{"PacketSize", ArgType::Integer}},
-             [](TZuvoServerApplication& t, std::vector<Variant>& a) {
-                 return Variant(transfer(t).PopDocumentData(a[0].toInt()));
-             });
-    r.method("FinalizeDocumentLoad", SessionNeed::Admitted, {}, [](TZuvoServerApplication& t, std::vector<Variant>&) {
-        return Variant(transfer(t).FinalizeDocumentLoad());
-    });
+             [](TZuvoServerApplication& t, int packetSize) { return transfer(t).PopDocumentData(packetSize); });
+    r.method("FinalizeDocumentLoad", SessionNeed::Admitted, {},
+             [](TZuvoServerApplication& t) { return transfer(t).FinalizeDocumentLoad(); });
 }

@@ -43,19 +43,18 @@ ObjectTable& table(TZuvoServerApplication& s)
 
 void registerObjectTableOperations(OperationRegistry& r)
 {
-    r.method("InitializeDocuments", SessionNeed::Admitted, {}, [](TZuvoServerApplication& t, std::vector<Variant>&) {
+    r.method("InitializeDocuments", SessionNeed::Admitted, {}, [](TZuvoServerApplication& t) {
         auto documents = std::make_shared<TDocuments>(std::make_shared<SessionDocumentHost>(t));
-        return Variant(table(t).Add(std::move(documents)));
+        return table(t).Add(std::move(documents));
     });
-    OperationSpec objects{
-        QStringLiteral("Objects"), OperationKind::PropertyGet, SessionNeed::Admitted, {{"ID", ArgType::Integer}}, true};
-    r.add(std::move(objects), [](TZuvoServerApplication& t, std::vector<Variant>& a) {
-        return Variant::fromObject(table(t).At(a[0].toInt()));
-    });
+    r.add(OperationSpec{.name = QStringLiteral("Objects"),
+                        .kind = OperationKind::PropertyGet,
+                        .need = SessionNeed::Admitted,
+                        .args = {{"ID", ArgType::Integer}}},
+          [](TZuvoServerApplication& t, int id) { return Variant::fromObject(table(t).At(id)); });
     r.procedure("ReleaseObject", SessionNeed::Admitted, {{"ObjectId", ArgType::Integer}},
-                [](TZuvoServerApplication& t, std::vector<Variant>& a) {
+                [](TZuvoServerApplication& t, int objectId) {
                     // Destroyed here, in the session's thread: a running build is cancelled.
-                    table(t).Release(a[0].toInt()).reset();
-                    return Variant();
+                    table(t).Release(objectId).reset();
                 });
 }

@@ -4,38 +4,46 @@
 #include "remote/server_application.h"
 #include "structures/assessment.h"
 
-namespace {
-
-const char* const kResultNames[] = {"Ks",  "Km",  "Qs",  "Qm",  "Kbs", "Kbm",  "Kgs",
-                                    "Kgm", "Kds", "Kdm", "Krs", "Krm", "def3", "def3m"};
-
-}  // namespace
-
 void registerAssessmentOperations(OperationRegistry& r)
 {
-    // The fourteen results are in/out arguments (their values in are not read);
-    // left out, they start as nothing.
-    std::vector<ArgSpec> args = {{"i_zuvo", ArgType::Integer},
-                                 {"h_i_zuvo", ArgType::Any},
-                                 {"aDate", ArgType::Date},
-                                 {"Method", ArgType::Integer}};
-    for (const char* name : kResultNames)
-        args.emplace_back(name, ArgType::Any, ArgMode::Var, Variant());
-    r.procedure("Assess", SessionNeed::Admitted, args, [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-        const Variant scores =
-            s.module<TAssessmentModule>().Assess(a[0].toInt(), a[1], a[2].toDate(), a[3].toInt()).toArray();
-        for (int i = 0; i < 14; ++i)
-            a[size_t(4 + i)] = scores.at(i);
-        return Variant();
-    });
-    r.procedure("AssessBL", SessionNeed::Admitted,
-                {{"i_zuvo", ArgType::Integer},
-                 {"h_i_zuvo", ArgType::Any},
-                 {"aDate", ArgType::Date},
-                 {"Method", ArgType::Integer},
-                 {"PartsData", ArgType::Any, ArgMode::Var, Variant()}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    a[4] = s.module<TAssessmentModule>().AssessParts(a[0].toInt(), a[1], a[2].toDate(), a[3].toInt());
-                    return Variant();
-                });
+    // The fourteen results are in/out arguments (their values in are not read); left
+    // out, they start as nothing.
+    auto result = [](const char* name) { return ArgSpec(name, ArgType::Any, ArgMode::Var, Variant()); };
+    r.procedure(
+        "Assess", SessionNeed::Admitted,
+        {{"i_zuvo", ArgType::Integer},
+         {"h_i_zuvo", ArgType::Any},
+         {"aDate", ArgType::Date},
+         {"Method", ArgType::Integer},
+         result("Ks"),
+         result("Km"),
+         result("Qs"),
+         result("Qm"),
+         result("Kbs"),
+         result("Kbm"),
+         result("Kgs"),
+         result("Kgm"),
+         result("Kds"),
+         result("Kdm"),
+         result("Krs"),
+         result("Krm"),
+         result("def3"),
+         result("def3m")},
+        [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey, TDateTime date, int method, Variant& ks,
+           Variant& km, Variant& qs, Variant& qm, Variant& kbs, Variant& kbm, Variant& kgs, Variant& kgm, Variant& kds,
+           Variant& kdm, Variant& krs, Variant& krm, Variant& def3, Variant& def3m) {
+            const Variant scores = s.module<TAssessmentModule>().Assess(zuvoId, versionKey, date, method).toArray();
+            Variant* const outs[] = {&ks, &km, &qs, &qm, &kbs, &kbm, &kgs, &kgm, &kds, &kdm, &krs, &krm, &def3, &def3m};
+            for (int i = 0; i < 14; ++i)
+                *outs[i] = scores.at(i);
+        });
+    r.procedure(
+        "AssessBL", SessionNeed::Admitted,
+        {{"i_zuvo", ArgType::Integer},
+         {"h_i_zuvo", ArgType::Any},
+         {"aDate", ArgType::Date},
+         {"Method", ArgType::Integer},
+         {"PartsData", ArgType::Any, ArgMode::Var, Variant()}},
+        [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey, TDateTime date, int method,
+           Variant& parts) { parts = s.module<TAssessmentModule>().AssessParts(zuvoId, versionKey, date, method); });
 }

@@ -32,50 +32,54 @@ Variant reported(TZuvoServerApplication& s, const char* method,
 
 void registerBigBridgeOperations(OperationRegistry& r)
 {
-    r.method("BigBridgeData", SessionNeed::Admitted, {{"Zuvo", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 if (a[0].isEmpty() || a[0].isNull())
-                     return Variant::null();
-                 return reported(s, "BigBridgeData",
-                                 [&a](TBigBridgeDataModule& m) { return m.GetBigBridgeData(a[0]); });
-             });
-    r.setReportsOwnErrors(QStringLiteral("BigBridgeData"));
+    r.method(
+        "BigBridgeData", SessionNeed::Admitted, {{"Zuvo", ArgType::Any}},
+        [](TZuvoServerApplication& s, const Variant& zuvo) {
+            if (zuvo.isEmpty() || zuvo.isNull())
+                return Variant::null();
+            return reported(s, "BigBridgeData", [&zuvo](TBigBridgeDataModule& m) { return m.GetBigBridgeData(zuvo); });
+        },
+        reportedByHandler());
 
-    r.method("BigBridgeParts", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return reported(s, "BigBridgeParts",
-                                 [&a](TBigBridgeDataModule& m) { return m.GetBridgeParts(a[0].toInt(), a[1]); });
-             });
-    r.setReportsOwnErrors(QStringLiteral("BigBridgeParts"));
+    r.method(
+        "BigBridgeParts", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}},
+        [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey) {
+            return reported(s, "BigBridgeParts",
+                            [&](TBigBridgeDataModule& m) { return m.GetBridgeParts(zuvoId, versionKey); });
+        },
+        reportedByHandler());
 
-    r.procedure("BigBridgeSetSplitData", SessionNeed::Admitted,
-                {{"i_zuvo", ArgType::Integer},
-                 {"h_i_zuvo", ArgType::Any},
-                 {"elKind", ArgType::Integer},
-                 {"elNom", ArgType::Integer},
-                 {"partNom", ArgType::Integer},
-                 {"elDlina", ArgType::Double, ArgMode::In, Variant(0.0)}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    return reported(s, "BigBridgeSplitData", [&a](TBigBridgeDataModule& m) {
-                        m.SetSplitData(a[0].toInt(), a[1], a[2].toInt(), a[3].toInt(), a[4].toInt(), a[5].toDouble());
-                        return Variant();
-                    });
-                });
-    r.setReportsOwnErrors(QStringLiteral("BigBridgeSetSplitData"));
+    r.procedure(
+        "BigBridgeSetSplitData", SessionNeed::Admitted,
+        {{"i_zuvo", ArgType::Integer},
+         {"h_i_zuvo", ArgType::Any},
+         {"elKind", ArgType::Integer},
+         {"elNom", ArgType::Integer},
+         {"partNom", ArgType::Integer},
+         {"elDlina", ArgType::Double, ArgMode::In, Variant(0.0)}},
+        [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey, int elKind, int elNom, int partNom,
+           double elLength) {
+            reported(s, "BigBridgeSplitData", [&](TBigBridgeDataModule& m) {
+                m.SetSplitData(zuvoId, versionKey, elKind, elNom, partNom, elLength);
+                return Variant();
+            });
+        },
+        reportedByHandler());
 
     // The bridge's current division goes and a new one is made, in one transaction.
-    r.method("BigBridgeAutoSplit", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return reported(s, "BigBridgeAutoSplit", [&a, &s](TBigBridgeDataModule& m) {
-                     Transaction tx(s.database());
-                     m.DeleteDivision(a[0].toInt(), a[1]);
-                     Variant selection = Variant::createArray(varVariant, {{0, 0}, {1, 2}});
-                     selection.set(0, 1, a[0]);
-                     selection.set(0, 2, a[1]);
-                     Variant result = m.AutoSplit(selection);
-                     tx.commit();
-                     return result;
-                 });
-             });
-    r.setReportsOwnErrors(QStringLiteral("BigBridgeAutoSplit"));
+    r.method(
+        "BigBridgeAutoSplit", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}},
+        [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey) {
+            return reported(s, "BigBridgeAutoSplit", [&](TBigBridgeDataModule& m) {
+                Transaction tx(s.database());
+                m.DeleteDivision(zuvoId, versionKey);
+                Variant selection = Variant::createArray(varVariant, {{0, 0}, {1, 2}});
+                selection.set(0, 1, Variant(zuvoId));
+                selection.set(0, 2, versionKey);
+                Variant result = m.AutoSplit(selection);
+                tx.commit();
+                return result;
+            });
+        },
+        reportedByHandler());
 }

@@ -34,7 +34,7 @@ void registerCheckOperations(OperationRegistry& r)
 {
     r.method("CheckData", SessionNeed::Admitted,
              {{"TableName", ArgType::Text}, {"Delta", ArgType::Any}, {"recNo", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(checkData(s, a[0].toString(), a[1], a[2].toInt()));
+             [](TZuvoServerApplication& s, const QString& tableName, const Variant& delta, int recNo) {
+                 return checkData(s, tableName, delta, recNo);
              });
 }

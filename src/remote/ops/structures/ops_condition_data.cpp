@@ -5,19 +5,21 @@
 
 void registerConditionDataOperations(OperationRegistry& r)
 {
-    // The call's own module, with the session's user and current date.
-    r.method("GetOTSInformation", SessionNeed::Admitted, {{"Zuvo", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 QString lastSql;
-                 try {
-                     return GetOTSInformation(s.documentContext(), a[0], lastSql);
-                 } catch (const std::exception& e) {
-                     s.reportServerError(&e, QStringLiteral("GetOTSInformation"), lastSql);
-                     throw;
-                 }
-             });
-    r.setReportsOwnErrors(QStringLiteral("GetOTSInformation"));
+    // The call's own module, with the session's user and current date; its report
+    // quotes the module's last statement.
+    r.method(
+        "GetOTSInformation", SessionNeed::Admitted, {{"Zuvo", ArgType::Any}},
+        [](TZuvoServerApplication& s, const Variant& zuvo) {
+            QString lastSql;
+            try {
+                return GetOTSInformation(s.documentContext(), zuvo, lastSql);
+            } catch (const std::exception& e) {
+                s.reportServerError(&e, QStringLiteral("GetOTSInformation"), lastSql);
+                throw;
+            }
+        },
+        reportedByHandler());
     // Part of the interface; it has nothing to give.
     r.method("GetImages", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}},
-             [](TZuvoServerApplication&, std::vector<Variant>&) { return Variant(); });
+             [](TZuvoServerApplication&, int) { return Variant(); });
 }

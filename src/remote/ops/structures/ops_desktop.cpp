@@ -18,36 +18,34 @@ TableDataSession& data(TZuvoServerApplication& s)
 void registerDesktopOperations(OperationRegistry& r)
 {
     r.method("GetDesktopData", SessionNeed::Admitted, {{"ProviderName", ArgType::Text}, {"LevelID", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return GetDesktopData(data(s), s.documentContext(), a[0].toString(), a[1].toInt());
+             [](TZuvoServerApplication& s, const QString& providerName, int levelId) {
+                 return GetDesktopData(data(s), s.documentContext(), providerName, levelId);
              });
     r.method("GetDesktopData1", SessionNeed::Admitted,
              {{"Zuvo", ArgType::Any, ArgMode::Var}, {"LevelID", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return GetDesktopData1(data(s), s.documentContext(), a[0], a[1].toInt());
+             [](TZuvoServerApplication& s, Variant& zuvo, int levelId) {
+                 return GetDesktopData1(data(s), s.documentContext(), zuvo, levelId);
              });
     r.procedure("UpdateDesktopData", SessionNeed::Admitted, {{"Dataset", ArgType::Any}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    UpdateDesktopData(data(s), s.documentContext(), a[0]);
-                    return Variant();
+                [](TZuvoServerApplication& s, const Variant& dataset) {
+                    UpdateDesktopData(data(s), s.documentContext(), dataset);
                 });
     r.procedure("SetZuvoSelection", SessionNeed::Admitted,
                 {{"ZuvoArray", ArgType::Any}, {"Modifier", ArgType::Integer}},
-                [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                    SetZuvoSelection(s.documentContext(), a[0], a[1].toInt());
-                    return Variant();
+                [](TZuvoServerApplication& s, const Variant& zuvo, int modifier) {
+                    SetZuvoSelection(s.documentContext(), zuvo, modifier);
                 });
     // Its report names the reference table.
-    r.method("GetDataForZuvo", SessionNeed::Admitted,
-             {{"Zuvo", ArgType::Any}, {"SQL", ArgType::Text}, {"REF_TBL", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 try {
-                     return GetDataForZuvo(data(s), s.documentContext(), a[0], a[1].toString(), a[2].toString());
-                 } catch (const std::exception& e) {
-                     s.reportServerError(&e, QStringLiteral("GetDataForZuvo"),
-                                         QStringLiteral("REF_TBL ") + a[2].toString());
-                     throw;
-                 }
-             });
-    r.setReportsOwnErrors(QStringLiteral("GetDataForZuvo"));
+    r.method(
+        "GetDataForZuvo", SessionNeed::Admitted,
+        {{"Zuvo", ArgType::Any}, {"SQL", ArgType::Text}, {"REF_TBL", ArgType::Text}},
+        [](TZuvoServerApplication& s, const Variant& zuvo, const QString& sql, const QString& refTable) {
+            try {
+                return GetDataForZuvo(data(s), s.documentContext(), zuvo, sql, refTable);
+            } catch (const std::exception& e) {
+                s.reportServerError(&e, QStringLiteral("GetDataForZuvo"), QStringLiteral("REF_TBL ") + refTable);
+                throw;
+            }
+        },
+        reportedByHandler());
 }

@@ -29,15 +29,16 @@ Variant defectTree(TZuvoServerApplication& s, int zuvoId, bool rebuild, const Va
 
 void registerElementTreeOperations(OperationRegistry& r)
 {
-    r.method("DefectTreeRequest", SessionNeed::Admitted,
-             {{"i_zuvo", ArgType::Integer}, {"Rebuild", ArgType::Boolean}, {"h_i_zuvo", ArgType::Any}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return defectTree(s, a[0].toInt(), a[1].toBool(), a[2], true);
-             });
-    r.setReportsOwnErrors(QStringLiteral("DefectTreeRequest"));
+    r.method(
+        "DefectTreeRequest", SessionNeed::Admitted,
+        {{"i_zuvo", ArgType::Integer}, {"Rebuild", ArgType::Boolean}, {"h_i_zuvo", ArgType::Any}},
+        [](TZuvoServerApplication& s, int zuvoId, bool rebuild, const Variant& versionKey) {
+            return defectTree(s, zuvoId, rebuild, versionKey, true);
+        },
+        reportedByHandler());
     r.method("DefectTreeRequest2", SessionNeed::Admitted,
              {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}, {"Rebuild", ArgType::Boolean}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return defectTree(s, a[0].toInt(), a[2].toBool(), a[1], false);
+             [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey, bool rebuild) {
+                 return defectTree(s, zuvoId, rebuild, versionKey, false);
              });
 }

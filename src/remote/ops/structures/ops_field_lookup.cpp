@@ -7,7 +7,7 @@
 void registerFieldLookupOperations(OperationRegistry& r)
 {
     r.method("GetLookupData", SessionNeed::Admitted, {{"field", ArgType::Text}, {"table", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return GetLookupData(s.module<TableDataSession>(), a[0].toString(), a[1].toString());
+             [](TZuvoServerApplication& s, const QString& field, const QString& table) {
+                 return GetLookupData(s.module<TableDataSession>(), field, table);
              });
 }

@@ -39,108 +39,94 @@ QString kindMethod(int cZuvo)
 
 void registerTrackOperations(OperationRegistry& r)
 {
-    r.method("RequestTrackSectionTree", SessionNeed::Admitted, {},
-             [](TZuvoServerApplication& s, std::vector<Variant>&) {
-                 return RequestTrackSectionTree(data(s), {s.userRecord().levelId, s.userRecord().extraId});
-             });
+    r.method("RequestTrackSectionTree", SessionNeed::Admitted, {}, [](TZuvoServerApplication& s) {
+        return RequestTrackSectionTree(data(s), {s.userRecord().levelId, s.userRecord().extraId});
+    });
     r.method("GetZuvoByTrackID", SessionNeed::Admitted,
              {{"pred_id", ArgType::Integer}, {"putgl_str", ArgType::Text}, {"putst_str", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return GetZuvoByTrackID(data(s), a[0].toInt(), a[1].toString(), a[2].toString());
+             [](TZuvoServerApplication& s, int predId, const QString& mainTracks, const QString& stationTracks) {
+                 return GetZuvoByTrackID(data(s), predId, mainTracks, stationTracks);
              });
     r.method("GetZuvoDetails", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) { return GetZuvoDetails(data(s), a[0].toInt()); });
+             [](TZuvoServerApplication& s, int zuvoId) { return GetZuvoDetails(data(s), zuvoId); });
     r.method("SetZuvoTrackData", SessionNeed::Admitted,
              {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo"}, {"TrackData"}, {"ComData"}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 SetZuvoTrackData(data(s), a[0].toInt(), a[1], a[2], a[3]);
-                 return Variant();
-             });
+             [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey, const Variant& trackData,
+                const Variant& comData) { SetZuvoTrackData(data(s), zuvoId, versionKey, trackData, comData); });
     r.method("ValidateTrackData", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"TrackData"}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(ValidateTrackData(data(s), a[0].toInt(), a[1]));
+             [](TZuvoServerApplication& s, int zuvoId, const Variant& trackData) {
+                 return ValidateTrackData(data(s), zuvoId, trackData);
              });
     r.method("SetZuvoLocationData", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"LocationData"}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 SetZuvoLocationData(data(s), a[0].toInt(), a[1]);
-                 return Variant();
+             [](TZuvoServerApplication& s, int zuvoId, const Variant& locationData) {
+                 SetZuvoLocationData(data(s), zuvoId, locationData);
              });
     r.method("UpdatePRED_UPM", SessionNeed::Admitted,
              {{"predlist", ArgType::Text}, {"UPSData"}, {"pred804", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 UpdatePRED_UPM(data(s), a[0].toString(), a[1], a[2].toInt());
-                 return Variant();
+             [](TZuvoServerApplication& s, const QString& predList, const Variant& upsData, int pred804) {
+                 UpdatePRED_UPM(data(s), predList, upsData, pred804);
              });
     r.method("OTS_GetApproachTrackIDs", SessionNeed::Admitted, {},
-             [](TZuvoServerApplication& s, std::vector<Variant>&) { return OTS_GetApproachTrackIDs(data(s)); });
+             [](TZuvoServerApplication& s) { return OTS_GetApproachTrackIDs(data(s)); });
     r.method("OTS_SetApproachTrackIDs", SessionNeed::Admitted, {{"put_ids"}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 OTS_SetApproachTrackIDs(data(s), a[0]);
-                 return Variant();
-             });
+             [](TZuvoServerApplication& s, const Variant& ids) { OTS_SetApproachTrackIDs(data(s), ids); });
     r.method("OTS_TonelPartUpdate", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"Data"}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 OTS_TonelPartUpdate(data(s), a[0].toInt(), a[1]);
-                 return Variant();
-             });
-    r.method("ELDEF_CheckAndUpdate", SessionNeed::Admitted, {{"C_DEF", ArgType::Integer}, {"c_elem", ArgType::Double}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(ELDEF_CheckAndUpdate(data(s), a[0].toInt(), a[1].toDouble()));
+             [](TZuvoServerApplication& s, int zuvoId, const Variant& parts) {
+                 OTS_TonelPartUpdate(data(s), zuvoId, parts);
              });
     r.method(
-        "GetZuvoByPRED_ID", SessionNeed::Admitted, {{"pred_id", ArgType::Integer}},
-        [](TZuvoServerApplication& s, std::vector<Variant>& a) { return GetZuvoByPRED_ID(data(s), a[0].toInt()); });
+        "ELDEF_CheckAndUpdate", SessionNeed::Admitted, {{"C_DEF", ArgType::Integer}, {"c_elem", ArgType::Double}},
+        [](TZuvoServerApplication& s, int cDef, double cElem) { return ELDEF_CheckAndUpdate(data(s), cDef, cElem); });
+    r.method("GetZuvoByPRED_ID", SessionNeed::Admitted, {{"pred_id", ArgType::Integer}},
+             [](TZuvoServerApplication& s, int predId) { return GetZuvoByPRED_ID(data(s), predId); });
 }
 
+// The reports of these operations quote their arguments; each writes its own.
 void registerDefaultOperations(OperationRegistry& r)
 {
-    r.method("CreateZuvoDefaultData", SessionNeed::Admitted,
-             {{"i_zuvo", ArgType::Integer}, {"c_zuvo", ArgType::Integer}, {"h_i_zuvo"}, {"date_nd", ArgType::Date}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 reported(s, kindMethod(a[1].toInt()), QString(),
-                          [&] { CreateZuvoDefaultData(data(s), a[0].toInt(), a[1].toInt(), a[2], a[3].toDate()); });
-                 return Variant();
-             });
-    r.setReportsOwnErrors(QStringLiteral("CreateZuvoDefaultData"));
-    r.method("MaxLength", SessionNeed::Admitted, {{"table", ArgType::Text}, {"field", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 const QString extra = QStringLiteral("Table: %1\r\nField: %2").arg(a[0].toString(), a[1].toString());
-                 return Variant(reported(s, QStringLiteral("MaxLength"), extra,
-                                         [&] { return MaxLength(data(s), a[0].toString(), a[1].toString()); }));
-             });
-    r.setReportsOwnErrors(QStringLiteral("MaxLength"));
+    r.method(
+        "CreateZuvoDefaultData", SessionNeed::Admitted,
+        {{"i_zuvo", ArgType::Integer}, {"c_zuvo", ArgType::Integer}, {"h_i_zuvo"}, {"date_nd", ArgType::Date}},
+        [](TZuvoServerApplication& s, int zuvoId, int cZuvo, const Variant& versionKey, TDateTime dateNd) {
+            reported(s, kindMethod(cZuvo), QString(),
+                     [&] { CreateZuvoDefaultData(data(s), zuvoId, cZuvo, versionKey, dateNd); });
+        },
+        reportedByHandler());
+    r.method(
+        "MaxLength", SessionNeed::Admitted, {{"table", ArgType::Text}, {"field", ArgType::Text}},
+        [](TZuvoServerApplication& s, const QString& table, const QString& field) {
+            const QString extra = QStringLiteral("Table: %1\r\nField: %2").arg(table, field);
+            return reported(s, QStringLiteral("MaxLength"), extra, [&] { return MaxLength(data(s), table, field); });
+        },
+        reportedByHandler());
     r.method("DamageVolumeRequired", SessionNeed::Admitted, {{"C_DEF", ArgType::Integer}},
-             [](TZuvoServerApplication&, std::vector<Variant>& a) { return DamageVolumeRequired(a[0].toInt()); });
-    r.method("GetFieldDefaultValue", SessionNeed::Admitted,
-             {{"TableName", ArgType::Text},
-              {"FieldName", ArgType::Text},
-              {"i_zuvo", ArgType::Integer},
-              {"n_det", ArgType::Integer, ArgMode::In, Variant(0)}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 const QString extra = QStringLiteral("TableName: %1\r\nFieldName: %2\r\ni_zuvo: %3\r\nn_det: %4")
-                                           .arg(a[0].toString(), a[1].toString())
-                                           .arg(a[2].toInt())
-                                           .arg(a[3].toInt());
-                 return reported(s, QStringLiteral("GetFieldDefaultValue"), extra, [&] {
-                     return GetFieldDefaultValue(data(s), a[0].toString(), a[1].toString(), a[2].toInt(), a[3].toInt());
-                 });
-             });
-    r.setReportsOwnErrors(QStringLiteral("GetFieldDefaultValue"));
-    r.method("UpdateHG_ZUVO", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 reported(s, QStringLiteral("UpdateHG_ZUVO"), QStringLiteral("i_zuvo: %1").arg(a[0].toInt()),
-                          [&] { UpdateHG_ZUVO(data(s), a[0].toInt()); });
-                 return Variant();
-             });
-    r.setReportsOwnErrors(QStringLiteral("UpdateHG_ZUVO"));
-    r.method("GetI_ZUVO", SessionNeed::Admitted, {}, [](TZuvoServerApplication& s, std::vector<Variant>&) {
-        return reported(s, QStringLiteral("GetI_ZUVO"), QString(), [&] { return GetI_ZUVO(data(s)); });
-    });
-    r.setReportsOwnErrors(QStringLiteral("GetI_ZUVO"));
-    r.method("GetDateNDForZuvo", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant::fromDate(GetDateNDForZuvo(data(s), a[0].toInt()));
-             });
+             [](TZuvoServerApplication&, int cDef) { return DamageVolumeRequired(cDef); });
+    r.method(
+        "GetFieldDefaultValue", SessionNeed::Admitted,
+        {{"TableName", ArgType::Text},
+         {"FieldName", ArgType::Text},
+         {"i_zuvo", ArgType::Integer},
+         {"n_det", ArgType::Integer, ArgMode::In, Variant(0)}},
+        [](TZuvoServerApplication& s, const QString& tableName, const QString& fieldName, int zuvoId, int nDet) {
+            const QString extra = QStringLiteral("TableName: %1\r\nFieldName: %2\r\ni_zuvo: %3\r\nn_det: %4")
+                                      .arg(tableName, fieldName)
+                                      .arg(zuvoId)
+                                      .arg(nDet);
+            return reported(s, QStringLiteral("GetFieldDefaultValue"), extra,
+                            [&] { return GetFieldDefaultValue(data(s), tableName, fieldName, zuvoId, nDet); });
+        },
+        reportedByHandler());
+    r.method(
+        "UpdateHG_ZUVO", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}},
+        [](TZuvoServerApplication& s, int zuvoId) {
+            reported(s, QStringLiteral("UpdateHG_ZUVO"), QStringLiteral("i_zuvo: %1").arg(zuvoId),
+                     [&] { UpdateHG_ZUVO(data(s), zuvoId); });
+        },
+        reportedByHandler());
+    r.method("GetI_ZUVO", SessionNeed::Admitted, {}, [](TZuvoServerApplication& s) { return GetI_ZUVO(data(s)); });
+    r.method(
+        "GetDateNDForZuvo", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}},
+        [](TZuvoServerApplication& s, int zuvoId) { return Variant::fromDate(GetDateNDForZuvo(data(s), zuvoId)); });
 }
 
 }  // namespace

@@ -18,11 +18,6 @@ TableDataSession& data(TZuvoServerApplication& s)
     return s.module<TableDataSession>();
 }
 
-Variant none()
-{
-    return Variant();
-}
-
 }  // namespace
 
 void registerMaintenanceVersionOperations(OperationRegistry& r)
@@ -32,91 +27,68 @@ void registerMaintenanceVersionOperations(OperationRegistry& r)
               {"date_kd", ArgType::Date},
               {"date_nd", ArgType::Date},
               {"duplicate", ArgType::Boolean}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 SetDateOverForZuvo(data(s), a[0].toInt(), a[1].toDate(), a[2].toDate(), a[3].toBool());
-                 return none();
+             [](TZuvoServerApplication& s, int zuvoId, TDateTime dateKd, TDateTime dateNd, bool duplicate) {
+                 SetDateOverForZuvo(data(s), zuvoId, dateKd, dateNd, duplicate);
              });
-    r.method("SetDateOverForRecords", SessionNeed::Admitted,
-             {{"i_zuvo", ArgType::Integer},
-              {"date_kd", ArgType::Date},
-              {"date_nd", ArgType::Date},
-              {"duplicate", ArgType::Boolean},
-              {"TableName", ArgType::Text}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 SetDateOverForRecords(data(s), a[0].toInt(), a[1].toDate(), a[2].toDate(), a[3].toBool(),
-                                       a[4].toString());
-                 return none();
-             });
+    r.method(
+        "SetDateOverForRecords", SessionNeed::Admitted,
+        {{"i_zuvo", ArgType::Integer},
+         {"date_kd", ArgType::Date},
+         {"date_nd", ArgType::Date},
+         {"duplicate", ArgType::Boolean},
+         {"TableName", ArgType::Text}},
+        [](TZuvoServerApplication& s, int zuvoId, TDateTime dateKd, TDateTime dateNd, bool duplicate,
+           const QString& tableName) { SetDateOverForRecords(data(s), zuvoId, dateKd, dateNd, duplicate, tableName); });
     r.method("DuplicateData", SessionNeed::Admitted,
              {{"TableName", ArgType::Text}, {"i_zuvo", ArgType::Integer}, {"date_nd", ArgType::Date}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 DuplicateData(data(s), a[0].toString(), a[1].toInt(), a[2].toDate());
-                 return none();
+             [](TZuvoServerApplication& s, const QString& tableName, int zuvoId, TDateTime dateNd) {
+                 DuplicateData(data(s), tableName, zuvoId, dateNd);
              });
     r.method("DeleteNotMatchingRecords", SessionNeed::Admitted,
              {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo"}, {"date_nd", ArgType::Date}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 DeleteNotMatchingRecords(data(s), a[0].toInt(), a[1], a[2].toDate());
-                 return none();
+             [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey, TDateTime dateNd) {
+                 DeleteNotMatchingRecords(data(s), zuvoId, versionKey, dateNd);
              });
     r.method("DeleteNotMatchingDefects", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo"}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
+             [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey) {
                  // The element tree anew, as DefectTreeRequest with Rebuild builds it.
                  ElementTreeOptions options;
                  options.maxNodes = s.settings().maxTreeNodes();
                  const Variant tree = BuildDefectTree(
-                     data(s), a[0].toInt(), true, a[1],
+                     data(s), zuvoId, true, versionKey,
                      [&s](const std::exception& e, const QString& method) {
                          s.reportServerError(&e, method, s.lastSqlInfo());
                      },
                      options);
-                 DeleteNotMatchingDefects(data(s), a[0].toInt(), a[1], tree);
-                 return none();
+                 DeleteNotMatchingDefects(data(s), zuvoId, versionKey, tree);
              });
     r.method("DeleteNotMatchingVolumes", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo"}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 DeleteNotMatchingVolumes(data(s), a[0].toInt(), a[1]);
-                 return none();
+             [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey) {
+                 DeleteNotMatchingVolumes(data(s), zuvoId, versionKey);
              });
     r.method("DeleteCards", SessionNeed::Admitted, {{"Zuvo", ArgType::Any, ArgMode::Var}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 try {
-                     DeleteCards(data(s), a[0], [&s](int id) {
-                         Variant ids = Variant::createArray(varVariant, {{1, 1}});
-                         ids.set(1, Variant(id));
-                         s.registerEvent(1004, Variant::fromDate(Clock::now()),
-                                         textOf(StructText::CardDeletedEvent).arg(id), ids);
-                     });
-                 } catch (const std::exception& e) {
-                     s.reportServerError(&e, QStringLiteral("DeleteCards"), s.lastSqlInfo());
-                     throw;
-                 }
-                 return none();
+             [](TZuvoServerApplication& s, Variant& zuvo) {
+                 DeleteCards(data(s), zuvo, [&s](int id) {
+                     Variant ids = Variant::createArray(varVariant, {{1, 1}});
+                     ids.set(1, Variant(id));
+                     s.registerEvent(1004, Variant::fromDate(Clock::now()),
+                                     textOf(StructText::CardDeletedEvent).arg(id), ids);
+                 });
              });
-    r.setReportsOwnErrors(QStringLiteral("DeleteCards"));
     r.method("InsertThisDefect", SessionNeed::Admitted,
              {{"i_zuvo", ArgType::Integer},
               {"n_el", ArgType::Integer},
               {"n_put", ArgType::Integer},
               {"source_i_zuvo", ArgType::Integer},
               {"source_i_def", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 InsertThisDefect(data(s), a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt(), a[4].toInt());
-                 return none();
+             [](TZuvoServerApplication& s, int zuvoId, int nEl, int nPut, int sourceZuvo, int sourceDefect) {
+                 InsertThisDefect(data(s), zuvoId, nEl, nPut, sourceZuvo, sourceDefect);
              });
     r.method("GetHistoryData", SessionNeed::Admitted, {{"Zuvo"}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 try {
-                     return Variant(GetHistoryData(data(s), a[0]));
-                 } catch (const std::exception& e) {
-                     s.reportServerError(&e, QStringLiteral("GetHistoryData"), s.lastSqlInfo());
-                     throw;
-                 }
-             });
-    r.setReportsOwnErrors(QStringLiteral("GetHistoryData"));
+             [](TZuvoServerApplication& s, const Variant& zuvo) { return GetHistoryData(data(s), zuvo); });
     r.method("RestoreSavedHistory", SessionNeed::Admitted,
              {{"Zuvo"}, {"date_h", ArgType::Date}, {"event_id", ArgType::Integer}},
-             [](TZuvoServerApplication& s, std::vector<Variant>& a) {
-                 return Variant(RestoreSavedHistory(data(s), a[0], a[1].toDate(), a[2].toInt()));
+             [](TZuvoServerApplication& s, const Variant& zuvo, TDateTime dateH, int eventId) {
+                 return RestoreSavedHistory(data(s), zuvo, dateH, eventId);
              });
 }
