@@ -16,6 +16,7 @@
 #include "documents/common/document_jobs.h"
 #include "documents/support/sheet_test_module.h"
 #include "platform/compress.h"
+#include "remote/document_kinds.h"
 #include "support/structure_builder.h"
 
 #include <QGuiApplication>
@@ -65,8 +66,8 @@ struct Fixture {
         conn.commit();
         ids = zuvo_test::structureArray(list);
         host = std::make_unique<BenchHost>(conn);
-        jobs =
-            std::make_unique<DocumentJobs>(*host, errors, [](const std::exception&, const QString&, const QString&) {});
+        jobs = std::make_unique<DocumentJobs>(*host, documentModuleClasses(), errors,
+                                              [](const std::exception&, const QString&, const QString&) {});
     }
 
     static ConnectionParams sqliteParams() { return ConnectionParams(); }

@@ -21,7 +21,6 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 #include "xlsheet/xlcell.h"
-#include "structures/document_assessor.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -119,9 +118,7 @@ struct Fixture {
     // The statement once; its structure rows (those with a score in March).
     int build(int size)
     {
-        DocumentContext context{&conn, 1, EncodeDate(2024, 3, 15)};
-        context.assessor = DocumentAssessorFactory(false);
-        TDocBallModule m(context);
+        TDocBallModule m(DocumentContext{&conn, 1, EncodeDate(2024, 3, 15)});
         TDocRecordSet out;
         if (!m.BuildDocument(selections[size].ids, out) || out.RecordCount() != 1)
             return -1;

@@ -3,8 +3,6 @@
 namespace {
 
 constexpr TextEntry<DocText> kTexts[] = {
-    {DocText::NoActualData, "Нет данных по выбранным объектам на %1"},
-    {DocText::NoActualDataPrefix, "Нет данных по выбранным объектам на "},
     {DocText::EmptyIds, "Массив идентификаторов сооружений в функции TDocumentThread.Execute пуст."},
     {DocText::BuildFailed, "Не удалось создать документ.\r\n"},
     {DocText::TaskFailed, "Ошибка во время выполнения задачи %1:\r\n%2"},
@@ -13,18 +11,11 @@ constexpr TextEntry<DocText> kTexts[] = {
     {DocText::UnknownDocument, "Неизвестный документ \"%1\""},
     {DocText::NotBuilt, "Документ \"%1\" не реализован на этом сервере"},
     {DocText::JobRunning, "Задача \"%1\" еще выполняется: новая задача будет доступна после ее окончания"},
-    {DocText::JobCancelled, "Задача прервана: сеанс закрыт"},
     {DocText::AbstractError, "Абстрактная ошибка"},
     {DocText::PendingStatus, "Выполняется"},
     {DocText::LastStatus, "Ok"},
-    {DocText::YearSuffix, " г."},
     {DocText::NoCurrentRecord, "Нет текущей записи"},
     {DocText::NotARecordSet, "Пакет данных не является набором записей документа"},
-    {DocText::ModuleWithoutConnection, "Модуль документа создан без соединения с базой данных"},
-    {DocText::BadStructureArray, "Неверный массив сооружений: ожидаются строки (I_ZUVO, H_I_ZUVO)"},
-    {DocText::SelectionNumber, "Номер выборки %2 пользователя %1 не может быть представлен числом"},
-    {DocText::SplitIntoItself,
-     "Выборка %1 не может быть разделена по участкам сама в себя: укажите другой номер выборки"},
     {DocText::NoSaveStream,
      "Операция %1 недоступна: сохранение документа не начато (сначала вызовите StartDocumentSave)"},
     {DocText::NoLoadStream,

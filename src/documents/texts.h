@@ -1,11 +1,9 @@
 #pragma once
-// The documents' texts (the document thread, the session's job, the document factory and
-// the document-module base): every message their replies carry, looked up by name.
+// The documents' texts (the document thread, the session's job, the document factory, the
+// document objects and the document transfer): every message their replies carry.
 #include "platform/text_table.h"
 
 enum class DocText {
-    NoActualData,
-    NoActualDataPrefix,
     EmptyIds,
     BuildFailed,
     TaskFailed,
@@ -14,17 +12,11 @@ enum class DocText {
     UnknownDocument,
     NotBuilt,
     JobRunning,
-    JobCancelled,
     AbstractError,
     PendingStatus,
     LastStatus,
-    YearSuffix,
     NoCurrentRecord,
     NotARecordSet,
-    ModuleWithoutConnection,
-    BadStructureArray,
-    SelectionNumber,
-    SplitIntoItself,
     NoSaveStream,
     NoLoadStream,
     DocumentTooLarge,

@@ -13,13 +13,13 @@
 #include "core/process/monitor.h"
 #include "core/sql/query_prep.h"
 #include "core/sql/query_trace.h"
-#include "documents/common/doc_module.h"
+#include "modules/data_module.h"
 #include "objects/object_table.h"
-#include "structures/document_assessor.h"
 #include "structures/maintenance_providers.h"
 #include "structures/maintenance_tracks.h"
 #include "structures/defects.h"
 #include "structures/span_catalogues.h"
+#include "remote/document_kinds.h"
 #include "remote/server_environment.h"
 #include "core/process/server_instances.h"
 #include "core/process/settings.h"
@@ -411,12 +411,10 @@ ObjectRegistry* TZuvoServerApplication::objectReferences()
 
 DocumentContext TZuvoServerApplication::documentContext()
 {
-    DocumentContext c;
-    c.database = database_.get();
-    c.userId = user_.userId;
-    c.currentDate = sql_.currentDate();
-    c.engine = sql_.engine();
-    c.assessor = DocumentAssessorFactory(guide1991_);
-    c.ballTableDeclared = ballTableDeclared_;
-    return c;
+    return DocumentContextOf(*this);
+}
+
+DocumentModuleClasses& TZuvoServerApplication::documentKinds()
+{
+    return documentModuleClasses();
 }

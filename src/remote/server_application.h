@@ -30,6 +30,7 @@
 #include <vector>
 
 struct DocumentContext;
+class DocumentModuleClasses;
 struct ServerEnvironment;
 class Connection;
 class IUserDirectory;
@@ -143,7 +144,7 @@ public:
     bool treeCachingEnabled() const { return treeCachingEnabled_; }
     void setTreeCachingEnabled(bool on);
     // The score table of this session was declared at its last login.
-    bool ballTableDeclared() const { return ballTableDeclared_; }
+    bool ballTableDeclared() const override { return ballTableDeclared_; }
     // 1991 or 2003: the assessment method chosen at login.
     int assessmentMethod() const { return assessmentMethod_; }
     // The progress of the session's background job (-9999: none has run).
@@ -181,6 +182,8 @@ public:
     // What a document module made for this session starts with: its connection, user
     // and current date.
     DocumentContext documentContext();
+    // The document kinds this server builds (remote/document_kinds.h).
+    DocumentModuleClasses& documentKinds();
 
     // --- small properties ---------------------------------------------------------
     int dorKod() const;            // RailwayCode as an integer, -1 when not one

@@ -162,7 +162,7 @@ bool BridgeIsDivided(const std::vector<BridgeElement>& elements)
            std::all_of(elements.begin(), elements.end(), [](const BridgeElement& e) { return e.part >= 1; });
 }
 
-TBigBridgeDataModule::TBigBridgeDataModule(const DocumentContext& context) : TDocDataModule(context), context_(context)
+TBigBridgeDataModule::TBigBridgeDataModule(const DocumentContext& context) : TDocDataModule(context)
 {
     if (CurrentDate == 0)
         CurrentDate = Clock::today();
@@ -181,10 +181,7 @@ Variant TBigBridgeDataModule::AutoSplit(const Variant& selection)
 Variant TBigBridgeDataModule::bigBridgesPacket(const Variant& selection, bool split)
 {
     // The call's own selection, of the module's user at its date.
-    DocumentContext context = context_;
-    context.userId = UserID;
-    context.currentDate = CurrentDate;
-    TemporarySelection chosen(context);
+    TemporarySelection chosen(Context());
     chosen.fill(selection);
     QStringList sql{kBigBridgesSql};
     chosen.prepare(sql);

@@ -11,7 +11,7 @@
 // divides bridges by length. Each call works on a selection of its own (the caller's
 // other selections stay) and on the module's current date: "current" rows are those
 // valid at it.
-#include "documents/common/doc_module.h"
+#include "modules/data_module.h"
 
 #include <vector>
 
@@ -86,6 +86,4 @@ private:
     // Divides one bridge version unless it is divided; true when it wrote a division.
     bool divide(int32_t zuvoId, const Variant& versionKey);
     Variant bigBridgesPacket(const Variant& selection, bool split);
-
-    DocumentContext context_;
 };

@@ -3,7 +3,7 @@
 // kind, reliability figures (IPI0.I_ZUVO_ABS: probability of failure-free operation,
 // residual service life, load-capacity category, repair cost) and its four condition
 // scores (IPI0.I_ZUVO_BAL), as a data packet with field properties.
-#include "documents/common/doc_module.h"
+#include "modules/data_module.h"
 
 // The rows of the structures of a structure-id array whose reliability and score rows
 // are current at the context's date (begun before it). The selection is the call's

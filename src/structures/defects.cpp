@@ -293,22 +293,8 @@ TDefectDataModule::TDefectDataModule(TableDataSession& session) : TDefectDataMod
 {
 }
 
-namespace {
-
-DocumentContext contextOf(TableDataSession& s)
-{
-    DocumentContext c;
-    c.database = &s.database();
-    c.userId = s.host().userId();
-    c.currentDate = s.host().sql().currentDate();
-    c.engine = s.host().sql().engine();
-    return c;
-}
-
-}  // namespace
-
 TDefectDataModule::TDefectDataModule(TableDataSession& session, int guide)
-    : TDocDataModule(contextOf(session)), session_(session), guide_(guide)
+    : TDocDataModule(DocumentContextOf(session.host())), session_(session), guide_(guide)
 {
     try {
         build();

@@ -20,7 +20,7 @@
 // where the base module reads and writes KAT; the server object uses it when the login
 // chooses the assessment by the 1991 guide.
 #include "core/data/provider.h"
-#include "documents/common/doc_module.h"
+#include "modules/data_module.h"
 
 #include <QString>
 #include <QStringList>

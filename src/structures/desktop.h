@@ -9,7 +9,7 @@
 //   GetDataForZuvo   - a client's statement read only for the given structures.
 // Each fills a selection of its own for the call (TemporarySelection) and removes it
 // afterwards.
-#include "documents/common/doc_module.h"
+#include "modules/data_module.h"
 #include "platform/variant.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 #include "core/sql/names.h"
 #include "core/data/table_data_session.h"
 #include "core/sql/sql_context.h"
-#include "documents/common/doc_module.h"
+#include "modules/data_module.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
@@ -55,16 +55,6 @@ QStringList datedTables(TableDataSession& s)
     return out;
 }
 
-DocumentContext contextOf(TableDataSession& s, TDateTime date)
-{
-    DocumentContext c;
-    c.database = &s.database();
-    c.userId = s.host().userId();
-    c.currentDate = date;
-    c.engine = s.host().sql().engine();
-    return c;
-}
-
 QString statusText(int status, const QString& text)
 {
     return QString::number(status) + u' ' + text;
@@ -76,7 +66,7 @@ QString GetHistoryData(TableDataSession& s, const Variant& zuvo)
 {
     if (!zuvo.isArray())
         return QString();
-    TDocDataModule module(contextOf(s, s.host().sql().currentDate()));
+    TDocDataModule module(DocumentContextOf(s.host()));
     module.UserID = s.host().userId();
     // A selection number of its own, so that the user's other selections stay.
     module.Modifier = readValue(s,
@@ -118,7 +108,7 @@ QString RestoreSavedHistory(TableDataSession& s, const Variant& zuvo, TDateTime 
     if (s.host().userStatusId() < kEditorStatus)
         return statusText(9, textOf(StructText::HistoryFailed) + textOf(StructText::HistoryNoRight));
     const TDateTime saved = DateOf(dateH);
-    TDocDataModule module(contextOf(s, IncDay(saved, -1)));
+    TDocDataModule module(DocumentContextOf(s.host(), IncDay(saved, -1)));
     module.UserID = s.host().userId();
     module.Modifier = 0;
     auto cleared = qScopeGuard([&] { module.ClearSelection(); });

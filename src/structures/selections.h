@@ -4,7 +4,7 @@
 // structure-id array and removed again when the call ends. Another job of the same
 // user (a document being built, a table module, another session) keeps its own
 // selection meanwhile: nothing here clears the user's other selections.
-#include "documents/common/doc_module.h"
+#include "modules/data_module.h"
 
 #include <QStringList>
 

@@ -34,17 +34,6 @@ constexpr int kTableEditEvent = 1028;
 constexpr int kSelectionNumberAttempts = 1000;
 constexpr int32_t kLargestSelectionNumber = 999999999;
 
-DocumentContext contextOf(TableDataSession& s)
-{
-    TableDataHost& host = s.host();
-    DocumentContext c;
-    c.database = &s.database();
-    c.userId = host.userId();
-    c.currentDate = host.sql().currentDate();
-    c.engine = host.sql().engine();
-    return c;
-}
-
 }  // namespace
 
 int32_t TTableDataModule::SelectionNumberOf(TDateTime moment)
@@ -61,7 +50,7 @@ int32_t TTableDataModule::SelectionNumberOf(TDateTime moment)
 }
 
 TTableDataModule::TTableDataModule(TableDataSession& session, const QString& providerName)
-    : TDocDataModule(contextOf(session)), session_(session), providerName_(providerName)
+    : TDocDataModule(DocumentContextOf(session.host())), session_(session), providerName_(providerName)
 {
     Connection& c = session.database();
     queryTree_ = std::make_unique<Query>(c);

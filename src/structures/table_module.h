@@ -13,7 +13,7 @@
 // freeing a module never touches the selections of the user's other modules, jobs or
 // sessions.
 #include "core/data/provider_registry.h"
-#include "documents/common/doc_module.h"
+#include "modules/data_module.h"
 
 #include <QString>
 

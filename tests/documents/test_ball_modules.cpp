@@ -52,17 +52,15 @@ protected:
     DocumentContext context(TDateTime date, bool declared = false)
     {
         DocumentContext ctx{&c, 7, date};
-        ctx.assessor = DocumentAssessorFactory(false);
         ctx.ballTableDeclared = declared;
         return ctx;
     }
 
     // The assessment by the 2003 method, as the statements ask for it.
-    ScoreResults assessed(int id, TDateTime date)
+    AssessmentResults assessed(int id, TDateTime date)
     {
         TDocBallModule probe(context(date));
-        StructureAssessor assess = DocumentAssessorFactory(false)(probe);
-        return ScoreResults::fromArray(assess(id, keyOf(id), date, 2003));
+        return ModuleAssessment(probe, false)->Assess(id, keyOf(id), date, 2003);
     }
 
     static QString pair(double ks, double km) { return FormatScore(ks) + QStringLiteral("/ ") + FormatScore(km); }
@@ -109,7 +107,7 @@ TEST_P(BallStatements, MonthlyStatementUpToTheDocumentsMonth)
         const TDateTime date = ScoreDateOfMonth(2024, month);
         double ks = 0, km = 0;
         for (int i = 0; i < 3; ++i) {
-            const ScoreResults r = assessed(ids[i], date);
+            const AssessmentResults r = assessed(ids[i], date);
             EXPECT_EQ(sheet.GetCellAsString(month + 5, structureRows[i]), pair(r.Ks, r.Km)) << ids[i] << " " << month;
             if (ids[i] != 102) {
                 ks += r.Ks / 2;
@@ -201,7 +199,7 @@ TEST_P(BallStatements, ShortStatementKeepsItsFooterInPlace)
     EXPECT_EQ(sheet.RowCount(), 15);
     double ks = 0, km = 0;
     for (int id : {101, 103}) {
-        const ScoreResults r = assessed(id, ScoreDateOfMonth(2024, 3));
+        const AssessmentResults r = assessed(id, ScoreDateOfMonth(2024, 3));
         ks += r.Ks / 2;
         km += r.Km / 2;
     }
@@ -242,7 +240,7 @@ TEST_P(BallStatements, CurrentAndUniversalStatements)
             EXPECT_EQ(sheet.GetCellAsString(2, row), QString::number(ids[i]));
             EXPECT_EQ(sheet.GetCellAsString(3, row), QStringLiteral("100, пк1, 0м"));
             EXPECT_EQ(sheet.GetCellAsString(6, row), QStringLiteral("1x9"));
-            const ScoreResults r = assessed(ids[i], at);
+            const AssessmentResults r = assessed(ids[i], at);
             const double shownKs = points ? ScorePoints(r.Kbs, r.Ks) : r.Ks;
             const double shownKm = points ? ScorePoints(r.Kbm, r.Km) : r.Km;
             EXPECT_EQ(sheet.GetCellAsString(9, row), FormatScore(shownKs)) << ids[i];
@@ -296,10 +294,10 @@ TEST_P(BallStatements, CalculationKeepsBothMethodsPerStructure)
     EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_ZUVO_BAL")).toInt(), 3);
     const TDateTime at = ScoreDateOfMonth(2024, 3);
     TDocBallModule probe(context(at));
-    StructureAssessor assess = DocumentAssessorFactory(false)(probe);
+    std::unique_ptr<TAssessmentModule> assessment = ModuleAssessment(probe, false);
     for (int id : {101, 102, 103}) {
-        const ScoreResults r1991 = ScoreResults::fromArray(assess(id, keyOf(id), at, 1991));
-        const ScoreResults r2003 = ScoreResults::fromArray(assess(id, keyOf(id), at, 2003));
+        const AssessmentResults r1991 = assessment->Assess(id, keyOf(id), at, 1991);
+        const AssessmentResults r2003 = assessment->Assess(id, keyOf(id), at, 2003);
         auto column = [&](const char* name) {
             return SelectValue(
                        c, QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO_BAL WHERE I_ZUVO = :I").arg(QLatin1String(name)),

@@ -3,7 +3,8 @@
 #include "documents/common/qel_forms.h"
 #include "documents/lists/list_module.h"
 #include "documents/texts.h"
-#include "structures/data_validate.h"
+#include "documents/checks/data_validate.h"
+#include "remote/document_kinds.h"
 #include "support/test_schema_env.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(DocumentFactory, UnknownAndNotBuiltDocumentsAreRefused)
     };
     for (const auto& c : cases) {
         try {
-            CreateDocumentModuleByName(QString::fromUtf8(c.name), context);
+            CreateDocumentModuleByName(documentModuleClasses(), QString::fromUtf8(c.name), context);
             ADD_FAILURE() << c.name;
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.text));
@@ -57,13 +58,14 @@ TEST(DocumentFactory, TheBuiltKindsMakeTheirModules)
 {
     testenv::TestDatabase db(DbEngine::SQLite);
     const DocumentContext context{&db.connection, 1, 0};
-    auto list = CreateDocumentModuleByName(QString::fromUtf8("Перечень"), context);
+    auto list = CreateDocumentModuleByName(documentModuleClasses(), QString::fromUtf8("Перечень"), context);
     EXPECT_NE(dynamic_cast<TListDataModule*>(list.get()), nullptr);
-    auto report = CreateDocumentModuleByName(QString::fromUtf8("Проверка целостности данных"), context);
+    auto report =
+        CreateDocumentModuleByName(documentModuleClasses(), QString::fromUtf8("Проверка целостности данных"), context);
     EXPECT_NE(dynamic_cast<TDataValidateModule*>(report.get()), nullptr);
     // The document objects reach it by its class.
-    auto byClass =
-        CreateDocumentModuleOfClassName(QStringLiteral("TDataValidateModule"), QStringLiteral("Проверка"), context);
+    auto byClass = CreateDocumentModuleOfClassName(documentModuleClasses(), QStringLiteral("TDataValidateModule"),
+                                                   QStringLiteral("Проверка"), context);
     EXPECT_NE(dynamic_cast<TDataValidateModule*>(byClass.get()), nullptr);
 }
 
@@ -89,7 +91,8 @@ TEST(DocumentFactory, TheRequestCarriesTheTableListAndTheExportFlags)
     for (const auto& c : cases) {
         seen = DocumentRequest();
         // The makers above make no module: the factory refuses, after asking them.
-        EXPECT_THROW(CreateDocumentModuleByName(QString::fromUtf8(c.name), DocumentContext{&db.connection, 1, 0}),
+        EXPECT_THROW(CreateDocumentModuleByName(documentModuleClasses(), QString::fromUtf8(c.name),
+                                                DocumentContext{&db.connection, 1, 0}),
                      Exception);
         EXPECT_EQ(seen.tableList, QString::fromUtf8(c.tableList)) << c.name;
         EXPECT_EQ(seen.agoMode, c.ago) << c.name;

@@ -41,9 +41,9 @@ protected:
         return out;
     }
 
-    static ScoreResults results(double ks, int def3)
+    static AssessmentResults results(double ks, int def3)
     {
-        ScoreResults r;
+        AssessmentResults r;
         r.Ks = ks;
         r.Km = ks - 1;
         r.Qs = 3;

@@ -47,6 +47,8 @@ public:
     // The database has the category column of the 1991 guide (read after each
     // connection): only then is the 1991 method a choice.
     virtual bool assessmentByGuide1991Available() const { return false; }
+    // The session's score table (SESSION.I_ZUVO_BAL<user>) was declared at its login.
+    virtual bool ballTableDeclared() const { return false; }
     // The defects module's element value (GetElementValue).
     virtual double elementValue(int32_t zuvoId, double cElem, int32_t nEl, int32_t nPut) = 0;
 

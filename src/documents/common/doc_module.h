@@ -1,199 +1,29 @@
 #pragma once
-// TDocDataModule: the base of every module that produces a document, and the keeper of
-// the user's selection of structures. A selection is the set of rows of IPI0.I_USER_EXT
-// with one user id and one selection number (Modifier); query texts name it
-// TEMPO.IL_JULY (or TEMPO.IL_JULYST) and PrepareSql rewrites them to read those rows.
-//
-// A module works on the connection it is given, with its own user id, current date
-// and last query text, copied when it is made: it may run in a document thread while
-// its session answers other calls on the same connection (every statement takes the
-// connection's lock). Its statements check the owner thread's cancellation first.
-//
-// TDocumentModule adds the document protocol that a document kind implements:
-// BuildDocument fills the record set, SetPageSetup writes a record's page setup and
-// page breaks.
-#include "core/data/db_helpers.h"
-#include "core/sql/query_prep.h"
-#include "core/sql/sql_context.h"
-#include "platform/exception.h"
-#include "platform/variant.h"
+// TDocumentModule: the document protocol that a document kind implements, over the
+// data-module base of the module layer (modules/data_module.h): BuildDocument fills the
+// record set, SetPageSetup writes a record's page setup and page breaks.
+#include "modules/data_module.h"
 #include "xlsheet/biff8/biff8_page.h"
 
 #include <QLoggingCategory>
 #include <QString>
-#include <QStringList>
-
-#include <functional>
-#include <utility>
-#include <vector>
 
 // The logging category of the documents.
 Q_DECLARE_LOGGING_CATEGORY(lcDocuments)
 
-class Connection;
-class DataSet;
-class Query;
 class TDocRecordSet;
 class TXLSheet;
 
-// The selection holds nothing current: the text names the date.
-ZUVO_DECLARE_EXCEPTION(ENoActualDataError, Exception)
-// The job was cancelled (its session closed).
-ZUVO_DECLARE_EXCEPTION(EJobCancelled, Exception)
-
-// What a module sees of the thread that runs it.
-class IDocumentOwnerThread {
+// The document protocol: what the document thread asks of a document kind.
+class TDocumentModule : public TDocDataModule {
 public:
-    virtual ~IDocumentOwnerThread() = default;
-    // Publishes the build's progress in percent (never blocks the session).
-    virtual void SetProgress(int percent) = 0;
-    virtual bool Cancelled() const = 0;
-};
+    explicit TDocumentModule(const DocumentContext& context);
 
-class TDocDataModule;
-
-// The condition assessment of one structure version at a date by a method, as the
-// server interface's Assess answers it: a variant array 0..13 of the fourteen results.
-using StructureAssessor = std::function<Variant(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)>;
-// Makes the assessor of a module: on the module's connection, through queries hooked to
-// the module, so that a document thread never shares the session's own queries.
-using StructureAssessorFactory = std::function<StructureAssessor(TDocDataModule& module)>;
-
-// What the server object gives a module when it is made.
-struct DocumentContext {
-    Connection* database = nullptr;
-    int32_t userId = 0;
-    TDateTime currentDate = 0;
-    SqlEngine engine{};                   // the session's: its dialect and date literals
-    StructureAssessorFactory assessor{};  // empty where the session offers no assessment
-    bool ballTableDeclared = false;       // the session's score table was declared at its login
-};
-
-class TDocDataModule {
-public:
-    explicit TDocDataModule(const DocumentContext& context);
-    virtual ~TDocDataModule();
-    TDocDataModule(const TDocDataModule&) = delete;
-    TDocDataModule& operator=(const TDocDataModule&) = delete;
-
-    Connection& Database() const { return *database_; }
-
-    int32_t UserID = 0;
-    TDateTime CurrentDate = 0;
-    int32_t Modifier = 0;  // the selection number
-    Variant Params;        // the selection last given to FillUserSelection
-    IDocumentOwnerThread* OwnerThread = nullptr;
-    QString LastSqlInfo;
     // The explanation a module leaves when it refuses to build (BuildDocument False).
     QString AdditionalErrorInfo;
     TDocumentPageSetup PageSetup;  // all zero in a new module
     TVerticalPageBreaks VPageBreaks;
     THorizontalPageBreaks HPageBreaks;
-
-    // ---- the selection ------------------------------------------------------------
-    // Replaces selection (UserID, Modifier) by the rows of a structure-id array (rows
-    // from its lower bound; column 1 I_ZUVO, column 2 H_I_ZUVO; rows without a version
-    // key are skipped), inserted in batches of 500. Raises ENoActualDataError when
-    // nothing was inserted from an array whose lower bound is above 0.
-    void FillUserSelection(const Variant& selection);
-    // Removes selection (UserID, Modifier); a failure goes to LastSqlInfo, not to the caller.
-    void ClearSelection();
-    // Removes every selection of the user, one selection number after another; one that
-    // cannot be removed goes to LastSqlInfo (and the log) and the others still go. A
-    // failure to list them reaches the caller.
-    void ClearAllSelections();
-    // Rows of selection (UserID, Modifier).
-    int SelectionCount();
-    // Rewrites query lines for UserID and Modifier: the defect-history table
-    // IPI0.I_DEF_H, the session table SESSION.I_DEF_H, TEMPO.IL_JULYST and TEMPO.IL_JULY,
-    // and the value after "AND MODIFIER=".
-    void PrepareSql(QStringList& sql) const;
-    // The text that stands for IPI0.I_DEF_H: the selection's defects found by the
-    // current date and not repaired by it, with their latest grades.
-    QString DefectHistorySql() const;
-
-    // ---- helpers of the document kinds ------------------------------------------
-    // Grows a two-dimensional array by Count rows (columns 0..7 for a new one); the
-    // first new row's index, -1 when Count is below 1.
-    static int AddArrayRows(Variant& arr, int count);
-    // Adds "ORDER BY " + OrderList[i] to the text, i the user's preference 2217.
-    void AddUserSortOrder(QStringList& sql, const Variant& orderList);
-    // A numeric preference of the user (or the common one for the common ids).
-    double GetUserPref(int prefId, double defaultValue);
-
-    // ---- the standard filters of a statement's selection ------------------------
-    // Each works on selection (UserID, Modifier) unless it says otherwise; "current"
-    // rows are those valid at CurrentDate.
-    // Removes the structures whose current special-track code is one of the codes
-    // listed globally (IPI0.I_PREF_OTHER, USER_ID -1, ZAPUSH -1: PREF_ID is the code).
-    virtual void DeleteNoTrackStructures();
-    // The same; returns the selection's number (SelectionNumber).
-    double ExcludeNoTrackStructures();
-    // Removes the structures on a current, not deleted access-track unit
-    // (ICP0.H_UP_PRED.BOOL_POD 1) that have neither special-track code nor PCHM;
-    // returns the rows removed.
-    virtual int DeleteSidingStructures();
-    // Unless preference 2000 (default 0) is set: removes the technological bridges
-    // (current kind 90).
-    virtual void DeleteTechnoStructures();
-    // When preference 2216 (default 1) is 0: removes the structures whose last year of
-    // service (GOD_END) is not after the year of CurrentDate.
-    virtual void DeleteRetiredStructures();
-    // Removes, from every selection of the user, the structures of other owners
-    // (OWNER 0) except the road overpasses (kind 85).
-    virtual void DeleteNotOwnedStructures();
-    // Moves the structures of the configured track sections (preferences 2010 to 2210
-    // of USER_ID -1: a unit of IC00.H_UP, or, negated, a section of IPI0.UP_OTHER) out of
-    // selection `modifier`: mode 0 drops them (when preference 2001 is not 1), mode 1
-    // moves them into selection `newModifier` (when preferences 2001 and 2002 are 1),
-    // mode 2 moves those of the n-th section into selection modifier + n (when
-    // preference 2003 is 1). False when the mode's preferences do not allow it. A target
-    // selection is emptied before the first structures go into it.
-    virtual bool SplitSelectionBySections(int mode, int modifier, int newModifier);
-    // The configured sections in their order: (preference id, section id; negative for
-    // sections of IPI0.UP_OTHER).
-    std::vector<std::pair<int, int>> ConfiguredSections();
-
-    // The user's approach tracks (the masks of preferences 270, 272, 271 and 273 as
-    // ApproachTrackIdsOf reads them; 16 and 48 when none is chosen) as the score
-    // statements put them into their texts: each id after ", ", the first comma dropped,
-    // so that the text begins with a blank (" 12, 15"); empty for no ids.
-    QString GetApproachTrackIdList();
-    std::vector<int> ApproachTrackIds();
-
-    // The number that names a selection: the user id, then the selection number in
-    // ten decimal places (user 5, selection 12: 5.0000000012), so that no two
-    // selections share one (5.12 would stand for selection 12 and 120 alike). Raises
-    // when the pair does not fit a double exactly.
-    static double SelectionNumber(int32_t userId, int32_t modifier);
-
-    // Statements on the module's connection, through its query hook; values bound.
-    Variant SelectValue(const QString& sql, const SqlParams& params = {});
-    int Execute(const QString& sql, const SqlParams& params = {});
-    // Progress of the build (through the owner thread); raises EJobCancelled once the
-    // job is cancelled.
-    void SetProgress(int percent);
-    void CheckCancelled() const;
-
-    // The hook of the module's statements (its own date, engine and last query), for a
-    // query a document kind opens itself.
-    void HookQuery(Query& query);
-
-protected:
-    // Statements of the clean-up: run also after a cancellation.
-    int ExecuteAlways(const QString& sql, const SqlParams& params = {});
-
-private:
-    void beforeOpen(DataSet& dataSet);
-
-    Connection* database_;
-    SqlContext sql_;
-};
-
-// The document protocol: what the document thread asks of a document kind.
-class TDocumentModule : public TDocDataModule {
-public:
-    using TDocDataModule::TDocDataModule;
 
     // Builds the document into DocData; False refuses (with AdditionalErrorInfo).
     virtual bool BuildDocument(const Variant& params, TDocRecordSet& docData) = 0;
@@ -216,6 +46,3 @@ protected:
     // calls SetPageSetup for it.
     void AppendSheetRecord(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet);
 };
-
-// The date as the no-data text shows it: "dd mmm yyyy г.".
-QString NoActualDataDate(TDateTime date);

@@ -1,7 +1,6 @@
 #include "documents/common/document_factory.h"
 
 #include "documents/common/qel_forms.h"
-#include "documents/document_kinds.h"
 #include "documents/texts.h"
 
 const std::vector<DocumentRule>& DocumentRules()
@@ -108,20 +107,13 @@ const DocumentModuleMaker* DocumentModuleClasses::find(const QString& className)
     return nullptr;
 }
 
-DocumentModuleClasses& documentModuleClasses()
-{
-    static DocumentModuleClasses classes;
-    static const bool registered = (RegisterBuiltDocumentKinds(classes), true);
-    (void)registered;
-    return classes;
-}
-
-std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const QString& name, const DocumentContext& context)
+std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const DocumentModuleClasses& classes, const QString& name,
+                                                            const DocumentContext& context)
 {
     const DocumentRule* rule = MatchDocumentRule(name);
     if (!rule)
         throw Exception(textOf(DocText::UnknownDocument).arg(name));
-    const DocumentModuleMaker* maker = documentModuleClasses().find(rule->className);
+    const DocumentModuleMaker* maker = classes.find(rule->className);
     if (!maker)
         throw Exception(textOf(DocText::NotBuilt).arg(name));
     DocumentRequest request;
@@ -145,10 +137,11 @@ std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const QString& name,
     return module;
 }
 
-std::unique_ptr<TDocumentModule> CreateDocumentModuleOfClassName(const QString& className, const QString& caption,
+std::unique_ptr<TDocumentModule> CreateDocumentModuleOfClassName(const DocumentModuleClasses& classes,
+                                                                 const QString& className, const QString& caption,
                                                                  const DocumentContext& context)
 {
-    const DocumentModuleMaker* maker = documentModuleClasses().find(className);
+    const DocumentModuleMaker* maker = classes.find(className);
     if (!maker)
         throw Exception(textOf(DocText::NotBuilt).arg(caption));
     DocumentRequest request;

@@ -2,8 +2,9 @@
 // The document-kind factory: a document name chooses the data-module class by the
 // rules below (tested in order; when several match, the last one decides), and the
 // class registry makes the module. Each document family adds its class to the
-// registry from its own file at start-up; a known document whose class is not in the
-// registry is refused with a clear text, as is a name that no rule knows.
+// registry from its own file (the composition layer lists the families,
+// remote/document_kinds.cpp); a known document whose class is not in the registry is
+// refused with a clear text, as is a name that no rule knows.
 #include "documents/common/doc_module.h"
 
 #include <QString>
@@ -44,7 +45,7 @@ struct DocumentRequest {
 using DocumentModuleMaker =
     std::function<std::unique_ptr<TDocumentModule>(const DocumentContext&, const DocumentRequest&)>;
 
-// The classes that are built, by class name. Filled at start-up (and by tests), read
+// The classes that are built, by class name. Filled once (and by tests), read
 // afterwards from any thread.
 class DocumentModuleClasses {
 public:
@@ -64,11 +65,12 @@ private:
     mutable std::mutex lock_;
     std::vector<std::pair<QString, std::shared_ptr<DocumentModuleMaker>>> makers_;
 };
-DocumentModuleClasses& documentModuleClasses();
 
 // The module of a document name, made with the context. Raises the refusal texts.
-std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const QString& name, const DocumentContext& context);
+std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const DocumentModuleClasses& classes, const QString& name,
+                                                            const DocumentContext& context);
 // The module of a class of the registry (the document objects' path); a class that
 // is not built here is refused as the name-based path refuses it, naming caption.
-std::unique_ptr<TDocumentModule> CreateDocumentModuleOfClassName(const QString& className, const QString& caption,
+std::unique_ptr<TDocumentModule> CreateDocumentModuleOfClassName(const DocumentModuleClasses& classes,
+                                                                 const QString& className, const QString& caption,
                                                                  const DocumentContext& context);

@@ -3,9 +3,11 @@
 #include "core/data/table_data_host.h"
 #include "core/process/error_report.h"
 #include "documents/texts.h"
+#include "modules/texts.h"
 
-DocumentJobs::DocumentJobs(TableDataHost& host, SessionErrors& errors, ErrorReport report)
-    : host_(host), errors_(errors), report_(std::move(report))
+DocumentJobs::DocumentJobs(TableDataHost& host, const DocumentModuleClasses& classes, SessionErrors& errors,
+                           ErrorReport report)
+    : host_(host), classes_(classes), errors_(errors), report_(std::move(report))
 {
 }
 
@@ -25,16 +27,7 @@ void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
         throw Exception(textOf(DocText::TaskFailed).arg(name, textOf(DocText::JobRunning).arg(running)));
     auto thread = std::make_unique<TDocumentThread>();
     try {
-        DocumentContext context;
-        if (contextOf_) {
-            context = contextOf_();
-        } else {
-            context.database = &host_.database();
-            context.userId = host_.userId();
-            context.currentDate = host_.sql().currentDate();
-            context.engine = host_.sql().engine();
-        }
-        thread->CreateDocumentModule(name, ids, context);
+        thread->CreateDocumentModule(classes_, name, ids, DocumentContextOf(host_));
         SetThreadPending(name);
         thread->SetAdditionalErrorInfo(errors_.additionalErrorInfo());
     } catch (const std::exception& e) {
@@ -72,7 +65,7 @@ void DocumentJobs::StoreThreadResult(TDocumentThread::Outcome outcome)
     result_ = Variant();
     const Variant& r = outcome.result;
     // The no-data text of the selection is not handed on: the result stays empty.
-    if (r.isArray() || (r.isString() && !r.toString().startsWith(textOf(DocText::NoActualDataPrefix))))
+    if (r.isArray() || (r.isString() && !r.toString().startsWith(textOf(ModuleText::NoActualDataPrefix))))
         result_ = r;
     errors_.setAdditionalErrorInfo(outcome.additionalErrorInfo);
     if (outcome.failed) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class DocumentModuleClasses;
 class SessionErrors;
 class TableDataHost;
 
@@ -25,15 +26,16 @@ public:
     // The server error report of the session (a failed start or build).
     using ErrorReport = std::function<void(const std::exception& e, const QString& method, const QString& extra)>;
 
-    DocumentJobs(TableDataHost& host, SessionErrors& errors, ErrorReport report);
+    // `classes`: the document kinds the session builds.
+    DocumentJobs(TableDataHost& host, const DocumentModuleClasses& classes, SessionErrors& errors, ErrorReport report);
     // Made from the session on first use.
     template <class Session>
     explicit DocumentJobs(Session& s)
-        : DocumentJobs(s, s.errors(), [&s](const std::exception& e, const QString& method, const QString& extra) {
-              s.reportServerError(&e, method, extra);
-          })
+        : DocumentJobs(s, s.documentKinds(), s.errors(),
+                       [&s](const std::exception& e, const QString& method, const QString& extra) {
+                           s.reportServerError(&e, method, extra);
+                       })
     {
-        contextOf_ = [&s] { return s.documentContext(); };
     }
     ~DocumentJobs();
     DocumentJobs(const DocumentJobs&) = delete;
@@ -71,9 +73,7 @@ private:
     void StoreThreadResult(TDocumentThread::Outcome outcome);
 
     TableDataHost& host_;
-    // The session's whole context (its assessment, its score table); without it, the
-    // host's connection, user, date and engine.
-    std::function<DocumentContext()> contextOf_;
+    const DocumentModuleClasses& classes_;
     SessionErrors& errors_;
     ErrorReport report_;
     std::unique_ptr<TDocumentThread> current_;

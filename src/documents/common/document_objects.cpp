@@ -159,7 +159,8 @@ void TDocument::CreateDocument(const Variant& zuvoArray, const Variant& params, 
     zuvoArray_ = zuvoArray;
     auto thread = std::make_shared<TDocumentThread>();
     try {
-        thread->CreateDocumentModuleOfClass(className_, caption_, zuvoArray, params, host_->documentContext());
+        thread->CreateDocumentModuleOfClass(host_->documentKinds(), className_, caption_, zuvoArray, params,
+                                            host_->documentContext());
         // The event keeps the structure ids (column 1 of the rows), as every event does.
         const int lo = zuvoArray.lowBound(1);
         Variant structures = Variant::createArray(varVariant, {{0, zuvoArray.highBound(1) - lo}});

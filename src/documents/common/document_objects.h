@@ -25,6 +25,7 @@
 #include <vector>
 
 class DocumentJobs;
+class DocumentModuleClasses;
 class SessionErrors;
 
 // One registered document kind: its caption, its module class and the event code its
@@ -42,6 +43,8 @@ class DocumentObjectHost {
 public:
     virtual ~DocumentObjectHost() = default;
     virtual DocumentContext documentContext() = 0;
+    // The document kinds the session builds.
+    virtual const DocumentModuleClasses& documentKinds() = 0;
     virtual DocumentJobs& documentJobs() = 0;
     virtual SessionErrors& errors() = 0;
     // A server error report; never raises.

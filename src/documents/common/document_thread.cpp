@@ -3,6 +3,7 @@
 #include "documents/common/document_factory.h"
 #include "documents/common/record_set.h"
 #include "documents/texts.h"
+#include "modules/texts.h"
 #include "platform/compress.h"
 
 #include <chrono>
@@ -24,7 +25,7 @@ public:
         std::unique_lock lock(mutex_);
         while (!busy_.insert(user).second) {
             if (thread.Cancelled())
-                throw EJobCancelled(textOf(DocText::JobCancelled));
+                throw EJobCancelled(textOf(ModuleText::JobCancelled));
             ended_.wait_for(lock, std::chrono::milliseconds(20));
         }
     }
@@ -72,18 +73,20 @@ TDocumentThread::~TDocumentThread()
         thread_.join();
 }
 
-void TDocumentThread::CreateDocumentModule(const QString& name, const Variant& ids, const DocumentContext& context)
+void TDocumentThread::CreateDocumentModule(const DocumentModuleClasses& classes, const QString& name,
+                                           const Variant& ids, const DocumentContext& context)
 {
     module_.reset();
     params_ = ids;
     name_ = name;
-    module_ = CreateDocumentModuleByName(name, context);
+    module_ = CreateDocumentModuleByName(classes, name, context);
     module_->OwnerThread = this;
     ownModule_ = true;
 }
 
-void TDocumentThread::CreateDocumentModuleOfClass(const QString& className, const QString& caption, const Variant& ids,
-                                                  const Variant& options, const DocumentContext& context)
+void TDocumentThread::CreateDocumentModuleOfClass(const DocumentModuleClasses& classes, const QString& className,
+                                                  const QString& caption, const Variant& ids, const Variant& options,
+                                                  const DocumentContext& context)
 {
     module_.reset();
     if (!ids.isArray() || ids.dimCount() != 2 || ids.lowBound(2) > 1 || ids.highBound(2) < 2)
@@ -96,7 +99,7 @@ void TDocumentThread::CreateDocumentModuleOfClass(const QString& className, cons
         params.set(i, 2, ids.at(i, 2));
     }
     params_ = params;
-    module_ = CreateDocumentModuleOfClassName(className, caption, context);
+    module_ = CreateDocumentModuleOfClassName(classes, className, caption, context);
     name_ = className;
     module_->SetDocumentParam(options);
     module_->OwnerThread = this;

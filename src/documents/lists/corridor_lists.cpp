@@ -640,7 +640,7 @@ const char* const kCurrentV = "V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DAT
 }  // namespace
 
 TBridgeWeakedListDataModule::TBridgeWeakedListDataModule(const DocumentContext& context)
-    : TBridgeAutoListDataModule(context), context_(context)
+    : TBridgeAutoListDataModule(context)
 {
 }
 
@@ -672,14 +672,14 @@ QString TBridgeWeakedListDataModule::RecordedCondition() const
 {
     return QStringLiteral("EXISTS (SELECT 1 FROM %1 W WHERE W.I_ZUVO = I_ZUVO.I_ZUVO AND W.H_I_ZUVO = "
                           "I_ZUVO.H_I_ZUVO)")
-        .arg(WeakResultsTableName(UserID, context_.engine.msSql));
+        .arg(WeakResultsTableName(UserID, Engine().msSql));
 }
 
 QString TBridgeWeakedListDataModule::ReasonsColumn() const
 {
     return QStringLiteral("(SELECT MAX(W.REASONS_ALL) FROM %1 W WHERE W.I_ZUVO = I_ZUVO.I_ZUVO AND W.H_I_ZUVO = "
                           "I_ZUVO.H_I_ZUVO) AS REASONS_ALL")
-        .arg(WeakResultsTableName(UserID, context_.engine.msSql));
+        .arg(WeakResultsTableName(UserID, Engine().msSql));
 }
 
 QStringList TBridgeWeakedListDataModule::ListSql() const
@@ -708,12 +708,7 @@ void TBridgeWeakedListDataModule::ClassifyRailway()
                                  "I.I_ZUVO, I.H_I_ZUVO, :MODIFIER FROM IPI0.I_ZUVO I WHERE I.DOR_KOD = :DOR_KOD AND "
                                  "I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE");
     Execute(sql, p);
-    DocumentContext weakContext = context_;
-    weakContext.userId = UserID;
-    weakContext.currentDate = CurrentDate;
-    TDocWeakedModule weak(weakContext);
-    weak.UserID = UserID;
-    weak.CurrentDate = CurrentDate;
+    TDocWeakedModule weak(Context());
     weak.OwnerThread = OwnerThread;
     weak.PrepareWeakedData(Modifier);
     if (!weak.WeakedTableReady)
@@ -825,7 +820,7 @@ QStringList TZuvoWeakedListDataModule::ListSql() const
     inner.removeLast();  // its ORDER BY
     QStringList sql = {QStringLiteral("SELECT L.*, W.REASONS_ALL FROM (")};
     sql << inner;
-    sql << QStringLiteral(") L, ") + WeakResultsTableName(UserID, context_.engine.msSql) + QStringLiteral(" W")
+    sql << QStringLiteral(") L, ") + WeakResultsTableName(UserID, Engine().msSql) + QStringLiteral(" W")
         << QStringLiteral("WHERE W.I_ZUVO = L.I_ZUVO AND W.H_I_ZUVO = L.H_I_ZUVO")
         << QStringLiteral("ORDER BY 12, 11, 3, 4, 5, 1");
     return sql;

@@ -194,8 +194,6 @@ protected:
     // reasons column.
     QString RecordedCondition() const;
     QString ReasonsColumn() const;
-
-    DocumentContext context_;
 };
 
 class TCulvertWeakedListDataModule : public TBridgeWeakedListDataModule {

@@ -43,8 +43,7 @@ ListTemplate defectTemplate(bool elements)
 
 // ---- bridges ---------------------------------------------------------------------------
 
-TDefBridgeListDataModule::TDefBridgeListDataModule(const DocumentContext& context)
-    : TBridgeListDataModule(context), context_(context)
+TDefBridgeListDataModule::TDefBridgeListDataModule(const DocumentContext& context) : TBridgeListDataModule(context)
 {
 }
 
@@ -68,7 +67,7 @@ QStringList TDefBridgeListDataModule::ListSql() const
     inner.removeLast();  // its ORDER BY
     QStringList sql = {QStringLiteral("SELECT L.*, W.REASONS_ALL FROM (")};
     sql << inner;
-    sql << QStringLiteral(") L, ") + WeakResultsTableName(UserID, context_.engine.msSql) + QStringLiteral(" W")
+    sql << QStringLiteral(") L, ") + WeakResultsTableName(UserID, Engine().msSql) + QStringLiteral(" W")
         << QStringLiteral("WHERE W.I_ZUVO = L.I_ZUVO AND W.H_I_ZUVO = L.H_I_ZUVO");
     if (const char* table = ListedTable())
         sql << QStringLiteral("  AND EXISTS (SELECT 1 FROM %1 K WHERE K.I_ZUVO = L.I_ZUVO AND K.H_I_ZUVO = L.H_I_ZUVO "
@@ -80,12 +79,7 @@ QStringList TDefBridgeListDataModule::ListSql() const
 
 void TDefBridgeListDataModule::ClassifySelection()
 {
-    DocumentContext weakContext = context_;
-    weakContext.userId = UserID;
-    weakContext.currentDate = CurrentDate;
-    TDocWeakedModule weak(weakContext);
-    weak.UserID = UserID;
-    weak.CurrentDate = CurrentDate;
+    TDocWeakedModule weak(Context());
     weak.OwnerThread = OwnerThread;
     weak.PrepareWeakedData(Modifier);
     if (!weak.WeakedTableReady)

@@ -31,8 +31,6 @@ protected:
     void ClassifySelection();
     // The structures of the kind's own table only (none for every kind).
     virtual const char* ListedTable() const { return nullptr; }
-
-    DocumentContext context_;
 };
 
 class TDefCulvertListDataModule : public TDefBridgeListDataModule {

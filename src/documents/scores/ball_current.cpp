@@ -18,7 +18,7 @@ QString TDocBallCurrent::GetAverageCaption() const
     return textOf(ScoreText::AverageBall);
 }
 
-ScoreResults TDocBallCurrent::GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
+AssessmentResults TDocBallCurrent::GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
 {
     return Assess(zuvoId, versionKey, date, method);
 }
@@ -95,7 +95,7 @@ void TDocBallCurrent::fill(const Variant& params)
         put(6, text("CHEMA"));
         put(7, text("DAT_EXP"));
         put(8, text("DLINA_P") + u' ');
-        const ScoreResults scores =
+        const AssessmentResults scores =
             GetScores(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
                       ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
         stateFlag = stateFlag || scores.def3 > 0;
@@ -147,9 +147,9 @@ QString TDocBallLikeTrack::GetAverageCaption() const
     return textOf(ScoreText::AveragePoints);
 }
 
-ScoreResults TDocBallLikeTrack::GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
+AssessmentResults TDocBallLikeTrack::GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
 {
-    ScoreResults r = TDocBallCurrent::GetScores(zuvoId, versionKey, date, method);
+    AssessmentResults r = TDocBallCurrent::GetScores(zuvoId, versionKey, date, method);
     r.Ks = ScorePoints(r.Kbs, r.Ks);
     r.Km = ScorePoints(r.Kbm, r.Km);
     return r;
@@ -182,15 +182,15 @@ bool TDocBallCalculate::BuildDocument(const Variant& params, TDocRecordSet& docD
     return TDocBallCurrent::BuildDocument(params, docData);
 }
 
-ScoreResults TDocBallCalculate::GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
+AssessmentResults TDocBallCalculate::GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
 {
     auto hook = [this](Query& q) { HookQuery(q); };
     const int other = method == 1991 ? 2003 : method == 2003 ? 1991 : 0;
     if (other != 0) {
-        const ScoreResults o = Assess(zuvoId, versionKey, date, other);
+        const AssessmentResults o = Assess(zuvoId, versionKey, date, other);
         StoreBallScores(Database(), zuvoId, versionKey, other, o, hook);
     }
-    const ScoreResults r = Assess(zuvoId, versionKey, date, method);
+    const AssessmentResults r = Assess(zuvoId, versionKey, date, method);
     StoreBallScores(Database(), zuvoId, versionKey, method, r, hook);
     return r;
 }

@@ -23,7 +23,7 @@ public:
     virtual bool UsePointScale() const { return false; }
     virtual QString GetAverageCaption() const;
     // The results the statement prints for a structure version at a date.
-    virtual ScoreResults GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method);
+    virtual AssessmentResults GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method);
 
     TXLSheet ListSheet;
 
@@ -41,7 +41,7 @@ public:
     bool UsePointScale() const override { return true; }
     QString GetAverageCaption() const override;
     // Ks and Km become the points of the safety scores Kbs and Kbm.
-    ScoreResults GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method) override;
+    AssessmentResults GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method) override;
 
 protected:
     CurrentListHeadings Headings() const override;
@@ -53,7 +53,7 @@ public:
     bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     // Assesses by the other method and by `method`, storing each into the score table;
     // returns the results of `method`.
-    ScoreResults GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method) override;
+    AssessmentResults GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method) override;
 
 protected:
     CurrentListHeadings Headings() const override;

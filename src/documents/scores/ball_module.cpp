@@ -7,6 +7,7 @@
 #include "documents/scores/score_texts.h"
 #include "documents/scores/score_words.h"
 #include "platform/format.h"
+#include "structures/document_assessor.h"
 #include "xlsheet/xlcell.h"
 
 #include <algorithm>
@@ -36,8 +37,7 @@ TDocBallModule::TDocBallModule(const DocumentContext& context) : TDocumentModule
 {
     BallSheet.Name = QStringLiteral("BallSheet");
     HookQuery(ListQuery);
-    if (context.assessor)
-        assess_ = context.assessor(*this);
+    assessment_ = ModuleAssessment(*this, context.guide1991);
 }
 
 TDocBallModule::~TDocBallModule() = default;
@@ -62,12 +62,10 @@ void TDocBallModule::OpenList(QStringList sql, const Variant& sortOrders)
     ListQuery.open();
 }
 
-ScoreResults TDocBallModule::Assess(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
+AssessmentResults TDocBallModule::Assess(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
 {
     CheckCancelled();
-    if (!assess_)
-        throw Exception(textOf(ScoreText::NoAssessment));
-    return ScoreResults::fromArray(assess_(zuvoId, versionKey, date, method));
+    return assessment_->Assess(zuvoId, versionKey, date, method);
 }
 
 void TDocBallModule::FinishBuild(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet)
@@ -215,7 +213,7 @@ void TDocBallModule::fill()
                 while (row < BallSheet.RowCount() && BallSheet.GetCell(1, row)->GetWidth() == kBallLastColumn)
                     ++row;
             }
-            const ScoreResults r =
+            const AssessmentResults r =
                 Assess(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
                        ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
             stateFlag = stateFlag || r.def3 > 0;
@@ -298,7 +296,7 @@ void TDocBallShort::fill()
         double sumKs = 0, sumKm = 0;
         const TDateTime date = ScoreDateOfMonth(year, m);
         for (ListQuery.first(); !ListQuery.eof(); ListQuery.next()) {
-            const ScoreResults r =
+            const AssessmentResults r =
                 Assess(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
                        ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
             stateFlag = stateFlag || r.def3 > 0;

@@ -14,6 +14,7 @@
 #include "documents/common/doc_module.h"
 #include "documents/scores/score_store.h"
 #include "platform/db/query.h"
+#include "structures/assessment.h"
 #include "xlsheet/xlsheet.h"
 
 class TDocBallModule : public TDocumentModule {
@@ -37,7 +38,7 @@ protected:
     // Prepares the text for the selection, adds the user's sort order and opens it.
     void OpenList(QStringList sql, const Variant& orders);
     // The fourteen results of the assessment of a structure version at a date.
-    ScoreResults Assess(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method);
+    AssessmentResults Assess(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method);
     // The query closed, the selection removed and the sheet appended as a record.
     void FinishBuild(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet);
     // The heading texts of the current record: railway, distance or workshop, section.
@@ -61,7 +62,7 @@ private:
     void advanceScoreRow(int& row);
     void copyScoreRowFormat(int row);
 
-    StructureAssessor assess_;
+    std::unique_ptr<TAssessmentModule> assessment_;
 };
 
 class TDocBallShort : public TDocBallModule {

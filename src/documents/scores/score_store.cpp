@@ -6,29 +6,6 @@
 
 #include <cmath>
 
-ScoreResults ScoreResults::fromArray(const Variant& a)
-{
-    const int lo = a.lowBound(1);
-    auto d = [&](int i) { return a.at(lo + i).toDouble(); };
-    auto n = [&](int i) { return int32_t(a.at(lo + i).toInt()); };
-    ScoreResults r;
-    r.Ks = d(0);
-    r.Km = d(1);
-    r.Qs = n(2);
-    r.Qm = n(3);
-    r.Kbs = d(4);
-    r.Kbm = d(5);
-    r.Kgs = n(6);
-    r.Kgm = n(7);
-    r.Kds = n(8);
-    r.Kdm = n(9);
-    r.Krs = d(10);
-    r.Krm = d(11);
-    r.def3 = n(12);
-    r.def3m = n(13);
-    return r;
-}
-
 namespace {
 
 // A score with two decimals, as the table keeps it (4.567 is kept as 4.57).
@@ -39,7 +16,7 @@ Variant twoDecimals(double v)
 
 }  // namespace
 
-void StoreBallScores(Connection& c, int32_t zuvoId, const Variant& versionKey, int method, const ScoreResults& r,
+void StoreBallScores(Connection& c, int32_t zuvoId, const Variant& versionKey, int method, const AssessmentResults& r,
                      const std::function<void(Query&)>& prepare)
 {
     SqlParams values;

@@ -4,7 +4,6 @@ namespace {
 
 constexpr TextEntry<ScoreText> kTexts[] = {
     {ScoreText::TableNotDeclared, "Балльность невозможно подсчитать, т.к. таблица балльности не была создана."},
-    {ScoreText::NoAssessment, "Оценка состояния сооружений недоступна: документ создан без сеанса сервера"},
     {ScoreText::SheetTitle, "Ведомость искусственных сооружений"},
     {ScoreText::BallDocName, "Ведомость балльных оценок"},
     {ScoreText::CurrentDocName, "Ведомость текущих оценок"},

@@ -5,7 +5,6 @@
 
 enum class ScoreText {
     TableNotDeclared,
-    NoAssessment,
     SheetTitle,
     BallDocName,
     CurrentDocName,

@@ -189,8 +189,7 @@ TDocComplexAssesment::TDocComplexAssesment(const DocumentContext& context)
       QueryLimCurrent(Database()),
       QueryWasLimited(Database()),
       QueryWeaked(Database()),
-      QueryDefects1(Database()),
-      context_(context)
+      QueryDefects1(Database())
 {
     for (Query* q : {&QueryPutgl, &QueryZuvoPutgl, &QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1})
         HookQuery(*q);
@@ -211,12 +210,7 @@ bool TDocComplexAssesment::BuildDocument(const Variant& params, TDocRecordSet& d
     SetProgress(15);
     const TDateTime start = PeriodStart(CurrentDate);
     {
-        DocumentContext weakContext = context_;
-        weakContext.userId = UserID;
-        weakContext.currentDate = CurrentDate;
-        TDocWeakedModule weak(weakContext);
-        weak.UserID = UserID;
-        weak.CurrentDate = CurrentDate;
+        TDocWeakedModule weak(Context());
         weak.OwnerThread = OwnerThread;
         weak.PrepareWeakedData(Modifier);
     }
@@ -241,7 +235,7 @@ bool TDocComplexAssesment::BuildDocument(const Variant& params, TDocRecordSet& d
         std::vector<std::array<int, 4>> ratings(size_t(tracks), std::array<int, 4>{});
         int progress = 25;
         int row = kFirstRow;
-        const QString weakTable = WeakResultsTableName(UserID, context_.engine.msSql);
+        const QString weakTable = WeakResultsTableName(UserID, Engine().msSql);
         int trackIndex = 0;
         for (QueryPutgl.first(); !QueryPutgl.eof(); QueryPutgl.next(), ++trackIndex) {
             const int track = QueryPutgl.fieldByName(QStringLiteral("PUTGL_ID")).asInteger();

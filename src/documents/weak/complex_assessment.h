@@ -30,7 +30,4 @@ public:
     Query QueryWasLimited;
     Query QueryWeaked;
     Query QueryDefects1;
-
-private:
-    DocumentContext context_;
 };

@@ -2,6 +2,7 @@
 
 #include "documents/common/record_set.h"
 #include "platform/db/query.h"
+#include "remote/document_kinds.h"
 #include "xlsheet/xlcells.h"
 #include "xlsheet/xlsheet.h"
 

@@ -1,7 +1,7 @@
 // The data-integrity report's sheet: its template and the page setup with the page
 // break that keeps a last page from holding only a few lines.
 #include "documents/common/record_set.h"
-#include "structures/data_validate.h"
+#include "documents/checks/data_validate.h"
 #include "support/test_schema_env.h"
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlfont.h"

@@ -1,4 +1,4 @@
-// The document-module base: the user's selection in IPI0.I_USER_EXT on both engines,
+// The data-module base: the user's selection in IPI0.I_USER_EXT on both engines,
 // the rewriting of query texts, the standard filters and the splitting of a selection
 // by track sections, the selection's number, and the array helper of the document kinds.
 #include "support/structure_builder.h"
@@ -6,7 +6,7 @@
 
 #include "core/schema/demo_data.h"
 #include "core/schema/schema_install.h"
-#include "documents/common/doc_module.h"
+#include "modules/data_module.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 

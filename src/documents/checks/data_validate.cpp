@@ -1,12 +1,10 @@
-#include "structures/data_validate.h"
+#include "documents/checks/data_validate.h"
 
 #include "documents/common/doc_sheets.h"
-#include "documents/common/document_factory.h"
 #include "documents/common/record_set.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
 #include "structures/checks.h"
-#include "structures/structure_documents.h"
 #include "xlsheet/xlcells.h"
 #include "xlsheet/xlcolor.h"
 #include "xlsheet/xlfont.h"
@@ -723,12 +721,4 @@ void TDataValidateModule::SetPageSetup(TDocRecordSet& docData)
         breaks = true;
     }
     StorePageSetup(docData, false, breaks);
-}
-
-void RegisterStructureDocumentKinds(DocumentModuleClasses& classes)
-{
-    classes.add(QStringLiteral("TDataValidateModule"),
-                [](const DocumentContext& c, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
-                    return std::make_unique<TDataValidateModule>(c);
-                });
 }

@@ -1,0 +1,5 @@
+#pragma once
+// The data-integrity report over the checks of the structure data, as a document kind.
+class DocumentModuleClasses;
+
+void RegisterCheckKinds(DocumentModuleClasses& classes);

@@ -1,0 +1,529 @@
+#include "modules/data_module.h"
+
+#include "core/data/preferences.h"
+#include "modules/texts.h"
+#include "platform/datetime.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/format.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcModules, "zuvo.modules")
+
+namespace {
+
+// Inserts of a selection are committed in batches of this many rows.
+constexpr int kSelectionBatch = 500;
+
+bool hasVersionKey(const Variant& key)
+{
+    if (key.isClear())
+        return false;
+    return !(key.isArray() && key.elementCount() == 0) && !(key.isString() && key.toString().isEmpty());
+}
+
+}  // namespace
+
+QString NoActualDataDate(TDateTime date)
+{
+    return FormatDateTime(QStringLiteral("dd mmm yyyy"), date) + textOf(ModuleText::YearSuffix);
+}
+
+TDocDataModule::TDocDataModule(const DocumentContext& context)
+    : UserID(context.userId), CurrentDate(context.currentDate), context_(context), sql_(context.currentDate)
+{
+    if (!context_.database)
+        throw Exception(textOf(ModuleText::ModuleWithoutConnection));
+    sql_.setEngine(context.engine);
+}
+
+TDocDataModule::~TDocDataModule() = default;
+
+DocumentContext TDocDataModule::Context() const
+{
+    // The kinds change their user and date after they are made (the thread sets them):
+    // a module made from this one works for the same.
+    DocumentContext c = context_;
+    c.userId = UserID;
+    c.currentDate = CurrentDate;
+    return c;
+}
+
+void TDocDataModule::CheckCancelled() const
+{
+    if (OwnerThread && OwnerThread->Cancelled())
+        throw EJobCancelled(textOf(ModuleText::JobCancelled));
+}
+
+void TDocDataModule::HookQuery(Query& query)
+{
+    query.setBeforeOpen([this](DataSet& ds) { beforeOpen(ds); });
+}
+
+void TDocDataModule::beforeOpen(DataSet& query)
+{
+    // CurrentDate and LastSqlInfo are the module's own fields, which its kinds read
+    // and set: the context follows them.
+    sql_.setCurrentDate(CurrentDate);
+    QueriesBeforeOpen(sql_, query);
+    LastSqlInfo = sql_.lastSqlInfo();
+}
+
+void TDocDataModule::SetProgress(int percent)
+{
+    CheckCancelled();
+    if (OwnerThread)
+        OwnerThread->SetProgress(percent);
+}
+
+Variant TDocDataModule::SelectValue(const QString& sql, const SqlParams& params)
+{
+    CheckCancelled();
+    return ::SelectValue(*context_.database, sql, params, [this](Query& q) { beforeOpen(q); });
+}
+
+int TDocDataModule::Execute(const QString& sql, const SqlParams& params)
+{
+    CheckCancelled();
+    return ExecuteAlways(sql, params);
+}
+
+int TDocDataModule::ExecuteAlways(const QString& sql, const SqlParams& params)
+{
+    return ExecuteStatement(*context_.database, sql, params, [this](Query& q) { beforeOpen(q); });
+}
+
+void TDocDataModule::FillUserSelection(const Variant& selection)
+{
+    Params = selection;
+    const SqlParams key{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
+    // The old rows of this selection go first; a failure here does not stop the filling.
+    try {
+        ExecuteAlways(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER"),
+                      key);
+    } catch (const EJobCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    if (!selection.isArray())
+        return;
+    if (selection.dimCount() != 2 || selection.lowBound(2) > 1 || selection.highBound(2) < 2)
+        throw Exception(textOf(ModuleText::BadStructureArray));
+    int inserted = 0;
+    const int low = selection.lowBound(1), high = selection.highBound(1);
+    for (int first = low; first <= high; first += kSelectionBatch) {
+        CheckCancelled();
+        const int last = std::min(high, first + kSelectionBatch - 1);
+        // One batch holds the connection for its inserts only; the session's own calls
+        // run between batches.
+        Transaction tx(*context_.database);
+        for (int i = first; i <= last; ++i) {
+            const Variant versionKey = selection.at(i, 2);
+            if (!hasVersionKey(versionKey))
+                continue;
+            context_.database->execute(
+                QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) VALUES (?, ?, ?, ?)"),
+                {Variant(UserID), Variant(selection.at(i, 1).toInt()),
+                 versionKey.isArray() ? Variant::fromBytes(versionKey.toBytes()) : versionKey, Variant(Modifier)});
+            ++inserted;
+        }
+        tx.commit();
+    }
+    if (inserted == 0 && low > 0)
+        throw ENoActualDataError(textOf(ModuleText::NoActualData).arg(NoActualDataDate(CurrentDate)));
+}
+
+void TDocDataModule::ClearSelection()
+{
+    try {
+        ExecuteAlways(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER"),
+                      {{"USER_ID", UserID}, {"MODIFIER", Modifier}});
+    } catch (const std::exception& e) {
+        LastSqlInfo = QString::fromUtf8(e.what());
+    }
+}
+
+void TDocDataModule::ClearAllSelections()
+{
+    // The user's selections one by one: a failure to list them is the caller's, one that
+    // cannot be removed is noted in LastSqlInfo and logged, and the others still go.
+    std::vector<int32_t> modifiers;
+    {
+        Query q(*context_.database);
+        q.setSql(
+            QStringLiteral("SELECT DISTINCT MODIFIER FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID ORDER BY MODIFIER"));
+        q.paramByName(QStringLiteral("USER_ID")).setValue(Variant(UserID));
+        HookQuery(q);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            modifiers.push_back(q.field(0).asInteger());
+        q.close();
+    }
+    QStringList failures;
+    for (const int32_t modifier : modifiers) {
+        try {
+            ExecuteAlways(
+                QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER"),
+                {{"USER_ID", UserID}, {"MODIFIER", modifier}});
+        } catch (const std::exception& e) {
+            failures << QString::fromUtf8(e.what());
+            qCWarning(lcModules).noquote()
+                << "selection" << modifier << "of user" << UserID << "not removed:" << failures.last();
+        }
+    }
+    if (!failures.isEmpty())
+        LastSqlInfo = failures.join(QStringLiteral("\r\n"));
+}
+
+int TDocDataModule::SelectionCount()
+{
+    return ::SelectValue(*context_.database,
+                         QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND "
+                                        "MODIFIER = :MODIFIER"),
+                         {{"USER_ID", UserID}, {"MODIFIER", Modifier}})
+        .toInt();
+}
+
+QString TDocDataModule::DefectHistorySql() const
+{
+    // {sel}: the selection's rows; {date}: the module's current date (CURR_DATE, filled
+    // by the query hook like every other CURR_DATE of the text).
+    const QString sel =
+        QStringLiteral("(SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND MODIFIER=%2)").arg(UserID).arg(Modifier);
+    const QString date = QStringLiteral(":CURR_DATE");
+    auto grade = [](const QString& c) {
+        return QStringLiteral("CASE WHEN COALESCE(s.%1, 0) > COALESCE(q.%1, 0) THEN COALESCE(s.%1, 0) "
+                              "ELSE COALESCE(q.%1, 0) END AS %1")
+            .arg(c);
+    };
+    auto latest = [&](const QString& marks, const QString& scale, const QString& code, const QString& extent) {
+        // Per defect, the maxima over its rows of the latest date on or before {date}
+        // (among the rows of the same extent grade, where the scale has grades).
+        const QString sameGrade = extent.isEmpty() ? QString() : QStringLiteral(" AND t2.%1 = t.%1").arg(extent);
+        return QStringLiteral(
+                   "(SELECT i.I_ZUVO, i.I_DEF, MAX(t.KAT) AS KAT, MAX(t.B_OTS) AS B_OTS, MAX(t.D_OTS) AS D_OTS, "
+                   "MAX(t.G_OTS) AS G_OTS, MAX(t.R_OTS) AS R_OTS "
+                   "FROM %1 i, IPI0.%2 t, %4 IL2 "
+                   "WHERE i.I_ZUVO = IL2.I_ZUVO AND i.H_I_ZUVO = IL2.H_I_ZUVO AND t.%3 = i.%3 AND "
+                   "i.DATA = (SELECT MAX(i2.DATA) FROM %1 i2, IPI0.%2 t2 WHERE i2.I_ZUVO = i.I_ZUVO AND "
+                   "i2.H_I_ZUVO = i.H_I_ZUVO AND i2.I_DEF = i.I_DEF AND t2.%3 = i2.%3%5 AND i2.DATA <= %6) "
+                   "GROUP BY i.I_ZUVO, i.I_DEF)")
+            .arg(marks, scale, code, sel, sameGrade, date);
+    };
+    QStringList cols{QStringLiteral("d.I_ZUVO"), QStringLiteral("d.H_I_ZUVO"), QStringLiteral("d.I_DEF"),
+                     QStringLiteral("d.C_DEF"),  QStringLiteral("d.C_ELEM"),   QStringLiteral("d.N_EL"),
+                     QStringLiteral("d.N_PUT")};
+    for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
+        cols << grade(QString::fromLatin1(c));
+    cols << QStringLiteral("d.PRZ");
+    return QStringLiteral("SELECT DISTINCT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + sel +
+           QStringLiteral(" IL, IPI0.I_DEF d LEFT OUTER JOIN ") +
+           latest(QStringLiteral("IPI0.I_STEPR"), QStringLiteral("S_STEPR"), QStringLiteral("C_STEPR"),
+                  QStringLiteral("N_STEPR")) +
+           QStringLiteral(" s ON (d.I_ZUVO = s.I_ZUVO and d.I_DEF = s.I_DEF) LEFT OUTER JOIN ") +
+           latest(QStringLiteral("IPI0.I_QUAL"), QStringLiteral("S_QUAL"), QStringLiteral("C_QUAL"), QString()) +
+           QStringLiteral(" q ON (d.I_ZUVO = q.I_ZUVO and d.I_DEF = q.I_DEF) WHERE d.I_ZUVO = IL.I_ZUVO AND "
+                          "d.H_I_ZUVO = IL.H_I_ZUVO AND d.D_OBNAR <= ") +
+           date + QStringLiteral(" and (d.D_REM IS NULL OR d.D_REM > ") + date + QStringLiteral(")");
+}
+
+void TDocDataModule::PrepareSql(QStringList& sql) const
+{
+    // 1. The defect-history table becomes the selection's defect history.
+    static const QString defH = QStringLiteral("IPI0.I_DEF_H");
+    for (QString& line : sql) {
+        const qsizetype p = line.indexOf(defH);
+        if (p < 0)
+            continue;
+        const qsizetype blank = line.indexOf(u' ', p + defH.size());
+        const QString rest = blank < 0 ? QString() : line.mid(blank);
+        line = line.left(p) + QStringLiteral("(") + DefectHistorySql() + QStringLiteral(") AS ") + rest;
+    }
+    // 2. The session table of defect history without a user number gets the user's.
+    static const QString sessionDefH = QStringLiteral("SESSION.I_DEF_H");
+    for (QString& line : sql) {
+        const qsizetype p = line.indexOf(sessionDefH);
+        if (p < 0)
+            continue;
+        const qsizetype after = p + sessionDefH.size();
+        if (after < line.size() && line.at(after).isDigit())
+            continue;
+        const qsizetype blank = line.indexOf(u' ', after);
+        const QString rest = blank < 0 ? QString() : line.mid(blank);
+        line = line.left(p) + QStringLiteral("SESSION.I_DEF_H") + QString::number(UserID) + QStringLiteral(" ") + rest;
+    }
+    // 3. The selection placeholders, the longer name first.
+    const QString selection =
+        QStringLiteral("(SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND MODIFIER=%2)").arg(UserID).arg(Modifier);
+    QString text = sql.join(QChar(u'\n'));
+    text.replace(QStringLiteral("TEMPO.IL_JULYST"), selection, Qt::CaseInsensitive);
+    text.replace(QStringLiteral("TEMPO.IL_JULY"), selection, Qt::CaseInsensitive);
+    sql = text.split(QChar(u'\n'));
+    // 4. The selection number written after "AND MODIFIER=".
+    static const QString modifierAt = QStringLiteral("AND MODIFIER=");
+    for (QString& line : sql) {
+        qsizetype from = 0;
+        qsizetype p;
+        while ((p = line.indexOf(modifierAt, from)) >= 0) {
+            const qsizetype start = p + modifierAt.size();
+            qsizetype end = line.indexOf(u')', start);
+            if (end < 0)
+                end = line.size();
+            const QString value = QString::number(Modifier);
+            line = line.left(start) + value + line.mid(end);
+            from = start + value.size();
+        }
+    }
+}
+
+int TDocDataModule::AddArrayRows(Variant& arr, int count)
+{
+    if (count < 1)
+        return -1;
+    if (!arr.isArray()) {
+        arr = Variant::createArray(varVariant, {{0, count - 1}, {0, 7}});
+        return 0;
+    }
+    const int oldHigh = arr.highBound(1);
+    Variant grown =
+        Variant::createArray(varVariant, {{arr.lowBound(1), oldHigh + count}, {arr.lowBound(2), arr.highBound(2)}});
+    for (int i = arr.lowBound(1); i <= oldHigh; ++i)
+        for (int j = arr.lowBound(2); j <= arr.highBound(2); ++j)
+            grown.set(i, j, arr.at(i, j));
+    arr = grown;
+    return oldHigh + 1;
+}
+
+double TDocDataModule::GetUserPref(int prefId, double defaultValue)
+{
+    const Variant v = SelectValue(
+        QStringLiteral("SELECT ZAPUSH FROM IPI0.I_PREF_OTHER WHERE USER_ID = :USER_ID AND PREF_ID = :PREF_ID"),
+        {{"USER_ID", PrefIdClass(prefId) == 30 ? 0 : UserID}, {"PREF_ID", prefId}});
+    return v.isClear() ? defaultValue : v.toDouble();
+}
+
+namespace {
+
+// The selection's rows joined with the version they name.
+const char* const kSameVersion = "I.I_ZUVO = IPI0.I_USER_EXT.I_ZUVO AND I.H_I_ZUVO = IPI0.I_USER_EXT.H_I_ZUVO";
+
+// Preference ids of the configured sections; their rows of USER_ID -1 carry a section
+// id in ZAPUSH (-1 for the first section of IPI0.UP_OTHER), not the special-track mark.
+constexpr int kFirstSectionPref = 2010;
+constexpr int kLastSectionPref = 2210;
+
+}  // namespace
+
+void TDocDataModule::DeleteNoTrackStructures()
+{
+    Query codes(*context_.database);
+    HookQuery(codes);
+    codes.setSql(QStringLiteral("SELECT PREF_ID FROM IPI0.I_PREF_OTHER WHERE USER_ID = -1 AND ZAPUSH = -1 AND "
+                                "PREF_ID NOT BETWEEN %1 AND %2 ORDER BY PREF_ID")
+                     .arg(kFirstSectionPref)
+                     .arg(kLastSectionPref));
+    CheckCancelled();
+    codes.open();
+    std::vector<int> list;
+    for (; !codes.eof(); codes.next())
+        list.push_back(codes.field(0).asInteger());
+    codes.close();
+    for (int code : list) {
+        const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}, {"KOD", code}};
+        const int found =
+            SelectValue(QStringLiteral("SELECT COUNT(E.I_ZUVO) FROM IPI0.I_USER_EXT E, IPI0.I_ZUVO I WHERE "
+                                       "E.I_ZUVO = I.I_ZUVO AND E.H_I_ZUVO = I.H_I_ZUVO AND E.USER_ID = :USER_ID AND "
+                                       "E.MODIFIER = :MODIFIER AND I.SPCSTANP_KOD = :KOD AND "
+                                       "I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE"),
+                        p)
+                .toInt();
+        if (found > 0)
+            Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
+                                   "I_ZUVO IN (SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE SPCSTANP_KOD = :KOD AND "
+                                   "DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE)"),
+                    p);
+    }
+}
+
+double TDocDataModule::ExcludeNoTrackStructures()
+{
+    DeleteNoTrackStructures();
+    return SelectionNumber(UserID, Modifier);
+}
+
+double TDocDataModule::SelectionNumber(int32_t userId, int32_t modifier)
+{
+    constexpr qint64 kScale = 10000000000LL;  // ten places: every 32-bit selection number
+    const double number = double(userId) + (userId < 0 ? -1.0 : 1.0) * double(modifier) / double(kScale);
+    // Read back, the pair must come out as it went in; past what a double holds
+    // exactly (large user ids) two selections would share a number.
+    const double whole = std::trunc(number);
+    const qint64 back = qRound64(std::fabs(number - whole) * double(kScale));
+    if (modifier < 0 || qint64(whole) != userId || back != modifier)
+        throw Exception(textOf(ModuleText::SelectionNumber).arg(userId).arg(modifier));
+    return number;
+}
+
+int TDocDataModule::DeleteSidingStructures()
+{
+    const QString onSiding =
+        QStringLiteral("SELECT COUNT(*) FROM IPI0.I_ZUVO I, ICP0.H_UP_PRED U WHERE %1 AND U.BOOL_POD = 1 AND "
+                       "U.UP_ID = I.UP_ID AND I.SPCSTANP_KOD IS NULL AND I.PCHM IS NULL AND "
+                       "U.DATE_ND <= :CURR_DATE AND U.DATE_KD > :CURR_DATE AND (U.BOOL_DEL IS NULL OR U.BOOL_DEL = 0)")
+            .arg(QString::fromLatin1(kSameVersion));
+    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
+    const int found = SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND "
+                                                 "MODIFIER = :MODIFIER AND (") +
+                                      onSiding + QStringLiteral(") > 0"),
+                                  p)
+                          .toInt();
+    if (found == 0)
+        return 0;
+    return Execute(
+        QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND (") +
+            onSiding + QStringLiteral(") > 0"),
+        p);
+}
+
+void TDocDataModule::DeleteTechnoStructures()
+{
+    if (GetUserPref(2000, 0) != 0)
+        return;
+    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
+    const int found = SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_ZUVO G, IPI0.I_USER_EXT E WHERE "
+                                                 "G.I_ZUVO = E.I_ZUVO AND G.C_ZUVO = 90 AND E.USER_ID = :USER_ID AND "
+                                                 "E.MODIFIER = :MODIFIER AND G.DATE_ND <= :CURR_DATE AND "
+                                                 "G.DATE_KD > :CURR_DATE"),
+                                  p)
+                          .toInt();
+    if (found > 0)
+        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
+                               "I_ZUVO IN (SELECT G.I_ZUVO FROM IPI0.I_ZUVO G WHERE G.C_ZUVO = 90 AND "
+                               "G.DATE_ND <= :CURR_DATE AND G.DATE_KD > :CURR_DATE)"),
+                p);
+}
+
+void TDocDataModule::DeleteRetiredStructures()
+{
+    if (GetUserPref(2216, 1) != 0)
+        return;
+    const QString retired = QStringLiteral("(SELECT COUNT(*) FROM IPI0.I_ZUVO I WHERE %1 AND I.GOD_END <= :YEAR) > 0")
+                                .arg(QString::fromLatin1(kSameVersion));
+    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}, {"YEAR", YearOf(CurrentDate)}};
+    const int found = SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND "
+                                                 "MODIFIER = :MODIFIER AND ") +
+                                      retired,
+                                  p)
+                          .toInt();
+    if (found > 0)
+        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND ") +
+                    retired,
+                p);
+}
+
+void TDocDataModule::DeleteNotOwnedStructures()
+{
+    const QString same = QString::fromLatin1(kSameVersion);
+    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND "
+                           "(SELECT I.OWNER FROM IPI0.I_ZUVO I WHERE %1) = 0 AND "
+                           "(SELECT COUNT(*) FROM IPI0.I_ZUVO I WHERE %1 AND I.C_ZUVO = 85) = 0")
+                .arg(same),
+            {{"USER_ID", UserID}});
+}
+
+std::vector<int> TDocDataModule::ApproachTrackIds()
+{
+    // The masks the track operations (OTS_SetApproachTrackIDs) write.
+    return ApproachTrackIdsOf([this](int prefId, double defaultValue) { return GetUserPref(prefId, defaultValue); });
+}
+
+QString TDocDataModule::GetApproachTrackIdList()
+{
+    QString text;
+    for (int id : ApproachTrackIds())
+        text += QStringLiteral(", ") + QString::number(id);
+    return text.mid(1);
+}
+
+std::vector<std::pair<int, int>> TDocDataModule::ConfiguredSections()
+{
+    // In the order of their preference ids (the n of mode 2), each current unit once.
+    Query q(*context_.database);
+    HookQuery(q);
+    q.setSql(QStringLiteral(
+        "SELECT P.PREF_ID, U.UP_ID FROM IC00.H_UP U, IPI0.I_PREF_OTHER P WHERE P.USER_ID = -1 AND "
+        "P.PREF_ID BETWEEN 2010 AND 2210 AND INT(P.ZAPUSH) = U.UP_ID AND U.DATE_ND <= :CURR_DATE AND "
+        "U.DATE_KD > :CURR_DATE "
+        "UNION ALL SELECT P.PREF_ID, -1*U.UP_ID AS UP_ID FROM IPI0.UP_OTHER U, IPI0.I_PREF_OTHER P WHERE "
+        "P.USER_ID = -1 AND P.PREF_ID BETWEEN 2010 AND 2210 AND INT(P.ZAPUSH) = -1*U.UP_ID ORDER BY 1"));
+    CheckCancelled();
+    q.open();
+    std::vector<std::pair<int, int>> out;
+    for (; !q.eof(); q.next())
+        out.emplace_back(q.field(0).asInteger(), q.field(1).asInteger());
+    q.close();
+    return out;
+}
+
+bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newModifier)
+{
+    if (mode < 0 || mode > 2)
+        return true;
+    const bool allowed = mode == 0   ? GetUserPref(2001, 1) != 1
+                         : mode == 1 ? GetUserPref(2001, 1) == 1 && GetUserPref(2002, 1) == 1
+                                     : GetUserPref(2003, 1) == 1;
+    if (!allowed)
+        return false;
+    if (mode == 1 && newModifier == modifier)
+        throw Exception(textOf(ModuleText::SplitIntoItself).arg(modifier));
+    const QString inSection = QStringLiteral(
+        "I.PCHM IS NULL AND I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND "
+        "((I.UP_ID = :UP AND (I.SPCSTANP_KOD IS NULL OR I.SPCSTANP_KOD = 0)) OR I.SPCSTANP_KOD = -1 * :UP)");
+    const std::vector<std::pair<int, int>> sections = ConfiguredSections();
+    bool targetEmptied = false;
+    for (size_t row = 0; row < sections.size(); ++row) {
+        const int section = sections[row].second;
+        const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", modifier}, {"UP", section}};
+        const int found =
+            SelectValue(QStringLiteral("SELECT COUNT(I.I_ZUVO) FROM IPI0.I_ZUVO I, IPI0.I_USER_EXT IL WHERE "
+                                       "I.I_ZUVO = IL.I_ZUVO AND I.H_I_ZUVO = IL.H_I_ZUVO AND IL.USER_ID = :USER_ID "
+                                       "AND IL.MODIFIER = :MODIFIER AND ") +
+                            inSection,
+                        p)
+                .toInt();
+        if (found == 0)
+            continue;
+        if (mode > 0) {
+            const int target = mode == 1 ? newModifier : modifier + int(row) + 1;
+            // Rows left in the target by an earlier statement are not this one's.
+            if (mode == 2 || !targetEmptied)
+                Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :T"),
+                        {{"USER_ID", UserID}, {"T", target}});
+            targetEmptied = true;
+            SqlParams copy = p;
+            copy.emplace_back(QStringLiteral("T"), Variant(target));
+            Execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) "
+                                   "SELECT DISTINCT E.USER_ID, E.I_ZUVO, E.H_I_ZUVO, :T FROM IPI0.I_USER_EXT E, "
+                                   "IPI0.I_ZUVO I WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER AND "
+                                   "I.I_ZUVO = E.I_ZUVO AND I.H_I_ZUVO = E.H_I_ZUVO AND ") +
+                        inSection,
+                    copy);
+        }
+        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
+                               "(SELECT COUNT(I.I_ZUVO) FROM IPI0.I_ZUVO I WHERE %1 AND ")
+                        .arg(QString::fromLatin1(kSameVersion)) +
+                    inSection + QStringLiteral(") > 0"),
+                p);
+    }
+    return true;
+}
+
+void TDocDataModule::AddUserSortOrder(QStringList& sql, const Variant& orderList)
+{
+    const int i = int(GetUserPref(2217, 0));
+    if (orderList.isArray() && i >= orderList.lowBound() && i <= orderList.highBound())
+        sql << QStringLiteral("ORDER BY ") + orderList.at(i).toString();
+}

@@ -1,0 +1,25 @@
+#pragma once
+// DocumentContext: what a module is made with: the session's connection, user, current
+// date and engine, and the two facts of its login that some kinds need. It is made in
+// one place, DocumentContextOf, from the session as the table-data services see it;
+// a module hands its own on to the modules it makes (TDocDataModule::Context).
+#include "core/sql/sql_context.h"
+#include "platform/variant.h"
+
+#include <optional>
+
+class Connection;
+class TableDataHost;
+
+struct DocumentContext {
+    Connection* database = nullptr;
+    int32_t userId = 0;
+    TDateTime currentDate = 0;
+    SqlEngine engine{};              // the session's: its dialect and date literals
+    bool guide1991 = false;          // the database has the 1991 guide's category column
+    bool ballTableDeclared = false;  // the session's score table was declared at its login
+};
+
+// The context of the session behind `host`: its connection, user, engine and current
+// date (or `date` in its place).
+DocumentContext DocumentContextOf(TableDataHost& host, std::optional<TDateTime> date = std::nullopt);
