@@ -174,7 +174,9 @@ TEST_P(BallStatements, UniversalStatementOfApproachTracksOnlyAveragesFive)
 
 TEST_P(BallStatements, AFailingAssessmentEndsTheBuildAfterItsRecord)
 {
-    // A module made without the session's assessment cannot assess.
+    // The assessment reads the defects' characteristics, which the statement's own
+    // query does not: without their table the assessment fails in the middle of the build.
+    ExecuteStatement(c, QStringLiteral("DROP TABLE IPI0.I_QUAL"));
     for (bool current : {false, true}) {
         std::unique_ptr<TDocBallModule> m =
             current
