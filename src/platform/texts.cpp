@@ -18,6 +18,7 @@ constexpr TextEntry<PlatformText> kTexts[] = {
     {PlatformText::ConnectionClosed, "Соединение с сервером разорвано"},
     {PlatformText::ConnectionError, "Ошибка соединения с сервером: %1"},
     {PlatformText::ServerNotResponding, "Сервер %1 не отвечает"},
+    {PlatformText::NoServerAtAddress, "По адресу %1 сервер приложений не отвечает (%2)"},
     {PlatformText::NotConnected, "Нет соединения с сервером"},
     {PlatformText::NoReplyToCall, "Сервер не ответил на вызов %1"},
     {PlatformText::BadRegistryKeyName, "Недопустимое имя раздела реестра: \"%1\""},

@@ -19,6 +19,7 @@ enum class PlatformText {
     ConnectionClosed,
     ConnectionError,
     ServerNotResponding,
+    NoServerAtAddress,
     NotConnected,
     NoReplyToCall,
     BadRegistryKeyName,

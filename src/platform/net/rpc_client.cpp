@@ -20,12 +20,14 @@ public:
     std::map<qint64, std::promise<QJsonObject>> pending;
     qint64 nextId = 1;
     bool connected = false;
+    QUrl address;  // the one being opened
 
     void open(const QUrl& url)
     {
         ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         ws->setMaxAllowedIncomingMessageSize(1ull << 30);
         openPending = true;
+        address = url;
         connect(ws, &QWebSocket::connected, this, [this] {
             connected = true;
             if (openPending) {
@@ -46,8 +48,12 @@ public:
     {
         connected = false;
         if (openPending) {
+            // Nothing answered at the address (nothing listens there, the name is
+            // unknown, no WebSocket server): say where, not that a connection broke.
             openPending = false;
-            opened.set_exception(std::make_exception_ptr(ENetError(why)));
+            const QString reason = ws && ws->error() != QAbstractSocket::UnknownSocketError ? ws->errorString() : why;
+            opened.set_exception(std::make_exception_ptr(
+                ENetError(textOf(PlatformText::NoServerAtAddress).arg(address.toString(), reason))));
         }
         for (auto& [id, p] : pending)
             p.set_exception(std::make_exception_ptr(ENetError(why)));
