@@ -48,13 +48,13 @@ QString ProductVersion()
     return QString::fromLatin1(kVersionMarker + markerPrefix().size());
 }
 
-QString GetFileVersionText(const QString& fileName)
+QString GetFileProductVersion(const QString& fileName)
 {
     const QFileInfo info(fileName);
     if (!info.isFile())
         return QString();
     if (info.canonicalFilePath() == GetExeFileName())
-        return GetExeVersionText();
+        return ProductVersion();
     QFile file(info.absoluteFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return QString();
@@ -73,9 +73,8 @@ QString GetFileVersionText(const QString& fileName)
                    (std::isdigit(static_cast<unsigned char>(piece[end])) || piece[end] == '.'))
                 ++end;
             if (end < piece.size() && piece[end] == '\0') {
-                const QString text =
-                    versionText(QString::fromLatin1(piece.mid(at + prefix.size(), end - at - prefix.size())));
-                if (!text.isEmpty())
+                const QString text = QString::fromLatin1(piece.mid(at + prefix.size(), end - at - prefix.size()));
+                if (!versionText(text).isEmpty())
                     return text;
             } else if (end == piece.size() && !file.atEnd()) {
                 break;  // the marker goes on in the next piece
@@ -86,6 +85,11 @@ QString GetFileVersionText(const QString& fileName)
         carry = piece.right(keep);
     }
     return QString();
+}
+
+QString GetFileVersionText(const QString& fileName)
+{
+    return versionText(GetFileProductVersion(fileName));
 }
 
 QString GetExeVersionText()

@@ -10,6 +10,9 @@
 
 // The product version of the running build: 3.4.51.<build>.
 QString ProductVersion();
+// The product version a file carries as our builds mark it ("3.4.51.7"); an empty text
+// for a file without one.
+QString GetFileProductVersion(const QString& fileName);
 // The product version of a file as "%d.%d.%d" built from the first, third and fourth
 // numbers (3.4.51.7 gives "3.51.7"); an empty text for a file without a version.
 QString GetFileVersionText(const QString& fileName);

@@ -1,5 +1,6 @@
 #include "core/process/server_update.h"
 
+#include "core/process/executable_version.h"
 #include "core/process/settings.h"
 #include "core/texts.h"
 #include "platform/clock.h"
@@ -7,15 +8,19 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
@@ -66,6 +71,55 @@ bool runsProgram(qint64 pid, const QString& program)
         if (QFileInfo(QString::fromLocal8Bit(args[i])).absoluteFilePath() == wanted)
             return true;
     return false;
+}
+
+// The processes that run the program: its executable, or the script its interpreter
+// runs (the first two words of the command line). At most 2000 processes are looked at.
+std::vector<qint64> processesRunning(const QString& program)
+{
+    std::vector<qint64> found;
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    if (wanted.isEmpty())
+        return found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    int looked = 0;
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        if (++looked > 2000)
+            break;
+        QStringList runs{QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()};
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly)) {
+            // A relative path is relative to the process's own folder.
+            const QDir cwd(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget());
+            const QList<QByteArray> args = cmdline.readAll().split('\0');
+            for (int i = 0; i < std::min<int>(2, int(args.size())); ++i)
+                if (!args[i].isEmpty())
+                    runs << cwd.absoluteFilePath(QString::fromLocal8Bit(args[i]));
+        }
+        for (const QString& path : runs)
+            if (!path.isEmpty() && QFileInfo(path).canonicalFilePath() == wanted) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    return found;
+}
+
+// The process has ended: it is gone, or a zombie that only waits for its parent.
+bool processEnded(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype name = text.lastIndexOf(')');  // "pid (name) state ..."
+    return name >= 0 && text.mid(name + 2, 1) == "Z";
 }
 
 }  // namespace
@@ -214,12 +268,19 @@ double TZuvoUpdateObject::CheckUpdateVersion()
 
 double TZuvoUpdateObject::GetInstalledServerVersion(bool log)
 {
-    // The sibling server's executable is registered with COM on its own computer; it
-    // is not known here, so its version is the oldest one.
-    const double version = kind_ == 2 ? 3.069 : InstalledServerVersion(settings_);
-    if (log && kind_ != 2)
-        addLog(textOf(CoreText::UpdInstalledVersionIs).arg(FloatToStr(version)));
-    return version;
+    if (kind_ != 2) {
+        const double version = InstalledServerVersion(settings_);
+        if (log)
+            addLog(textOf(CoreText::UpdInstalledVersionIs).arg(FloatToStr(version)));
+        return version;
+    }
+    // The sibling server: the version its registered executable carries; the oldest
+    // when none is registered here, and the highest (never replaced) when its version
+    // cannot be told.
+    const QString executable = settings_.sarvServerExecutable();
+    if (executable.isEmpty())
+        return 3.069;
+    return ExecutableVersionNumber(executable).value_or(4294967295.0);
 }
 
 bool TZuvoUpdateObject::DownloadUpdate()
@@ -305,10 +366,14 @@ bool TZuvoUpdateObject::CheckAndDownloadUpdate()
 
 bool TZuvoUpdateObject::StopServerAndInstall()
 {
-    // The application server to replace is this very process: it is not stopped
-    // here (the installer stops it). No process is looked for by its name.
-    addLog(textOf(CoreText::UpdServerCheck).arg(textOf(CoreText::UpdServerActive)));
-    addLog(textOf(CoreText::UpdSameProcess));
+    if (kind_ == 2 && !stopSiblingServer())
+        return false;
+    if (kind_ != 2) {
+        // The application server to replace is this very process: it is not stopped
+        // here (the installer stops it). No process is looked for by its name.
+        addLog(textOf(CoreText::UpdServerCheck).arg(textOf(CoreText::UpdServerActive)));
+        addLog(textOf(CoreText::UpdSameProcess));
+    }
 
     // An installer this server started before and that still runs is stopped, by
     // its pid and only while that pid still runs the program that was started.
@@ -328,15 +393,81 @@ bool TZuvoUpdateObject::StopServerAndInstall()
         addLog(textOf(CoreText::UpdUpdaterStopped));
     }
 
-    if (kind_ == 2) {
-        addLog(textOf(CoreText::UpdInstallFailed).arg(textOf(CoreText::UpdSiblingNotRegistered)));
-        return false;
-    }
+    if (kind_ == 2)
+        return replaceSiblingExecutable();
     const VerifiedInstaller installer{installerPath_, installerName() + QStringLiteral(".exe"), installerSha256_};
     try {
         StartVerifiedInstaller(installer, {QStringLiteral("/AAUTOINSTALL")});
     } catch (const std::exception& e) {
         addLog(textOf(CoreText::UpdInstallFailed).arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    addLog(textOf(CoreText::UpdInstallStarted));
+    return true;
+}
+
+bool TZuvoUpdateObject::stopSiblingServer()
+{
+    // The sibling server is the program its registration names: the processes that
+    // run that very file are stopped (never one found by a name alone), and given
+    // their time to end before their executable is replaced.
+    const QString executable = settings_.sarvServerExecutable();
+    if (executable.isEmpty()) {
+        addLog(textOf(CoreText::UpdInstallFailed).arg(textOf(CoreText::UpdSiblingNotRegistered)));
+        return false;
+    }
+    std::vector<qint64> running = processesRunning(executable);
+    addLog(textOf(CoreText::UpdServerCheck)
+               .arg(textOf(running.empty() ? CoreText::UpdServerNotLoaded : CoreText::UpdServerActive)));
+    for (const qint64 pid : running) {
+        if (pid == QCoreApplication::applicationPid()) {
+            addLog(textOf(CoreText::UpdSameProcess));
+            return false;
+        }
+        if (::kill(pid_t(pid), SIGTERM) != 0 && errno != ESRCH) {
+            addLog(textOf(CoreText::UpdServerStopFailed).arg(QString::fromLocal8Bit(strerror(errno))));
+            return false;
+        }
+    }
+    QElapsedTimer waited;
+    waited.start();
+    const int timeoutMs = settings_.siblingStopTimeoutMs();
+    for (const qint64 pid : running) {
+        while (!processEnded(pid) && waited.elapsed() < timeoutMs)
+            QThread::msleep(20);
+        if (!processEnded(pid)) {
+            addLog(textOf(CoreText::UpdServerStopFailed)
+                       .arg(textOf(CoreText::UpdSiblingStillRunning).arg(pid).arg(timeoutMs)));
+            return false;
+        }
+    }
+    if (!running.empty())
+        addLog(textOf(CoreText::UpdServerStopped));
+    return true;
+}
+
+bool TZuvoUpdateObject::replaceSiblingExecutable()
+{
+    // The new executable is copied over the registered one, whole: written beside it
+    // and renamed over it, with the old file's permissions, so that whoever starts the
+    // server next finds either the old file or the new one, never half of it. It is
+    // taken only with the checksum it was confirmed with.
+    const QString executable = settings_.sarvServerExecutable();
+    QFile source(installerPath_);
+    QByteArray data;
+    if (source.open(QIODevice::ReadOnly))
+        data = source.readAll();
+    if (data.isEmpty() || sha256Of(data) != installerSha256_) {
+        addLog(textOf(CoreText::UpdInstallFailed).arg(textOf(CoreText::UpdInstallerChanged).arg(installerPath_)));
+        return false;
+    }
+    const QFileDevice::Permissions permissions =
+        QFileInfo::exists(executable) ? QFile::permissions(executable)
+                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QSaveFile target(executable);
+    if (!target.open(QIODevice::WriteOnly) || !target.setPermissions(permissions) ||
+        target.write(data) != data.size() || !target.commit()) {
+        addLog(textOf(CoreText::UpdInstallFailed).arg(target.errorString()));
         return false;
     }
     addLog(textOf(CoreText::UpdInstallStarted));

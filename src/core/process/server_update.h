@@ -4,13 +4,14 @@
 // server for clients of kinds 0 and 1 ("KemZuvo3_server_update", version file
 // "version.ser"), of the sibling Сарвино server for kind 2 ("Kem_Sarv_server",
 // "kem_sarv.ser"). A newer installer is downloaded to a temporary name, checked against
-// the folder's checksum index, and started with " /AAUTOINSTALL "; the client is then
-// told to come back later.
+// the folder's checksum index, and started with " /AAUTOINSTALL " (for the sibling
+// server: copied over the executable its registration names, once the processes that
+// run that file have ended); the client is then told to come back later.
 //
-// What this server never does: stop a process it did not start (it knows its own pid
-// and the pid of the installer it started, and nothing found by a name), run an
-// installer whose checksum was not confirmed, or write a password into its log (the
-// address is logged without it).
+// What this server never does: stop a process found by a name (it stops the installer
+// it started, by its pid, and the sibling server's processes that run the very file it
+// is about to replace), run or copy an installer whose checksum was not confirmed, or
+// write a password into its log (the address is logged without it).
 //
 // Every step writes a line to the update log (zuvo_updsrv.log in the home folder,
 // the last 32 lines).
@@ -61,13 +62,19 @@ public:
     void SetUpdateServerAddress(const QString& address);
     // True when a newer installer has been fetched and confirmed.
     bool CheckAndDownloadUpdate();
-    // Stops the updater this server started before (by its pid) and starts the new
-    // installer. True when the installer of this server runs now.
+    // Kinds 0 and 1: stops the updater this server started before (by its pid) and
+    // starts the new installer; true when the installer of this server runs now.
+    // Kind 2: stops the sibling server's processes that run its registered executable
+    // (SarvServer/Executable of kem3.ini) and replaces that file by the new one; true
+    // when it is replaced. Whoever runs the sibling server starts it again.
     bool StopServerAndInstall();
 
     // The steps, for the check above.
     int ConnectUpdateServer();
     double CheckUpdateVersion();
+    // Kinds 0 and 1: ServerOptions/Version. Kind 2: the version the registered
+    // executable carries (executable_version.h); 3.069 when none is registered,
+    // 4294967295 when it carries no version.
     double GetInstalledServerVersion(bool log);
     bool DownloadUpdate();
 
@@ -80,6 +87,8 @@ public:
 
 private:
     void addLog(const QString& text);
+    bool stopSiblingServer();
+    bool replaceSiblingExecutable();
     QString installerName() const;
     QString versionFileName() const;
 

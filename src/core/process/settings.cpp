@@ -56,8 +56,15 @@ std::vector<SettingDef> makeDefs()
         return d;
     };
 
-    // Database rows.
-    row(add(Setting::DatabaseName, "Database", "Name", QStringLiteral("INFD8301"), kBuiltInAlias), L::Database,
+    // Database rows: the engine first, then the database the server objects log in to
+    // (the window shows the name they use when the file names none).
+    {
+        SettingDef& d = row(add(Setting::DatabaseEngine, "Database", "Engine", T::EngineSQLite, T::EngineSQLite),
+                            L::Database, CoreText::CaptionEngine, true);
+        d.normalise = normaliseEngine;
+        d.pickList = {T::EngineSQLite, T::EnginePostgreSQL};
+    }
+    row(add(Setting::DatabaseName, "Database", "Name", kBuiltInAlias, kBuiltInAlias), L::Database,
         CoreText::CaptionDatabaseName, true)
         .localModeOnly = true;
     row(add(Setting::ConnectionLogin, "Connection", "Login", QString(), kBuiltInLogin), L::Database,
@@ -138,7 +145,6 @@ std::vector<SettingDef> makeDefs()
     add(Setting::Servers, "Connection", "Servers", kDefaultServers, kDefaultServers);
     add(Setting::ServerVersion, "ServerOptions", "Version", QString(), QString());
     add(Setting::ServerPathTo, "ServerOptions", "PathTo", QString(), QString());
-    add(Setting::DatabaseEngine, "Database", "Engine", T::EngineSQLite, T::EngineSQLite).normalise = normaliseEngine;
     add(Setting::PgConnection, "Database", "PgConnection", QString(), QString());
     {
         const QString limit = QString::number(kDefaultMaxDecompressedSize);
@@ -176,6 +182,8 @@ std::vector<SettingDef> makeDefs()
     add(Setting::QelCaCertificates, "QEL", "CaCertificates", QString(), QString());
     limit(Setting::QelTimeout, "QelTimeout", kDefaultQelTimeoutSeconds, normaliseQelTimeout);
     limit(Setting::QelMaxResponseSize, "QelMaxResponseSize", kDefaultQelMaxResponseSize, normaliseQelMaxResponseSize);
+    add(Setting::SarvServerExecutable, "SarvServer", "Executable", QString(), QString());
+    limit(Setting::SiblingStopTimeout, "SiblingStopTimeout", kDefaultSiblingStopTimeoutMs, normaliseSiblingStopTimeout);
     return defs;
 }
 
@@ -311,6 +319,11 @@ QString normaliseUpdateAttempts(const QString& v)
 QString normaliseUpdateRetryDelay(const QString& v)
 {
     return positiveOr(v, kDefaultUpdateRetryDelayMs, 60000);
+}
+
+QString normaliseSiblingStopTimeout(const QString& v)
+{
+    return positiveOr(v, kDefaultSiblingStopTimeoutMs, 600000);
 }
 
 QString normaliseFtpTimeout(const QString& v)
@@ -586,6 +599,11 @@ int Kem3Settings::updateAttempts() const
 int Kem3Settings::updateRetryDelayMs() const
 {
     return read(Setting::UpdateRetryDelay).toInt();
+}
+
+int Kem3Settings::siblingStopTimeoutMs() const
+{
+    return read(Setting::SiblingStopTimeout).toInt();
 }
 
 int Kem3Settings::ftpTimeoutMs() const

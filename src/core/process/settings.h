@@ -35,6 +35,9 @@ inline constexpr qint64 kDefaultMaxUpdateSize = qint64(256) * 1024 * 1024;
 // of one answer.
 inline constexpr int kDefaultQelTimeoutSeconds = 60;
 inline constexpr qint64 kDefaultQelMaxResponseSize = qint64(16) * 1024 * 1024;
+// Milliseconds the sibling Сарвино server is given to end before its executable is
+// replaced by its update.
+inline constexpr int kDefaultSiblingStopTimeoutMs = 10000;
 
 // Every key of kem3.ini.
 enum class Setting {
@@ -63,32 +66,34 @@ enum class Setting {
     ServerVersion,          // ServerOptions/Version
     ServerPathTo,           // ServerOptions/PathTo
     // Keys of this implementation.
-    DatabaseEngine,       // Database/Engine: "SQLite" or "PostgreSQL"
-    PgConnection,         // Database/PgConnection: libpq connection string
-    MaxDecompressedSize,  // Limits/MaxDecompressedSize: bytes of one decompressed value
-    DecompressionBudget,  // Limits/DecompressionBudget: bytes all decompressions in progress hold together
-    MaxDeltaSize,         // Limits/MaxDeltaSize: bytes of one decompressed delta
-    MaxMessageSize,       // Limits/MaxMessageSize: bytes of one incoming WebSocket message
-    MaxSessions,          // Limits/MaxSessions: client connections at once
-    StatementTimeout,     // Limits/StatementTimeout: seconds one SQL statement may run
-    MaxFtpCommandLine,    // Limits/MaxFtpCommandLine: bytes of one command line of the exports FTP server
-    MaxDocumentSize,      // Limits/MaxDocumentSize: bytes of one document a session saves or loads in packets
-    MaxTreeNodes,         // Limits/MaxTreeNodes: nodes of one structure's element tree; a longer tree is cut
-    MaxObjectReferences,  // Limits/MaxObjectReferences: automation objects a session's client may refer to at once
-    KeptResultBytes,      // Limits/KeptResultBytes: bytes of freed result blocks a connection keeps for reuse
-    ExportProgram,        // Exports/Program: the export program (empty: exports are not possible)
-    UpdatesIndex,         // Connection/UpdatesIndex: the checksum index of the update folder
-    MaxExportStructures,  // Limits/MaxExportStructures: structures of one export
-    UpdateAttempts,       // Limits/UpdateAttempts: tries of one download from the update server
-    UpdateRetryDelay,     // Limits/UpdateRetryDelay: milliseconds between two tries
-    FtpTimeout,           // Limits/FtpTimeout: milliseconds an update server connection may stay silent
-    MaxUpdateSize,        // Limits/MaxUpdateSize: bytes of one file downloaded from the update server
-    MaxQueryRows,         // Limits/MaxQueryRows: rows one query of the query designer may answer
-    QelServiceUrl,        // QEL/ServiceUrl: root of the documentation service when no preference names one
-    QelProductionUrl,     // QEL/ProductionUrl: root of the service's production installation
-    QelCaCertificates,    // QEL/CaCertificates: PEM file of certificates trusted for https besides the system's
-    QelTimeout,           // Limits/QelTimeout: seconds one call of the documentation service may take
-    QelMaxResponseSize,   // Limits/QelMaxResponseSize: bytes of one answer of the documentation service
+    DatabaseEngine,        // Database/Engine: "SQLite" or "PostgreSQL"
+    PgConnection,          // Database/PgConnection: libpq connection string
+    MaxDecompressedSize,   // Limits/MaxDecompressedSize: bytes of one decompressed value
+    DecompressionBudget,   // Limits/DecompressionBudget: bytes all decompressions in progress hold together
+    MaxDeltaSize,          // Limits/MaxDeltaSize: bytes of one decompressed delta
+    MaxMessageSize,        // Limits/MaxMessageSize: bytes of one incoming WebSocket message
+    MaxSessions,           // Limits/MaxSessions: client connections at once
+    StatementTimeout,      // Limits/StatementTimeout: seconds one SQL statement may run
+    MaxFtpCommandLine,     // Limits/MaxFtpCommandLine: bytes of one command line of the exports FTP server
+    MaxDocumentSize,       // Limits/MaxDocumentSize: bytes of one document a session saves or loads in packets
+    MaxTreeNodes,          // Limits/MaxTreeNodes: nodes of one structure's element tree; a longer tree is cut
+    MaxObjectReferences,   // Limits/MaxObjectReferences: automation objects a session's client may refer to at once
+    KeptResultBytes,       // Limits/KeptResultBytes: bytes of freed result blocks a connection keeps for reuse
+    ExportProgram,         // Exports/Program: the export program (empty: exports are not possible)
+    UpdatesIndex,          // Connection/UpdatesIndex: the checksum index of the update folder
+    MaxExportStructures,   // Limits/MaxExportStructures: structures of one export
+    UpdateAttempts,        // Limits/UpdateAttempts: tries of one download from the update server
+    UpdateRetryDelay,      // Limits/UpdateRetryDelay: milliseconds between two tries
+    FtpTimeout,            // Limits/FtpTimeout: milliseconds an update server connection may stay silent
+    MaxUpdateSize,         // Limits/MaxUpdateSize: bytes of one file downloaded from the update server
+    MaxQueryRows,          // Limits/MaxQueryRows: rows one query of the query designer may answer
+    QelServiceUrl,         // QEL/ServiceUrl: root of the documentation service when no preference names one
+    QelProductionUrl,      // QEL/ProductionUrl: root of the service's production installation
+    QelCaCertificates,     // QEL/CaCertificates: PEM file of certificates trusted for https besides the system's
+    QelTimeout,            // Limits/QelTimeout: seconds one call of the documentation service may take
+    QelMaxResponseSize,    // Limits/QelMaxResponseSize: bytes of one answer of the documentation service
+    SarvServerExecutable,  // SarvServer/Executable: the sibling Сарвино server's executable on this computer
+    SiblingStopTimeout,    // Limits/SiblingStopTimeout: milliseconds the sibling server has to end
 };
 
 // The server window's four value lists.
@@ -170,6 +175,7 @@ QString normaliseKeptResultBytes(const QString& v);
 QString normaliseMaxExportStructures(const QString& v);
 QString normaliseUpdateAttempts(const QString& v);
 QString normaliseUpdateRetryDelay(const QString& v);
+QString normaliseSiblingStopTimeout(const QString& v);
 QString normaliseFtpTimeout(const QString& v);
 QString normaliseMaxUpdateSize(const QString& v);
 QString normaliseMaxQueryRows(const QString& v);
@@ -282,6 +288,10 @@ public:
     QString qelCaCertificates() const { return read(Setting::QelCaCertificates).trimmed(); }
     int qelTimeoutSeconds() const;
     qint64 qelMaxResponseSize() const;
+    // The executable of the sibling Сарвино server that this computer runs, as its
+    // registration names it ([SarvServer] Executable, trimmed; empty: none is registered).
+    QString sarvServerExecutable() const { return read(Setting::SarvServerExecutable).trimmed(); }
+    int siblingStopTimeoutMs() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

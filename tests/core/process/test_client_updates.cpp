@@ -2,6 +2,7 @@
 // a test FTP server) and over a folder path, the packets, the checksum index, and the
 // installer of the server.
 #include "core/process/client_updates.h"
+#include "core/process/executable_version.h"
 #include "core/process/server_update.h"
 #include "core/texts.h"
 #include "platform/clock.h"
@@ -14,6 +15,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -48,6 +51,31 @@ QByteArray readFile(const QString& path)
 QByteArray sha256Line(const QByteArray& data, const QString& name)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n";
+}
+
+// A version resource as a Windows executable holds it: VS_VERSIONINFO with its key and
+// the fixed file info of the file version a.b.c.d.
+QByteArray versionResource(uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint32_t signature = 0xFEEF04BD)
+{
+    QByteArray r;
+    auto u16 = [&r](uint16_t v) { r.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto u32 = [&](uint32_t v) {
+        u16(uint16_t(v & 0xffff));
+        u16(uint16_t(v >> 16));
+    };
+    u16(92);  // wLength
+    u16(52);  // wValueLength
+    u16(0);   // wType
+    for (const char ch : QByteArray("VS_VERSION_INFO"))
+        u16(uint16_t(ch));
+    u16(0);
+    u16(0);  // to the 32-bit boundary
+    u32(signature);
+    u32(0x00010000);
+    u32((uint32_t(a) << 16) | b);
+    u32((uint32_t(c) << 16) | d);
+    r.append(QByteArray(36, '\0'));
+    return r;
 }
 
 QString errorOf(const std::function<void()>& f)
@@ -399,6 +427,183 @@ TEST_F(ServerUpdateTest, AnUpdateNoNewerThanTheServerDownloadsNothing)
     EXPECT_FALSE(blocked.CheckAndDownloadUpdate());
     EXPECT_TRUE(
         blocked.log().join("\n").contains(textOf(CoreText::UpdNoFileAccess).arg(temp + "KemZuvo3_server_update9.exe")));
+}
+
+TEST(ExecutableVersion, TheVersionResourceElseTheMarkerOfOurBuilds)
+{
+    const QByteArray resource = versionResource(3, 5, 0, 2);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::optional<FileVersionNumbers> expected;
+    } cases[] = {
+        {"a resource after other bytes", QByteArray(37, 'x') + resource + "tail", FileVersionNumbers{3, 5, 0, 2}},
+        {"a resource at the start", resource, FileVersionNumbers{3, 5, 0, 2}},
+        {"a key without the fixed info's signature", versionResource(1, 2, 3, 4, 0x12345678), std::nullopt},
+        {"the first key without its signature, a second with",
+         versionResource(9, 9, 9, 9, 0) + versionResource(7, 0, 1, 0), FileVersionNumbers{7, 0, 1, 0}},
+        {"a resource cut short", resource.left(50), std::nullopt},
+        {"no resource", QByteArray("MZ\x90\x00 just bytes", 15), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VersionResourceNumbers(c.bytes), c.expected) << c.what;
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/server";
+    // Across the pieces the file is read in.
+    writeFile(path, QByteArray((1 << 20) - 20, '\0') + resource);
+    EXPECT_EQ(ExecutableVersionNumber(path), 3050002.0);
+    // A program of this platform: the version marker of our builds.
+    writeFile(path, QByteArray("\x7f"
+                               "ELF....") +
+                        QByteArray("Zuvo") + "FileVersion:2.7.1.4" + QByteArray(1, '\0'));
+    EXPECT_EQ(ExecutableVersionNumber(path), 2070104.0);
+    writeFile(path, "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(ExecutableVersionNumber(path), std::nullopt);
+    EXPECT_EQ(ExecutableVersionNumber(dir.path() + "/missing"), std::nullopt);
+}
+
+// The sibling Сарвино server: a program of the test that runs until it is told to end
+// (a shell script carrying a version resource after its last line).
+class SiblingUpdateTest : public ServerUpdateTest {
+protected:
+    void SetUp() override
+    {
+        ServerUpdateTest::SetUp();
+        ASSERT_TRUE(sibling.isValid());
+        executable = QFileInfo(sibling.path()).canonicalFilePath() + "/Kem_Sarv_server.exe";
+        marker = sibling.path() + "/marker.txt";
+    }
+    void TearDown() override
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        ServerUpdateTest::TearDown();
+    }
+    QByteArray program(const char* name, const FileVersionNumbers& v, bool endsWhenTold = true)
+    {
+        return QStringLiteral("#!/bin/sh\ntrap '%1' TERM\necho %2 started >> '%3'\nwhile :; do sleep 0.05; done\n"
+                              "exit 0\n")
+                   .arg(endsWhenTold ? QStringLiteral("echo %1 stopped >> \"%2\"; exit 0").arg(name, marker)
+                                     : QString())
+                   .arg(name, marker)
+                   .toUtf8() +
+               versionResource(v[0], v[1], v[2], v[3]);
+    }
+    void runSibling(const QByteArray& bytes)
+    {
+        writeFile(executable, bytes);
+        QFile::setPermissions(executable, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        process.start("/bin/sh", {executable});
+        ASSERT_TRUE(process.waitForStarted(5000));
+        for (int i = 0; i < 200 && !readFile(marker).contains("started"); ++i)
+            QThread::msleep(20);
+    }
+    void putSiblingUpdate(const QByteArray& bytes, const char* version)
+    {
+        writeFile(updates + "/kem_sarv.ser", version);
+        writeFile(updates + "/Kem_Sarv_server.exe", bytes);
+        writeFile(updates + "/SHA256SUMS",
+                  sha256Line(update, "KemZuvo3_client_update.exe") + sha256Line(bytes, "Kem_Sarv_server.exe"));
+    }
+    QString updateLog() { return QString::fromUtf8(readFile(homeDir + "zuvo_updsrv.log")); }
+
+    QTemporaryDir sibling;
+    QString executable, marker;
+    QProcess process;
+};
+
+TEST_F(SiblingUpdateTest, ANewerSiblingServerIsStoppedAndItsExecutableReplaced)
+{
+    const QByteArray old = program("old", {3, 5, 0, 1});
+    const QByteArray newer = program("new", {3, 5, 0, 2});
+    runSibling(old);
+    const QFileDevice::Permissions permissions = QFile::permissions(executable);
+    putSiblingUpdate(newer, "3050002");
+    settings->ini().writeString("SarvServer", "Executable", executable);
+    ClientUpdates u = updatesFor(updates);
+
+    EXPECT_EQ(errorOf([&] { u.checkClientUpdate(2, 20261204); }), textOf(CoreText::ServerUpdatesPending));
+    EXPECT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(QString::fromUtf8(readFile(marker)), "old started\nold stopped\n");
+    EXPECT_EQ(readFile(executable), newer);
+    EXPECT_EQ(QFile::permissions(executable), permissions);
+    const QString log = updateLog();
+    for (CoreText line : {CoreText::UpdServerStopped, CoreText::UpdInstallStarted, CoreText::UpdDownloadOk})
+        EXPECT_TRUE(log.contains(textOf(line))) << log.toStdString();
+    EXPECT_TRUE(log.contains(textOf(CoreText::UpdServerCheck).arg(textOf(CoreText::UpdServerActive))));
+
+    // The replaced server carries the update's version: nothing more to do, and the
+    // Сарвино client is answered again.
+    EXPECT_EQ(errorOf([&] { EXPECT_FALSE(u.checkClientUpdate(2, 20261204)); }), QString());
+    EXPECT_EQ(updateLog().count(textOf(CoreText::UpdDownloadOk)), 0);  // the log of the second check alone
+    TZuvoUpdateObject again(2, *settings, {homeDir + "zuvo_updsrv.log", homeDir + "TEMP/"});
+    EXPECT_EQ(again.GetInstalledServerVersion(false), 3050002.0);
+}
+
+TEST_F(SiblingUpdateTest, WhatCannotBeToldOrStoppedIsNotReplaced)
+{
+    const QByteArray newer = program("new", {3, 5, 0, 2});
+    putSiblingUpdate(newer, "3050002");
+    auto object = [&] {
+        auto o = std::make_unique<TZuvoUpdateObject>(
+            2, *settings, TZuvoUpdateObject::Options{homeDir + "zuvo_updsrv.log", homeDir + "TEMP/"});
+        o->SetUpdateServerAddress(updates);
+        return o;
+    };
+
+    // Not registered on this computer: found and downloaded, but not installed, and
+    // the Сарвино client is not held up.
+    {
+        auto o = object();
+        EXPECT_EQ(o->GetInstalledServerVersion(false), 3.069);
+        EXPECT_TRUE(o->CheckAndDownloadUpdate());
+        EXPECT_FALSE(o->StopServerAndInstall());
+        EXPECT_TRUE(o->log().last().endsWith(
+            textOf(CoreText::UpdInstallFailed).arg(textOf(CoreText::UpdSiblingNotRegistered))));
+    }
+    ClientUpdates u = updatesFor(updates);
+    EXPECT_EQ(errorOf([&] { u.checkClientUpdate(2, 20261204); }), QString());
+
+    // A registered executable that carries no version is never taken for an old one.
+    settings->ini().writeString("SarvServer", "Executable", executable);
+    writeFile(executable, "#!/bin/sh\nexit 0\n");
+    {
+        auto o = object();
+        EXPECT_EQ(o->GetInstalledServerVersion(false), 4294967295.0);
+        EXPECT_FALSE(o->CheckAndDownloadUpdate());
+    }
+
+    // A server that does not end in its time keeps its executable.
+    settings->ini().writeString("Limits", "SiblingStopTimeout", "300");
+    const QByteArray stubborn = program("stubborn", {3, 5, 0, 1}, false);
+    runSibling(stubborn);
+    {
+        auto o = object();
+        EXPECT_TRUE(o->CheckAndDownloadUpdate());
+        EXPECT_FALSE(o->StopServerAndInstall());
+        const QString log = o->log().join('\n');
+        EXPECT_TRUE(log.contains(textOf(CoreText::UpdServerStopFailed)
+                                     .arg(textOf(CoreText::UpdSiblingStillRunning).arg(process.processId()).arg(300))))
+            << log.toStdString();
+    }
+    EXPECT_EQ(readFile(executable), stubborn);
+    EXPECT_EQ(process.state(), QProcess::Running);
+
+    // An installer changed after its check is not copied.
+    process.kill();
+    process.waitForFinished(5000);
+    {
+        auto o = object();
+        EXPECT_TRUE(o->CheckAndDownloadUpdate());
+        writeFile(updates + "/Kem_Sarv_server.exe", "#!/bin/sh\necho replaced\n");
+        EXPECT_FALSE(o->StopServerAndInstall());
+        EXPECT_TRUE(o->log().last().contains(textOf(CoreText::UpdInstallerChanged).arg(o->installerPath())));
+    }
+    EXPECT_EQ(readFile(executable), stubborn);
 }
 
 }  // namespace

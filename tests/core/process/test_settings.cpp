@@ -43,7 +43,7 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         const char* window;
         const char* server;
     } cases[] = {
-        {Setting::DatabaseName, "INFD8301", "NRVK9476"},
+        {Setting::DatabaseName, "NRVK9476", "NRVK9476"},  // the window shows the name in use
         {Setting::ConnectionLogin, "", "ohc1zzmd"},
         {Setting::ConnectionPassword, "", "qem3lorbantu"},
         {Setting::Provider, "IBM", "IBM"},
@@ -86,6 +86,8 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::QelCaCertificates, "", ""},
         {Setting::QelTimeout, "60", "60"},
         {Setting::QelMaxResponseSize, "16777216", "16777216"},
+        {Setting::SarvServerExecutable, "", ""},
+        {Setting::SiblingStopTimeout, "10000", "10000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readSetting(ini, c.id, SettingReader::Window), QString::fromUtf8(c.window))
@@ -202,6 +204,9 @@ TEST(SettingsNormalise, ValuesOnLoad)
         {Setting::QelTimeout, "3601", "60"},
         {Setting::QelMaxResponseSize, "65536", "65536"},
         {Setting::QelMaxResponseSize, "1073741825", "16777216"},
+        {Setting::SiblingStopTimeout, "500", "500"},
+        {Setting::SiblingStopTimeout, "-1", "10000"},
+        {Setting::SiblingStopTimeout, "600001", "10000"},
         {Setting::DatabaseName, " as is ", " as is "},
     };
     for (const auto& c : cases)
@@ -303,7 +308,7 @@ TEST(SettingsTable, WindowRowsInOrder)
     for (const SettingDef& d : kem3SettingDefs())
         if (d.list != SettingList::None)
             rows[d.list].append(d.caption);
-    EXPECT_EQ(rows[SettingList::Database], (QStringList{"Имя базы данных", "Логин БД", "Пароль БД", "Провайдер",
+    EXPECT_EQ(rows[SettingList::Database], (QStringList{"СУБД", "Имя базы данных", "Логин БД", "Пароль БД", "Провайдер",
                                                         "Адрес источника данных (MS)", "Способ аутентификации"}));
     EXPECT_EQ(rows[SettingList::Servers], (QStringList{"Сервер АГО-1", "Grivon Server"}));
     EXPECT_EQ(rows[SettingList::Updates],
