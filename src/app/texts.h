@@ -33,6 +33,7 @@ enum class AppText {
     UpdatesList,
     LogsList,
     DatabaseList,
+    DatabaseLocation,
     HomeNotCreated,
     DatabaseNotPrepared,
     ClientsNotAccepted,
@@ -41,6 +42,14 @@ enum class AppText {
     ClientOptionNeedsValue,
     ClientLoginFailed,
     ClientCallFailed,
+    ClientBadStructureId,
+    ClientNoCurrentVersion,
+    ClientDocumentNotBuilt,
+    ClientDocumentTimedOut,
+    ClientFileNotWritten,
+    ClientWorkbooksNeedDocument,
+    ClientNoSheets,
+    ClientRecordSetNotRead,
     Count
 };
 

@@ -171,10 +171,65 @@ TEST_F(ServerProcess, InterruptStopsAsCleanlyAsTerminate)
                     .contains(QStringLiteral("Provider=Microsoft")));
 }
 
+TEST_F(ServerProcess, TheExportsPortOfTheCommandLineWinsAndAHeadlessStartWarnsOfNothing)
+{
+    // The port of kem3.ini is taken (as by a second server on the machine): the
+    // command line gives the exports another one.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    QFile ini(home.path() + QStringLiteral("/kem3.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(QStringLiteral("[Connection]\r\nExportsFtpPort=%1\r\n").arg(taken.serverPort()).toUtf8());
+    ini.close();
+    start({QStringLiteral("--exports-port"), QString::number(ftpPort), QStringLiteral("--port"),
+           QString::number(freePort())});
+    const Curl download = curl({QStringLiteral("ftp://127.0.0.1:%1/sub/report.txt").arg(ftpPort)});
+    EXPECT_EQ(download.out, QByteArray("export result\r\n"));
+    stop(SIGTERM);
+    const QString output = QString::fromUtf8(server.readAll());
+    EXPECT_TRUE(output.contains(QStringLiteral("exports FTP %1;").arg(ftpPort))) << output.toStdString();
+    // Nothing that reads as an error: no window failure, no complaint of Qt about a
+    // notification area that a start without a screen does not have.
+    EXPECT_FALSE(output.contains(QStringLiteral("failed"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("QObject::connect"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("systemTray"))) << output.toStdString();
+}
+
+TEST_F(ServerProcess, ATakenExportsPortLeavesTheServerRunningWithoutExportsAndSaysSo)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    const quint16 clientPort = freePort();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(serverExecutable(),
+                 {QStringLiteral("--home"), home.path(), QStringLiteral("--exports-port"),
+                  QString::number(taken.serverPort()), QStringLiteral("--port"), QString::number(clientPort)});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, clientPort);
+        return probe.waitForConnected(200);
+    })) << server.readAll().toStdString();
+    stop(SIGTERM);
+    const QString output = QString::fromUtf8(server.readAll());
+    EXPECT_TRUE(output.contains(QStringLiteral("exports are not served: Не удалось запустить FTP-сервер экспорта "
+                                               "на порту %1")
+                                    .arg(taken.serverPort())))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("--exports-port")));
+    EXPECT_FALSE(output.contains(QStringLiteral("window creation failed"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("exports FTP off;"))) << output.toStdString();
+}
+
 TEST(ServerCommandLine, WrongOptionsEndWithUsage)
 {
-    for (const QStringList& args : {QStringList{QStringLiteral("--port"), QStringLiteral("abc")},
-                                    QStringList{QStringLiteral("--port")}, QStringList{QStringLiteral("--bogus")}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--port"), QStringLiteral("abc")}, QStringList{QStringLiteral("--port")},
+          QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("--exports-port"), QStringLiteral("0")},
+          QStringList{QStringLiteral("--exports-port")}}) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(serverExecutable(), args);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -108,7 +109,9 @@ TEST_F(ServerWindowUi, StartsHiddenAndOpensFromTheTrayWithTheSettingsOfTheFile)
     QApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_EQ(window->size(), QSize(615, 372));
+    // The design size, or more where the lists' texts need it.
+    EXPECT_GE(window->width(), 615);
+    EXPECT_GE(window->height(), 372);
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("versionPanel"))->text(), QStringLiteral("Версия 3,451"));
     EXPECT_EQ(window->pages()->tabText(0), QStringLiteral("Пользователи-онлайн"));
     EXPECT_EQ(window->pages()->tabText(1), QStringLiteral("Настройки"));
@@ -208,6 +211,103 @@ TEST_F(ServerWindowUi, OnlineGridFollowsLoginsFromOtherThreads)
     model->instances().remove(&session);
     QApplication::processEvents();
     EXPECT_EQ(grid->item(0, 0)->text(), QString());
+}
+
+// Every caption and value of a value list shows whole: its column is as wide as its
+// text (a pick list as its box), and the list and the window hold the columns.
+void expectListFits(ServerWindow& window, SettingList list)
+{
+    QTableWidget* table = window.valueList(list);
+    ASSERT_NE(table, nullptr);
+    const QFontMetrics fm = table->fontMetrics();
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QString caption = table->item(r, 0)->text();
+        EXPECT_GE(table->columnWidth(0), fm.horizontalAdvance(caption)) << caption.toStdString();
+        int value = 0;
+        QString text;
+        if (QWidget* w = table->cellWidget(r, 1))
+            value = w->sizeHint().width();
+        else if (table->item(r, 1))
+            value = fm.horizontalAdvance(text = table->item(r, 1)->text());
+        EXPECT_GE(table->columnWidth(1), value) << caption.toStdString() << ": " << text.toStdString();
+    }
+    // Nothing scrolled out of sight, nothing cut by the window.
+    EXPECT_GE(table->viewport()->width(), table->columnWidth(0) + table->columnWidth(1) - 1);
+    EXPECT_GE(table->viewport()->height(), table->verticalHeader()->length());
+    const QRect inWindow(table->mapTo(&window, QPoint(0, 0)), table->size());
+    EXPECT_TRUE(window.rect().contains(inWindow)) << int(list);
+}
+
+TEST_F(ServerWindowUi, TheDatabaseListShowsTheEngineAndTheDatabaseInUseAndEveryTextFits)
+{
+    // The embedded database, the file naming none: the name the server objects use.
+    open(true);
+    window->showFromTray();
+    window->pages()->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(cell(SettingList::Database, Setting::DatabaseEngine), QStringLiteral("SQLite"));
+    EXPECT_EQ(cell(SettingList::Database, Setting::DatabaseName), QStringLiteral("NRVK9476"));
+    QTableWidget* database = window->valueList(SettingList::Database);
+    EXPECT_EQ(database->item(window->rowOf(Setting::DatabaseEngine), 0)->text(), QStringLiteral("СУБД"));
+    ASSERT_NE(window->databaseLocationItem(), nullptr);
+    EXPECT_EQ(database->item(window->databaseLocationItem()->row(), 0)->text(), QStringLiteral("Размещение БД"));
+    EXPECT_EQ(window->databaseLocationItem()->text(), home.path() + QStringLiteral("/DATA/"));
+    for (SettingList list : {SettingList::Servers, SettingList::Updates, SettingList::Logs, SettingList::Database})
+        expectListFits(*window, list);
+    EXPECT_TRUE(iniValue("Database", "Engine").isEmpty());  // shown, not written
+
+    // A PostgreSQL server of a long host name: its host, port and database, and neither
+    // its login nor its password.
+    window.reset();
+    model.reset();
+    IniFile(ini).writeString(QStringLiteral("Database"), QStringLiteral("Engine"), QStringLiteral("PostgreSQL"));
+    IniFile(ini).writeString(QStringLiteral("Database"), QStringLiteral("PgConnection"),
+                             QStringLiteral("host=bridge-register-database.central.railway.example port=5433 "
+                                            "user=zuvo password='s3cret pg'"));
+    open(true);
+    window->showFromTray();
+    window->pages()->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(cell(SettingList::Database, Setting::DatabaseEngine), QStringLiteral("PostgreSQL"));
+    EXPECT_EQ(window->databaseLocationItem()->text(),
+              QStringLiteral("host=bridge-register-database.central.railway.example port=5433 dbname=NRVK9476"));
+    database = window->valueList(SettingList::Database);
+    for (int r = 0; r < database->rowCount(); ++r) {
+        if (database->item(r, 1)) {
+            EXPECT_FALSE(database->item(r, 1)->text().contains(QStringLiteral("s3cret")));
+        }
+    }
+    for (SettingList list : {SettingList::Servers, SettingList::Updates, SettingList::Logs, SettingList::Database})
+        expectListFits(*window, list);
+
+    // Choosing the engine in the list writes it.
+    auto* engine = qobject_cast<QComboBox*>(database->cellWidget(window->rowOf(Setting::DatabaseEngine), 1));
+    ASSERT_NE(engine, nullptr);
+    engine->setCurrentText(QStringLiteral("SQLite"));
+    EXPECT_EQ(iniValue("Database", "Engine"), QStringLiteral("SQLite"));
+    QApplication::processEvents();
+    EXPECT_EQ(window->databaseLocationItem()->text(), home.path() + QStringLiteral("/DATA/"));
+}
+
+TEST_F(ServerWindowUi, TheOnlineGridShowsAHostNameWhole)
+{
+    open();
+    int session = 0;
+    TServerInstance e;
+    e.Instance = &session;
+    e.LastName = QStringLiteral("Петров");
+    e.Login = QStringLiteral("petrov");
+    e.IP = QStringLiteral("10.1.2.3");
+    e.Host = QStringLiteral("workstation-bridges-07.distance-12.railway.local");
+    e.LoginTime = EncodeDateTime(2024, 3, 5, 9, 7, 0, 0);
+    model->instances().add(e);
+    QApplication::processEvents();
+    QTableWidget* grid = window->onlineGrid();
+    const QString host = grid->item(0, 4)->text();
+    EXPECT_TRUE(host.endsWith(QStringLiteral("(workstation-bridges-07.distance-12.railway.local)")));
+    EXPECT_GE(grid->columnWidth(4), grid->fontMetrics().horizontalAdvance(host));
+    EXPECT_EQ(grid->columnWidth(0), 111);  // a short text keeps the design width
+    model->instances().remove(&session);
 }
 
 TEST_F(ServerWindowUi, TestButtonsTellTheOutcomeOfEachPeer)

@@ -79,7 +79,7 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
                 return std::nullopt;
             }
             o.home = value;
-        } else if (arg == QLatin1String("--port")) {
+        } else if (arg == QLatin1String("--port") || arg == QLatin1String("--exports-port")) {
             if (!takeValue())
                 return std::nullopt;
             bool ok = false;
@@ -88,7 +88,7 @@ std::optional<ServerOptions> ParseServerArguments(const QStringList& arguments, 
                 error = textOf(AppText::BadPort).arg(value);
                 return std::nullopt;
             }
-            o.port = port;
+            (arg == QLatin1String("--port") ? o.port : o.exportsPort) = port;
         } else if (arg == QLatin1String("--show")) {
             o.showWindow = true;
         } else if (arg == QLatin1String("--describe")) {
@@ -194,7 +194,9 @@ void ServerRuntime::start()
 
     // The server window: its model first (settings, flags, FTP server), then the
     // widgets and the tray icon. It shows nothing at start.
-    model_ = std::make_unique<ServerWindowModel>(ServerWindowModel::defaultOptions());
+    ServerWindowModel::Options windowOptions = ServerWindowModel::defaultOptions();
+    windowOptions.exportsFtpPort = options_.exportsPort;
+    model_ = std::make_unique<ServerWindowModel>(windowOptions);
     model_->create();
     window_ = std::make_unique<ServerWindow>(*model_, defaultChecks());
     QObject::connect(window_.get(), &ServerWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -19,6 +19,7 @@ struct ConnectionChecks;
 struct ServerOptions {
     QString home;             // --home DIR: the server's home folder (default: the executable's)
     int port = -1;            // --port N: port of the client connections (-1: Connection/Port)
+    int exportsPort = -1;     // --exports-port N: port of the exports FTP server (-1: Connection/ExportsFtpPort)
     bool showWindow = false;  // --show: show the window at start (no tray needed)
     bool help = false;        // --help
     bool describe = false;    // --describe: print the OpenRPC description of the operations

@@ -17,17 +17,22 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kClientWidth = 615;
 constexpr int kClientHeight = 372;
 constexpr int kGridWidths[] = {111, 83, 104, 80, 132, 124, 114};
+// What a cell adds to its text's width (the item view's margins on both sides).
+constexpr int kCellMargins = 12;
 
 QString listHeading(SettingList list)
 {
@@ -58,9 +63,6 @@ ServerWindow::ServerWindow(ServerWindowModel& model, ConnectionChecks checks, QW
 {
     setWindowTitle(model_.caption());
     setWindowIcon(serverIcon());
-    setFixedSize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     refreshing_ = true;  // building the lists sets their cells: no saving yet
     auto* layout = new QVBoxLayout(this);
@@ -102,6 +104,9 @@ ServerWindow::ServerWindow(ServerWindowModel& model, ConnectionChecks checks, QW
     refreshLists();
 
     buildTray();
+    fitToContents();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     setWindowState(Qt::WindowMinimized);
 }
 
@@ -167,7 +172,6 @@ QTableWidget* ServerWindow::buildValueList(SettingList list)
     table->horizontalHeader()->setFixedHeight(18);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setWordWrap(false);
-    table->setColumnWidth(0, 170);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -194,6 +198,17 @@ QTableWidget* ServerWindow::buildValueList(SettingList list)
         } else {
             table->setItem(r, 1, new QTableWidgetItem);
         }
+    }
+    if (list == SettingList::Database) {
+        // Where the database in use lives (derived from the rows above; not edited).
+        const int r = table->rowCount();
+        table->insertRow(r);
+        auto* caption = new QTableWidgetItem(textOf(AppText::DatabaseLocation));
+        caption->setFlags(Qt::ItemIsEnabled);
+        table->setItem(r, 0, caption);
+        location_ = new QTableWidgetItem;
+        location_->setFlags(Qt::ItemIsEnabled);
+        table->setItem(r, 1, location_);
     }
     connect(table, &QTableWidget::itemChanged, this, [this, table](QTableWidgetItem* item) {
         if (refreshing_ || item->column() != 1)
@@ -254,7 +269,11 @@ void ServerWindow::buildTray()
         if (reason == QSystemTrayIcon::DoubleClick)
             showFromTray();
     });
-    tray_->show();
+    // Without a screen there is no notification area to show the icon in: Qt would
+    // only wait for one to appear, warning that the platform has no way to tell it.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        tray_->show();
 }
 
 QTableWidget* ServerWindow::valueList(SettingList list) const
@@ -316,6 +335,16 @@ void ServerWindow::refreshGrid()
             item->setText(rows[r].value(c));
         }
     }
+    // A column as wide as its design width, or as its widest text (a host name), with
+    // the margins of a cell.
+    const QFontMetrics fm = grid_->fontMetrics();
+    for (int c = 0; c < TServerInstances::kColumns; ++c) {
+        int width = kGridWidths[c];
+        for (int r = 0; r < grid_->rowCount(); ++r)
+            if (const QTableWidgetItem* item = grid_->item(r, c))
+                width = std::max(width, fm.horizontalAdvance(item->text()) + kCellMargins);
+        grid_->setColumnWidth(c, width);
+    }
 }
 
 void ServerWindow::refreshLists()
@@ -345,7 +374,43 @@ void ServerWindow::refreshLists()
     for (const auto& [list, table] : lists_)
         table->setEnabled(settings.listEnabled(list));
     testDatabase_->setEnabled(settings.listEnabled(SettingList::Database));
+    if (location_) {
+        location_->setText(model_.databaseLocation());
+        location_->setToolTip(location_->text());
+    }
     refreshing_ = false;
+    fitToContents();
+}
+
+void ServerWindow::fitToContents()
+{
+    // Every caption and value shows whole: each list's columns take their texts'
+    // widths (a pick list's its box's), the list that width, and the window grows
+    // from its design size to hold them.
+    for (const auto& [list, table] : lists_) {
+        const QFontMetrics fm = table->fontMetrics();
+        int widths[2] = {fm.horizontalAdvance(table->horizontalHeaderItem(0)->text()) + kCellMargins,
+                         fm.horizontalAdvance(table->horizontalHeaderItem(1)->text()) + kCellMargins};
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c = 0; c < 2; ++c) {
+                if (const QWidget* w = table->cellWidget(r, c))
+                    widths[c] = std::max(widths[c], w->sizeHint().width());
+                else if (const QTableWidgetItem* item = table->item(r, c))
+                    widths[c] = std::max(widths[c], fm.horizontalAdvance(item->text()) + kCellMargins);
+            }
+        }
+        table->setColumnWidth(0, widths[0]);
+        table->setColumnWidth(1, widths[1]);
+        const int frame = 2 * table->frameWidth();
+        table->setMinimumWidth(widths[0] + widths[1] + frame + table->verticalScrollBar()->sizeHint().width());
+        table->setMinimumHeight(table->horizontalHeader()->height() +
+                                table->rowCount() * table->verticalHeader()->defaultSectionSize() + frame);
+    }
+    if (!layout())
+        return;
+    layout()->activate();
+    const QSize needed = layout()->totalMinimumSize();
+    setFixedSize(std::max(kClientWidth, needed.width()), std::max(kClientHeight, needed.height()));
 }
 
 void ServerWindow::rowEdited(Setting id, const QString& value)

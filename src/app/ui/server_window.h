@@ -15,6 +15,7 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class ServerSettingsModel;
 class ServerWindowModel;
 
@@ -44,6 +45,8 @@ public:
     QTabWidget* pages() const { return pages_; }
     QTableWidget* onlineGrid() const { return grid_; }
     QTableWidget* valueList(SettingList list) const;
+    // The database list's last row: where the database in use lives (not a setting).
+    QTableWidgetItem* databaseLocationItem() const { return location_; }
     QPushButton* databaseTestButton() const { return testDatabase_; }
     QPushButton* serversTestButton() const { return testServers_; }
     // The row of a setting in its value list, -1 when it has none.
@@ -66,6 +69,7 @@ private:
     void buildTray();
     void refreshGrid();
     void refreshLists();
+    void fitToContents();
     void rowEdited(Setting id, const QString& value);
     void testDatabase();
     void testServers();
@@ -81,6 +85,7 @@ private:
     QPushButton* testDatabase_ = nullptr;
     QPushButton* testServers_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    QTableWidgetItem* location_ = nullptr;  // the database list's row of the database in use
     bool refreshing_ = false;
     bool closing_ = false;
 };

@@ -12,6 +12,8 @@
 #include "platform/registry.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcWindow, "zuvo.window")
@@ -20,7 +22,8 @@ namespace {
 
 // The rows whose values take their normal form after the first load.
 const Setting kNormalisedRows[] = {Setting::Provider,         Setting::AuthWindows, Setting::UpdatePeriod,
-                                   Setting::ClientUpdateMode, Setting::ChangeLog,   Setting::DebugLogOperate};
+                                   Setting::ClientUpdateMode, Setting::ChangeLog,   Setting::DebugLogOperate,
+                                   Setting::DatabaseEngine};
 
 }  // namespace
 
@@ -122,9 +125,9 @@ void ServerSettingsModel::saveLocked()
         for (Setting id : {Setting::DatabaseName, Setting::ConnectionLogin, Setting::ConnectionPassword})
             save(id);
     }
-    for (Setting id : {Setting::Provider, Setting::AuthWindows, Setting::Datasource, Setting::PelnoIP,
-                       Setting::GrivonServerIP, Setting::Updates, Setting::UpdatesKmr, Setting::UpdatesSARV,
-                       Setting::UpdatePeriod, Setting::ClientUpdateMode}) {
+    for (Setting id : {Setting::DatabaseEngine, Setting::Provider, Setting::AuthWindows, Setting::Datasource,
+                       Setting::PelnoIP, Setting::GrivonServerIP, Setting::Updates, Setting::UpdatesKmr,
+                       Setting::UpdatesSARV, Setting::UpdatePeriod, Setting::ClientUpdateMode}) {
         save(id);
     }
     writeSetting(ini, Setting::UpdatePeriodUnits, QStringLiteral("0"));
@@ -291,17 +294,33 @@ void ServerWindowModel::create()
         settings_.normalise();
 
         WriteVersionFile();
-        if (options_.startFtpServer)
-            startExportsServer();
     } catch (const std::exception& e) {
-        const ServerIdentity server = ServerIdentity::local();
-        MessageServiceEndpoint endpoint;
-        endpoint.host = MessageServiceHost(options_.settingsFileName);
-        endpoint.port = options_.messageServicePort;
-        SendServerErrorReport(server, &e, QStringLiteral("TServerForm.FormCreate"), QStringLiteral("-"), endpoint);
-        ApplicationEventsException(server, e, endpoint);
+        reportCreationFailure(e);
         qCWarning(lcWindow).noquote() << "window creation failed:" << ExceptionMessage(e);
+        return;
     }
+    // The exports server is reported as every failure of the creation is, but the log
+    // says what it costs: the server runs on, without exports.
+    if (options_.startFtpServer) {
+        try {
+            startExportsServer();
+        } catch (const std::exception& e) {
+            reportCreationFailure(e);
+            qCWarning(lcWindow).noquote()
+                << "exports are not served:" << ExceptionMessage(e)
+                << "(another port: the option --exports-port or [Connection] ExportsFtpPort of kem3.ini)";
+        }
+    }
+}
+
+void ServerWindowModel::reportCreationFailure(const std::exception& e)
+{
+    const ServerIdentity server = ServerIdentity::local();
+    MessageServiceEndpoint endpoint;
+    endpoint.host = MessageServiceHost(options_.settingsFileName);
+    endpoint.port = options_.messageServicePort;
+    SendServerErrorReport(server, &e, QStringLiteral("TServerForm.FormCreate"), QStringLiteral("-"), endpoint);
+    ApplicationEventsException(server, e, endpoint);
 }
 
 void ServerWindowModel::startExportsServer()
@@ -319,6 +338,8 @@ void ServerWindowModel::startExportsServer()
 
 int ServerWindowModel::exportsFtpPort() const
 {
+    if (options_.exportsFtpPort >= 0 && options_.exportsFtpPort <= 65535)
+        return options_.exportsFtpPort;
     const int port =
         IniFile(options_.settingsFileName)
             .readInteger(QStringLiteral("Connection"), QStringLiteral("ExportsFtpPort"), kDefaultExportsFtpPort);
@@ -338,6 +359,44 @@ void ServerWindowModel::close()
         ftp_->stop();
         ftp_.reset();
     }
+}
+
+QString ServerWindowModel::databaseLocation() const
+{
+    const Kem3Settings file(options_.settingsFileName);
+    if (file.databaseEngine() != DatabaseEngine::PostgreSQL)
+        return options_.homeDir + QStringLiteral("DATA/");
+    // A libpq string: keyword = value pairs (a value may be quoted), or a URI.
+    const QString conninfo = file.pgConnection().trimmed();
+    QString host, port, dbname;
+    if (conninfo.contains(QStringLiteral("://"))) {
+        const QUrl url(conninfo);
+        host = url.host();
+        port = url.port() > 0 ? QString::number(url.port()) : QString();
+        dbname = url.path().mid(1);
+    } else {
+        static const QRegularExpression pair(QStringLiteral(R"((\w+)\s*=\s*('((?:[^'\\]|\\.)*)'|\S+))"));
+        for (auto it = pair.globalMatch(conninfo); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString value = m.captured(3).isNull() ? m.captured(2) : m.captured(3);
+            const QString key = m.captured(1).toLower();
+            if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
+                host = value;
+            else if (key == QLatin1String("port"))
+                port = value;
+            else if (key == QLatin1String("dbname"))
+                dbname = value;
+        }
+    }
+    if (dbname.isEmpty())
+        dbname = file.databaseAlias();
+    QStringList parts;
+    if (!host.isEmpty())
+        parts << QStringLiteral("host=") + host;
+    if (!port.isEmpty())
+        parts << QStringLiteral("port=") + port;
+    parts << QStringLiteral("dbname=") + dbname;
+    return parts.join(u' ');
 }
 
 QString ServerWindowModel::caption() const

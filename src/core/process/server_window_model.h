@@ -114,6 +114,7 @@ public:
         std::optional<UpdateServiceEndpoint> updateService;
         quint16 messageServicePort = 9999;  // the host is Connection/Messages
         bool startFtpServer = true;
+        int exportsFtpPort = -1;  // the exports FTP port given at start; -1: Connection/ExportsFtpPort
     };
     // The server's own files in the home folder, its debug log and update service.
     static Options defaultOptions();
@@ -124,11 +125,18 @@ public:
     // Creation: registry flags (LocalMode, XuqEdition), the settings loaded and
     // normalised, DATA/version.txt, the exports FTP server. A failure is reported to
     // the message service (method "TServerForm.FormCreate", extra "-") and as an
-    // application exception; the window is still created.
+    // application exception; the window is still created. An exports FTP server that
+    // cannot start leaves the server without exports, and the log says that.
     void create();
     // Closing: the settings are saved, an empty entry is written to the debug log and
     // the FTP server stops.
     void close();
+
+    // Where the server objects find their database, as the window shows it: the
+    // embedded database's folder (DATA/ of the home folder), or the PostgreSQL server and
+    // database of Database/PgConnection (host, port and database; the database named by
+    // Database/Name when the string names none). Never a login or a password.
+    QString databaseLocation() const;
 
     // "Автоматизированная система КЕМ ЗУВО" (locale text 2): caption and tray tip.
     QString caption() const;
@@ -147,7 +155,8 @@ public:
 
     // The exports FTP server (null until created or when it could not start).
     FtpServer* exportsServer() const { return ftp_.get(); }
-    // The port from kem3.ini (Connection/ExportsFtpPort, default 1200).
+    // The port given at start, else the one of kem3.ini (Connection/ExportsFtpPort,
+    // default 1200).
     int exportsFtpPort() const;
 
     // ChangeLogEnabled / DebugLogEnabled written by a client: under csOnline the
@@ -158,6 +167,7 @@ public:
 
 private:
     void startExportsServer();
+    void reportCreationFailure(const std::exception& e);
 
     Options options_;
     ServerSettingsModel settings_;

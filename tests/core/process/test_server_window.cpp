@@ -391,6 +391,28 @@ TEST_F(ServerWindowTest, TakenFtpPortIsReportedAndTheWindowStillWorks)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("ERROR_INFO: Ошибка приложения (Версия 3,451, IP ").toUtf8()));
 }
 
+TEST_F(ServerWindowTest, TheDatabaseInUseIsNamedWithoutLoginOrPassword)
+{
+    ServerWindowModel window(options());
+    EXPECT_EQ(window.databaseLocation(), home.path() + QStringLiteral("/DATA/"));
+    struct Case {
+        const char* name;  // Database/Name; null: none
+        const char* conninfo;
+        const char* expected;
+    } cases[] = {
+        {nullptr, "host=db.example port=5433 user=zuvo password=s3cret", "host=db.example port=5433 dbname=NRVK9476"},
+        {"PROD", "host='/tmp/pg sock' password='a b' dbname = bridges", "host=/tmp/pg sock dbname=bridges"},
+        {"PROD", "port=5432 user=zuvo", "port=5432 dbname=PROD"},
+        {nullptr, "postgresql://zuvo:s3cret@db.example:6543/register", "host=db.example port=6543 dbname=register"},
+    };
+    for (const Case& c : cases) {
+        writeText(ini, QStringLiteral("[Database]\nEngine=PostgreSQL\nPgConnection=%1\n%2")
+                           .arg(QString::fromUtf8(c.conninfo),
+                                c.name ? QStringLiteral("Name=%1\n").arg(QString::fromUtf8(c.name)) : QString()));
+        EXPECT_EQ(window.databaseLocation(), QString::fromUtf8(c.expected)) << c.conninfo;
+    }
+}
+
 TEST(VersionFile, DatesAndBuildsAsTheUpdateCheckReadsThem)
 {
     QTemporaryDir dir;
