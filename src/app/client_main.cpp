@@ -1,11 +1,13 @@
 // zuvo-client: a small command-line client of the application server. It connects
 // over WebSocket, optionally logs in with ConnectAs, calls operations with JSON
 // arguments and prints each result as JSON. See docs/protocol.md.
+#include "app/client_workbooks.h"
 #include "app/texts.h"
 #include "platform/net/rpc_client.h"
 #include "platform/variant_json.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,6 +56,8 @@ int main(int argc, char** argv)
     QString user;
     bool passwordStdin = false;
     bool notATask = false;
+    QString workbooks;  // --workbooks: the folder the document's workbooks go to
+    QString recordSet;  // --record-set: a saved record set to write them from
     int timeoutMs = 120000;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
@@ -71,6 +75,10 @@ int main(int argc, char** argv)
                 passwordStdin = true;
             else if (opt == QLatin1String("--not-a-task"))
                 notATask = true;
+            else if (opt == QLatin1String("--workbooks"))
+                workbooks = value();
+            else if (opt == QLatin1String("--record-set"))
+                recordSet = value();
             else if (opt == QLatin1String("--timeout"))
                 timeoutMs = value().toInt() * 1000;
             else if (opt == QLatin1String("--help"))
@@ -81,8 +89,23 @@ int main(int argc, char** argv)
             return fail(textOf(AppText::ClientOptionNeedsValue).arg(opt), 64);
         }
     }
-    if (args.isEmpty() && user.isEmpty())
+    if (args.isEmpty() && user.isEmpty() && recordSet.isEmpty())
         return fail(textOf(AppText::ClientUsage), 64);
+    if (!recordSet.isEmpty()) {
+        // A record set the client saved: converted here, no server asked.
+        if (workbooks.isEmpty())
+            return fail(textOf(AppText::ClientUsage), 64);
+        QFile file(recordSet);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(textOf(AppText::ClientRecordSetNotRead).arg(recordSet), 1);
+        try {
+            for (const QString& path : WriteDocumentWorkbooks(file.readAll(), workbooks))
+                std::printf("%s\n", path.toUtf8().constData());
+        } catch (const Exception& e) {
+            return fail(e.message(), 1);
+        }
+        return 0;
+    }
 
     // The calls, split at ";".
     QList<QStringList> calls;
@@ -114,7 +137,8 @@ int main(int argc, char** argv)
             const QJsonValue r =
                 client.call(QStringLiteral("ConnectAs"),
                             {user, password, QStringLiteral("127.0.0.1"), QHostInfo::localHostName()}, timeoutMs);
-            print(r);
+            if (workbooks.isEmpty())  // with --workbooks the output is the files written
+                print(r);
             // The login result: an array 1..5 whose first element is the status.
             int status = -1;
             try {
@@ -125,6 +149,12 @@ int main(int argc, char** argv)
             }
             if (status != 2)
                 return fail(textOf(AppText::ClientLoginFailed).arg(status), 2);
+        }
+        if (!workbooks.isEmpty()) {
+            for (const QString& path :
+                 WriteDocumentWorkbooks(RequestDocumentRecordSet(client, args, timeoutMs), workbooks))
+                std::printf("%s\n", path.toUtf8().constData());
+            calls.clear();
         }
         for (const QStringList& call : calls) {
             QJsonArray params;
