@@ -12,8 +12,8 @@
 # Ctrl+C; the cluster keeps running (stop it with pg_ctl -D $ZUVO_PG_DIR/data stop).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-DATA_DIR=${1:-${ZUVO_DATA_DIR:-./data-pg}}
-[ $# -gt 0 ] && shift
+. scripts/lib/data_folder.sh
+zuvo_parse_arguments ./data-pg "$@"
 
 bash scripts/install-deps.sh
 bash scripts/build.sh
@@ -28,10 +28,9 @@ if [ -z "$(psql -X -tA -d "$SERVER_CONN" -c "SELECT 1 FROM pg_database WHERE dat
   echo "Created the empty database $DB_NAME"
 fi
 
-. scripts/lib/data_folder.sh
 DATA_DIR=$(zuvo_data_folder_path "$DATA_DIR")
 zuvo_prepare_data_folder "$DATA_DIR" "Engine=PostgreSQL
 PgConnection=$CONN"
 
 echo "Starting zuvo-server on PostgreSQL ($CONN dbname=$DB_NAME) with the data folder $DATA_DIR"
-exec "${ZUVO_BUILD_DIR:-build}/src/app/zuvo-server" --home "$DATA_DIR" "$@"
+exec "${ZUVO_BUILD_DIR:-build}/src/app/zuvo-server" --home "$DATA_DIR" "${SERVER_ARGS[@]}"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The command lines of scripts/run-server.sh and scripts/run-server-pg.sh as README
+# shows them: the first argument is the data folder unless it is an option, so that
+# "--port N" reaches the server; a new data folder's kem3.ini fixes no port, so that a
+# second server on the machine can be given its own.
+#
+#   test_run_scripts.sh <repository root>
+set -euo pipefail
+cd "$1"
+. scripts/lib/data_folder.sh
+fail=0
+expect() {  # expect WHAT ACTUAL EXPECTED
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAILED: $1: [$2], not [$3]"; fail=1; fi
+}
+
+unset ZUVO_DATA_DIR
+zuvo_parse_arguments ./data --port 2111 --exports-port 1201
+expect "options alone keep the default folder" "$DATA_DIR|${SERVER_ARGS[*]}" "./data|--port 2111 --exports-port 1201"
+zuvo_parse_arguments ./data /srv/zuvo --show
+expect "a folder first, then the options" "$DATA_DIR|${SERVER_ARGS[*]}" "/srv/zuvo|--show"
+zuvo_parse_arguments ./data-pg
+expect "nothing: the default folder and no options" "$DATA_DIR|${#SERVER_ARGS[@]}" "./data-pg|0"
+ZUVO_DATA_DIR=/var/zuvo zuvo_parse_arguments ./data -p 5
+expect "ZUVO_DATA_DIR in place of the default" "$DATA_DIR|${SERVER_ARGS[*]}" "/var/zuvo|-p 5"
+
+# Both scripts take their folder and options this way.
+for script in scripts/run-server.sh scripts/run-server-pg.sh; do
+  expect "$script parses its arguments with zuvo_parse_arguments" \
+    "$(grep -c '^zuvo_parse_arguments ' "$script")" "1"
+  expect "$script passes the options on" "$(grep -c '"${SERVER_ARGS\[@\]}"' "$script")" "1"
+done
+
+dir=$(mktemp -d)
+zuvo_prepare_data_folder "$dir" "Engine=SQLite" > /dev/null
+expect "a new kem3.ini fixes no exports FTP port" "$(grep -c 'ExportsFtpPort' "$dir/kem3.ini" || true)" "0"
+expect "a new kem3.ini is the owner's alone" "$(stat -c %a "$dir/kem3.ini")" "600"
+rm -rf "$dir"
+exit $fail
