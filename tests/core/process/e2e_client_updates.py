@@ -19,6 +19,12 @@ the first client is told the server is being updated (the installer, a script of
 test, is started with " /AAUTOINSTALL "), and an administrator's InstallUpdates starts it
 again with "/AUTOINSTALL" and ends the server.
 
+Last, on a third server, the Сарвино update folder holds a newer executable of the
+sibling Сарвино server, which runs on the computer from the file kem3.ini registers (a
+program of the test that carries a version resource): a Сарвино client (kind 2) is told
+the server is being updated; the running sibling has been stopped and its file replaced
+by the new one; asked again, the client gets its answer.
+
 Usage: e2e_client_updates.py <zuvo-server executable>
 """
 import asyncio
@@ -26,6 +32,7 @@ import base64
 import hashlib
 import os
 import random
+import struct
 import subprocess
 import sys
 import tempfile
@@ -98,6 +105,67 @@ def self_update(server, root, folder, port):
         if proc.poll() is None:
             stop_server(proc)
     print("the server's own update end to end: all checks passed")
+
+
+def version_resource(a, b, c, d):
+    """A version resource as a Windows executable holds it: VS_VERSIONINFO, its key and
+    the fixed file info of the file version a.b.c.d."""
+    key = "VS_VERSION_INFO\0".encode("utf-16-le") + b"\0\0"
+    info = struct.pack("<IIII", 0xFEEF04BD, 0x10000, (a << 16) | b, (c << 16) | d) + bytes(36)
+    return struct.pack("<HHH", 92, 52, 0) + key + info
+
+
+def sibling_program(name, marker, version):
+    """The sibling server of the test: runs until it is told to end, noting both."""
+    script = ("#!/bin/sh\ntrap 'echo %s stopped >> \"%s\"; exit 0' TERM\necho %s started >> '%s'\n"
+              "while :; do sleep 0.05; done\nexit 0\n" % (name, marker, name, marker)).encode()
+    return script + version_resource(*version)
+
+
+def sibling_update(server):
+    root = tempfile.mkdtemp(prefix="zuvo-e2e-sarv-")
+    folder = os.path.join(root, "sarv")
+    os.makedirs(folder)
+    installed = os.path.join(root, "Kem_Sarv_server.exe")
+    marker = os.path.join(root, "sibling.txt")
+    with open(installed, "wb") as f:
+        f.write(sibling_program("old", marker, (3, 5, 0, 1)))
+    os.chmod(installed, 0o750)
+    newer = sibling_program("new", marker, (3, 5, 0, 2))
+    put(folder, "kem_sarv.ser", b"3050002")
+    put(folder, "Kem_Sarv_server.exe", newer)
+    put(folder, "SHA256SUMS", index_line(newer, "Kem_Sarv_server.exe"))
+    sibling = subprocess.Popen(["/bin/sh", installed])
+    try:
+        if not wait_for_file(marker):
+            raise AssertionError("the sibling server of the test did not start")
+
+        async def scenario(url, home):
+            async with websockets.connect(url, max_size=None) as ws:
+                a = Client(ws)
+                pending = await a.call("IsNewerEx", 2, 20261204)
+                check("error" in pending and pending["error"]["data"]["class"] == "EServerUpdatesPending",
+                      "a Сарвино client is told its server is being updated: %r" % pending)
+                check(sibling.wait(timeout=10) == 0, "the running sibling server was stopped")
+                with open(marker) as f:
+                    check(f.read() == "old started\nold stopped\n", "it ended as it is told to")
+                with open(installed, "rb") as f:
+                    check(f.read() == newer, "its executable is the new one, whole")
+                check(os.stat(installed).st_mode & 0o777 == 0o750, "with the permissions it had")
+                again = await a.call("IsNewerEx", 2, 20261204)
+                check("result" in again and again["result"] is False,
+                      "asked again, the client gets its answer: %r" % again)
+            with open(os.path.join(home, "zuvo_updsrv.log"), encoding="utf-8") as f:
+                log = f.read()
+            check("Проверка версии обновления: версия 3050002" in log and "Загрузка обновления" not in log,
+                  "the second check found the server current and downloaded nothing: %s" % log)
+
+        run_scenario(server, PASSWORD, "zuvo-e2e-sarv-", scenario, "the sibling server's update end to end",
+                     "UpdatesSARV=%s\n[SarvServer]\nExecutable=%s\n" % (folder, installed))
+    finally:
+        if sibling.poll() is None:
+            sibling.kill()
+            sibling.wait()
 
 
 def main():
@@ -178,6 +246,7 @@ def main():
                      "Updates=ftp://upd:ftp-secret@127.0.0.1:%d/zuvo\n[Limits]\nUpdateRetryDelay=10\n"
                      "[DebugLog]\nOperate=Да\nFileName=debug.txt\n" % port)
         self_update(server, root, folder, port)
+        sibling_update(server)
     finally:
         ftp.kill()
         ftp.wait()
