@@ -19,8 +19,6 @@ namespace {
 
 // How many demo bridges grow big.
 constexpr int kBigBridges = 3;
-// The pier types' dictionary class.
-constexpr int kPierTypes = 1445;
 
 struct Bridge {
     int id = 0;
@@ -34,14 +32,6 @@ struct Bridge {
 double round2(double v)
 {
     return std::round(v * 100) / 100;
-}
-
-int scalar(Connection& c, const QString& sql)
-{
-    Query q(c);
-    q.setSql(sql);
-    q.open();
-    return q.eof() ? 0 : q.field(0).asInteger();
 }
 
 // The current railway bridges of the highest ids with spans and general data (those of
@@ -91,20 +81,6 @@ void AddDemoBigBridgeRows(Connection& c, const DemoDataContext& context)
 {
     demo::Random rnd(context.seed ^ 0xB16B81D6E5ull);
     const QStringList key = {QStringLiteral("I_ZUVO"), QStringLiteral("H_I_ZUVO")};
-    if (scalar(c, QStringLiteral("SELECT COUNT(*) FROM IC00.H_DIC_OBJECTS WHERE CLASS_ID = %1").arg(kPierTypes)) == 0) {
-        const int first = scalar(c, QStringLiteral("SELECT MAX(OBJECT_ID) FROM IC00.H_DIC_OBJECTS")) + 1;
-        demo::BatchInsert dic(
-            c, QStringLiteral("IC00.H_DIC_OBJECTS"),
-            {"OBJECT_ID", "CLASS_ID", "OBJECT_KOD", "OBJECT_NAME", "OBJECT_SNAME", "COR_TIP", "DATE_ND", "DATE_KD"});
-        const Variant from = Variant::fromDate(EncodeDate(1990, 1, 1)),
-                      to = Variant::fromDate(EncodeDate(9999, 12, 31));
-        dic.add({Variant(first), Variant(kPierTypes), Variant(1), Variant(QStringLiteral("устой")),
-                 Variant(QStringLiteral("уст.")), Variant("I"), from, to});
-        dic.add({Variant(first + 1), Variant(kPierTypes), Variant(2), Variant(QStringLiteral("промежуточная опора")),
-                 Variant(QStringLiteral("пром.")), Variant("I"), from, to});
-        dic.flush();
-    }
-
     demo::BatchInsert details(c, QStringLiteral("IPI0.I_DETAILS"),
                               key + QStringList{"C_DET", "N_DET", "DET", "DATE_ND", "DATE_KD"});
     demo::BatchInsert ps(c, QStringLiteral("IPI0.I_PS"),
@@ -134,10 +110,13 @@ void AddDemoBigBridgeRows(Connection& c, const DemoDataContext& context)
                     Variant(b.built + 1), Variant(length), Variant(round2(length - 0.6)), Variant(round2(length - 1.2)),
                     b.nd, b.kd});
         }
-        // The old end abutment stays; the piers of the new spans follow it.
+        // The piers of the new spans follow the old end, which becomes an intermediate
+        // pier; the last new one is the bridge's end abutment.
+        c.execute(QStringLiteral("UPDATE IPI0.I_OP SET C_TIP_OP = ? WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND N_DET = ?"),
+                  {Variant(DemoPierType(b.spans, b.spans + more)), id, b.key, Variant(b.spans)});
         for (int n = b.spans + 1; n <= b.spans + more; ++n) {
             details.add({id, b.key, Variant(30), Variant(n), Variant(QStringLiteral("опора %1").arg(n)), b.nd, b.kd});
-            op.add({id, b.key, Variant(n), Variant(b.built), Variant(1), Variant(n == b.spans + more ? 1 : 2),
+            op.add({id, b.key, Variant(n), Variant(b.built), Variant(1), Variant(DemoPierType(n, b.spans + more)),
                     Variant(rnd.between(50, 250) / 10.0), Variant(rnd.between(10, 40) / 10.0), b.nd, b.kd});
         }
         for (int n = 1; n <= 2; ++n) {

@@ -1,4 +1,5 @@
 #include "core/schema/demo_data.h"
+#include "core/schema/demo_dictionaries.h"
 
 #include "core/schema/demo_batch.h"
 #include "core/schema/demo_extensions.h"
@@ -50,23 +51,69 @@ struct Railway {
     int code;
     const char* name;
     const char* shortName;
+    // Stations along one of its lines, in order: its distances and operating units are
+    // named after them, each distance after the stations of its own sections.
+    std::array<const char*, 24> stations;
 };
+// The railways of the register under their own codes, each with its own stations, so
+// that the headings of one railway never repeat another's.
 const Railway kRailways[] = {
-    {1, "Северо-Западная", "СЗЖД"}, {10, "Центральная", "ЦЖД"}, {17, "Приволжская", "ПВЖД"},
-    {24, "Южно-Уральская", "ЮУЖД"}, {28, "Восточная", "ВЖД"},   {51, "Дальневосточная", "ДВЖД"},
-    {63, "Северная", "СЖД"},        {76, "Западная", "ЗЖД"},
+    {1, "Октябрьская", "ОКТ", {"Тосно",       "Ушаки",     "Любань",    "Чудово",   "Спасская Полисть", "Малая Вишера",
+                               "Бурга",       "Торбино",   "Боровенка", "Угловка",  "Окуловка",         "Березайка",
+                               "Бологое",     "Леонтьево", "Выползово", "Спирово",  "Вышний Волочек",   "Лихославль",
+                               "Калашниково", "Тверь",     "Редкино",   "Завидово", "Решетниково",      "Клин"}},
+    {10, "Калининградская", "КЛНГ", {"Калининград", "Гурьевск",  "Гвардейск",       "Знаменск",      "Черняховск",
+                                     "Гусев",       "Нестеров",  "Чернышевское",    "Полесск",       "Большаково",
+                                     "Советск",     "Неман",     "Славск",          "Багратионовск", "Мамоново",
+                                     "Ладушкин",    "Светлый",   "Балтийск",        "Зеленоградск",  "Пионерский",
+                                     "Озерск",      "Правдинск", "Железнодорожный", "Краснознаменск"}},
+    {17, "Московская", "МОСК", {"Раменское", "Бронницы", "Фаустово",  "Воскресенск", "Конев Бор", "Пески",
+                                "Голутвин",  "Луховицы", "Рыбное",    "Рязань",      "Шилово",    "Подольск",
+                                "Чехов",     "Серпухов", "Тарусская", "Ока",         "Тула",      "Щекино",
+                                "Узловая",   "Ожерелье", "Кашира",    "Ступино",     "Михнево",   "Домодедово"}},
+    {24, "Горьковская", "ГОРЬК", {"Владимир", "Ковров",       "Вязники", "Гороховец", "Дзержинск", "Нижний Новгород",
+                                  "Семенов",  "Урень",        "Шахунья", "Котельнич", "Киров",     "Зуевка",
+                                  "Глазов",   "Балезино",     "Муром",   "Арзамас",   "Сергач",    "Канаш",
+                                  "Казань",   "Зеленодольск", "Юдино",   "Агрыз",     "Ижевск",    "Можга"}},
+    {28, "Северная", "СЕВ", {"Ярославль",   "Данилов", "Вологда",       "Грязовец",  "Буй",        "Галич",
+                             "Шарья",       "Коноша",  "Няндома",       "Плесецкая", "Обозерская", "Исакогорка",
+                             "Архангельск", "Котлас",  "Сольвычегодск", "Микунь",    "Сосногорск", "Печора",
+                             "Инта",        "Воркута", "Череповец",     "Кадуй",     "Бабаево",    "Ростов"}},
+    {51, "Северо-Кавказская", "С-КАВ", {"Батайск",      "Кущевская",        "Тихорецкая", "Кропоткин", "Армавир",
+                                        "Невинномысск", "Минеральные Воды", "Прохладная", "Беслан",    "Гудермес",
+                                        "Махачкала",    "Дербент",          "Краснодар",  "Крымская",  "Новороссийск",
+                                        "Туапсе",       "Лазаревская",      "Сочи",       "Адлер",     "Лихая",
+                                        "Каменская",    "Миллерово",        "Сальск",     "Зимовники"}},
+    {63, "Куйбышевская", "КБШ", {"Самара",   "Кинель",   "Отрадная", "Похвистнево", "Бугуруслан", "Абдулино",
+                                 "Чишмы",    "Уфа",      "Дема",     "Аша",         "Сызрань",    "Октябрьск",
+                                 "Безенчук", "Чапаевск", "Тольятти", "Ульяновск",   "Инза",       "Рузаевка",
+                                 "Саранск",  "Пенза",    "Кузнецк",  "Никольск",    "Ртищево",    "Кротовка"}},
+    {76, "Свердловская", "СВЕРД", {"Екатеринбург", "Первоуральск", "Кузино",   "Дружинино",
+                                   "Красноуфимск", "Богданович",   "Камышлов", "Талица",
+                                   "Тюмень",       "Ялуторовск",   "Ишим",     "Нижний Тагил",
+                                   "Кушва",        "Серов",        "Егоршино", "Алапаевск",
+                                   "Ирбит",        "Тавда",        "Тобольск", "Пермь",
+                                   "Кунгур",       "Шаля",         "Сысерть",  "Каменск-Уральский"}},
 };
 
-const char* const kStations[] = {
-    "Березовка", "Сосновка",  "Каменка",  "Ольховка", "Дубровка", "Липовка",    "Заречная", "Озерная",
-    "Полевая",   "Лесная",    "Речная",   "Горная",   "Степная",  "Луговая",    "Светлая",  "Ясная",
-    "Кедровая",  "Рябиновая", "Вишневая", "Садовая",  "Ключевая", "Родниковая", "Песчаная", "Ивановка",
-};
-constexpr int kStationCount = int(sizeof(kStations) / sizeof(kStations[0]));
-
-QString station(int i)
+const Railway& railwayOf(int dorKod)
 {
-    return QString::fromUtf8(kStations[((i % kStationCount) + kStationCount) % kStationCount]);
+    for (const Railway& r : kRailways)
+        if (r.code == dorKod)
+            return r;
+    return kRailways[0];
+}
+
+// The index-th station of a railway's line; past the end of its list the names come
+// round again with the round's number ("Тосно-2"), so that no two stations of a
+// railway share a name.
+QString stationOf(int dorKod, int index)
+{
+    const Railway& r = railwayOf(dorKod);
+    const int count = int(r.stations.size());
+    const int round = index / count;
+    const QString name = QString::fromUtf8(r.stations[size_t(index % count)]);
+    return round == 0 ? name : QStringLiteral("%1-%2").arg(name).arg(round + 1);
 }
 
 // Kinds of structures: the C_ZUVO codes by element-tree template, and how often the
@@ -172,6 +219,13 @@ struct Distance {
 // Sections of a distance: one operating unit (and its station) each, 20 km long.
 constexpr int kSectionsPerDistance = 5;
 
+// The station of a section of a distance (from 1; section 6 is the first of the next
+// distance): the distances of a railway follow each other along its line.
+QString sectionStation(const Distance& d, int section)
+{
+    return stationOf(d.dorKod, (d.number - 1) * kSectionsPerDistance + section - 1);
+}
+
 // The id of the k-th section of other owners (IPI0.UP_OTHER) of a railway, unique over
 // the railways; a structure on it carries it as its SPCSTANP_KOD.
 int otherSectionId(int dorKod, int k)
@@ -261,6 +315,8 @@ TrackPurposes insertDictionaries(Connection& c)
         {50, "площадь выщелачивания более 1 кв. м", 1, 100, 2, 2, 2, 3, 1, 2, 255},
         {60, "потеря сечения до 10 %", 0, 10, 2, 1, 2, 2, 3, 2, 3700},
         {70, "потеря сечения более 10 %", 10, 100, 3, 2, 4, 3, 4, 4, 3700},
+        {80, "площадь разрушения до 1 кв. м", 0, 1, 1, 1, 1, 2, 1, 1, 505},
+        {90, "площадь разрушения более 1 кв. м", 1, 100, 2, 2, 2, 3, 2, 2, 505},
     };
     for (const StepRow& s : steps)
         stepr.add({Variant(s.code), Variant(QString::fromUtf8(s.name)), Variant(10), Variant(s.lo), Variant(s.hi),
@@ -277,15 +333,44 @@ TrackPurposes insertDictionaries(Connection& c)
         int kat, kat1991, b, d, g, r, def;
     };
     const QualRow quals[] = {
-        {10, "единичные трещины", 1, 1, 1, 2, 1, 1, 205},        {20, "сетка трещин", 2, 2, 2, 3, 2, 2, 205},
-        {30, "выщелачивание бетона", 1, 2, 1, 2, 1, 2, 255},     {40, "коррозия металла", 2, 2, 2, 3, 3, 3, 3700},
+        {10, "единичные трещины", 1, 1, 1, 2, 1, 1, 205},
+        {20, "сетка трещин", 2, 2, 2, 3, 2, 2, 205},
+        {30, "выщелачивание бетона", 1, 2, 1, 2, 1, 2, 255},
+        {40, "коррозия металла", 2, 2, 2, 3, 3, 3, 3700},
         {50, "разрушение гидроизоляции", 2, 1, 1, 3, 1, 2, 505},
+        {60, "искривление главных балок", 3, 3, 4, 4, 3, 3, 1130},
+        {70, "трещины в стенках главных балок", 3, 3, 4, 4, 3, 3, 1055},
+        {80, "подмыв фундамента опоры", 3, 3, 3, 4, 4, 4, 3305},
     };
     for (const QualRow& q : quals)
         qual.add({Variant(q.code), Variant(QString::fromUtf8(q.name)), Variant(q.kat), Variant(q.kat1991), Variant(q.b),
                   Variant(q.d), Variant(q.g), Variant(q.r), Variant(q.def), date(1990, 1, 1), live()});
     qual.flush();
     return purposes;
+}
+
+// The qualities (IPI0.S_QUAL) and measured parameters (IPI0.S_STEPR, with their
+// ranges) that describe a defect of the core's kinds.
+struct StepRange {
+    int code;
+    double lo, hi;
+};
+struct DefectAssessment {
+    std::vector<int> qualities;
+    std::vector<StepRange> steps;
+};
+const DefectAssessment& assessmentOf(int defectCode)
+{
+    static const DefectAssessment cracks{{10, 20}, {{10, 0, 0.3}, {20, 0.3, 1}, {30, 1, 10}}};
+    static const DefectAssessment leaching{{30}, {{40, 0, 1}, {50, 1, 100}}};
+    static const DefectAssessment waterproofing{{50}, {{80, 0, 1}, {90, 1, 100}}};
+    static const DefectAssessment corrosion{{40}, {{60, 0, 10}, {70, 10, 100}}};
+    switch (defectCode) {
+    case 255: return leaching;
+    case 505: return waterproofing;
+    case 3700: return corrosion;
+    default: return cracks;
+    }
 }
 
 // Element codes of the defect catalogue: the first level of a bridge's tree (101)
@@ -388,8 +473,8 @@ void insertTracks(Connection& c, const std::vector<std::vector<Distance>>& railw
         for (const Distance& d : ds) {
             for (int section = 1; section <= kSectionsPerDistance; ++section) {
                 const int id = d.predId * 10 + section;  // the unit's and its station's id
-                const QString name = station(d.predId + section);
-                const QString unitName = name + QStringLiteral(" - ") + station(d.predId + section + 1);
+                const QString name = sectionStation(d, section);
+                const QString unitName = name + QStringLiteral(" - ") + sectionStation(d, section + 1);
                 stan.add({Variant(id), Variant(name), Variant(name.toUpper()), Variant(name.left(8)), Variant(d.dorKod),
                           Variant("I"), date(1990, 1, 1), live()});
                 hsPred.add({Variant(id), Variant(d.predId), Variant(d.dorKod), date(1990, 1, 1), live()});
@@ -421,8 +506,9 @@ void insertTracks(Connection& c, const std::vector<std::vector<Distance>>& railw
         // Two sidings of other owners and the first unit's main track served by the second distance.
         const Distance& first = ds.front();
         for (int k = 1; k <= 2; ++k)
-            upOther.add({Variant(first.dorKod), Variant(otherSectionId(first.dorKod, k)), Variant(first.predId),
-                         Variant(QStringLiteral("Подъездной путь завода № %1").arg(k))});
+            upOther.add(
+                {Variant(first.dorKod), Variant(otherSectionId(first.dorKod, k)), Variant(first.predId),
+                 Variant(QStringLiteral("Подъездной путь завода № %1 (ст. %2)").arg(k).arg(sectionStation(first, k)))});
         if (ds.size() > 1) {
             const int unit = first.predId * 10 + kSectionsPerDistance;
             predUpm.add({Variant(ds[1].predId), Variant(first.predId), Variant(unit), Variant(unit * 10 + 1),
@@ -502,14 +588,14 @@ struct ElementRows {
             }
             for (int n = 0; n <= spans; ++n) {
                 detail(30, n, QStringLiteral("опора %1").arg(n));
-                op.add({Variant(id), key, Variant(n), Variant(built), Variant(1), Variant(n == 0 || n == spans ? 1 : 2),
+                op.add({Variant(id), key, Variant(n), Variant(built), Variant(1), Variant(DemoPierType(n, spans)),
                         Variant(rnd.between(20, 150) / 10.0), Variant(rnd.between(10, 40) / 10.0), nd, kd});
             }
         } else if (kind == 165) {
             for (int n = 0; n <= 2; ++n) {
                 detail(30, n, QStringLiteral("опора %1").arg(n));
-                peop.add({Variant(id), key, Variant(n), Variant(built), Variant(1), Variant(1), Variant(30),
-                          Variant(10), Variant(1.2), Variant(1.2), Variant(0.8), Variant(0.8),
+                peop.add({Variant(id), key, Variant(n), Variant(built), Variant(1), Variant(DemoPierType(n, 2)),
+                          Variant(30), Variant(10), Variant(1.2), Variant(1.2), Variant(0.8), Variant(0.8),
                           Variant(rnd.between(30, 90) / 10.0), nd, kd});
             }
         }
@@ -527,6 +613,16 @@ struct ElementRows {
 };
 
 }  // namespace
+
+int DemoPierType(int n, int last)
+{
+    return n == 0 ? 20 : n == last ? 30 : 10;
+}
+
+QString DemoStationName(int dorKod, int index)
+{
+    return stationOf(dorKod, index);
+}
 
 QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 {
@@ -590,7 +686,7 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
               Variant(12), Variant(12), Variant("I"), date(1990, 1, 1), live()});
         for (int k = 1; k <= distancesPerRailway; ++k) {
             const int id = unitId + k;
-            const QString st = station(r * 7 + k);
+            const QString st = stationOf(rw.code, (k - 1) * kSectionsPerDistance);
             const Variant vd = Variant(k % 2 ? 802 : 804);
             // A past version under the old name, then the current one.
             pred({Variant(id), Variant(QStringLiteral("ПЧ-%1 %2 (до реорганизации)").arg(k).arg(st)),
@@ -673,8 +769,8 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
             const int section = (km - 1) % 100 / 20 + 1;
             const int upId = dist.predId * 10 + section;
             const int tracks = rnd.chance(30) ? 2 : 1;
-            const int stationBase = dist.predId + section;
-            const QString location = station(stationBase) + QStringLiteral(" - ") + station(stationBase + 1);
+            const QString location =
+                sectionStation(dist, section) + QStringLiteral(" - ") + sectionStation(dist, section + 1);
             const int built = rnd.between(1890, 1995);
             const bool retired = rnd.chance(2);
             const bool temporal = rnd.chance(1);
@@ -782,10 +878,17 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
                                  Variant(rnd.between(1, 5)), Variant(rnd.between(1, 5)), Variant(rnd.between(1, 5)),
                                  Variant(double(elem)), Variant(code)});
                         ++sum.defects;
-                        qualH.add({Variant(id), hKey, Variant(d), Variant(1), Variant(rnd.between(1, 5) * 10),
+                        // A quality and a measured parameter of the defect's own kind,
+                        // the value within the parameter's range (drawn as before).
+                        const DefectAssessment& a = assessmentOf(code);
+                        const int quality = a.qualities[size_t(rnd.between(1, 5) - 1) % a.qualities.size()];
+                        const StepRange& step = a.steps[size_t(rnd.between(1, 7) - 1) % a.steps.size()];
+                        const double share = rnd.between(1, 300) / 300.0;
+                        qualH.add({Variant(id), hKey, Variant(d), Variant(1), Variant(quality),
                                    Variant::fromDate(foundDate)});
-                        steprH.add({Variant(id), hKey, Variant(d), Variant(1), Variant(rnd.between(1, 7) * 10),
-                                    Variant(rnd.between(1, 300) / 100.0), Variant::fromDate(foundDate)});
+                        steprH.add({Variant(id), hKey, Variant(d), Variant(1), Variant(step.code),
+                                    Variant(std::round((step.lo + (step.hi - step.lo) * share) * 100) / 100),
+                                    Variant::fromDate(foundDate)});
                     }
                 }
             }
@@ -803,6 +906,7 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     elements.flush();
     for (DemoDataExtension extension : kDemoExtensions)
         extension(c, context);
+    InsertDemoDictionaryNames(c);
     // The extensions add defects and track links of their own.
     auto rows = [&](const char* table) {
         Query q(c);

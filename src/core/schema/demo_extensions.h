@@ -5,6 +5,7 @@
 // same transaction. An extension draws from its own generator seeded from the data
 // set's seed, so that adding one leaves the rows of the others as they were.
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,15 @@ struct DemoDataContext {
     // structure is the last of its versions.
     std::vector<DemoStructureVersion> versions;
 };
+
+// The index-th station (from 0) along the line of the railway's distances, named as the
+// core names its stations and operating units.
+QString DemoStationName(int dorKod, int index);
+
+// The type of pier n of a structure whose piers are numbered 0 to last (dictionary class
+// 1445): an abutment at either end (20 at the start, 30 at the end), an intermediate
+// pier (10) between.
+int DemoPierType(int n, int last);
 
 // An extension of the demo data set. It raises EDatabaseError when a statement fails
 // (nothing of the data set is kept then).

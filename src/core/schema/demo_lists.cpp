@@ -66,8 +66,6 @@ Variant dec(double v)
 
 const char* const kCorridors[] = {"Центральный коридор", "Северный ход", "Южный ход", "Восточный выход",
                                   "Обходной ход"};
-const char* const kRouteStations[] = {"Березовка", "Сосновка", "Каменка", "Ольховка", "Дубровка",
-                                      "Липовка",   "Заречная", "Озерная", "Полевая",  "Лесная"};
 constexpr int kCorridorKeys = 19;
 
 }  // namespace
@@ -143,7 +141,7 @@ void AddDemoListRows(Connection& c, const DemoDataContext& context)
             continue;
         if (v.kind == 85) {
             for (int n = 0; n <= 2; ++n) {
-                adop.add({Variant(v.id), k, Variant(n), Variant(v.built), Variant(1), Variant(n == 1 ? 2 : 1),
+                adop.add({Variant(v.id), k, Variant(n), Variant(v.built), Variant(1), Variant(DemoPierType(n, 2)),
                           dec(rnd.between(20, 60) / 10.0), nd, kd});
                 volume(v, k, 30, n, 30, rnd.between(400, 9000) / 100.0);
                 if (rnd.chance(30))
@@ -153,7 +151,7 @@ void AddDemoListRows(Connection& c, const DemoDataContext& context)
                 volume(v, k, 20, n, rnd.chance(40) ? 10 : 30, rnd.between(300, 6000) / 100.0);
         } else if (v.kind == 60) {
             for (int n = 0; n <= 2; ++n) {
-                peop.add({Variant(v.id), k, Variant(n), Variant(v.built), Variant(1), Variant(1),
+                peop.add({Variant(v.id), k, Variant(n), Variant(v.built), Variant(1), Variant(DemoPierType(n, 2)),
                           dec(rnd.between(30, 90) / 10.0), nd, kd});
                 volume(v, k, 30, n, 30, rnd.between(100, 2000) / 100.0);
             }
@@ -214,8 +212,9 @@ void AddDemoListRows(Connection& c, const DemoDataContext& context)
     if (corridorRailway) {
         for (int key = 1; key <= kCorridorKeys; ++key) {
             const int group = (key - 1) / 4;
-            const QString from = QString::fromUtf8(kRouteStations[(key - 1) % 10]);
-            const QString to = QString::fromUtf8(kRouteStations[(key + 3) % 10]);
+            // Routes between the stations of the railway's own line.
+            const QString from = DemoStationName(corridorRailway, (key - 1) % 10);
+            const QString to = DemoStationName(corridorRailway, (key + 3) % 10);
             corridors.add(
                 {Variant(corridorRailway), Variant(key),
                  Variant(QStringLiteral("%1. %2").arg(group + 1).arg(QString::fromUtf8(kCorridors[group]))),
@@ -283,6 +282,7 @@ void AddDemoSpanReasonRows(Connection& c, const DemoDataContext& context)
     Rows defects(
         c, QStringLiteral("IPI0.I_DEF"),
         {"I_ZUVO", "H_I_ZUVO", "I_DEF", "KAT", "KAT_1991", "N_EL", "N_PUT", "MESTO", "D_OBNAR", "C_ELEM", "C_DEF"});
+    Rows quality(c, QStringLiteral("IPI0.I_QUAL"), {"I_ZUVO", "H_I_ZUVO", "I_DEF", "N", "C_QUAL", "DATA"}, &defects);
     Rows restrictions(
         c, QStringLiteral("IPI0.I_OGR"),
         {"I_ZUVO", "H_I_ZUVO", "N", "C_DET", "N_DET", "WHY", "V", "DATE_N", "DATE_A", "DATE_ND", "DATE_KD"});
@@ -297,6 +297,8 @@ void AddDemoSpanReasonRows(Connection& c, const DemoDataContext& context)
             defects.add({id, k, Variant(++s.lastDefect), Variant(3), Variant(3), Variant(s.nDet), Variant(1),
                          Variant(QStringLiteral("Пролет %1").arg(s.nDet)), Variant::fromDate(v.dateNd),
                          Variant(101030401000000.0), Variant(1130)});
+            // Its quality: a bend of the main girders, of its category.
+            quality.add({id, k, Variant(s.lastDefect), Variant(1), Variant(60), Variant::fromDate(v.dateNd)});
         } else if (pick <= 2) {
             c.execute(QStringLiteral("UPDATE IPI0.I_MP_B SET HB = 65 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND C_DET = 20 "
                                      "AND N_DET = ?"),
@@ -310,5 +312,6 @@ void AddDemoSpanReasonRows(Connection& c, const DemoDataContext& context)
         }
     }
     defects.flush();
+    quality.flush();
     restrictions.flush();
 }

@@ -233,7 +233,7 @@ void InsertDemoSpanCatalogues(Connection& c)
                    Variant(30),
                    Variant(1),
                    Variant(t.truss ? 2 : 1),
-                   Variant(t.truss ? 1 : 2),
+                   Variant(t.truss ? 1 : 0),  // C_PCH: 2 - the code of class -1 ("да" 1, "нет" 0)
                    Variant(t.truss ? 2 : 1),
                    day(1960, 1, 1),
                    day(9999, 12, 31)});

@@ -91,10 +91,11 @@ void AddDemoWeakRows(Connection& c, const DemoDataContext& context)
                from(at(0)), to(at(0))});
     // 2: a deformation, assessed, with a measured parameter.
     defect(at(1), 1, 1130, 3);
-    quality.add({id(at(1)), key(at(1)), Variant(kFirstDefect + 1), Variant(1), Variant(40), from(at(1))});
+    quality.add({id(at(1)), key(at(1)), Variant(kFirstDefect + 1), Variant(1), Variant(60), from(at(1))});
     params.add({id(at(1)), key(at(1)), Variant(kFirstDefect + 1), Variant(1), Variant(60), Variant(7.5), from(at(1))});
     // 3: a defect of a main bearing element.
     defect(at(2), 1, 1055, 3);
+    quality.add({id(at(2)), key(at(2)), Variant(kFirstDefect + 1), Variant(1), Variant(70), from(at(2))});
     // 4 to 7: spans.
     span(at(3), QStringLiteral("C_NESK = 140"));
     span(at(4), QStringLiteral("C_SISTPS = 170"));
@@ -125,6 +126,7 @@ void AddDemoWeakRows(Connection& c, const DemoDataContext& context)
         span(kind100, QStringLiteral("C_MT_PS = 50"));
     // 9: washed out.
     defect(at(7), 1, 3305, 3);
+    quality.add({id(at(7)), key(at(7)), Variant(kFirstDefect + 1), Variant(1), Variant(80), from(at(7))});
     // 10: a ballast deck too thick under a restriction, and an unstable track.
     ballast.add({id(at(8)), key(at(8)), Variant(20), Variant(1), Variant(99), Variant(QStringLiteral("пролет 1")),
                  Variant(70), Variant(55), from(at(8)), to(at(8))});
@@ -136,6 +138,7 @@ void AddDemoWeakRows(Connection& c, const DemoDataContext& context)
                from(at(10)), to(at(10))});
     // Several groups at once: a deformation and folding cantilevers.
     defect(at(11), 1, 1130, 3);
+    quality.add({id(at(11)), key(at(11)), Variant(kFirstDefect + 1), Variant(1), Variant(60), from(at(11))});
     span(at(11), QStringLiteral("C_NESK = 140"));
     for (Rows* r : {&defects, &quality, &params, &restrictions, &loads, &ballast})
         r->flush();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <map>
 #include <set>
 
@@ -147,6 +149,10 @@ const TableKey kGeneratedTables[] = {
     {"IPI0.I_INV_ZUVO", "I_ZUVO"},
     {"IPI0.S_PRI_TRACK", "DOR_KOD, PRI_TRACK"},
     {"IPI0.I_ZUVO_PRI", "I_ZUVO, PRI_TRACK"},
+    {"IPI0.S_KONST", "C_KONST"},
+    {"IPI0.S_SMOTR", "C_SMOTR"},
+    {"IPI0.S_YKR", "C_YKR"},
+    {"IPI0.S_TYPOCH", "C_TYPOCH"},
 };
 
 int scalar(Connection& c, const QString& sql)
@@ -160,6 +166,146 @@ int scalar(Connection& c, const QString& sql)
 }
 
 class DemoDataTest : public ::testing::TestWithParam<DbEngine> { };
+
+// The classes of IC00.H_DIC_OBJECTS that the system reads coded columns from, by column
+// name, as its passport queries and span catalogues join them (every material column
+// C_MAT* of class 1420, the flooring's of 1423).
+const std::map<QString, int> kColumnClasses = {
+    {"C_MT_PS", 1420},   {"C_MAT", 1420},      {"C_MAT_T", 1420},  {"C_MAT_O", 1420},   {"C_MAT_F", 1420},
+    {"C_MAT_POD", 1420}, {"C_MKOL", 1420},     {"C_MAT_ST", 1420}, {"C_MAT_PN", 1420},  {"C_MAT_PK", 1420},
+    {"C_MAT_PER", 1420}, {"C_MAT_STN", 1420},  {"C_MAT_R", 1420},  {"C_MAT_RIG", 1420}, {"C_MAT_N", 1423},
+    {"C_TIP_OP", 1445},  {"C_NESK", 1429},     {"C_R_NAGR", 1436}, {"C_R_RN", 1437},    {"C_TYPKO", 1450},
+    {"C_TYPVO", 1452},   {"C_MET", 1426},      {"C_ZS", 1427},     {"C_MS", 1427},      {"C_POES", 1432},
+    {"C_UNIT", 1453},    {"C_UNIT_REG", 1453}, {"C_KAT", 1421},    {"C_GAB", 1417},     {"C_TKOL", 1448},
+    {"C_DET", 1413},     {"SPC_PUT_ID", 33},   {"C_GRUNT", 1418},  {"C_TIP_S", 1446},   {"C_TIP_V", 1447},
+    {"C_TPST", 1449},    {"C_TIP_EL", 1444},   {"C_TGI", 1443},    {"C_SECH", 1439},    {"C_RASP", 1438},
+    {"C_NAGR", 1428},    {"C_MATGI", 1425},
+};
+// Columns named C_* that hold no code of a dictionary: the structure's own track, the
+// material kinds of a structure that the statements fix (0 to 4), and the parts and
+// kinds of its documents that the statements fix.
+const std::set<QString> kNotDictionaryCodes = {"C_KP", "C_MAT_ZUVO", "C_PART", "C_DOC_KIND"};
+// A repair work's element as the metal statements key it: the element kind times 10^10
+// plus its number (IPI0.F_METAL_PAINT reads it so), not a code of IPI0.S_ELEM.
+const std::set<QString> kNotDictionaryColumns = {"IPI0.I_RVWORK.C_ELEM"};
+
+struct CodedColumn {
+    QString table, column;
+    QString rule;        // where its dictionary comes from
+    QString missingSql;  // the values that have no row in it
+};
+
+QStringList texts(Connection& c, const QString& sql)
+{
+    Query q(c);
+    q.setSql(sql);
+    q.open();
+    QStringList out;
+    for (; !q.eof(); q.next())
+        out << q.field(0).asString().trimmed();
+    return out;
+}
+
+// Every column of the tables the demo data fills (those that hold more rows after it
+// than the schema's own) that holds dictionary codes, with the statement that finds its
+// values without a dictionary row: by the description of the field in IPI0.S_NAMES
+// (NSI_NAME a table or a class), by the class its name is read from, and by the
+// system's naming (C_<X> is keyed in IPI0.S_<X>). A column named C_* that none of these
+// gives a dictionary is returned with an empty statement when it holds values.
+std::vector<CodedColumn> codedColumnsOfTheDemo(Connection& c, const std::map<QString, int>& rowsBefore)
+{
+    std::vector<CodedColumn> out;
+    const QString tables = QStringLiteral(
+        "SELECT RTRIM(TABSCHEMA) || '.' || RTRIM(TABNAME) FROM SYSCAT.TABLES WHERE TYPE = 'T' AND TABSCHEMA IN "
+        "('IPI0', 'IC00', 'IC01', 'ICP0') ORDER BY 1");
+    std::set<QString> all;
+    for (const QString& t : texts(c, tables))
+        all.insert(t);
+    for (const QString& table : all) {
+        if (table == QLatin1String("IC00.H_DIC_OBJECTS") ||
+            scalar(c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) <= rowsBefore.at(table))
+            continue;
+        const QString schema = table.section(u'.', 0, 0), name = table.section(u'.', 1);
+        const QStringList columns =
+            texts(c, QStringLiteral("SELECT COLNAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = '%1' AND TABNAME = '%2'")
+                         .arg(schema, name));
+        for (const QString& column : columns) {
+            if (kNotDictionaryColumns.count(table + u'.' + column))
+                continue;
+            const QString values =
+                QStringLiteral("SELECT DISTINCT T.%1 FROM %2 T WHERE T.%1 IS NOT NULL").arg(column, table);
+            auto add = [&](const QString& rule, const QString& dictionaryCondition) {
+                out.push_back({table, column, rule,
+                               values + QStringLiteral(" AND NOT EXISTS (") + dictionaryCondition +
+                                   QStringLiteral(") ORDER BY 1")});
+            };
+            auto byClass = [&](const QString& rule, int classId, const QString& key) {
+                add(rule, QStringLiteral("SELECT 1 FROM IC00.H_DIC_OBJECTS D WHERE D.CLASS_ID = %1 AND D.%2 = T.%3")
+                              .arg(classId)
+                              .arg(key, column));
+            };
+            bool coded = false;
+            // The field's description.
+            Query d(c);
+            d.setSql(QStringLiteral("SELECT NSI_NAME, NSI_FIELD FROM IPI0.S_NAMES WHERE TABLE_NAME IN ('%1', '%2') "
+                                    "AND FIELD_NAME = '%3' AND NSI_NAME IS NOT NULL AND NSI_FIELD IS NOT NULL AND "
+                                    "NSI_NAME <> 'НЕ ИСПОЛЬЗУЕТСЯ'")
+                         .arg(name, table, column));
+            d.open();
+            for (; !d.eof(); d.next()) {
+                const QString dictionary = d.field(0).asString().trimmed(), key = d.field(1).asString().trimmed();
+                bool number = false;
+                const int classId = dictionary.toInt(&number);
+                if (number)
+                    byClass(QStringLiteral("S_NAMES: class %1").arg(classId), classId, key);
+                else
+                    add(QStringLiteral("S_NAMES: ") + dictionary,
+                        QStringLiteral("SELECT 1 FROM %1 D WHERE D.%2 = T.%3")
+                            .arg(dictionary.contains(u'.') ? dictionary : QStringLiteral("IPI0.") + dictionary, key,
+                                 column));
+                coded = true;
+            }
+            // The class its name is read from; a catalogue's yes/no flag of class -1.
+            if (const auto cls = kColumnClasses.find(column); cls != kColumnClasses.end()) {
+                byClass(QStringLiteral("class %1").arg(cls->second), cls->second, QStringLiteral("OBJECT_KOD"));
+                coded = true;
+            } else if (column == QLatin1String("C_PCH")) {
+                add(QStringLiteral("class -1"),
+                    QStringLiteral("SELECT 1 FROM IC00.H_DIC_OBJECTS D WHERE D.CLASS_ID = -1 "
+                                   "AND D.OBJECT_KOD * (-1) + 2 = T.C_PCH"));
+                coded = true;
+            }
+            // The naming: C_<X> keyed in IPI0.S_<X> (not the dictionary's own key).
+            if (column.startsWith(QLatin1String("C_"))) {
+                const QString dictionary = QStringLiteral("IPI0.S_") + column.mid(2);
+                if (dictionary != table && all.count(dictionary) &&
+                    texts(c, QStringLiteral("SELECT COLNAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'IPI0' AND "
+                                            "TABNAME = 'S_%1' AND COLNAME = '%2'")
+                                 .arg(column.mid(2), column))
+                            .size() == 1) {
+                    add(dictionary, QStringLiteral("SELECT 1 FROM %1 D WHERE D.%2 = T.%2").arg(dictionary, column));
+                    coded = true;
+                }
+                if (dictionary == table)
+                    coded = true;  // the dictionary's own key
+            }
+            if (!coded && column.startsWith(QLatin1String("C_")) && !kNotDictionaryCodes.count(column) &&
+                !texts(c, values).isEmpty())
+                out.push_back({table, column, QString(), QString()});
+        }
+    }
+    return out;
+}
+
+std::map<QString, int> rowsOfEveryTable(Connection& c)
+{
+    std::map<QString, int> rows;
+    for (const QString& t : texts(c, QStringLiteral("SELECT RTRIM(TABSCHEMA) || '.' || RTRIM(TABNAME) FROM "
+                                                    "SYSCAT.TABLES WHERE TYPE = 'T' AND TABSCHEMA IN ('IPI0', 'IC00', "
+                                                    "'IC01', 'ICP0')")))
+        rows[t] = scalar(c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(t));
+    return rows;
+}
 
 TEST_P(DemoDataTest, FillsEveryKindWithVersionsAndTracks)
 {
@@ -308,6 +454,106 @@ TEST_P(DemoDataTest, BadOptionsAreRefusedAndWriteNothing)
     o.railways = 0;
     EXPECT_THROW(GenerateDemoData(db.connection, o), Exception);
     EXPECT_FALSE(DatabaseHasData(db.connection));
+}
+
+TEST_P(DemoDataTest, EveryCodeItUsesHasItsDictionaryRow)
+{
+    testenv::TestDatabase db(GetParam());
+    Connection& c = db.connection;
+    InstallSchema(c);
+    const std::map<QString, int> before = rowsOfEveryTable(c);
+    DemoDataOptions o = smallOptions();
+    o.railways = 8;  // every railway, every kind of structure
+    o.structures = 1600;
+    GenerateDemoData(c, o);
+
+    const std::vector<CodedColumn> columns = codedColumnsOfTheDemo(c, before);
+    int checked = 0;
+    std::set<QString> seen;
+    for (const CodedColumn& col : columns) {
+        seen.insert(col.table + u'.' + col.column);
+        if (col.rule.isEmpty()) {
+            ADD_FAILURE() << col.table.toStdString() << "." << col.column.toStdString()
+                          << ": a coded column without a dictionary";
+            continue;
+        }
+        const QStringList missing = texts(c, col.missingSql);
+        EXPECT_TRUE(missing.isEmpty()) << col.table.toStdString() << "." << col.column.toStdString() << " ("
+                                       << col.rule.toStdString() << "): " << missing.join(", ").toStdString();
+        ++checked;
+    }
+    // The columns the register's statements name their codes from are among them.
+    for (const char* column : {"IPI0.I_DEF.C_DEF", "IPI0.I_DEF.C_ELEM", "IPI0.I_OP.C_TIP_OP", "IPI0.I_OP.C_KONST",
+                               "IPI0.I_PS.C_MT_PS", "IPI0.I_PS.C_SISTPS", "IPI0.I_PS.C_NESK", "IPI0.I_PS.C_R_NAGR",
+                               "IPI0.I_YKR.C_YKR", "IPI0.I_LOOK.C_SMOTR", "IPI0.I_ZUVO.C_ZUVO", "IPI0.I_ZUVO.DOR_KOD"})
+        EXPECT_TRUE(seen.count(QString::fromLatin1(column))) << column;
+    EXPECT_GT(checked, 60);
+}
+
+TEST_P(DemoDataTest, EachRailwayHasItsOwnStationsDistancesAndSections)
+{
+    testenv::TestDatabase db(GetParam());
+    Connection& c = db.connection;
+    InstallSchema(c);
+    DemoDataOptions o = smallOptions();
+    o.railways = 8;
+    o.structures = 1600;
+    GenerateDemoData(c, o);
+
+    // The railways of the register, under their own names.
+    EXPECT_EQ(texts(c, "SELECT NAME FROM IC00.DOR ORDER BY DOR_KOD"),
+              (QStringList{"Октябрьская", "Калининградская", "Московская", "Горьковская", "Северная",
+                           "Северо-Кавказская", "Куйбышевская", "Свердловская"}));
+    // No heading of one railway repeats another's or its own: stations, operating units
+    // (the sections of the statements), current distances and sidings of other owners.
+    for (const char* sql :
+         {"SELECT NAME FROM IC00.H_STAN", "SELECT NAME FROM IC00.H_UP",
+          "SELECT NAME FROM IC01.PH_PRED WHERE DATE_KD = '31.12.9999' AND NOM > 0", "SELECT NAME FROM IPI0.UP_OTHER"}) {
+        const QStringList names = texts(c, QString::fromLatin1(sql));
+        EXPECT_GT(names.size(), 1) << sql;
+        EXPECT_EQ(int(QSet<QString>(names.begin(), names.end()).size()), int(names.size())) << sql;
+    }
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IC00.H_UP"), 8 * 2 * 5);
+    // The corridors' routes run between stations of their railway.
+    EXPECT_GT(scalar(c, "SELECT COUNT(*) FROM IPI0.S_PRI_TRACK"), 0);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.S_PRI_TRACK P WHERE NOT EXISTS (SELECT 1 FROM IC00.H_STAN S WHERE "
+                        "S.DOR_KOD = P.DOR_KOD AND P.ROUTE LIKE '%. ' || S.NAME || ' - %')"),
+              0);
+    // A structure's place is its operating unit, whose stations are of its railway; a
+    // unit runs from its station to the next one of the line.
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_ZUVO Z WHERE NOT EXISTS (SELECT 1 FROM IC00.H_UP U WHERE "
+                        "U.UP_ID = Z.UP_ID AND U.NAME = Z.LOCATION AND U.DOR_KOD = Z.DOR_KOD)"),
+              0);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IC00.H_UP U WHERE NOT EXISTS (SELECT 1 FROM IC00.H_STAN S WHERE "
+                        "S.STAN_ID = U.UP_ID AND S.DOR_KOD = U.DOR_KOD AND U.NAME LIKE S.NAME || ' - %')"),
+              0);
+}
+
+TEST_P(DemoDataTest, BridgesStandOnAbutmentsAtBothEnds)
+{
+    testenv::TestDatabase db(GetParam());
+    Connection& c = db.connection;
+    InstallSchema(c);
+    GenerateDemoData(c, smallOptions());
+    // A pier type is an abutment (20, 30) or an intermediate pier (10): the first and the
+    // last pier of a structure's own piers are its abutments, every other one is not.
+    for (const char* table : {"IPI0.I_OP", "IPI0.I_PEOP", "IPI0.I_ADOP"}) {
+        const QString t = QString::fromLatin1(table);
+        EXPECT_GT(scalar(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE C_TIP_OP IN (20, 30)").arg(t)), 0) << table;
+        EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM %1 O WHERE O.N_DET >= 0 AND CASE WHEN O.C_TIP_OP IN "
+                                           "(20, 30) THEN 1 ELSE 0 END <> CASE WHEN O.N_DET = (SELECT MIN(P.N_DET) "
+                                           "FROM %1 P WHERE P.I_ZUVO = O.I_ZUVO AND P.H_I_ZUVO = O.H_I_ZUVO AND "
+                                           "P.N_DET >= 0) OR O.N_DET = (SELECT MAX(P.N_DET) FROM %1 P WHERE P.I_ZUVO = "
+                                           "O.I_ZUVO AND P.H_I_ZUVO = O.H_I_ZUVO) THEN 1 ELSE 0 END")
+                                .arg(t)),
+                  0)
+            << table;
+    }
+    // So the data checks find no railway bridge without its two abutments.
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM IPI0.I_GDP G WHERE EXISTS (SELECT 1 FROM IPI0.I_OP O WHERE O.I_ZUVO = "
+                        "G.I_ZUVO AND O.H_I_ZUVO = G.H_I_ZUVO) AND (SELECT COUNT(*) FROM IPI0.I_OP O WHERE O.I_ZUVO = "
+                        "G.I_ZUVO AND O.H_I_ZUVO = G.H_I_ZUVO AND O.C_TIP_OP IN (20, 30)) < 2"),
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DemoDataTest, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
