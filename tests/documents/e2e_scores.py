@@ -27,6 +27,7 @@ Usage: e2e_scores.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 import asyncio
 import base64
 import datetime
+import decimal
 import os
 import re
 import subprocess
@@ -64,10 +65,20 @@ def numbers(text):
     return [float(n.replace(",", ".")) for n in NUMBER.findall(str(text))]
 
 
+def four_digits(value):
+    """The value to four significant digits as the sheets round it: a half away from zero
+    (127.25 as 127,30), from its shortest decimal form (Python's own formatting rounds
+    a half to even)."""
+    d = decimal.Decimal(repr(float(value)))
+    if d == 0:
+        return 0.0
+    return float(d.quantize(decimal.Decimal(1).scaleb(d.adjusted() - 3), rounding=decimal.ROUND_HALF_UP))
+
+
 def near(shown, value, tolerance=0.0051):
     """A printed score against the value: the sheets print four significant digits with
     two decimals (159.875 as 159,90)."""
-    return abs(shown - float("%.4g" % value)) <= tolerance
+    return abs(shown - four_digits(value)) <= tolerance
 
 
 def ball_to_text(points, v):
