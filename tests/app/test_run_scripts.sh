@@ -2,7 +2,7 @@
 # The command lines of scripts/run-server.sh and scripts/run-server-pg.sh as README
 # shows them: the first argument is the data folder unless it is an option, so that
 # "--port N" reaches the server; a new data folder's kem3.ini fixes no port, so that a
-# second server on the machine can be given its own.
+# second server on the machine can be given its own; git ignores the data folders.
 #
 #   test_run_scripts.sh <repository root>
 set -euo pipefail
@@ -35,4 +35,13 @@ zuvo_prepare_data_folder "$dir" "Engine=SQLite" > /dev/null
 expect "a new kem3.ini fixes no exports FTP port" "$(grep -c 'ExportsFtpPort' "$dir/kem3.ini" || true)" "0"
 expect "a new kem3.ini is the owner's alone" "$(stat -c %a "$dir/kem3.ini")" "600"
 rm -rf "$dir"
+
+# The data folders the scripts make in the tree hold databases and passwords: git
+# ignores both (outside a clone there is nothing to ignore).
+if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  for folder in data data-pg; do
+    expect "git ignores $folder/" "$(git check-ignore --no-index -q "$folder/kem3.ini" && echo ignored)" "ignored"
+  done
+  expect "git ignores no script" "$(git check-ignore --no-index -q scripts/run-server.sh && echo ignored)" ""
+fi
 exit $fail
