@@ -37,6 +37,7 @@ import asyncio
 import base64
 import datetime
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -223,6 +224,12 @@ async def check_statement(a, user, reg, ids, result, home, label, convert):
             under[group] += 1
     want = dict((g, len(m)) for g, m in members.items() if m)
     check(under == want, "%s: structure lines per group %s, the database %s" % (label, under, want))
+    # Every reason reads whole: a defect is named before its element in brackets.
+    for r in range(4, lst.nrows):
+        for c in range(lst.ncols):
+            for line in str(cell(lst, r, c)).replace("\r", "").split("\n"):
+                check(not line.strip().startswith(("(", ",")) and "()" not in line,
+                      "%s: list row %d reads %r" % (label, r, line))
     # The session's table of results.
     rows = int(await a.result("GetSQLValue", "SELECT COUNT(*) FROM SESSION.I_DEFWEAK_TMP%d" % user))
     check(rows == len(listed), "%s: %d rows in the table of results, not %d" % (label, rows, len(listed)))
@@ -369,6 +376,19 @@ def kilometre_book(result, home, tag):
     return books[0][0], xlrd.open_workbook(books[0][0], formatting_info=True).sheet_by_index(0)
 
 
+def reads_whole(line):
+    """A line of a kilometre's structures as a reader meets it: a defect is named before
+    its parameters and has a category of 1 or more; the reasons of a weak structure
+    begin with their own text, not with a bracket or a separator."""
+    if line.startswith("("):
+        return len(line) > 2 and line[1] not in "(;, "
+    if line.endswith(" кат.)"):
+        category = re.search(r" \((\d+) кат\.\)$", line)
+        return (not line.startswith((",", " ")) and category is not None and int(category.group(1)) >= 1 and
+                ", ," not in line)
+    return True
+
+
 async def check_kilometres(db, reg, ids, result, home, label):
     path, sheet = kilometre_book(result, home, label.replace(" ", "-").replace(",", ""))
     chosen = ", ".join(str(i) for i in ids)
@@ -390,7 +410,7 @@ async def check_kilometres(db, reg, ids, result, home, label):
     weak = set().union(*(reg.members[g] for g in range(1, 11))) & set(ids)
     weak_places = set(p for i in weak for p in place.get(i, []))
     shown, counts, track = {}, {}, None
-    r, next_track = 5, 0
+    r, next_track, defect_lines = 5, 0, 0
     while r < sheet.nrows and cell(sheet, r, 1) != "Километров с оценкой: ":
         first = cell(sheet, r, 0)
         if next_track < len(tracks) and first == tracks[next_track][1]:
@@ -409,7 +429,11 @@ async def check_kilometres(db, reg, ids, result, home, label):
                 check(rating == "Неудовлетворительно", "%s: km %d under a restriction" % (label, km))
             if (track, km) in weak_places:
                 check(RATINGS.index(rating) >= 2, "%s: km %d of a weak structure is %s" % (label, km, rating))
+            for line in str(cell(sheet, r, 2)).replace("\r", "").split("\n"):
+                check(reads_whole(line), "%s: km %d reads %r" % (label, km, line))
+                defect_lines += line.endswith(" кат.)")
         r += 1
+    check(defect_lines > 0, "%s: the kilometres name no defect" % label)
     check(list(shown) == [t for t, _ in tracks], "%s: the tracks %s, the database %s" % (label, list(shown), tracks))
     for t, _ in tracks:
         want = sorted(set(km for p in place.values() for tr, km in p if tr == t))
