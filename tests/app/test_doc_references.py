@@ -37,10 +37,14 @@ print("%d sections named, %d links" % (len(named), len(links)))
 
 
 def layout_rows(readme):
-    """The (folder, what) rows of README's Layout table."""
+    """The (folder, what) rows of README's Layout table; a row of several folders
+    ("a/, b/") gives one for each."""
     part = readme[readme.index("\n## Layout"):]
     part = part[:part.index("\n## ", 5)]
-    return re.findall(r"^\| (\S+/) \| (.*) \|$", part, re.M)
+    rows = []
+    for folders, what in re.findall(r"^\| ([^|`]+/) \| (.*) \|$", part, re.M):
+        rows += [(folder.strip(), what) for folder in folders.split(",")]
+    return rows
 
 
 def tracked_files(root):
@@ -79,7 +83,7 @@ def layout_faults(readme, root):
 # The check of the check: a Layout with a folder that is not there, a module that is
 # not there and a folder left out is faulted three times.
 sample = ("x\n## Layout\n\n| folder | what |\n|---|---|\n| src/core/ | `process/`, `no_such_module` |\n"
-          "| nowhere/ | nothing |\n\n## Next\n")
+          "| nowhere/, src/app/ | nothing |\n\n## Next\n")
 sample_faults = layout_faults(sample, ROOT)
 expected = ["Layout names nowhere/, which does not exist", "Layout names no_such_module under src/core/, which is not there"]
 if any(f not in sample_faults for f in expected) or "Layout leaves out src/platform/" not in sample_faults:
