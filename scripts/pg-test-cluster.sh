@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Starts a throw-away PostgreSQL 15 cluster for the test suite on a Unix socket in
-# $ZUVO_PG_DIR (default /tmp/zuvo-pg) and prints the connection string to use.
+# $ZUVO_PG_DIR and prints the connection string to use. The cluster belongs to its
+# checkout: without ZUVO_PG_DIR/ZUVO_PG_PORT the folder (/tmp/zuvo-pg-<hash>) and the
+# port (56000-56999) are derived from the checkout's path, so that two checkouts on one
+# machine (two developers' trees, CI's clone) never share databases or a port.
 set -euo pipefail
 PGBIN=/usr/lib/postgresql/15/bin
-DIR=${ZUVO_PG_DIR:-/tmp/zuvo-pg}
-PORT=${ZUVO_PG_PORT:-55432}
+ROOT=$(cd "$(dirname "$0")/.." && pwd -P)
+HASH=$(printf '%s' "$ROOT" | sha256sum | cut -c1-8)
+DIR=${ZUVO_PG_DIR:-/tmp/zuvo-pg-$HASH}
+PORT=${ZUVO_PG_PORT:-$((56000 + 0x$HASH % 1000))}
 RUNAS=()
 if [ "$(id -u)" = 0 ]; then RUNAS=(runuser -u postgres --); fi
 if [ ! -f "$DIR/data/PG_VERSION" ]; then

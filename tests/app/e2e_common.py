@@ -1,14 +1,63 @@
 """Shared pieces of the end-to-end tests: a free port, waiting for the server, and a
 minimal JSON-RPC client over a websockets connection."""
 import asyncio
+import atexit
 import base64
+import fcntl
+import hashlib
 import json
 import os
+import shutil
 import sqlite3
 import socket
 import subprocess
+import sys
 import tempfile
 import time
+
+# A script that runs on both engines is registered with CTest once per engine (and,
+# when it has families of cases, once per family): ZUVO_E2E_ENGINE and ZUVO_E2E_FAMILY
+# name the part this run does; unset, it does all of them.
+ENGINE = os.environ.get("ZUVO_E2E_ENGINE", "")
+FAMILY = os.environ.get("ZUVO_E2E_FAMILY", "")
+# The exit code CTest counts as a skip (SKIP_RETURN_CODE of the entry).
+SKIP_CODE = 77
+
+if ENGINE == "PostgreSQL" and not os.environ.get("ZUVO_TEST_PG", ""):
+    print("skipped: PostgreSQL (ZUVO_TEST_PG is not set)")
+    sys.exit(SKIP_CODE)
+
+
+def engine_wanted(engine):
+    """Whether this run does the part on `engine` ("SQLite" or "PostgreSQL")."""
+    return not ENGINE or ENGINE == engine
+
+
+def family_wanted(family):
+    """Whether this run does the cases of `family`."""
+    return not FAMILY or FAMILY == family
+
+
+_temp_dirs = []
+
+
+def _remove_temp_dirs():
+    if os.environ.get("ZUVO_KEEP_TEMP"):
+        print("kept: %s" % " ".join(_temp_dirs))
+        return
+    for d in _temp_dirs:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+atexit.register(_remove_temp_dirs)
+
+
+def temp_dir(prefix, dir=None):
+    """A new temporary folder, removed when the script ends (kept with ZUVO_KEEP_TEMP=1)."""
+    d = tempfile.mkdtemp(prefix=prefix, dir=dir)
+    if dir is None:
+        _temp_dirs.append(d)
+    return d
 
 
 def free_port():
@@ -85,15 +134,129 @@ def stop_server(proc):
     return text
 
 
-def run_scenario(server, password, prefix, scenario, name, settings=""):
-    """Starts the server on a new temporary home in local mode (the demo administrator's
-    password is `password`; `settings` are more lines of kem3.ini), runs
-    `scenario(url, home)` against it and stops the server."""
-    home = tempfile.mkdtemp(prefix=prefix)
+def write_home(home, password, settings):
+    """The settings files of a local-mode server home."""
     with open(os.path.join(home, "zuvorecord.ini"), "w") as f:
         f.write("[ZuvoRecord]\nZuvoRecord=1\n")
     with open(os.path.join(home, "kem3.ini"), "w") as f:
         f.write("[Connection]\nPassword=%s\nExportsFtpPort=%d\n%s" % (password, free_port(), settings))
+
+
+# The database a server prepares at its first start in local mode (schema, demo data,
+# the administrator) is made once per server build, password, settings and day, and
+# copied for each scenario: a folder of SQLite files, a template database on the
+# PostgreSQL cluster. They live in the build folder (ZUVO_BINARY_DIR; without it every
+# scenario's server prepares its own) and on the test cluster; the templates of an
+# older build of the same server are removed when a new one is made.
+def _template_keys(server, password, settings):
+    server = os.path.realpath(server)
+    st = os.stat(server)
+    short = lambda text: hashlib.sha1(text.encode()).hexdigest()[:8]
+    conf = "\n".join(line for line in settings.splitlines() if not line.startswith("PgConnection="))
+    return (short(server), short("%d %d %s" % (st.st_size, st.st_mtime_ns, time.strftime("%Y-%m-%d"))),
+            short("%s\n%s" % (password, conf)))
+
+
+class _TemplateLock:
+    """An exclusive lock on a file of the template folder, so that the scripts that run
+    side by side make each template once."""
+
+    def __init__(self, folder, name):
+        self.path = os.path.join(folder, name + ".lock")
+
+    def __enter__(self):
+        self.f = open(self.path, "w")
+        fcntl.flock(self.f, fcntl.LOCK_EX)
+
+    def __exit__(self, *exc):
+        fcntl.flock(self.f, fcntl.LOCK_UN)
+        self.f.close()
+
+
+def _template_folder():
+    build = os.environ.get("ZUVO_BINARY_DIR", "")
+    if not build:
+        return None
+    folder = os.path.join(build, "e2e-templates")
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+def _prepare_once(server, password, settings):
+    """Starts the server once on a new home with the settings, so that it prepares its
+    database, and stops it."""
+    home = temp_dir("zuvo-e2e-template-")
+    write_home(home, password, settings)
+    proc, _ = start_server(server, home)
+    stop_server(proc)
+    return home
+
+
+def prepared_sqlite_data(server, password, settings):
+    """The DATA folder of a server's first start, or None without a template folder."""
+    folder = _template_folder()
+    if folder is None:
+        return None
+    path_key, build_key, conf_key = _template_keys(server, password, settings)
+    name = "sqlite_%s_%s_%s" % (path_key, build_key, conf_key)
+    data = os.path.join(folder, name)
+    with _TemplateLock(folder, "sqlite_" + path_key):
+        if not os.path.isdir(data):
+            for old in os.listdir(folder):
+                if old.startswith("sqlite_%s_" % path_key) and not old.startswith("sqlite_%s_%s_" % (path_key, build_key)) \
+                        and not old.endswith(".lock"):
+                    shutil.rmtree(os.path.join(folder, old), ignore_errors=True)
+            home = _prepare_once(server, password, settings)
+            shutil.copytree(os.path.join(home, "DATA"), data + ".new")
+            os.rename(data + ".new", data)
+    return data
+
+
+def _pg_value(conninfo, sql):
+    return subprocess.run(["psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", conninfo, "-c", sql],
+                          check=True, capture_output=True, text=True).stdout.split()
+
+
+def _pg_conninfo(pg, name):
+    return " ".join(p for p in pg.split() if not p.startswith("dbname=")) + " dbname=" + name
+
+
+def prepared_pg_template(server, password, settings):
+    """The name of a template database that the server prepared at its first start on
+    the cluster ZUVO_TEST_PG names, or None without a template folder."""
+    folder = _template_folder()
+    if folder is None:
+        return None
+    pg = os.environ["ZUVO_TEST_PG"]
+    path_key, build_key, conf_key = _template_keys(server, password, settings)
+    name = "zuvo_e2e_%s_%s_%s" % (path_key, build_key, conf_key)
+    with _TemplateLock(folder, "pg_" + path_key):
+        if not _pg_value(pg, "SELECT 1 FROM pg_database WHERE datname = '%s'" % name):
+            for old in _pg_value(pg, "SELECT datname FROM pg_database WHERE left(datname, 18) = 'zuvo_e2e_%s_' "
+                                     "AND left(datname, 27) <> 'zuvo_e2e_%s_%s_'" % (path_key, path_key, build_key)):
+                psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % old)
+            building = "zuvo_e2e_%s_new" % path_key
+            psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % building)
+            psql(pg, "CREATE DATABASE %s" % building)
+            conninfo = _pg_conninfo(pg, building)
+            _prepare_once(server, password, settings + "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
+            psql(pg, "ALTER DATABASE %s RENAME TO %s" % (building, name))
+    return name
+
+
+def run_scenario(server, password, prefix, scenario, name, settings=""):
+    """Starts the server on a new temporary home in local mode (the demo administrator's
+    password is `password`; `settings` are more lines of kem3.ini), runs
+    `scenario(url, home)` against it and stops the server."""
+    engine = "PostgreSQL" if "Engine=PostgreSQL" in settings else "SQLite"
+    if not engine_wanted(engine):
+        return
+    home = temp_dir(prefix)
+    write_home(home, password, settings)
+    if engine == "SQLite":
+        template = prepared_sqlite_data(server, password, settings)
+        if template:
+            shutil.copytree(template, os.path.join(home, "DATA"))
     proc, port = start_server(server, home)
     try:
         asyncio.run(scenario("ws://127.0.0.1:%d/" % port, home))
@@ -148,18 +311,23 @@ def psql(conninfo, sql):
                    capture_output=True, text=True)
 
 
-def on_private_pg_database(tag, run):
+def on_private_pg_database(tag, run, server=None, password=None, settings=""):
     """Calls run(conninfo, settings) on a new database of the PostgreSQL cluster that
     ZUVO_TEST_PG names (settings: the kem3.ini lines that point a server at it) and drops
-    the database afterwards. Without ZUVO_TEST_PG it says so and runs nothing."""
+    the database afterwards. Without ZUVO_TEST_PG it says so and runs nothing. With
+    `server` (and the `password` and `settings` it will run with) the database is a copy
+    of the one that server prepares at its first start; without, it is empty."""
+    if not engine_wanted("PostgreSQL"):
+        return
     pg = os.environ.get("ZUVO_TEST_PG", "")
     if not pg:
         print("skipped: PostgreSQL (ZUVO_TEST_PG is not set)")
         return
+    template = prepared_pg_template(server, password, settings) if server else None
     name = "%s_%d" % (tag, os.getpid())
     psql(pg, "DROP DATABASE IF EXISTS %s" % name)
-    psql(pg, "CREATE DATABASE %s" % name)
-    conninfo = " ".join(p for p in pg.split() if not p.startswith("dbname=")) + " dbname=" + name
+    psql(pg, "CREATE DATABASE %s%s" % (name, " TEMPLATE %s" % template if template else ""))
+    conninfo = _pg_conninfo(pg, name)
     try:
         run(conninfo, "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
     finally:
@@ -175,7 +343,7 @@ def run_on_both_engines(server, password, tag, scenario_on, title, convert=str, 
                  "%s, SQLite" % title, settings)
     on_private_pg_database("zuvo_e2e_%s" % tag.replace("-", "_"), lambda conninfo, pg: run_scenario(
         server, password, "zuvo-e2e-%s-pg-" % tag, scenario_on(PgDb(conninfo, convert), "PostgreSQL"),
-        "%s, PostgreSQL" % title, settings + pg))
+        "%s, PostgreSQL" % title, settings + pg), server, password, settings)
 
 
 

@@ -20,18 +20,17 @@ import shutil
 import sqlite3
 import subprocess
 import sys
-import tempfile
 
 import websockets
 
-from e2e_common import Client, check, free_port, start_server, stop_server
+from e2e_common import Client, check, engine_wanted, free_port, start_server, stop_server, temp_dir
 
 DEFAULT_PASSWORD = "qem3lorbantu"  # README: Connection/Password when kem3.ini has none
 LONG_HOST = "workstation-" + "ж" * 60 + ".example"  # 80 characters
 
 
 def make_home(prefix, database_lines):
-    home = tempfile.mkdtemp(prefix=prefix)
+    home = temp_dir(prefix)
     with open(os.path.join(home, "zuvorecord.ini"), "w") as f:
         f.write("[ZuvoRecord]\nZuvoRecord=1\n")
     with open(os.path.join(home, "kem3.ini"), "w") as f:
@@ -109,9 +108,12 @@ def postgresql_scenario(server, server_conninfo):
 
 def main():
     server = sys.argv[1]
-    sqlite_scenario(server)
+    if engine_wanted("SQLite"):
+        sqlite_scenario(server)
     pg = os.environ.get("ZUVO_TEST_PG", "")
-    if pg:
+    if not engine_wanted("PostgreSQL"):
+        pass
+    elif pg:
         postgresql_scenario(server, pg)
     else:
         print("skipped: PostgreSQL (ZUVO_TEST_PG is not set)")

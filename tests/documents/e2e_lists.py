@@ -38,7 +38,7 @@ from collections import defaultdict
 import websockets
 import xlrd
 
-from e2e_common import Client, as_bytes, check, run_on_both_engines, structure_array
+from e2e_common import Client, as_bytes, check, family_wanted, run_on_both_engines, structure_array
 from e2e_weak import RULES as WEAK_RULES, cur as weak_current
 from e2e_workbooks import libreoffice_csv, run_document_job, text_of
 
@@ -596,16 +596,17 @@ def scenario_on(db, engine):
             chosen = sorted(i for i, s in reg.structures.items() if s["dor"] == first_railway)
             ids = structure_array([(i, reg.structures[i]["key"]) for i in chosen])
 
-            result = await run_job(a, "Перечень", ids)
-            books = workbooks(result, home, "register")
-            check(len(books) == 1 and books[0][1] == "Ведомость сооружений", "%s: one register sheet" % engine)
-            sheet, table = open_and_convert(books[0][0], "Перечень")
-            n = check_register_list(reg, sheet, chosen, "%s, Перечень" % engine)
-            if table is not None:
-                check(sum(1 for r in table if r and STRUCTURE_ROW.match(r[1] if len(r) > 1 else "")) == n,
-                      "%s: LibreOffice reads every structure row of the register" % engine)
+            if family_wanted("register"):
+                result = await run_job(a, "Перечень", ids)
+                books = workbooks(result, home, "register")
+                check(len(books) == 1 and books[0][1] == "Ведомость сооружений", "%s: one register sheet" % engine)
+                sheet, table = open_and_convert(books[0][0], "Перечень")
+                n = check_register_list(reg, sheet, chosen, "%s, Перечень" % engine)
+                if table is not None:
+                    check(sum(1 for r in table if r and STRUCTURE_ROW.match(r[1] if len(r) > 1 else "")) == n,
+                          "%s: LibreOffice reads every structure row of the register" % engine)
 
-            for name, table_name, piers, spans, kind_col in bridge_cases(reg):
+            for name, table_name, piers, spans, kind_col in bridge_cases(reg) if family_wanted("bridges") else []:
                 result = await run_job(a, name, ids)
                 books = workbooks(result, home, table_name)
                 check(len(books) == 1 and books[0][1] == name, "%s: one sheet named %s" % (engine, name))
@@ -615,7 +616,7 @@ def scenario_on(db, engine):
                 print("%s: %s, %d structures" % (engine, name, n))
 
             corridor_railway = next(iter(reg.corridors))
-            for title, table_name, spans_of, owned in corridor_cases():
+            for title, table_name, spans_of, owned in corridor_cases() if family_wanted("corridors") else []:
                 result = await run_job(a, title, ids)
                 books = workbooks(result, home, "corridor")
                 check([c for _, c in books] == ["%d %s" % (corridor_railway, title)],
@@ -625,9 +626,10 @@ def scenario_on(db, engine):
                                         "%s, %s" % (engine, title))
                 print("%s: %s, %d structures" % (engine, title, n))
 
-            members = weak_members(db, reg)
-            names = element_names(db, reg)
-            for title, keep, rows in WEAK_LISTS:
+            if family_wanted("weak") or family_wanted("defects"):
+                members = weak_members(db, reg)
+                names = element_names(db, reg)
+            for title, keep, rows in WEAK_LISTS if family_wanted("weak") else []:
                 result = await run_job(a, title, ids)
                 books = workbooks(result, home, "weak")
                 check([c for _, c in books] == ["%d %s" % (corridor_railway, title)],
@@ -636,7 +638,7 @@ def scenario_on(db, engine):
                 n = await check_weak_list(a, reg, sheet, corridor_railway, members, keep, rows,
                                           "%s, %s" % (engine, title))
                 print("%s: %s, %d structures" % (engine, title, n))
-            for name, selected, keep, rows in DEFECT_LISTS:
+            for name, selected, keep, rows in DEFECT_LISTS if family_wanted("defects") else []:
                 result = await run_job(a, name, ids)
                 books = workbooks(result, home, "defects")
                 check(len(books) == 1 and books[0][1] == name, "%s: one sheet named %s" % (engine, name))

@@ -8,7 +8,19 @@ import shutil
 import subprocess
 import tempfile
 
-from e2e_common import check
+from e2e_common import check, temp_dir
+
+# One LibreOffice profile for every conversion of the script: a new profile costs
+# LibreOffice seconds to set up. Removed with the script's other temporary folders.
+_office_home = None
+
+
+def _office_folder():
+    """A new folder for one conversion's output, and the script's profile URL."""
+    global _office_home
+    if _office_home is None:
+        _office_home = temp_dir("zuvo-e2e-lo-")
+    return tempfile.mkdtemp(dir=_office_home), "file://" + os.path.join(_office_home, "profile")
 
 
 def text_of(cell):
@@ -22,8 +34,7 @@ def libreoffice_csv(xls_path):
     office = shutil.which("soffice") or shutil.which("libreoffice")
     if not office:
         return None
-    out = tempfile.mkdtemp(prefix="zuvo-e2e-lo-")
-    profile = "file://" + os.path.join(out, "profile")
+    out, profile = _office_folder()
     subprocess.run([office, "-env:UserInstallation=" + profile, "--headless", "--convert-to",
                     "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", out, xls_path],
                    check=True, capture_output=True, timeout=180)
@@ -51,8 +62,7 @@ def first_pdf_page(xls_path, title, label):
     if not office or not shutil.which("pdftotext"):
         print("skipped: LibreOffice or pdftotext is not installed")
         return
-    out = tempfile.mkdtemp(prefix="zuvo-e2e-lo-")
-    profile = "file://" + os.path.join(out, "profile")
+    out, profile = _office_folder()
     subprocess.run([office, "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf", "--outdir", out,
                     xls_path], check=True, capture_output=True, timeout=180)
     pdf = os.path.join(out, os.path.splitext(os.path.basename(xls_path))[0] + ".pdf")

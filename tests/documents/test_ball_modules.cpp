@@ -25,7 +25,6 @@ class BallStatements : public ::testing::TestWithParam<DbEngine> {
 protected:
     void SetUp() override
     {
-        InstallSchema(c);
         addRailway(c, 1, QStringLiteral("Северная"));
         addRailway(c, 2, QStringLiteral("Южная"));
         PlacedStructure s{101};
@@ -66,7 +65,7 @@ protected:
     static QString pair(double ks, double km) { return FormatScore(ks) + QStringLiteral("/ ") + FormatScore(km); }
 
     FixedMeasurerScope measurer;
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
 };
 

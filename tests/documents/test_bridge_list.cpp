@@ -19,7 +19,6 @@ class BridgeList : public ::testing::TestWithParam<DbEngine> {
 protected:
     void SetUp() override
     {
-        InstallSchema(c);
         addRailway(c, 1, QStringLiteral("Северная"));
         addTrackSection(c, 11, QStringLiteral("Участок А"));
         addTrackSection(c, 12, QStringLiteral("Участок Б"));
@@ -42,7 +41,7 @@ protected:
     }
 
     FixedMeasurerScope measurer;
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
 };
 

@@ -22,7 +22,6 @@ class KilometreAssessment : public ::testing::TestWithParam<DbEngine> {
 public:
     void SetUp() override
     {
-        InstallSchema(c);
         ExecuteStatement(c, QStringLiteral("INSERT INTO IC00.H_UP (UP_ID, NAME, COR_TIP, DATE_ND, DATE_KD) VALUES "
                                            "(11, 'Лесная - Полевая', 'I', '2000-01-01', '9999-12-31')"));
         ExecuteStatement(c,
@@ -93,7 +92,7 @@ public:
     }
 
     FixedMeasurerScope measurer;
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
     std::unique_ptr<TDocComplexAssesment> module;
 };

@@ -22,7 +22,6 @@ class CorridorLists : public ::testing::TestWithParam<DbEngine> {
 protected:
     void SetUp() override
     {
-        InstallSchema(c);
         addRailway(c, 1, QStringLiteral("Северная"));
         addRailway(c, 2, QStringLiteral("Южная"));
         addTrackSection(c, 11, QStringLiteral("Участок А"));
@@ -49,7 +48,7 @@ protected:
     }
 
     FixedMeasurerScope measurer;
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
 };
 

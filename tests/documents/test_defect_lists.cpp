@@ -24,7 +24,6 @@ class DefectLists : public ::testing::TestWithParam<DbEngine> {
 protected:
     void SetUp() override
     {
-        InstallSchema(c);
         addTrackSection(c, 11, QStringLiteral("Участок А"));
         ExecuteStatement(c, QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, NOM, DOR_KOD, COR_TIP, DATE_ND, "
                                            "DATE_KD) VALUES (10, 'ПЧ', 3, 1, 'I', '2000-01-01', '9999-12-31')"));
@@ -114,7 +113,7 @@ protected:
     }
 
     FixedMeasurerScope measurer;
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
 };
 

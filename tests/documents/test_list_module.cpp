@@ -20,13 +20,12 @@ class RegisterList : public ::testing::TestWithParam<DbEngine> {
 protected:
     void SetUp() override
     {
-        InstallSchema(c);
         addRailway(c, 1, QStringLiteral("Северная"));
         addWorkshop(c, 500, QStringLiteral("Мостовой"));
     }
 
     FixedMeasurerScope measurer;
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
 };
 

@@ -23,7 +23,6 @@ class ScoreStore : public ::testing::TestWithParam<DbEngine> {
 protected:
     void SetUp() override
     {
-        InstallSchema(c);
         for (int id : {101, 102})
             addPlaced(c, PlacedStructure{id});
     }
@@ -61,7 +60,7 @@ protected:
         return r;
     }
 
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
 };
 

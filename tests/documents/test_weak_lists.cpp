@@ -24,7 +24,6 @@ class WeakLists : public ::testing::TestWithParam<DbEngine> {
 protected:
     void SetUp() override
     {
-        InstallSchema(c);
         addRailway(c, 1, QStringLiteral("Северная"));
         addRailway(c, 2, QStringLiteral("Южная"));
         addTrackSection(c, 11, QStringLiteral("Участок А"));
@@ -109,7 +108,7 @@ protected:
     }
 
     FixedMeasurerScope measurer;
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
 };
 

@@ -28,7 +28,6 @@ class WeakStructures : public ::testing::TestWithParam<DbEngine> {
 public:
     void SetUp() override
     {
-        InstallSchema(c);
         for (auto [pred, nom] : {std::pair{10, 3}, std::pair{20, 7}})
             ExecuteStatement(c,
                              QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, NOM, DOR_KOD, COR_TIP, DATE_ND, "
@@ -111,7 +110,7 @@ public:
     }
 
     FixedMeasurerScope measurer;
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
 };
 

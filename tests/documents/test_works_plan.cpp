@@ -23,7 +23,6 @@ class WorksPlan : public ::testing::TestWithParam<DbEngine> {
 public:
     void SetUp() override
     {
-        InstallSchema(c);
         addTrackSection(c, 10, QStringLiteral("Участок А"));
         addTrackSection(c, 20, QStringLiteral("Участок Б"));
         ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.S_DEF (C_DEF, N_DEF, DATE_ND, DATE_KD) VALUES (99001, "
@@ -89,7 +88,7 @@ public:
     static double number(const TXLSheet& s, int col, int row) { return StrToFloat(s.GetCellAsString(col, row)); }
 
     FixedMeasurerScope measurer;
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
 };
 

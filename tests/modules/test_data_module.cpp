@@ -27,7 +27,6 @@ class Selection : public ::testing::TestWithParam<DbEngine> {
 protected:
     void SetUp() override
     {
-        InstallSchema(db.connection);
         for (int id : {101, 102, 103})
             addStructure(db.connection, {id});
     }
@@ -86,7 +85,7 @@ protected:
         }
     }
 
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
 };
 
 }  // namespace
@@ -237,8 +236,6 @@ struct Attributes {
 
 class Filters : public ::testing::TestWithParam<DbEngine> {
 protected:
-    void SetUp() override { InstallSchema(db.connection); }
-
     void add(const Attributes& a)
     {
         addStructure(db.connection,
@@ -290,7 +287,7 @@ protected:
         return out;
     }
 
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
 };
 
 }  // namespace
@@ -515,14 +512,13 @@ namespace {
 
 class DemoSelection : public ::testing::TestWithParam<DbEngine> {
 protected:
-    testenv::TestDatabase db{GetParam()};
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
 };
 
 }  // namespace
 
 TEST_P(DemoSelection, EveryFilterAndTheSectionsFindTheirStructuresInTheDemoData)
 {
-    InstallSchema(db.connection);
     DemoDataOptions o;
     o.structures = 300;
     o.railways = 2;

@@ -74,10 +74,9 @@ inline void addTestUsers(Connection& c)
 // One server home on one engine.
 class ServerHome {
 public:
-    explicit ServerHome(DbEngine engine) : db(engine)
+    explicit ServerHome(DbEngine engine) : db(engine, testenv::Start::Schema)
     {
         homeDir = home.path() + "/";
-        InstallSchema(db.connection);
         addTestUsers(db.connection);
         IniFile ini(homeDir + "kem3.ini");
         ini.writeString("Database", "Name", "ZUVO");

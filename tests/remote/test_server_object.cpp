@@ -64,7 +64,7 @@ TEST_F(ServerObject, TreeCachingReachesTheChangeLog)
     // moments (BAL_SOD, BAL_OTS of IPI0.I_ZUVO) that the tree cache compares with. The
     // switch set before the login holds after it, and a change of it reaches the
     // session's change log at once.
-    for (DbEngine engine : testenv::engines()) {
+    for (DbEngine engine : testenv::configuredEngines()) {
         SCOPED_TRACE(engine == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
         ServerHome h{engine};
         TZuvoServerApplication s(h.env, "10.0.0.1");

@@ -18,8 +18,7 @@ protected:
     {
         if (GetParam() == DbEngine::PostgreSQL && !testenv::havePg())
             GTEST_SKIP() << "ZUVO_TEST_PG is not set";
-        db = std::make_unique<testenv::TestDatabase>(GetParam());
-        InstallSchema(db->connection);
+        db = std::make_unique<testenv::TestDatabase>(GetParam(), testenv::Start::Schema);
         host = std::make_unique<FakeHost>(db->connection);
         session = std::make_unique<TableDataSession>(*host);
     }

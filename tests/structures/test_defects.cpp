@@ -641,8 +641,7 @@ TEST_P(DemoDefectsTest, EveryKindHasDefectsWithVolumesPhotosAndWorks)
 {
     if (GetParam() == DbEngine::PostgreSQL && !testenv::havePg())
         GTEST_SKIP() << "ZUVO_TEST_PG is not set";
-    testenv::TestDatabase db(GetParam());
-    InstallSchema(db.connection);
+    testenv::TestDatabase db(GetParam(), testenv::Start::Schema);
     DemoDataOptions o;
     o.structures = 300;
     o.railways = 2;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zuvo_test {
 
@@ -112,16 +113,20 @@ private:
 
 inline ::testing::Environment* const pgRunDatabaseEnvironment = ::testing::AddGlobalTestEnvironment(new PgRunDatabase);
 
-// A database of its own for one test, dropped with the object. Throws
+// A database of its own for one test, dropped with the object: empty, or a copy of
+// `templateName` (a database of the test server that nobody is connected to). Throws
 // std::runtime_error with the server's message when it cannot be made.
 class PgScratchDatabase {
 public:
-    explicit PgScratchDatabase(const QString& prefix)
+    explicit PgScratchDatabase(const QString& prefix, const QString& templateName = QString())
     {
         static std::atomic<int> counter{0};
         name_ = QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(counter++);
         admin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name_));
-        admin(QStringLiteral("CREATE DATABASE %1").arg(name_));
+        if (templateName.isEmpty())
+            admin(QStringLiteral("CREATE DATABASE %1").arg(name_));
+        else
+            admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name_, templateName));
     }
     ~PgScratchDatabase()
     {
@@ -144,6 +149,53 @@ private:
     }
 
     QString name_;
+};
+
+// A session on the test server's own database, held while a template database is made:
+// its advisory lock keeps the test programs that run side by side from making the same
+// template twice. Throws std::runtime_error when the server cannot be reached.
+class PgAdminSession {
+public:
+    PgAdminSession() : c_(PQconnectdb(pgServer().toUtf8().constData()))
+    {
+        if (PQstatus(c_) != CONNECTION_OK) {
+            const std::string message = std::string("cannot reach PostgreSQL: ") + PQerrorMessage(c_);
+            PQfinish(c_);
+            throw std::runtime_error(message);
+        }
+        PQsetNoticeProcessor(
+            c_, [](void*, const char*) {}, nullptr);
+    }
+    ~PgAdminSession() { PQfinish(c_); }
+    PgAdminSession(const PgAdminSession&) = delete;
+    PgAdminSession& operator=(const PgAdminSession&) = delete;
+
+    // The first column of the rows of a statement whose values come as parameters.
+    QStringList values(const QString& sql, const QStringList& params = {})
+    {
+        std::vector<QByteArray> texts;
+        std::vector<const char*> ptrs;
+        for (const QString& p : params)
+            texts.push_back(p.toUtf8());
+        for (const QByteArray& t : texts)
+            ptrs.push_back(t.constData());
+        PGresult* r =
+            PQexecParams(c_, sql.toUtf8().constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const std::string message = PQerrorMessage(c_);
+            PQclear(r);
+            throw std::runtime_error(message);
+        }
+        QStringList out;
+        for (int i = 0; i < PQntuples(r); ++i)
+            out << QString::fromUtf8(PQgetvalue(r, i, 0));
+        PQclear(r);
+        return out;
+    }
+
+private:
+    PGconn* c_;
 };
 
 }  // namespace zuvo_test

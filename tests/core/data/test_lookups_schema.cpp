@@ -181,8 +181,7 @@ protected:
     {
         if (GetParam() == DbEngine::PostgreSQL && !testenv::havePg())
             GTEST_SKIP() << "ZUVO_TEST_PG is not set";
-        db.emplace(GetParam());
-        InstallSchema(db->connection);
+        db.emplace(GetParam(), testenv::Start::Schema);
         GenerateDemoData(db->connection, lookupDemo());
         RegisterSchemaTableFunctions(db->connection);
     }
@@ -275,8 +274,7 @@ TEST(LookupsOnDemoData, NamedLookupsGiveTheSameTextsOnBothEngines)
     std::map<QString, QStringList> rows[2];
     int i = 0;
     for (DbEngine e : {DbEngine::SQLite, DbEngine::PostgreSQL}) {
-        testenv::TestDatabase db(e);
-        InstallSchema(db.connection);
+        testenv::TestDatabase db(e, testenv::Start::Schema);
         GenerateDemoData(db.connection, lookupDemo());
         for (const char* name : kNamedLookups)
             rows[i][QString::fromLatin1(name)] = lookupRows(db.connection, QString::fromLatin1(name));

@@ -174,8 +174,7 @@ protected:
     {
         if (GetParam() == DbEngine::PostgreSQL && !testenv::havePg())
             GTEST_SKIP() << "ZUVO_TEST_PG is not set";
-        db = std::make_unique<testenv::TestDatabase>(GetParam());
-        InstallSchema(db->connection);
+        db = std::make_unique<testenv::TestDatabase>(GetParam(), testenv::Start::Schema);
         exportsDir = home.path() + "/exports/";
         program = qEnvironmentVariable("ZUVO_SOURCE_DIR") + "/tests/support/fake_export_program.py";
     }

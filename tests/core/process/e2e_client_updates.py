@@ -35,12 +35,11 @@ import random
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 import websockets
 
-from e2e_common import Client, check, free_port, run_scenario, start_server, stop_server
+from e2e_common import Client, check, free_port, run_scenario, start_server, stop_server, temp_dir
 
 PASSWORD = "demo-pw-25u"
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -67,7 +66,7 @@ def wait_for_file(path, seconds=20):
 
 
 def self_update(server, root, folder, port):
-    home = tempfile.mkdtemp(prefix="zuvo-e2e-selfupdate-")
+    home = temp_dir("zuvo-e2e-selfupdate-")
     marker = os.path.join(home, "installer-ran.txt")
     script = ("#!/bin/sh\necho \"$@\" >> '%s'\n" % marker).encode()
     client = b"client"
@@ -170,7 +169,7 @@ def sibling_update(server):
 
 def main():
     server = sys.argv[1]
-    root = tempfile.mkdtemp(prefix="zuvo-e2e-updates-ftp-")
+    root = temp_dir("zuvo-e2e-updates-ftp-")
     folder = os.path.join(root, "zuvo")
     os.makedirs(folder)
     rng = random.Random(25)

@@ -416,7 +416,7 @@ TEST(SpecSql, SameResultsOnBothEngines)
     std::map<QString, QStringList> results[2];
     const std::vector<SpecCase> all = cases();
     int e = 0;
-    for (DbEngine engine : testenv::engines()) {
+    for (DbEngine engine : testenv::configuredEngines()) {
         testenv::TestDatabase db(engine);
         InstallSchema(db.connection);
         DemoDataOptions o;

@@ -152,8 +152,7 @@ TEST_F(QueryPrepTest, OnlyQueriesAreTouched)
 
 TEST_F(QueryPrepTest, AttachedHookRunsOnOpen)
 {
-    testenv::TestDatabase db(DbEngine::SQLite);
-    InstallSchema(db.connection);
+    testenv::TestDatabase db(DbEngine::SQLite, testenv::Start::Schema);
     RecordingHost host(EncodeDate(2022, 7, 1));
     Query q(db.connection);
     q.setName("Q");
@@ -229,8 +228,7 @@ class Db2StringModeTest : public ::testing::TestWithParam<DbEngine> { };
 
 TEST_P(Db2StringModeTest, PassesOnTheSchemaAndReattachesTheHook)
 {
-    testenv::TestDatabase db(GetParam());
-    InstallSchema(db.connection);
+    testenv::TestDatabase db(GetParam(), testenv::Start::Schema);
     RecordingHost host(EncodeDate(2022, 1, 1));
     Query scratch(db.connection);
     scratch.setName("Query");
