@@ -3,6 +3,7 @@
 #include "core/users/grivon_user_info.h"
 #include "core/users/user_directory.h"
 #include "support/fake_directory.h"
+#include "support/qt_app.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
