@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, starts a local PostgreSQL and runs the whole suite.
 # Every database test runs on the embedded SQLite engine and on PostgreSQL.
-# Prints the wall and CPU time of the build and of the suite (docs/build-and-test-times.md).
+# Prints the wall and CPU time of the build and of the suite (docs/build-and-tests.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
