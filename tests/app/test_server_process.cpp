@@ -68,13 +68,14 @@ protected:
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(QFile::exists(serverExecutable())) << serverExecutable().toStdString();
         ftpPort = freePort();
+        // A clients' port of its own: the cases run side by side, each with its server.
         QFile ini(home.path() + QStringLiteral("/kem3.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(
-            QStringLiteral("[Connection]\r\nExportsFtpPort=%1\r\nPassword=do-not-serve\r\n[Database]\r\nProvider=0\r\n"
-                           "[DebugLog]\r\nOperate=Да\r\nFileName=debug.txt\r\n")
-                .arg(ftpPort)
-                .toUtf8());
+        ini.write(QStringLiteral("[Connection]\r\nPort=%2\r\nExportsFtpPort=%1\r\nPassword=do-not-serve\r\n"
+                                 "[Database]\r\nProvider=0\r\n[DebugLog]\r\nOperate=Да\r\nFileName=debug.txt\r\n")
+                      .arg(ftpPort)
+                      .arg(freePort())
+                      .toUtf8());
         ini.close();
         QDir().mkpath(home.path() + QStringLiteral("/exports/sub"));
         QFile report(home.path() + QStringLiteral("/exports/sub/report.txt"));
