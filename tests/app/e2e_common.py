@@ -292,19 +292,74 @@ class SqliteDb:
 
 
 class PgDb:
-    """The same checks on a PostgreSQL database (psql, values as text)."""
+    """The same checks on a PostgreSQL database (psql, values as text).
+
+    One psql session serves every query: a script asks hundreds of them, and a psql
+    process with its connection per query cost half a second each on a loaded machine
+    (most of the PostgreSQL runs' time). The session is in autocommit mode, so each
+    query sees what the server has committed, as a new connection would."""
+
+    _sessions = []
 
     def __init__(self, conninfo, convert=str):
         self.conninfo = conninfo
         self.convert = convert
+        self._proc = None
+        self._err = None
+        self._count = 0
 
     def hex(self, column):
         return "ENCODE(%s, 'hex')" % column
 
+    def _session(self):
+        if self._proc is None or self._proc.poll() is not None:
+            self._err = tempfile.TemporaryFile(mode="w+")
+            self._proc = subprocess.Popen(["psql", "-X", "-q", "-t", "-A", "-F", "\t", "-d", self.conninfo],
+                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._err,
+                                          text=True)
+            PgDb._sessions.append(self._proc)
+        return self._proc
+
     def rows(self, sql):
-        out = subprocess.run(["psql", "-X", "-q", "-t", "-A", "-F", "\t", "-v", "ON_ERROR_STOP=1",
-                              "-d", self.conninfo, "-c", sql], check=True, capture_output=True, text=True).stdout
-        return [tuple(self.convert(v) for v in line.split("\t")) for line in out.splitlines() if line]
+        proc = self._session()
+        self._count += 1
+        # After the query, a line of psql's own: the marker and whether the query failed.
+        marker = "-- end of query %d of zuvo e2e --" % self._count
+        text = sql.rstrip()
+        if not text.endswith(";"):
+            text += "\n;"
+        self._err.seek(0)
+        self._err.truncate()
+        proc.stdin.write("%s\n\\echo '%s' :ERROR\n" % (text, marker))
+        proc.stdin.flush()
+        lines = []
+        while True:
+            line = proc.stdout.readline()
+            if not line:
+                self._err.seek(0)
+                raise RuntimeError("psql ended: %s\n%s" % (self._err.read(), sql))
+            line = line.rstrip("\n")
+            if line.startswith(marker):
+                break
+            lines.append(line)
+        if line[len(marker):].strip() != "false":
+            self._err.seek(0)
+            raise RuntimeError("the query failed: %s\n%s" % (self._err.read().strip(), sql))
+        return [tuple(self.convert(v) for v in line.split("\t")) for line in lines if line]
+
+
+def _end_pg_sessions():
+    for proc in PgDb._sessions:
+        if proc.poll() is None:
+            proc.stdin.close()
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+
+
+atexit.register(_end_pg_sessions)
+
 
 def psql(conninfo, sql):
     subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", conninfo, "-c", sql], check=True,
