@@ -35,6 +35,7 @@ import random
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 import websockets
