@@ -35,7 +35,6 @@ import random
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 import websockets
@@ -123,7 +122,7 @@ def sibling_program(name, marker, version):
 
 
 def sibling_update(server):
-    root = tempfile.mkdtemp(prefix="zuvo-e2e-sarv-")
+    root = temp_dir("zuvo-e2e-sarv-")
     folder = os.path.join(root, "sarv")
     os.makedirs(folder)
     installed = os.path.join(root, "Kem_Sarv_server.exe")
