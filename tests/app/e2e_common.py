@@ -212,12 +212,8 @@ def prepared_sqlite_data(server, password, settings):
     return data
 
 
-def _pg_value(conninfo, sql):
-    return subprocess.run(["psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", conninfo, "-c", sql],
-                          check=True, capture_output=True, text=True).stdout.split()
-
-
-def _pg_conninfo(pg, name):
+def pg_conninfo(pg, name):
+    """The connection string `pg` pointed at the database `name` of the same cluster."""
     return " ".join(p for p in pg.split() if not p.startswith("dbname=")) + " dbname=" + name
 
 
@@ -231,14 +227,14 @@ def prepared_pg_template(server, password, settings):
     path_key, build_key, conf_key = _template_keys(server, password, settings)
     name = "zuvo_e2e_%s_%s_%s" % (path_key, build_key, conf_key)
     with _TemplateLock(folder, "pg_" + path_key):
-        if not _pg_value(pg, "SELECT 1 FROM pg_database WHERE datname = '%s'" % name):
-            for old in _pg_value(pg, "SELECT datname FROM pg_database WHERE left(datname, 18) = 'zuvo_e2e_%s_' "
-                                     "AND left(datname, 27) <> 'zuvo_e2e_%s_%s_'" % (path_key, path_key, build_key)):
+        if not psql(pg, "SELECT 1 FROM pg_database WHERE datname = '%s'" % name):
+            for old in psql(pg, "SELECT datname FROM pg_database WHERE left(datname, 18) = 'zuvo_e2e_%s_' "
+                                     "AND left(datname, 27) <> 'zuvo_e2e_%s_%s_'" % (path_key, path_key, build_key)).split():
                 psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % old)
             building = "zuvo_e2e_%s_new" % path_key
             psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % building)
             psql(pg, "CREATE DATABASE %s" % building)
-            conninfo = _pg_conninfo(pg, building)
+            conninfo = pg_conninfo(pg, building)
             _prepare_once(server, password, settings + "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
             psql(pg, "ALTER DATABASE %s RENAME TO %s" % (building, name))
     return name
@@ -362,8 +358,9 @@ atexit.register(_end_pg_sessions)
 
 
 def psql(conninfo, sql):
-    subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", conninfo, "-c", sql], check=True,
-                   capture_output=True, text=True)
+    """Runs sql on the database; its rows as psql prints them unaligned, without headings."""
+    return subprocess.run(["psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", conninfo, "-c", sql],
+                          check=True, capture_output=True, text=True).stdout.strip()
 
 
 def on_private_pg_database(tag, run, server=None, password=None, settings=""):
@@ -382,7 +379,7 @@ def on_private_pg_database(tag, run, server=None, password=None, settings=""):
     name = "%s_%d" % (tag, os.getpid())
     psql(pg, "DROP DATABASE IF EXISTS %s" % name)
     psql(pg, "CREATE DATABASE %s%s" % (name, " TEMPLATE %s" % template if template else ""))
-    conninfo = _pg_conninfo(pg, name)
+    conninfo = pg_conninfo(pg, name)
     try:
         run(conninfo, "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
     finally:

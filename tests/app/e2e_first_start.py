@@ -18,12 +18,12 @@ import asyncio
 import os
 import shutil
 import sqlite3
-import subprocess
 import sys
 
 import websockets
 
-from e2e_common import Client, check, engine_wanted, free_port, start_server, stop_server, temp_dir
+from e2e_common import (Client, check, engine_wanted, free_port, pg_conninfo, psql, start_server, stop_server,
+                        temp_dir)
 
 DEFAULT_PASSWORD = "qem3lorbantu"  # README: Connection/Password when kem3.ini has none
 LONG_HOST = "workstation-" + "ж" * 60 + ".example"  # 80 characters
@@ -52,11 +52,6 @@ def sqlite_host(home, session_id):
         return con.execute("SELECT HOST_NAME FROM I_SESSIONS WHERE SESSION_ID = ?", (session_id,)).fetchone()[0]
     finally:
         con.close()
-
-
-def psql(conninfo, sql):
-    return subprocess.run(["psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-d", conninfo, "-c", sql],
-                          check=True, capture_output=True, text=True).stdout.strip()
 
 
 def first_start(server, home, engine):
@@ -89,7 +84,7 @@ def postgresql_scenario(server, server_conninfo):
     name = "zuvo_e2e_first_%d" % os.getpid()
     psql(server_conninfo, "DROP DATABASE IF EXISTS %s" % name)
     psql(server_conninfo, "CREATE DATABASE %s" % name)
-    conninfo = " ".join(p for p in server_conninfo.split() if not p.startswith("dbname=")) + " dbname=" + name
+    conninfo = pg_conninfo(server_conninfo, name)
     try:
         home = make_home("zuvo-e2e-first-pg-", "Engine=PostgreSQL\nPgConnection=%s" % conninfo)
         out, session = first_start(server, home, "PostgreSQL")
