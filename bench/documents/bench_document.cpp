@@ -66,7 +66,7 @@ struct Fixture {
         conn.commit();
         ids = zuvo_test::structureArray(list);
         host = std::make_unique<BenchHost>(conn);
-        jobs = std::make_unique<DocumentJobs>(*host, documentModuleClasses(), errors,
+        jobs = std::make_unique<DocumentJobs>(*host, documentKindRegistry(), errors,
                                               [](const std::exception&, const QString&, const QString&) {});
     }
 

@@ -1,35 +1,34 @@
 #include "remote/document_kinds.h"
 
 #include "documents/checks/check_kinds.h"
-#include "documents/common/document_factory.h"
+#include "documents/common/document_kind.h"
+#include "documents/common/unbuilt_kinds.h"
 #include "documents/lists/list_kinds.h"
 #include "documents/scores/score_kinds.h"
 #include "documents/weak/weak_kinds.h"
 
-#include <vector>
-
 namespace {
 
-using DocumentFamilyRegistration = void (*)(DocumentModuleClasses& classes);
+using DocumentFamilyRegistration = void (*)(DocumentKindRegistry& kinds);
 
-// The families, in the order they register.
-const std::vector<DocumentFamilyRegistration> kDocumentFamilies = {
-    RegisterListKinds,
-    RegisterScoreKinds,
-    RegisterWeakKinds,
-    RegisterCheckKinds,
+// The families, in the order they register. A constant array, initialised before any
+// code runs: the registry may first be used while other files' statics are made (the
+// test server registers its stand-ins so), when a table built at start-up might not
+// exist yet.
+constexpr DocumentFamilyRegistration kDocumentFamilies[] = {
+    RegisterListKinds, RegisterScoreKinds, RegisterWeakKinds, RegisterCheckKinds, RegisterUnbuiltKinds,
 };
 
 }  // namespace
 
-DocumentModuleClasses& documentModuleClasses()
+DocumentKindRegistry& documentKindRegistry()
 {
-    static DocumentModuleClasses classes;
+    static DocumentKindRegistry kinds;
     static const bool registered = [] {
         for (DocumentFamilyRegistration family : kDocumentFamilies)
-            family(classes);
+            family(kinds);
         return true;
     }();
     (void)registered;
-    return classes;
+    return kinds;
 }

@@ -414,7 +414,7 @@ DocumentContext TZuvoServerApplication::documentContext()
     return DocumentContextOf(*this);
 }
 
-DocumentModuleClasses& TZuvoServerApplication::documentKinds()
+DocumentKindRegistry& TZuvoServerApplication::documentKinds()
 {
-    return documentModuleClasses();
+    return documentKindRegistry();
 }

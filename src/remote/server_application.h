@@ -30,7 +30,7 @@
 #include <vector>
 
 struct DocumentContext;
-class DocumentModuleClasses;
+class DocumentKindRegistry;
 struct ServerEnvironment;
 class Connection;
 class IUserDirectory;
@@ -183,7 +183,7 @@ public:
     // and current date.
     DocumentContext documentContext();
     // The document kinds this server builds (remote/document_kinds.h).
-    DocumentModuleClasses& documentKinds();
+    DocumentKindRegistry& documentKinds();
 
     // --- small properties ---------------------------------------------------------
     int dorKod() const;            // RailwayCode as an integer, -1 when not one

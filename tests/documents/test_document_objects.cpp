@@ -6,7 +6,9 @@
 #include "remote/server_fixture.h"
 #include "support/structure_builder.h"
 
+#include "documents/common/document_kind.h"
 #include "documents/common/document_objects.h"
+#include "remote/document_kinds.h"
 #include "remote/object_dispatch.h"
 #include "documents/support/document_session_test.h"
 #include "documents/support/sheet_test_module.h"
@@ -103,7 +105,7 @@ TEST_P(DocumentObjectsTest, TheCollectionHoldsTheTwentyThreeKindsInTheirOrder)
                                                "АГО-1, таблица 26",
                                                "Подсчет балльности",
                                                "Проверка целостности данных"};
-    ASSERT_EQ(DocumentKinds().size(), captions.size());
+    ASSERT_EQ(documentKindRegistry().objectKinds().size(), captions.size());
     for (int i = 0; i < 23; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(get(docs, "DocumentCaptions", {i}).toString(), QString::fromUtf8(captions[size_t(i)]));

@@ -1,5 +1,5 @@
 #pragma once
 // The data-integrity report over the checks of the structure data, as a document kind.
-class DocumentModuleClasses;
+class DocumentKindRegistry;
 
-void RegisterCheckKinds(DocumentModuleClasses& classes);
+void RegisterCheckKinds(DocumentKindRegistry& kinds);

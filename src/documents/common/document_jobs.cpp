@@ -5,7 +5,7 @@
 #include "documents/texts.h"
 #include "modules/texts.h"
 
-DocumentJobs::DocumentJobs(TableDataHost& host, const DocumentModuleClasses& classes, SessionErrors& errors,
+DocumentJobs::DocumentJobs(TableDataHost& host, const DocumentKindRegistry& classes, SessionErrors& errors,
                            ErrorReport report)
     : host_(host), classes_(classes), errors_(errors), report_(std::move(report))
 {

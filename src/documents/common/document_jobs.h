@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-class DocumentModuleClasses;
+class DocumentKindRegistry;
 class SessionErrors;
 class TableDataHost;
 
@@ -27,7 +27,7 @@ public:
     using ErrorReport = std::function<void(const std::exception& e, const QString& method, const QString& extra)>;
 
     // `classes`: the document kinds the session builds.
-    DocumentJobs(TableDataHost& host, const DocumentModuleClasses& classes, SessionErrors& errors, ErrorReport report);
+    DocumentJobs(TableDataHost& host, const DocumentKindRegistry& classes, SessionErrors& errors, ErrorReport report);
     // Made from the session on first use.
     template <class Session>
     explicit DocumentJobs(Session& s)
@@ -73,7 +73,7 @@ private:
     void StoreThreadResult(TDocumentThread::Outcome outcome);
 
     TableDataHost& host_;
-    const DocumentModuleClasses& classes_;
+    const DocumentKindRegistry& classes_;
     SessionErrors& errors_;
     ErrorReport report_;
     std::unique_ptr<TDocumentThread> current_;

@@ -3,38 +3,9 @@
 #include "core/process/error_report.h"
 #include "documents/texts.h"
 #include "documents/common/document_jobs.h"
+#include "documents/common/document_kind.h"
 
 #include <cmath>
-
-const std::vector<DocumentKind>& DocumentKinds()
-{
-    static const std::vector<DocumentKind> kinds = {
-        {"Перечень", "TListDataModule", 0},
-        {"АГУ-4, таблица 12", "TAGU12Datamodule", 0},
-        {"АГУ-4, таблица 13", "TAGU13Datamodule", 0},
-        {"АГО-1, таблица 12", "TAGO12Datamodule", 0},
-        {"Сводная ведомость 1", "TCommon1DataModule", 1021},
-        {"Сводная ведомость 2", "TCommon2DataModule", 1022},
-        {"Сводная ведомость 3", "TCommon3DataModule", 1023},
-        {"Ведомость окраски", "TPaintDocDataModule", 1024},
-        {"Ведомость укладки охранных приспособлений", "TOxrDocDataModule", 1025},
-        {"Ведомость укладки мостового бруса", "TMBDocDataModule", 1026},
-        {"Ведомость укладки мостового настила", "TNastilDocDataModule", 1027},
-        {"Акт осмотра", "TActDataModule", 1010},
-        {"Отчет об осмотре 1", "TReport1DataModule", 1011},
-        {"Отчет об осмотре 2", "TReport2DataModule", 1021},
-        {"Карточка", "TCardsDataModule", 1003},
-        {"Ведомость балльных оценок", "TDocBallModule", 1013},
-        {"Ведомость оценок краткая", "TDocBallShort", 1031},
-        {"Ведомость оценок текущих", "TDocBallCurrent", 1032},
-        {"Слабые и дефектные сооружения", "TDocWeakedModule", 1015},
-        {"План рекомендумеых работ", "TDocWorksPlan", 1014},
-        {"АГО-1, таблица 26", "TAGO1_26Module", 1033},
-        {"Подсчет балльности", "TDocBallCalculate", 1032},
-        {"Проверка целостности данных", "TDataValidateModule", 0},
-    };
-    return kinds;
-}
 
 namespace {
 
@@ -133,8 +104,8 @@ TDocDataElement::TDocDataElement(const QString& caption, const Variant& data)
 
 TDocument::TDocument(std::shared_ptr<DocumentObjectHost> host, const DocumentKind& kind)
     : host_(std::move(host)),
-      className_(QString::fromUtf8(kind.className)),
-      caption_(QString::fromUtf8(kind.caption)),
+      className_(kind.className),
+      caption_(kind.place ? kind.place->caption : kind.className),
       eventCode_(kind.eventCode)
 {
 }
@@ -291,8 +262,8 @@ void TDocument::Clear()
 
 TDocuments::TDocuments(std::shared_ptr<DocumentObjectHost> host)
 {
-    for (const DocumentKind& kind : DocumentKinds()) {
-        captions_.push_back(QString::fromUtf8(kind.caption));
+    for (const DocumentKind& kind : host->documentKinds().objectKinds()) {
+        captions_.push_back(kind.place->caption);
         documents_.push_back(std::make_shared<TDocument>(host, kind));
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The document automation objects: a client builds documents through them instead of
 // by name. TDocuments is the collection of the registered document kinds (one
-// TDocument per kind, in the fixed order of DocumentKinds()); a TDocument builds its
+// TDocument per kind, in the collection order of the kinds' records, document_kind.h); a TDocument builds its
 // kind in a document thread (CreateDocument), is polled (Progress, -9999 once the
 // build has ended) and then holds the result: the compressed record set
 // (BinaryResult) and, for an Excel workbook, one TDocDataElement per sheet with the
@@ -25,18 +25,9 @@
 #include <vector>
 
 class DocumentJobs;
-class DocumentModuleClasses;
+struct DocumentKind;
+class DocumentKindRegistry;
 class SessionErrors;
-
-// One registered document kind: its caption, its module class and the event code its
-// builds are registered with.
-struct DocumentKind {
-    const char* caption;
-    const char* className;
-    int eventCode;
-};
-// The 23 kinds in their index order.
-const std::vector<DocumentKind>& DocumentKinds();
 
 // What the document objects need of their session.
 class DocumentObjectHost {
@@ -44,7 +35,7 @@ public:
     virtual ~DocumentObjectHost() = default;
     virtual DocumentContext documentContext() = 0;
     // The document kinds the session builds.
-    virtual const DocumentModuleClasses& documentKinds() = 0;
+    virtual const DocumentKindRegistry& documentKinds() = 0;
     virtual DocumentJobs& documentJobs() = 0;
     virtual SessionErrors& errors() = 0;
     // A server error report; never raises.

@@ -73,8 +73,8 @@ TDocumentThread::~TDocumentThread()
         thread_.join();
 }
 
-void TDocumentThread::CreateDocumentModule(const DocumentModuleClasses& classes, const QString& name,
-                                           const Variant& ids, const DocumentContext& context)
+void TDocumentThread::CreateDocumentModule(const DocumentKindRegistry& classes, const QString& name, const Variant& ids,
+                                           const DocumentContext& context)
 {
     module_.reset();
     params_ = ids;
@@ -84,7 +84,7 @@ void TDocumentThread::CreateDocumentModule(const DocumentModuleClasses& classes,
     ownModule_ = true;
 }
 
-void TDocumentThread::CreateDocumentModuleOfClass(const DocumentModuleClasses& classes, const QString& className,
+void TDocumentThread::CreateDocumentModuleOfClass(const DocumentKindRegistry& classes, const QString& className,
                                                   const QString& caption, const Variant& ids, const Variant& options,
                                                   const DocumentContext& context)
 {

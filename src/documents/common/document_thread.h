@@ -23,7 +23,7 @@
 #include <mutex>
 #include <thread>
 
-class DocumentModuleClasses;
+class DocumentKindRegistry;
 
 class TDocumentThread : public IDocumentOwnerThread {
 public:
@@ -35,13 +35,13 @@ public:
     // The factory: the module of a document name (see document_factory.h), with the
     // context's user, date and connection; the ids are kept as the build's Params.
     // Raises the factory's refusal.
-    void CreateDocumentModule(const DocumentModuleClasses& classes, const QString& name, const Variant& ids,
+    void CreateDocumentModule(const DocumentKindRegistry& classes, const QString& name, const Variant& ids,
                               const DocumentContext& context);
     // A module of a class of the registry (the document objects' path): the ids must
     // be rows with the columns 1 and 2, copied into the build's Params; options go to
     // the module's SetDocumentParam; the thread's document name is the class name.
     // caption: what a refusal names. Raises the factory's refusal.
-    void CreateDocumentModuleOfClass(const DocumentModuleClasses& classes, const QString& className,
+    void CreateDocumentModuleOfClass(const DocumentKindRegistry& classes, const QString& className,
                                      const QString& caption, const Variant& ids, const Variant& options,
                                      const DocumentContext& context);
     // A module set up by the caller (it brings its own selection; Params stay Empty).

@@ -1,5 +1,5 @@
 #pragma once
-// The statement lists' document kinds, registered with the document factory.
-class DocumentModuleClasses;
+// The statement lists' document kinds.
+class DocumentKindRegistry;
 
-void RegisterListKinds(DocumentModuleClasses& classes);
+void RegisterListKinds(DocumentKindRegistry& kinds);

@@ -1,13 +1,37 @@
 #include "documents/scores/score_kinds.h"
 
-#include "documents/common/document_factory.h"
+#include "documents/common/document_kind.h"
 #include "documents/scores/ball_current.h"
 
-void RegisterScoreKinds(DocumentModuleClasses& classes)
+void RegisterScoreKinds(DocumentKindRegistry& kinds)
 {
-    classes.add<TDocBallModule>("TDocBallModule");
-    classes.add<TDocBallShort>("TDocBallShort");
-    classes.add<TDocBallCurrent>("TDocBallCurrent");
-    classes.add<TDocBallLikeTrack>("TDocBallLikeTrack");
-    classes.add<TDocBallCalculate>("TDocBallCalculate");
+    using K = DocumentKind;
+    const std::vector<DocumentKind> scores = {
+        K("TDocBallModule")
+            .named(NameEquals(16, "Ведомость балльных оценок"))
+            .placed(15, "Ведомость балльных оценок")
+            .event(1013)
+            .costing(325)
+            .madeBy(MakerOf<TDocBallModule>()),
+        K("TDocBallShort")
+            .named(NameEquals(17, "Ведомость оценок краткая"))
+            .placed(16, "Ведомость оценок краткая")
+            .event(1031)
+            .madeBy(MakerOf<TDocBallShort>()),
+        K("TDocBallCurrent")
+            .named(NameEquals(18, "Ведомость оценок текущих"))
+            .placed(17, "Ведомость оценок текущих")
+            .event(1032)
+            .madeBy(MakerOf<TDocBallCurrent>()),
+        // The calculation carries the event code of the kind it derives from.
+        K("TDocBallCalculate")
+            .named(NameEquals(22, "Подсчет балльности"))
+            .placed(21, "Подсчет балльности")
+            .event(1032)
+            .madeBy(MakerOf<TDocBallCalculate>()),
+        K("TDocBallLikeTrack")
+            .named(NameEquals(24, "Ведомость универсальных балловых оценок"))
+            .madeBy(MakerOf<TDocBallLikeTrack>()),
+    };
+    kinds.addFamily(QStringLiteral("scores"), scores);
 }

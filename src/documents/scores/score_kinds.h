@@ -1,5 +1,5 @@
 #pragma once
-// The score statements' document kinds, registered with the document factory.
-class DocumentModuleClasses;
+// The score statements' document kinds.
+class DocumentKindRegistry;
 
-void RegisterScoreKinds(DocumentModuleClasses& classes);
+void RegisterScoreKinds(DocumentKindRegistry& kinds);

@@ -1,6 +1,6 @@
 #pragma once
-// The statement of weak and defective structures and the kilometre assessment that
-// reads it, as document kinds.
-class DocumentModuleClasses;
+// The statement of weak and defective structures, the plan of recommended works and
+// the kilometre assessment that reads the statement, as document kinds.
+class DocumentKindRegistry;
 
-void RegisterWeakKinds(DocumentModuleClasses& classes);
+void RegisterWeakKinds(DocumentKindRegistry& kinds);

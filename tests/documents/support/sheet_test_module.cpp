@@ -1,5 +1,6 @@
 #include "documents/support/sheet_test_module.h"
 
+#include "documents/common/document_kind.h"
 #include "documents/common/record_set.h"
 #include "platform/db/query.h"
 #include "remote/document_kinds.h"
@@ -111,11 +112,9 @@ std::map<QString, DocumentModuleMaker>& replacedClasses()
 
 void standIn(const QString& className, bool held)
 {
-    if (!replacedClasses().count(className)) {
-        const DocumentModuleMaker* built = documentModuleClasses().find(className);
-        replacedClasses()[className] = built ? *built : DocumentModuleMaker();
-    }
-    documentModuleClasses().add(
+    if (!replacedClasses().count(className))
+        replacedClasses()[className] = documentKindRegistry().makerOf(className);
+    documentKindRegistry().setMaker(
         className, [held](const DocumentContext& c, const DocumentRequest&) -> std::unique_ptr<TDocumentModule> {
             return std::make_unique<TSheetTestModule>(c, held);
         });
@@ -131,12 +130,8 @@ void RegisterSheetTestModules()
 
 void UnregisterSheetTestModules()
 {
-    for (auto& [className, built] : replacedClasses()) {
-        if (built)
-            documentModuleClasses().add(className, built);
-        else
-            documentModuleClasses().remove(className);
-    }
+    for (auto& [className, built] : replacedClasses())
+        documentKindRegistry().setMaker(className, built);
     replacedClasses().clear();
 }
 

@@ -18,7 +18,7 @@ class SessionDocumentHost : public DocumentObjectHost {
 public:
     explicit SessionDocumentHost(TZuvoServerApplication& s) : s_(s) { }
     DocumentContext documentContext() override { return s_.documentContext(); }
-    const DocumentModuleClasses& documentKinds() override { return s_.documentKinds(); }
+    const DocumentKindRegistry& documentKinds() override { return s_.documentKinds(); }
     DocumentJobs& documentJobs() override { return s_.module<DocumentJobs>(); }
     SessionErrors& errors() override { return s_.errors(); }
     void reportServerError(const std::exception& e, const QString& method, const QString& extra) override

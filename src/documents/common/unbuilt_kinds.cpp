@@ -1,0 +1,99 @@
+#include "documents/common/unbuilt_kinds.h"
+
+#include "documents/common/document_kind.h"
+
+void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
+{
+    using K = DocumentKind;
+    using R = DocumentNameRule;
+    // The summary statements.
+    const std::vector<DocumentKind> summaries = {
+        K("TCommon1DataModule")
+            .named(NameEquals(5, "Сводная ведомость 1"))
+            .placed(4, "Сводная ведомость 1")
+            .event(1021)
+            .costing(12),
+        K("TCommon2DataModule")
+            .named(NameEquals(6, "Сводная ведомость 2"))
+            .placed(5, "Сводная ведомость 2")
+            .event(1022)
+            .costing(45),
+        K("TCommon3DataModule")
+            .named(NameEquals(7, "Сводная ведомость 3"))
+            .placed(6, "Сводная ведомость 3")
+            .event(1023)
+            .costing(70),
+    };
+    kinds.addFamily(QStringLiteral("summaries"), summaries);
+    // The laying and painting statements.
+    const std::vector<DocumentKind> laying = {
+        K("TPaintDocDataModule")
+            .named(NameEquals(8, "Ведомость окраски"))
+            .placed(7, "Ведомость окраски")
+            .event(1024)
+            .costing(7),
+        K("TOxrDocDataModule")
+            .named(NameEquals(9, "Ведомость укладки охранных приспособлений"))
+            .placed(8, "Ведомость укладки охранных приспособлений")
+            .event(1025)
+            .costing(7),
+        K("TMBDocDataModule")
+            .named(NameEquals(10, "Ведомость укладки мостового бруса"))
+            .placed(9, "Ведомость укладки мостового бруса")
+            .event(1026)
+            .costing(7),
+        K("TNastilDocDataModule")
+            .named(NameEquals(11, "Ведомость укладки мостового настила"))
+            .placed(10, "Ведомость укладки мостового настила")
+            .event(1027)
+            .costing(7),
+    };
+    kinds.addFamily(QStringLiteral("laying"), laying);
+    // The inspection act and the inspection reports (the second report shares the
+    // first summary statement's event code).
+    kinds.addFamily(
+        QStringLiteral("acts"),
+        {
+            K("TActDataModule").named(NameEquals(12, "Акт осмотра")).placed(11, "Акт осмотра").event(1010).costing(25),
+            K("TReport2DataModule")
+                .named(NameEquals(13, "Отчет об осмотре 2"))
+                .placed(13, "Отчет об осмотре 2")
+                .event(1021)
+                .costing(25),
+            K("TReport1DataModule")
+                .named(NameEquals(14, "Отчет об осмотре 1"))
+                .placed(12, "Отчет об осмотре 1")
+                .event(1011)
+                .costing(40),
+        });
+    // The statistical forms: AGU-4 tables 12 and 13, AGO-1 tables 12 and 26. The AGU-13
+    // module also makes the AGO-1 tables named "АГО-1 <letters>"; "АГО-1, 26" decides
+    // over that rule.
+    kinds.addFamily(
+        QStringLiteral("statforms"),
+        {
+            K("TAGU12Datamodule").named(NameEquals(2, "АГУ4_12")).placed(1, "АГУ-4, таблица 12").costing(12),
+            K("TAGU13Datamodule")
+                .named(NameBeginsWith(3, "АГУ4_13", R::TableListFrom9th))
+                .placed(2, "АГУ-4, таблица 13")
+                .costing(90),
+            K("TAGU13Datamodule").named(NameBeginsWith(4, "АГО-1", R::AgoTableListFrom7th)).costing(600),
+            K("TAGO12Datamodule").placed(3, "АГО-1, таблица 12"),
+            K("TAGO1_26Module")
+                .named(NameEquals(21, "АГО-1, 26"))
+                .placed(20, "АГО-1, таблица 26")
+                .event(1033)
+                .costing(7),
+        });
+    // The passport cards, the structure books and the inspection book, printed or
+    // exported to the documentation service (a name of its form list).
+    kinds.addFamily(
+        QStringLiteral("passport"),
+        {
+            K("TCardsDataModule").named(NameEquals(15, "Карточка")).placed(14, "Карточка").event(1003).costing(260),
+            K("TBookBigAndMidReport").named(NameEquals(41, "Книга ЗУВО")),
+            K("TBookBigAndMidReport").named(NameContains(42, R::ContainsBookBlank)),
+            K("TCardsDataModule").named(NameContains(43, R::ContainsCard)).event(1003),
+            K("TPU30ReportModule").named(NameContains(44, R::ContainsInspectionBook)),
+        });
+}
