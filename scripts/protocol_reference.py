@@ -51,6 +51,14 @@ def operation(method):
     return "`%s`%s" % (method["name"], suffix)
 
 
+# What the column "needs" says of each x-session: whom the server lets call it.
+NEEDS = {"any": "—", "admitted": "login", "editor": "status 20 (edits)", "administrator": "status 30 (administers)"}
+
+
+def needs(method):
+    return NEEDS[method.get("x-session", "any")]
+
+
 def render(doc):
     """The reference's Markdown: one table per family, in the order of the table."""
     families = []
@@ -61,13 +69,12 @@ def render(doc):
             families.append(tag)
             rows[tag["name"]] = []
         args = ", ".join(argument(p) for p in m["params"]) or "—"
-        login = "yes" if m.get("x-session") == "admitted" else "no"
-        rows[tag["name"]].append("| %s | %s | %s | %s |" % (operation(m), args, answer(m), login))
+        rows[tag["name"]].append("| %s | %s | %s | %s |" % (operation(m), args, answer(m), needs(m)))
     out = [BEGIN, ""]
     for tag in families:
         out.append("### %s (`%s`)" % (tag.get("description") or tag["name"], tag["name"]))
         out.append("")
-        out.append("| operation | arguments | answers | needs a login |")
+        out.append("| operation | arguments | answers | needs |")
         out.append("|---|---|---|---|")
         out.extend(rows[tag["name"]])
         out.append("")
@@ -76,12 +83,11 @@ def render(doc):
         out.append("")
         out.append("Called as `#<reference>.<member>` (see \"Automation objects\").")
         out.append("")
-        out.append("| member | arguments | answers | needs a login |")
+        out.append("| member | arguments | answers | needs |")
         out.append("|---|---|---|---|")
         for m in cls["methods"]:
             args = ", ".join(argument(p) for p in m["params"]) or "—"
-            login = "yes" if m.get("x-session") == "admitted" else "no"
-            out.append("| %s | %s | %s | %s |" % (operation(m), args, answer(m), login))
+            out.append("| %s | %s | %s | %s |" % (operation(m), args, answer(m), needs(m)))
         out.append("")
     out.append(END)
     return "\n".join(out) + "\n"

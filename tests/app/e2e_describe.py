@@ -37,7 +37,7 @@ def check_shape(doc):
         assert m["name"].upper() not in names, m["name"]
         names.add(m["name"].upper())
         assert m["paramStructure"] == "by-position", m
-        assert m["x-session"] in ("any", "admitted"), m
+        assert m["x-session"] in ("any", "admitted", "editor", "administrator"), m
         assert m["result"]["name"] and isinstance(m["result"]["schema"], dict), m
         optional = False
         for p in m["params"]:
@@ -77,9 +77,9 @@ async def scenario(url, home):
         refused = 0
         for m in doc["methods"]:
             required = sum(1 for p in m["params"] if p["required"])
-            if m["x-session"] == "admitted":
+            if m["x-session"] != "any":
                 answer = await c.call(m["name"], *([None] * required))
-                assert "error" in answer and "недоступна" in answer["error"]["message"], (m["name"], answer)
+                assert "error" in answer and "не вошел в систему" in answer["error"]["message"], (m["name"], answer)
                 refused += 1
             if required:
                 answer = await c.call(m["name"], *([None] * (required - 1)))

@@ -114,6 +114,30 @@ def put_cell(ftype, v):
     return struct.pack("<I", len(b)) + b
 
 
+def write_packet(fields, rows):
+    """A plain data packet: fields (name, type), rows of values (None for Null)."""
+    out = b"ZDPK" + struct.pack("<HHH", 1, 0, len(fields))
+    for name, ftype in fields:
+        n = name.encode("utf-8")
+        out += struct.pack("<H", len(n)) + n + struct.pack("<BBiH", ftype, 0, 20 if ftype == 24 else 0, 0)
+    out += struct.pack("<HHI", 0, 0, len(rows))
+    nb = (len(fields) + 7) // 8
+    for values in rows:
+        nulls, body = bytearray(nb), b""
+        for i, ((_, ftype), v) in enumerate(zip(fields, values)):
+            if v is None:
+                nulls[i // 8] |= 1 << (i % 8)
+            elif ftype == 24:
+                b = v.encode("utf-8")
+                body += struct.pack("<I", len(b)) + b
+            elif ftype == 3:
+                body += struct.pack("<i", v)
+            else:
+                body += struct.pack("<I", len(v)) + v
+        out += bytes(nulls) + body
+    return out
+
+
 def write_delta(fields, records):
     """A delta: records are (status, values) with None for Null, "unassigned" for an
     unchanged field of a modified record."""

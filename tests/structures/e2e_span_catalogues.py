@@ -8,7 +8,8 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
   design loads in use, one load by its code and the structures whose spans are of a type
   answer the rows the same questions put to the database answer;
 - the administrator changes a row of the metal catalogue's list; a user whose status
-  only lets him look is refused with the system's text and the row stays; nobody runs a
+  lets him edit the register but not administer it is refused with the system's text
+  and the row stays; nobody runs a
   statement through a catalogue, nor writes another table through one with a SELECT of
   his own.
 
@@ -143,13 +144,14 @@ def scenario_on(db, engine):
                   "%s: a catalogue's provider runs no statement" % engine)
             check(db.rows("SELECT COUNT(*) FROM IPI0.KGPS") == types, "%s: KGPS unchanged" % engine)
 
-            # The administrator's status becomes the one that only looks.
-            await a.result("ExecuteSQL", "UPDATE IPI0.I_USERS SET STATUS_ID = 10 WHERE \"LOGIN\" = 'admin'")
+            # The administrator's status becomes the one that edits the register but does not
+            # administer it (a user who only looks applies no delta at all).
+            await a.result("ExecuteSQL", "UPDATE IPI0.I_USERS SET STATUS_ID = 20 WHERE \"LOGIN\" = 'admin'")
 
         async with websockets.connect(url, max_size=None) as ws:
             a = Client(ws)
             login = await a.result("ConnectAs", "admin", PASSWORD, "10.20.30.80", "e2e-spans")
-            check(login["items"][0] == 2 and login["items"][2] == 10, "%s: logged in with status 10" % engine)
+            check(login["items"][0] == 2 and login["items"][2] == 20, "%s: logged in with status 20" % engine)
             _, kfields, krows = packet_rows(await records(a, "P_KATPS"), ["KOD_PS"])
             changed = ["unassigned"] * len(kfields)
             changed[[f["name"] for f in kfields].index("N_KATPS")] = "чужое"

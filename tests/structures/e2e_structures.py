@@ -20,13 +20,12 @@ Usage: e2e_structures.py <zuvo-server executable>
 """
 import base64
 import datetime
-import struct
 import sys
 
 import websockets
 
 from e2e_common import Client, SqliteDb, check, run_on_both_engines
-from e2e_packets import as_bytes, read_packet
+from e2e_packets import as_bytes, read_packet, write_packet
 
 PASSWORD = "demo-pw-structures"
 GROUPS = ["(10, 20, 30, 40, 50, 55, 80, 85, 90, 100)", "(60)", "(110, 120, 130, 140, 150, 160)",
@@ -38,30 +37,6 @@ FILLERS = ["PUT", "T_PR", "LOCATION", "GODR", "DAT_EXP", "N_DIST", "C_KP", "GOD_
 
 def b64(data):
     return {"$type": "bytes", "base64": base64.b64encode(data).decode()}
-
-
-def write_packet(fields, rows):
-    """A plain data packet: fields (name, type), rows of values (None for Null)."""
-    out = b"ZDPK" + struct.pack("<HHH", 1, 0, len(fields))
-    for name, ftype in fields:
-        n = name.encode("utf-8")
-        out += struct.pack("<H", len(n)) + n + struct.pack("<BBiH", ftype, 0, 20 if ftype == 24 else 0, 0)
-    out += struct.pack("<HHI", 0, 0, len(rows))
-    nb = (len(fields) + 7) // 8
-    for values in rows:
-        nulls, body = bytearray(nb), b""
-        for i, ((_, ftype), v) in enumerate(zip(fields, values)):
-            if v is None:
-                nulls[i // 8] |= 1 << (i % 8)
-            elif ftype == 24:
-                b = v.encode("utf-8")
-                body += struct.pack("<I", len(b)) + b
-            elif ftype == 3:
-                body += struct.pack("<i", v)
-            else:
-                body += struct.pack("<I", len(v)) + v
-        out += bytes(nulls) + body
-    return out
 
 
 def find_params(conditions, excluded=()):

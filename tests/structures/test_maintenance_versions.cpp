@@ -337,8 +337,9 @@ TEST_P(MaintenanceVersions, ARestoreKeepsWhatWasNotSavedAndRefusesWhatItCannotDo
     auto viewer = std::make_unique<TZuvoServerApplication>(home.env, "10.0.0.8");
     ASSERT_EQ(ints(call(*viewer, "ConnectAs", {"viewer", "view-pw"}).value)[0], 2);
     const std::string beforeViewer = snapshot(kBridge);
-    EXPECT_EQ(call(*viewer, "RestoreSavedHistory", {j(bridge), day(2010, 3, 1), first}).value.toString(),
-              "9 Ошибка при выполнении задачи: \r\nНедостаточно прав для восстановления данных из истории");
+    EXPECT_EQ(callError(*viewer, "RestoreSavedHistory", {j(bridge), day(2010, 3, 1), first}),
+              "Операция RestoreSavedHistory недоступна: недостаточно прав для изменения данных (пользователь с "
+              "правом просмотра)");
     EXPECT_EQ(snapshot(kBridge), beforeViewer);
 }
 

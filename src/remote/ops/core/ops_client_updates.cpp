@@ -40,6 +40,6 @@ void registerClientUpdateOperations(OperationRegistry& r)
     r.method(
         "GetUpdatePacketEx", SessionNeed::Any, {{"ClientApp", ArgType::Integer}, {"pos", ArgType::Integer}},
         [](TZuvoServerApplication& s, int clientApp, int pos) { return updatesOf(s).updatePacket(clientApp, pos); });
-    r.procedure("InstallUpdates", SessionNeed::Admitted, {{"UpdateFileName", ArgType::Text}},
+    r.procedure("InstallUpdates", SessionNeed::Administrator, {{"UpdateFileName", ArgType::Text}},
                 [](TZuvoServerApplication& s, const QString& fileName) { updatesOf(s).installUpdates(fileName); });
 }

@@ -5,7 +5,7 @@
 
 void registerEventOperations(OperationRegistry& r)
 {
-    r.procedure("RegisterEvent", SessionNeed::Admitted,
+    r.procedure("RegisterEvent", SessionNeed::Editor,
                 {{"c_event", ArgType::Integer},
                  {"timestamp", ArgType::Any},
                  {"e_message", ArgType::Text},
@@ -15,7 +15,7 @@ void registerEventOperations(OperationRegistry& r)
                    Variant& zuvoIds, int& eventId) { eventId = s.registerEvent(cEvent, timestamp, message, zuvoIds); });
     // One event for a client's saved changes (a provider's delta packet) and, while the
     // change log is on, the change rows of its records.
-    r.procedure("LogDataChange", SessionNeed::Admitted,
+    r.procedure("LogDataChange", SessionNeed::Editor,
                 {{"DatasetData", ArgType::Any},
                  {"TableName", ArgType::Text},
                  {"EventKind", ArgType::Integer},

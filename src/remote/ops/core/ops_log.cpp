@@ -27,17 +27,18 @@ void registerLogOperations(OperationRegistry& r)
     r.procedure("LogClientAction2", SessionNeed::Any, {{"AnAction", ArgType::Text}},
                 [](TZuvoServerApplication& s, const QString& text) { LogClientAction2(s.monitorThread(), text); });
     // The switches are read by anybody; switching them, and clearing the debug log,
-    // takes an admitted login: an anonymous client cannot turn the audit off.
+    // change the server for every session and take the administrator: neither an
+    // anonymous client nor a user who only views or edits can turn the audit off.
     r.property(
         "ChangeLogEnabled", SessionNeed::Any, ArgType::Boolean,
         [](TZuvoServerApplication& s) { return ChangeLogEnabled(s.settings()); },
         [](TZuvoServerApplication& s, bool on) { SetChangeLogEnabled(s.settings(), on, s.environment().window); },
-        SessionNeed::Admitted);
+        SessionNeed::Administrator);
     r.property(
         "DebugLogEnabled", SessionNeed::Any, ArgType::Boolean,
         [](TZuvoServerApplication& s) { return DebugLogEnabled(s.settings()); },
         [](TZuvoServerApplication& s, bool on) { SetDebugLogEnabled(s.settings(), on, s.environment().window); },
-        SessionNeed::Admitted);
-    r.procedure("DebugLogClear", SessionNeed::Admitted, {},
+        SessionNeed::Administrator);
+    r.procedure("DebugLogClear", SessionNeed::Administrator, {},
                 [](TZuvoServerApplication& s) { DebugLogClear(s.settings()); });
 }

@@ -96,7 +96,7 @@ void registerProviderOperations(OperationRegistry& r)
                  return Variant::fromBytes(
                      provider(s, providerName).getRecords(count, recsOut, unsigned(options), commandText, params));
              });
-    r.method("AS_ApplyUpdates", SessionNeed::Admitted,
+    r.method("AS_ApplyUpdates", SessionNeed::Editor,
              {{"ProviderName", ArgType::Text},
               {"Delta", ArgType::Any},
               {"MaxErrors", ArgType::Integer},
@@ -116,7 +116,7 @@ void registerProviderOperations(OperationRegistry& r)
              [](TZuvoServerApplication& s, const QString& providerName, Variant&) {
                  return provider(s, providerName).getParams();
              });
-    r.procedure("AS_Execute", SessionNeed::Admitted,
+    r.procedure("AS_Execute", SessionNeed::Editor,
                 {{"ProviderName", ArgType::Text},
                  {"CommandText", ArgType::Text},
                  {"Params", ArgType::Any, ArgMode::Var, Variant()},

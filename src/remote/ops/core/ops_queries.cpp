@@ -15,9 +15,9 @@ TableDataSession& data(TZuvoServerApplication& s)
 
 void registerQueryOperations(OperationRegistry& r)
 {
-    r.procedure("ExecuteSQL", SessionNeed::Admitted, {{"SQL", ArgType::Text}},
+    r.procedure("ExecuteSQL", SessionNeed::Editor, {{"SQL", ArgType::Text}},
                 [](TZuvoServerApplication& s, const QString& sql) { ExecuteSQL(data(s), sql); });
-    r.procedure("ExecuteSQLParams", SessionNeed::Admitted, {{"SQL", ArgType::Text}, {"Params", ArgType::Any}},
+    r.procedure("ExecuteSQLParams", SessionNeed::Editor, {{"SQL", ArgType::Text}, {"Params", ArgType::Any}},
                 [](TZuvoServerApplication& s, const QString& sql, const Variant& params) {
                     ExecuteSQLParams(data(s), sql, params);
                 });

@@ -21,7 +21,7 @@ void registerTransferOperations(OperationRegistry& r)
     r.method("PushDocumentData", SessionNeed::Admitted, {{"DataStr", ArgType::Text}},
              [](TZuvoServerApplication& t, const QString& data) { return transfer(t).PushDocumentData(data); });
     // The key fields and values come before the field name here, after it in StartDocumentLoad.
-    r.method("CommitDocument", SessionNeed::Admitted,
+    r.method("CommitDocument", SessionNeed::Editor,
              {{"TableName", ArgType::Text},
               {"KeyFields", ArgType::Text},
               {"KeyValues", ArgType::Any},

@@ -50,7 +50,7 @@ void registerBigBridgeOperations(OperationRegistry& r)
         reportedByHandler());
 
     r.procedure(
-        "BigBridgeSetSplitData", SessionNeed::Admitted,
+        "BigBridgeSetSplitData", SessionNeed::Editor,
         {{"i_zuvo", ArgType::Integer},
          {"h_i_zuvo", ArgType::Any},
          {"elKind", ArgType::Integer},
@@ -68,7 +68,7 @@ void registerBigBridgeOperations(OperationRegistry& r)
 
     // The bridge's current division goes and a new one is made, in one transaction.
     r.method(
-        "BigBridgeAutoSplit", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}},
+        "BigBridgeAutoSplit", SessionNeed::Editor, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}},
         [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey) {
             return reported(s, "BigBridgeAutoSplit", [&](TBigBridgeDataModule& m) {
                 Transaction tx(s.database());

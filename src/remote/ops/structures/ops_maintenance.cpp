@@ -49,7 +49,7 @@ void registerTrackOperations(OperationRegistry& r)
              });
     r.method("GetZuvoDetails", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}},
              [](TZuvoServerApplication& s, int zuvoId) { return GetZuvoDetails(data(s), zuvoId); });
-    r.method("SetZuvoTrackData", SessionNeed::Admitted,
+    r.method("SetZuvoTrackData", SessionNeed::Editor,
              {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo"}, {"TrackData"}, {"ComData"}},
              [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey, const Variant& trackData,
                 const Variant& comData) { SetZuvoTrackData(data(s), zuvoId, versionKey, trackData, comData); });
@@ -57,11 +57,11 @@ void registerTrackOperations(OperationRegistry& r)
              [](TZuvoServerApplication& s, int zuvoId, const Variant& trackData) {
                  return ValidateTrackData(data(s), zuvoId, trackData);
              });
-    r.method("SetZuvoLocationData", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"LocationData"}},
+    r.method("SetZuvoLocationData", SessionNeed::Editor, {{"i_zuvo", ArgType::Integer}, {"LocationData"}},
              [](TZuvoServerApplication& s, int zuvoId, const Variant& locationData) {
                  SetZuvoLocationData(data(s), zuvoId, locationData);
              });
-    r.method("UpdatePRED_UPM", SessionNeed::Admitted,
+    r.method("UpdatePRED_UPM", SessionNeed::Editor,
              {{"predlist", ArgType::Text}, {"UPSData"}, {"pred804", ArgType::Integer}},
              [](TZuvoServerApplication& s, const QString& predList, const Variant& upsData, int pred804) {
                  UpdatePRED_UPM(data(s), predList, upsData, pred804);
@@ -70,12 +70,12 @@ void registerTrackOperations(OperationRegistry& r)
              [](TZuvoServerApplication& s) { return OTS_GetApproachTrackIDs(data(s)); });
     r.method("OTS_SetApproachTrackIDs", SessionNeed::Admitted, {{"put_ids"}},
              [](TZuvoServerApplication& s, const Variant& ids) { OTS_SetApproachTrackIDs(data(s), ids); });
-    r.method("OTS_TonelPartUpdate", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"Data"}},
+    r.method("OTS_TonelPartUpdate", SessionNeed::Editor, {{"i_zuvo", ArgType::Integer}, {"Data"}},
              [](TZuvoServerApplication& s, int zuvoId, const Variant& parts) {
                  OTS_TonelPartUpdate(data(s), zuvoId, parts);
              });
     r.method(
-        "ELDEF_CheckAndUpdate", SessionNeed::Admitted, {{"C_DEF", ArgType::Integer}, {"c_elem", ArgType::Double}},
+        "ELDEF_CheckAndUpdate", SessionNeed::Editor, {{"C_DEF", ArgType::Integer}, {"c_elem", ArgType::Double}},
         [](TZuvoServerApplication& s, int cDef, double cElem) { return ELDEF_CheckAndUpdate(data(s), cDef, cElem); });
     r.method("GetZuvoByPRED_ID", SessionNeed::Admitted, {{"pred_id", ArgType::Integer}},
              [](TZuvoServerApplication& s, int predId) { return GetZuvoByPRED_ID(data(s), predId); });
@@ -85,7 +85,7 @@ void registerTrackOperations(OperationRegistry& r)
 void registerDefaultOperations(OperationRegistry& r)
 {
     r.method(
-        "CreateZuvoDefaultData", SessionNeed::Admitted,
+        "CreateZuvoDefaultData", SessionNeed::Editor,
         {{"i_zuvo", ArgType::Integer}, {"c_zuvo", ArgType::Integer}, {"h_i_zuvo"}, {"date_nd", ArgType::Date}},
         [](TZuvoServerApplication& s, int zuvoId, int cZuvo, const Variant& versionKey, TDateTime dateNd) {
             reported(s, kindMethod(cZuvo), QString(),
@@ -117,7 +117,7 @@ void registerDefaultOperations(OperationRegistry& r)
         },
         reportedByHandler());
     r.method(
-        "UpdateHG_ZUVO", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}},
+        "UpdateHG_ZUVO", SessionNeed::Editor, {{"i_zuvo", ArgType::Integer}},
         [](TZuvoServerApplication& s, int zuvoId) {
             reported(s, QStringLiteral("UpdateHG_ZUVO"), QStringLiteral("i_zuvo: %1").arg(zuvoId),
                      [&] { UpdateHG_ZUVO(data(s), zuvoId); });

@@ -22,7 +22,7 @@ TableDataSession& data(TZuvoServerApplication& s)
 
 void registerMaintenanceVersionOperations(OperationRegistry& r)
 {
-    r.method("SetDateOverForZuvo", SessionNeed::Admitted,
+    r.method("SetDateOverForZuvo", SessionNeed::Editor,
              {{"i_zuvo", ArgType::Integer},
               {"date_kd", ArgType::Date},
               {"date_nd", ArgType::Date},
@@ -31,7 +31,7 @@ void registerMaintenanceVersionOperations(OperationRegistry& r)
                  SetDateOverForZuvo(data(s), zuvoId, dateKd, dateNd, duplicate);
              });
     r.method(
-        "SetDateOverForRecords", SessionNeed::Admitted,
+        "SetDateOverForRecords", SessionNeed::Editor,
         {{"i_zuvo", ArgType::Integer},
          {"date_kd", ArgType::Date},
          {"date_nd", ArgType::Date},
@@ -39,17 +39,17 @@ void registerMaintenanceVersionOperations(OperationRegistry& r)
          {"TableName", ArgType::Text}},
         [](TZuvoServerApplication& s, int zuvoId, TDateTime dateKd, TDateTime dateNd, bool duplicate,
            const QString& tableName) { SetDateOverForRecords(data(s), zuvoId, dateKd, dateNd, duplicate, tableName); });
-    r.method("DuplicateData", SessionNeed::Admitted,
+    r.method("DuplicateData", SessionNeed::Editor,
              {{"TableName", ArgType::Text}, {"i_zuvo", ArgType::Integer}, {"date_nd", ArgType::Date}},
              [](TZuvoServerApplication& s, const QString& tableName, int zuvoId, TDateTime dateNd) {
                  DuplicateData(data(s), tableName, zuvoId, dateNd);
              });
-    r.method("DeleteNotMatchingRecords", SessionNeed::Admitted,
+    r.method("DeleteNotMatchingRecords", SessionNeed::Editor,
              {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo"}, {"date_nd", ArgType::Date}},
              [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey, TDateTime dateNd) {
                  DeleteNotMatchingRecords(data(s), zuvoId, versionKey, dateNd);
              });
-    r.method("DeleteNotMatchingDefects", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo"}},
+    r.method("DeleteNotMatchingDefects", SessionNeed::Editor, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo"}},
              [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey) {
                  // The element tree anew, as DefectTreeRequest with Rebuild builds it.
                  ElementTreeOptions options;
@@ -62,11 +62,11 @@ void registerMaintenanceVersionOperations(OperationRegistry& r)
                      options);
                  DeleteNotMatchingDefects(data(s), zuvoId, versionKey, tree);
              });
-    r.method("DeleteNotMatchingVolumes", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo"}},
+    r.method("DeleteNotMatchingVolumes", SessionNeed::Editor, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo"}},
              [](TZuvoServerApplication& s, int zuvoId, const Variant& versionKey) {
                  DeleteNotMatchingVolumes(data(s), zuvoId, versionKey);
              });
-    r.method("DeleteCards", SessionNeed::Admitted, {{"Zuvo", ArgType::Any, ArgMode::Var}},
+    r.method("DeleteCards", SessionNeed::Editor, {{"Zuvo", ArgType::Any, ArgMode::Var}},
              [](TZuvoServerApplication& s, Variant& zuvo) {
                  DeleteCards(data(s), zuvo, [&s](int id) {
                      Variant ids = Variant::createArray(varVariant, {{1, 1}});
@@ -75,7 +75,7 @@ void registerMaintenanceVersionOperations(OperationRegistry& r)
                                      textOf(StructText::CardDeletedEvent).arg(id), ids);
                  });
              });
-    r.method("InsertThisDefect", SessionNeed::Admitted,
+    r.method("InsertThisDefect", SessionNeed::Editor,
              {{"i_zuvo", ArgType::Integer},
               {"n_el", ArgType::Integer},
               {"n_put", ArgType::Integer},
@@ -86,7 +86,7 @@ void registerMaintenanceVersionOperations(OperationRegistry& r)
              });
     r.method("GetHistoryData", SessionNeed::Admitted, {{"Zuvo"}},
              [](TZuvoServerApplication& s, const Variant& zuvo) { return GetHistoryData(data(s), zuvo); });
-    r.method("RestoreSavedHistory", SessionNeed::Admitted,
+    r.method("RestoreSavedHistory", SessionNeed::Editor,
              {{"Zuvo"}, {"date_h", ArgType::Date}, {"event_id", ArgType::Integer}},
              [](TZuvoServerApplication& s, const Variant& zuvo, TDateTime dateH, int eventId) {
                  return RestoreSavedHistory(data(s), zuvo, dateH, eventId);
