@@ -586,10 +586,12 @@ void SetZuvoLocationData(TableDataSession& s, int zuvoId, const Variant& locatio
 
 void UpdatePRED_UPM(TableDataSession& s, const QString& predList, const Variant& upsData, int pred804)
 {
+    // The list is checked first: a list that is no list of ids is refused whatever else
+    // comes with it.
+    const std::vector<int> preds = parseIdList(predList, QStringLiteral("predlist"));
     if (!upsData.isArray())
         return;
     auto ups = packetOf(s, upsData);
-    const std::vector<int> preds = parseIdList(predList, QStringLiteral("predlist"));
     std::vector<int> checked{0};
     for (ups->first(); !ups->eof(); ups->next())
         if (intOf(*ups, QStringLiteral("CHECKED")) == 1)

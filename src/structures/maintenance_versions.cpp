@@ -340,8 +340,11 @@ void SetDateOverForRecords(TableDataSession& s, int zuvoId, TDateTime dateKd, TD
     const QString upper = tableName.trimmed().toUpper();
     const QString table = TableNameOf(upper);
     const QString prefix = SchemaPrefixOf(upper);
-    if ((!prefix.isEmpty() && prefix != QLatin1String("IPI0.")) || !IsSqlIdentifier(table) ||
-        table == QLatin1String("I_STEPR") || table == QLatin1String("I_QUAL") || table == QLatin1String("I_V_DEF") ||
+    // A name that is no table name of the register is refused; a table that is not
+    // there, or keeps no versions of its own, is left alone.
+    if ((!prefix.isEmpty() && prefix != QLatin1String("IPI0.")) || !IsSqlIdentifier(table))
+        throw EMaintenanceError(textOf(StructText::VersionTableUnknown).arg(tableName));
+    if (table == QLatin1String("I_STEPR") || table == QLatin1String("I_QUAL") || table == QLatin1String("I_V_DEF") ||
         !TableExists(s.database(), kIpi0, table) || !versioned(s, table))
         return;
     requireStructureTable(s, table);

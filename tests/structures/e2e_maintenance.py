@@ -155,6 +155,17 @@ def scenario_on(db, engine):
             bad = await a.call("DuplicateData", "IPI0.I_PS; DELETE FROM IPI0.I_ZUVO", int(zuvo), date_arg(day))
             check("не является таблицей" in bad.get("error", {}).get("message", ""),
                   "%s: a table name that is no table is refused" % engine)
+            # One table closed: a name that is no table name of the register is refused,
+            # whatever else the call asks for, and nothing changes.
+            copied = state()
+            for hostile in ("I_PS; DELETE FROM IPI0.I_ZUVO", "I_PS --", "SYSCAT.TABLES", "IC01.PH_PUTGL",
+                            "IPI0.I_PS WHERE 1=1", "\"I_PS\""):
+                for duplicate in (False, True):
+                    bad = await a.call("SetDateOverForRecords", int(zuvo), date_arg(day), date_arg(day), duplicate,
+                                       hostile)
+                    check(bad.get("error", {}).get("message") == "Таблица %s не является таблицей данных сооружений"
+                          % hostile and state() == copied,
+                          "%s: SetDateOverForRecords of %r is refused, nothing changed" % (engine, hostile))
 
             # The save in the history, then restored.
             selection = {"$type": "array", "elem": "variant", "bounds": [[1, 1], [1, 2]],
@@ -190,6 +201,14 @@ def scenario_on(db, engine):
             expected = db.rows("SELECT COUNT(DISTINCT PUTGL_ID) FROM ICP0.HG_PRED WHERE PRED_ID = %s AND UP_ID = %s "
                                "AND %s" % (pred, up, cur % ("HG_PRED", "HG_PRED")))[0][0]
             check(mapped == expected, "%s: the distance mapping has the %s main tracks of the unit" % (engine, mapped))
+            mapping = sorted(db.rows("SELECT * FROM IPI0.PRED_UPM"))
+            for hostile, data in (("0) OR (1=1", b64(ups)), ("%s; DELETE FROM IPI0.PRED_UPM" % pred, b64(ups)),
+                                  ("%s, x" % pred, b64(ups)), ("0) OR (1=1", None)):
+                bad = await a.call("UpdatePRED_UPM", hostile, data, 999)
+                check(bad.get("error", {}).get("message", "").startswith("Список predlist содержит не число")
+                      and sorted(db.rows("SELECT * FROM IPI0.PRED_UPM")) == mapping,
+                      "%s: a distance list %r is refused (packet: %s), the mapping stays"
+                      % (engine, hostile, data is not None))
             pairs = db.rows("SELECT COUNT(*) FROM IPI0.ELDEF")[0][0]
             check(await a.result("ELDEF_CheckAndUpdate", 98765, 123450000000000.0) is True
                   and await a.result("ELDEF_CheckAndUpdate", 98765, 123450000000000.0) is True

@@ -203,8 +203,16 @@ TEST_P(MaintenanceVersions, OneTableAtATime)
                      "DATE_KD = '9999-12-31'"),
               1);
     const std::string before = snapshot(kBridge);
-    for (const char* name : {"I_QUAL", "I_STEPR", "NO_SUCH_TABLE", "IC00.DOR", "I_MVOD; DELETE FROM IPI0.I_ZUVO"})
+    // Tables it leaves alone, and names that are no table names of the register, which
+    // it refuses.
+    for (const char* name : {"I_QUAL", "I_STEPR", "NO_SUCH_TABLE"})
         call(*app, "SetDateOverForRecords", {kBridge, day(2011, 1, 1), day(2011, 1, 1), true, name});
+    EXPECT_EQ(snapshot(kBridge), before);
+    for (const char* name : {"IC00.DOR", "I_MVOD; DELETE FROM IPI0.I_ZUVO", "SYSCAT.TABLES"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(callError(*app, "SetDateOverForRecords", {kBridge, day(2011, 1, 1), day(2011, 1, 1), true, name}),
+                  QStringLiteral("Таблица %1 не является таблицей данных сооружений").arg(QString::fromUtf8(name)));
+    }
     EXPECT_EQ(snapshot(kBridge), before);
     EXPECT_EQ(callError(*app, "DuplicateData", {"IPI0.I_MVOD WHERE 1=1 --", kBridge, day(2011, 1, 1)}),
               "Таблица IPI0.I_MVOD WHERE 1=1 -- не является таблицей данных сооружений");

@@ -432,8 +432,9 @@ Variant TQueriesInterface::TranslateSQL(const QString& sql)
 
 Variant TQueriesInterface::ExecuteQuery(const QString& sql, const Variant& paramsData)
 {
-    // A statement that writes is refused even where a SELECT stands only inside it.
-    if (sql.contains(QStringLiteral("SELECT")))
+    // Anything but a query is refused: a statement that writes, with or without a SELECT
+    // inside it. Only a blank text runs nothing and answers Null.
+    if (!sql.trimmed().isEmpty())
         requireSelect(sql);
     const std::optional<EnrichedSql> e = EnrichDesignerSql(sql, catalogue());
     if (!e)

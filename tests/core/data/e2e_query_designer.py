@@ -196,6 +196,10 @@ def scenario_on(db, engine):
             # Queries only read.
             for text, words in (("SELECT Q.I_DEF FROM IPI0.I_QUAL Q; DELETE FROM IPI0.I_QUAL", SEVERAL),
                                 ("UPDATE IPI0.I_QUAL SET C_QUAL = (SELECT MAX(C_QUAL) FROM IPI0.S_QUAL)", READ_ONLY),
+                                # No SELECT in them at all: refused as well, not answered null.
+                                ("DELETE FROM IPI0.I_QUAL", READ_ONLY),
+                                ("delete from IPI0.I_QUAL where 1 = 1", READ_ONLY),
+                                ("DROP TABLE IPI0.I_QUAL", READ_ONLY),
                                 ("WITH X AS (DELETE FROM IPI0.I_QUAL RETURNING I_DEF) SELECT X.I_DEF FROM X", "")):
                 e = error_of(await a.call("ExecuteQuery", text, None))
                 check(words in e["message"], "%s: refused: %s" % (engine, e["message"]))

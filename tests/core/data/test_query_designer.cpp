@@ -260,7 +260,12 @@ TEST_P(QueryDesignerTest, ThreeTablesRunWithCaptionsAndDictionaryValues)
     EXPECT_EQ(r.rows, (std::vector<QStringList>{L{"М-1", "10", "Балочный", "501", "Трещина"},
                                                 L{"М-1", "20", "Арочный", "502", "Скол"}}));
 
-    EXPECT_TRUE(designer->ExecuteQuery(QStringLiteral("DELETE FROM IPI0.Q_DEF"), Variant::null()).isNull());
+    // Null only for a query that is no designer query (no FROM) and for a blank text; a
+    // statement that is no query is refused, with or without a SELECT in it.
+    EXPECT_TRUE(designer->ExecuteQuery(QStringLiteral("select 1"), Variant::null()).isNull());
+    EXPECT_TRUE(designer->ExecuteQuery(QStringLiteral("  "), Variant::null()).isNull());
+    EXPECT_THROW(designer->ExecuteQuery(QStringLiteral("DELETE FROM IPI0.Q_DEF"), Variant::null()), EDatabaseError);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM IPI0.Q_DEF")).toInt(), 3);
     EXPECT_TRUE(designer->TranslateSQL(QStringLiteral("select 1")).isNull());
 }
 
