@@ -9,6 +9,7 @@
 #include "structures/texts.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -296,23 +297,21 @@ TDefectDataModule::TDefectDataModule(TableDataSession& session) : TDefectDataMod
 TDefectDataModule::TDefectDataModule(TableDataSession& session, int guide)
     : TDocDataModule(DocumentContextOf(session.host())), session_(session), guide_(guide)
 {
-    try {
-        build();
-    } catch (...) {
-        for (auto& p : providers_)
-            session_.providers().removeComponent(p->name());
-        throw;
-    }
+    // A module that is not made takes its providers out of the session again.
+    auto unregister = qScopeGuard([this] { removeProviders(); });
+    build();
+    unregister.dismiss();
 }
 
 TDefectDataModule::~TDefectDataModule()
 {
-    for (auto& p : providers_) {
-        try {
-            session_.providers().removeComponent(p->name());
-        } catch (...) {
-        }
-    }
+    removeProviders();
+}
+
+void TDefectDataModule::removeProviders()
+{
+    for (auto& p : providers_)
+        session_.providers().removeComponent(p->name());
 }
 
 TDataSetProvider* TDefectDataModule::provider(const QString& name) const

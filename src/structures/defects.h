@@ -88,6 +88,8 @@ private:
         UnchangedColumns unchanged = UnchangedColumns::AssignToItself;
     };
     void build();
+    // The module's providers taken out of the session's registry.
+    void removeProviders();
     Query& addQuery(const QString& providerName, const QString& queryName, const QString& sql, ProviderOptions options);
     TDataSetProvider& addProvider(const QString& providerName, DataSet& ds, ProviderOptions options);
     void makeUpdatable(TDataSetProvider& p, Statements statements);

@@ -281,54 +281,55 @@ void TDataValidateModule::sectionDone()
 
 // ---- the build ---------------------------------------------------------------------
 
-bool TDataValidateModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TDataValidateModule::BeginBuild(const Variant&)
 {
     lastZuvoId_ = 0;
-    try {
-        FillUserSelection(params);
-        SetProgress(15);
-        QStringList desktop{QStringLiteral(
-            "SELECT\r\n   I_ZUVO.I_ZUVO,\r\n   I_ZUVO.N_ZUVO,\r\n   S_ZUVO.N_ZUVO AS ZUVO,\r\n   "
-            "I_ZUVO.KM,\r\n   I_ZUVO.PKT AS PK,\r\n   I_ZUVO.M,\r\n   COALESCE((SELECT S.NAME FROM "
-            "IC00.H_STAN S WHERE S.STAN_ID=I_ZUVO.PCHM AND              S.DATE_ND <= :CURR_DATE AND "
-            "S.DATE_KD > :CURR_DATE AND S.COR_TIP <> 'D'),    COALESCE((SELECT UPO.NAME FROM "
-            "IPI0.UP_OTHER UPO           WHERE UPO.DOR_KOD = I_ZUVO.DOR_KOD AND     UPO.UP_ID = "
-            "I_ZUVO.SPCSTANP_KOD), UP.NAME)) AS UP,\r\n   I_ZUVO.PUT,\r\n   I_ZUVO.T_PR,\r\n   "
-            "I_ZUVO.C_ZUVO,\r\n   I_ZUVO.PRED_ID\r\nFROM\r\n   TEMPO.IL_JULY IL,\r\n   IPI0.S_ZUVO "
-            "S_ZUVO,\r\n   IPI0.I_ZUVO I_ZUVO LEFT OUTER JOIN IC00.H_UP UP ON (I_ZUVO.UP_ID=UP.UP_ID AND "
-            "UP.COR_TIP <> 'D' AND UP.DATE_ND <= :CURR_DATE AND UP.DATE_KD > :CURR_DATE)\r\nWHERE\r\n  "
-            " I_ZUVO.I_ZUVO = IL.I_ZUVO AND\r\n   S_ZUVO.C_ZUVO=I_ZUVO.C_ZUVO AND I_ZUVO.DATE_ND <= "
-            ":CURR_DATE AND I_ZUVO.DATE_KD > :CURR_DATE")};
-        PrepareSql(desktop);
-        desktopData_ = std::make_unique<Query>(Database());
-        desktopData_->setName(QStringLiteral("QueryDesktopData"));
-        desktopData_->setSql(desktop);
-        HookQuery(*desktopData_);
-        desktopData_->open();
-        tableNames_ = std::make_unique<Query>(Database());
-        tableNames_->setName(QStringLiteral("QueryS_NAMES"));
-        tableNames_->setSql(QStringLiteral("SELECT DISTINCT TABLE_NAME,  TABLE_DESC FROM IPI0.S_NAMES"));
-        HookQuery(*tableNames_);
-        tableNames_->open();
-        progressBase_ = 15;
-        progressSpan_ = 15;
-        sectionTracks();
-        sectionDecks();
-        sectionRequiredData();
-        sectionDefectVolumes();
-        sectionFieldChecks();
-    } catch (...) {
-        ClearSelection();
-        desktopData_.reset();
-        tableNames_.reset();
-        AppendSheetRecord(docData, u(kDocName), *report_);
-        throw;
-    }
+    return true;
+}
+
+bool TDataValidateModule::FillDocument(const Variant& params, TDocRecordSet&)
+{
+    FillUserSelection(params);
+    SetProgress(15);
+    QStringList desktop{
+        QStringLiteral("SELECT\r\n   I_ZUVO.I_ZUVO,\r\n   I_ZUVO.N_ZUVO,\r\n   S_ZUVO.N_ZUVO AS ZUVO,\r\n   "
+                       "I_ZUVO.KM,\r\n   I_ZUVO.PKT AS PK,\r\n   I_ZUVO.M,\r\n   COALESCE((SELECT S.NAME FROM "
+                       "IC00.H_STAN S WHERE S.STAN_ID=I_ZUVO.PCHM AND              S.DATE_ND <= :CURR_DATE AND "
+                       "S.DATE_KD > :CURR_DATE AND S.COR_TIP <> 'D'),    COALESCE((SELECT UPO.NAME FROM "
+                       "IPI0.UP_OTHER UPO           WHERE UPO.DOR_KOD = I_ZUVO.DOR_KOD AND     UPO.UP_ID = "
+                       "I_ZUVO.SPCSTANP_KOD), UP.NAME)) AS UP,\r\n   I_ZUVO.PUT,\r\n   I_ZUVO.T_PR,\r\n   "
+                       "I_ZUVO.C_ZUVO,\r\n   I_ZUVO.PRED_ID\r\nFROM\r\n   TEMPO.IL_JULY IL,\r\n   IPI0.S_ZUVO "
+                       "S_ZUVO,\r\n   IPI0.I_ZUVO I_ZUVO LEFT OUTER JOIN IC00.H_UP UP ON (I_ZUVO.UP_ID=UP.UP_ID AND "
+                       "UP.COR_TIP <> 'D' AND UP.DATE_ND <= :CURR_DATE AND UP.DATE_KD > :CURR_DATE)\r\nWHERE\r\n  "
+                       " I_ZUVO.I_ZUVO = IL.I_ZUVO AND\r\n   S_ZUVO.C_ZUVO=I_ZUVO.C_ZUVO AND I_ZUVO.DATE_ND <= "
+                       ":CURR_DATE AND I_ZUVO.DATE_KD > :CURR_DATE")};
+    PrepareSql(desktop);
+    desktopData_ = std::make_unique<Query>(Database());
+    desktopData_->setName(QStringLiteral("QueryDesktopData"));
+    desktopData_->setSql(desktop);
+    HookQuery(*desktopData_);
+    desktopData_->open();
+    tableNames_ = std::make_unique<Query>(Database());
+    tableNames_->setName(QStringLiteral("QueryS_NAMES"));
+    tableNames_->setSql(QStringLiteral("SELECT DISTINCT TABLE_NAME,  TABLE_DESC FROM IPI0.S_NAMES"));
+    HookQuery(*tableNames_);
+    tableNames_->open();
+    progressBase_ = 15;
+    progressSpan_ = 15;
+    sectionTracks();
+    sectionDecks();
+    sectionRequiredData();
+    sectionDefectVolumes();
+    sectionFieldChecks();
+    return true;
+}
+
+void TDataValidateModule::FinishBuild(TDocRecordSet& docData, bool)
+{
     ClearSelection();
     desktopData_.reset();
     tableNames_.reset();
     AppendSheetRecord(docData, u(kDocName), *report_);
-    return true;
 }
 
 void TDataValidateModule::sectionTracks()

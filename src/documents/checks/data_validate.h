@@ -16,7 +16,6 @@ public:
     explicit TDataValidateModule(const DocumentContext& context);
     ~TDataValidateModule() override;
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
 
     // The sheet the report fills (its template when nothing was built yet).
@@ -25,6 +24,12 @@ public:
     // Line kinds: 16 an error (red), 48 a warning (blue), others navy.
     static constexpr int kError = 16;
     static constexpr int kWarning = 48;
+
+protected:
+    // The report's sections over the selection; its sheet appended also after a failure.
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
 
 private:
     void sectionTracks();

@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 
+#include <exception>
+
 Q_LOGGING_CATEGORY(lcDocuments, "zuvo.documents")
 
 namespace {
@@ -22,6 +24,40 @@ TDocumentPageSetup zeroPageSetup()
 }  // namespace
 
 TDocumentModule::TDocumentModule(const DocumentContext& context) : TDocDataModule(context), PageSetup(zeroPageSetup())
+{
+}
+
+bool TDocumentModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+{
+    if (!BeginBuild(params))
+        return false;
+    bool built = false;
+    std::exception_ptr failure;
+    try {
+        built = FillDocument(params, docData);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        FinishBuild(docData, true);
+        return built;
+    }
+    try {
+        FinishBuild(docData, false);
+    } catch (const std::exception& e) {
+        qCWarning(lcDocuments) << "the clean-up after a failed build failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcDocuments) << "the clean-up after a failed build failed";
+    }
+    std::rethrow_exception(failure);
+}
+
+bool TDocumentModule::BeginBuild(const Variant&)
+{
+    return true;
+}
+
+void TDocumentModule::FinishBuild(TDocRecordSet&, bool)
 {
 }
 

@@ -25,14 +25,28 @@ public:
     TVerticalPageBreaks VPageBreaks;
     THorizontalPageBreaks HPageBreaks;
 
-    // Builds the document into DocData; False refuses (with AdditionalErrorInfo).
-    virtual bool BuildDocument(const Variant& params, TDocRecordSet& docData) = 0;
+    // Builds the document into DocData, the same way for every kind: BeginBuild (False
+    // refuses, and nothing has begun), FillDocument, then FinishBuild, always once the
+    // build has begun: also after FillDocument failed, whose failure then goes on to the
+    // caller (a failure of the clean-up after it is logged, not raised in its place).
+    // False refuses (with AdditionalErrorInfo).
+    bool BuildDocument(const Variant& params, TDocRecordSet& docData);
     // Fills PageSetup and the page breaks and stores them into the current record.
     virtual void SetPageSetup(TDocRecordSet& docData) = 0;
     virtual Variant GetDocumentParam() const { return Variant(); }
     virtual void SetDocumentParam(const Variant& value) { (void)value; }
 
 protected:
+    // The steps of a build; a kind writes its FillDocument, and BeginBuild and FinishBuild
+    // where it has something to prepare or to clean up. BeginBuild: the checks and
+    // templates before any work (False refuses; the default begins). FillDocument: the
+    // document's work (False refuses). FinishBuild: the clean-up, and the sheets a kind
+    // appends whatever happened; `filled` says whether FillDocument returned (the
+    // default does nothing).
+    virtual bool BeginBuild(const Variant& params);
+    virtual bool FillDocument(const Variant& params, TDocRecordSet& docData) = 0;
+    virtual void FinishBuild(TDocRecordSet& docData, bool filled);
+
     // Writes PageSetup (42 bytes) and the non-empty break lists into the current
     // record, then clears the lists, so that each record gets only its own breaks.
     void StorePageSetup(TDocRecordSet& docData, bool vertical, bool horizontal);

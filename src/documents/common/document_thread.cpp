@@ -188,11 +188,10 @@ void TDocumentThread::Execute()
         out.errorMessage = message;
         out.lastSql = module_ ? module_->LastSqlInfo : QString();
     }
-    // The module (and its last selection clean-up) ends inside the thread.
-    try {
-        module_.reset();
-    } catch (...) {
-    }
+    // The module (and its last selection clean-up) ends inside the thread. A module's
+    // clean-up never raises (its statements' failures go to its log), and a destructor
+    // that did would end the process before any handler here.
+    module_.reset();
     {
         std::lock_guard lock(outcomeLock_);
         outcome_ = std::move(out);

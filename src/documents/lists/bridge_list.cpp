@@ -5,6 +5,8 @@
 #include "platform/format.h"
 #include "xlsheet/xlcell.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -260,18 +262,32 @@ void TBridgeListDataModule::FitRowHeights(int fromRow)
     }
 }
 
-bool TBridgeListDataModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TBridgeListDataModule::BeginBuild(const Variant& params)
 {
     if (params.isClear())
         return false;
     BuildListTemplate(ListSheet, SheetTemplate());
     lastSection_.clear();
+    return true;
+}
+
+bool TBridgeListDataModule::FillDocument(const Variant& params, TDocRecordSet& docData)
+{
     return BuildSheet(params, docData);
+}
+
+void TBridgeListDataModule::FinishBuild(TDocRecordSet&, bool)
+{
 }
 
 bool TBridgeListDataModule::BuildSheet(const Variant& params, TDocRecordSet& docData)
 {
-    try {
+    {
+        // Whatever happens, the query is closed and the selection removed.
+        const auto cleanUp = qScopeGuard([this] {
+            ListQuery.close();
+            ClearSelection();
+        });
         PrepareSelection(params);
         OpenQueries();
         const int off = HasKindColumn() ? 0 : -1;
@@ -310,13 +326,7 @@ bool TBridgeListDataModule::BuildSheet(const Variant& params, TDocRecordSet& doc
         }
         FitRowHeights(6);
         ListSheet.SetCount(1, ListSheet.RowCount() + 1);
-    } catch (...) {
-        ListQuery.close();
-        ClearSelection();
-        throw;
     }
-    ListQuery.close();
-    ClearSelection();
     AppendSheetRecord(docData, GetTitle(), ListSheet);
     return true;
 }

@@ -22,7 +22,6 @@ public:
     explicit TBridgeListDataModule(const DocumentContext& context);
     ~TBridgeListDataModule() override;
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
 
     // ---- the steps of the build ---------------------------------------------------
@@ -78,6 +77,11 @@ protected:
     static QStringList StructureTotalsSql();
     static QStringList NoSpansSql();
     int WriteStructureTotalsRow(int offset, int row, int iZuvo);
+    // The template, then one sheet over the selection (BuildSheet, which cleans up after
+    // itself); nothing left to finish.
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
     // The build of the template over the current selection (or the current railway).
     bool BuildSheet(const Variant& params, TDocRecordSet& docData);
 

@@ -181,7 +181,7 @@ void TBridge1907ListDataModule::FinishStructureRows(int, int)
     ListSheet.GetCell(11, 2)->SetValue(Variant(QStringLiteral("Дорога: ") + dorName_));
 }
 
-bool TBridge1907ListDataModule::BuildDocument(const Variant&, TDocRecordSet& docData)
+bool TBridge1907ListDataModule::BeginBuild(const Variant&)
 {
     BuildListTemplate(TemplateSheet, SheetTemplate());
     fitTitleRows(TemplateSheet);
@@ -194,34 +194,38 @@ bool TBridge1907ListDataModule::BuildDocument(const Variant&, TDocRecordSet& doc
         for (c.first(); !c.eof(); c.next())
             corridors_[c.field(0).asInteger()][c.field(1).asInteger()] = {c.field(2).asString(), c.field(3).asString()};
     }
-    try {
-        DorQuery.close();
-        DorQuery.setSql(QStringLiteral("SELECT DISTINCT D.DOR_KOD, D.NAME FROM IPI0.I_ZUVO I, IC00.DOR D "
-                                       "WHERE D.DOR_KOD = I.DOR_KOD ORDER BY 1"));
-        DorQuery.open();
-        SetProgress(5);
-        const int count = DorQuery.recordCount();
-        for (DorQuery.first(); !DorQuery.eof(); DorQuery.next()) {
-            // Only the railways that have priority corridors have a programme.
-            if (!corridors_.count(DorQuery.field(0).asInteger()))
-                continue;
-            CopySheet(TemplateSheet, ListSheet);
-            haveKey_ = false;
-            corridorKey_ = 0;
-            corridorHeading_.clear();
-            lastSection_.clear();
-            dorKod_ = DorQuery.field(0).asInteger();
-            dorName_ = DorQuery.field(1).asString();
-            BuildSheet(Variant(1), docData);
-            if (count > 0)
-                SetProgress(5 + int(Round(95.0 * DorQuery.recNo() / count)));
-        }
-    } catch (...) {
-        DorQuery.close();
-        throw;
-    }
-    DorQuery.close();
     return true;
+}
+
+bool TBridge1907ListDataModule::FillDocument(const Variant&, TDocRecordSet& docData)
+{
+    DorQuery.close();
+    DorQuery.setSql(QStringLiteral("SELECT DISTINCT D.DOR_KOD, D.NAME FROM IPI0.I_ZUVO I, IC00.DOR D "
+                                   "WHERE D.DOR_KOD = I.DOR_KOD ORDER BY 1"));
+    DorQuery.open();
+    SetProgress(5);
+    const int count = DorQuery.recordCount();
+    for (DorQuery.first(); !DorQuery.eof(); DorQuery.next()) {
+        // Only the railways that have priority corridors have a programme.
+        if (!corridors_.count(DorQuery.field(0).asInteger()))
+            continue;
+        CopySheet(TemplateSheet, ListSheet);
+        haveKey_ = false;
+        corridorKey_ = 0;
+        corridorHeading_.clear();
+        lastSection_.clear();
+        dorKod_ = DorQuery.field(0).asInteger();
+        dorName_ = DorQuery.field(1).asString();
+        BuildSheet(Variant(1), docData);
+        if (count > 0)
+            SetProgress(5 + int(Round(95.0 * DorQuery.recNo() / count)));
+    }
+    return true;
+}
+
+void TBridge1907ListDataModule::FinishBuild(TDocRecordSet&, bool)
+{
+    DorQuery.close();
 }
 
 // ---- H7 ---------------------------------------------------------------------------------
@@ -275,46 +279,52 @@ const char* const kCurrentDefect = "D.I_ZUVO = PS.I_ZUVO AND D.H_I_ZUVO = PS.H_I
 
 }  // namespace
 
-bool TBridgeCMListDataModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TBridgeCMListDataModule::BeginBuild(const Variant& params)
 {
+    if (!TBridge1907ListDataModule::BeginBuild(params))
+        return false;
     Execute(QString::fromLatin1(kWeakedCmDeclare));
-    try {
-        Execute(insertReason(1, "Категория пролетного строения по грузоподъемности больше 4",
-                             QStringLiteral("PS.KATEGOR > 4")));
-        Execute(insertReason(2, "Недостаточная грузоподъемность пролетного строения",
-                             QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE ") +
-                                 QLatin1String(kCurrentDefect) + QStringLiteral(" AND D.C_DEF IN (2880, 1060))")));
-        // Defects of the span's elements that weaken it for its load, at or above the
-        // category from which the weak-defect table counts them.
-        Execute(insertReason(3, "Дефекты пролетных строений, оказывающие влияние на грузоподъемность",
-                             QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_DEFWEAK W WHERE ") +
-                                 QLatin1String(kCurrentDefect) +
-                                 QStringLiteral(" AND D.C_ELEM BETWEEN 101030000000000 AND 101039999999999 AND "
-                                                "W.N_GROUP = 2 AND W.C_DEF = D.C_DEF AND D.KAT >= W.KAT)")));
-        // A span overloaded with ballast: a ballast deck of the span thicker than 60 cm
-        // on a bridge under a speed restriction that has not been lifted.
-        Execute(insertReason(4, "Перегруженное балластом пролетное строение",
-                             QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_MP_B M WHERE M.I_ZUVO = PS.I_ZUVO AND "
-                                            "M.H_I_ZUVO = PS.H_I_ZUVO AND M.C_DET = 20 AND M.N_DET = PS.N_DET AND "
-                                            "(M.HB > 60 OR M.HB1 > 60) AND M.DATE_ND <= :CURR_DATE AND "
-                                            "M.DATE_KD > :CURR_DATE) AND EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE "
-                                            "O.I_ZUVO = PS.I_ZUVO AND O.H_I_ZUVO = PS.H_I_ZUVO AND O.DATE_ND <= "
-                                            ":CURR_DATE AND O.DATE_KD > :CURR_DATE AND (O.DATE_A IS NULL OR "
-                                            "O.DATE_A > :CURR_DATE))")));
-        Execute(insertReason(
-            5, "Не обеспечена поперечная устойчивость пути",
-            QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_QUAL Q WHERE ") + QLatin1String(kCurrentDefect) +
-                QStringLiteral(" AND D.C_DEF IN (160, 165) AND Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
-                               "Q.I_DEF = D.I_DEF AND Q.C_QUAL IN (36, 40) AND Q.DATA = (SELECT MAX(Q2.DATA) FROM "
-                               "IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = "
-                               "D.I_DEF AND Q2.DATA <= :CURR_DATE))")));
-        TBridge1907ListDataModule::BuildDocument(params, docData);
-    } catch (...) {
-        ExecuteAlways(QStringLiteral("DROP TABLE SESSION.I_WEAKEDCM"));
-        throw;
-    }
-    ExecuteAlways(QStringLiteral("DROP TABLE SESSION.I_WEAKEDCM"));
     return true;
+}
+
+void TBridgeCMListDataModule::FinishBuild(TDocRecordSet& docData, bool filled)
+{
+    TBridge1907ListDataModule::FinishBuild(docData, filled);
+    ExecuteAlways(QStringLiteral("DROP TABLE SESSION.I_WEAKEDCM"));
+}
+
+bool TBridgeCMListDataModule::FillDocument(const Variant& params, TDocRecordSet& docData)
+{
+    Execute(insertReason(1, "Категория пролетного строения по грузоподъемности больше 4",
+                         QStringLiteral("PS.KATEGOR > 4")));
+    Execute(insertReason(2, "Недостаточная грузоподъемность пролетного строения",
+                         QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE ") + QLatin1String(kCurrentDefect) +
+                             QStringLiteral(" AND D.C_DEF IN (2880, 1060))")));
+    // Defects of the span's elements that weaken it for its load, at or above the
+    // category from which the weak-defect table counts them.
+    Execute(insertReason(3, "Дефекты пролетных строений, оказывающие влияние на грузоподъемность",
+                         QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_DEFWEAK W WHERE ") +
+                             QLatin1String(kCurrentDefect) +
+                             QStringLiteral(" AND D.C_ELEM BETWEEN 101030000000000 AND 101039999999999 AND "
+                                            "W.N_GROUP = 2 AND W.C_DEF = D.C_DEF AND D.KAT >= W.KAT)")));
+    // A span overloaded with ballast: a ballast deck of the span thicker than 60 cm
+    // on a bridge under a speed restriction that has not been lifted.
+    Execute(insertReason(4, "Перегруженное балластом пролетное строение",
+                         QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_MP_B M WHERE M.I_ZUVO = PS.I_ZUVO AND "
+                                        "M.H_I_ZUVO = PS.H_I_ZUVO AND M.C_DET = 20 AND M.N_DET = PS.N_DET AND "
+                                        "(M.HB > 60 OR M.HB1 > 60) AND M.DATE_ND <= :CURR_DATE AND "
+                                        "M.DATE_KD > :CURR_DATE) AND EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE "
+                                        "O.I_ZUVO = PS.I_ZUVO AND O.H_I_ZUVO = PS.H_I_ZUVO AND O.DATE_ND <= "
+                                        ":CURR_DATE AND O.DATE_KD > :CURR_DATE AND (O.DATE_A IS NULL OR "
+                                        "O.DATE_A > :CURR_DATE))")));
+    Execute(insertReason(
+        5, "Не обеспечена поперечная устойчивость пути",
+        QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_QUAL Q WHERE ") + QLatin1String(kCurrentDefect) +
+            QStringLiteral(" AND D.C_DEF IN (160, 165) AND Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
+                           "Q.I_DEF = D.I_DEF AND Q.C_QUAL IN (36, 40) AND Q.DATA = (SELECT MAX(Q2.DATA) FROM "
+                           "IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = "
+                           "D.I_DEF AND Q2.DATA <= :CURR_DATE))")));
+    return TBridge1907ListDataModule::FillDocument(params, docData);
 }
 
 QStringList TBridgeCMListDataModule::ListSql() const
@@ -708,12 +718,7 @@ void TBridgeWeakedListDataModule::ClassifyRailway()
                                  "I.I_ZUVO, I.H_I_ZUVO, :MODIFIER FROM IPI0.I_ZUVO I WHERE I.DOR_KOD = :DOR_KOD AND "
                                  "I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE");
     Execute(sql, p);
-    TDocWeakedModule weak(Context());
-    weak.OwnerThread = OwnerThread;
-    weak.PrepareWeakedData(Modifier);
-    if (!weak.WeakedTableReady)
-        throw EDatabaseError(QStringLiteral("Таблица слабых и дефектных сооружений недоступна: ") +
-                             weak.WeakedTableName);
+    ClassifyWeakStructures(*this);
     // The whole railway is classified; the list's own selection may be narrower.
     const QString condition = SelectionCondition();
     if (!condition.isEmpty())

@@ -20,8 +20,6 @@ public:
     explicit TBridge1907ListDataModule(const DocumentContext& context);
     ~TBridge1907ListDataModule() override;
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
-
     void RemoveForeignStructures() override { }
     bool ReportsProgress() const override { return false; }
     QString GetTitle() const override;
@@ -34,6 +32,11 @@ public:
     TXLSheet TemplateSheet;
 
 protected:
+    // The template and the corridors, then one sheet per railway that has corridors
+    // (the whole register: the ids are not read); the railways' query closed at the end.
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
     // The kind's title after the railway code, the section line's number and text, and
     // the statement line of the sheet.
     virtual QString KindTitle() const;
@@ -83,12 +86,16 @@ class TBridgeCMListDataModule : public TBridge1907ListDataModule {
 public:
     using TBridge1907ListDataModule::TBridge1907ListDataModule;
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     int GetColumnCount() const override { return 16; }
     int WriteExtraColumns(int offset, int row, const Variant& hIZuvo, int iZuvo) override;
     void FinishStructureRows(int firstRow, int lastRow) override;
 
 protected:
+    // The reasons' session table declared after the corridor list's beginning, filled
+    // before its sheets, and dropped after its end.
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
     QString KindTitle() const override;
     int SectionNumber() const override { return 3; }
     QString SectionText() const override;

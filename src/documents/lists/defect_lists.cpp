@@ -79,12 +79,7 @@ QStringList TDefBridgeListDataModule::ListSql() const
 
 void TDefBridgeListDataModule::ClassifySelection()
 {
-    TDocWeakedModule weak(Context());
-    weak.OwnerThread = OwnerThread;
-    weak.PrepareWeakedData(Modifier);
-    if (!weak.WeakedTableReady)
-        throw EDatabaseError(QStringLiteral("Таблица слабых и дефектных сооружений недоступна: ") +
-                             weak.WeakedTableName);
+    ClassifyWeakStructures(*this);
 }
 
 void TDefBridgeListDataModule::OpenQueries()

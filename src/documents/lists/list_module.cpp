@@ -95,91 +95,92 @@ void TListDataModule::advance(int& row)
     }
 }
 
-bool TListDataModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TListDataModule::BeginBuild(const Variant& params)
 {
     if (params.isClear())
         return false;
     BuildListTemplate(ListSheet, registerTemplate());
-    bool built = false;
-    try {
-        ClearAllSelections();
-        SetProgress(5);
-        FillUserSelection(params);
-        SetProgress(15);
-        QStringList sql = RegisterListSql();
-        // By padded card number, or by railway, distance, workshop, section and place;
-        // the id last, so that equal keys keep one order on every engine.
-        AddUserSortOrder(sql, Variant::arrayOf({Variant(QStringLiteral("16, 1")),
-                                                Variant(QStringLiteral("20, 19, 18, 11, 3, 4, 5, 1"))}));
-        OpenWith(ListQuery, sql);
-        ListSheet.GetCell(5, 2)->SetValue(Variant(
-            QStringLiteral("на ") + FormatDateTime(QStringLiteral("ddddd"), CurrentDate) + QStringLiteral(" г.")));
+    return true;
+}
 
-        const int high = SelectionHighBound(params);
-        int row = 5;
-        int n = 1;
-        QString railway, distance, section;
-        for (ListQuery.first(); !ListQuery.eof();) {
-            const QString r = QStringLiteral("%1 - %2")
-                                  .arg(ListQuery.fieldByName(QStringLiteral("DOR_KOD")).asInteger())
-                                  .arg(ListQuery.fieldByName(QStringLiteral("DOR_NAME")).asString());
-            const Field& sname = ListQuery.fieldByName(QStringLiteral("SNAME"));
-            const QString d =
-                sname.isNull()
-                    ? QStringLiteral("ПЧ - %1").arg(ListQuery.fieldByName(QStringLiteral("N_DIST")).asInteger())
-                    : QStringLiteral("Цех: %1").arg(sname.asString());
-            const QString s = ListQuery.fieldByName(QStringLiteral("UP_NAME")).asString();
-            if (r != railway) {
-                advance(row);
-                distance.clear();
-                section.clear();
-                heading(ListSheet, row - 1, r, 10);
-                railway = r;
-            }
-            if (d != distance) {
-                advance(row);
-                section.clear();
-                heading(ListSheet, row - 1, d, 9);
-                distance = d;
-            }
-            if (s != section) {
-                advance(row);
-                heading(ListSheet, row - 1, s, 8);
-                section = s;
-            }
-            const Field& invNum = ListQuery.fieldByName(QStringLiteral("INV_NUM"));
-            const bool noNumber = invNum.isNull() || invNum.asLargeInt() == 0;
-            auto put = [&](int col, const QString& text) { ListSheet.GetCell(col, row)->SetValue(Variant(text)); };
-            put(1, QString::number(n) + u' ');
-            put(2, noNumber ? ListQuery.fieldByName(QStringLiteral("INV_NUM_S")).asString()
-                            : QString::number(invNum.asLargeInt()));
-            put(3, ListQuery.fieldByName(QStringLiteral("N_ZUVO")).asString());
-            put(4, ListQuery.fieldByName(QStringLiteral("KM")).asString() + QStringLiteral(", пк") +
-                       ListQuery.fieldByName(QStringLiteral("PKT")).asString() + QStringLiteral(", ") +
-                       ListQuery.fieldByName(QStringLiteral("M")).asString() + QStringLiteral("м"));
-            put(5, ListQuery.fieldByName(QStringLiteral("PUT")).asString());
-            put(6, u' ' + ListQuery.fieldByName(QStringLiteral("ZUVO")).asString());
-            put(7, ListQuery.fieldByName(QStringLiteral("CHEMA")).asString());
-            put(8, ListQuery.fieldByName(QStringLiteral("DAT_EXP")).asString());
-            put(9, ListQuery.fieldByName(QStringLiteral("DLINA_P")).asString() + u' ');
-            ListQuery.next();
-            ListSheet.SetSize(row, 1, -1);
+bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
+{
+    ClearAllSelections();
+    SetProgress(5);
+    FillUserSelection(params);
+    SetProgress(15);
+    QStringList sql = RegisterListSql();
+    // By padded card number, or by railway, distance, workshop, section and place;
+    // the id last, so that equal keys keep one order on every engine.
+    AddUserSortOrder(sql, Variant::arrayOf({Variant(QStringLiteral("16, 1")),
+                                            Variant(QStringLiteral("20, 19, 18, 11, 3, 4, 5, 1"))}));
+    OpenWith(ListQuery, sql);
+    ListSheet.GetCell(5, 2)->SetValue(
+        Variant(QStringLiteral("на ") + FormatDateTime(QStringLiteral("ddddd"), CurrentDate) + QStringLiteral(" г.")));
+
+    const int high = SelectionHighBound(params);
+    int row = 5;
+    int n = 1;
+    QString railway, distance, section;
+    for (ListQuery.first(); !ListQuery.eof();) {
+        const QString r = QStringLiteral("%1 - %2")
+                              .arg(ListQuery.fieldByName(QStringLiteral("DOR_KOD")).asInteger())
+                              .arg(ListQuery.fieldByName(QStringLiteral("DOR_NAME")).asString());
+        const Field& sname = ListQuery.fieldByName(QStringLiteral("SNAME"));
+        const QString d =
+            sname.isNull() ? QStringLiteral("ПЧ - %1").arg(ListQuery.fieldByName(QStringLiteral("N_DIST")).asInteger())
+                           : QStringLiteral("Цех: %1").arg(sname.asString());
+        const QString s = ListQuery.fieldByName(QStringLiteral("UP_NAME")).asString();
+        if (r != railway) {
             advance(row);
-            ++n;
-            if (high > 0)
-                SetProgress(15 + int(Round(85.0 * n / high)));
+            distance.clear();
+            section.clear();
+            heading(ListSheet, row - 1, r, 10);
+            railway = r;
         }
-        built = true;
-        ListSheet.SetCount(1, ListSheet.RowCount() + 1);
-    } catch (...) {
-        ListQuery.close();
-        ClearSelection();
-        throw;
+        if (d != distance) {
+            advance(row);
+            section.clear();
+            heading(ListSheet, row - 1, d, 9);
+            distance = d;
+        }
+        if (s != section) {
+            advance(row);
+            heading(ListSheet, row - 1, s, 8);
+            section = s;
+        }
+        const Field& invNum = ListQuery.fieldByName(QStringLiteral("INV_NUM"));
+        const bool noNumber = invNum.isNull() || invNum.asLargeInt() == 0;
+        auto put = [&](int col, const QString& text) { ListSheet.GetCell(col, row)->SetValue(Variant(text)); };
+        put(1, QString::number(n) + u' ');
+        put(2, noNumber ? ListQuery.fieldByName(QStringLiteral("INV_NUM_S")).asString()
+                        : QString::number(invNum.asLargeInt()));
+        put(3, ListQuery.fieldByName(QStringLiteral("N_ZUVO")).asString());
+        put(4, ListQuery.fieldByName(QStringLiteral("KM")).asString() + QStringLiteral(", пк") +
+                   ListQuery.fieldByName(QStringLiteral("PKT")).asString() + QStringLiteral(", ") +
+                   ListQuery.fieldByName(QStringLiteral("M")).asString() + QStringLiteral("м"));
+        put(5, ListQuery.fieldByName(QStringLiteral("PUT")).asString());
+        put(6, u' ' + ListQuery.fieldByName(QStringLiteral("ZUVO")).asString());
+        put(7, ListQuery.fieldByName(QStringLiteral("CHEMA")).asString());
+        put(8, ListQuery.fieldByName(QStringLiteral("DAT_EXP")).asString());
+        put(9, ListQuery.fieldByName(QStringLiteral("DLINA_P")).asString() + u' ');
+        ListQuery.next();
+        ListSheet.SetSize(row, 1, -1);
+        advance(row);
+        ++n;
+        if (high > 0)
+            SetProgress(15 + int(Round(85.0 * n / high)));
     }
+    ListSheet.SetCount(1, ListSheet.RowCount() + 1);
+    return true;
+}
+
+void TListDataModule::FinishBuild(TDocRecordSet& docData, bool filled)
+{
     ListQuery.close();
     ClearSelection();
-    AppendSheetRecord(docData, QStringLiteral("Ведомость сооружений"), ListSheet);
-    return built;
+    if (filled)
+        AppendSheetRecord(docData, QStringLiteral("Ведомость сооружений"), ListSheet);
 }
 
 void TListDataModule::SetPageSetup(TDocRecordSet& docData)

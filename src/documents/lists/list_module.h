@@ -14,13 +14,16 @@ public:
     explicit TListDataModule(const DocumentContext& context);
     ~TListDataModule() override;
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
 
     Query ListQuery;
     TXLSheet ListSheet;
 
 protected:
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    // The query closed and the selection removed; the sheet appended once filled.
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
     // Prepares a query text for the selection and opens it with the module's date and
     // the parameters the text takes (a name it does not take is left out).
     void OpenWith(Query& query, QStringList sql, const SqlParams& params = {});

@@ -29,20 +29,24 @@ CurrentListHeadings TDocBallCurrent::Headings() const
             textOf(ScoreText::KmHeading)};
 }
 
-bool TDocBallCurrent::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TDocBallCurrent::BeginBuild(const Variant& params)
 {
     if (params.isClear())
         return false;
     BuildCurrentTemplate(ListSheet, Headings());
-    try {
-        BeginBuild(params);
-        fill(params);
-    } catch (...) {
-        FinishBuild(docData, textOf(ScoreText::CurrentDocName), ListSheet);
-        throw;
-    }
-    FinishBuild(docData, textOf(ScoreText::CurrentDocName), ListSheet);
     return true;
+}
+
+bool TDocBallCurrent::FillDocument(const Variant& params, TDocRecordSet&)
+{
+    BeginScores(params);
+    fill(params);
+    return true;
+}
+
+void TDocBallCurrent::FinishBuild(TDocRecordSet& docData, bool)
+{
+    FinishScores(docData, textOf(ScoreText::CurrentDocName), ListSheet);
 }
 
 void TDocBallCurrent::advanceListRow(int& row)
@@ -174,12 +178,11 @@ CurrentListHeadings TDocBallCalculate::Headings() const
             textOf(ScoreText::KmHeading)};
 }
 
-bool TDocBallCalculate::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TDocBallCalculate::BeginBuild(const Variant& params)
 {
-    // Before any selection work.
     if (!ballTableDeclared_)
         throw Exception(textOf(ScoreText::TableNotDeclared));
-    return TDocBallCurrent::BuildDocument(params, docData);
+    return TDocBallCurrent::BeginBuild(params);
 }
 
 AssessmentResults TDocBallCalculate::GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)

@@ -16,7 +16,6 @@ class TDocBallCurrent : public TDocBallModule {
 public:
     explicit TDocBallCurrent(const DocumentContext& context);
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
 
     // The scale of the words: the 0-5 scale here, points in the universal statement.
@@ -28,6 +27,9 @@ public:
     TXLSheet ListSheet;
 
 protected:
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
     virtual CurrentListHeadings Headings() const;
 
 private:
@@ -50,12 +52,13 @@ protected:
 class TDocBallCalculate : public TDocBallCurrent {
 public:
     explicit TDocBallCalculate(const DocumentContext& context);
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     // Assesses by the other method and by `method`, storing each into the score table;
     // returns the results of `method`.
     AssessmentResults GetScores(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method) override;
 
 protected:
+    // Refused before any selection work when the session's score table is not declared.
+    bool BeginBuild(const Variant& params) override;
     CurrentListHeadings Headings() const override;
 
 private:

@@ -42,7 +42,7 @@ TDocBallModule::TDocBallModule(const DocumentContext& context) : TDocumentModule
 
 TDocBallModule::~TDocBallModule() = default;
 
-void TDocBallModule::BeginBuild(const Variant& params)
+void TDocBallModule::BeginScores(const Variant& params)
 {
     ApproachTrackIds = GetApproachTrackIdList() + QStringLiteral(", ");
     ClearAllSelections();
@@ -68,7 +68,7 @@ AssessmentResults TDocBallModule::Assess(int32_t zuvoId, const Variant& versionK
     return assessment_->Assess(zuvoId, versionKey, date, method);
 }
 
-void TDocBallModule::FinishBuild(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet)
+void TDocBallModule::FinishScores(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet)
 {
     ListQuery.close();
     ClearSelection();
@@ -122,20 +122,24 @@ void TDocBallModule::PutFooter(TXLSheet& sheet, int row, const QString& averageL
 
 // ---- the full statement --------------------------------------------------------
 
-bool TDocBallModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TDocBallModule::BeginBuild(const Variant& params)
 {
     if (params.isClear())
         return false;
     BuildBallTemplate(BallSheet, false);
-    try {
-        BeginBuild(params);
-        fill();
-    } catch (...) {
-        FinishBuild(docData, textOf(ScoreText::BallDocName), BallSheet);
-        throw;
-    }
-    FinishBuild(docData, textOf(ScoreText::BallDocName), BallSheet);
     return true;
+}
+
+bool TDocBallModule::FillDocument(const Variant& params, TDocRecordSet&)
+{
+    BeginScores(params);
+    fill();
+    return true;
+}
+
+void TDocBallModule::FinishBuild(TDocRecordSet& docData, bool)
+{
+    FinishScores(docData, textOf(ScoreText::BallDocName), BallSheet);
 }
 
 void TDocBallModule::copyScoreRowFormat(int row)
@@ -266,19 +270,18 @@ void TDocBallModule::SetPageSetup(TDocRecordSet& docData)
 
 // ---- the short statement -------------------------------------------------------
 
-bool TDocBallShort::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TDocBallShort::BeginBuild(const Variant& params)
 {
     if (params.isClear())
         return false;
     BuildBallTemplate(BallSheet, true);
-    try {
-        BeginBuild(params);
-        fill();
-    } catch (...) {
-        FinishBuild(docData, textOf(ScoreText::BallDocName), BallSheet);
-        throw;
-    }
-    FinishBuild(docData, textOf(ScoreText::BallDocName), BallSheet);
+    return true;
+}
+
+bool TDocBallShort::FillDocument(const Variant& params, TDocRecordSet&)
+{
+    BeginScores(params);
+    fill();
     return true;
 }
 

@@ -22,7 +22,6 @@ public:
     explicit TDocBallModule(const DocumentContext& context);
     ~TDocBallModule() override;
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
 
     Query ListQuery;
@@ -32,15 +31,20 @@ public:
     int AssessMethod = 2003;
 
 protected:
+    // The template (no ids: refused); the statement filled; its sheet appended also after
+    // a failure (FinishScores).
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
     // The steps before the query opens: the approach tracks, the selection filled
     // (ENoActualDataError when nothing is current) and the method of preference 1.
-    void BeginBuild(const Variant& params);
+    void BeginScores(const Variant& params);
     // Prepares the text for the selection, adds the user's sort order and opens it.
     void OpenList(QStringList sql, const Variant& orders);
     // The fourteen results of the assessment of a structure version at a date.
     AssessmentResults Assess(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method);
     // The query closed, the selection removed and the sheet appended as a record.
-    void FinishBuild(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet);
+    void FinishScores(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet);
     // The heading texts of the current record: railway, distance or workshop, section.
     QString RailwayText() const;
     QString DistanceText() const;
@@ -68,8 +72,11 @@ private:
 class TDocBallShort : public TDocBallModule {
 public:
     using TDocBallModule::TDocBallModule;
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
+
+protected:
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
 
 private:
     void fill();

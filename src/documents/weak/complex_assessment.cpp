@@ -203,17 +203,13 @@ TDateTime TDocComplexAssesment::PeriodStart(TDateTime date)
     return IncMonth(date, -6);
 }
 
-bool TDocComplexAssesment::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TDocComplexAssesment::FillDocument(const Variant& params, TDocRecordSet&)
 {
     SetProgress(5);
     FillUserSelection(params);
     SetProgress(15);
     const TDateTime start = PeriodStart(CurrentDate);
-    {
-        TDocWeakedModule weak(Context());
-        weak.OwnerThread = OwnerThread;
-        weak.PrepareWeakedData(Modifier);
-    }
+    ClassifyWeakStructures(*this);
     SetProgress(25);
 
     auto bind = [this](Query& q, const QString& sql, int track) {
@@ -225,204 +221,201 @@ bool TDocComplexAssesment::BuildDocument(const Variant& params, TDocRecordSet& d
             q.paramByName(QStringLiteral("PUTGL_ID")).setValue(Variant(track));
     };
     TXLSheet& s = ComplexSheet;
-    try {
-        bind(QueryPutgl, putglSql(), 0);
-        CheckCancelled();
-        QueryPutgl.open();
-        const int tracks = QueryPutgl.recordCount();
-        // No structure on a main track: the template and an empty summary.
-        const int step = tracks > 0 ? std::max(1, 15 / tracks) : 15;
-        std::vector<std::array<int, 4>> ratings(size_t(tracks), std::array<int, 4>{});
-        int progress = 25;
-        int row = kFirstRow;
-        const QString weakTable = WeakResultsTableName(UserID, Engine().msSql);
-        int trackIndex = 0;
-        for (QueryPutgl.first(); !QueryPutgl.eof(); QueryPutgl.next(), ++trackIndex) {
-            const int track = QueryPutgl.fieldByName(QStringLiteral("PUTGL_ID")).asInteger();
-            // The track's heading.
-            ++row;
-            s.SetCount(1, s.RowCount() + 1);
-            copyRowFormat(s, row);
-            TXLCell* heading = s.GetCell(0, row - 1);
-            heading->SetWidth(kColumns);
-            heading->GetFont().SetStyle(TFontStyles{fsBold});
-            heading->SetValue(Variant(QStringLiteral("%1, путь %2")
-                                          .arg(QueryPutgl.fieldByName(QStringLiteral("NAME")).asString(),
-                                               QueryPutgl.fieldByName(QStringLiteral("NOM")).asString())));
-            // The track's queries.
-            bind(QueryLimCurrent, restrictionsSql(true), track);
-            bind(QueryWasLimited, restrictionsSql(false), track);
-            QueryWasLimited.paramByName(QStringLiteral("DATE_START")).setValue(Variant::fromDate(start));
-            bind(QueryWeaked, weakedSql(weakTable), track);
-            bind(QueryDefects1, defectsSql(), track);
-            bind(QueryZuvoPutgl, zuvoSql(), track);
-            std::set<int> limitedKm, wasLimitedKm, weakKm;
-            std::map<int32_t, std::pair<QString, bool>> weak;
-            std::map<int32_t, std::vector<DefectRow>> defects;
-            for (Query* q : {&QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl}) {
-                CheckCancelled();
-                q->open();
-                progress += step;
-                SetProgress(std::min(progress, 100));
-            }
-            for (; !QueryLimCurrent.eof(); QueryLimCurrent.next())
-                limitedKm.insert(QueryLimCurrent.fieldByName(QStringLiteral("KM")).asInteger());
-            for (; !QueryWasLimited.eof(); QueryWasLimited.next())
-                wasLimitedKm.insert(QueryWasLimited.fieldByName(QStringLiteral("KM")).asInteger());
-            for (; !QueryWeaked.eof(); QueryWeaked.next()) {
-                const int32_t id = QueryWeaked.fieldByName(QStringLiteral("I_ZUVO")).asInteger();
-                weakKm.insert(QueryWeaked.fieldByName(QStringLiteral("KM")).asInteger());
-                if (!weak.count(id))
-                    weak[id] = {QueryWeaked.fieldByName(QStringLiteral("REASONS_ALL")).asString(),
-                                QueryWeaked.fieldByName(QStringLiteral("WEAK_1")).asInteger() == 1 ||
-                                    QueryWeaked.fieldByName(QStringLiteral("WEAK_2")).asInteger() == 1};
-            }
-            for (; !QueryDefects1.eof(); QueryDefects1.next()) {
-                auto f = [this](const char* n) -> Field& { return QueryDefects1.fieldByName(QLatin1String(n)); };
-                defects[f("I_ZUVO").asInteger()].push_back(
-                    {f("I_DEF").asInteger(), f("N_DEF").asString(),
-                     f("N_STEPR").isNull() ? QString() : f("N_STEPR").asString(), f("N_RAZ").asString(),
-                     f("N_QUAL").isNull() ? QString() : f("N_QUAL").asString(), f("VAL").value(),
-                     f("SKAT").isNull() ? 0 : f("SKAT").asInteger(), f("QKAT").isNull() ? 0 : f("QKAT").asInteger()});
-            }
-            // The kilometres.
-            while (!QueryZuvoPutgl.eof()) {
-                const int km = QueryZuvoPutgl.fieldByName(QStringLiteral("KM")).asInteger();
-                s.GetCell(0, row)->SetValue(Variant(km));
-                int category = 0;
-                std::map<QString, int> kinds;
-                for (; !QueryZuvoPutgl.eof() && QueryZuvoPutgl.fieldByName(QStringLiteral("KM")).asInteger() == km;
-                     QueryZuvoPutgl.next()) {
-                    const int32_t id = QueryZuvoPutgl.fieldByName(QStringLiteral("I_ZUVO")).asInteger();
-                    const QString kind = QueryZuvoPutgl.fieldByName(QStringLiteral("N_ZUVO")).asString();
-                    ++kinds[kind];
-                    TXLCell* cell = s.GetCell(2, row);
-                    QString text = cell->GetDisplayText();
-                    text = text.trimmed().isEmpty() ? QString() : text + QStringLiteral("\r\n\r\n");
-                    text += Format(QStringLiteral("ПК%d, %d м, %s"),
-                                   {Variant(QueryZuvoPutgl.fieldByName(QStringLiteral("PKT")).asInteger()),
-                                    Variant(int(QueryZuvoPutgl.fieldByName(QStringLiteral("M")).asFloat())),
-                                    Variant(kind)});
-                    std::set<QString> lines;
-                    const auto w = weak.find(id);
-                    if (w != weak.end()) {
-                        text += w->second.second ? QStringLiteral(" - слабое сооружение")
-                                                 : QStringLiteral(" - дефектное сооружение");
-                        QString reasons = w->second.first.trimmed();
-                        while (reasons.contains(QStringLiteral("; ;")))
-                            reasons.replace(QStringLiteral("; ;"), QStringLiteral(";"));
-                        while (reasons.contains(QStringLiteral(";;")))
-                            reasons.replace(QStringLiteral(";;"), QStringLiteral(";"));
-                        text += QStringLiteral("\r\n(") + reasons + u')';
-                    }
-                    const auto d = defects.find(id);
-                    if (d != defects.end()) {
-                        const std::vector<DefectRow>& rows = d->second;
-                        for (size_t i = 0; i < rows.size();) {
-                            const int iDef = rows[i].iDef;
-                            QString line;
-                            int defectCategory = 0;
-                            const QString name = rows[i].name;
-                            for (; i < rows.size() && rows[i].iDef == iDef; ++i) {
-                                const DefectRow& r = rows[i];
-                                if (!r.stepr.isEmpty())
-                                    line += QStringLiteral(", ") +
-                                            Format(QStringLiteral("%s = %n %s"),
-                                                   {Variant(r.stepr), Variant(r.val.isClear() ? 0.0 : r.val.toDouble()),
-                                                    Variant(r.raz)});
-                                if (r.qual.trimmed() != QStringLiteral("Без параметров"))
-                                    line += QStringLiteral(", ") + r.qual;
-                                defectCategory = std::max({defectCategory, r.skat, r.qkat});
-                                category = std::max(category, defectCategory);
-                                line += QStringLiteral(" (%1 кат.)").arg(defectCategory);
-                            }
-                            line = name + line;
-                            if (lines.insert(line).second)
-                                text = (text + QStringLiteral("\r\n") + line).trimmed();
+    bind(QueryPutgl, putglSql(), 0);
+    CheckCancelled();
+    QueryPutgl.open();
+    const int tracks = QueryPutgl.recordCount();
+    // No structure on a main track: the template and an empty summary.
+    const int step = tracks > 0 ? std::max(1, 15 / tracks) : 15;
+    std::vector<std::array<int, 4>> ratings(size_t(tracks), std::array<int, 4>{});
+    int progress = 25;
+    int row = kFirstRow;
+    const QString weakTable = WeakResultsTableName(UserID, Engine().msSql);
+    int trackIndex = 0;
+    for (QueryPutgl.first(); !QueryPutgl.eof(); QueryPutgl.next(), ++trackIndex) {
+        const int track = QueryPutgl.fieldByName(QStringLiteral("PUTGL_ID")).asInteger();
+        // The track's heading.
+        ++row;
+        s.SetCount(1, s.RowCount() + 1);
+        copyRowFormat(s, row);
+        TXLCell* heading = s.GetCell(0, row - 1);
+        heading->SetWidth(kColumns);
+        heading->GetFont().SetStyle(TFontStyles{fsBold});
+        heading->SetValue(Variant(QStringLiteral("%1, путь %2")
+                                      .arg(QueryPutgl.fieldByName(QStringLiteral("NAME")).asString(),
+                                           QueryPutgl.fieldByName(QStringLiteral("NOM")).asString())));
+        // The track's queries.
+        bind(QueryLimCurrent, restrictionsSql(true), track);
+        bind(QueryWasLimited, restrictionsSql(false), track);
+        QueryWasLimited.paramByName(QStringLiteral("DATE_START")).setValue(Variant::fromDate(start));
+        bind(QueryWeaked, weakedSql(weakTable), track);
+        bind(QueryDefects1, defectsSql(), track);
+        bind(QueryZuvoPutgl, zuvoSql(), track);
+        std::set<int> limitedKm, wasLimitedKm, weakKm;
+        std::map<int32_t, std::pair<QString, bool>> weak;
+        std::map<int32_t, std::vector<DefectRow>> defects;
+        for (Query* q : {&QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl}) {
+            CheckCancelled();
+            q->open();
+            progress += step;
+            SetProgress(std::min(progress, 100));
+        }
+        for (; !QueryLimCurrent.eof(); QueryLimCurrent.next())
+            limitedKm.insert(QueryLimCurrent.fieldByName(QStringLiteral("KM")).asInteger());
+        for (; !QueryWasLimited.eof(); QueryWasLimited.next())
+            wasLimitedKm.insert(QueryWasLimited.fieldByName(QStringLiteral("KM")).asInteger());
+        for (; !QueryWeaked.eof(); QueryWeaked.next()) {
+            const int32_t id = QueryWeaked.fieldByName(QStringLiteral("I_ZUVO")).asInteger();
+            weakKm.insert(QueryWeaked.fieldByName(QStringLiteral("KM")).asInteger());
+            if (!weak.count(id))
+                weak[id] = {QueryWeaked.fieldByName(QStringLiteral("REASONS_ALL")).asString(),
+                            QueryWeaked.fieldByName(QStringLiteral("WEAK_1")).asInteger() == 1 ||
+                                QueryWeaked.fieldByName(QStringLiteral("WEAK_2")).asInteger() == 1};
+        }
+        for (; !QueryDefects1.eof(); QueryDefects1.next()) {
+            auto f = [this](const char* n) -> Field& { return QueryDefects1.fieldByName(QLatin1String(n)); };
+            defects[f("I_ZUVO").asInteger()].push_back(
+                {f("I_DEF").asInteger(), f("N_DEF").asString(),
+                 f("N_STEPR").isNull() ? QString() : f("N_STEPR").asString(), f("N_RAZ").asString(),
+                 f("N_QUAL").isNull() ? QString() : f("N_QUAL").asString(), f("VAL").value(),
+                 f("SKAT").isNull() ? 0 : f("SKAT").asInteger(), f("QKAT").isNull() ? 0 : f("QKAT").asInteger()});
+        }
+        // The kilometres.
+        while (!QueryZuvoPutgl.eof()) {
+            const int km = QueryZuvoPutgl.fieldByName(QStringLiteral("KM")).asInteger();
+            s.GetCell(0, row)->SetValue(Variant(km));
+            int category = 0;
+            std::map<QString, int> kinds;
+            for (; !QueryZuvoPutgl.eof() && QueryZuvoPutgl.fieldByName(QStringLiteral("KM")).asInteger() == km;
+                 QueryZuvoPutgl.next()) {
+                const int32_t id = QueryZuvoPutgl.fieldByName(QStringLiteral("I_ZUVO")).asInteger();
+                const QString kind = QueryZuvoPutgl.fieldByName(QStringLiteral("N_ZUVO")).asString();
+                ++kinds[kind];
+                TXLCell* cell = s.GetCell(2, row);
+                QString text = cell->GetDisplayText();
+                text = text.trimmed().isEmpty() ? QString() : text + QStringLiteral("\r\n\r\n");
+                text +=
+                    Format(QStringLiteral("ПК%d, %d м, %s"),
+                           {Variant(QueryZuvoPutgl.fieldByName(QStringLiteral("PKT")).asInteger()),
+                            Variant(int(QueryZuvoPutgl.fieldByName(QStringLiteral("M")).asFloat())), Variant(kind)});
+                std::set<QString> lines;
+                const auto w = weak.find(id);
+                if (w != weak.end()) {
+                    text += w->second.second ? QStringLiteral(" - слабое сооружение")
+                                             : QStringLiteral(" - дефектное сооружение");
+                    QString reasons = w->second.first.trimmed();
+                    while (reasons.contains(QStringLiteral("; ;")))
+                        reasons.replace(QStringLiteral("; ;"), QStringLiteral(";"));
+                    while (reasons.contains(QStringLiteral(";;")))
+                        reasons.replace(QStringLiteral(";;"), QStringLiteral(";"));
+                    text += QStringLiteral("\r\n(") + reasons + u')';
+                }
+                const auto d = defects.find(id);
+                if (d != defects.end()) {
+                    const std::vector<DefectRow>& rows = d->second;
+                    for (size_t i = 0; i < rows.size();) {
+                        const int iDef = rows[i].iDef;
+                        QString line;
+                        int defectCategory = 0;
+                        const QString name = rows[i].name;
+                        for (; i < rows.size() && rows[i].iDef == iDef; ++i) {
+                            const DefectRow& r = rows[i];
+                            if (!r.stepr.isEmpty())
+                                line += QStringLiteral(", ") +
+                                        Format(QStringLiteral("%s = %n %s"),
+                                               {Variant(r.stepr), Variant(r.val.isClear() ? 0.0 : r.val.toDouble()),
+                                                Variant(r.raz)});
+                            if (r.qual.trimmed() != QStringLiteral("Без параметров"))
+                                line += QStringLiteral(", ") + r.qual;
+                            defectCategory = std::max({defectCategory, r.skat, r.qkat});
+                            category = std::max(category, defectCategory);
+                            line += QStringLiteral(" (%1 кат.)").arg(defectCategory);
                         }
-                    } else {
-                        text += QStringLiteral("\r\nДефектов не обнаружено");
+                        line = name + line;
+                        if (lines.insert(line).second)
+                            text = (text + QStringLiteral("\r\n") + line).trimmed();
                     }
-                    cell->SetValue(Variant(text));
+                } else {
+                    text += QStringLiteral("\r\nДефектов не обнаружено");
                 }
-                QStringList kindLines;
-                for (const auto& [kind, count] : kinds)
-                    kindLines << QStringLiteral("%1 = %2").arg(kind).arg(count);
-                s.GetCell(1, row)->SetValue(Variant(kindLines.join(QStringLiteral("\r\n")).trimmed()));
-                s.GetCell(3, row)->SetValue(Variant(QStringLiteral("нет")));
-                TXLCell* rating = s.GetCell(4, row);
-                int r = 0;
-                if (limitedKm.count(km)) {
-                    s.GetCell(3, row)->SetValue(Variant(QStringLiteral("есть")));
-                    r = 3;
-                } else if (category >= 3) {
-                    r = 3;
-                } else if (wasLimitedKm.count(km) || category == 2 || weakKm.count(km)) {
-                    if (wasLimitedKm.count(km))
-                        s.GetCell(3, row)->SetValue(Variant(QStringLiteral("были неоднократные, отменены")));
-                    r = 2;
-                } else if (category == 1) {
-                    r = 1;
-                }
-                static const char* const names[4] = {"Отлично", "Хорошо", "Удовлетворительно", "Неудовлетворительно"};
-                static const TColor colors[4] = {clGreen, clBlue, clOlive, clRed};
-                rating->SetValue(Variant(QString::fromUtf8(names[r])));
-                rating->GetFont().SetColor(colors[r]);
-                ++ratings[size_t(trackIndex)][size_t(r)];
-                ++row;
-                s.SetCount(1, row + 1);
-                copyRowFormat(s, row);
+                cell->SetValue(Variant(text));
             }
-            for (Query* q : {&QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl})
-                q->close();
+            QStringList kindLines;
+            for (const auto& [kind, count] : kinds)
+                kindLines << QStringLiteral("%1 = %2").arg(kind).arg(count);
+            s.GetCell(1, row)->SetValue(Variant(kindLines.join(QStringLiteral("\r\n")).trimmed()));
+            s.GetCell(3, row)->SetValue(Variant(QStringLiteral("нет")));
+            TXLCell* rating = s.GetCell(4, row);
+            int r = 0;
+            if (limitedKm.count(km)) {
+                s.GetCell(3, row)->SetValue(Variant(QStringLiteral("есть")));
+                r = 3;
+            } else if (category >= 3) {
+                r = 3;
+            } else if (wasLimitedKm.count(km) || category == 2 || weakKm.count(km)) {
+                if (wasLimitedKm.count(km))
+                    s.GetCell(3, row)->SetValue(Variant(QStringLiteral("были неоднократные, отменены")));
+                r = 2;
+            } else if (category == 1) {
+                r = 1;
+            }
+            static const char* const names[4] = {"Отлично", "Хорошо", "Удовлетворительно", "Неудовлетворительно"};
+            static const TColor colors[4] = {clGreen, clBlue, clOlive, clRed};
+            rating->SetValue(Variant(QString::fromUtf8(names[r])));
+            rating->GetFont().SetColor(colors[r]);
+            ++ratings[size_t(trackIndex)][size_t(r)];
+            ++row;
+            s.SetCount(1, row + 1);
+            copyRowFormat(s, row);
         }
-        // The summary.
-        ++row;
-        s.SetCount(1, s.RowCount() + 2 + 6 * tracks);
-        TXLCell* caption = s.GetCell(1, row);
-        caption->SetWidth(3);
-        caption->GetFont().SetStyle(TFontStyles{fsBold});
-        caption->SetValue(Variant(QStringLiteral("Километров с оценкой: ")));
-        ++row;
-        trackIndex = 0;
-        static const char* const lines[4] = {"отлично - %1", "хорошо - %1", "удовлетворительно - %1",
-                                             "неудовлетворительно - %1"};
-        static const TColor colors[4] = {clGreen, clBlue, clOlive, clRed};
-        for (QueryPutgl.first(); !QueryPutgl.eof(); QueryPutgl.next(), ++trackIndex) {
-            TXLCell* name = s.GetCell(2, row);
-            name->SetWidth(3);
-            name->SetValue(Variant(QStringLiteral("%1, путь %2")
-                                       .arg(QueryPutgl.fieldByName(QStringLiteral("NAME")).asString(),
-                                            QueryPutgl.fieldByName(QStringLiteral("NOM")).asString())));
-            for (int k = 0; k < 4; ++k) {
-                TXLCell* cell = s.GetCell(2, row + 1 + k);
-                cell->SetWidth(3);
-                cell->GetFont().SetColor(colors[k]);
-                cell->SetValue(Variant(QString::fromUtf8(lines[k]).arg(ratings[size_t(trackIndex)][size_t(k)])));
-            }
-            row += 6;
-        }
-        // Rows as high as their texts need.
-        for (int r = kFirstRow; r < s.RowCount(); ++r)
-            for (int c = 0; c < kColumns; ++c) {
-                TXLCell* cell = s.FindCell(c, r);
-                if (!cell || cell->GetDisplayText().isEmpty())
-                    continue;
-                const int top = cell->GetSheetRect().Top;
-                s.SetSize(top, 1, std::max(s.GetSize(top, 1), CalcCellTextHeight(*cell, cell->GetDisplayText())));
-            }
-    } catch (...) {
-        for (Query* q :
-             {&QueryPutgl, &QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl})
+        for (Query* q : {&QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl})
             q->close();
-        ClearSelection();
-        throw;
     }
-    AppendSheetRecord(docData, QStringLiteral("Оценка километра пути по состоянию ЗУВО"), s);
+    // The summary.
+    ++row;
+    s.SetCount(1, s.RowCount() + 2 + 6 * tracks);
+    TXLCell* caption = s.GetCell(1, row);
+    caption->SetWidth(3);
+    caption->GetFont().SetStyle(TFontStyles{fsBold});
+    caption->SetValue(Variant(QStringLiteral("Километров с оценкой: ")));
+    ++row;
+    trackIndex = 0;
+    static const char* const lines[4] = {"отлично - %1", "хорошо - %1", "удовлетворительно - %1",
+                                         "неудовлетворительно - %1"};
+    static const TColor colors[4] = {clGreen, clBlue, clOlive, clRed};
+    for (QueryPutgl.first(); !QueryPutgl.eof(); QueryPutgl.next(), ++trackIndex) {
+        TXLCell* name = s.GetCell(2, row);
+        name->SetWidth(3);
+        name->SetValue(Variant(QStringLiteral("%1, путь %2")
+                                   .arg(QueryPutgl.fieldByName(QStringLiteral("NAME")).asString(),
+                                        QueryPutgl.fieldByName(QStringLiteral("NOM")).asString())));
+        for (int k = 0; k < 4; ++k) {
+            TXLCell* cell = s.GetCell(2, row + 1 + k);
+            cell->SetWidth(3);
+            cell->GetFont().SetColor(colors[k]);
+            cell->SetValue(Variant(QString::fromUtf8(lines[k]).arg(ratings[size_t(trackIndex)][size_t(k)])));
+        }
+        row += 6;
+    }
+    // Rows as high as their texts need.
+    for (int r = kFirstRow; r < s.RowCount(); ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            TXLCell* cell = s.FindCell(c, r);
+            if (!cell || cell->GetDisplayText().isEmpty())
+                continue;
+            const int top = cell->GetSheetRect().Top;
+            s.SetSize(top, 1, std::max(s.GetSize(top, 1), CalcCellTextHeight(*cell, cell->GetDisplayText())));
+        }
+    return true;
+}
+
+void TDocComplexAssesment::FinishBuild(TDocRecordSet& docData, bool filled)
+{
+    if (filled)
+        AppendSheetRecord(docData, QStringLiteral("Оценка километра пути по состоянию ЗУВО"), ComplexSheet);
     for (Query* q : {&QueryPutgl, &QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl})
         q->close();
     ClearSelection();
-    return true;
 }
 
 void TDocComplexAssesment::SetPageSetup(TDocRecordSet& docData)

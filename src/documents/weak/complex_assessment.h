@@ -16,7 +16,6 @@ public:
     explicit TDocComplexAssesment(const DocumentContext& context);
     ~TDocComplexAssesment() override;
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
 
     // The start of the period of repeated restrictions: six months before the date, the
@@ -30,4 +29,10 @@ public:
     Query QueryWasLimited;
     Query QueryWeaked;
     Query QueryDefects1;
+
+protected:
+    // The selection and the statement's results, then one block per main track and the
+    // summary; the queries closed and the selection removed at the end.
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
 };

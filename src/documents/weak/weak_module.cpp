@@ -578,37 +578,44 @@ void TDocWeakedModule::FillWeakedFlags(int modifier)
     DropWorkTables(false);
 }
 
-bool TDocWeakedModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TDocWeakedModule::BeginBuild(const Variant& params)
 {
-    if (params.isClear())
-        return false;
+    return !params.isClear();
+}
+
+bool TDocWeakedModule::FillDocument(const Variant& params, TDocRecordSet&)
+{
     const bool approach = GetUserPref(kApproachTrackPref, 0) == 1;
-    bool built = false;
-    std::exception_ptr failure;
-    try {
-        PrepareSelection(params);
-        if (approach)
-            DeleteApproachTrackStructures();
-        CheckCancelled();
-        QueryPRED.open();
-        // Every working table is filled before the counts: group 10 counts from them.
-        FillWorkTables();
-        BuildWeakedTable();
-        BuildWeakedList(false);
-        built = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    PrepareSelection(params);
+    if (approach)
+        DeleteApproachTrackStructures();
+    CheckCancelled();
+    QueryPRED.open();
+    // Every working table is filled before the counts: group 10 counts from them.
+    FillWorkTables();
+    BuildWeakedTable();
+    BuildWeakedList(false);
+    return true;
+}
+
+void TDocWeakedModule::FinishBuild(TDocRecordSet& docData, bool)
+{
     DropWorkTables(true);
     AppendSheetRecord(docData, textOf(WeakText::StatementDocName), WeakedTable);
     AppendSheetRecord(docData, textOf(WeakText::ListDocName), WeakedList);
-    if (failure)
-        std::rethrow_exception(failure);
-    return built;
 }
 
 void TDocWeakedModule::SetPageSetup(TDocRecordSet& docData)
 {
     SetPrintLayout(0, 1, 65535, kPortrait);
     StorePageSetup(docData, false, false);
+}
+
+void ClassifyWeakStructures(TDocDataModule& module)
+{
+    TDocWeakedModule weak(module.Context());
+    weak.OwnerThread = module.OwnerThread;
+    weak.PrepareWeakedData(module.Modifier);
+    if (!weak.WeakedTableReady)
+        throw EDatabaseError(textOf(WeakText::ResultsTableUnavailable).arg(weak.WeakedTableName));
 }

@@ -29,7 +29,6 @@ public:
     explicit TDocWeakedModule(const DocumentContext& context);
     ~TDocWeakedModule() override;
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
 
     // The table of results for selection (UserID, modifier), with the reason texts;
@@ -76,6 +75,13 @@ public:
     // The text of one reason format: "%s" places filled in order.
     static QString FormatReason(const QString& format, const std::vector<QString>& args);
 
+protected:
+    // The statement and the list over the selection (no ids: refused); the working
+    // tables dropped and both sheets appended also after a failure.
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
+
 private:
     void prepareQuery(Query& query, const QString& sql);
     QString structureLine(int32_t iZuvo, const Variant& hIZuvo);
@@ -93,3 +99,9 @@ private:
     int divisions_ = 0;
     std::set<QString> lines_;
 };
+
+// The classification the other documents read: the structures of `module`'s selection
+// (its user and selection number) classified by the statement, made with the module's
+// context and run on its thread, into the login's table of results. Raises when that
+// table cannot be written, rather than leave the reader its earlier rows.
+void ClassifyWeakStructures(TDocDataModule& module);

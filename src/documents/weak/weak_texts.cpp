@@ -19,6 +19,7 @@ constexpr TextEntry<WeakText> kTexts[] = {
     {WeakText::Tracks, ", "},
     {WeakText::RecordFailed, "Ошибка при формировании описания причин для ведомости СиДС.\r\nТекст SQL: "},
     {WeakText::SystemMessage, ";\r\nСистемное сообщение:\r\n"},
+    {WeakText::ResultsTableUnavailable, "Таблица слабых и дефектных сооружений недоступна: %1"},
 };
 static_assert(textTableInOrder(kTexts));
 

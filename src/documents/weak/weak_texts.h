@@ -22,6 +22,8 @@ enum class WeakText {
     Tracks,
     RecordFailed,
     SystemMessage,
+    // The login's table of results cannot be written; %1 its name.
+    ResultsTableUnavailable,
     Count
 };
 

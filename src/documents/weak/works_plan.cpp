@@ -467,24 +467,22 @@ void TDocWorksPlan::CloseQueries()
     ClearSelection();
 }
 
-bool TDocWorksPlan::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TDocWorksPlan::BeginBuild(const Variant& params)
 {
-    if (params.isClear())
-        return false;
-    bool built = false;
-    std::exception_ptr failure;
-    try {
-        PrepareSelection(params);
-        BuildPlan();
-        built = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    return !params.isClear();
+}
+
+bool TDocWorksPlan::FillDocument(const Variant& params, TDocRecordSet&)
+{
+    PrepareSelection(params);
+    BuildPlan();
+    return true;
+}
+
+void TDocWorksPlan::FinishBuild(TDocRecordSet& docData, bool)
+{
     CloseQueries();
     AppendSheetRecord(docData, textOf(WorksText::DocName), PlanSheet);
-    if (failure)
-        std::rethrow_exception(failure);
-    return built;
 }
 
 void TDocWorksPlan::SetPageSetup(TDocRecordSet& docData)

@@ -18,7 +18,6 @@ public:
     explicit TDocWorksPlan(const DocumentContext& context);
     ~TDocWorksPlan() override;
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
 
     // Fills the selection, prepares the work query, reads the user's economics settings
@@ -47,6 +46,13 @@ public:
         Variant cRwork;
         double trud = 0, zpl = 0, stoim = 0;
     };
+
+protected:
+    // The plan over the selection (no ids: refused); the queries closed, the selection
+    // removed and the sheet appended also after a failure.
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
 
 private:
     std::vector<WorkRow> readRows();

@@ -7,6 +7,8 @@
 #include "xlsheet/xlcells.h"
 #include "xlsheet/xlsheet.h"
 
+#include <QScopeGuard>
+
 #include <chrono>
 #include <map>
 #include <thread>
@@ -25,66 +27,61 @@ std::atomic<int>& TSheetTestModule::Waiting()
     return waiting;
 }
 
-bool TSheetTestModule::BuildDocument(const Variant& params, TDocRecordSet& docData)
+bool TSheetTestModule::BeginBuild(const Variant& params)
 {
-    if (params.isClear())
-        return false;
-    TXLSheet sheet;
-    bool built = false;
-    bool waiting = false;
-    try {
-        ClearAllSelections();
-        SetProgress(5);
-        FillUserSelection(params);
-        SetProgress(15);
-        if (held_) {
-            ++Waiting();
-            waiting = true;
-            while (!Release()) {
-                SetProgress(20);  // raises once the job is cancelled
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            --Waiting();
-            waiting = false;
+    return !params.isClear();
+}
+
+bool TSheetTestModule::FillDocument(const Variant& params, TDocRecordSet&)
+{
+    ClearAllSelections();
+    SetProgress(5);
+    FillUserSelection(params);
+    SetProgress(15);
+    if (held_) {
+        ++Waiting();
+        const auto goneOn = qScopeGuard([] { --Waiting(); });
+        while (!Release()) {
+            SetProgress(20);  // raises once the job is cancelled
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        QStringList sql{QStringLiteral("SELECT I.N_ZUVO, I.I_ZUVO FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO I"),
-                        QStringLiteral("WHERE I.I_ZUVO = IL.I_ZUVO AND I.H_I_ZUVO = IL.H_I_ZUVO AND"),
-                        QStringLiteral("  I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE"),
-                        QStringLiteral("ORDER BY 2")};
-        PrepareSql(sql);
-        Query q(Database());
-        q.setSql(sql);
-        HookQuery(q);
-        q.open();
-        sheet.SetCount(0, 2);
-        sheet.SetCount(1, 1);
-        sheet.CreateCell(TXLCString::StaticClass(), 0, 0)->SetAsString(QStringLiteral("Номер"));
-        sheet.CreateCell(TXLCString::StaticClass(), 1, 0)->SetAsString(QStringLiteral("Код"));
-        int row = 1;
-        for (q.first(); !q.eof(); q.next(), ++row) {
-            sheet.SetCount(1, row + 1);
-            sheet.CreateCell(TXLCString::StaticClass(), 0, row)->SetAsString(q.field(0).asString());
-            sheet.CreateCell(TXLCString::StaticClass(), 1, row)->SetValue(Variant(q.field(1).asInteger()));
-            SetProgress(15 + row);
-        }
-        q.close();
-        built = true;
-    } catch (...) {
-        if (waiting)
-            --Waiting();
-        ClearSelection();
-        throw;
     }
+    QStringList sql{QStringLiteral("SELECT I.N_ZUVO, I.I_ZUVO FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO I"),
+                    QStringLiteral("WHERE I.I_ZUVO = IL.I_ZUVO AND I.H_I_ZUVO = IL.H_I_ZUVO AND"),
+                    QStringLiteral("  I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE"),
+                    QStringLiteral("ORDER BY 2")};
+    PrepareSql(sql);
+    Query q(Database());
+    q.setSql(sql);
+    HookQuery(q);
+    q.open();
+    sheet_.SetCount(0, 2);
+    sheet_.SetCount(1, 1);
+    sheet_.CreateCell(TXLCString::StaticClass(), 0, 0)->SetAsString(QStringLiteral("Номер"));
+    sheet_.CreateCell(TXLCString::StaticClass(), 1, 0)->SetAsString(QStringLiteral("Код"));
+    int row = 1;
+    for (q.first(); !q.eof(); q.next(), ++row) {
+        sheet_.SetCount(1, row + 1);
+        sheet_.CreateCell(TXLCString::StaticClass(), 0, row)->SetAsString(q.field(0).asString());
+        sheet_.CreateCell(TXLCString::StaticClass(), 1, row)->SetValue(Variant(q.field(1).asInteger()));
+        SetProgress(15 + row);
+    }
+    q.close();
+    return true;
+}
+
+void TSheetTestModule::FinishBuild(TDocRecordSet& docData, bool filled)
+{
     ClearSelection();
-    if (built)
-        AppendSheetRecord(docData, QString::fromUtf8(kTestStatementTitle), sheet);
-    if (built && broken_) {
+    if (!filled)
+        return;
+    AppendSheetRecord(docData, QString::fromUtf8(kTestStatementTitle), sheet_);
+    if (broken_) {
         TDocRecord& rec = docData.Append();
         rec.DocName = QStringLiteral("Испорченный лист");
         rec.DocKind = QString::fromLatin1(kDocKindXLGrid);
         rec.DocData = QByteArray("not a sheet stream");
     }
-    return built;
 }
 
 void TSheetTestModule::SetPageSetup(TDocRecordSet& docData)

@@ -6,6 +6,7 @@
 // its job runs. A number given as the document's parameter adds that many vertical page
 // breaks (one after each of the first columns), more than a workbook holds when above 255.
 #include "documents/common/document_factory.h"
+#include "xlsheet/xlsheet.h"
 
 #include <atomic>
 
@@ -17,7 +18,6 @@ class TSheetTestModule : public TDocumentModule {
 public:
     TSheetTestModule(const DocumentContext& context, bool held) : TDocumentModule(context), held_(held) { }
 
-    bool BuildDocument(const Variant& params, TDocRecordSet& docData) override;
     void SetPageSetup(TDocRecordSet& docData) override;
     // A number: the column breaks of the sheet; the text "broken": a second sheet
     // record whose stream no workbook can be made of.
@@ -32,7 +32,13 @@ public:
     // Held modules now waiting.
     static std::atomic<int>& Waiting();
 
+protected:
+    bool BeginBuild(const Variant& params) override;
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    void FinishBuild(TDocRecordSet& docData, bool filled) override;
+
 private:
+    TXLSheet sheet_;
     bool held_;
     int columnBreaks_ = 0;
     bool broken_ = false;
