@@ -6,6 +6,7 @@
 #include "documents/support/list_fixture.h"
 #include "support/qt_print.h"
 
+#include "core/data/db_helpers.h"
 #include "documents/common/record_set.h"
 #include "documents/weak/complex_assessment.h"
 #include "xlsheet/xlcell.h"
@@ -177,6 +178,26 @@ TEST_P(KilometreAssessment, ASelectionOnNoMainTrackGivesTheEmptyDocument)
     for (int r = 0; r < module->ComplexSheet.RowCount(); ++r)
         caption = caption || module->ComplexSheet.GetCellAsString(1, r) == QStringLiteral("Километров с оценкой: ");
     EXPECT_TRUE(caption);
+}
+
+// The statement's table of results that cannot be written (a view stands in its place)
+// fails the assessment with the table's name, instead of rating the kilometres from rows
+// an earlier classification left there; the selection is removed all the same.
+TEST_P(KilometreAssessment, AResultsTableThatCannotBeWrittenFailsTheBuild)
+{
+    at(1, 10);
+    ExecuteStatement(c, QStringLiteral("CREATE VIEW SESSION.I_DEFWEAK_TMP7 AS SELECT 1 AS I_ZUVO"));
+    module = std::make_unique<TDocComplexAssesment>(DocumentContext{&c, 7, listDate()});
+    TDocRecordSet out;
+    try {
+        module->BuildDocument(structureArray({1}), out);
+        ADD_FAILURE() << "built";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Таблица слабых и дефектных сооружений недоступна: SESSION.I_DEFWEAK_TMP7"));
+    }
+    EXPECT_EQ(out.RecordCount(), 0);
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = 7")).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KilometreAssessment, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
