@@ -24,18 +24,23 @@ zuvo_data_folder_path() {
 
 # zuvo_prepare_data_folder DIR DATABASE_LINES
 # Writes DIR/kem3.ini when it is missing, with DATABASE_LINES as its [Database]
-# section and the debug log DIR/zuvo-debug.txt (the ports are the server's defaults:
-# clients 211, exports FTP 1200; --port and --exports-port choose others); writes
+# section, a password of its own for the administrator "admin" ([Users]
+# AdminPassword: random, never printed; the server sets it when it prepares a database)
+# and the debug log DIR/zuvo-debug.txt (the ports are the server's defaults: clients
+# 211, exports FTP 1200; --port and --exports-port choose others); writes
 # DIR/zuvorecord.ini when it is missing, for local mode (the server logs users in
-# against its own users table: the demo administrator "admin" with the password
-# Connection/Password of kem3.ini). Both files are readable by their owner only: the
-# settings may come to hold a database password.
+# against its own users table). Both files are readable by their owner only: the
+# settings hold passwords.
 zuvo_prepare_data_folder() {
-  local dir=$1 database=$2
+  local dir=$1 database=$2 admin_password
   if [ ! -f "$dir/kem3.ini" ]; then
+    admin_password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
     (umask 077; cat > "$dir/kem3.ini" <<INI
 [Database]
 $database
+
+[Users]
+AdminPassword=$admin_password
 
 [DebugLog]
 Operate=Да
@@ -43,7 +48,7 @@ FileName=$dir/zuvo-debug.txt
 MaxLines=1000
 INI
     )
-    echo "Created $dir/kem3.ini"
+    echo "Created $dir/kem3.ini; the administrator admin's password is its [Users] AdminPassword"
   fi
   if [ ! -f "$dir/zuvorecord.ini" ]; then
     (umask 077; printf '[ZuvoRecord]\nZuvoRecord=1\n' > "$dir/zuvorecord.ini")

@@ -90,7 +90,7 @@ QString PrepareServerDatabase(const ServerEnvironment& env)
         return textOf(RemoteText::DatabaseReady).arg(login.alias, engine);
     }
     DemoDataOptions options;
-    options.adminPassword = settings.databasePassword();
+    options.adminPassword = settings.adminPassword();
     const bool filled = PrepareDatabase(c, options);
     return filled ? textOf(RemoteText::DatabaseCreatedWithDemo).arg(login.alias, engine)
                   : textOf(RemoteText::DatabaseReady).arg(login.alias, engine);

@@ -216,11 +216,17 @@ std::unique_ptr<StructureLists> SessionModuleFactory<StructureLists>::create(TZu
     return std::make_unique<StructureLists>(session.module<TableDataSession>(), LocaleNumber());
 }
 
-DatabaseLogin TZuvoServerApplication::grantedDatabaseLogin() const
+DatabaseLogin TZuvoServerApplication::clientDatabaseLogin() const
 {
     if (!isAdmitted())
         throw EAccessDenied(textOf(RemoteText::OperationNotLoggedIn));
-    return dbLogin_;
+    DatabaseLogin client;
+    client.alias = dbLogin_.alias;
+    if (database_->engine() != DbEngine::SQLite) {
+        client.login = settings_->clientLogin();
+        client.password = settings_->clientPassword();
+    }
+    return client;
 }
 
 void TZuvoServerApplication::reportServerError(const std::exception* e, const QString& method, const QString& extra)

@@ -214,9 +214,15 @@ public:
     // The provider setting and the database alias of the last login.
     QString providerName() const { return providerName_; }
     QString databaseAlias() const { return dbLogin_.alias; }
-    // RequestUserInfo: the server's database login, handed only to an admitted
-    // session (EAccessDenied otherwise).
-    DatabaseLogin grantedDatabaseLogin() const;
+    // The database login the session itself connected with (the settings', or the one
+    // the user directory gave): the server's own, never handed to a client.
+    const DatabaseLogin& serverDatabaseLogin() const { return dbLogin_; }
+    // RequestUserInfo: the database login meant for clients (Database/ClientLogin and
+    // ClientPassword of the settings, a role of least rights), with the session's
+    // database alias; empty login and password on the embedded engine, which has no
+    // logins, and where the settings name none. Never the server's own login, nor a
+    // user's password. Handed only to an admitted session (EAccessDenied otherwise).
+    DatabaseLogin clientDatabaseLogin() const;
 
     // DatabaseAfterConnect: the clean-up transaction, the metadata, the 1991 check.
     void databaseAfterConnect();

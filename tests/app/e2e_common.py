@@ -134,12 +134,46 @@ def stop_server(proc):
     return text
 
 
+# The server's own database password in the tests' settings (Connection/Password): kept
+# apart from the administrator's, and never to be handed to a client.
+DATABASE_PASSWORD = "zuvo-e2e-database-secret"
+
+
+def merge_ini(text):
+    """The lines of an ini text with each section once: the keys of a section that comes
+    again join the first, a key given again takes the later value (the server reads
+    only the first section of a name)."""
+    sections, order = {}, []
+    current = None
+    for line in text.splitlines():
+        line = line.strip()
+        if not line:
+            continue
+        if line.startswith("[") and line.endswith("]"):
+            current = line[1:-1]
+            if current.lower() not in sections:
+                sections[current.lower()] = (current, {})
+                order.append(current.lower())
+            continue
+        assert current is not None, "a key before any section: %r" % line
+        key, _, value = line.partition("=")
+        sections[current.lower()][1][key.strip()] = value
+    out = []
+    for name in order:
+        title, keys = sections[name]
+        out.append("[%s]" % title)
+        out.extend("%s=%s" % kv for kv in keys.items())
+    return "\n".join(out) + "\n"
+
+
 def write_home(home, password, settings):
-    """The settings files of a local-mode server home."""
+    """The settings files of a local-mode server home: `password` is the demo
+    administrator's ([Users] AdminPassword), the database password another."""
     with open(os.path.join(home, "zuvorecord.ini"), "w") as f:
         f.write("[ZuvoRecord]\nZuvoRecord=1\n")
     with open(os.path.join(home, "kem3.ini"), "w") as f:
-        f.write("[Connection]\nPassword=%s\nExportsFtpPort=%d\n%s" % (password, free_port(), settings))
+        f.write(merge_ini("[Users]\nAdminPassword=%s\n[Connection]\nPassword=%s\nExportsFtpPort=%d\n%s"
+                          % (password, DATABASE_PASSWORD, free_port(), settings)))
 
 
 # The database a server prepares at its first start in local mode (schema, demo data,

@@ -2,10 +2,11 @@
 """The first start of the server as README describes it, on each engine, driven by a
 WebSocket client that is not ours (python3-websockets):
 
-- SQLite with the settings scripts/run-server.sh writes (no password in kem3.ini): the
-  demo administrator logs in with the README's default password; after a clean stop
-  kem3.ini still holds no password; with DATA/ deleted the next start makes the
-  database again and the same login works;
+- SQLite with a kem3.ini that names no password at all (an older data folder; the run
+  scripts now write [Users] AdminPassword): the demo administrator logs in with the
+  built-in default README names for that case; after a clean stop kem3.ini still holds
+  no password; with DATA/ deleted the next start makes the database again and the same
+  login works;
 - PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own): the server
   installs the schema, the demo data and the administrator in the empty database, and
   the administrator logs in over the wire;
@@ -25,7 +26,7 @@ import websockets
 from e2e_common import (Client, check, engine_wanted, free_port, pg_conninfo, psql, start_server, stop_server,
                         temp_dir)
 
-DEFAULT_PASSWORD = "qem3lorbantu"  # README: Connection/Password when kem3.ini has none
+DEFAULT_PASSWORD = "qem3lorbantu"  # README: the administrator's when kem3.ini names no password
 LONG_HOST = "workstation-" + "ж" * 60 + ".example"  # 80 characters
 
 

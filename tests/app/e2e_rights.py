@@ -15,6 +15,10 @@ status only lets him view the register (10) and one who also edits it (20).
   goes on reading;
 - the editor's writes go through (the very delta the viewer was refused), and what
   changes the server for everyone is refused to him as to the viewer;
+- what RequestUserInfo and RequestUserInfoEx tell the viewer is the database login
+  meant for clients ([Database] ClientLogin and ClientPassword; none on the embedded
+  engine), never the administrator's password, the server's database password nor a
+  user's; logging in as the administrator with anything they told him fails;
 - the administrator switches the change log off and clears the debug log;
 - rpc.discover says which status each of these operations needs.
 
@@ -23,18 +27,20 @@ Usage: e2e_rights.py <zuvo-server executable>
 import base64
 import datetime
 import hashlib
+import json
 import os
 import sys
 
 import websockets
 
-from e2e_common import Client, SqliteDb, check, run_on_both_engines
+from e2e_common import DATABASE_PASSWORD, Client, SqliteDb, check, run_on_both_engines
 from e2e_packets import read_packet, write_delta, write_packet
 
 PASSWORD = "demo-pw-rights"
 VIEWER = ("viewer", "look-only-7", 10)
 EDITOR = ("editor", "edit-only-8", 20)
 EDIT_REFUSED = "Операция %s недоступна: недостаточно прав для изменения данных (пользователь с правом просмотра)"
+CLIENT_LOGIN = ("zuvo_client", "client-pw-e2e")
 ADMIN_REFUSED = ("Операция %s недоступна: недостаточно прав, операция изменяет настройки сервера и доступна только "
                  "администратору")
 # The tables the refused operations would write, counted whole.
@@ -197,6 +203,23 @@ def scenario_on(db, engine):
               "%s: the viewer's session goes on; the structure, the switches as they were" % engine)
         await ws.close()
 
+        # What the viewer is told of the database: the clients' login, no secret of anyone's.
+        ws, viewer = await login(url, VIEWER)
+        info = (await viewer.result("RequestUserInfo", "", "", 0, "", "", 0, "", False))["out"]
+        info_ex = (await viewer.result("RequestUserInfoEx", {}, "", "", ""))["out"]
+        told = [info["UserName"], info["UserPassword"], info_ex["DBLogin"], info_ex["DBPassword"]]
+        want = ["", ""] * 2 if engine == "SQLite" else list(CLIENT_LOGIN) * 2
+        check(told == want, "%s: the viewer is told the clients' database login: %s" % (engine, told))
+        text = json.dumps([info, info_ex], ensure_ascii=False)
+        for secret in (PASSWORD, DATABASE_PASSWORD, VIEWER[1], EDITOR[1]):
+            check(secret not in text, "%s: and not the secret %r" % (engine, secret))
+        await ws.close()
+        # ... nor with the server's database password: the two are apart.
+        for value in set([str(x) for x in info.values()] + [str(x) for x in info_ex.values()] + [DATABASE_PASSWORD]):
+            async with websockets.connect(url, max_size=None) as ws:
+                answer = await Client(ws).result("ConnectAs", "admin", value, "10.20.30.91", "e2e-rights")
+                check(answer["items"][0] == 0, "%s: the administrator's login with %r fails" % (engine, value))
+
         # The editor: writes go through, server-wide changes do not.
         ws, editor = await login(url, EDITOR)
         all_cases = await cases(editor)
@@ -233,7 +256,8 @@ def scenario_on(db, engine):
 
 def main():
     run_on_both_engines(sys.argv[1], PASSWORD, "rights", scenario_on, "e2e rights",
-                        settings="[DebugLog]\nOperate=Да\nFileName=debug.txt\n")
+                        settings="[DebugLog]\nOperate=Да\nFileName=debug.txt\n[Database]\nClientLogin=%s\n"
+                                 "ClientPassword=%s\n" % CLIENT_LOGIN)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 # The command lines of scripts/run-server.sh and scripts/run-server-pg.sh as README
 # shows them: the first argument is the data folder unless it is an option, so that
 # "--port N" reaches the server; a new data folder's kem3.ini fixes no port, so that a
-# second server on the machine can be given its own; git ignores the data folders.
+# second server on the machine can be given its own; the administrator's password is a
+# random one of the folder's own; git ignores the data folders.
 #
 #   test_run_scripts.sh <repository root>
 set -euo pipefail
@@ -34,7 +35,15 @@ dir=$(mktemp -d)
 zuvo_prepare_data_folder "$dir" "Engine=SQLite" > /dev/null
 expect "a new kem3.ini fixes no exports FTP port" "$(grep -c 'ExportsFtpPort' "$dir/kem3.ini" || true)" "0"
 expect "a new kem3.ini is the owner's alone" "$(stat -c %a "$dir/kem3.ini")" "600"
-rm -rf "$dir"
+# The administrator's password is a random one of the folder's own, not the database's.
+first=$(sed -n 's/^AdminPassword=//p' "$dir/kem3.ini")
+expect "a new kem3.ini gives the administrator a password of 24 characters" "${#first}" "24"
+expect "a new kem3.ini names no database password" "$(grep -c '^Password=' "$dir/kem3.ini" || true)" "0"
+other=$(mktemp -d)
+zuvo_prepare_data_folder "$other" "Engine=SQLite" > /dev/null
+expect "another folder's administrator has another password" \
+  "$([ "$(sed -n 's/^AdminPassword=//p' "$other/kem3.ini")" != "$first" ] && echo apart)" "apart"
+rm -rf "$dir" "$other"
 
 # The data folders the scripts make in the tree hold databases and passwords: git
 # ignores both (outside a clone there is nothing to ignore).

@@ -44,7 +44,10 @@ TEST_F(DirectoryLogin, TheDirectoryUserIsWrittenAndAdmitted)
     EXPECT_EQ(ints(r), (std::vector<int>{2, 25, 10, 500, 77}));
     EXPECT_EQ(app.railwayCode(), "10");
     EXPECT_EQ(app.databaseAlias(), "ZUVO");
-    EXPECT_EQ(app.grantedDatabaseLogin().login, "zuvo_db");
+    EXPECT_EQ(app.serverDatabaseLogin().login, "zuvo_db");
+    // What a client is told is the login meant for clients, not the directory's.
+    EXPECT_NE(app.clientDatabaseLogin().login, "zuvo_db");
+    EXPECT_NE(app.clientDatabaseLogin().password, app.serverDatabaseLogin().password);
     EXPECT_EQ(directory.lastIp, "10.1.1.1 pc");
     EXPECT_EQ(directory.lastProgId, 17);
     EXPECT_EQ(directory.disconnects.load(), 1);

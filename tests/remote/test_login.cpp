@@ -198,9 +198,13 @@ TEST_P(Login, SessionTablesExistOnlyForAClientThatAskedForThem)
     EXPECT_EQ(call(*task, "GetLastError").value.toString(), "");
 }
 
-TEST_P(Login, RequestUserInfoGivesTheDatabaseLoginToTheAdmittedSession)
+TEST_P(Login, RequestUserInfoGivesTheClientsDatabaseLoginToTheAdmittedSession)
 {
-    IniFile(home.env.settingsFile).writeString("Connection", "Login", "dblogin");
+    IniFile ini(home.env.settingsFile);
+    ini.writeString("Connection", "Login", "dblogin");
+    ini.writeString("Connection", "Password", "db-secret");
+    ini.writeString("Database", "ClientLogin", "zuvo_client");
+    ini.writeString("Database", "ClientPassword", "client-pw");
     auto app = newObject();
     call(*app, "ConnectAs", {"admin", "secret"});
     const QJsonObject out =
@@ -208,7 +212,10 @@ TEST_P(Login, RequestUserInfoGivesTheDatabaseLoginToTheAdmittedSession)
     EXPECT_EQ(out["OLEDBProviderName"].toString(), "IBMDADB2.1");
     EXPECT_EQ(out["Datasource"].toString(), "ZUVO");
     EXPECT_EQ(variantFromJson(out["UserID"]).toInt(), 1);
-    EXPECT_EQ(out["UserName"].toString(), "dblogin");
+    // The login meant for clients; none on the embedded engine, which has no logins.
+    const bool embedded = GetParam() == DbEngine::SQLite;
+    EXPECT_EQ(out["UserName"].toString(), embedded ? "" : "zuvo_client");
+    EXPECT_EQ(out["UserPassword"].toString(), embedded ? "" : "client-pw");
     EXPECT_EQ(variantFromJson(out["SessionId"]).toInt(), app->sessionId());
     EXPECT_EQ(out["RailwayId"].toString(), "*");
     EXPECT_EQ(variantFromJson(out["ChangeLogEnabled"]).toBool(), false);
@@ -216,6 +223,14 @@ TEST_P(Login, RequestUserInfoGivesTheDatabaseLoginToTheAdmittedSession)
         call(*app, "RequestUserInfoEx", {QJsonObject{}, "", "", ""}).json.toObject()["out"].toObject();
     EXPECT_EQ(ex["UserInfo"].toObject()["Name"].toString(), "Иванов Иван Иванович");
     EXPECT_EQ(ex["UserInfo"].toObject()["StatusID"].toInt(), 30);
+    EXPECT_EQ(ex["DBName"].toString(), "ZUVO");
+    EXPECT_EQ(ex["DBLogin"].toString(), out["UserName"].toString());
+    EXPECT_EQ(ex["DBPassword"].toString(), out["UserPassword"].toString());
+    // Never the server's own login, nor the user's password.
+    for (const QJsonObject& o : {out, ex})
+        for (const QJsonValue& v : o)
+            for (const char* secret : {"dblogin", "db-secret", "secret"})
+                EXPECT_NE(v.toString(), secret);
 }
 
 TEST_P(Login, DirectConnectReopensTheOwnDatabaseAndKeepsTheUser)

@@ -184,6 +184,12 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::QelMaxResponseSize, "QelMaxResponseSize", kDefaultQelMaxResponseSize, normaliseQelMaxResponseSize);
     add(Setting::SarvServerExecutable, "SarvServer", "Executable", QString(), QString());
     limit(Setting::SiblingStopTimeout, "SiblingStopTimeout", kDefaultSiblingStopTimeoutMs, normaliseSiblingStopTimeout);
+    // Secrets told apart: the administrator's first password, and the database login
+    // meant for clients (the server's own login, Connection/Login and Password, stays
+    // the server's).
+    add(Setting::AdminPassword, "Users", "AdminPassword", QString(), QString());
+    add(Setting::ClientLogin, "Database", "ClientLogin", QString(), QString());
+    add(Setting::ClientPassword, "Database", "ClientPassword", QString(), QString());
     return defs;
 }
 
@@ -362,6 +368,12 @@ QString settingDefault(Setting id, SettingReader reader, const IniFile* ini)
     case DynamicDefault::OwnIPv4Address: return ownIPv4Address();
     }
     return window ? d.windowDefault : d.serverDefault;
+}
+
+QString Kem3Settings::adminPassword() const
+{
+    const QString own = read(Setting::AdminPassword);
+    return own.isEmpty() ? databasePassword() : own;
 }
 
 QString readSetting(const IniFile& ini, Setting id, SettingReader reader)

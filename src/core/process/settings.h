@@ -94,6 +94,9 @@ enum class Setting {
     QelMaxResponseSize,    // Limits/QelMaxResponseSize: bytes of one answer of the documentation service
     SarvServerExecutable,  // SarvServer/Executable: the sibling Сарвино server's executable on this computer
     SiblingStopTimeout,    // Limits/SiblingStopTimeout: milliseconds the sibling server has to end
+    AdminPassword,         // Users/AdminPassword: the local mode's administrator's password at the first start
+    ClientLogin,           // Database/ClientLogin: the database login RequestUserInfo hands to clients
+    ClientPassword,        // Database/ClientPassword: its password
 };
 
 // The server window's four value lists.
@@ -226,6 +229,15 @@ public:
     QString databaseAlias() const { return read(Setting::DatabaseName); }
     QString databaseLogin() const { return read(Setting::ConnectionLogin); }
     QString databasePassword() const { return read(Setting::ConnectionPassword); }
+    // The password the local mode's administrator "admin" gets when the server prepares
+    // a database: Users/AdminPassword, or Connection/Password where that is not set (as
+    // before the two were told apart).
+    QString adminPassword() const;
+    // The database login clients may open their own connection with (RequestUserInfo):
+    // Database/ClientLogin and ClientPassword, a role of least rights; empty when not
+    // set. Never the server's own login.
+    QString clientLogin() const { return read(Setting::ClientLogin); }
+    QString clientPassword() const { return read(Setting::ClientPassword); }
     // Provider "Microsoft": the SQL of SQL Server (the dialect translation applies).
     bool providerIsMicrosoft() const;
     bool authOperatingSystem() const;

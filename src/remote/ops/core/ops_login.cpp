@@ -52,7 +52,8 @@ void registerLoginOperations(OperationRegistry& r)
               {"UserInfo", ArgType::UserInfo}},
              [](TZuvoServerApplication& s, const QString& dbName, const QString&, const QString&,
                 const Variant& userInfo) { return s.directConnect(dbName, userInfo); });
-    // The server's database login goes only to an admitted session.
+    // The database login meant for clients goes only to an admitted session; the
+    // server's own login and the users' passwords never leave the server.
     r.procedure("RequestUserInfo", SessionNeed::Admitted,
                 {{"OLEDBProviderName", ArgType::Any, ArgMode::Var},
                  {"Datasource", ArgType::Any, ArgMode::Var},
@@ -66,7 +67,7 @@ void registerLoginOperations(OperationRegistry& r)
                    Variant& userName, Variant& userPassword, Variant& sessionId, Variant& railwayId,
                    Variant& changeLogEnabled) {
                     s.log(textOf(RemoteText::LogUserInfoEnter));
-                    const DatabaseLogin db = s.grantedDatabaseLogin();
+                    const DatabaseLogin db = s.clientDatabaseLogin();
                     providerName = s.providerName();
                     datasource = db.alias;
                     userId = s.userRecord().userId;
@@ -87,7 +88,7 @@ void registerLoginOperations(OperationRegistry& r)
             s.log(textOf(RemoteText::LogUserInfoExEnter));
             const UserRecord& u = s.userRecord();
             userInfo = Variant::arrayOf({u.levelId, u.statusId, u.userId, u.fullName});
-            const DatabaseLogin db = s.grantedDatabaseLogin();
+            const DatabaseLogin db = s.clientDatabaseLogin();
             dbName = db.alias;
             dbLogin = db.login;
             dbPassword = db.password;
