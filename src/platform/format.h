@@ -47,6 +47,10 @@ QString TimeToStr(TDateTime value, const FormatSettings& fs = regionalSettings()
 QString DateTimeToStr(TDateTime value, const FormatSettings& fs = regionalSettings());
 
 QString IntToStr(int64_t value);
+// The platform's Trim: removes the characters up to code 32 (blanks, tabs, line breaks
+// and other control characters) at both ends. A no-break space or any other Unicode
+// space is kept, unlike QString::trimmed().
+QString Trim(const QString& s);
 // Upper-case hex with at least `digits` digits; a negative 32-bit value prints as
 // its 8-digit two's complement, a negative 64-bit value as 16 digits.
 QString IntToHex(int32_t value, int digits);

@@ -329,6 +329,17 @@ QString IntToStr(int64_t value)
     return QString::number(value);
 }
 
+QString Trim(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && s.at(end - 1).unicode() <= 32)
+        --end;
+    return s.mid(begin, end - begin);
+}
+
 QString IntToHex(int32_t value, int digits)
 {
     return QString::number(uint32_t(value), 16).toUpper().rightJustified(digits, QLatin1Char('0'));

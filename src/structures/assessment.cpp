@@ -3,6 +3,7 @@
 #include "core/data/table_data_session.h"
 #include "core/sql/params.h"
 #include "platform/db/field.h"
+#include "platform/format.h"
 #include "platform/db/query.h"
 
 #include <QRegularExpression>
@@ -275,7 +276,8 @@ DefectGrades TAssessmentModule::gradesOf(Query& q) const
     g.d = q.fieldByName(QStringLiteral("D_OTS")).asInteger();
     g.g = q.fieldByName(QStringLiteral("G_OTS")).asInteger();
     g.r = q.fieldByName(QStringLiteral("R_OTS")).asInteger();
-    g.bridgeProper = q.fieldByName(QStringLiteral("PRZ")).asString().trimmed().isEmpty();
+    // Trimmed as the system trims (codes up to 32): a no-break space is a mark.
+    g.bridgeProper = Trim(q.fieldByName(QStringLiteral("PRZ")).asString()).isEmpty();
     return g;
 }
 

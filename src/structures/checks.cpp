@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/datetime.h"
+#include "platform/format.h"
 #include "platform/db/query.h"
 #include "structures/checks_rules.h"
 
@@ -256,14 +257,7 @@ void appendMessage(QString& text, const QString& message)
         text = message;
         return;
     }
-    QString joined = text + QStringLiteral("\r\n") + message;
-    int b = 0;
-    int e = int(joined.size());
-    while (b < e && joined.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && joined.at(e - 1).unicode() <= 32)
-        --e;
-    text = joined.mid(b, e - b);
+    text = Trim(text + QStringLiteral("\r\n") + message);
 }
 
 const std::map<QString, TableCheck>& checksByName()

@@ -124,4 +124,17 @@ TEST(FormatNumbers, IntToStrAndHex)
     EXPECT_EQ(IntToHex(int64_t(0x1234), 0), QStringLiteral("1234"));
 }
 
+TEST(FormatNumbers, TrimRemovesCodesUpTo32Only)
+{
+    const struct {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        {u"  a b \t\r\n", u"a b"}, {u"\t", u""}, {u"\x01x\x1f", u"x"}, {u"\u00a0", u"\u00a0"}, {u" \u00a0 ", u"\u00a0"},
+        {u"\u2003x", u"\u2003x"},  {u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Trim(QString::fromUtf16(c.in)), QString::fromUtf16(c.out)) << QString::fromUtf16(c.in).toStdString();
+}
+
 }  // namespace

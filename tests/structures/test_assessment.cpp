@@ -277,6 +277,19 @@ TEST_P(AssessmentDb, DefectsOutsideTheBridgeProperCountOnlyAmongAll)
     EXPECT_EQ(r.Qm, 5);
 }
 
+TEST_P(AssessmentDb, APrzOfANoBreakSpaceIsAMarkButControlCharactersAreTrimmed)
+{
+    // The system trims codes up to 32 only: a tab is no mark, a no-break space is one.
+    defect(1, 3, {{"PRZ", "\u00a0"}});
+    AssessmentResults r = assess("2020-01-01");
+    EXPECT_EQ(r.def3, 1);
+    EXPECT_EQ(r.def3m, 0);
+    defect(2, 3, {{"PRZ", "\t"}});
+    r = assess("2020-01-01");
+    EXPECT_EQ(r.def3, 2);
+    EXPECT_EQ(r.def3m, 1);
+}
+
 TEST_P(AssessmentDb, TheMethodChoosesTheCategoryColumn)
 {
     defect(1, 3, {}, 1);

@@ -2,6 +2,7 @@
 
 #include "core/process/settings.h"
 #include "passport/qel/texts.h"
+#include "platform/format.h"
 #include "platform/net/xml_cut.h"
 #include "platform/texts.h"
 
@@ -50,16 +51,10 @@ QString QelServiceRoot(const QString& preference, const QString& configuredRoot)
 
 QString CutText(const QString& s, int maxLen)
 {
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && s.at(end - 1).unicode() <= 32)
-        --end;
+    const QString trimmed = Trim(s);
     QString out;
-    out.reserve(end - begin);
-    for (qsizetype i = begin; i < end; ++i) {
-        const QChar c = s.at(i);
+    out.reserve(trimmed.size());
+    for (const QChar c : trimmed) {
         if (c == QLatin1Char(' ') && !out.isEmpty() && out.back() == QLatin1Char(' '))
             continue;
         out.append(c);
