@@ -64,10 +64,12 @@ TEST(SheetWorkbookNumbers, NumericTextsWithEitherSeparator)
         double value;
     };
     const Case cases[] = {
-        {"12.50", '.', true, 12.5}, {"007", '.', true, 7},     {"-3", '.', false, 0},    {"1 000", '.', false, 0},
-        {"1,5", '.', false, 0},     {"12.5.1", '.', false, 0}, {"1e5", '.', false, 0},   {".", '.', false, 0},
-        {"", '.', false, 0},        {"5.", '.', true, 5},      {".25", '.', true, 0.25}, {"1,5", ',', true, 1.5},
-        {"12.50", ',', false, 0},   {",", ',', false, 0},      {"+1", ',', false, 0},    {"١٢", '.', false, 0},
+        {"12.50", '.', true, 12.5},   {"007", '.', true, 7},     {"-3", '.', true, -3},    {"1 000", '.', false, 0},
+        {"1,5", '.', false, 0},       {"12.5.1", '.', false, 0}, {"1e5", '.', false, 0},   {".", '.', false, 0},
+        {"", '.', false, 0},          {"5.", '.', true, 5},      {".25", '.', true, 0.25}, {"1,5", ',', true, 1.5},
+        {"12.50", ',', false, 0},     {",", ',', false, 0},      {"+1", ',', false, 0},    {"١٢", '.', false, 0},
+        {"-21,10", ',', true, -21.1}, {"-", ',', false, 0},      {"--3", '.', false, 0},   {"3-", '.', false, 0},
+        {"-,5", ',', true, -0.5},     {" -3", '.', false, 0},    {"-,", ',', false, 0},
     };
     for (const Case& c : cases) {
         double v = -1;

@@ -15,7 +15,9 @@
 bool XLNumericText(const QString& text, QChar decimalSeparator, double& value)
 {
     int digits = 0, separators = 0;
-    for (QChar ch : text) {
+    // A minus sign may stand first, as the sheets write negative numbers ("-21,10").
+    const qsizetype first = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (QChar ch : QStringView(text).mid(first)) {
         if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
             ++digits;
         else if (ch == decimalSeparator)
