@@ -70,15 +70,18 @@ QString DeckTypeAgrees(CheckRun& r)
 }
 
 // A deck on ballast lies on an element of the structure; on a span, one with that deck.
+// The span of the element must be one of this structure's own (its current version)
+// with a deck on ballast; a span of the same number on another structure does not count.
 bool BallastDeckElement(CheckRun& r)
 {
     const QString id = r.sqlInt("I_ZUVO");
     auto q = r.open(
         QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.C_DET, D.DET AS N_DET, P.C_TIP_MP FROM IPI0.I_DETAILS D LEFT "
-                       "OUTER JOIN IPI0.I_PS P ON (D.N_DET = P.N_DET AND D.C_DET = 20 AND P.C_TIP_MP=10) WHERE "
-                       "D.I_ZUVO=") +
-        id + QStringLiteral("  AND D.C_DET=") + r.sqlInt("C_DET") + QStringLiteral("  AND D.N_DET=") +
-        r.sqlInt("N_DET") + QStringLiteral("  AND D.DATE_ND<='") + r.d() + QStringLiteral("' AND D.DATE_KD>'") + r.d() +
+                       "OUTER JOIN IPI0.I_PS P ON (D.N_DET = P.N_DET AND D.C_DET = 20 AND P.C_TIP_MP=10 AND "
+                       "P.I_ZUVO = D.I_ZUVO AND P.DATE_ND<='") +
+        r.d() + QStringLiteral("' AND P.DATE_KD>'") + r.d() + QStringLiteral("') WHERE D.I_ZUVO=") + id +
+        QStringLiteral("  AND D.C_DET=") + r.sqlInt("C_DET") + QStringLiteral("  AND D.N_DET=") + r.sqlInt("N_DET") +
+        QStringLiteral("  AND D.DATE_ND<='") + r.d() + QStringLiteral("' AND D.DATE_KD>'") + r.d() +
         QStringLiteral("' UNION SELECT MT.I_ZUVO, 10 AS C_DET, 'СООРУЖЕНИЕ' AS N_DET, 10 AS C_TIP_MP FROM "
                        "IPI0.I_MOSTTR MT  WHERE MT.I_ZUVO=") +
         id + QStringLiteral(" AND MT.DATE_ND<='") + r.d() + QStringLiteral("' AND MT.DATE_KD>'") + r.d() +

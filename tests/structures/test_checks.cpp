@@ -577,6 +577,30 @@ TEST_P(ChecksTest, RulesOfTheRecordAnswerTheirOwnMessages)
     }
 }
 
+TEST_P(ChecksTest, ABallastDeckNeedsTheStructuresOwnSpanOnBallast)
+{
+    // A deck on ballast over span 1: the structure's own span 1 has a deck on sleepers,
+    // so the record is wrong, whatever the span 1 of another structure holds.
+    const CheckValues deck = {{"I_ZUVO", I(kZuvo)},    {"C_DET", I(20)},  {"N_DET", I(1)}, {"ID_PUT", I(101)},
+                              {"ID_RODBALLAST", I(1)}, {"ID_SPAL", I(1)}, {"E1", I(0)},    {"E2", I(0)},
+                              {"HB", I(30)},           {"HB1", I(35)},    {"HBK1", I(0)},  {"HBK2", I(0)}};
+    const QString wrongElement = QStringLiteral(
+        "Проверьте номер и тип элемента ЗУВО - возможно,\r\nуказанный элемент не существует или имеет\r\nдругой тип "
+        "мостового полотна.");
+    EXPECT_EQ(check("I_MP_B", deck, true), wrongElement);
+    addBridge(kZuvo + 1);
+    ExecuteStatement(conn(), QStringLiteral("UPDATE IPI0.I_PS SET C_TIP_MP = 10 WHERE I_ZUVO = %1").arg(kZuvo + 1));
+    EXPECT_EQ(check("I_MP_B", deck, true), wrongElement);
+    // A span on ballast only in an old version of the structure does not count either.
+    ExecuteStatement(conn(), QStringLiteral("UPDATE IPI0.I_PS SET C_TIP_MP = 10, DATE_KD = '2010-01-01' WHERE "
+                                            "I_ZUVO = %1")
+                                 .arg(kZuvo));
+    EXPECT_EQ(check("I_MP_B", deck, true), wrongElement);
+    ExecuteStatement(conn(),
+                     QStringLiteral("UPDATE IPI0.I_PS SET DATE_KD = '9999-12-31' WHERE I_ZUVO = %1").arg(kZuvo));
+    EXPECT_EQ(check("I_MP_B", deck, true), QString());
+}
+
 TEST_P(ChecksTest, YearsComeFromTheClockNotFromTheSessionsDate)
 {
     // The sleepers of a deck: fifty years back from the clock's year.
