@@ -187,6 +187,9 @@ def as_int(v):
     return int(float(v)) if v not in ("", None) else 0
 
 
+POINT_NUMBER = re.compile(r"(?<![\d.])\d+\.\d+(?![\d.])")
+
+
 async def check_statement(a, user, reg, ids, result, home, label, convert):
     (table_path, table), (list_path, lst) = workbooks(result, home, label.replace(" ", "-").replace(",", ""))
     chosen = set(ids)
@@ -230,6 +233,8 @@ async def check_statement(a, user, reg, ids, result, home, label, convert):
             for line in str(cell(lst, r, c)).replace("\r", "").split("\n"):
                 check(not line.strip().startswith(("(", ",")) and "()" not in line,
                       "%s: list row %d reads %r" % (label, r, line))
+                # Numbers are written with the decimal comma (a date's points are no number).
+                check(not POINT_NUMBER.search(line), "%s: list row %d has a decimal point: %r" % (label, r, line))
     # The session's table of results.
     rows = int(await a.result("GetSQLValue", "SELECT COUNT(*) FROM SESSION.I_DEFWEAK_TMP%d" % user))
     check(rows == len(listed), "%s: %d rows in the table of results, not %d" % (label, rows, len(listed)))
@@ -293,7 +298,7 @@ def check_plan(db, reg, ids, result, home, label):
     # The expected rows: the (defect, work) pairs, a defect without a work, a structure without defects.
     pairs = db.rows(
         "SELECT D.I_ZUVO, COALESCE(SR.TRUD, 0) * COALESCE(R.VAL, 0), COALESCE(SR.O_ZPL, 0) * COALESCE(R.VAL, 0), "
-        "COALESCE(SR.STOIM, 0) * COALESCE(R.VAL, 0) FROM IPI0.I_DEF D, IPI0.I_WORKDEF WD, IPI0.I_RWORK R "
+        "COALESCE(SR.STOIM, 0) * COALESCE(R.VAL, 0), R.VAL FROM IPI0.I_DEF D, IPI0.I_WORKDEF WD, IPI0.I_RWORK R "
         "LEFT OUTER JOIN IPI0.S_RWORK SR ON (SR.C_RWORK = R.C_RWORK AND %s) WHERE D.I_ZUVO IN (%s) AND %s AND "
         "WD.I_ZUVO = D.I_ZUVO AND WD.H_I_ZUVO = D.H_I_ZUVO AND WD.I_DEF = D.I_DEF AND %s AND R.I_ZUVO = WD.I_ZUVO AND "
         "R.H_I_ZUVO = WD.H_I_ZUVO AND R.I_RWORK = WD.I_RWORK AND %s"
@@ -308,7 +313,7 @@ def check_plan(db, reg, ids, result, home, label):
     want_rows = len(pairs) + len(unlinked) + len(set(ids) - with_defects)
     sums = [sum(float(p[k]) for p in pairs) for k in (1, 2, 3)]
     check(cell(sheet, 0, 2) == "ПЛАН РЕМОНТНЫХ РАБОТ (РЕКОМЕНДУЕМЫХ)", "%s: the title" % label)
-    work_rows, no_defects, totals, got, plan = 0, 0, [], [0.0, 0.0, 0.0], None
+    work_rows, no_defects, totals, got, plan, volumes = 0, 0, [], [0.0, 0.0, 0.0], None, []
     for r in range(11, sheet.nrows):
         first = str(text_of(sheet.cell_value(r, 1))).strip()
         if first == str(text_of(sheet.cell_value(r - 1, 1))).strip():
@@ -322,12 +327,23 @@ def check_plan(db, reg, ids, result, home, label):
             check(int(first) == work_rows, "%s: the running number %s at row %d" % (label, first, r))
             no_defects += cell(sheet, r, 2) == "Дефектов не обнаружено"
             trud, zpl, stoim = (num(sheet.cell_value(r, c)) for c in (6, 8, 9))
+            if str(text_of(sheet.cell_value(r, 4))).strip():
+                volumes.append((sheet.cell_type(r, 4), sheet.cell_value(r, 4)))
             got = [got[0] + trud, got[1] + zpl, got[2] + stoim]
             check(near(num(sheet.cell_value(r, 7)), zpl + stoim), "%s: the cost of row %d: %s, %s + %s"
                   % (label, r, cell(sheet, r, 7), zpl, stoim))
             check(near(num(sheet.cell_value(r, 10)), (zpl + stoim) * factor),
                   "%s: the current price of row %d: %s" % (label, r, cell(sheet, r, 10)))
     check(work_rows == want_rows, "%s: %d work rows, the database %d" % (label, work_rows, want_rows))
+    # The volumes are numbers of the sheet (written with the decimal comma, as every other
+    # figure), each the work's own; a row without a work has 0.
+    want_volumes = sorted([round(float(p[4]), 6) if p[4] not in (None, "", "None") else 0.0 for p in pairs]
+                          + [0.0] * (want_rows - len(pairs)))
+    check(any(v != int(v) for v in want_volumes), "%s: the demo works have fractional volumes" % label)
+    check(all(t == xlrd.XL_CELL_NUMBER for t, _ in volumes),
+          "%s: the volumes are numeric cells: %s" % (label, [v for t, v in volumes if t != xlrd.XL_CELL_NUMBER][:5]))
+    check(sorted(round(float(v), 6) for t, v in volumes if t == xlrd.XL_CELL_NUMBER) == want_volumes,
+          "%s: the volumes %s, the database %s" % (label, volumes[:5], want_volumes[:5]))
     check(no_defects == len(set(ids) - with_defects), "%s: %d rows without defects" % (label, no_defects))
     check(len(totals) == len(ids), "%s: %d structure totals for %d structures" % (label, len(totals), len(ids)))
     for k in range(3):

@@ -97,16 +97,6 @@ void buildListTemplate(TXLSheet& sheet)
     put(sheet, 1, 2, textOf(WeakText::Instruction), 1, 1, false, 10);
 }
 
-// A value of a reason block as the line shows it: numbers without trailing zeros.
-QString argumentText(const Variant& v)
-{
-    if (v.isClear())
-        return QString();
-    if (v.isNumeric())
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
-
 // The selection ids of the approach tracks, written into SQL as numbers.
 QString idList(const std::vector<int>& ids)
 {
@@ -364,7 +354,7 @@ QString TDocWeakedModule::structureLine(int32_t iZuvo, const Variant& hIZuvo)
         auto f = [this](const char* name) { return QueryZUVO.fieldByName(QLatin1String(name)).asString(); };
         line = f("N_ZUVO") + u' ' + f("N_KIND") + textOf(WeakText::Section) + f("UP") + textOf(WeakText::Tracks) +
                f("KM") + textOf(WeakText::Km) + f("PK") + textOf(WeakText::Tracks) +
-               argumentText(QueryZUVO.fieldByName(QStringLiteral("M")).value()) + textOf(WeakText::Picket) + f("PUT");
+               VarToStr(QueryZUVO.fieldByName(QStringLiteral("M")).value()) + textOf(WeakText::Picket) + f("PUT");
     }
     QueryZUVO.close();
     return line;
@@ -404,7 +394,7 @@ QString TDocWeakedModule::defectLine(int32_t iZuvo, const Variant& hIZuvo, const
     QString p;
     const QString name = f("N_DEF").asString();
     for (; !QueryDefect.eof(); QueryDefect.next())
-        p += QStringLiteral(", ") + f("N_STEPR").asString().trimmed() + u'=' + argumentText(f("VAL").value()) +
+        p += QStringLiteral(", ") + f("N_STEPR").asString().trimmed() + u'=' + VarToStr(f("VAL").value()) +
              f("N_RAZ").asString().trimmed();
     QueryDefect.close();
     p = p.mid(2);
@@ -502,7 +492,9 @@ void TDocWeakedModule::BuildWeakedList(bool prepareOnly)
                     for (int a = 0; a < count && c + 2 + a < n; ++a) {
                         const Variant v = q.field(c + 2 + a).value();
                         any = any || !v.isClear();
-                        args.push_back(argumentText(v));
+                        // A number reads as the regional settings write it (decimal comma), as in
+                        // the rest of the sheet.
+                        args.push_back(VarToStr(v));
                     }
                     if (any)
                         r += QStringLiteral("; ") + emitReason(FormatReason(format, args));

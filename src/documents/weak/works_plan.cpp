@@ -67,16 +67,6 @@ QString materialsSql()
 
 constexpr TColor kMaterialColor = XLRGB(69, 69, 69);
 
-// A value as its field shows it: numbers without trailing zeros, null as nothing.
-QString plainText(const Variant& v)
-{
-    if (v.isClear())
-        return QString();
-    if (v.isNumeric())
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
-
 QString sumText(double v)
 {
     return FormatFloat(QStringLiteral("#0.00"), v);
@@ -170,9 +160,9 @@ int workRowHeight(const QString& defect, const QString& work)
 QString WorksPlanStructureHeading(const QString& number, const QString& kind, const Variant& km, const Variant& pk,
                                   const Variant& m)
 {
-    const QString text = number + u' ' + kind + u' ' + plainText(km).leftJustified(4, u' ', true) +
-                         QStringLiteral(" км, ПК") + plainText(pk).leftJustified(2, u' ', true) + QStringLiteral(", ") +
-                         plainText(m).leftJustified(4, u' ', true) + QStringLiteral(" м");
+    const QString text = number + u' ' + kind + u' ' + VarToStr(km).leftJustified(4, u' ', true) +
+                         QStringLiteral(" км, ПК") + VarToStr(pk).leftJustified(2, u' ', true) + QStringLiteral(", ") +
+                         VarToStr(m).leftJustified(4, u' ', true) + QStringLiteral(" м");
     return text.left(52);
 }
 
@@ -249,15 +239,14 @@ std::vector<TDocWorksPlan::WorkRow> TDocWorksPlan::readRows()
         WorkRow w;
         w.upId = f("UP_ID");
         w.iZuvo = f("I_ZUVO").toInt();
-        w.section = plainText(f("NAME"));
-        w.heading =
-            WorksPlanStructureHeading(plainText(f("N_ZUVO")), plainText(f("N_KIND")), f("KM"), f("PKT"), f("M"));
-        w.defect = plainText(f("N_DEF")) + QStringLiteral(" (") + plainText(f("N_ELEM")) + QStringLiteral(", ") +
-                   plainText(f("N_EL")) + u')';
+        w.section = VarToStr(f("NAME"));
+        w.heading = WorksPlanStructureHeading(VarToStr(f("N_ZUVO")), VarToStr(f("N_KIND")), f("KM"), f("PKT"), f("M"));
+        w.defect = VarToStr(f("N_DEF")) + QStringLiteral(" (") + VarToStr(f("N_ELEM")) + QStringLiteral(", ") +
+                   VarToStr(f("N_EL")) + u')';
         if (w.defect == QStringLiteral(" (, )"))
             w.defect = textOf(WorksText::NoDefects);
-        w.work = plainText(f("N_RWORK"));
-        w.unit = plainText(f("N_RAZ"));
+        w.work = VarToStr(f("N_RWORK"));
+        w.unit = VarToStr(f("N_RAZ"));
         w.volume = f("VAL");
         w.cRwork = f("C_RWORK");
         w.trud = orZero(f("TRUD"));
@@ -286,7 +275,7 @@ void TDocWorksPlan::readNorms()
     QueryMAT.open();
     auto f = [this](const char* name) { return QueryMAT.fieldByName(QLatin1String(name)).value(); };
     for (; !QueryMAT.eof(); QueryMAT.next())
-        norms_[f("C_RWORK").toInt()].push_back({plainText(f("N_MAT")), plainText(f("N_RAZ")), f("VOL_MAT")});
+        norms_[f("C_RWORK").toInt()].push_back({VarToStr(f("N_MAT")), VarToStr(f("N_RAZ")), f("VOL_MAT")});
     QueryMAT.close();
 }
 
@@ -424,7 +413,7 @@ void TDocWorksPlan::BuildPlan()
         put(PlanSheet, 1, r, QString::number(k + 1));
         put(PlanSheet, 2, r, w.defect, 1, 1, haLeft);
         put(PlanSheet, 3, r, w.work, 1, 1, haLeft);
-        put(PlanSheet, 4, r, plainText(w.volume), 1, 1, haRight);
+        put(PlanSheet, 4, r, VarToStr(w.volume), 1, 1, haRight);
         put(PlanSheet, 5, r, w.unit);
         put(PlanSheet, 6, r, sumText(w.trud), 1, 1, haRight);
         put(PlanSheet, 7, r, fixedText(w.zpl + w.stoim), 1, 1, haRight);
@@ -450,9 +439,9 @@ void TDocWorksPlan::BuildPlan()
     // The header above the table.
     PlanSheet.GetCell(2, 1)->SetValue(Variant(textOf(WorksText::Date).arg(NoActualDataDate(CurrentDate))));
     for (int i = 0; i < 3; ++i)
-        put(PlanSheet, 3, 2 + i, plainText(Economy[i]) + textOf(WorksText::Percent), 1, 1, haLeft);
-    put(PlanSheet, 3, 5, plainText(Economy[3]), 1, 1, haLeft);
-    put(PlanSheet, 3, 6, plainText(Economy[4]), 1, 1, haLeft);
+        put(PlanSheet, 3, 2 + i, VarToStr(Economy[i]) + textOf(WorksText::Percent), 1, 1, haLeft);
+    put(PlanSheet, 3, 5, VarToStr(Economy[3]), 1, 1, haLeft);
+    put(PlanSheet, 3, 6, VarToStr(Economy[4]), 1, 1, haLeft);
     put(PlanSheet, 6, 3, sumText(stoim), 1, 1, haRight);
     put(PlanSheet, 8, 3, fixedText(shown(stoim) * PriceFactor), 1, 1, haRight);
     put(PlanSheet, 6, 4, sumText(zpl), 1, 1, haRight);
