@@ -21,6 +21,7 @@ Usage: e2e_data_validate.py <zuvo-server executable> <zuvo-doc-workbooks executa
 """
 import asyncio
 import datetime
+import decimal
 import os
 import re
 import subprocess
@@ -315,6 +316,38 @@ def sheet_lines(sheet):
     return lines
 
 
+PIPE_SUM = "Cумма длин участков не равна длине трубы."
+
+
+async def pipe_lengths(a, db, home, engine, today):
+    """Over every current pipe, the report finds exactly the pipes whose section lengths
+    (DECIMAL(8, 2)) do not add up to the pipe's: the same on both engines, added exactly."""
+    def cur(t):
+        return "%s.DATE_ND <= '%s' AND %s.DATE_KD > '%s'" % (t, today, t, today)
+
+    def exact(v):
+        return decimal.Decimal(str(v)).quantize(decimal.Decimal("0.01"))
+
+    pipes = db.rows("SELECT T.I_ZUVO, %s, T.L_TR FROM IPI0.I_TRUBA T, IPI0.I_ZUVO Z WHERE Z.I_ZUVO = T.I_ZUVO AND "
+                    "Z.H_I_ZUVO = T.H_I_ZUVO AND %s AND %s" % (db.hex("T.H_I_ZUVO"), cur("T"), cur("Z")))
+    sections = {}
+    for i, key, length in db.rows("SELECT M.I_ZUVO, %s, M.L_TR FROM IPI0.I_YCHTR M WHERE %s AND M.L_TR IS NOT NULL"
+                                  % (db.hex("M.H_I_ZUVO"), cur("M"))):
+        sections.setdefault((int(i), key), []).append(exact(length))
+    want = sum(1 for i, key, length in pipes
+               if length not in (None, "", "None") and (int(i), key) in sections
+               and sum(sections[(int(i), key)]) != exact(length))
+    fractional = sum(1 for parts in sections.values() if len(parts) > 2 and any(p % 1 for p in parts))
+    check(fractional > 0, "%s: the demo pipes have sections of fractional lengths" % engine)
+    chosen = sorted(set((int(i), bytes.fromhex(key)) for i, key, _ in pipes))
+    sheet = xlrd.open_workbook(workbooks(await run_job(a, DOCUMENT, structure_array(chosen)), home)[0][0],
+                               formatting_info=True).sheet_by_index(0)
+    got = sum(1 for r in range(sheet.nrows) for c in range(sheet.ncols)
+              if str(sheet.cell_value(r, c)).strip() == PIPE_SUM)
+    check(got == want, "%s: %d pipes of %d whose sections do not add up, the database says %d"
+          % (engine, got, len(pipes), want))
+
+
 HEADER = re.compile(r"\(код (-?\d+)\)$")
 
 
@@ -352,6 +385,7 @@ def scenario_on(db, engine):
                       "%s: LibreOffice converts the workbook, its title included" % engine)
             check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
                   "%s: the report leaves no selection rows" % engine)
+            await pipe_lengths(a, db, home, engine, today)
 
         lines = sheet_lines(sheet)
         check(lines[0] == DOCUMENT, "%s: the title comes first: %r" % (engine, lines[:2]))

@@ -599,12 +599,16 @@ void TDataValidateModule::sectionRequiredData()
          "(SELECT COUNT(*) FROM IPI0.I_OCH M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND M.DATE_ND <= "
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) = 0",
          "Возможно, необходимо ввести данные по опорным частям.", kWarning},
+        // The lengths are DECIMAL(8, 2): their sum is compared at that scale, since SQLite
+        // adds them in binary floating point (13 + 9 + 9.38 = 31.380000000000003).
         {"IPI0.I_TRUBA",
-         "(SELECT SUM(L_TR) FROM IPI0.I_YCHTR M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND M.DATE_ND "
+         "(SELECT ROUND(SUM(L_TR), 2) FROM IPI0.I_YCHTR M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND "
+         "M.DATE_ND "
          "<= :CURR_DATE AND M.DATE_KD > :CURR_DATE) <> O.L_TR",
          "Cумма длин участков не равна длине трубы.", kWarning},
         {"IPI0.I_TONEL",
-         "(SELECT SUM(L) FROM IPI0.I_YCHTON M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND M.DATE_ND <= "
+         "(SELECT ROUND(SUM(L), 2) FROM IPI0.I_YCHTON M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND "
+         "M.DATE_ND <= "
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) <> O.L_P",
          "Cумма длин участков не равна длине тоннеля (галереи).", kWarning},
     };
