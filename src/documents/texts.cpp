@@ -10,6 +10,9 @@ constexpr TextEntry<DocText> kTexts[] = {
     {DocText::ThreadFailed, "Ошибка выполнения задачи"},
     {DocText::UnknownDocument, "Неизвестный документ \"%1\""},
     {DocText::NotBuilt, "Документ \"%1\" не реализован на этом сервере"},
+    // The lists by priority corridors when the register names none; %1 the list's title.
+    {DocText::NoCorridors,
+     "Приоритетные направления не заданы (справочник IPI0.S_PRI_TRACK пуст): перечень \"%1\" не составлен"},
     {DocText::JobRunning, "Задача \"%1\" еще выполняется: новая задача будет доступна после ее окончания"},
     {DocText::AbstractError, "Абстрактная ошибка"},
     {DocText::PendingStatus, "Выполняется"},

@@ -11,6 +11,7 @@ enum class DocText {
     ThreadFailed,
     UnknownDocument,
     NotBuilt,
+    NoCorridors,
     JobRunning,
     AbstractError,
     PendingStatus,

@@ -320,6 +320,19 @@ class SqliteDb:
         finally:
             con.close()
 
+    def write(self, sql):
+        """Changes the data behind the server's back (a test's set-up), committed at once."""
+        con = sqlite3.connect(":memory:", timeout=30)
+        try:
+            data = os.path.join(self.home, "DATA")
+            for name in sorted(os.listdir(data)):
+                if name.endswith(".sqlite"):
+                    con.execute("ATTACH DATABASE ? AS %s" % name[:-len(".sqlite")], (os.path.join(data, name),))
+            con.execute(sql)
+            con.commit()
+        finally:
+            con.close()
+
 
 class PgDb:
     """The same checks on a PostgreSQL database (psql, values as text).
@@ -376,6 +389,11 @@ class PgDb:
             self._err.seek(0)
             raise RuntimeError("the query failed: %s\n%s" % (self._err.read().strip(), sql))
         return [tuple(self.convert(v) for v in line.split("\t")) for line in lines if line]
+
+    def write(self, sql):
+        """Changes the data behind the server's back (a test's set-up); the session commits
+        each statement."""
+        self.rows(sql)
 
 
 def _end_pg_sessions():

@@ -197,6 +197,15 @@ async def failures_and_notices(a, home, structures):
     check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
           "the failed build left no selection rows")
 
+    # A single id, or a text, in place of the rows of structures is refused, as an array of
+    # the wrong shape is, instead of building an empty statement.
+    for scalar in (chosen[0][0], "%d" % chosen[0][0]):
+        await a.result("RequestDocument", "Перечень", scalar, 0)
+        await wait_for_end(a)
+        refusal = await a.result("ThreadResult")
+        check(isinstance(refusal, str) and refusal.startswith("Неверный массив сооружений"),
+              "a scalar %r in place of the structures is refused: %r" % (scalar, str(refusal)[:200]))
+
     # A workbook holds 255 column breaks: the 300 of this sheet are cut, and said so.
     outcome, _, books = await build_workbook(a, chosen, 300)
     check(outcome == CR_OK, "a build with more breaks than a workbook holds still converts")

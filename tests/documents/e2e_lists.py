@@ -648,6 +648,14 @@ def scenario_on(db, engine):
                 print("%s: %s, %d structures" % (engine, name, n))
             check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
                   "%s: the lists leave no selection rows" % engine)
+            if family_wanted("corridors"):
+                # With no priority corridors in the register the lists by corridor say so
+                # instead of answering no sheet. (Last: the weak lists read the corridors.)
+                db.write("DELETE FROM IPI0.S_PRI_TRACK")
+                for title, _, _, _ in corridor_cases()[:1]:
+                    result = await run_document_job(a, title, ids)
+                    check(isinstance(result, str) and "S_PRI_TRACK" in result and title in result,
+                          "%s: %s without corridors answers %r" % (engine, title, str(result)[:200]))
     return scenario
 
 

@@ -164,6 +164,10 @@ void TDocumentThread::Execute()
         TDocRecordSet resultData;
         if (ownModule_ && params_.isClear())
             throw Exception(textOf(DocText::EmptyIds));
+        // A single value in place of the rows of structures would build an empty
+        // statement; it is refused as an array of the wrong shape is.
+        if (ownModule_ && !params_.isArray())
+            throw Exception(textOf(ModuleText::BadStructureArray));
         if (module_) {
             module_->AdditionalErrorInfo = additionalErrorInfo_;
             bool built = false;

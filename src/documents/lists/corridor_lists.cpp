@@ -2,6 +2,7 @@
 
 #include "documents/common/doc_sheets.h"
 #include "documents/lists/list_sql.h"
+#include "documents/texts.h"
 #include "documents/weak/weak_module.h"
 #include "documents/weak/weak_sql.h"
 #include "platform/format.h"
@@ -194,6 +195,9 @@ bool TBridge1907ListDataModule::BeginBuild(const Variant&)
         for (c.first(); !c.eof(); c.next())
             corridors_[c.field(0).asInteger()][c.field(1).asInteger()] = {c.field(2).asString(), c.field(3).asString()};
     }
+    // Without corridors no railway has a programme: say so rather than answer no sheet.
+    if (corridors_.empty())
+        throw Exception(textOf(DocText::NoCorridors).arg(KindTitle()));
     return true;
 }
 
