@@ -242,7 +242,7 @@ TEST_P(WeakStructures, ReasonsAreBoundTextsOfTheirGroup)
     m->PrepareWeakedData(0);
     // An apostrophe of the data is recorded as a double quote; code 4 is 45 km/h in group 1.
     EXPECT_EQ(reason(1001, "REASON_1"),
-              QStringLiteral(" ограничение: \"20.5\", скорость 45 км/ч, причина: \"Ремонт \"опоры\""));
+              QStringLiteral(" ограничение: \"20,5\", скорость 45 км/ч, причина: \"Ремонт \"опоры\""));
     EXPECT_TRUE(reason(1019, "REASONS_ALL").contains(QStringLiteral("скорость 40 км/ч")))
         << reason(1019, "REASONS_ALL").toStdString();
     EXPECT_TRUE(reason(1019, "REASON_10")
