@@ -48,17 +48,28 @@ def is_empty(value):
 
 
 def server_threads(home):
-    """The threads of the server process that runs on `home`."""
+    """The threads of the server process that runs on `home`. A child the server forks
+    shows the same command line (with one thread) until it runs its own program: the
+    server is the process whose parent is not one of them."""
+    found = {}
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
             continue
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
                 args = f.read().split(b"\0")
-        except OSError:
+            with open("/proc/%s/stat" % pid) as f:
+                parent = f.read().rsplit(")", 1)[1].split()[1]
+        except (OSError, IndexError):
             continue
         if home.encode() in args and b"--home" in args:
-            return len(os.listdir("/proc/%s/task" % pid))
+            found[pid] = parent
+    for pid, parent in found.items():
+        if parent not in found:
+            try:
+                return len(os.listdir("/proc/%s/task" % pid))
+            except OSError:
+                continue
     raise AssertionError("no server runs on %s" % home)
 
 
