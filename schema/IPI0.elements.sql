@@ -514,8 +514,10 @@ INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME
 -- (settlement, tilt, bending, dents, bulging), 3 defects that weaken a load-bearing
 -- element (cracks, corrosion, rot, spalls, weak or missing rivets and bolts), 9 water and
 -- channel (scour, undermining, drainage). KAT is the lowest category of a defect that
--- counts (2 or 3); N_DEF a copy of the defect's name in IPI0.S_DEF, kept where known (the
--- statements join IPI0.S_DEF for names and read only N_GROUP, C_DEF and KAT here).
+-- counts (2 or 3); N_DEF a copy of the defect's name in IPI0.S_DEF: the server copies the
+-- dictionary's names over these at every installation (CopyWeakDefectNames), and a code
+-- the dictionary does not name keeps the name given here (the statements join IPI0.S_DEF
+-- for names and read only N_GROUP, C_DEF and KAT here).
 CREATE TABLE IPI0.I_DEFWEAK (
     N_GROUP  INTEGER      NOT NULL,
     C_DEF    INTEGER      NOT NULL,

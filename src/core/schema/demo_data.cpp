@@ -907,6 +907,7 @@ DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
     for (DemoDataExtension extension : kDemoExtensions)
         extension(c, context);
     InsertDemoDictionaryNames(c);
+    CopyWeakDefectNames(c);
     // The extensions add defects and track links of their own.
     auto rows = [&](const char* table) {
         Query q(c);

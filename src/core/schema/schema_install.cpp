@@ -244,5 +244,19 @@ SchemaInstallResult InstallSchema(Connection& connection)
     std::vector<std::pair<QString, QString>> scripts;
     for (const QString& name : SchemaScriptNames())
         scripts.emplace_back(name, SchemaScriptText(name));
-    return InstallSchemaScripts(connection, scripts);
+    SchemaInstallResult result = InstallSchemaScripts(connection, scripts);
+    CopyWeakDefectNames(connection);
+    return result;
+}
+
+void CopyWeakDefectNames(Connection& connection)
+{
+    // The name of a code's latest dictionary version; codes the dictionary does not
+    // name keep the name they have.
+    static const QString latestName =
+        QStringLiteral("SELECT MAX(S.N_DEF) FROM IPI0.S_DEF S WHERE S.C_DEF = IPI0.I_DEFWEAK.C_DEF AND "
+                       "S.N_DEF IS NOT NULL AND NOT EXISTS (SELECT 1 FROM IPI0.S_DEF L WHERE L.C_DEF = S.C_DEF "
+                       "AND L.DATE_ND > S.DATE_ND)");
+    connection.execute(QStringLiteral("UPDATE IPI0.I_DEFWEAK SET N_DEF = (") + latestName +
+                       QStringLiteral(") WHERE (") + latestName + QStringLiteral(") IS NOT NULL"));
 }

@@ -49,11 +49,18 @@ struct SchemaInstallResult {
 };
 
 // Installs the compiled-in scripts in one transaction (rolled back on failure, with
-// the failing statement in the error).
+// the failing statement in the error), then copies the weak-defect names (below).
 SchemaInstallResult InstallSchema(Connection& connection);
-// The same with the given scripts (schema name, script text), in order.
+// Installs the given scripts (schema name, script text), in order, in one transaction.
 SchemaInstallResult InstallSchemaScripts(Connection& connection,
                                          const std::vector<std::pair<QString, QString>>& scripts);
+
+// Makes the names of the weak-defect table (IPI0.I_DEFWEAK.N_DEF) the copy of the
+// defect dictionary's (IPI0.S_DEF, its latest version of each code) wherever the
+// dictionary names a code; other rows keep their names. InstallSchema runs it, so the
+// copy follows the dictionary at every start of the server; the demo data runs it
+// after writing its dictionary.
+void CopyWeakDefectNames(Connection& connection);
 
 // The "SCHEMA.TABLE" names of the tables of the given schemas that exist.
 QStringList ExistingTables(Connection& connection, const QStringList& schemas);

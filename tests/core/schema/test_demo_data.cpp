@@ -488,6 +488,14 @@ TEST_P(DemoDataTest, EveryCodeItUsesHasItsDictionaryRow)
                                "IPI0.I_YKR.C_YKR", "IPI0.I_LOOK.C_SMOTR", "IPI0.I_ZUVO.C_ZUVO", "IPI0.I_ZUVO.DOR_KOD"})
         EXPECT_TRUE(seen.count(QString::fromLatin1(column))) << column;
     EXPECT_GT(checked, 60);
+
+    // The weak-defect table names every code the dictionary names as the dictionary does.
+    const QString named = QStringLiteral("FROM IPI0.I_DEFWEAK W, IPI0.S_DEF S WHERE S.C_DEF = W.C_DEF AND S.N_DEF IS "
+                                         "NOT NULL");
+    EXPECT_GT(scalar(c, QStringLiteral("SELECT COUNT(*) ") + named), 2);
+    EXPECT_EQ(texts(c, QStringLiteral("SELECT W.C_DEF ") + named +
+                           QStringLiteral(" AND (W.N_DEF IS NULL OR W.N_DEF <> S.N_DEF)")),
+              QStringList());
 }
 
 TEST_P(DemoDataTest, EachRailwayHasItsOwnStationsDistancesAndSections)

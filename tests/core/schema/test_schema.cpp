@@ -257,6 +257,46 @@ TEST_P(SchemaInstallTest, WeakDefectsComeWithTheSchema)
     EXPECT_EQ(q.field(1).asInteger(), 3);
 }
 
+// The weak-defect names are the dictionary's: every installation copies the name of a
+// code's latest dictionary version, in every group that holds the code; a code the
+// dictionary does not name keeps its own name (or none).
+TEST_P(SchemaInstallTest, WeakDefectNamesFollowTheDictionary)
+{
+    testenv::TestDatabase db(GetParam());
+    Connection& c = db.connection;
+    InstallSchema(c);
+    c.execute(QString::fromUtf8("INSERT INTO IPI0.S_DEF (C_DEF, N_DEF, DATE_ND, DATE_KD) VALUES "
+                                "(1055, 'Трещины в балках', '1990-01-01', '2010-01-01'), "
+                                "(1055, 'Трещины в главных балках', '2010-01-01', '9999-12-31'), "
+                                "(795, 'Смещение тротуарных блоков', '1990-01-01', '9999-12-31'), "
+                                "(2525, 'Выпучивание стенки', '1990-01-01', '9999-12-31'), "
+                                "(3305, NULL, '1990-01-01', '9999-12-31'), "
+                                "(7, 'Код не из таблицы', '1990-01-01', '9999-12-31')"));
+    auto name = [&](int group, int code) {
+        Query q(c);
+        q.setSql(QString("SELECT N_DEF FROM IPI0.I_DEFWEAK WHERE N_GROUP = %1 AND C_DEF = %2").arg(group).arg(code));
+        q.open();
+        EXPECT_FALSE(q.eof()) << group << "/" << code;
+        return q.field(0).isNull() ? QStringLiteral("<null>") : q.field(0).asString();
+    };
+    EXPECT_EQ(name(3, 1055), "<null>");  // nothing copied before an installation
+    InstallSchema(c);
+    EXPECT_EQ(name(3, 1055), QString::fromUtf8("Трещины в главных балках"));
+    EXPECT_EQ(name(2, 795), QString::fromUtf8("Смещение тротуарных блоков"));
+    EXPECT_EQ(name(2, 2525), QString::fromUtf8("Выпучивание стенки"));
+    EXPECT_EQ(name(3, 2525), QString::fromUtf8("Выпучивание стенки"));
+    EXPECT_EQ(name(9, 3305), "<null>");
+    EXPECT_EQ(name(3, 2140), QString::fromUtf8("Коррозия \"рыбки\""));
+    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE N_DEF IS NOT NULL"), 5);
+    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE C_DEF = 7"), 0);
+    // A renamed code is renamed at the next installation.
+    c.execute(QString::fromUtf8("UPDATE IPI0.S_DEF SET N_DEF = 'Трещины главных балок' WHERE C_DEF = 1055 AND "
+                                "DATE_ND = '2010-01-01'"));
+    InstallSchema(c);
+    EXPECT_EQ(name(3, 1055), QString::fromUtf8("Трещины главных балок"));
+    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK"), 197);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaInstallTest, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 }  // namespace
