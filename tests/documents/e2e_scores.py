@@ -126,9 +126,10 @@ async def assess(a, s, d, method):
 
 
 async def scores(a, s, d, method):
-    """(Ks, Km, Kbs, Kbm, def3, def3m) of the assessment."""
+    """(Ks, Km, Kbs, Kbm, Kds, Kgs, Krs, def3, def3m) of the assessment."""
     v = await assess(a, s, d, method)
-    named = {k: v[k] for k in ("Ks", "Km", "Kbs", "Kbm", "def3", "def3m")} if isinstance(v, dict) else None
+    named = ({k: v[k] for k in ("Ks", "Km", "Kbs", "Kbm", "Kds", "Kgs", "Krs", "def3", "def3m")}
+             if isinstance(v, dict) else None)
     assert named is not None, v
     return {k: float(x["value"] if isinstance(x, dict) else x) for k, x in named.items()}
 
@@ -159,6 +160,9 @@ class Register:
         self.worst = dict((int(i), int(k)) for i, k in db.rows(
             "SELECT I_ZUVO, MAX(KAT) FROM IPI0.I_DEF WHERE D_OBNAR <= '%s' AND (D_REM IS NULL OR D_REM > '%s') "
             "GROUP BY I_ZUVO" % (today, today)))
+        # The structures the demo data gives score rows of their own: the calculation is
+        # watched on the others, whose rows it makes.
+        self.scored = set(int(r[0]) for r in db.rows("SELECT DISTINCT I_ZUVO FROM IPI0.I_ZUVO_BAL"))
 
 
 def choose(reg):
@@ -167,7 +171,8 @@ def choose(reg):
     by_railway = sorted(set(s["dor"] for s in reg.structures.values()))
     out = []
     for dor, n in zip(by_railway[:2], (6, 4)):
-        mine = sorted((s for s in reg.structures.values() if s["dor"] == dor), key=lambda s: s["id"])
+        mine = sorted((s for s in reg.structures.values() if s["dor"] == dor and s["id"] not in reg.scored),
+                      key=lambda s: s["id"])
         defective = sorted((s for s in mine if reg.worst.get(s["id"], 0) > 0), key=lambda s: -reg.worst[s["id"]])
         picked = defective[:n // 2]
         out += picked + [s for s in mine if s not in picked][:n - len(picked)]
@@ -317,10 +322,10 @@ async def check_current(a, reg, chosen, approach, result, home, engine, name, po
     return shown, averages
 
 
-def score_rows(db):
+def score_rows(db, chosen):
     return dict((int(r[0]), r[1:]) for r in db.rows(
-        "SELECT I_ZUVO, %s, KS_1991, KM_1991, KS_2003, KM_2003, KBS, KBM, DEF3, DEF3M FROM IPI0.I_ZUVO_BAL"
-        % db.hex("H_I_ZUVO")))
+        "SELECT I_ZUVO, %s, KS_1991, KM_1991, KS_2003, KM_2003, KBS, KBM, DEF3, DEF3M, B_OTS, D_OTS, G_OTS, R_OTS "
+        "FROM IPI0.I_ZUVO_BAL WHERE I_ZUVO IN (%s)" % (db.hex("H_I_ZUVO"), ", ".join(str(s["id"]) for s in chosen))))
 
 
 async def login(url, user, task):
@@ -341,7 +346,7 @@ async def check_calculation(url, db, reg, chosen, approach, home, engine, shown,
     ws, plain = await login(url, "admin", False)
     result = await run_job(plain, "Подсчет балльности", ids)
     check(result == REFUSAL, "%s: refused without the score table: %r" % (label, str(result)[:200]))
-    check(not score_rows(db), "%s: the refusal writes no row" % label)
+    check(not score_rows(db, chosen), "%s: the refusal writes no row" % label)
     await ws.close()
 
     # Two users calculate at once over the same structures.
@@ -349,14 +354,19 @@ async def check_calculation(url, db, reg, chosen, approach, home, engine, shown,
     ws2, second = await login(url, "second", True)
     results = await asyncio.gather(run_job(first, "Подсчет балльности", ids),
                                    run_job(second, "Подсчет балльности", ids))
-    rows = score_rows(db)
+    rows = score_rows(db, chosen)
     check(sorted(rows) == sorted(s["id"] for s in chosen), "%s: one row per structure: %s" % (label, sorted(rows)))
     for s in chosen:
         r = rows[s["id"]]
         check(r[0] == s["key"], "%s: the row of %d has its version key" % (label, s["id"]))
         later = await scores(first, s, month_end(3), 1991)
         now = await scores(first, s, month_end(3), 2003)
-        stored = [float(x) for x in r[1:]]
+        stored = [float(x) for x in r[1:9]]
+        ots = [float(x) if x not in (None, "None", "") else None for x in r[9:]]
+        check(ots[0] is not None and near(ots[0], now["Kbs"]) and ots[1] == now["Kds"] and ots[2] == now["Kgs"]
+              and near(ots[3], now["Krs"]),
+              "%s: B_OTS, D_OTS, G_OTS, R_OTS of %d are %s, the assessment's Kbs/Kds/Kgs/Krs %s"
+              % (label, s["id"], ots, [now[k] for k in ("Kbs", "Kds", "Kgs", "Krs")]))
         check(near(stored[0], later["Ks"]) and near(stored[1], later["Km"]),
               "%s: KS_1991/KM_1991 of %d are %s, the assessment's %.3f/%.3f" % (label, s["id"], stored[:2],
                                                                                later["Ks"], later["Km"]))
@@ -377,7 +387,7 @@ async def check_calculation(url, db, reg, chosen, approach, home, engine, shown,
                                                                                         table_averages))
     # A second calculation updates the rows and adds none.
     await run_job(first, "Подсчет балльности", ids)
-    check(sorted(score_rows(db)) == sorted(rows), "%s: a second calculation adds no row" % label)
+    check(sorted(score_rows(db, chosen)) == sorted(rows), "%s: a second calculation adds no row" % label)
     await ws1.close()
     await ws2.close()
 

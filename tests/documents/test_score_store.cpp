@@ -33,7 +33,7 @@ protected:
         std::vector<Variant> out{
             SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_ZUVO_BAL WHERE I_ZUVO = :I"), {{"I", id}})};
         for (const char* col : {"KS_1991", "KM_1991", "QS_1991", "KS_2003", "KM_2003", "QS_2003", "KBS", "KBM", "KDS",
-                                "KGS", "KRS", "KRM", "DEF3", "DEF3M"})
+                                "KGS", "KRS", "KRM", "DEF3", "DEF3M", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
             out.push_back(SelectValue(
                 c, QStringLiteral("SELECT %1 FROM IPI0.I_ZUVO_BAL WHERE I_ZUVO = :I").arg(QLatin1String(col)),
                 {{"I", id}}));
@@ -80,6 +80,8 @@ TEST_P(ScoreStore, BothMethodsInOneRowTheLastWritersDefects)
     EXPECT_TRUE(r[4].isClear()) << "the 2003 columns wait for their method";
     EXPECT_TRUE(r[7].isClear());
     EXPECT_EQ(num(r[13]), 1);
+    for (int i = 15; i <= 18; ++i)
+        EXPECT_TRUE(r[size_t(i)].isClear()) << "the condition data's scores are the 2003 method's: " << i;
 
     StoreBallScores(c, 101, keyOf(101), 2003, results(3.333, 0));
     r = row(101);
@@ -96,6 +98,11 @@ TEST_P(ScoreStore, BothMethodsInOneRowTheLastWritersDefects)
     EXPECT_DOUBLE_EQ(num(r[12]), 2.25);
     EXPECT_EQ(num(r[13]), 0) << "DEF3 is the last method's";
     EXPECT_EQ(num(r[14]), 1);
+    // The condition data's four scores: safety, durability, load capacity, repairability.
+    EXPECT_DOUBLE_EQ(num(r[15]), 4.23);
+    EXPECT_EQ(num(r[16]), 2);
+    EXPECT_EQ(num(r[17]), 4);
+    EXPECT_DOUBLE_EQ(num(r[18]), 4.01);
 
     StoreBallScores(c, 102, keyOf(102), 2006, results(1.0, 5));
     EXPECT_EQ(row(102)[0].toInt(), 0) << "another method writes nothing";

@@ -48,6 +48,11 @@ def num(text):
     return None if text in ("None", "", None) else int(Fraction(text))
 
 
+def score(value):
+    """A stored score (text from the database, a number from a packet), to three decimals."""
+    return None if value in ("None", "", None) else round(float(value), 3)
+
+
 # ---- the rules, written out once more ------------------------------------------------
 
 def lowered(c1, c2, c3, w1, w2, w3):
@@ -302,13 +307,33 @@ def scenario_on(db, engine):
             # Condition figures of the demo structures.
             sel = db.rows("SELECT Z.I_ZUVO, %s, Z.N_ZUVO FROM IPI0.I_ZUVO Z WHERE %s ORDER BY Z.I_ZUVO LIMIT 40"
                           % (db.hex("Z.H_I_ZUVO"), cur))
-            # The scores, as the score calculation keeps them, for every second of them.
-            await a.result("ExecuteSQL", "INSERT INTO IPI0.I_ZUVO_BAL (I_ZUVO, H_I_ZUVO, B_OTS, D_OTS, G_OTS, R_OTS, "
-                           "DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, 4.5, 4, 3, 4.25, '01.01.2000', '31.12.9999' "
-                           "FROM IPI0.I_ZUVO WHERE I_ZUVO IN (%s) AND DATE_KD = '31.12.9999'"
-                           % ",".join(r[0] for r in sel[::2]))
             selection = {"$type": "array", "elem": "variant", "bounds": [[1, len(sel)], [1, 2]],
                          "items": [[int(r[0]), b64(bytes.fromhex(r[1]))] for r in sel]}
+            ids = ",".join(r[0] for r in sel)
+
+            def stored_scores():
+                return dict((int(r[0]), tuple(score(x) for x in r[1:])) for r in db.rows(
+                    "SELECT B.I_ZUVO, B.B_OTS, B.D_OTS, B.G_OTS, B.R_OTS FROM IPI0.I_ZUVO Z, IPI0.I_ZUVO_ABS A, "
+                    "IPI0.I_ZUVO_BAL B WHERE Z.I_ZUVO IN (%s) AND %s AND A.I_ZUVO = Z.I_ZUVO AND A.H_I_ZUVO = "
+                    "Z.H_I_ZUVO AND B.I_ZUVO = Z.I_ZUVO AND B.H_I_ZUVO = Z.H_I_ZUVO AND A.DATE_ND < '%s' AND "
+                    "A.DATE_KD > '%s' AND B.DATE_ND < '%s' AND B.DATE_KD > '%s'" % (ids, cur, iso, iso, iso, iso)))
+
+            def listed_scores(rows):
+                return dict((int(v[0]), tuple(score(x) for x in v[10:14])) for _, v in rows)
+
+            # The demo data alone: the structures with reliability figures have their scores.
+            _, _, rows = read_packet(as_bytes(await a.result("GetOTSInformation", selection)))
+            demo = stored_scores()
+            check(len(rows) > 5 and listed_scores(rows) == demo and
+                  all(None not in v for v in demo.values()),
+                  "%s: on the demo data GetOTSInformation lists %d structures with the table's four scores"
+                  % (engine, len(rows)))
+            # Other scores for every second structure, and none for every fourth: a
+            # structure without its score row is not listed.
+            await a.result("ExecuteSQL", "UPDATE IPI0.I_ZUVO_BAL SET B_OTS = 4.5, D_OTS = 4, G_OTS = 3, R_OTS = 4.25 "
+                           "WHERE I_ZUVO IN (%s)" % ",".join(r[0] for r in sel[::2]))
+            await a.result("ExecuteSQL", "DELETE FROM IPI0.I_ZUVO_BAL WHERE I_ZUVO IN (%s)"
+                           % ",".join(r[0] for r in sel[1::4]))
             _, fields, rows = read_packet(as_bytes(await a.result("GetOTSInformation", selection)))
             names = [f["name"] for f in fields]
             check(names == ["I_ZUVO", "N_ZUVO", "KM", "M", "PKT", "N_ZUVO_1", "B_POS", "D_TIME", "G_KAT", "R_OTS",
@@ -318,7 +343,6 @@ def scenario_on(db, engine):
             check(look["B_POS"] == ("Вероятность безотказной работы", "0.00000") and
                   look["G_KAT"][0] == "Категория по грузоподъемности" and look["R_OTS"][1] == "#####0.000",
                   "%s: with their labels and formats" % engine)
-            ids = ",".join(r[0] for r in sel)
             expected = []
             for zid, number, gkat in db.rows(
                     "SELECT A.I_ZUVO, Z.N_ZUVO, A.G_KAT FROM IPI0.I_ZUVO Z, IPI0.I_ZUVO_ABS A, IPI0.I_ZUVO_BAL B "
@@ -335,6 +359,10 @@ def scenario_on(db, engine):
             check(len(expected) > 5 and [(v[0], v[8]) for _, v in rows] == [(e[1], e[2]) for e in expected],
                   "%s: one row per structure with current figures, by padded number, G_KAT by its spans (%d)"
                   % (engine, len(expected)))
+            after = stored_scores()
+            check(listed_scores(rows) == after and 0 < len(after) < len(demo) and
+                  sum(1 for v in after.values() if v == (4.5, 4, 3, 4.25)) > 1,
+                  "%s: with the rows changed, each structure's four scores are its row's" % engine)
             check(await a.result("GetImages", int(sel[0][0])) == {"$type": "empty"},
                   "%s: GetImages gives nothing" % engine)
     return scenario

@@ -26,14 +26,20 @@ void StoreBallScores(Connection& c, int32_t zuvoId, const Variant& versionKey, i
                              "DEF3 = :DEF3, DEF3M = :DEF3M WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
         values = {{"KS", twoDecimals(r.Ks)}, {"KM", twoDecimals(r.Km)}, {"QS", Variant(r.Qs)}, {"QM", Variant(r.Qm)}};
     } else if (method == 2003) {
+        // The four scores the condition data (GetOTSInformation) reads are the 2003
+        // method's components of the whole structure: safety, durability, load capacity
+        // and repairability.
         sql =
             QStringLiteral("UPDATE IPI0.I_ZUVO_BAL SET KS_2003 = :KS, KM_2003 = :KM, QS_2003 = :QS, QM_2003 = :QM, "
                            "KBS = :KBS, KBM = :KBM, KDS = :KDS, KDM = :KDM, KGS = :KGS, KGM = :KGM, KRS = :KRS, "
-                           "KRM = :KRM, DEF3 = :DEF3, DEF3M = :DEF3M WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
-        values = {{"KS", twoDecimals(r.Ks)}, {"KM", twoDecimals(r.Km)},   {"QS", Variant(r.Qs)},
-                  {"QM", Variant(r.Qm)},     {"KBS", twoDecimals(r.Kbs)}, {"KBM", twoDecimals(r.Kbm)},
-                  {"KDS", Variant(r.Kds)},   {"KDM", Variant(r.Kdm)},     {"KGS", Variant(r.Kgs)},
-                  {"KGM", Variant(r.Kgm)},   {"KRS", twoDecimals(r.Krs)}, {"KRM", twoDecimals(r.Krm)}};
+                           "KRM = :KRM, B_OTS = :B_OTS, D_OTS = :D_OTS, G_OTS = :G_OTS, R_OTS = :R_OTS, DEF3 = :DEF3, "
+                           "DEF3M = :DEF3M WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
+        values = {{"KS", twoDecimals(r.Ks)},     {"KM", twoDecimals(r.Km)},   {"QS", Variant(r.Qs)},
+                  {"QM", Variant(r.Qm)},         {"KBS", twoDecimals(r.Kbs)}, {"KBM", twoDecimals(r.Kbm)},
+                  {"KDS", Variant(r.Kds)},       {"KDM", Variant(r.Kdm)},     {"KGS", Variant(r.Kgs)},
+                  {"KGM", Variant(r.Kgm)},       {"KRS", twoDecimals(r.Krs)}, {"KRM", twoDecimals(r.Krm)},
+                  {"B_OTS", twoDecimals(r.Kbs)}, {"D_OTS", Variant(r.Kds)},   {"G_OTS", Variant(r.Kgs)},
+                  {"R_OTS", twoDecimals(r.Krs)}};
     } else {
         return;
     }

@@ -341,7 +341,11 @@ std::vector<SpecCase> cases()
          false,
          {"270 | 2.25 | 2", "271 | 7 | 7"}},
         {"scores of a structure version",
-         {{"INSERT INTO IPI0.I_ZUVO_BAL (I_ZUVO, H_I_ZUVO) VALUES (:I_ZUVO,  :H_I_ZUVO)",
+         // The demo data's own score row of the structure goes first: the statements
+         // make a new one.
+         {{"DELETE FROM IPI0.I_ZUVO_BAL WHERE I_ZUVO=:I_ZUVO AND H_I_ZUVO=:H_I_ZUVO",
+           {{"I_ZUVO", Variant(100001)}, {"H_I_ZUVO", key}}},
+          {"INSERT INTO IPI0.I_ZUVO_BAL (I_ZUVO, H_I_ZUVO) VALUES (:I_ZUVO,  :H_I_ZUVO)",
            {{"I_ZUVO", Variant(100001)}, {"H_I_ZUVO", key}}},
           {"UPDATE IPI0.I_ZUVO_BAL SET KS_1991 = 4.57,     KM_1991 = 3.00,     QS_1991 = 4,     QM_1991 = 3,     DEF3  "
            "= 0,     DEF3M = 1 WHERE I_ZUVO=:I_ZUVO AND H_I_ZUVO=:H_I_ZUVO",
