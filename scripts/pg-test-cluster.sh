@@ -4,6 +4,11 @@
 # checkout: without ZUVO_PG_DIR/ZUVO_PG_PORT the folder (/tmp/zuvo-pg-<hash>) and the
 # port (56000-56999) are derived from the checkout's path, so that two checkouts on one
 # machine (two developers' trees, CI's clone) never share databases or a port.
+#
+# The connection string printed is the cluster's superuser, for the tests' own work
+# (making and dropping databases). The cluster also gets the server's role zuvo_server
+# (scripts/lib/pg_server_role.sql): the tests' databases belong to it and every server
+# and server object of the tests logs in with it, as a deployed server does.
 set -euo pipefail
 PGBIN=/usr/lib/postgresql/15/bin
 ROOT=$(cd "$(dirname "$0")/.." && pwd -P)
@@ -21,4 +26,6 @@ if ! "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$DIR/data" status >/dev/null 2>&1; then
   "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$DIR/data" -l "$DIR/log" -w \
     -o "-p $PORT -k $DIR -c listen_addresses='' -c fsync=off -c max_connections=300" start >/dev/null
 fi
+psql -X -q -1 -v ON_ERROR_STOP=1 -d "host=$DIR port=$PORT user=postgres dbname=postgres" \
+  -f "$ROOT/scripts/lib/pg_server_role.sql" >/dev/null
 echo "host=$DIR port=$PORT user=postgres dbname=postgres"

@@ -5,6 +5,11 @@
 # database NRVK9476 (Database/Name) at its first start: the schema, the demo data and
 # the administrator "admin" of the local mode, as it does with the embedded database.
 #
+# The server logs in as the role zuvo_server (scripts/lib/pg_server_role.sql), which
+# owns the database and nothing more: no superuser, no access to the cluster's files or
+# programs. The database is made for that role; one that an older set-up filled as the
+# superuser is handed over to it (scripts/lib/pg_hand_over_database.sql).
+#
 #   bash scripts/run-server-pg.sh [DATA_FOLDER] [zuvo-server options...]
 #
 # The data folder (default ./data-pg) holds kem3.ini, zuvorecord.ini, the debug log,
@@ -20,17 +25,23 @@ bash scripts/build.sh
 
 export ZUVO_PG_DIR=${ZUVO_PG_DIR:-/tmp/zuvo-server-pg}
 export ZUVO_PG_PORT=${ZUVO_PG_PORT:-55433}
-SERVER_CONN=$(bash scripts/pg-test-cluster.sh)   # "host=... port=... user=postgres dbname=postgres"
-CONN=${SERVER_CONN% dbname=*}                    # the server adds dbname=<Database/Name>
+ADMIN_CONN=$(bash scripts/pg-test-cluster.sh)    # "host=... port=... user=postgres dbname=postgres"
+CONN="${ADMIN_CONN% user=*} user=zuvo_server"    # the server adds dbname=<Database/Name>
 DB_NAME=NRVK9476
-if [ -z "$(psql -X -tA -d "$SERVER_CONN" -c "SELECT 1 FROM pg_database WHERE datname = '$DB_NAME'")" ]; then
-  psql -X -q -d "$SERVER_CONN" -c "CREATE DATABASE \"$DB_NAME\""
-  echo "Created the empty database $DB_NAME"
+if [ -z "$(psql -X -tA -d "$ADMIN_CONN" -c "SELECT 1 FROM pg_database WHERE datname = '$DB_NAME'")" ]; then
+  psql -X -q -d "$ADMIN_CONN" -c "CREATE DATABASE \"$DB_NAME\" OWNER zuvo_server"
+  echo "Created the empty database $DB_NAME (owner zuvo_server)"
+else
+  psql -X -q -d "$ADMIN_CONN" -c "ALTER DATABASE \"$DB_NAME\" OWNER TO zuvo_server"
+  psql -X -q -1 -v ON_ERROR_STOP=1 -d "${ADMIN_CONN% dbname=*} dbname=$DB_NAME" \
+    -f scripts/lib/pg_hand_over_database.sql
 fi
 
 DATA_DIR=$(zuvo_data_folder_path "$DATA_DIR")
 zuvo_prepare_data_folder "$DATA_DIR" "Engine=PostgreSQL
 PgConnection=$CONN"
+# A data folder of an older set-up logged in as the superuser: now as zuvo_server.
+sed -i "s|^PgConnection=${ADMIN_CONN% dbname=*}\$|PgConnection=$CONN|" "$DATA_DIR/kem3.ini"
 
 echo "Starting zuvo-server on PostgreSQL ($CONN dbname=$DB_NAME) with the data folder $DATA_DIR"
 exec "${ZUVO_BUILD_DIR:-build}/src/app/zuvo-server" --home "$DATA_DIR" "${SERVER_ARGS[@]}"

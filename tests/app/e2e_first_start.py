@@ -23,7 +23,7 @@ import sys
 
 import websockets
 
-from e2e_common import (Client, check, engine_wanted, free_port, pg_conninfo, psql, start_server, stop_server,
+from e2e_common import (Client, check, engine_wanted, free_port, create_pg_database, psql, start_server, stop_server,
                         temp_dir)
 
 DEFAULT_PASSWORD = "qem3lorbantu"  # README: the administrator's when kem3.ini names no password
@@ -83,9 +83,7 @@ def sqlite_scenario(server):
 
 def postgresql_scenario(server, server_conninfo):
     name = "zuvo_e2e_first_%d" % os.getpid()
-    psql(server_conninfo, "DROP DATABASE IF EXISTS %s" % name)
-    psql(server_conninfo, "CREATE DATABASE %s" % name)
-    conninfo = pg_conninfo(server_conninfo, name)
+    conninfo = create_pg_database(server_conninfo, name)
     try:
         home = make_home("zuvo-e2e-first-pg-", "Engine=PostgreSQL\nPgConnection=%s" % conninfo)
         out, session = first_start(server, home, "PostgreSQL")

@@ -4,6 +4,7 @@
 // on the server itself, one database for the whole test run, and databases of
 // their own for single tests, so that test executables running in parallel never
 // share tables.
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,46 @@ inline bool pgExec(const QString& conninfo, const QString& sql, std::string* err
     return ok;
 }
 
+// The role the application server logs in with (scripts/lib/pg_server_role.sql): no
+// superuser, no access to the cluster's files or programs. The tests' databases belong
+// to it and the code under test connects as it, so that the tests run with the rights a
+// deployed server has; the tests' own work (making and dropping databases) is the
+// superuser's of ZUVO_TEST_PG.
+inline QString pgServerRole()
+{
+    return QStringLiteral("zuvo_server");
+}
+
+// The connection string with the server's role as its user.
+inline QString pgAsServerRole(const QString& conninfo)
+{
+    QStringList parts;
+    for (const QString& p : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (!p.startsWith(QLatin1String("user=")))
+            parts << p;
+    parts << QStringLiteral("user=") + pgServerRole();
+    return parts.join(QLatin1Char(' '));
+}
+
+// Makes the server's role when the cluster lacks it (a cluster started before the
+// role was part of scripts/pg-test-cluster.sh), once per test program.
+inline void ensurePgServerRole()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::string error;
+        if (pgExec(pgServer(),
+                   QStringLiteral("SELECT 1/COUNT(*) FROM pg_roles WHERE rolname = '%1'").arg(pgServerRole())))
+            return;
+        QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/scripts/lib/pg_server_role.sql"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + f.fileName().toStdString());
+        if (!pgExec(pgServer(), QStringLiteral("BEGIN;") + QString::fromUtf8(f.readAll()) + QStringLiteral("COMMIT;"),
+                    &error))
+            throw std::runtime_error(error);
+    });
+}
+
 // A statement on the test server's own database; an error fails the current test.
 inline bool pgAdmin(const QString& sql)
 {
@@ -82,7 +123,7 @@ inline void pgResetSchemas(const QString& conninfo, const QStringList& schemas)
 class PgRunDatabase : public ::testing::Environment {
 public:
     static QString name() { return QStringLiteral("zuvo_test_%1").arg(::getpid()); }
-    static QString conninfo() { return pgServer() + QStringLiteral(" dbname=") + name(); }
+    static QString conninfo() { return pgAsServerRole(pgServer() + QStringLiteral(" dbname=") + name()); }
 
     // Makes the database once; false (and a failure) when the server refuses.
     static bool ensure()
@@ -90,8 +131,9 @@ public:
         static std::once_flag once;
         static bool ok = false;
         std::call_once(once, [] {
+            ensurePgServerRole();
             ok = pgAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name())) &&
-                 pgAdmin(QStringLiteral("CREATE DATABASE %1").arg(name()));
+                 pgAdmin(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name(), pgServerRole()));
             created() = ok;
         });
         return ok;
@@ -122,11 +164,12 @@ public:
     {
         static std::atomic<int> counter{0};
         name_ = QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(counter++);
+        ensurePgServerRole();
         admin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name_));
         if (templateName.isEmpty())
-            admin(QStringLiteral("CREATE DATABASE %1").arg(name_));
+            admin(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name_, pgServerRole()));
         else
-            admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name_, templateName));
+            admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 OWNER %3").arg(name_, templateName, pgServerRole()));
     }
     ~PgScratchDatabase()
     {
@@ -138,7 +181,8 @@ public:
     PgScratchDatabase(const PgScratchDatabase&) = delete;
     PgScratchDatabase& operator=(const PgScratchDatabase&) = delete;
 
-    QString conninfo() const { return pgServer() + QStringLiteral(" dbname=") + name_; }
+    // The database as the server's role reaches it.
+    QString conninfo() const { return pgAsServerRole(pgServer() + QStringLiteral(" dbname=") + name_); }
 
 private:
     static void admin(const QString& sql)

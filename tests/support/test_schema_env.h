@@ -81,11 +81,12 @@ inline QString pgSchemaTemplate()
                 admin.values(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(old));
             const QString building = prefix + QStringLiteral("new");
             admin.values(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(building));
-            admin.values(QStringLiteral("CREATE DATABASE %1").arg(building));
+            zuvo_test::ensurePgServerRole();
+            admin.values(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(building, zuvo_test::pgServerRole()));
             {
                 ConnectionParams p;
                 p.engine = DbEngine::PostgreSQL;
-                p.conninfo = zuvo_test::pgServer() + QStringLiteral(" dbname=") + building;
+                p.conninfo = zuvo_test::pgAsServerRole(zuvo_test::pgServer() + QStringLiteral(" dbname=") + building);
                 Connection c;
                 c.open(p);
                 InstallSchema(c);
