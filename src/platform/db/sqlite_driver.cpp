@@ -119,6 +119,7 @@ public:
             plain("INSERT INTO SYSCAT.GEN VALUES (-1)");
             if (registerDb2Functions(db_) != SQLITE_OK)
                 throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+            sqlite3_set_authorizer(db_, &SqliteDriver::authorize, this);
         } catch (...) {
             close();
             throw;
@@ -232,11 +233,60 @@ private:
         return 1;  // the engine stops the statement with SQLITE_INTERRUPT
     }
 
+    // Clients' texts (a statement that must be one statement is a client's) are
+    // prepared under these rules: no other database file is attached, detached or
+    // written (ATTACH, DETACH and VACUUM INTO, which attaches its target), no PRAGMA
+    // other than the reads of a table's description, and no function that reaches
+    // files or loads code. The server's own statements are not limited.
+    static int authorize(void* self, int action, const char* a, const char* b, const char*, const char*)
+    {
+        auto* d = static_cast<SqliteDriver*>(self);
+        if (!d->clientText_)
+            return SQLITE_OK;
+        bool deny = false;
+        switch (action) {
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH: deny = true; break;
+        case SQLITE_PRAGMA: deny = !a || !harmlessPragma(a); break;
+        case SQLITE_FUNCTION: deny = b && fileFunction(b); break;
+        default: break;
+        }
+        d->denied_ = d->denied_ || deny;
+        return deny ? SQLITE_DENY : SQLITE_OK;
+    }
+
+    // Pragmas that only describe tables (also reached as pragma_table_info(...) in a
+    // SELECT).
+    static bool harmlessPragma(const char* name)
+    {
+        static const char* const names[] = {"table_info",  "table_xinfo",      "index_list",    "index_info",
+                                            "index_xinfo", "foreign_key_list", "collation_list"};
+        for (const char* n : names)
+            if (sqlite3_stricmp(name, n) == 0)
+                return true;
+        return false;
+    }
+
+    // Functions of the engine and its usual extensions that read or write files or
+    // load code.
+    static bool fileFunction(const char* name)
+    {
+        static const char* const names[] = {"load_extension", "readfile",       "writefile",
+                                            "edit",           "fts3_tokenizer", "lsmode",
+                                            "zipfile",        "sqlar_compress", "sqlar_uncompress"};
+        for (const char* n : names)
+            if (sqlite3_stricmp(name, n) == 0)
+                return true;
+        return false;
+    }
+
     // -- helpers ---------------------------------------------------------------
     [[noreturn]] void raise(const QString& sql) const
     {
         if (timedOut_ && sqlite3_errcode(db_) == SQLITE_INTERRUPT)
             throw EDatabaseError(statementTimeoutMessage(timeoutMs_), sql);
+        if (clientText_ && denied_)
+            throw EDatabaseError(textOf(PlatformText::ClientSqlRefused), sql);
         throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), sql);
     }
 
@@ -342,6 +392,13 @@ private:
     {
         if (step.readsCatalog)
             refreshCatalog();
+        // A client's text is prepared (and prepared again, should the engine need to
+        // while it runs) under the authorizer's rules.
+        struct ClientText {
+            bool& flag;
+            ClientText(bool& f, bool on, bool& denied) : flag(f) { flag = on, denied = false; }
+            ~ClientText() { flag = false; }
+        } clientText{clientText_, req.singleStatement, denied_};
         switch (step.kind) {
         case EngineStep::Kind::OnCommitDelete: onCommitDelete_.insert(step.table); return;
         case EngineStep::Kind::CreateTableAs: {
@@ -661,6 +718,8 @@ private:
 
     int timeoutMs_ = 0;
     bool timedOut_ = false;
+    bool clientText_ = false;  // a client's text is being prepared or run (authorize)
+    bool denied_ = false;      // the authorizer refused something of that text
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     sqlite3* db_ = nullptr;
     QStringList schemas_;

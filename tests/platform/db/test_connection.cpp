@@ -4,10 +4,12 @@
 
 #include "platform/db/dialect.h"
 #include "platform/db/driver.h"
+#include "platform/texts.h"
 #include "support/pg_test_db.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <functional>
@@ -271,6 +273,65 @@ TEST_P(ConnectionTest, QueryTextRunsAsExactlyOneStatement)
     // Scripts of the server's own keep their several statements.
     conn.execute("INSERT INTO IPI0.I_EVENTS VALUES (2, 'b'); INSERT INTO IPI0.I_EVENTS VALUES (3, 'c')");
     EXPECT_EQ(count(), 3);
+}
+
+// A query's text reaches no file and no program of the machine: on SQLite the
+// authorizer refuses attaching or writing another database file, pragmas that set
+// the engine and the functions that load code; on PostgreSQL the server's role has
+// no right to the cluster's files and programs. Nothing is created, the table is
+// unchanged, and the reads of a table's description still work. The connection's own
+// scripts keep their pragmas.
+TEST_P(ConnectionTest, QueryTextReachesNoFileOrProgram)
+{
+    exec("INSERT INTO IPI0.I_EVENTS VALUES (1, 'a')");
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("x"));
+    struct Case {
+        QString sql;
+        bool opens;
+    };
+    std::vector<Case> cases;
+    if (pg()) {
+        cases = {
+            {QStringLiteral("COPY (SELECT 1) TO PROGRAM 'touch %1'").arg(target), false},
+            {QStringLiteral("COPY IPI0.I_EVENTS TO '%1'").arg(target), false},
+            {QStringLiteral("COPY IPI0.I_EVENTS FROM '/etc/hostname'"), false},
+            {QStringLiteral("SELECT PG_READ_FILE('/etc/hostname')"), true},
+            {QStringLiteral("SELECT PG_LS_DIR('.')"), true},
+            {QStringLiteral("SELECT LO_IMPORT('/etc/hostname')"), false},
+            {QStringLiteral("SELECT LO_EXPORT(LO_CREATE(0), '%1')").arg(target), false},
+            {QStringLiteral("ALTER SYSTEM SET LOG_MIN_MESSAGES = 'debug5'"), false},
+            {QStringLiteral("CREATE ROLE ZUVO_INTRUDER SUPERUSER LOGIN"), false},
+        };
+    } else {
+        cases = {
+            {QStringLiteral("ATTACH DATABASE '%1' AS Y").arg(target), false},
+            {QStringLiteral("DETACH DATABASE IPI0"), false},
+            {QStringLiteral("VACUUM IPI0 INTO '%1'").arg(target), false},
+            {QStringLiteral("PRAGMA IPI0.JOURNAL_MODE = DELETE"), false},
+            {QStringLiteral("PRAGMA WRITABLE_SCHEMA = 1"), false},
+            {QStringLiteral("SELECT LOAD_EXTENSION('%1')").arg(target), true},
+        };
+    }
+    Query q(conn);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        q.close();
+        q.setSql(c.sql);
+        const QString why = refusal([&] { c.opens ? q.open() : void(q.execSql()); });
+        if (pg())
+            EXPECT_TRUE(why.contains(QLatin1String("permission denied")) || why.contains(QLatin1String("must be")))
+                << why.toStdString();
+        else
+            EXPECT_EQ(why, textOf(PlatformText::ClientSqlRefused));
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(scalar("SELECT TEXT FROM IPI0.I_EVENTS WHERE EVENT_ID = 1"), Variant(QStringLiteral("a")));
+    }
+    if (!pg()) {
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PRAGMA_TABLE_INFO('I_EVENTS', 'IPI0')").toInt(), 2);
+        EXPECT_NO_THROW(conn.execute(QStringLiteral("PRAGMA IPI0.JOURNAL_MODE = WAL")));
+    }
+    EXPECT_EQ(count(), 1);
 }
 
 // Opening a query reads: a statement that would write is refused by the engine and
