@@ -55,8 +55,11 @@ int main(int argc, char** argv)
         runtime.start();
         // The client connections, after the window: their server objects use its
         // online list and settings; they end before it.
-        ClientService clients(ServerEnvironmentFor(runtime.model()),
-                              ClientConnectionOptions(Kem3Settings(SettingsFileName())));
+        const WsServerOptions connections = ClientConnectionOptions(Kem3Settings(SettingsFileName()));
+        const QString descriptors = RaiseDescriptorLimit(connections);
+        if (!descriptors.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(descriptors));
+        ClientService clients(ServerEnvironmentFor(runtime.model()), connections);
         try {
             std::fprintf(stderr, "%s\n", qPrintable(PrepareServerDatabase(clients.environment())));
         } catch (const std::exception& e) {

@@ -21,3 +21,8 @@ QJsonValue ServerSession::call(const RpcRequest& request)
 {
     return dispatchSessionCall(*app_, request.method, request.params);
 }
+
+bool ServerSession::loggedIn() const
+{
+    return app_->isAdmitted();
+}

@@ -16,6 +16,8 @@ public:
     ~ServerSession() override;
 
     QJsonValue call(const RpcRequest& request) override;
+    // An admitted login (status 2).
+    bool loggedIn() const override;
 
     TZuvoServerApplication& application() { return *app_; }
 

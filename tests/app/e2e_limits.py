@@ -11,8 +11,9 @@ with the demo data and small limits in kem3.ini [Limits]; then
 - a message above the largest message size ends the connection (close code 1009);
 - a text frame that is not UTF-8 ends the connection of a logged-in session (close code
   1007), the session's row gets its logout time, and another session goes on;
-- past the number of sessions a connection is told why and closed (close code 1008),
-  and a place that becomes free is taken by the next one.
+- past the number of logged-in sessions a connection is told why and closed (close code
+  1008), and a place that becomes free is taken by the next login; connections that
+  have not logged in take no place.
 
 Usage: e2e_limits.py <zuvo-server executable>
 """
@@ -146,8 +147,13 @@ async def scenario(url, home):
         check((await other.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO")) == before[0],
               "and reads the database")
 
+    # Connections that have not logged in take no place of the logged-in sessions.
+    idle = [await websockets.connect(url) for _ in range(4)]
     # Past the number of sessions a connection is refused with the reason.
     sessions = [await admitted(url) for _ in range(3)]
+    check(True, "three logins are admitted besides four connections that did not log in")
+    for ws in idle:
+        await ws.close()
     async with websockets.connect(url) as extra:
         reply = json.loads(await asyncio.wait_for(extra.recv(), 30))
         check("достигнуто наибольшее число подключений (3)" in reply["error"]["message"],
@@ -162,15 +168,16 @@ async def scenario(url, home):
 
 
 async def admitted(url):
-    """A connection that got a session: its first call is answered (a refused one
-    reads the refusal, with a null id, instead). Sessions that just ended may still
-    hold their places for a moment."""
+    """A connection whose session logged in: its login is answered (a refused one reads
+    the refusal, with a null id, instead). Sessions that just ended may still hold
+    their places for a moment."""
     for _ in range(100):
         ws = await websockets.connect(url)
         try:
-            await ws.send(json.dumps({"jsonrpc": "2.0", "id": 1, "method": "NoSuchOperation", "params": []}))
+            await ws.send(json.dumps({"jsonrpc": "2.0", "id": 1, "method": "ConnectAs",
+                                      "params": ["admin", PASSWORD, "10.20.30.70", "e2e-limits-place"]}))
             reply = json.loads(await asyncio.wait_for(ws.recv(), 30))
-            if reply.get("id") == 1:
+            if reply.get("id") == 1 and reply["result"]["items"][0] == 2:
                 return ws
         except websockets.ConnectionClosed:
             pass

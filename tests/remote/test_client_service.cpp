@@ -38,7 +38,7 @@ int threadCount()
 // thread runs it.
 class ServiceHost {
 public:
-    explicit ServiceHost(ServerEnvironment env)
+    explicit ServiceHost(ServerEnvironment env, WsServerOptions options = {})
     {
         ensureApp();
         thread_.start();
@@ -46,8 +46,8 @@ public:
         ctx.moveToThread(&thread_);
         QMetaObject::invokeMethod(
             &ctx,
-            [this, env] {
-                service_ = new ClientService(env);
+            [this, env, options] {
+                service_ = new ClientService(env, options);
                 service_->start(QHostAddress::LocalHost, 0);
             },
             Qt::BlockingQueuedConnection);
@@ -105,7 +105,10 @@ TEST(ClientService, HundredClientsAtOnceLeaveNothingBehind)
 {
     constexpr int kClients = 100;
     ServerHome home(DbEngine::SQLite);
-    ServiceHost host(home.env);
+    // All from one address, all waiting for their logins at once.
+    WsServerOptions options;
+    options.maxPendingPerAddress = 0;
+    ServiceHost host(home.env, options);
     const int threadsBefore = threadCount();
 
     std::atomic<int> admitted{0};

@@ -190,6 +190,15 @@ std::vector<SettingDef> makeDefs()
     add(Setting::AdminPassword, "Users", "AdminPassword", QString(), QString());
     add(Setting::ClientLogin, "Database", "ClientLogin", QString(), QString());
     add(Setting::ClientPassword, "Database", "ClientPassword", QString(), QString());
+    // Client connections.
+    limit(Setting::LoginTimeout, "LoginTimeout", kDefaultLoginTimeoutSeconds, normaliseLoginTimeout);
+    limit(Setting::MaxPendingConnections, "MaxPendingConnections", kDefaultMaxPendingConnections,
+          normaliseMaxPendingConnections);
+    limit(Setting::MaxPendingPerAddress, "MaxPendingPerAddress", kDefaultMaxPendingPerAddress,
+          normaliseMaxPendingPerAddress);
+    limit(Setting::PingInterval, "PingInterval", kDefaultPingIntervalSeconds, normalisePingInterval);
+    limit(Setting::IdleTimeout, "IdleTimeout", kDefaultIdleTimeoutSeconds, normaliseIdleTimeout);
+    limit(Setting::MinFreeDescriptors, "MinFreeDescriptors", kDefaultMinFreeDescriptors, normaliseMinFreeDescriptors);
     return defs;
 }
 
@@ -330,6 +339,37 @@ QString normaliseUpdateRetryDelay(const QString& v)
 QString normaliseSiblingStopTimeout(const QString& v)
 {
     return positiveOr(v, kDefaultSiblingStopTimeoutMs, 600000);
+}
+
+// Client connections: times up to a day (the timers take milliseconds in 32 bits).
+QString normaliseLoginTimeout(const QString& v)
+{
+    return positiveOr(v, kDefaultLoginTimeoutSeconds, 86400);
+}
+
+QString normaliseMaxPendingConnections(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxPendingConnections, 100000);
+}
+
+QString normaliseMaxPendingPerAddress(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxPendingPerAddress, 100000);
+}
+
+QString normalisePingInterval(const QString& v)
+{
+    return positiveOr(v, kDefaultPingIntervalSeconds, 86400);
+}
+
+QString normaliseIdleTimeout(const QString& v)
+{
+    return positiveOr(v, kDefaultIdleTimeoutSeconds, 86400);
+}
+
+QString normaliseMinFreeDescriptors(const QString& v)
+{
+    return positiveOr(v, kDefaultMinFreeDescriptors, 1000000);
 }
 
 QString normaliseFtpTimeout(const QString& v)
@@ -590,6 +630,36 @@ int Kem3Settings::qelTimeoutSeconds() const
 qint64 Kem3Settings::qelMaxResponseSize() const
 {
     return read(Setting::QelMaxResponseSize).toLongLong();
+}
+
+int Kem3Settings::loginTimeoutSeconds() const
+{
+    return read(Setting::LoginTimeout).toInt();
+}
+
+int Kem3Settings::maxPendingConnections() const
+{
+    return read(Setting::MaxPendingConnections).toInt();
+}
+
+int Kem3Settings::maxPendingPerAddress() const
+{
+    return read(Setting::MaxPendingPerAddress).toInt();
+}
+
+int Kem3Settings::pingIntervalSeconds() const
+{
+    return read(Setting::PingInterval).toInt();
+}
+
+int Kem3Settings::idleTimeoutSeconds() const
+{
+    return read(Setting::IdleTimeout).toInt();
+}
+
+int Kem3Settings::minFreeDescriptors() const
+{
+    return read(Setting::MinFreeDescriptors).toInt();
 }
 
 void Kem3Settings::writeServerOptions()

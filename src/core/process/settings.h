@@ -38,6 +38,16 @@ inline constexpr qint64 kDefaultQelMaxResponseSize = qint64(16) * 1024 * 1024;
 // Milliseconds the sibling Сарвино server is given to end before its executable is
 // replaced by its update.
 inline constexpr int kDefaultSiblingStopTimeoutMs = 10000;
+// Client connections: seconds a connection has to finish its handshake and log in,
+// connections waiting for their login at once and from one address, the keep-alive
+// ping's period and the silence after which a client counts as gone (seconds), and
+// the file descriptors kept free for the sessions already in.
+inline constexpr int kDefaultLoginTimeoutSeconds = 120;
+inline constexpr int kDefaultMaxPendingConnections = 100;
+inline constexpr int kDefaultMaxPendingPerAddress = 10;
+inline constexpr int kDefaultPingIntervalSeconds = 30;
+inline constexpr int kDefaultIdleTimeoutSeconds = 120;
+inline constexpr int kDefaultMinFreeDescriptors = 100;
 
 // Every key of kem3.ini.
 enum class Setting {
@@ -97,6 +107,13 @@ enum class Setting {
     AdminPassword,         // Users/AdminPassword: the local mode's administrator's password at the first start
     ClientLogin,           // Database/ClientLogin: the database login RequestUserInfo hands to clients
     ClientPassword,        // Database/ClientPassword: its password
+    // Client connections before and after their login, and the process's descriptors.
+    LoginTimeout,           // Limits/LoginTimeout: seconds a connection has to log in
+    MaxPendingConnections,  // Limits/MaxPendingConnections: connections not logged in at once
+    MaxPendingPerAddress,   // Limits/MaxPendingPerAddress: of them from one address
+    PingInterval,           // Limits/PingInterval: seconds between keep-alive pings
+    IdleTimeout,            // Limits/IdleTimeout: seconds without a frame or pong before a client counts as gone
+    MinFreeDescriptors,     // Limits/MinFreeDescriptors: file descriptors kept free; fewer refuse new connections
 };
 
 // The server window's four value lists.
@@ -184,6 +201,12 @@ QString normaliseMaxUpdateSize(const QString& v);
 QString normaliseMaxQueryRows(const QString& v);
 QString normaliseQelTimeout(const QString& v);
 QString normaliseQelMaxResponseSize(const QString& v);
+QString normaliseLoginTimeout(const QString& v);
+QString normaliseMaxPendingConnections(const QString& v);
+QString normaliseMaxPendingPerAddress(const QString& v);
+QString normalisePingInterval(const QString& v);
+QString normaliseIdleTimeout(const QString& v);
+QString normaliseMinFreeDescriptors(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -304,6 +327,13 @@ public:
     // registration names it ([SarvServer] Executable, trimmed; empty: none is registered).
     QString sarvServerExecutable() const { return read(Setting::SarvServerExecutable).trimmed(); }
     int siblingStopTimeoutMs() const;
+    // Client connections (see the defaults above).
+    int loginTimeoutSeconds() const;
+    int maxPendingConnections() const;
+    int maxPendingPerAddress() const;
+    int pingIntervalSeconds() const;
+    int idleTimeoutSeconds() const;
+    int minFreeDescriptors() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

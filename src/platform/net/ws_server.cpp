@@ -14,12 +14,16 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <deque>
+#include <sys/socket.h>
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 Q_LOGGING_CATEGORY(lcWs, "zuvo.net.ws", QtWarningMsg)
+
+// Connections the system keeps queued until the server takes them.
+constexpr int kListenBacklog = 1024;
 
 // Lives in the connection's thread: owns the socket, the handshake helper, the
 // WebSocket and the session object. A queue keeps the calls in arrival order even
@@ -28,12 +32,13 @@ class WsSessionWorker : public QObject {
     Q_OBJECT
 public:
     WsSessionWorker(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory, const WsServerOptions& options,
-                    QString refusal)
+                    QString refusal, std::function<bool()> admitLogin)
         : descriptor_(descriptor),
           peer_(std::move(peer)),
           factory_(factory),
           options_(options),
-          refusal_(std::move(refusal))
+          refusal_(std::move(refusal)),
+          admitLogin_(std::move(admitLogin))
     {
     }
 
@@ -75,6 +80,8 @@ public:
             if (!ws_)
                 finish();
         });
+        if (options_.loginTimeoutMs > 0 && refusal_.isEmpty())
+            QTimer::singleShot(options_.loginTimeoutMs, this, &WsSessionWorker::loginTimeUp);
         handshaker_->handleConnection(tcp);
         return true;
     }
@@ -120,11 +127,61 @@ private:
             refuse(QString::fromUtf8(e.what()));
             return;
         }
+        if (!checkLogin())
+            return;
         if (options_.pingIntervalMs > 0) {
             auto* ping = new QTimer(this);
             connect(ping, &QTimer::timeout, this, &WsSessionWorker::keepAlive);
             ping->start(options_.pingIntervalMs);
         }
+    }
+
+    // Once the session has logged in, the connection takes a place among the logged-in
+    // ones; when none is free, the client reads why and the connection ends. False
+    // when it ended.
+    bool checkLogin()
+    {
+        if (loginAdmitted_ || !session_ || !session_->loggedIn())
+            return true;
+        if (admitLogin_()) {
+            loginAdmitted_ = true;
+            return true;
+        }
+        const QString why = WsRpcServer::tooManySessionsMessage(options_.maxSessions);
+        const QJsonObject e = rpcErrorObject(QJsonValue::Null, RpcCode::OperationFailed, why);
+        ws_->sendTextMessage(QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact)));
+        refuse(why, QWebSocketProtocol::CloseCodePolicyViolated);
+        finishSoon();
+        return false;
+    }
+
+    // A connection that has not logged in within its time is closed; a call that is
+    // running (a login, perhaps) is let finish first.
+    void loginTimeUp()
+    {
+        if (loginAdmitted_ || finished_)
+            return;
+        if (busy_) {
+            loginExpired_ = true;
+            return;
+        }
+        qCInfo(lcWs) << "client" << peer_.address << "did not log in in time, closing";
+        if (!ws_) {
+            finish();
+            return;
+        }
+        refuse(textOf(PlatformText::LoginTimedOut), QWebSocketProtocol::CloseCodePolicyViolated);
+        finishSoon();
+    }
+
+    // The close handshake is given a moment; a client that does not answer it is cut.
+    void finishSoon()
+    {
+        QTimer::singleShot(2000, this, [this] {
+            if (ws_)
+                ws_->abort();
+            finish();
+        });
     }
 
     void refuse(const QString& reason, QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeBadOperation)
@@ -173,10 +230,16 @@ private:
             queue_.pop_front();
             QByteArray answer = handleRpcFrame(frame, [this](const RpcRequest& r) { return session_->call(r); });
             activity_.restart();
+            if (!checkLogin()) {
+                queue_.clear();
+                break;
+            }
             if (!answer.isEmpty() && ws_ && ws_->isValid())
                 ws_->sendTextMessage(QString::fromUtf8(answer));
         }
         busy_ = false;
+        if (loginExpired_)
+            loginTimeUp();
     }
 
     void destroySession()
@@ -206,6 +269,9 @@ private:
     const RpcSessionFactory& factory_;
     const WsServerOptions& options_;
     QString refusal_;  // not empty: the connection is refused with this text
+    std::function<bool()> admitLogin_;
+    bool loginAdmitted_ = false;
+    bool loginExpired_ = false;  // the login time ran out during a call
     QWebSocketServer* handshaker_ = nullptr;
     QWebSocket* ws_ = nullptr;
     std::unique_ptr<RpcSession> session_;
@@ -219,18 +285,25 @@ private:
 // inside run().
 class WsSessionThread : public QThread {
 public:
-    WsSessionThread(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory, const WsServerOptions& options,
-                    QString refusal)
-        : descriptor_(descriptor),
+    // Where the connection stands among the server's counts (changed under the
+    // server's lock).
+    enum class Place { Pending, LoggedIn, Refusing };
+
+    WsSessionThread(WsRpcServer& server, qintptr descriptor, RpcPeer peer, QString address,
+                    const RpcSessionFactory& factory, const WsServerOptions& options, QString refusal)
+        : server_(server),
+          descriptor_(descriptor),
           peer_(std::move(peer)),
+          address_(std::move(address)),
           factory_(factory),
           options_(options),
-          refusal_(std::move(refusal))
+          refusal_(std::move(refusal)),
+          place(refusal_.isEmpty() ? Place::Pending : Place::Refusing)
     {
     }
 
     quint64 connectionId() const { return peer_.connectionId; }
-    bool admitted() const { return refusal_.isEmpty(); }
+    const QString& address() const { return address_; }
 
     void requestClose()
     {
@@ -244,7 +317,8 @@ protected:
     void run() override
     {
         {
-            WsSessionWorker worker(descriptor_, peer_, factory_, options_, refusal_);
+            WsSessionWorker worker(descriptor_, peer_, factory_, options_, refusal_,
+                                   [this] { return server_.admitLogin(*this); });
             bool started = worker.start();
             {
                 std::lock_guard<std::mutex> g(mutex_);
@@ -262,18 +336,26 @@ protected:
     }
 
 private:
+    WsRpcServer& server_;
     qintptr descriptor_;
     RpcPeer peer_;
+    QString address_;
     const RpcSessionFactory& factory_;
     const WsServerOptions& options_;
     QString refusal_;
     std::mutex mutex_;
     WsSessionWorker* worker_ = nullptr;
     bool closeRequested_ = false;
+
+public:
+    Place place;
 };
 
 WsRpcServer::WsRpcServer(RpcSessionFactory factory, WsServerOptions options, QObject* parent)
-    : QTcpServer(parent), factory_(std::move(factory)), options_(std::move(options))
+    : QTcpServer(parent),
+      factory_(std::move(factory)),
+      options_(std::move(options)),
+      descriptors_(options_.minFreeDescriptors)
 {
     // Once sessions have ended and none has ended for a moment, the memory they freed
     // goes back to the system: each session thread allocates in an arena of its own,
@@ -283,6 +365,15 @@ WsRpcServer::WsRpcServer(RpcSessionFactory factory, WsServerOptions options, QOb
     trimTimer_->setSingleShot(true);
     trimTimer_->setInterval(200);
     connect(trimTimer_, &QTimer::timeout, this, &WsRpcServer::giveMemoryBack);
+    // An accept that failed for want of a descriptor pauses the listening socket; it
+    // listens again a moment later, when connections may have ended.
+    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError e) {
+        qCWarning(lcWs) << "accept failed:" << e << errorString();
+        QTimer::singleShot(200, this, [this] {
+            if (isListening())
+                resumeAccepting();
+        });
+    });
 }
 
 void WsRpcServer::giveMemoryBack()
@@ -299,6 +390,10 @@ WsRpcServer::~WsRpcServer()
 
 void WsRpcServer::start(const QHostAddress& address, quint16 port)
 {
+    // A burst of connections waits in the system's queue until it is taken (and the
+    // ones past the limits closed at once), rather than being dropped by the system
+    // and retried by the clients for half a minute.
+    setListenBacklogSize(kListenBacklog);
     if (!listen(address, port))
         throw ENetError(textOf(PlatformText::PortNotOpened).arg(port).arg(errorString()));
 }
@@ -308,39 +403,109 @@ QString WsRpcServer::tooManySessionsMessage(int limit)
     return textOf(PlatformText::ServerBusy).arg(limit);
 }
 
+QString WsRpcServer::noDescriptorsMessage()
+{
+    return textOf(PlatformText::ServerOutOfDescriptors);
+}
+
 // Few connections past the limit are told why at once; beyond those a flood is
 // simply closed, so that refusing costs no more threads than this.
 constexpr int kMaxRefusing = 16;
+// Descriptors a thread that only tells a client it is refused takes.
+constexpr int kDescriptorsPerRefusal = 4;
+
+namespace {
+
+// The address of the client on the other end of an accepted socket.
+QString peerAddressOf(qintptr descriptor)
+{
+    sockaddr_storage a{};
+    socklen_t length = sizeof a;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&a), &length) != 0)
+        return {};
+    QString text = QHostAddress(reinterpret_cast<const sockaddr*>(&a)).toString();
+    if (text.startsWith(QLatin1String("::ffff:")))
+        text = text.mid(7);
+    return text;
+}
+
+}  // namespace
 
 void WsRpcServer::incomingConnection(qintptr descriptor)
 {
     RpcPeer peer;
     peer.connectionId = nextId_.fetch_add(1);
-    QString refusal;
-    if (options_.maxSessions > 0 && admitted_.load() >= options_.maxSessions) {
-        if (refusing_.load() >= kMaxRefusing) {
-            ::close(int(descriptor));
-            return;
-        }
-        refusal = tooManySessionsMessage(options_.maxSessions);
-    }
-    auto* thread = new WsSessionThread(descriptor, peer, factory_, options_, refusal);
+    const QString address = peerAddressOf(descriptor);
+    WsSessionThread* thread = nullptr;
     {
         std::lock_guard<std::mutex> g(mutex_);
-        if (closing_) {
-            delete thread;
+        QString refusal;
+        if (options_.minFreeDescriptors > 0 && !descriptors_.roomForConnection(pending_.load() + loggedIn_.load()))
+            refusal = noDescriptorsMessage();
+        else if (options_.maxSessions > 0 && loggedIn_.load() >= options_.maxSessions)
+            refusal = tooManySessionsMessage(options_.maxSessions);
+        const bool pendingFull = options_.maxPending > 0 && pending_.load() >= options_.maxPending;
+        const bool addressFull =
+            options_.maxPendingPerAddress > 0 && pendingByAddress_[address] >= options_.maxPendingPerAddress;
+        bool drop = closing_;
+        if (!refusal.isEmpty())
+            drop = drop || refusing_.load() >= kMaxRefusing ||
+                   (options_.minFreeDescriptors > 0 && !descriptors_.fits(kDescriptorsPerRefusal));
+        else if (pendingFull || addressFull) {
+            qCInfo(lcWs) << "too many connections waiting for a login" << (addressFull ? "from" : "besides") << address
+                         << ": closed";
+            drop = true;
+        }
+        if (drop) {
+            if (pendingByAddress_[address] == 0)
+                pendingByAddress_.erase(address);
             ::close(int(descriptor));
             return;
         }
+        thread = new WsSessionThread(*this, descriptor, peer, address, factory_, options_, refusal);
         threads_.emplace(peer.connectionId, thread);
+        if (thread->place == WsSessionThread::Place::Refusing) {
+            refusing_.fetch_add(1);
+        } else {
+            pending_.fetch_add(1);
+            ++pendingByAddress_[address];
+        }
     }
     running_.fetch_add(1);
-    (thread->admitted() ? admitted_ : refusing_).fetch_add(1);
     const quint64 id = peer.connectionId;
     connect(
         thread, &QThread::finished, this, [this, id] { threadFinished(id); }, Qt::QueuedConnection);
     thread->start();
     emit sessionStarted(peer.connectionId);
+}
+
+bool WsRpcServer::admitLogin(WsSessionThread& thread)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    if (thread.place != WsSessionThread::Place::Pending)
+        return thread.place == WsSessionThread::Place::LoggedIn;
+    if (options_.maxSessions > 0 && loggedIn_.load() >= options_.maxSessions)
+        return false;
+    pending_.fetch_sub(1);
+    if (--pendingByAddress_[thread.address()] <= 0)
+        pendingByAddress_.erase(thread.address());
+    loggedIn_.fetch_add(1);
+    thread.place = WsSessionThread::Place::LoggedIn;
+    return true;
+}
+
+void WsRpcServer::release(WsSessionThread& thread)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    switch (thread.place) {
+    case WsSessionThread::Place::Pending:
+        pending_.fetch_sub(1);
+        if (--pendingByAddress_[thread.address()] <= 0)
+            pendingByAddress_.erase(thread.address());
+        break;
+    case WsSessionThread::Place::LoggedIn: loggedIn_.fetch_sub(1); break;
+    case WsSessionThread::Place::Refusing: refusing_.fetch_sub(1); break;
+    }
 }
 
 void WsRpcServer::threadFinished(quint64 id)
@@ -355,7 +520,7 @@ void WsRpcServer::threadFinished(quint64 id)
         threads_.erase(it);
     }
     thread->wait();
-    (thread->admitted() ? admitted_ : refusing_).fetch_sub(1);
+    release(*thread);
     delete thread;
     running_.fetch_sub(1);
     trimTimer_->start();
@@ -383,7 +548,7 @@ bool WsRpcServer::shutdown(int waitMs)
             threads_.emplace(id, t);  // left running: deleting it would crash
             continue;
         }
-        (t->admitted() ? admitted_ : refusing_).fetch_sub(1);
+        release(*t);
         delete t;
         running_.fetch_sub(1);
         emit sessionFinished(id);

@@ -7,10 +7,25 @@
 // destroyed in its thread and the thread ends.
 //
 // Limits: a message larger than maxMessageBytes ends the connection (close code
-// 1009); past maxSessions connections a new one is answered with a JSON-RPC error
-// and closed (close code 1008, policy violation) without a session. A text frame
-// that is not valid UTF-8 ends the connection (close code 1007), as RFC 6455 requires
-// of every WebSocket endpoint: the session, logged in or not, ends with it.
+// 1009). A text frame that is not valid UTF-8 ends the connection (close code 1007),
+// as RFC 6455 requires of every WebSocket endpoint: the session, logged in or not,
+// ends with it.
+//
+// Connections are pending until their session reports a login (RpcSession::loggedIn):
+// a pending connection has loginTimeoutMs from its start to finish its handshake and
+// log in, else it is closed (close code 1008 with the reason); pending connections have
+// limits of their own, in all (maxPending) and from one address (maxPendingPerAddress):
+// past them a new connection is closed at once, without a thread. Only logged-in
+// sessions count against maxSessions: while maxSessions are logged in, a new
+// connection is answered with a JSON-RPC error and closed (close code 1008, policy
+// violation) without a session, and a pending one that logs in then gets the same
+// answer in place of its login's and is closed. So connections that never log in
+// cannot keep a real client out.
+//
+// Descriptors: a new connection is refused with a clear message (as past maxSessions)
+// while fewer than minFreeDescriptors descriptors are left under the process's limit,
+// so that the server never runs out of them (see descriptors.h).
+#include "platform/net/descriptors.h"
 #include "platform/net/jsonrpc.h"
 
 #include <QHostAddress>
@@ -36,6 +51,9 @@ public:
     virtual ~RpcSession() = default;
     // Runs one request; returns its result or throws (see RpcDispatch).
     virtual QJsonValue call(const RpcRequest& request) = 0;
+    // True once the client has logged in (asked after every call); a session without
+    // a login of its own is logged in from the start.
+    virtual bool loggedIn() const { return true; }
 };
 
 // Creates the session of a new connection (in that connection's thread, after the
@@ -47,9 +65,13 @@ struct WsServerOptions {
     QString serverName = QStringLiteral("ZUVO");
     int handshakeTimeoutMs = 10000;       // a client that does not finish the handshake is dropped
     qint64 maxMessageBytes = 32ll << 20;  // largest incoming message (and frame)
-    int maxSessions = 200;                // connections with a session at once; 0: no limit
+    int maxSessions = 200;                // logged-in sessions at once; 0: no limit
     int pingIntervalMs = 30000;           // 0: no keep-alive pings
     int idleTimeoutMs = 120000;           // no frame, pong or call end for this long: the client is gone
+    int loginTimeoutMs = 120000;          // a pending connection not logged in by then is closed; 0: no limit
+    int maxPending = 100;                 // connections not logged in at once; 0: no limit
+    int maxPendingPerAddress = 10;        // of them from one address; 0: no limit
+    int minFreeDescriptors = 100;         // descriptors kept free below the process's limit; 0: no check
 };
 
 class WsSessionThread;
@@ -65,8 +87,13 @@ public:
 
     // Connections whose thread is still running (refused ones until they are closed).
     int sessionCount() const { return running_.load(); }
+    // Connections whose session has logged in, and those that have not (yet).
+    int loggedInCount() const { return loggedIn_.load(); }
+    int pendingCount() const { return pending_.load(); }
     // The text a connection past the limit gets.
     static QString tooManySessionsMessage(int limit);
+    // The text a connection gets while too few descriptors are left.
+    static QString noDescriptorsMessage();
 
     // Stops listening, closes every connection and waits (at most waitMs) until
     // every session thread has ended. Returns true when none is left.
@@ -80,7 +107,14 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    friend class WsSessionThread;
+
     void threadFinished(quint64 connectionId);
+    // The connection's session has logged in: it leaves the pending ones and takes a
+    // place among the logged-in; false (and nothing changes) when none is free.
+    bool admitLogin(WsSessionThread& thread);
+    // The thread's place is given back (the thread has ended).
+    void release(WsSessionThread& thread);
 
     void giveMemoryBack();
 
@@ -88,8 +122,12 @@ private:
     WsServerOptions options_;
     QTimer* trimTimer_ = nullptr;
     std::atomic<int> running_{0};
-    std::atomic<int> admitted_{0};  // threads of connections that get a session
+    // Places of the connections, changed under mutex_.
+    std::atomic<int> pending_{0};   // threads of connections that have not logged in
+    std::atomic<int> loggedIn_{0};  // threads of connections whose session logged in
     std::atomic<int> refusing_{0};  // threads that only tell a client it is refused
+    std::map<QString, int> pendingByAddress_;
+    DescriptorBudget descriptors_;
     std::atomic<quint64> nextId_{1};
     mutable std::mutex mutex_;
     std::map<quint64, WsSessionThread*> threads_;

@@ -2,6 +2,7 @@
 // in order, sessions destroyed when clients leave, vanish or the server stops.
 #include "platform/net/rpc_client.h"
 #include "platform/net/ws_server.h"
+#include "platform/texts.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -247,7 +248,9 @@ TEST(WsServer, ClientThatNeverShakesHandsIsDropped)
 TEST(WsServer, HundredClientsAtOnceAndNothingLeftBehind)
 {
     Journal j;
-    ServerHost host(factoryFor(j));
+    WsServerOptions o;
+    o.maxPendingPerAddress = 0;  // all from one address, all at once
+    ServerHost host(factoryFor(j), o);
     const int n = 100;
     std::atomic<int> ok{0};
     std::vector<std::thread> clients;
@@ -347,6 +350,155 @@ TEST(WsServer, MessageAboveTheLimitEndsTheConnection)
     EXPECT_EQ(closeCode, int(QWebSocketProtocol::CloseCodeTooMuchData));
     EXPECT_EQ(answers, 1);
     EXPECT_TRUE(waitFor([&] { return j.live == 0 && host.sessions() == 0; }));
+}
+
+namespace {
+
+// A session that is logged in once its client has called "login".
+class LoginSession : public TestSession {
+public:
+    using TestSession::TestSession;
+    QJsonValue call(const RpcRequest& r) override
+    {
+        if (r.method == QLatin1String("login")) {
+            loggedIn_ = true;
+            return true;
+        }
+        return TestSession::call(r);
+    }
+    bool loggedIn() const override { return loggedIn_; }
+
+private:
+    bool loggedIn_ = false;
+};
+
+RpcSessionFactory loginFactoryFor(Journal& j)
+{
+    return [&j](const RpcPeer& p) { return std::make_unique<LoginSession>(j, p); };
+}
+
+// A WebSocket client that keeps what the server sent and how it closed.
+struct Watched {
+    QWebSocket ws;
+    QStringList texts;
+    int closeCode = 0;
+    QString reason;
+    explicit Watched(const QUrl& url)
+    {
+        QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString& t) { texts << t; });
+        QObject::connect(&ws, &QWebSocket::disconnected, [this] {
+            closeCode = ws.closeCode();
+            reason = ws.closeReason();
+        });
+        ws.open(url);
+    }
+    bool open()
+    {
+        return waitFor([&] { return ws.state() == QAbstractSocket::ConnectedState; });
+    }
+    void send(int id, const char* method)
+    {
+        ws.sendTextMessage(QString::fromUtf8(QJsonDocument(rpcRequestObject(id, method, {})).toJson()));
+    }
+};
+
+}  // namespace
+
+// Only logged-in sessions take the places of maxSessions: connections that have not
+// logged in take none, and a login past the limit reads why and is closed.
+TEST(WsServer, OnlyLoggedInSessionsCountAgainstTheLimit)
+{
+    Journal j;
+    WsServerOptions o;
+    o.maxSessions = 1;
+    o.maxPendingPerAddress = 0;
+    ServerHost host(loginFactoryFor(j), o);
+    Watched a(host.url()), b(host.url()), c(host.url());
+    ASSERT_TRUE(a.open() && b.open() && c.open());
+    a.send(1, "echo");
+    b.send(1, "echo");
+    c.send(1, "echo");
+    ASSERT_TRUE(waitFor([&] { return a.texts.size() == 1 && b.texts.size() == 1 && c.texts.size() == 1; }));
+    a.send(2, "login");
+    ASSERT_TRUE(waitFor([&] { return a.texts.size() == 2; }));
+    EXPECT_TRUE(a.texts.last().contains(QLatin1String("\"result\":true")));
+    b.send(2, "login");
+    ASSERT_TRUE(waitFor([&] { return b.closeCode != 0; }));
+    EXPECT_EQ(b.closeCode, int(QWebSocketProtocol::CloseCodePolicyViolated));
+    EXPECT_TRUE(b.texts.last().contains(WsRpcServer::tooManySessionsMessage(1))) << b.texts.last().toStdString();
+    // A new connection while the place is taken is refused at once.
+    Watched d(host.url());
+    ASSERT_TRUE(waitFor([&] { return d.closeCode != 0; }));
+    EXPECT_EQ(d.closeCode, int(QWebSocketProtocol::CloseCodePolicyViolated));
+    // The place freed by the logged-in one is taken by the next login.
+    a.ws.close();
+    ASSERT_TRUE(waitFor([&] { return j.live == 1; }));
+    c.send(2, "login");
+    ASSERT_TRUE(waitFor([&] { return c.texts.size() == 2; }));
+    EXPECT_TRUE(c.texts.last().contains(QLatin1String("\"result\":true")));
+    EXPECT_EQ(c.closeCode, 0);
+}
+
+// A connection that has not logged in within its time is closed with the reason; one
+// that logged in stays.
+TEST(WsServer, ConnectionThatDoesNotLogInInTimeIsClosed)
+{
+    Journal j;
+    WsServerOptions o;
+    o.loginTimeoutMs = 400;
+    ServerHost host(loginFactoryFor(j), o);
+    Watched idle(host.url()), in(host.url());
+    ASSERT_TRUE(idle.open() && in.open());
+    in.send(1, "login");
+    idle.send(1, "echo");
+    ASSERT_TRUE(waitFor([&] { return idle.closeCode != 0; }, 5000));
+    EXPECT_EQ(idle.closeCode, int(QWebSocketProtocol::CloseCodePolicyViolated));
+    EXPECT_EQ(idle.reason, textOf(PlatformText::LoginTimedOut));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    in.send(2, "echo");
+    ASSERT_TRUE(waitFor([&] { return in.texts.size() == 2; }));
+    EXPECT_EQ(in.closeCode, 0);
+    EXPECT_TRUE(waitFor([&] { return j.live == 1; }));
+}
+
+// Connections waiting for their login have limits of their own, in all and from one
+// address: past them a new connection is closed at once, without a session; raw TCP
+// connections that never shake hands are held no longer than the login time.
+TEST(WsServer, PendingConnectionsHaveLimitsOfTheirOwn)
+{
+    Journal j;
+    WsServerOptions o;
+    o.maxPendingPerAddress = 3;
+    o.loginTimeoutMs = 500;
+    ServerHost host(loginFactoryFor(j), o);
+    std::vector<std::unique_ptr<QTcpSocket>> raw;
+    for (int i = 0; i < 3; ++i) {
+        raw.push_back(std::make_unique<QTcpSocket>());
+        raw.back()->connectToHost(QHostAddress::LocalHost, host.port());
+        ASSERT_TRUE(raw.back()->waitForConnected(5000));
+    }
+    ASSERT_TRUE(waitFor([&] { return host.sessions() == 3; }));
+    QTcpSocket fourth;
+    fourth.connectToHost(QHostAddress::LocalHost, host.port());
+    ASSERT_TRUE(fourth.waitForConnected(5000));
+    EXPECT_TRUE(fourth.waitForDisconnected(5000) || fourth.state() == QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(host.sessions(), 3);
+    // Their time up, the three are closed and a client of the address gets in.
+    EXPECT_TRUE(waitFor([&] { return host.sessions() == 0; }, 5000));
+    RpcClient c;
+    c.connectTo(host.url());
+    EXPECT_EQ(c.call("login"), QJsonValue(true));
+    EXPECT_EQ(j.created.load(), 1);
+
+    WsServerOptions all;
+    all.maxPending = 2;
+    all.maxPendingPerAddress = 0;
+    ServerHost second(loginFactoryFor(j), all);
+    Watched a(second.url()), b(second.url());
+    ASSERT_TRUE(a.open() && b.open());
+    Watched third(second.url());
+    EXPECT_TRUE(waitFor([&] { return third.ws.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(second.sessions(), 2);
 }
 
 TEST(WsServer, TakenPortIsAClearError)
