@@ -2,6 +2,7 @@
 // every database connection, the session's temporary tables and DirectConnect.
 #include "core/data/db_helpers.h"
 #include "core/data/table_data_session.h"
+#include "core/users/open_sessions.h"
 #include "core/users/user_desktop.h"
 #include "core/users/users_module.h"
 #include "core/process/error_report.h"
@@ -153,6 +154,8 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
 
         if (user_.status == LoginStatus::Admitted) {
             usersModule_->startUserSession(user_, env_.profilesFolder(), csOnline());
+            if (env_.openSessions)
+                env_.openSessions->opened(usersModule_->sessionId());
             module<UserDesktop>().setUser(user_.userId);
             admitted_ = true;
             if (env_.online) {
@@ -219,6 +222,8 @@ void TZuvoServerApplication::endLogin() noexcept
     dropModules();
     try {
         usersModule_->closeUserSession();
+        if (env_.openSessions)
+            env_.openSessions->closed(usersModule_->sessionId());
     } catch (const std::exception& e) {
         reportServerError(&e, QStringLiteral("CloseUserSession"), lastSqlInfo());
     }

@@ -5,6 +5,7 @@
 #include "core/data/preferences.h"
 #include "core/data/table_data_session.h"
 #include "core/schema/table_functions.h"
+#include "core/users/open_sessions.h"
 #include "core/users/user_desktop.h"
 #include "core/users/user_profiles.h"
 #include "core/users/users_module.h"
@@ -109,8 +110,11 @@ TZuvoServerApplication::~TZuvoServerApplication()
     try {
         log(textOf(RemoteText::LogThreadsStopping));
         log(textOf(RemoteText::LogSessionEndWritten));
-        if (usersModule_)
+        if (usersModule_) {
             usersModule_->closeUserSession();
+            if (env_.openSessions)
+                env_.openSessions->closed(usersModule_->sessionId());
+        }
     } catch (const std::exception& e) {
         reportServerError(&e, QStringLiteral("RemoteDataModuleDestroy"), lastSqlInfo());
     } catch (...) {

@@ -14,6 +14,7 @@
 
 class IServiceMonitor;
 class Kem3Settings;
+class OpenSessionList;
 class ServerWindowModel;
 class TServerInstances;
 
@@ -33,6 +34,9 @@ struct ServerEnvironment {
     std::function<ConnectionParams(const Kem3Settings&, const DatabaseLogin&)> databaseParams;
     // Ends the server as closing its window does (InstallUpdates); null: nothing ends.
     std::function<void()> closeServer;
+    // The session rows this server has open, kept in its home folder so that the next
+    // start closes them after a kill; null: none are kept.
+    std::shared_ptr<OpenSessionList> openSessions;
 
     // The profile folder UPROFILES/ of the home folder.
     QString profilesFolder() const { return homeDir + QStringLiteral("UPROFILES"); }
