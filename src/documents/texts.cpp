@@ -40,6 +40,7 @@ constexpr TextEntry<DocText> kTexts[] = {
     // A page-setup field given a value it cannot hold; %1 the field, %2 the value.
     {DocText::BadPageSetupValue, "Недопустимое значение поля %1: %2 (ожидается целое от 0 до 65535)"},
     {DocText::BadPageSetupMargin, "Недопустимое значение поля %1: %2 (ожидается число)"},
+    {DocText::NegativeStructureCount, "Число сооружений не может быть отрицательным: %1"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -32,6 +32,7 @@ enum class DocText {
     EmptyList,
     BadPageSetupValue,
     BadPageSetupMargin,
+    NegativeStructureCount,  // RequestCosts with a count below zero; %1 the count
     Count
 };
 

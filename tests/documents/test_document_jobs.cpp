@@ -234,10 +234,22 @@ TEST(RequestCosts, CostTimesFiveThirdsOfTheCount)
     call(app, "ConnectAs", {"admin", "secret"});
     const struct {
         const char* name;
-        int count, cost;
-    } cases[] = {{"Карточка", 3, 1300}, {"Что-то еще", 2, 45}, {"СДС", 1, 40}, {"СДС", 0, 0}};
+        int count;
+        qint64 cost;
+    } cases[] = {{"Карточка", 3, 1300},
+                 {"Что-то еще", 2, 45},
+                 {"СДС", 1, 40},
+                 {"СДС", 0, 0},
+                 // Counts whose 32-bit product would wrap round: the largest integer.
+                 {"Карточка", 10000000, 2147483647},
+                 {"АГО-1", 2147483647, 2147483647},
+                 {"Перечень", 500000000, 2147483647},
+                 // Just below the largest integer: still exact.
+                 {"Перечень", 257698037, 5 * ((257698037 * 5LL) / 3)}};
     for (const auto& c : cases)
-        EXPECT_EQ(call(app, "RequestCosts", {c.name, c.count}).value.toInt(), c.cost) << c.name;
+        EXPECT_EQ(call(app, "RequestCosts", {c.name, c.count}).value.toInt(), c.cost) << c.name << " " << c.count;
+    EXPECT_EQ(callError(app, "RequestCosts", {"СДС", -3}),
+              QStringLiteral("Число сооружений не может быть отрицательным: -3"));
     EXPECT_EQ(call(app, "PendingThreadStatus").value.toString(), QStringLiteral("Выполняется"));
     call(app, "set_PendingThreadStatus", {"другое"});
     EXPECT_EQ(call(app, "PendingThreadStatus").value.toString(), QStringLiteral("Выполняется"));

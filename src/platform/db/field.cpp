@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 bool Field::inKey() const
@@ -237,6 +238,17 @@ void Field::setAsString(const QString& v)
     setValue(Variant(v));
 }
 
+namespace {
+
+// Sizes and precisions come from data packets a client sends as well: a width
+// worked out of them stays a valid int.
+int saturatedWidth(qint64 width)
+{
+    return int(std::min<qint64>(width, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 int defaultDisplayWidth(FieldType type, int size, int precision)
 {
     switch (type) {
@@ -253,13 +265,13 @@ int defaultDisplayWidth(FieldType type, int size, int precision)
     case ftFloat:
     case ftCurrency: return 10;
     case ftBCD:
-    case ftFMTBcd: return precision > 0 ? precision + 2 : 10;
+    case ftFMTBcd: return precision > 0 ? saturatedWidth(qint64(precision) + 2) : 10;
     case ftDate: return 10;
     case ftTime: return 10;
     case ftDateTime:
     case ftTimeStamp: return 18;
     case ftBytes:
-    case ftVarBytes: return size > 0 ? size * 2 : 10;
+    case ftVarBytes: return size > 0 ? saturatedWidth(qint64(size) * 2) : 10;
     default: return 10;
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/db/rowstore.h"
 
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <string>
 
@@ -470,3 +471,27 @@ TEST_P(QueryTest, DisplaySettingsSurviveReopeningAndFormatTheText)
 }
 
 ZUVO_DB_TEST_P(QueryTest);
+
+// A field's default display width is worked out of its size or precision, which a
+// client's data packet gives: the largest ones give the largest width, never a
+// wrapped-round negative one.
+TEST(FieldWidth, LargestSizesGiveTheLargestWidth)
+{
+    const int most = std::numeric_limits<int>::max();
+    const struct {
+        FieldType type;
+        int size, precision, width;
+    } cases[] = {
+        {ftVarBytes, 8, 0, 16},
+        {ftBytes, 0, 0, 10},
+        {ftVarBytes, most / 2, 0, most - 1},
+        {ftVarBytes, most / 2 + 1, 0, most},
+        {ftBytes, most, 0, most},
+        {ftBCD, 0, 12, 14},
+        {ftFMTBcd, 0, most - 1, most},
+        {ftBCD, 0, most, most},
+        {ftString, most, 0, most},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(defaultDisplayWidth(c.type, c.size, c.precision), c.width) << c.size << " " << c.precision;
+}

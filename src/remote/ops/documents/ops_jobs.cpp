@@ -6,11 +6,25 @@
 #include "remote/operation_registry.h"
 #include "remote/server_application.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 DocumentJobs& jobs(TZuvoServerApplication& s)
 {
     return s.module<DocumentJobs>();
+}
+
+// cost × (count × 5 div 3), worked out in 64 bits: a count the client sends may be
+// anything, and the 32-bit product would wrap round to a negative cost. A cost past
+// the largest 32-bit integer is that integer; a negative count is refused.
+int requestCost(int costPerStructure, int zuvoCount)
+{
+    if (zuvoCount < 0)
+        throw Exception(textOf(DocText::NegativeStructureCount).arg(zuvoCount));
+    const qint64 cost = qint64(costPerStructure) * ((qint64(zuvoCount) * 5) / 3);
+    return int(std::min<qint64>(cost, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -30,7 +44,7 @@ void registerJobOperations(OperationRegistry& r)
         reportedByHandler());
     r.method("RequestCosts", SessionNeed::Admitted, {{"DocName", ArgType::Text}, {"ZuvoCount", ArgType::Integer}},
              [](TZuvoServerApplication& t, const QString& docName, int zuvoCount) {
-                 return t.documentKinds().costPerStructure(docName) * ((zuvoCount * 5) / 3);
+                 return requestCost(t.documentKinds().costPerStructure(docName), zuvoCount);
              });
     r.property(
         "ThreadProgress", SessionNeed::Any, ArgType::Integer,
