@@ -120,7 +120,10 @@ enum class PlatformText {
     IncompleteStatement,
     SeveralStatements,
     ServerBusy,
+    ServerOutOfDescriptors,  // a new connection while too few file descriptors are left
+    LoginTimedOut,           // a connection that did not log in within its time is closed
     ReadOnlyRefusal,
+    ClientSqlRefused,  // a client's text attaches a file, sets the engine or calls a file function
     StatementTimeout,
     SoapNoField,
     SoapFieldType,

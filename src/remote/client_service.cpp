@@ -1,6 +1,8 @@
 #include "remote/client_service.h"
 
+#include "core/data/db_helpers.h"
 #include "core/schema/demo_data.h"
+#include "core/users/open_sessions.h"
 #include "core/schema/schema_install.h"
 #include "core/process/globals.h"
 #include "core/process/monitor.h"
@@ -14,6 +16,7 @@
 #include "platform/registry.h"
 #include "remote/texts.h"
 
+#include <algorithm>
 #include <signal.h>
 #include <unistd.h>
 
@@ -56,7 +59,25 @@ WsServerOptions ClientConnectionOptions(const Kem3Settings& settings)
     WsServerOptions o;
     o.maxMessageBytes = settings.maxMessageSize();
     o.maxSessions = settings.maxSessions();
+    o.loginTimeoutMs = settings.loginTimeoutSeconds() * 1000;
+    o.maxPending = settings.maxPendingConnections();
+    o.maxPendingPerAddress = settings.maxPendingPerAddress();
+    o.pingIntervalMs = settings.pingIntervalSeconds() * 1000;
+    o.idleTimeoutMs = settings.idleTimeoutSeconds() * 1000;
+    o.minFreeDescriptors = settings.minFreeDescriptors();
     return o;
+}
+
+QString RaiseDescriptorLimit(const WsServerOptions& options)
+{
+    const int limit = raiseDescriptorLimit();
+    if (options.maxSessions <= 0 || options.minFreeDescriptors <= 0)
+        return {};
+    const int allowed =
+        std::max(0, (limit - descriptorsInUse() - options.minFreeDescriptors) / kDescriptorsPerConnection);
+    if (options.maxSessions <= allowed)
+        return {};
+    return textOf(RemoteText::SessionsAboveDescriptors).arg(options.maxSessions).arg(limit).arg(allowed);
 }
 
 ServerEnvironment ServerEnvironmentFor(ServerWindowModel& window)
@@ -72,6 +93,7 @@ ServerEnvironment ServerEnvironmentFor(ServerWindowModel& window)
     env.monitor = std::make_shared<SystemdServiceMonitor>();
     // The server stops as on SIGTERM: the window closes and saves the settings.
     env.closeServer = [] { ::kill(::getpid(), SIGTERM); };
+    env.openSessions = std::make_shared<OpenSessionList>(env.homeDir + QStringLiteral("open-sessions.lst"));
     return env;
 }
 
@@ -84,14 +106,42 @@ QString PrepareServerDatabase(const ServerEnvironment& env)
     const QString engine = dbEngineName(params.engine);
     Connection c;
     c.open(params);
+    QString warning;
+    // Sessions a killed run of this server left open are closed before any client
+    // comes (after the schema is in place: a new database has none).
+    auto closeLeftOpen = [&] {
+        if (!env.openSessions)
+            return QString();
+        const int closed = env.openSessions->closeSessionsLeftOpen(c);
+        return closed > 0 ? textOf(RemoteText::SessionsLeftOpenClosed).arg(closed) + QLatin1Char('\n') : QString();
+    };
+    if (params.engine == DbEngine::PostgreSQL) {
+        const QString role = PowerfulPgLogin(c);
+        if (!role.isEmpty())
+            warning = textOf(RemoteText::DatabaseLoginTooPowerful).arg(role) + QLatin1Char('\n');
+    }
     if (!env.localMode) {
         // The register comes from the railway's own database; only the tables are made.
         InstallSchema(c);
-        return textOf(RemoteText::DatabaseReady).arg(login.alias, engine);
+        return warning + closeLeftOpen() + textOf(RemoteText::DatabaseReady).arg(login.alias, engine);
     }
     DemoDataOptions options;
     options.adminPassword = settings.adminPassword();
     const bool filled = PrepareDatabase(c, options);
-    return filled ? textOf(RemoteText::DatabaseCreatedWithDemo).arg(login.alias, engine)
-                  : textOf(RemoteText::DatabaseReady).arg(login.alias, engine);
+    return warning + closeLeftOpen() +
+           (filled ? textOf(RemoteText::DatabaseCreatedWithDemo).arg(login.alias, engine)
+                   : textOf(RemoteText::DatabaseReady).arg(login.alias, engine));
+}
+
+QString PowerfulPgLogin(Connection& c)
+{
+    // Clients' SQL texts run on the server's own connection: whatever this role may
+    // do, a client's text may do too.
+    const Variant role =
+        SelectValue(c, QStringLiteral("SELECT R.ROLNAME FROM PG_CATALOG.PG_ROLES R WHERE R.ROLNAME = SESSION_USER AND "
+                                      "(R.ROLSUPER OR R.ROLCREATEROLE "
+                                      "OR PG_HAS_ROLE(SESSION_USER, 'pg_execute_server_program', 'MEMBER') "
+                                      "OR PG_HAS_ROLE(SESSION_USER, 'pg_read_server_files', 'MEMBER') "
+                                      "OR PG_HAS_ROLE(SESSION_USER, 'pg_write_server_files', 'MEMBER'))"));
+    return role.isClear() ? QString() : role.toString();
 }

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class Connection;
 class Kem3Settings;
 class ServerWindowModel;
 
@@ -36,9 +37,15 @@ private:
     std::unique_ptr<WsRpcServer> server_;
 };
 
-// The limits of client connections from kem3.ini [Limits]: the largest message and
-// the number of sessions at once.
+// The limits of client connections from kem3.ini [Limits]: the largest message, the
+// number of sessions at once, the time to log in and the connections waiting for it,
+// the keep-alive and the descriptors kept free.
 WsServerOptions ClientConnectionOptions(const Kem3Settings& settings);
+
+// Raises the process's soft limit of file descriptors to its hard limit (at start);
+// returns a warning when MaxSessions is more than the descriptors left allow, else an
+// empty text.
+QString RaiseDescriptorLimit(const WsServerOptions& options);
 
 // The environment of the running server: its home folder, settings and registry
 // files, the modes the window read at its creation, its online list, the systemd
@@ -53,4 +60,12 @@ ServerEnvironment ServerEnvironmentFor(ServerWindowModel& window);
 // (DATA/ of the home folder, or Database/PgConnection completed with the local
 // mode's database name and login). Returns a text for the log; raises when the
 // database cannot be opened or filled.
+// On PostgreSQL the text begins with a warning when the server's login is too
+// powerful (PowerfulPgLogin). Sessions a killed run of the server left open
+// (env.openSessions) are closed here, before any client.
 QString PrepareServerDatabase(const ServerEnvironment& env);
+
+// The PostgreSQL role of the connection when it is a superuser, may create roles or
+// reaches the database server's files or programs (pg_read_server_files,
+// pg_write_server_files, pg_execute_server_program); empty otherwise.
+QString PowerfulPgLogin(Connection& c);

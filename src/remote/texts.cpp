@@ -71,6 +71,16 @@ constexpr TextEntry<RemoteText> kTexts[] = {
     {RemoteText::LogUserInfoExLeave, "RequestUserInfoEx - выход"},
     {RemoteText::DatabaseReady, "база данных %1 (%2) готова"},
     {RemoteText::DatabaseCreatedWithDemo, "база данных %1 (%2) создана и заполнена демонстрационными данными"},
+    {RemoteText::DatabaseLoginTooPowerful,
+     "Внимание: сервер приложений вошёл в PostgreSQL как %1, роль с правами суперпользователя или доступом к "
+     "файлам и программам сервера базы данных; запросы клиентов выполняются с теми же правами. Сервер "
+     "приложений должен входить как роль без этих прав (см. README)"},
+    {RemoteText::SessionsAboveDescriptors,
+     "Внимание: [Limits] MaxSessions = %1, но предел дескрипторов файлов процесса (%2) позволяет около %3 "
+     "сеансов; подключения сверх этого получат отказ. Поднимите предел (LimitNOFILE, ulimit -n) или уменьшите "
+     "MaxSessions"},
+    {RemoteText::SessionsLeftOpenClosed,
+     "закрыты сеансы, оставшиеся открытыми после аварийного завершения сервера приложений: %1"},
     // A member call on an object: %1 the reference, %2 the object's class, %3 the member.
     {RemoteText::NoSuchMember, "Объект #%1 (%2) не имеет члена %3"},
     // A method name that starts as a member call but is not of its form; %1 the name.

@@ -67,6 +67,9 @@ enum class RemoteText {
     LogUserInfoExLeave,
     DatabaseReady,
     DatabaseCreatedWithDemo,
+    DatabaseLoginTooPowerful,  // %1 the PostgreSQL role the server logs in with
+    SessionsAboveDescriptors,  // %1 MaxSessions, %2 the descriptor limit, %3 the sessions it allows
+    SessionsLeftOpenClosed,    // %1 sessions a killed run of the server left open, closed at start
     NoSuchMember,
     BadMemberCall,
     TransactionAlreadyOpen,  // StartTransaction while the session's transaction is open

@@ -104,13 +104,14 @@ def check(condition, text):
     print("ok:", text)
 
 
-def start_server(server, home):
+def start_server(server, home, preexec_fn=None):
     """Starts the server on `home` at a free client port; returns (process, port) once
-    the port is open."""
+    the port is open. `preexec_fn` runs in the server's process before it starts (to
+    lower a limit of the process, say)."""
     port = free_port()
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     proc = subprocess.Popen([server, "--home", home, "--port", str(port)], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=preexec_fn)
     try:
         wait_for_port(port, proc)
     except BaseException:
@@ -188,7 +189,7 @@ def _template_keys(server, password, settings):
     short = lambda text: hashlib.sha1(text.encode()).hexdigest()[:8]
     conf = "\n".join(line for line in settings.splitlines() if not line.startswith("PgConnection="))
     return (short(server), short("%d %d %s" % (st.st_size, st.st_mtime_ns, time.strftime("%Y-%m-%d"))),
-            short("%s\n%s" % (password, conf)))
+            short("%s\n%s\n%s" % (password, conf, PG_SERVER_ROLE)))
 
 
 class _TemplateLock:
@@ -251,6 +252,30 @@ def pg_conninfo(pg, name):
     return " ".join(p for p in pg.split() if not p.startswith("dbname=")) + " dbname=" + name
 
 
+# The role a server logs in to PostgreSQL with (scripts/lib/pg_server_role.sql): it owns
+# the scripts' databases and holds no superuser or server-file rights, as deployed.
+PG_SERVER_ROLE = "zuvo_server"
+
+
+def pg_server_conninfo(pg, name):
+    """The database `name` of the cluster `pg` as the server's role reaches it."""
+    return " ".join(p for p in pg_conninfo(pg, name).split() if not p.startswith("user=")) + \
+        " user=" + PG_SERVER_ROLE
+
+
+def create_pg_database(pg, name, template=None):
+    """A new database of the server's role on the cluster `pg` (the superuser's
+    connection string), empty or a copy of `template`; returns the server's connection
+    string of it. The cluster gets the role first when it lacks it."""
+    if not psql(pg, "SELECT 1 FROM pg_roles WHERE rolname = '%s'" % PG_SERVER_ROLE):
+        subprocess.run(["psql", "-X", "-q", "-1", "-v", "ON_ERROR_STOP=1", "-d", pg, "-f",
+                        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib",
+                                     "pg_server_role.sql")], check=True, capture_output=True)
+    psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
+    psql(pg, "CREATE DATABASE %s%s OWNER %s" % (name, " TEMPLATE %s" % template if template else "", PG_SERVER_ROLE))
+    return pg_server_conninfo(pg, name)
+
+
 def prepared_pg_template(server, password, settings):
     """The name of a template database that the server prepared at its first start on
     the cluster ZUVO_TEST_PG names, or None without a template folder."""
@@ -266,18 +291,16 @@ def prepared_pg_template(server, password, settings):
                                      "AND left(datname, 27) <> 'zuvo_e2e_%s_%s_'" % (path_key, path_key, build_key)).split():
                 psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % old)
             building = "zuvo_e2e_%s_new" % path_key
-            psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % building)
-            psql(pg, "CREATE DATABASE %s" % building)
-            conninfo = pg_conninfo(pg, building)
+            conninfo = create_pg_database(pg, building)
             _prepare_once(server, password, settings + "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
             psql(pg, "ALTER DATABASE %s RENAME TO %s" % (building, name))
     return name
 
 
-def run_scenario(server, password, prefix, scenario, name, settings=""):
+def run_scenario(server, password, prefix, scenario, name, settings="", preexec_fn=None):
     """Starts the server on a new temporary home in local mode (the demo administrator's
     password is `password`; `settings` are more lines of kem3.ini), runs
-    `scenario(url, home)` against it and stops the server."""
+    `scenario(url, home)` against it and stops the server; returns the server's output."""
     engine = "PostgreSQL" if "Engine=PostgreSQL" in settings else "SQLite"
     if not engine_wanted(engine):
         return
@@ -287,12 +310,13 @@ def run_scenario(server, password, prefix, scenario, name, settings=""):
         template = prepared_sqlite_data(server, password, settings)
         if template:
             shutil.copytree(template, os.path.join(home, "DATA"))
-    proc, port = start_server(server, home)
+    proc, port = start_server(server, home, preexec_fn)
     try:
         asyncio.run(scenario("ws://127.0.0.1:%d/" % port, home))
     finally:
-        stop_server(proc)
+        out = stop_server(proc)
     print("%s: all checks passed" % name)
+    return out
 
 
 
@@ -429,25 +453,25 @@ def on_private_pg_database(tag, run, server=None, password=None, settings=""):
         return
     template = prepared_pg_template(server, password, settings) if server else None
     name = "%s_%d" % (tag, os.getpid())
-    psql(pg, "DROP DATABASE IF EXISTS %s" % name)
-    psql(pg, "CREATE DATABASE %s%s" % (name, " TEMPLATE %s" % template if template else ""))
-    conninfo = pg_conninfo(pg, name)
+    conninfo = create_pg_database(pg, name, template)
     try:
-        run(conninfo, "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
+        return run(conninfo, "\n[Database]\nEngine=PostgreSQL\nPgConnection=%s\n" % conninfo)
     finally:
         psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
 
 
-def run_on_both_engines(server, password, tag, scenario_on, title, convert=str, settings=""):
+def run_on_both_engines(server, password, tag, scenario_on, title, convert=str, settings="", preexec_fn=None):
     """Runs scenario_on(db, engine) against a local-mode server on its embedded database
     (SQLite), then on a private PostgreSQL database (when ZUVO_TEST_PG names a cluster);
     db reads the server's database for the checks, its values made by `convert`.
-    `settings`: more lines of kem3.ini for both (beginning with their section)."""
-    run_scenario(server, password, "zuvo-e2e-%s-" % tag, scenario_on(SqliteDb(convert=convert), "SQLite"),
-                 "%s, SQLite" % title, settings)
-    on_private_pg_database("zuvo_e2e_%s" % tag.replace("-", "_"), lambda conninfo, pg: run_scenario(
+    `settings`: more lines of kem3.ini for both (beginning with their section). Returns
+    the output of each server that ran."""
+    outputs = [run_scenario(server, password, "zuvo-e2e-%s-" % tag, scenario_on(SqliteDb(convert=convert), "SQLite"),
+                            "%s, SQLite" % title, settings, preexec_fn)]
+    outputs += [on_private_pg_database("zuvo_e2e_%s" % tag.replace("-", "_"), lambda conninfo, pg: run_scenario(
         server, password, "zuvo-e2e-%s-pg-" % tag, scenario_on(PgDb(conninfo, convert), "PostgreSQL"),
-        "%s, PostgreSQL" % title, settings + pg), server, password, settings)
+        "%s, PostgreSQL" % title, settings + pg, preexec_fn), server, password, settings)]
+    return [out for out in outputs if out is not None]
 
 
 
