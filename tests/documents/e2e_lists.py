@@ -39,7 +39,7 @@ import websockets
 import xlrd
 
 from e2e_common import Client, as_bytes, check, family_wanted, run_on_both_engines, structure_array
-from e2e_weak import RULES as WEAK_RULES, cur as weak_current
+from e2e_weak import RULES as WEAK_RULES, TITLES as WEAK_TITLES, cur as weak_current
 from e2e_workbooks import libreoffice_csv, run_document_job, text_of
 
 PASSWORD = "demo-pw-23"
@@ -482,7 +482,8 @@ def weak_reasons_shown(reasons):
     t = reasons[2:] if reasons.startswith("; ") else reasons
     while ";;" in t or "\r\n;" in t:
         t = t.replace(";;", ";").replace("\r\n;", "")
-    return t.strip()
+    # A cell keeps a line break as one line feed.
+    return t.strip().replace("\r\n", "\n")
 
 
 def weak_elements(reg, s, rows):
@@ -500,7 +501,68 @@ def weak_elements(reg, s, rows):
     return out
 
 
-async def check_weak_list(a, reg, sheet, dor, members, keep, rows, label):
+NO_DATA = '"нет данных"'
+RESTRICTION_REASON = 'ограничение: "%s", скорость %s км/ч, причина: "%s"'
+SPEED_OF_CODE = {1: 5, 2: 15, 3: 25, 4: 45, 5: 60}
+
+
+def regional(v):
+    """A number as the regional settings write it (decimal comma, no trailing zeros)."""
+    return ("%.15g" % float(v)).replace(".", ",")
+
+
+def weak_groups(db, sid):
+    return set(g for g, rule in WEAK_RULES.items()
+               if db.rows("SELECT 1 FROM IPI0.I_ZUVO Z WHERE Z.I_ZUVO = %d AND %s AND %s" % (sid, weak_current("Z"),
+                                                                                            rule)))
+
+
+async def prepare_weak_reasons(a, db, reg, dor):
+    """A bridge on a corridor of railway dor that is in no group, with spans and without
+    ballast or load restrictions, is given a restriction whose speed is not known (group 1)
+    and a span with folding consoles (group 4). Its column "Дефекты", as the weak lists
+    compose it: the group-1 restriction with "нет данных" in place of the missing speed,
+    then group 4's title after its colon (a group without reason lines), in group order.
+    Returns {structure: that text}."""
+    today = datetime.date.today()
+    for s in sorted(reg.structures.values(), key=lambda s: s["id"]):
+        sid = s["id"]
+        if (s["dor"] != dor or s.get("table") != "I_GDP" or sid not in reg.corridor_of or
+                not reg.elements["I_PS"].get(sid) or weak_groups(db, sid)):
+            continue
+        if int(db.rows("SELECT (SELECT COUNT(*) FROM IPI0.I_MP_B M WHERE M.I_ZUVO = %d AND (M.HB > 60 OR M.HB1 > 60)) "
+                       "+ (SELECT COUNT(*) FROM IPI0.I_OGRA G WHERE G.I_ZUVO = %d AND (G.OVG > 0 OR G.OVA > 0 OR "
+                       "G.OPO > 0 OR G.OPA > 0 OR G.OPK > 0 OR G.O_S > 0))" % (sid, sid))[0][0]) > 0:
+            continue
+        break
+    else:
+        check(False, "the railway with corridors has a bridge on a corridor in no group, without thick ballast "
+                     "or load restrictions")
+    span = sorted(reg.elements["I_PS"][sid])[0][0]
+    await a.result("ExecuteSQL", "INSERT INTO IPI0.I_OGR (I_ZUVO, H_I_ZUVO, N, WHY, NAG, V, DATE_N, DATE_A, DATE_ND, "
+                                 "DATE_KD) SELECT I_ZUVO, H_I_ZUVO, 901, 'подмыв опоры', 25.5, NULL, '01.01.2020', NULL, "
+                                 "'01.01.2000', '31.12.9999' FROM IPI0.I_ZUVO WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND "
+                                 "DATE_KD > '%s'" % (sid, today.strftime("%d.%m.%Y"), today.strftime("%d.%m.%Y")))
+    await a.result("ExecuteSQL", "UPDATE IPI0.I_PS SET C_NESK = 140 WHERE I_ZUVO = %d AND N_DET = %d" % (sid, span))
+    check(weak_groups(db, sid) == {1, 4}, "structure %d is in groups 1 and 4 now: %s" % (sid, weak_groups(db, sid)))
+    # Group 1: one line per current restriction in force, a missing value said to be missing.
+    lines = []
+    for nag, v, why in db.rows("SELECT O.NAG, O.V, O.WHY FROM IPI0.I_OGR O WHERE O.I_ZUVO = %d AND %s AND "
+                               "(O.DATE_A IS NULL OR O.DATE_A > '%s')" % (sid, weak_current("O"), today)):
+        args = [NO_DATA if value(nag) is None else regional(nag),
+                NO_DATA if value(v) is None else str(SPEED_OF_CODE[int(v)]),
+                NO_DATA if value(why) is None else why]
+        lines.append(RESTRICTION_REASON % tuple(args))
+    check(len(lines) == 1 and NO_DATA in lines[0], "structure %d: its one restriction %s" % (sid, lines))
+    group4 = WEAK_TITLES[3].split(":", 1)[1].strip()
+    # The table's group columns: the last 63 characters written of each group's entry
+    # ("; " and its reasons, the first of them after a blank).
+    def last_piece(entry):
+        return entry[(len(entry) - 1) // 63 * 63:]
+    return {sid: ("; ".join(lines + [group4]), last_piece(";  " + lines[0]), last_piece("; " + group4))}
+
+
+async def check_weak_list(a, reg, sheet, dor, members, keep, rows, label, told=None):
     railway = [s for s in reg.structures.values() if s["dor"] == dor]
     expected = [s for s in railway if s["id"] in members and keep(reg, s)]
     check(len(expected) > 0, "%s: the demo railway has weak or defective structures of the kind" % label)
@@ -537,6 +599,16 @@ async def check_weak_list(a, reg, sheet, dor, members, keep, rows, label):
         s = same[0]
         reasons = await a.result("GetSQLValue", "SELECT REASONS_ALL FROM SESSION.I_DEFWEAK_TMP1 WHERE I_ZUVO = %d"
                                  % s["id"])
+        if told and s["id"] in told:
+            shown_text, reason1, reason4 = told[s["id"]]
+            check(cell(sheet, b["row"], 10) == shown_text,
+                  "%s, structure %d: the reasons %r, as the rules compose them %r"
+                  % (label, s["id"], cell(sheet, b["row"], 10), shown_text))
+            columns = await a.result("GetSQLValue", "SELECT REASON_1 || '|' || REASON_4 FROM SESSION.I_DEFWEAK_TMP1 "
+                                     "WHERE I_ZUVO = %d" % s["id"])
+            check(columns == reason1 + "|" + reason4,
+                  "%s, structure %d: the group columns %r" % (label, s["id"], columns))
+            told = dict((k, v) for k, v in told.items() if k != s["id"])
         check(reasons and cell(sheet, b["row"], 10) == weak_reasons_shown(reasons),
               "%s, structure %d: the reasons %r, not %r" % (label, s["id"], reasons, cell(sheet, b["row"], 10)))
         elements = weak_elements(reg, s, rows)
@@ -555,6 +627,9 @@ async def check_weak_list(a, reg, sheet, dor, members, keep, rows, label):
                 check(got == want, "%s, structure %d: element row %d is %s, not %s" % (label, s["id"], i, got, want))
         checked += 1
     check(checked > 0, "%s: some structure is told apart by its place" % label)
+    check(not told, "%s: the structures whose reasons are composed here are listed: %s" % (label, told))
+    check(not any("скорость  км/ч" in str(cell(sheet, b["row"], 10)) for b in found),
+          "%s: no restriction without its speed" % label)
     return len(expected)
 
 
@@ -626,6 +701,9 @@ def scenario_on(db, engine):
                                         "%s, %s" % (engine, title))
                 print("%s: %s, %d structures" % (engine, title, n))
 
+            told = {}
+            if family_wanted("weak"):
+                told = await prepare_weak_reasons(a, db, reg, corridor_railway)
             if family_wanted("weak") or family_wanted("defects"):
                 members = weak_members(db, reg)
                 names = element_names(db, reg)
@@ -636,7 +714,7 @@ def scenario_on(db, engine):
                       "%s: one sheet, of the railway with corridors: %s" % (engine, [c for _, c in books]))
                 sheet, table = open_and_convert(books[0][0], title)
                 n = await check_weak_list(a, reg, sheet, corridor_railway, members, keep, rows,
-                                          "%s, %s" % (engine, title))
+                                          "%s, %s" % (engine, title), told if rows == "bridge" else None)
                 print("%s: %s, %d structures" % (engine, title, n))
             for name, selected, keep, rows in DEFECT_LISTS if family_wanted("defects") else []:
                 result = await run_job(a, name, ids)

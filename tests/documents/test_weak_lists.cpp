@@ -155,9 +155,12 @@ TEST_P(WeakLists, EachKindListsTheRecordedStructuresOfItsKindAndPlace)
                 const int km = r[3].toInt();
                 const int id = km < 50 ? 100 + km : 150 + km;
                 ids.push_back(id);
-                // The recorded reasons, each ended by ";", the restriction's among them.
-                EXPECT_EQ(r[9], reasons(id).trimmed()) << k.title << " " << id;
-                EXPECT_TRUE(r[9].contains(QStringLiteral("причина: \"Ремонт\";"))) << r[9].toStdString();
+                // The recorded reasons, each group's entry "; " and its reasons after the
+                // earlier groups', shown without the leading "; ": the restriction's among them.
+                const QString recorded = reasons(id);
+                EXPECT_TRUE(recorded.startsWith(QStringLiteral("; "))) << recorded.toStdString();
+                EXPECT_EQ(r[9], recorded.mid(2).trimmed()) << k.title << " " << id;
+                EXPECT_TRUE(r[9].contains(QStringLiteral("причина: \"Ремонт\""))) << r[9].toStdString();
             }
         EXPECT_EQ(ids, k.ids) << k.title;
         // The whole railway was classified, and the table stays for its other readers.

@@ -443,6 +443,25 @@ QStringList defectSql()
     };
 }
 
+// The defects the weak lists describe: those of the listed kind's structures (the
+// condition on Z) whose code makes a structure weak or defective (the weak-defect table,
+// unsteady track 160 and 165, too little capacity 1060 and 2880), whatever their dates:
+// the classification names them by their ids.
+QStringList weakDefectSql(const QString& structures)
+{
+    QStringList sql = defectSql();
+    const qsizetype dates =
+        sql.indexOf(QStringLiteral("  AND D.D_OBNAR <= :CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)"));
+    Q_ASSERT(dates >= 0);
+    sql[dates] = QStringLiteral("  AND (D.C_DEF IN (SELECT W.C_DEF FROM IPI0.I_DEFWEAK W) OR D.C_DEF IN (160, 165, "
+                                "1060, 2880)) AND ") +
+                 structures;
+    return sql;
+}
+
+const QString kOnCorridor =
+    QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_ZUVO_PRI P WHERE P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO)");
+
 QString supportColumns(int cDet)
 {
     return ConcreteSum("E", cDet) + QStringLiteral(" AS QUANT_GB, ") +
@@ -714,6 +733,25 @@ QStringList TBridgeWeakedListDataModule::SpanSql() const
     return CorridorElementsSql("IPI0.I_PS", kSpanVolumes);
 }
 
+QString TBridgeWeakedListDataModule::DefectStructures() const
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 K WHERE K.I_ZUVO = Z.I_ZUVO AND K.H_I_ZUVO = Z.H_I_ZUVO) AND ")
+               .arg(QLatin1String(StructureTable())) +
+           kOnCorridor;
+}
+
+QString TBridgeWeakedListDataModule::DescribeDefect(int32_t iZuvo, const Variant& hIZuvo, const Variant& iDef)
+{
+    if (!LocateStructure(DefectQuery, iZuvo))
+        return QString();
+    const Field& id = DefectQuery.fieldByName(QStringLiteral("I_ZUVO"));
+    const Field& def = DefectQuery.fieldByName(QStringLiteral("I_DEF"));
+    for (; !DefectQuery.eof() && id.asInteger() == iZuvo; DefectQuery.next())
+        if (def.asInteger() == iDef.toInt())
+            return DisplayDefectReason(iZuvo, hIZuvo, iDef.toInt());
+    return QString();
+}
+
 void TBridgeWeakedListDataModule::ClassifyRailway()
 {
     const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}, {"DOR_KOD", dorKod_}};
@@ -722,7 +760,18 @@ void TBridgeWeakedListDataModule::ClassifyRailway()
                                  "I.I_ZUVO, I.H_I_ZUVO, :MODIFIER FROM IPI0.I_ZUVO I WHERE I.DOR_KOD = :DOR_KOD AND "
                                  "I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE");
     Execute(sql, p);
-    ClassifyWeakStructures(*this);
+    // The reasons as these lists write them: a missing value said to be missing, a
+    // defect described as the lists describe defects, the groups in their order.
+    DefectQuery.close();
+    OpenForRailway(DefectQuery, weakDefectSql(DefectStructures()), true);
+    WeakReasonStyle style;
+    style.listOrder = true;
+    style.missingValue = QStringLiteral("\"нет данных\"");
+    style.defectText = [this](int32_t iZuvo, const Variant& hIZuvo, const Variant& iDef) {
+        return DescribeDefect(iZuvo, hIZuvo, iDef);
+    };
+    ClassifyWeakStructures(*this, style);
+    DefectQuery.close();
     // The whole railway is classified; the list's own selection may be narrower.
     const QString condition = SelectionCondition();
     if (!condition.isEmpty())
@@ -819,6 +868,11 @@ QString TZuvoWeakedListDataModule::SelectionCondition() const
 {
     return QStringLiteral("NOT EXISTS (SELECT 1 FROM IPI0.I_ZUVO_PRI P WHERE P.I_ZUVO = I.I_ZUVO AND P.H_I_ZUVO = "
                           "I.H_I_ZUVO)");
+}
+
+QString TZuvoWeakedListDataModule::DefectStructures() const
+{
+    return QStringLiteral("NOT ") + kOnCorridor;
 }
 
 QStringList TZuvoWeakedListDataModule::ListSql() const

@@ -195,8 +195,15 @@ protected:
     // The condition (on the structure I) of the classified structures kept in the
     // selection for the list; empty for all of them.
     virtual QString SelectionCondition() const { return {}; }
-    // Fills the selection with the railway's structures and classifies them.
+    // Fills the selection with the railway's structures and classifies them, with the
+    // reasons written as these lists write them.
     void ClassifyRailway();
+    // The structures (alias Z) whose defects the reasons describe: the kind's structures
+    // on a corridor.
+    virtual QString DefectStructures() const;
+    // The text of a defect of the reasons (DisplayDefectReason); empty when the defect is
+    // not one of DefectStructures' described defects.
+    QString DescribeDefect(int32_t iZuvo, const Variant& hIZuvo, const Variant& iDef);
     // The listed structure's row of the table of results (EXISTS condition) and its
     // reasons column.
     QString RecordedCondition() const;
@@ -240,4 +247,6 @@ protected:
     QStringList ListSql() const override;
     QStringList SupportSql() const override;
     QString SelectionCondition() const override;
+    // The structures it lists, the railway's on no corridor, have their defects described.
+    QString DefectStructures() const override;
 };

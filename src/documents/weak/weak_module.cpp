@@ -252,11 +252,24 @@ void TDocWeakedModule::MarkWeakedReason(int32_t iZuvo, const Variant& hIZuvo, in
                     key);
         const QString flag = (group <= 2 ? QStringLiteral("WEAK_%1") : QStringLiteral("DEF_%1")).arg(group);
         // The reason is a bound value: the texts come from the register's data.
-        sql = QStringLiteral("UPDATE ") + WeakedTableName + QStringLiteral(" SET ") + flag +
-              QStringLiteral("=1, \r\nREASON_%1=:REASON, \r\n").arg(group) +
-              QStringLiteral(" REASONS_ALL = SUBSTR(:REASON_ALL || COALESCE(REASONS_ALL, ''), 1, 3000) \r\n") +
-              QStringLiteral(" WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
-        SqlParams values{{"REASON", Variant(reason.left(64))}, {"REASON_ALL", Variant(reason + QStringLiteral("; "))}};
+        SqlParams values;
+        if (!ReasonStyle.listOrder) {
+            sql = QStringLiteral("UPDATE ") + WeakedTableName + QStringLiteral(" SET ") + flag +
+                  QStringLiteral("=1, \r\nREASON_%1=:REASON, \r\n").arg(group) +
+                  QStringLiteral(" REASONS_ALL = SUBSTR(:REASON_ALL || COALESCE(REASONS_ALL, ''), 1, 3000) \r\n") +
+                  QStringLiteral(" WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
+            values = {{"REASON", Variant(reason.left(64))}, {"REASON_ALL", Variant(reason + QStringLiteral("; "))}};
+        } else {
+            // "; " and the reason after the earlier groups' (cut to 3199 characters); the
+            // group's column holds the last piece of 63 characters of that entry.
+            const QString entry = QStringLiteral("; ") + reason;
+            const qsizetype lastPiece = (entry.size() - 1) / 63 * 63;
+            sql = QStringLiteral("UPDATE ") + WeakedTableName + QStringLiteral(" SET ") + flag +
+                  QStringLiteral("=1, REASON_%1=:REASON, ").arg(group) +
+                  QStringLiteral("REASONS_ALL = SUBSTR(COALESCE(REASONS_ALL, '') || :REASON_ALL, 1, 3199) ") +
+                  QStringLiteral("WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
+            values = {{"REASON", Variant(entry.mid(lastPiece))}, {"REASON_ALL", Variant(entry)}};
+        }
         values.insert(values.end(), key.begin(), key.end());
         Execute(sql, values);
     } catch (const EJobCancelled&) {
@@ -339,6 +352,14 @@ QString TDocWeakedModule::emitReason(const QString& text)
         return QString();
     writeListLine(text, ReasonLine);
     return text;
+}
+
+QString TDocWeakedModule::listEntry(const QString& text)
+{
+    if (text.isEmpty() || !lines_.insert(text).second)
+        return QString();
+    writeListLine(text, ReasonLine);
+    return QStringLiteral("; ") + text;
 }
 
 QString TDocWeakedModule::structureLine(int32_t iZuvo, const Variant& hIZuvo)
@@ -479,10 +500,16 @@ void TDocWeakedModule::BuildWeakedList(bool prepareOnly)
                     }
                     const Variant value = q.field(c).value();
                     const QString format = value.isClear() ? QString() : value.toString();
+                    const bool listOrder = ReasonStyle.listOrder;
                     if (format == QStringLiteral("дефект")) {
                         const Variant iDef = c + 1 < n ? q.field(c + 1).value() : Variant();
-                        if (!iDef.isClear())
-                            r += QStringLiteral("; ") + emitReason(defectLine(id, key, iDef));
+                        if (!iDef.isClear()) {
+                            if (!listOrder)
+                                r += QStringLiteral("; ") + emitReason(defectLine(id, key, iDef));
+                            else
+                                r += listEntry(ReasonStyle.defectText ? ReasonStyle.defectText(id, key, iDef)
+                                                                      : defectLine(id, key, iDef));
+                        }
                         c += 2;
                         continue;
                     }
@@ -494,10 +521,15 @@ void TDocWeakedModule::BuildWeakedList(bool prepareOnly)
                         any = any || !v.isClear();
                         // A number reads as the regional settings write it (decimal comma), as in
                         // the rest of the sheet.
-                        args.push_back(VarToStr(v));
+                        if (!listOrder)
+                            args.push_back(VarToStr(v));
+                        else
+                            args.push_back(v.isClear() ? ReasonStyle.missingValue : VarToStr(v).left(255));
                     }
-                    if (any)
+                    if (any && !listOrder)
                         r += QStringLiteral("; ") + emitReason(FormatReason(format, args));
+                    else if (any)
+                        r += listEntry(FormatReason(format, args));
                     c += count + 2;
                 }
                 if (QString(r).remove(QStringLiteral("; ")).isEmpty()) {
@@ -603,10 +635,11 @@ void TDocWeakedModule::SetPageSetup(TDocRecordSet& docData)
     StorePageSetup(docData, false, false);
 }
 
-void ClassifyWeakStructures(TDocDataModule& module)
+void ClassifyWeakStructures(TDocDataModule& module, const WeakReasonStyle& style)
 {
     TDocWeakedModule weak(module.Context());
     weak.OwnerThread = module.OwnerThread;
+    weak.ReasonStyle = style;
     weak.PrepareWeakedData(module.Modifier);
     if (!weak.WeakedTableReady)
         throw EDatabaseError(textOf(WeakText::ResultsTableUnavailable).arg(weak.WeakedTableName));

@@ -20,9 +20,24 @@
 #include "xlsheet/xlsheet.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+
+// How a structure's reasons are written into the table of results. The statement's own
+// way (the default): a missing value of a reason left blank, a defect described by the
+// statement's defect line, each group's reason put before the earlier groups' in
+// REASONS_ALL. The per-railway weak lists write theirs in their own way (`listOrder`):
+// a missing value as `missingValue`, a value cut to 255 characters, a defect described
+// by `defectText` (an empty text: no line), no empty entries, and the groups in their
+// order in REASONS_ALL (each "; " and the group's reasons appended), the group's column
+// holding the last 63 characters written.
+struct WeakReasonStyle {
+    bool listOrder = false;
+    QString missingValue;
+    std::function<QString(int32_t iZuvo, const Variant& hIZuvo, const Variant& iDef)> defectText;
+};
 
 class TDocWeakedModule : public TDocumentModule {
 public:
@@ -63,6 +78,7 @@ public:
 
     QString WeakedTableName;
     bool WeakedTableReady = false;
+    WeakReasonStyle ReasonStyle;
 
     std::array<std::unique_ptr<Query>, 10> CountQueries;
     std::array<std::unique_ptr<Query>, 10> ListQueries;
@@ -89,6 +105,9 @@ private:
     // Writes a line into the list unless this structure already has it; the text
     // written, or an empty text.
     QString emitReason(const QString& text);
+    // The entry a reason adds to the structure's reasons: "; " and the reason, or
+    // nothing for an empty reason or one the structure has (the lists' way).
+    QString listEntry(const QString& text);
     void writeListLine(const QString& text, int kind);
     void divisionRows();
 
@@ -104,4 +123,5 @@ private:
 // (its user and selection number) classified by the statement, made with the module's
 // context and run on its thread, into the login's table of results. Raises when that
 // table cannot be written, rather than leave the reader its earlier rows.
-void ClassifyWeakStructures(TDocDataModule& module);
+// `style` says how the reasons are written (the statement's way by default).
+void ClassifyWeakStructures(TDocDataModule& module, const WeakReasonStyle& style = {});
