@@ -332,26 +332,29 @@ class SqliteDb:
     def hex(self, column):
         return "LOWER(HEX(%s))" % column
 
+    def _connect(self, writable):
+        """A connection with every schema file attached under its name, read-only unless
+        `writable`."""
+        con = sqlite3.connect(":memory:", timeout=30 if writable else 10)
+        data = os.path.join(self.home, "DATA")
+        for name in sorted(os.listdir(data)):
+            if name.endswith(".sqlite"):
+                path = os.path.join(data, name)
+                con.execute("ATTACH DATABASE ? AS %s" % name[:-len(".sqlite")],
+                            (path if writable else "file:%s?mode=ro" % path,))
+        return con
+
     def rows(self, sql):
-        con = sqlite3.connect(":memory:", timeout=10)
+        con = self._connect(False)
         try:
-            data = os.path.join(self.home, "DATA")
-            for name in sorted(os.listdir(data)):
-                if name.endswith(".sqlite"):
-                    con.execute("ATTACH DATABASE ? AS %s" % name[:-len(".sqlite")],
-                                ("file:%s?mode=ro" % os.path.join(data, name),))
             return [tuple(self.convert(v) for v in r) for r in con.execute(sql).fetchall()]
         finally:
             con.close()
 
     def write(self, sql):
         """Changes the data behind the server's back (a test's set-up), committed at once."""
-        con = sqlite3.connect(":memory:", timeout=30)
+        con = self._connect(True)
         try:
-            data = os.path.join(self.home, "DATA")
-            for name in sorted(os.listdir(data)):
-                if name.endswith(".sqlite"):
-                    con.execute("ATTACH DATABASE ? AS %s" % name[:-len(".sqlite")], (os.path.join(data, name),))
             con.execute(sql)
             con.commit()
         finally:
