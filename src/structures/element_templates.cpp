@@ -1,5 +1,7 @@
 #include "structures/element_templates.h"
 
+#include "core/schema/structure_kinds.h"
+
 #include <QStringList>
 
 namespace {
@@ -309,31 +311,8 @@ const ElementTemplate* byRoot(int root)
 
 const ElementTemplate* ElementTemplateOfKind(int c)
 {
-    if ((c >= 10 && c <= 55) || (c >= 80 && c <= 100) || c == 290)
-        return byRoot(101);
-    switch (c) {
-    case 60: return byRoot(105);
-    case 110:
-    case 120:
-    case 130:
-    case 140:
-    case 150:
-    case 160: return byRoot(103);
-    case 165: return byRoot(108);
-    case 170:
-    case 180:
-    case 182:
-    case 184:
-    case 280: return byRoot(112);
-    case 190: return byRoot(107);
-    case 210: return byRoot(106);
-    case 230: return byRoot(113);
-    case 240:
-    case 260: return byRoot(115);
-    case 250: return byRoot(114);
-    case 270: return byRoot(111);
-    default: return nullptr;
-    }
+    const StructureKindRow* kind = StructureKindOf(c);
+    return kind && kind->treeRoot ? byRoot(kind->treeRoot) : nullptr;
 }
 
 const ElementTemplate* const* ElementTemplates(int* count)

@@ -2,6 +2,7 @@
 
 #include "core/data/schema_names.h"
 #include "core/data/table_data_session.h"
+#include "core/schema/structure_kinds.h"
 #include "core/sql/names.h"
 #include "core/sql/sql_context.h"
 #include "core/sql/sql_dialect.h"
@@ -15,6 +16,8 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 using namespace maint;
 
 namespace {
@@ -26,28 +29,26 @@ struct KindTable {
     const char* values;
 };
 
-// The kind table of a structure kind; table nullptr for a kind without one.
+// The kind table of a structure kind (core/schema/structure_kinds.h) with the figures a
+// new structure's row starts with; table nullptr for a kind without one.
 KindTable kindTableOf(int c)
 {
-    if ((c >= 10 && c <= 55) || c == 80 || c == 90 || c == 100)
-        return {"I_GDP", "DLINA_P, OXR, GAB", "0, 0, 0"};
-    if (c == 60)
-        return {"I_PEM", "DLINA_P", "0"};
-    if (c == 85)
-        return {"I_ADP", "L_POL", "0"};
-    if ((c >= 110 && c <= 160) || c == 165 || c == 170 || c == 180 || c == 182 || c == 184 || c == 250 || c == 260 ||
-        c == 280)
-        return {"I_TRUBA", "L_TR, L_VP, L_VCP", "0, 0, 0"};
-    if (c == 190)
-        return {"I_PTT", "LP, GODP, KOL_OTV, H_TR, OTV", "0, 0, 1, 0, 0"};
-    if (c == 210 || c == 240)
-        return {"I_TONEL", "L_P, GODP, GAB, OXP, SM_KOL", "0, 0, 0, 0, 0"};
-    if (c == 230)
-        return {"I_POD_ST", "DL", "0"};
-    if (c == 270)
-        return {"I_MOSTTR", "KOL_OTV, L_TR, OTV, YEARTR", "1, 0, 0, 0"};
-    if (c == 500)
-        return {"I_AQUED", "L_POL", "0"};
+    static const KindTable figures[] = {
+        {"I_GDP", "DLINA_P, OXR, GAB", "0, 0, 0"},
+        {"I_PEM", "DLINA_P", "0"},
+        {"I_ADP", "L_POL", "0"},
+        {"I_TRUBA", "L_TR, L_VP, L_VCP", "0, 0, 0"},
+        {"I_PTT", "LP, GODP, KOL_OTV, H_TR, OTV", "0, 0, 1, 0, 0"},
+        {"I_TONEL", "L_P, GODP, GAB, OXP, SM_KOL", "0, 0, 0, 0, 0"},
+        {"I_POD_ST", "DL", "0"},
+        {"I_MOSTTR", "KOL_OTV, L_TR, OTV, YEARTR", "1, 0, 0, 0"},
+        {"I_AQUED", "L_POL", "0"},
+    };
+    const StructureKindRow* kind = StructureKindOf(c);
+    if (kind && kind->table)
+        for (const KindTable& k : figures)
+            if (std::strcmp(k.table, kind->table) == 0)
+                return k;
     return {nullptr, nullptr, nullptr};
 }
 

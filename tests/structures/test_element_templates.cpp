@@ -1,6 +1,7 @@
 // The element templates of the structure kinds, the kind map and the filter grammar.
 #include <gtest/gtest.h>
 
+#include "core/schema/structure_kinds.h"
 #include "structures/element_templates.h"
 
 #include <QSet>
@@ -22,6 +23,43 @@ TEST(ElementTemplates, KindsMapToTheirTemplates)
     for (int kind : {0, 57, 56, 79, 101, 175, 200, 300, 500}) {
         EXPECT_EQ(ElementTemplateOfKind(kind), nullptr) << kind;
     }
+}
+
+// The one table of structure kinds: no code in two rows, each row's caption the name of
+// its tree's root, and the kind tables of the new structures' rows.
+TEST(StructureKinds, OneRowPerCodeWithItsTableTreeAndCaption)
+{
+    for (int code = 0; code <= 1000; ++code) {
+        int rows = 0;
+        for (const StructureKindRow& k : StructureKinds())
+            rows += k.holds(code) ? 1 : 0;
+        EXPECT_LE(rows, 1) << code;
+    }
+    for (const StructureKindRow& k : StructureKinds()) {
+        SCOPED_TRACE(k.caption);
+        if (!k.treeRoot)
+            continue;
+        const ElementTemplate* t = ElementTemplateOfKind(k.codes.front().from);
+        ASSERT_NE(t, nullptr);
+        EXPECT_STREQ(t->rows[0].name, k.caption);
+    }
+    const struct {
+        int code;
+        const char* table;
+        int root;
+    } cases[] = {
+        {10, "I_GDP", 101},    {85, "I_ADP", 101},     {290, nullptr, 101},   {60, "I_PEM", 105},
+        {130, "I_TRUBA", 103}, {165, "I_TRUBA", 108},  {182, "I_TRUBA", 112}, {190, "I_PTT", 107},
+        {210, "I_TONEL", 106}, {230, "I_POD_ST", 113}, {240, "I_TONEL", 115}, {260, "I_TRUBA", 115},
+        {250, "I_TRUBA", 114}, {270, "I_MOSTTR", 111}, {500, "I_AQUED", 0},
+    };
+    for (const auto& c : cases) {
+        const StructureKindRow* k = StructureKindOf(c.code);
+        ASSERT_NE(k, nullptr) << c.code;
+        EXPECT_STREQ(k->table ? k->table : "", c.table ? c.table : "") << c.code;
+        EXPECT_EQ(k->treeRoot, c.root) << c.code;
+    }
+    EXPECT_EQ(StructureKindOf(56), nullptr);
 }
 
 // Every template: its root first, codes of its own kind, 15 digits, in tree order,

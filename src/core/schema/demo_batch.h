@@ -2,6 +2,7 @@
 // What the demo data generator and its extensions share: a random generator that
 // draws the same numbers on every platform, and multi-row INSERT statements of a
 // fixed column list.
+#include "core/schema/structure_kinds.h"
 #include "platform/db/connection.h"
 #include "platform/variant.h"
 
@@ -100,28 +101,12 @@ private:
     int total_ = 0;
 };
 
-// The first element-code level of a kind's tree (for defect element codes).
+// The first element-code level of a kind's tree (for defect element codes); 103 for a
+// kind without a tree.
 inline qint64 treeRootOfKind(int code)
 {
-    if ((code >= 10 && code <= 55) || (code >= 80 && code <= 100) || code == 290)
-        return 101;
-    switch (code) {
-    case 60: return 105;
-    case 165: return 108;
-    case 170:
-    case 180:
-    case 182:
-    case 184:
-    case 280: return 112;
-    case 190: return 107;
-    case 210: return 106;
-    case 230: return 113;
-    case 240:
-    case 260: return 115;
-    case 250: return 114;
-    case 270: return 111;
-    default: return 103;
-    }
+    const StructureKindRow* kind = StructureKindOf(code);
+    return kind && kind->treeRoot ? kind->treeRoot : 103;
 }
 
 }  // namespace demo

@@ -1,6 +1,7 @@
 #include "core/schema/demo_lists.h"
 
 #include "core/schema/demo_batch.h"
+#include "core/schema/structure_kinds.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -21,36 +23,21 @@ demo::Random listRandom(uint64_t seed)
     return demo::Random(seed ^ 0x4C15750F5EEDull);
 }
 
-enum class KindTable { None, Gdp, Pem, Adp, Truba, Ptt, Tonel, PodSt, Aqued };
+enum class KindTable { None, Gdp, Pem, Adp, Truba, Ptt, Tonel, PodSt, MostTr, Aqued };
 
 KindTable kindTable(int kind)
 {
-    if ((kind >= 10 && kind <= 55) || kind == 80 || kind == 90 || kind == 100)
-        return KindTable::Gdp;
-    switch (kind) {
-    case 60: return KindTable::Pem;
-    case 85: return KindTable::Adp;
-    case 110:
-    case 120:
-    case 130:
-    case 140:
-    case 150:
-    case 160:
-    case 165:
-    case 170:
-    case 180:
-    case 182:
-    case 184:
-    case 250:
-    case 260:
-    case 280: return KindTable::Truba;
-    case 190: return KindTable::Ptt;
-    case 210:
-    case 240: return KindTable::Tonel;
-    case 230: return KindTable::PodSt;
-    case 500: return KindTable::Aqued;
-    default: return KindTable::None;
-    }
+    static const std::pair<const char*, KindTable> tables[] = {
+        {"I_GDP", KindTable::Gdp},      {"I_PEM", KindTable::Pem},       {"I_ADP", KindTable::Adp},
+        {"I_TRUBA", KindTable::Truba},  {"I_PTT", KindTable::Ptt},       {"I_TONEL", KindTable::Tonel},
+        {"I_POD_ST", KindTable::PodSt}, {"I_MOSTTR", KindTable::MostTr}, {"I_AQUED", KindTable::Aqued},
+    };
+    const StructureKindRow* k = StructureKindOf(kind);
+    if (k && k->table)
+        for (const auto& [name, table] : tables)
+            if (std::strcmp(name, k->table) == 0)
+                return table;
+    return KindTable::None;
 }
 
 QString scheme(demo::Random& rnd)
@@ -134,6 +121,8 @@ void AddDemoListRows(Connection& c, const DemoDataContext& context)
             break;
         case KindTable::Tonel: tonel.add({Variant(v.id), k, dec(length * 4), Variant(v.built), nd, kd}); break;
         case KindTable::PodSt: podSt.add({Variant(v.id), k, dec(length), nd, kd}); break;
+        // The bridge-pipes' rows are written with the structures themselves.
+        case KindTable::MostTr:
         case KindTable::Aqued:
         case KindTable::None: break;
         }
