@@ -4,6 +4,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config git clang-format lld
+  clang libclang-rt-14-dev
   qt6-base-dev qt6-websockets-dev qt6-charts-dev qt6-httpserver-dev libqt6opengl6-dev libgl-dev ccache
   libsqlite3-dev libpq-dev libbz2-dev libjpeg62-turbo-dev libcurl4-openssl-dev
   postgresql-15 postgresql-client-15

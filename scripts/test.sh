@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, starts a local PostgreSQL and runs the whole suite.
-# Every database test runs on the embedded SQLite engine and on PostgreSQL.
-# Prints the wall and CPU time of the build and of the suite (docs/build-and-tests.md).
+# Every database test runs on the embedded SQLite engine and on PostgreSQL. Then the
+# fuzz targets are built with clang and the sanitizers and run for a bounded time each
+# (scripts/fuzz.sh; ZUVO_FUZZ_SECONDS, ZUVO_SKIP_FUZZ=1 leaves them out).
+# Prints the wall and CPU time of the build, of the suite and of the fuzzing
+# (docs/build-and-tests.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,3 +18,8 @@ export QT_QPA_PLATFORM=offscreen
 cd "${ZUVO_BUILD_DIR:-build}"
 TIMEFORMAT='time of the suite: %0R s wall, %0U s user + %0S s sys CPU'
 time ctest --output-on-failure -j "${ZUVO_TEST_JOBS:-$(nproc)}"
+cd - >/dev/null
+if [ "${ZUVO_SKIP_FUZZ:-0}" != 1 ]; then
+  TIMEFORMAT='time of the fuzzing: %0R s wall, %0U s user + %0S s sys CPU'
+  time bash scripts/fuzz.sh
+fi

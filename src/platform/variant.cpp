@@ -95,7 +95,15 @@ bool isOrdinalType(VarType t)
 // gave the same integers at five times the cost.
 double roundEven(double v)
 {
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_roundeven)
     return __builtin_roundeven(v);
+#else
+    return ::roundeven(v);  // clang before 17 has no builtin of it
+#endif
+#else
+    return ::roundeven(v);
+#endif
 }
 
 bool textToBool(const QString& s, bool& out)
