@@ -13,6 +13,9 @@ constexpr TextEntry<DocText> kTexts[] = {
     // The lists by priority corridors when the register names none; %1 the list's title.
     {DocText::NoCorridors,
      "Приоритетные направления не заданы (справочник IPI0.S_PRI_TRACK пуст): перечень \"%1\" не составлен"},
+    // A kind whose build writes the register, asked for by a user who only views it.
+    {DocText::NeedsEditor,
+     "Документ \"%1\" недоступен: недостаточно прав для изменения данных (пользователь с правом просмотра)"},
     {DocText::JobRunning, "Задача \"%1\" еще выполняется: новая задача будет доступна после ее окончания"},
     {DocText::AbstractError, "Абстрактная ошибка"},
     {DocText::PendingStatus, "Выполняется"},

@@ -12,6 +12,7 @@ enum class DocText {
     UnknownDocument,
     NotBuilt,
     NoCorridors,
+    NeedsEditor,
     JobRunning,
     AbstractError,
     PendingStatus,

@@ -7,6 +7,7 @@ DocumentContext DocumentContextOf(TableDataHost& host, std::optional<TDateTime> 
     DocumentContext c;
     c.database = &host.database();
     c.userId = host.userId();
+    c.userStatusId = host.userStatusId();
     c.currentDate = date.value_or(host.sql().currentDate());
     c.engine = host.sql().engine();
     c.guide1991 = host.assessmentByGuide1991Available();

@@ -18,6 +18,7 @@ struct DocumentContext {
     SqlEngine engine{};              // the session's: its dialect and date literals
     bool guide1991 = false;          // the database has the 1991 guide's category column
     bool ballTableDeclared = false;  // the session's score table was declared at its login
+    int32_t userStatusId = 0;        // the user's status: 10 views, 20 also edits, 30 administers
 };
 
 // The context of the session behind `host`: its connection, user, engine and current

@@ -12,7 +12,9 @@ status only lets him view the register (10) and one who also edits it (20).
   debug log, installing an update): each is refused with the system's text, the
   database holds what it held before (the counts of the tables these operations write,
   the structure's rows in them), the switches and the debug log stay, and his session
-  goes on reading;
+  goes on reading; the score calculation, a document that keeps its results for
+  everyone, is refused to him by name and as a document object, and a statement is
+  built;
 - the editor's writes go through (the very delta the viewer was refused), and what
   changes the server for everyone is refused to him as to the viewer;
 - what RequestUserInfo and RequestUserInfoEx tell the viewer is the database login
@@ -24,6 +26,7 @@ status only lets him view the register (10) and one who also edits it (20).
 
 Usage: e2e_rights.py <zuvo-server executable>
 """
+import asyncio
 import base64
 import datetime
 import hashlib
@@ -197,6 +200,29 @@ def scenario_on(db, engine):
         ws, viewer = await login(url, VIEWER)
         for method, args, need in await cases(viewer):
             await refused(viewer, "the viewer", method, args, EDIT_REFUSED if need == "edit" else ADMIN_REFUSED)
+        # A document whose build keeps its results for everyone (the score calculation),
+        # by name and as a document object; a statement that only reads is built.
+        scores = db.rows("SELECT COUNT(*) FROM IPI0.I_ZUVO_BAL")
+        name = "Подсчет балльности"
+        refused_doc = ("Ошибка во время выполнения задачи %s:\r\nДокумент \"%s\" недоступен: недостаточно прав для "
+                       "изменения данных (пользователь с правом просмотра)" % (name, name))
+        answer = await viewer.call("RequestDocument", name, selection)
+        check(answer.get("error", {}).get("message") == refused_doc,
+              "%s: the viewer's score calculation is refused: %s" % (engine, answer.get("error")))
+        docs = (await viewer.result("Objects", await viewer.result("InitializeDocuments")))["id"]
+        calculation = (await viewer.result("#%d.Documents" % docs, 21))["id"]
+        check(await viewer.result("#%d.Caption" % calculation) == name, "%s: kind 21 is the calculation" % engine)
+        answer = await viewer.call("#%d.CreateDocument" % calculation, selection, None, 1)
+        check(answer.get("error", {}).get("message") == refused_doc,
+              "%s: and as a document object: %s" % (engine, answer.get("error")))
+        check(db.rows("SELECT COUNT(*) FROM IPI0.I_ZUVO_BAL") == scores, "%s: no score is kept" % engine)
+        await viewer.result("RequestDocument", "Ведомость оценок текущих", selection)
+        for _ in range(3000):
+            if await viewer.result("ThreadProgress") == -9999:
+                break
+            await asyncio.sleep(0.01)
+        check((await viewer.call("ThreadResult")).get("result") is not None,
+              "%s: the viewer's statement is built" % engine)
         check(await viewer.result("GetSQLValue", "SELECT N_ZUVO FROM IPI0.I_ZUVO I_ZUVO WHERE I_ZUVO = %d AND %s"
                                   % (zuvo, cur)) != "чужое"
               and await viewer.result("ChangeLogEnabled") is True and await viewer.result("DebugLogEnabled") is True,

@@ -1,4 +1,5 @@
 // The document-kind factory: which class a name chooses, and the refusals.
+#include "core/users/user_record.h"
 #include "documents/common/document_factory.h"
 #include "documents/common/document_kind.h"
 #include "documents/common/qel_forms.h"
@@ -110,10 +111,52 @@ TEST(DocumentFactory, TheRequestCarriesTheTableListAndTheExportFlags)
 // Every document the system names, by RequestDocument or through the document objects,
 // is either built here or refused as not built on this server; the table says which, so
 // that a built kind that loses its maker, or a name that falls to another kind, shows.
+TEST(DocumentFactory, AKindThatWritesTheRegisterIsBuiltOnlyForAnEditor)
+{
+    testenv::TestDatabase db(DbEngine::SQLite);
+    DocumentContext context{&db.connection, 1, 0};
+    // The score calculation keeps its scores for everyone; the statements only read.
+    std::vector<QString> writing;
+    for (const DocumentKind& kind : documentKindRegistry().namedKinds())
+        if (kind.writesRegister)
+            writing.push_back(kind.className);
+    EXPECT_EQ(writing, std::vector<QString>{"TDocBallCalculate"});
+    const QString name = QStringLiteral("Подсчет балльности");
+    const QString refused =
+        QStringLiteral("Документ \"%1\" недоступен: недостаточно прав для изменения данных (пользователь с правом "
+                       "просмотра)");
+    for (int status : {0, 10, 19}) {
+        SCOPED_TRACE(status);
+        context.userStatusId = status;
+        try {
+            CreateDocumentModuleByName(documentKindRegistry(), name, context);
+            ADD_FAILURE() << "built by name";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), refused.arg(name));
+        }
+        try {
+            CreateDocumentModuleOfClassName(documentKindRegistry(), QStringLiteral("TDocBallCalculate"), name, context);
+            ADD_FAILURE() << "built by class";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), refused.arg(name));
+        }
+        // What only reads is built for anyone.
+        EXPECT_TRUE(
+            CreateDocumentModuleByName(documentKindRegistry(), QStringLiteral("Ведомость оценок текущих"), context));
+    }
+    for (int status : {20, 30}) {
+        context.userStatusId = status;
+        EXPECT_TRUE(CreateDocumentModuleByName(documentKindRegistry(), name, context));
+        EXPECT_TRUE(CreateDocumentModuleOfClassName(documentKindRegistry(), QStringLiteral("TDocBallCalculate"), name,
+                                                    context));
+    }
+}
+
 TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
 {
     testenv::TestDatabase db(DbEngine::SQLite);
-    const DocumentContext context{&db.connection, 1, 0};
+    DocumentContext context{&db.connection, 1, 0};
+    context.userStatusId = kStatusEditor;
     const struct {
         const char* name;
         const char* className;

@@ -1,7 +1,20 @@
 #include "documents/common/document_factory.h"
 
+#include "core/users/user_record.h"
 #include "documents/common/qel_forms.h"
 #include "documents/texts.h"
+
+namespace {
+
+// A kind whose build writes the register is built only for a user with the editing
+// status; the refusal comes before anything is made or written.
+void requireRightsToBuild(bool writesRegister, const QString& name, const DocumentContext& context)
+{
+    if (writesRegister && context.userStatusId < kStatusEditor)
+        throw Exception(textOf(DocText::NeedsEditor).arg(name));
+}
+
+}  // namespace
 
 std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const DocumentKindRegistry& kinds, const QString& name,
                                                             const DocumentContext& context)
@@ -11,6 +24,7 @@ std::unique_ptr<TDocumentModule> CreateDocumentModuleByName(const DocumentKindRe
         throw Exception(textOf(DocText::UnknownDocument).arg(name));
     if (!kind->maker)
         throw Exception(textOf(DocText::NotBuilt).arg(name));
+    requireRightsToBuild(kind->writesRegister, name, context);
     DocumentRequest request;
     request.name = name;
     request.className = kind->className;
@@ -39,6 +53,7 @@ std::unique_ptr<TDocumentModule> CreateDocumentModuleOfClassName(const DocumentK
     const DocumentModuleMaker maker = kinds.makerOf(className);
     if (!maker)
         throw Exception(textOf(DocText::NotBuilt).arg(caption));
+    requireRightsToBuild(kinds.classWritesRegister(className), caption, context);
     DocumentRequest request;
     request.name = caption;
     request.className = className;

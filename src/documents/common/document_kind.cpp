@@ -56,6 +56,12 @@ DocumentKind DocumentKind::costing(int perStructure) &&
     return std::move(*this);
 }
 
+DocumentKind DocumentKind::writing() &&
+{
+    writesRegister = true;
+    return std::move(*this);
+}
+
 DocumentKind DocumentKind::madeBy(DocumentModuleMaker moduleMaker) &&
 {
     maker = std::move(moduleMaker);
@@ -140,6 +146,15 @@ DocumentModuleMaker DocumentKindRegistry::makerOf(const QString& className) cons
         if (kind.className == className && kind.maker)
             return kind.maker;
     return {};
+}
+
+bool DocumentKindRegistry::classWritesRegister(const QString& className) const
+{
+    std::lock_guard lock(lock_);
+    for (const DocumentKind& kind : kinds_)
+        if (kind.className == className && kind.writesRegister)
+            return true;
+    return false;
 }
 
 void DocumentKindRegistry::setMaker(const QString& className, DocumentModuleMaker maker)

@@ -86,6 +86,9 @@ struct DocumentKind {
     DocumentKind event(int code) &&;
     DocumentKind costing(int perStructure) &&;
     DocumentKind madeBy(DocumentModuleMaker moduleMaker) &&;
+    // Its build writes the register (not only the user's own selection): only a user
+    // with the editing status may ask for it.
+    DocumentKind writing() &&;
 
     QString className;                         // the system's class name
     std::optional<DocumentNameRule> rule;      // reached by name (RequestDocument)
@@ -93,6 +96,7 @@ struct DocumentKind {
     int eventCode = 0;                         // the change-log event of an object's build
     std::optional<int> cost;                   // per structure, for the rule's literal exactly (RequestCosts)
     DocumentModuleMaker maker;                 // empty: named by the system, not built on this server
+    bool writesRegister = false;               // its build writes the register (needs the editing status)
     QString family;                            // set by the registry
 };
 
@@ -118,6 +122,8 @@ public:
 
     // The maker of a class (empty when the class is not built here).
     DocumentModuleMaker makerOf(const QString& className) const;
+    // A kind of the class writes the register when it is built.
+    bool classWritesRegister(const QString& className) const;
     // Puts a maker in place for every kind of a class (empty: not built); a test's
     // stand-in takes the place of the built module this way.
     void setMaker(const QString& className, DocumentModuleMaker maker);

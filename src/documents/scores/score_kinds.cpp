@@ -23,11 +23,13 @@ void RegisterScoreKinds(DocumentKindRegistry& kinds)
             .placed(17, "Ведомость оценок текущих")
             .event(1032)
             .madeBy(MakerOf<TDocBallCurrent>()),
-        // The calculation carries the event code of the kind it derives from.
+        // The calculation carries the event code of the kind it derives from; it keeps
+        // the scores in IPI0.I_ZUVO_BAL for everyone, so it writes the register.
         K("TDocBallCalculate")
             .named(NameEquals(22, "Подсчет балльности"))
             .placed(21, "Подсчет балльности")
             .event(1032)
+            .writing()
             .madeBy(MakerOf<TDocBallCalculate>()),
         K("TDocBallLikeTrack")
             .named(NameEquals(24, "Ведомость универсальных балловых оценок"))
