@@ -315,7 +315,7 @@ def main():
         run_on_both_engines(server, PASSWORD, "hostile-reach", reach_on, "e2e hostile: reach")
     if family_wanted("pending"):
         run_on_both_engines(server, PASSWORD, "hostile-pending", pending_on, "e2e hostile: pending connections",
-                            settings="[Limits]\nLoginTimeout=4\n")
+                            settings="[Limits]\nLoginTimeout=8\n")
     if family_wanted("descriptors"):
         for out in run_on_both_engines(server, PASSWORD, "hostile-fds", descriptors_on, "e2e hostile: descriptors",
                                        settings="[Limits]\nMaxPendingConnections=1000\nMaxPendingPerAddress=1000\n",
