@@ -12,6 +12,8 @@
 #include "remote/server_session.h"
 #include "core/process/server_window_model.h"
 #include "core/process/settings.h"
+#include "platform/db/dialect.h"
+#include "platform/db/param.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "remote/texts.h"
@@ -104,6 +106,9 @@ QString PrepareServerDatabase(const ServerEnvironment& env)
     const ConnectionParams params =
         env.databaseParams ? env.databaseParams(settings, login) : DatabaseParamsFor(settings, env.homeDir, login);
     const QString engine = dbEngineName(params.engine);
+    // The SQL texts the process keeps in their engine form and parsed, for every session.
+    setAdaptedSqlCacheSize(size_t(settings.sqlTextCache()));
+    setParsedSqlCacheSize(size_t(settings.sqlTextCache()));
     Connection c;
     c.open(params);
     QString warning;

@@ -90,6 +90,7 @@ ConnectionParams DatabaseParamsFor(const Kem3Settings& settings, const QString& 
     ConnectionParams p;
     p.statementTimeoutMs = settings.statementTimeoutSeconds() * 1000;
     p.keptResultBytes = size_t(settings.keptResultBytes());
+    p.statementCacheSize = settings.statementCache();
     if (settings.databaseEngine() == DatabaseEngine::PostgreSQL) {
         p.engine = DbEngine::PostgreSQL;
         QString c = settings.pgConnection().trimmed();

@@ -25,6 +25,8 @@ bool TableExists(Connection& c, const QString& schema, const QString& table)
 {
     if (!IsSqlIdentifier(schema) || !IsSqlIdentifier(table))
         return false;
+    if (const std::optional<bool> known = c.tableExists(schema, table))
+        return *known;
     Query q(c);
     q.setSql(QStringLiteral("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = :S AND TABNAME = :T"));
     q.paramByName(QStringLiteral("S")).setValue(Variant(schema.toUpper()));

@@ -199,6 +199,8 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::PingInterval, "PingInterval", kDefaultPingIntervalSeconds, normalisePingInterval);
     limit(Setting::IdleTimeout, "IdleTimeout", kDefaultIdleTimeoutSeconds, normaliseIdleTimeout);
     limit(Setting::MinFreeDescriptors, "MinFreeDescriptors", kDefaultMinFreeDescriptors, normaliseMinFreeDescriptors);
+    limit(Setting::StatementCache, "StatementCache", kDefaultStatementCache, normaliseStatementCache);
+    limit(Setting::SqlTextCache, "SqlTextCache", kDefaultSqlTextCache, normaliseSqlTextCache);
     return defs;
 }
 
@@ -539,6 +541,16 @@ QString normaliseMaxQueryRows(const QString& v)
     return positiveOr(v, kDefaultMaxQueryRows, 10000000);
 }
 
+QString normaliseStatementCache(const QString& v)
+{
+    return positiveOr(v, kDefaultStatementCache, 10000);
+}
+
+QString normaliseSqlTextCache(const QString& v)
+{
+    return positiveOr(v, kDefaultSqlTextCache, 1000000);
+}
+
 QString normaliseQelTimeout(const QString& v)
 {
     return positiveOr(v, kDefaultQelTimeoutSeconds, 3600);
@@ -620,6 +632,16 @@ int Kem3Settings::maxTreeNodes() const
 int Kem3Settings::maxQueryRows() const
 {
     return read(Setting::MaxQueryRows).toInt();
+}
+
+int Kem3Settings::statementCache() const
+{
+    return read(Setting::StatementCache).toInt();
+}
+
+int Kem3Settings::sqlTextCache() const
+{
+    return read(Setting::SqlTextCache).toInt();
 }
 
 int Kem3Settings::qelTimeoutSeconds() const

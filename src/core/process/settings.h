@@ -23,6 +23,10 @@ inline constexpr int kDefaultMaxTreeNodes = 3001;
 inline constexpr int kDefaultMaxQueryRows = 100000;
 // Bytes of freed result blocks a database connection keeps for its next results.
 inline constexpr qint64 kDefaultKeptResultBytes = 16 * 1024 * 1024;
+// Prepared statements a database connection keeps to run again.
+inline constexpr int kDefaultStatementCache = 64;
+// SQL texts whose engine form (and parameter list) the server process keeps.
+inline constexpr int kDefaultSqlTextCache = 2048;
 // Structures of one export (their ids travel on the export program's command line).
 inline constexpr int kDefaultMaxExportStructures = 10000;
 // Downloads from the update server: tries of one file, the pause between them, the
@@ -114,6 +118,8 @@ enum class Setting {
     PingInterval,           // Limits/PingInterval: seconds between keep-alive pings
     IdleTimeout,            // Limits/IdleTimeout: seconds without a frame or pong before a client counts as gone
     MinFreeDescriptors,     // Limits/MinFreeDescriptors: file descriptors kept free; fewer refuse new connections
+    StatementCache,        // Limits/StatementCache: prepared statements a database connection keeps
+    SqlTextCache,          // Limits/SqlTextCache: SQL texts the process keeps adapted to the engine
 };
 
 // The server window's four value lists.
@@ -199,6 +205,8 @@ QString normaliseSiblingStopTimeout(const QString& v);
 QString normaliseFtpTimeout(const QString& v);
 QString normaliseMaxUpdateSize(const QString& v);
 QString normaliseMaxQueryRows(const QString& v);
+QString normaliseStatementCache(const QString& v);
+QString normaliseSqlTextCache(const QString& v);
 QString normaliseQelTimeout(const QString& v);
 QString normaliseQelMaxResponseSize(const QString& v);
 QString normaliseLoginTimeout(const QString& v);
@@ -315,6 +323,8 @@ public:
     int ftpTimeoutMs() const;
     qint64 maxUpdateSize() const;
     int maxQueryRows() const;
+    int statementCache() const;
+    int sqlTextCache() const;
     // The documentation service: its root when no preference names one, the root of its
     // production installation, a PEM file of extra trusted certificates (each trimmed;
     // empty when not set), a call's time-out and an answer's size.

@@ -35,10 +35,9 @@ ParamTypeChoice ParamTypeForVariantType(uint16_t vt)
 
 void SetParamByName(Params& params, const QString& name, const Variant& value)
 {
-    const QString wanted = name.toUpper();
     const ParamTypeChoice choice = ParamTypeForVariantType(value.vtype());
     for (Param& p : params) {
-        if (p.name().toUpper() != wanted)
+        if (p.name().compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (choice.type != ftUnknown)
             p.setDataType(choice.type);

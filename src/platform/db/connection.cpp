@@ -179,13 +179,22 @@ TDateTime Connection::now() const
 void Connection::registerTableFunction(const TableFunction& f)
 {
     std::lock_guard g(mutex_);
+    bool replaced = false;
     for (TableFunction& existing : tableFunctions_) {
         if (existing.name.compare(f.name, Qt::CaseInsensitive) == 0) {
             existing = f;
-            return;
+            replaced = true;
+            break;
         }
     }
-    tableFunctions_.push_back(f);
+    if (!replaced)
+        tableFunctions_.push_back(f);
+    // The digest that tells the adapted texts of one set of table functions from
+    // those of another (connections with the same functions share their texts).
+    size_t key = 0x5a17;
+    for (const TableFunction& t : tableFunctions_)
+        key = qHashMulti(key, t.name.toUpper(), t.arguments, t.body);
+    tableFunctionsKey_ = key;
 }
 
 Connection::ExecResult Connection::run(const ExecRequest& request)
@@ -203,12 +212,14 @@ Connection::ExecResult Connection::run(const ExecRequest& request)
             return driver_->decimalColumns(schema, table);
         };
     ctx.singleStatement = request.singleStatement;
-    std::vector<EngineStep> steps;
+    ctx.tableFunctionsKey = tableFunctionsKey_;
+    AdaptedSql adapted;
     try {
-        steps = adaptDb2Sql(request.sql, ctx);
+        adapted = adaptDb2SqlCached(request.sql, ctx);
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(e.message(), shown);
     }
+    const std::vector<EngineStep>& steps = *adapted;
     if (steps.empty())
         throw EDatabaseError(textOf(PlatformText::EmptySql), shown);
     ExecRequest req = request;
@@ -270,10 +281,23 @@ QStringList Connection::primaryKey(const QString& schema, const QString& table)
     return driver_->primaryKey(schema, table);
 }
 
+std::optional<bool> Connection::tableExists(const QString& schema, const QString& table)
+{
+    std::lock_guard g(mutex_);
+    ensureOpen({});
+    return driver_->tableExists(schema.toUpper(), table.toUpper());
+}
+
 uint64_t Connection::statementsSent() const
 {
     std::lock_guard g(mutex_);
     return driver_ ? driver_->statementsSent() : 0;
+}
+
+uint64_t Connection::statementsPrepared() const
+{
+    std::lock_guard g(mutex_);
+    return driver_ ? driver_->statementsPrepared() : 0;
 }
 
 uint64_t Connection::roundTrips() const

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 enum class DbEngine { SQLite, PostgreSQL };
@@ -44,6 +45,10 @@ struct ConnectionParams {
     // How much of the memory of the results it has freed a connection keeps for its
     // next ones (0: none); the rest goes back to the allocator.
     size_t keptResultBytes = 16 * 1024 * 1024;
+    // How many prepared statements the connection keeps to run again (reset and
+    // bound anew) when the same text comes back; 0: every statement prepared anew.
+    int statementCacheSize = kDefaultStatementCacheSize;
+    static constexpr int kDefaultStatementCacheSize = 64;
     // The schemas of the system. SESSION (the connection's temporary tables) is
     // always there besides them.
     QStringList schemas = defaultSchemas();
@@ -162,12 +167,20 @@ public:
     // The key columns of a table (upper case, key order); the empty list when the
     // table has no primary key.
     QStringList primaryKey(const QString& schema, const QString& table);
+    // Whether a schema of the system has the table or view (names in any case) when
+    // the engine answers it without the catalogue views, at the cost of one short
+    // statement it keeps prepared; nullopt where SYSCAT.TABLES must be read.
+    std::optional<bool> tableExists(const QString& schema, const QString& table);
     // Statements sent to the engine since the connection last opened: on PostgreSQL
     // each is a round trip to the server.
     uint64_t statementsSent() const;
     // Network waits for the engine's answers since the connection last opened: on
     // PostgreSQL several statements may go in one (see the driver); none on SQLite.
     uint64_t roundTrips() const;
+    // Statements the engine compiled since the connection last opened (on SQLite a
+    // statement kept by the connection and run again is compiled once; PostgreSQL
+    // parses every statement it is sent).
+    uint64_t statementsPrepared() const;
 
     // The engine-native text the adapter makes of a DB2 statement (for logs and
     // tests); several statements are joined with ";\n".
@@ -183,6 +196,7 @@ private:
     bool inTransaction_ = false;
     int savepoints_ = 0;  // made in the open transaction, for unique names
     std::vector<TableFunction> tableFunctions_;
+    size_t tableFunctionsKey_ = 0;
     std::function<TDateTime()> clock_;
     mutable QString lastSql_;
     mutable std::recursive_mutex mutex_;

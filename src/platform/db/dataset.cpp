@@ -212,10 +212,11 @@ void DataSet::open()
     rows_ = std::move(f.rows);
     buildFields(f.columns);
     state_ = DataSetState::Browse;
-    // The table rows are written back to is read from the text; its key columns
-    // are asked of the catalogue only when a row is first edited, posted or
-    // deleted (or a field's key flag is read), never for a read-only open.
-    updateTable_ = detectUpdateTable();
+    // The table rows are written back to is read from the text, and its key columns
+    // asked of the catalogue, only when a row is first edited, posted or deleted (or
+    // a field's key flag is read), never for a read-only open.
+    updateTable_.clear();
+    updateTableKnown_ = false;
     keyFields_.clear();
     keysKnown_ = false;
     if (!calcDefs_.empty() && onCalcFields_)
@@ -768,14 +769,23 @@ void DataSet::rebuildVisible()
 
 // -- editing -------------------------------------------------------------------------
 
+const QString& DataSet::updateTableName() const
+{
+    if (!updateTableKnown_ && isActive()) {
+        updateTable_ = detectUpdateTable();
+        updateTableKnown_ = true;
+    }
+    return updateTable_;
+}
+
 bool DataSet::canModify() const
 {
-    return isActive() && !updateTable_.isEmpty();
+    return isActive() && !updateTableName().isEmpty();
 }
 
 QString DataSet::updateTable() const
 {
-    return updateTable_;
+    return updateTableName();
 }
 
 void DataSet::edit()
@@ -909,7 +919,7 @@ void DataSet::deleteRecord()
 
 bool DataSet::fieldInKey(const Field& field)
 {
-    if (isActive() && !updateTable_.isEmpty()) {
+    if (isActive() && !updateTableName().isEmpty()) {
         try {
             ensureKeyFields();
         } catch (const EDatabaseError&) {
@@ -927,7 +937,7 @@ void DataSet::ensureKeyFields()
 {
     if (keysKnown_)
         return;
-    if (updateTable_.isEmpty())
+    if (updateTableName().isEmpty())
         throw EDatabaseError(textOf(PlatformText::ReadOnlyDataset));
     const QStringList parts = updateTable_.split(u'.');
     QStringList pk;
@@ -963,7 +973,7 @@ void DataSet::ensureKeyFields()
 
 void DataSet::writeBack(bool inserting)
 {
-    if (updateTable_.isEmpty())
+    if (updateTableName().isEmpty())
         throw EDatabaseError(textOf(PlatformText::ReadOnlyDataset));
     std::vector<BoundParam> params;
     QString sql;

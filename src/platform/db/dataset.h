@@ -214,7 +214,10 @@ private:
     FilterOptions filterOptions_ = 0;
     std::unique_ptr<FilterExpression> filterExpr_;
 
-    QString updateTable_;
+    // The table rows are written back to, read from the text at its first need.
+    const QString& updateTableName() const;
+    mutable QString updateTable_;
+    mutable bool updateTableKnown_ = false;
     std::vector<int> keyFields_;
     bool keysKnown_ = false;  // keyFields_ and the fields' key flags are looked up
     int calcStoreRow_ = -1;

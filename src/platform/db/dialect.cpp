@@ -3,6 +3,13 @@
 #include "platform/db/dialect_adapter.h"
 #include "platform/texts.h"
 
+#include <QHash>
+
+#include <list>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
 // The adapter's walk: each statement of the text gets the rewrites that hold for every
 // statement, then those of its kind; the other files hold the rewrites by concern.
 
@@ -192,4 +199,133 @@ std::vector<EngineStep> adaptDb2Sql(const QString& db2Sql, const DialectContext&
 {
     dialect_detail::Adapter a(ctx);
     return a.run(db2Sql);
+}
+
+namespace {
+
+// The adapted texts used last, most recent first in `order`.
+class AdaptedSqlCache {
+public:
+    struct Key {
+        QString text;
+        size_t tableFunctions = 0;
+        uint8_t flags = 0;  // engine, singleStatement, whether decimal scales can be read
+        bool operator==(const Key& o) const
+        {
+            return flags == o.flags && tableFunctions == o.tableFunctions && text == o.text;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept { return qHash(k.text, k.tableFunctions * 31 + k.flags); }
+    };
+
+    using Lookups = QHash<QString, QHash<QString, int>>;
+    struct Entry {
+        AdaptedSql steps;
+        Lookups lookups;  // the catalogue's answers the text was adapted with
+    };
+
+    std::optional<Entry> find(const Key& k)
+    {
+        std::lock_guard g(mutex_);
+        auto it = index_.find(k);
+        if (it == index_.end())
+            return std::nullopt;
+        order_.splice(order_.begin(), order_, it->second);
+        return it->second->second;
+    }
+
+    void count(bool hit)
+    {
+        std::lock_guard g(mutex_);
+        ++(hit ? hits_ : misses_);
+    }
+
+    void keep(const Key& k, Entry e)
+    {
+        std::lock_guard g(mutex_);
+        if (capacity_ == 0)
+            return;
+        if (auto it = index_.find(k); it != index_.end()) {
+            it->second->second = std::move(e);  // the catalogue changed since
+            return;
+        }
+        order_.emplace_front(k, std::move(e));
+        index_.emplace(k, order_.begin());
+        trim();
+    }
+
+    void setCapacity(size_t n)
+    {
+        std::lock_guard g(mutex_);
+        capacity_ = n;
+        trim();
+    }
+
+    AdaptedSqlCacheStats stats() const
+    {
+        std::lock_guard g(mutex_);
+        return {hits_, misses_, index_.size()};
+    }
+
+private:
+    void trim()
+    {
+        while (index_.size() > capacity_) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+    }
+
+    mutable std::mutex mutex_;
+    size_t capacity_ = kDefaultAdaptedSqlCacheSize;
+    std::list<std::pair<Key, Entry>> order_;
+    std::unordered_map<Key, std::list<std::pair<Key, Entry>>::iterator, KeyHash> index_;
+    uint64_t hits_ = 0;
+    uint64_t misses_ = 0;
+};
+
+AdaptedSqlCache& adaptedSqlCache()
+{
+    static AdaptedSqlCache cache;
+    return cache;
+}
+
+}  // namespace
+
+AdaptedSql adaptDb2SqlCached(const QString& db2Sql, const DialectContext& ctx)
+{
+    AdaptedSqlCache::Key key{db2Sql, ctx.tableFunctions && !ctx.tableFunctions->empty() ? ctx.tableFunctionsKey : 0,
+                             uint8_t((ctx.engine == DbEngine::PostgreSQL ? 1 : 0) | (ctx.singleStatement ? 2 : 0) |
+                                     (ctx.decimalColumns ? 4 : 0))};
+    AdaptedSqlCache& cache = adaptedSqlCache();
+    if (std::optional<AdaptedSqlCache::Entry> found = cache.find(key)) {
+        // A text adapted with the scales of DECIMAL columns holds while the catalogue
+        // gives the same scales (asked outside the cache's lock).
+        bool same = true;
+        for (auto it = found->lookups.cbegin(); same && it != found->lookups.cend(); ++it) {
+            const qsizetype dot = it.key().indexOf(u'.');
+            same = ctx.decimalColumns(it.key().left(dot), it.key().mid(dot + 1)) == it.value();
+        }
+        cache.count(same);
+        if (same)
+            return found->steps;
+    } else {
+        cache.count(false);
+    }
+    dialect_detail::Adapter a(ctx);
+    auto steps = std::make_shared<const std::vector<EngineStep>>(a.run(db2Sql));
+    if (!a.readClock())
+        cache.keep(key, {steps, a.decimalLookups()});
+    return steps;
+}
+
+void setAdaptedSqlCacheSize(size_t texts)
+{
+    adaptedSqlCache().setCapacity(texts);
+}
+
+AdaptedSqlCacheStats adaptedSqlCacheStats()
+{
+    return adaptedSqlCache().stats();
 }

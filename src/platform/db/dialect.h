@@ -25,7 +25,9 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct EngineStep {
@@ -52,6 +54,9 @@ struct DialectContext {
     // not "12.5"): SQLite keeps no scale with its values.
     std::function<QHash<QString, int>(const QString& schema, const QString& table)> decimalColumns;
     bool singleStatement = false;  // refuse a text of several statements
+    // A digest of *tableFunctions (Connection keeps it), part of the key of the
+    // adapted texts' cache.
+    size_t tableFunctionsKey = 0;
 };
 
 // The refusal of a text of several statements where one is expected.
@@ -62,6 +67,27 @@ QString severalStatementsMessage();
 // parameters "?N" stay "?N" on SQLite and become "$N" on PostgreSQL. Raises
 // EDatabaseError for what cannot run on the engine.
 std::vector<EngineStep> adaptDb2Sql(const QString& db2Sql, const DialectContext& ctx);
+
+// The same through the process's cache of adapted texts. The adaptation is a pure
+// function of the text, the engine, the table functions and singleStatement, except
+// where the text reads the clock (CURRENT DATE, ...), adapted every time and never
+// kept, and where, on SQLite, a DECIMAL column is made text: such a text is kept with
+// the scales it was adapted with and adapted again when the catalogue (asked through
+// ctx.decimalColumns at every use) gives other ones. The
+// cache is shared by every connection of the process (under a lock) and keeps the
+// texts used last, at most setAdaptedSqlCacheSize() of them. A text that fails to
+// adapt is not kept either: it raises every time.
+using AdaptedSql = std::shared_ptr<const std::vector<EngineStep>>;
+AdaptedSql adaptDb2SqlCached(const QString& db2Sql, const DialectContext& ctx);
+// How many adapted texts the process keeps (0: none, every text adapted anew).
+void setAdaptedSqlCacheSize(size_t texts);
+inline constexpr size_t kDefaultAdaptedSqlCacheSize = 2048;
+struct AdaptedSqlCacheStats {
+    uint64_t hits = 0;
+    uint64_t misses = 0;  // adapted (kept or not)
+    size_t kept = 0;
+};
+AdaptedSqlCacheStats adaptedSqlCacheStats();
 
 // The ISO form of a 'd.m.yyyy' or 'dd.mm.yyyy' (optionally followed by a time)
 // literal's content, or of DB2's timestamp form 'yyyy-mm-dd-hh.mm.ss[.nnnnnn]';

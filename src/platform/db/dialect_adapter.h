@@ -51,6 +51,11 @@ class Adapter {
 public:
     explicit Adapter(const DialectContext& ctx) : ctx_(ctx), pg_(ctx.engine == DbEngine::PostgreSQL) { }
     std::vector<EngineStep> run(const QString& text);
+    // The result holds the clock's value: it depends on more than its inputs.
+    bool readClock() const { return usedClock_; }
+    // The DECIMAL columns the adapter asked the catalogue for ("SCHEMA.TABLE" -> the
+    // answer): the result holds for as long as the catalogue gives the same answers.
+    const QHash<QString, QHash<QString, int>>& decimalLookups() const { return decimalColumns_; }
 
 private:
     enum class Mode { Dml, Ddl };
@@ -119,6 +124,7 @@ private:
     QStringList domains_;
     std::vector<TableRef> tableRefs_;
     QHash<QString, QHash<QString, int>> decimalColumns_;
+    mutable bool usedClock_ = false;
 };
 
 }  // namespace dialect_detail

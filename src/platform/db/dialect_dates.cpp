@@ -8,6 +8,7 @@ namespace dialect_detail {
 
 QString Adapter::literalNow(bool date, bool time) const
 {
+    usedClock_ = true;
     const QString v = date && time ? dbdate::toIsoDateTime(ctx_.now, true)
                       : date       ? dbdate::toIsoDate(ctx_.now)
                                    : dbdate::toIsoTime(ctx_.now);

@@ -23,6 +23,14 @@ public:
     virtual void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
                      Connection::ExecResult& out) = 0;
     virtual QStringList primaryKey(const QString& schema, const QString& table) = 0;
+    // Whether the schema of the system has the table or view (upper-case names);
+    // nullopt where the engine's answer is the catalogue views' (SYSCAT.TABLES).
+    virtual std::optional<bool> tableExists(const QString& schema, const QString& table)
+    {
+        Q_UNUSED(schema);
+        Q_UNUSED(table);
+        return std::nullopt;
+    }
     // The DECIMAL columns of a table (upper-case name -> declared scale), for engines
     // whose values do not keep their scale (see DialectContext::decimalColumns).
     virtual QHash<QString, int> decimalColumns(const QString& schema, const QString& table)
@@ -39,6 +47,8 @@ public:
     // one per statement sent alone and one per pipeline of statements sent together;
     // the embedded engine never waits on a network.
     uint64_t roundTrips() const { return roundTrips_; }
+    // Statements compiled by the engine (see Connection::statementsPrepared).
+    virtual uint64_t statementsPrepared() const { return statementsSent_; }
 
 protected:
     // A store for the rows of a result, its blocks from the connection's pool.

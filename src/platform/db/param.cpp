@@ -2,6 +2,7 @@
 
 #include "platform/db/dberror.h"
 #include "platform/db/sqllexer.h"
+#include "platform/db/text_memo.h"
 #include "platform/texts.h"
 
 FieldType fieldTypeOfVariant(const Variant& v)
@@ -132,7 +133,35 @@ void Params::assignValues(const Params& from)
     }
 }
 
+namespace {
+
+TextMemo<ParsedSql>& parsedTexts()
+{
+    static TextMemo<ParsedSql> memo(kDefaultParsedSqlCacheSize);
+    return memo;
+}
+
+ParsedSql parse(const QString& sql);
+
+}  // namespace
+
+void setParsedSqlCacheSize(size_t texts)
+{
+    parsedTexts().setCapacity(texts);
+}
+
 ParsedSql parseSqlParams(const QString& sql)
+{
+    if (std::optional<ParsedSql> kept = parsedTexts().find(sql))
+        return std::move(*kept);
+    ParsedSql out = parse(sql);
+    parsedTexts().keep(sql, out);
+    return out;
+}
+
+namespace {
+
+ParsedSql parse(const QString& sql)
 {
     ParsedSql out;
     SqlTokens tokens = tokenizeSql(sql);
@@ -159,3 +188,5 @@ ParsedSql parseSqlParams(const QString& sql)
     out.sql = std::move(text);
     return out;
 }
+
+}  // namespace

@@ -112,4 +112,8 @@ struct ParsedSql {
 // Parses :NAME parameters the way the platform's ADO datasets did: a colon inside a
 // quoted literal, a quoted identifier or a comment is text; "::" stands for one
 // literal colon; :"NAME" allows any characters in the name.
+// Parsed texts are kept by the process (the ones used last, at most
+// setParsedSqlCacheSize() of them): queries are made again and again on the same texts.
 ParsedSql parseSqlParams(const QString& sql);
+inline constexpr size_t kDefaultParsedSqlCacheSize = 2048;
+void setParsedSqlCacheSize(size_t texts);

@@ -25,7 +25,9 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -43,18 +45,51 @@ void initializeEngine()
 
 QString catalogTypeName(const QString& decl, int& length, int& scale);
 
+// A statement the connection keeps prepared to run again, the one used last first.
+struct KeptStmt {
+    sqlite3_stmt* stmt = nullptr;
+    bool blankTail = true;  // nothing but blanks and comments after the statement
+    bool busy = false;      // running now: not handed out twice, not dropped
+};
+using KeptList = std::list<std::pair<QByteArray, KeptStmt>>;
+
+// A prepared statement in use: one of its own, finalised at the end, or one the
+// connection keeps, reset and its values cleared at the end for the next use.
 class Stmt {
 public:
     Stmt() = default;
-    explicit Stmt(sqlite3_stmt* s) : s_(s) { }
-    ~Stmt() { sqlite3_finalize(s_); }
+    ~Stmt() { release(); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
     sqlite3_stmt* get() const { return s_; }
     sqlite3_stmt** addr() { return &s_; }
+    void keep(KeptStmt* k)
+    {
+        kept_ = k;
+        kept_->busy = true;
+        blankTail_ = k->blankTail;
+    }
+    // Nothing but blanks and comments follows the statement in its text.
+    bool blankTail() const { return blankTail_; }
+    void setBlankTail(bool v) { blankTail_ = v; }
 
 private:
+    void release()
+    {
+        if (!s_)
+            return;
+        if (kept_) {
+            sqlite3_reset(s_);
+            sqlite3_clear_bindings(s_);
+            kept_->busy = false;
+        } else {
+            sqlite3_finalize(s_);
+        }
+        s_ = nullptr;
+    }
     sqlite3_stmt* s_ = nullptr;
+    KeptStmt* kept_ = nullptr;
+    bool blankTail_ = true;
 };
 
 class SqliteDriver final : public DbDriver {
@@ -69,6 +104,7 @@ public:
         if (!QDir().mkpath(p.dataDir))
             throw EDatabaseError(textOf(PlatformText::DataFolderNotCreated).arg(p.dataDir));
         makePool(p);
+        keptCapacity_ = std::max(0, p.statementCacheSize);
         initializeEngine();
         const int rc = sqlite3_open_v2(":memory:", &db_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -128,6 +164,11 @@ public:
 
     void close() override
     {
+        for (auto& [sql, k] : kept_)
+            sqlite3_finalize(k.stmt);
+        kept_.clear();
+        keptIndex_.clear();
+        catalogChecked_ = false;
         if (db_) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
@@ -137,20 +178,28 @@ public:
 
     bool isOpen() const override { return db_ != nullptr; }
 
-    void begin() override { plain("BEGIN IMMEDIATE"); }
+    void begin() override
+    {
+        catalogChecked_ = false;
+        plain("BEGIN IMMEDIATE");
+    }
 
     void commit() override
     {
+        catalogChecked_ = false;
         plain("COMMIT");
         clearOnCommitTables();
     }
 
     void rollback() override
     {
+        catalogChecked_ = false;
         if (sqlite3_get_autocommit(db_))
             return;  // the engine already rolled back (e.g. after a full disk)
         plain("ROLLBACK");
     }
+
+    uint64_t statementsPrepared() const override { return prepared_; }
 
     void savepointStep(const QString& sql) override { plain(sql); }
 
@@ -171,7 +220,7 @@ public:
             plain("SAVEPOINT zuvo_statement");
         try {
             for (size_t i = 0; i < steps.size(); ++i)
-                runStep(steps[i], req, i + 1 == steps.size(), out);
+                runStep(steps[i], req, inTransaction, i + 1 == steps.size(), out);
             if (multi)
                 plain("RELEASE zuvo_statement");
         } catch (...) {
@@ -189,10 +238,10 @@ public:
     {
         Stmt st;
         if (schema.isEmpty()) {
-            prepare("SELECT name, pk FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", st);
+            prepare("SELECT name, pk FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", st, {}, true);
             bindText(st, 1, table);
         } else {
-            prepare("SELECT name, pk FROM pragma_table_info(?1, ?2) WHERE pk > 0 ORDER BY pk", st);
+            prepare("SELECT name, pk FROM pragma_table_info(?1, ?2) WHERE pk > 0 ORDER BY pk", st, {}, true);
             bindText(st, 1, table);
             bindText(st, 2, schema);
         }
@@ -202,6 +251,23 @@ public:
         return out;
     }
 
+    // What SYSCAT.TABLES would answer once refreshed: the file's own list of tables
+    // and views, read in a transaction of its own, so as fresh as the catalogue.
+    std::optional<bool> tableExists(const QString& schema, const QString& table) override
+    {
+        if (!schemas_.contains(schema))
+            return false;
+        Stmt st;
+        prepare("SELECT COUNT(*) FROM " + schema +
+                    ".sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%' AND upper(name) = ?1",
+                st, {}, true);
+        bindText(st, 1, table);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW)
+            raise({});
+        return sqlite3_column_int(st.get(), 0) > 0;
+    }
+
     QHash<QString, int> decimalColumns(const QString& schema, const QString& table) override
     {
         static const QRegularExpression decimal(
@@ -209,7 +275,7 @@ public:
             QRegularExpression::CaseInsensitiveOption);
         QHash<QString, int> out;
         Stmt st;
-        prepare("SELECT name, type FROM pragma_table_info(?1, ?2)", st);
+        prepare("SELECT name, type FROM pragma_table_info(?1, ?2)", st, {}, true);
         bindText(st, 1, table);
         bindText(st, 2, schema);
         while (sqlite3_step(st.get()) == SQLITE_ROW) {
@@ -314,9 +380,9 @@ private:
 
     // What the caller asked of the statement: one only, and when it only reads,
     // nothing that writes.
-    void checkStatement(Stmt& st, const char* tail, const char* end, const Connection::ExecRequest& req)
+    void checkStatement(Stmt& st, const Connection::ExecRequest& req)
     {
-        if (req.singleStatement && !onlyBlanksLeft(tail, end))
+        if (req.singleStatement && !st.blankTail())
             throw EDatabaseError(severalStatementsMessage(), req.originalSql);
         if (req.readOnly && !sqlite3_stmt_readonly(st.get()))
             throw EDatabaseError(readOnlyRefusalMessage(), req.originalSql);
@@ -325,6 +391,7 @@ private:
     void plain(const QString& sql)
     {
         ++statementsSent_;
+        ++prepared_;
         char* err = nullptr;
         if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
@@ -333,14 +400,78 @@ private:
         }
     }
 
-    void prepare(const QString& sql, Stmt& st, const QString& shownSql = {})
+    // Prepares `sql` into st; with `keep`, takes the statement the connection keeps
+    // for the text, or prepares it and keeps it (the least recently used one dropped
+    // when the connection keeps as many as it may).
+    void prepare(const QString& sql, Stmt& st, const QString& shownSql = {}, bool keep = false)
     {
         const QByteArray u = sql.toUtf8();
         ++statementsSent_;
-        if (sqlite3_prepare_v2(db_, u.constData(), int(u.size()), st.addr(), nullptr) != SQLITE_OK)
+        // A client's text is kept apart from the same text of the server's own: it was
+        // prepared under the authorizer's rules.
+        KeptStmt* k = keep ? keptFor((clientText_ ? "c" : "s") + u) : nullptr;
+        if (k && k->stmt) {
+            *st.addr() = k->stmt;
+            st.keep(k);
+            return;
+        }
+        const char* tail = nullptr;
+        ++prepared_;
+        if (sqlite3_prepare_v2(db_, u.constData(), int(u.size()), st.addr(), &tail) != SQLITE_OK) {
+            if (k)
+                dropKept((clientText_ ? "c" : "s") + u);
             raise(shownSql.isEmpty() ? sql : shownSql);
-        if (!st.get())
+        }
+        if (!st.get()) {
+            if (k)
+                dropKept((clientText_ ? "c" : "s") + u);
             throw EDatabaseError(textOf(PlatformText::EmptySql), shownSql.isEmpty() ? sql : shownSql);
+        }
+        st.setBlankTail(onlyBlanksLeft(tail, u.constData() + u.size()));
+        if (k) {
+            k->stmt = st.get();
+            k->blankTail = st.blankTail();
+            st.keep(k);
+        }
+    }
+
+    // The kept slot of a text: the statement when it is kept and free, an empty new
+    // slot (made the most recent) when it is not, nullptr when it runs now or
+    // nothing is kept.
+    KeptStmt* keptFor(const QByteArray& sql)
+    {
+        if (keptCapacity_ == 0)
+            return nullptr;
+        auto it = keptIndex_.find(sql);
+        if (it != keptIndex_.end()) {
+            if (it.value()->second.busy)
+                return nullptr;
+            kept_.splice(kept_.begin(), kept_, it.value());
+            return &kept_.front().second;
+        }
+        // Room for one more: the least recently used free statements go.
+        for (auto old = kept_.end(); size_t(keptIndex_.size()) >= size_t(keptCapacity_) && old != kept_.begin();) {
+            --old;
+            if (old->second.busy)
+                continue;
+            sqlite3_finalize(old->second.stmt);
+            keptIndex_.remove(old->first);
+            old = kept_.erase(old);
+        }
+        if (size_t(keptIndex_.size()) >= size_t(keptCapacity_))
+            return nullptr;
+        kept_.emplace_front(sql, KeptStmt{});
+        keptIndex_.insert(sql, kept_.begin());
+        return &kept_.front().second;
+    }
+
+    void dropKept(const QByteArray& sql)
+    {
+        auto it = keptIndex_.find(sql);
+        if (it == keptIndex_.end())
+            return;
+        kept_.erase(it.value());
+        keptIndex_.erase(it);
     }
 
     void stepDone(Stmt& st, const QString& shownSql)
@@ -388,10 +519,16 @@ private:
         }
     }
 
-    void runStep(const EngineStep& step, const Connection::ExecRequest& req, bool last, Connection::ExecResult& out)
+    void runStep(const EngineStep& step, const Connection::ExecRequest& req, bool inTransaction, bool last,
+                 Connection::ExecResult& out)
     {
-        if (step.readsCatalog)
+        if (step.readsCatalog && !catalogChecked_) {
             refreshCatalog();
+            // Inside a transaction (which holds the write lock: no other connection
+            // changes the schema meanwhile) the catalogue stays fresh until a
+            // statement of this one writes.
+            catalogChecked_ = inTransaction;
+        }
         // A client's text is prepared (and prepared again, should the engine need to
         // while it runs) under the authorizer's rules.
         struct ClientText {
@@ -425,14 +562,10 @@ private:
         case EngineStep::Kind::Sql: break;
         }
         Stmt st;
-        const QByteArray text = step.sql.toUtf8();
-        const char* tail = nullptr;
-        ++statementsSent_;
-        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), st.addr(), &tail) != SQLITE_OK)
-            raise(req.originalSql);
-        if (!st.get())
-            throw EDatabaseError(textOf(PlatformText::EmptySql), req.originalSql);
-        checkStatement(st, tail, text.constData() + text.size(), req);
+        prepare(step.sql, st, req.originalSql, true);
+        checkStatement(st, req);
+        if (!sqlite3_stmt_readonly(st.get()))
+            catalogChecked_ = false;
         bindParams(st, req);
         const int ncol = sqlite3_column_count(st.get());
         if (ncol > 0 && last) {
@@ -557,7 +690,7 @@ private:
         int64_t gen = 0;
         for (const QString& s : schemas_) {
             Stmt st;
-            prepare("PRAGMA " + s + ".schema_version", st);
+            prepare("PRAGMA " + s + ".schema_version", st, {}, true);
             if (sqlite3_step(st.get()) == SQLITE_ROW)
                 gen = gen * 31 + sqlite3_column_int64(st.get(), 0);
         }
@@ -569,7 +702,7 @@ private:
         const int64_t gen = schemaGeneration();
         {
             Stmt st;
-            prepare("SELECT GEN FROM SYSCAT.GEN", st);
+            prepare("SELECT GEN FROM SYSCAT.GEN", st, {}, true);
             if (sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int64(st.get(), 0) == gen)
                 return;
         }
@@ -717,6 +850,12 @@ private:
     }
 
     int timeoutMs_ = 0;
+    int keptCapacity_ = 0;
+    KeptList kept_;
+    QHash<QByteArray, KeptList::iterator> keptIndex_;
+    uint64_t prepared_ = 0;
+    // The catalogue was found fresh in the open transaction and nothing wrote since.
+    bool catalogChecked_ = false;
     bool timedOut_ = false;
     bool clientText_ = false;  // a client's text is being prepared or run (authorize)
     bool denied_ = false;      // the authorizer refused something of that text

@@ -1,0 +1,224 @@
+// Statements run again: the adapted texts the process keeps, the prepared statements a
+// connection keeps, and what must stay exactly as if every statement were new.
+#include "dbtest.h"
+
+#include "platform/db/dialect.h"
+#include "platform/datetime.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class StatementCacheTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec("CREATE TABLE IPI0.I_KEPT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), SUM DECIMAL(9,2))");
+        exec("INSERT INTO IPI0.I_KEPT VALUES (1, 'один', 1.5)");
+        exec("INSERT INTO IPI0.I_KEPT VALUES (2, 'два', 2.25)");
+    }
+
+    // NAME of row ID through a query with a bound parameter.
+    QString nameOf(Connection& c, int id)
+    {
+        Query q(c);
+        q.setSql(QStringLiteral("SELECT NAME FROM IPI0.I_KEPT WHERE ID = :ID"));
+        q.paramByName(QStringLiteral("ID")).setValue(Variant(id));
+        q.open();
+        return q.eof() ? QStringLiteral("<none>") : q.field(0).asString();
+    }
+};
+
+}  // namespace
+
+TEST_P(StatementCacheTest, ARepeatedStatementIsPreparedOnceAndRebound)
+{
+    EXPECT_EQ(nameOf(conn, 1), "один");
+    const uint64_t prepared = conn.statementsPrepared();
+    const uint64_t sent = conn.statementsSent();
+    // Every value bound anew: each run answers for its own, none for the one before.
+    EXPECT_EQ(nameOf(conn, 2), "два");
+    EXPECT_EQ(nameOf(conn, 3), "<none>");
+    EXPECT_EQ(nameOf(conn, 1), "один");
+    EXPECT_GT(conn.statementsSent(), sent);
+    if (!pg()) {
+        EXPECT_EQ(conn.statementsPrepared(), prepared);  // the embedded engine compiled it once
+    } else {
+        EXPECT_GT(conn.statementsPrepared(), prepared);  // the server parses what it is sent
+    }
+}
+
+TEST_P(StatementCacheTest, AStatementReadToItsEndOrStoppedByAnErrorLeavesNothingOpen)
+{
+    // A kept statement must not keep its read open: another connection writes and
+    // the next run sees the change, and the table can be dropped and made anew.
+    EXPECT_EQ(nameOf(conn, 1), "один");
+    Connection other;
+    other.open(db->params());
+    other.execute("UPDATE IPI0.I_KEPT SET NAME = 'единица' WHERE ID = 1");
+    EXPECT_EQ(nameOf(conn, 1), "единица");
+    // A failing run (a value that does not convert) leaves the statement reusable.
+    exec("INSERT INTO IPI0.I_KEPT VALUES (3, 'три', 3)");
+    std::vector<Variant> bad{Variant(QStringLiteral("не число"))};
+    EXPECT_THROW(conn.execute("UPDATE IPI0.I_KEPT SET SUM = SUM + 1 WHERE ID = CAST(? AS INTEGER)", bad),
+                 EDatabaseError);
+    EXPECT_EQ(conn.execute("UPDATE IPI0.I_KEPT SET SUM = SUM + 1 WHERE ID = CAST(? AS INTEGER)", {Variant(3)}), 1);
+    EXPECT_EQ(scalar("SELECT CAST(SUM AS INTEGER) FROM IPI0.I_KEPT WHERE ID = 3").toInt(), 4);
+    // The table dropped and made again with other columns: the kept statement reads
+    // the new table, or fails as a new one would.
+    exec("DROP TABLE IPI0.I_KEPT");
+    EXPECT_THROW(nameOf(conn, 1), EDatabaseError);
+    exec("CREATE TABLE IPI0.I_KEPT (NAME VARCHAR(20), ID INTEGER NOT NULL PRIMARY KEY, EXTRA INTEGER)");
+    exec("INSERT INTO IPI0.I_KEPT VALUES ('снова', 1, 7)");
+    EXPECT_EQ(nameOf(conn, 1), "снова");
+}
+
+TEST_P(StatementCacheTest, TheBoundIsKeptAndZeroKeepsNothing)
+{
+    const QString byId = QStringLiteral("SELECT NAME FROM IPI0.I_KEPT WHERE ID = :V");
+    const QString byName = QStringLiteral("SELECT ID FROM IPI0.I_KEPT WHERE NAME = :V");
+    const QString counted = QStringLiteral("SELECT COUNT(*) FROM IPI0.I_KEPT WHERE ID >= :V");
+    for (int keep : {0, 2}) {
+        SCOPED_TRACE(keep);
+        ConnectionParams p = db->params();
+        p.statementCacheSize = keep;
+        Connection c;
+        c.open(p);
+        auto value = [&](const QString& sql, const Variant& v) {
+            Query q(c);
+            q.setSql(sql);
+            q.paramByName(QStringLiteral("V")).setValue(v);
+            q.open();
+            return q.eof() ? Variant() : q.field(0).value();
+        };
+        // Two texts in turn fit in two places; three texts in turn do not.
+        uint64_t before = c.statementsPrepared();
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(value(byId, Variant(2)).toString(), "два");
+            EXPECT_EQ(value(byName, Variant(QStringLiteral("один"))).toInt(), 1);
+        }
+        if (!pg()) {
+            EXPECT_EQ(c.statementsPrepared() - before, keep == 0 ? 6u : 2u);
+        }
+        before = c.statementsPrepared();
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(value(byId, Variant(1)).toString(), "один");
+            EXPECT_EQ(value(byName, Variant(QStringLiteral("два"))).toInt(), 2);
+            EXPECT_EQ(value(counted, Variant(round + 1)).toInt(), 2 - round);
+        }
+        if (!pg()) {
+            // Kept: the first two runs only; from then on the least recently used
+            // text is the one that comes next.
+            EXPECT_EQ(c.statementsPrepared() - before, keep == 0 ? 6u : 4u);
+        }
+    }
+}
+
+TEST_P(StatementCacheTest, KeptStatementsAreStillCheckedAsNewOnes)
+{
+    // A text of two statements is refused every time, and a read that would write
+    // too, however often it comes.
+    for (int i = 0; i < 3; ++i) {
+        Query q(conn);
+        q.setSql(QStringLiteral("SELECT ID FROM IPI0.I_KEPT; DELETE FROM IPI0.I_KEPT"));
+        EXPECT_THROW(q.open(), EDatabaseError);
+        Query w(conn);
+        w.setSql(QStringLiteral("DELETE FROM IPI0.I_KEPT WHERE ID = 1 RETURNING ID"));
+        EXPECT_THROW(w.open(), EDatabaseError);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_KEPT").toInt(), 2);
+}
+
+TEST_P(StatementCacheTest, AdaptedTextsFollowTheClockTheTableFunctionsAndTheCatalogue)
+{
+    // CURRENT DATE is the connection clock's value at every run, never a kept one.
+    double today = EncodeDate(2024, 3, 15);
+    conn.setClock([&] { return today; });
+    const QString sql = QStringLiteral("SELECT CHAR(CURRENT DATE) FROM IPI0.I_KEPT WHERE ID = 1");
+    EXPECT_EQ(scalar(sql).toString(), "2024-03-15");
+    today = EncodeDate(2024, 3, 16);
+    EXPECT_EQ(scalar(sql).toString(), "2024-03-16");
+
+    // A table function registered anew with another body: the text that calls it runs
+    // the new body (on this connection; another connection keeps its own).
+    const QString call = QStringLiteral("SELECT X.V FROM TABLE(IPI0.F_KEPT(2)) AS X");
+    conn.registerTableFunction({QStringLiteral("IPI0.F_KEPT"),
+                                {QStringLiteral("N")},
+                                QStringLiteral("SELECT NAME AS V FROM IPI0.I_KEPT WHERE ID = :N")});
+    EXPECT_EQ(scalar(call).toString(), "два");
+    conn.registerTableFunction({QStringLiteral("IPI0.F_KEPT"),
+                                {QStringLiteral("N")},
+                                QStringLiteral("SELECT NAME AS V FROM IPI0.I_KEPT WHERE ID = :N - 1")});
+    EXPECT_EQ(scalar(call).toString(), "один");
+
+    // A DECIMAL column made text keeps the scale the table declares now.
+    const QString text = QStringLiteral("SELECT CHAR(SUM) FROM IPI0.I_KEPT WHERE ID = 1");
+    EXPECT_EQ(scalar(text).toString().trimmed(), "1.50");
+    exec("DROP TABLE IPI0.I_KEPT");
+    exec("CREATE TABLE IPI0.I_KEPT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), SUM DECIMAL(9,3))");
+    exec("INSERT INTO IPI0.I_KEPT VALUES (1, 'один', 1.5)");
+    EXPECT_EQ(scalar(text).toString().trimmed(), "1.500");
+}
+
+ZUVO_DB_TEST_P(StatementCacheTest);
+
+TEST(AdaptedSqlCache, KeepsAtMostItsSizeAndAnswersAsTheAdapterDoes)
+{
+    DialectContext ctx;
+    ctx.engine = DbEngine::PostgreSQL;
+    setAdaptedSqlCacheSize(3);
+    const AdaptedSqlCacheStats start = adaptedSqlCacheStats();
+    EXPECT_LE(start.kept, 3u);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 5; ++i) {
+            const QString sql =
+                QStringLiteral("SELECT VALUE(A, %1) FROM IPI0.T WHERE D = '15.03.2024' AND B = ?1").arg(i);
+            const AdaptedSql kept = adaptDb2SqlCached(sql, ctx);
+            const std::vector<EngineStep> fresh = adaptDb2Sql(sql, ctx);
+            ASSERT_EQ(kept->size(), fresh.size());
+            EXPECT_EQ(kept->front().sql, fresh.front().sql);
+            EXPECT_LE(adaptedSqlCacheStats().kept, 3u);
+        }
+    // Five texts in turn through three places: none was found again.
+    EXPECT_EQ(adaptedSqlCacheStats().hits, start.hits);
+    const QString again = QStringLiteral("SELECT VALUE(A, 4) FROM IPI0.T WHERE D = '15.03.2024' AND B = ?1");
+    adaptDb2SqlCached(again, ctx);
+    EXPECT_EQ(adaptedSqlCacheStats().hits, start.hits + 1);
+    // The engine and the one-statement rule are part of the key.
+    ctx.singleStatement = true;
+    EXPECT_THROW(adaptDb2SqlCached(QStringLiteral("SELECT 1 FROM T; SELECT 2 FROM T"), ctx), EDatabaseError);
+    EXPECT_THROW(adaptDb2SqlCached(QStringLiteral("SELECT 1 FROM T; SELECT 2 FROM T"), ctx), EDatabaseError);
+    ctx.singleStatement = false;
+    EXPECT_EQ(adaptDb2SqlCached(QStringLiteral("SELECT 1 FROM T; SELECT 2 FROM T"), ctx)->size(), 2u);
+    ctx.engine = DbEngine::SQLite;
+    EXPECT_EQ(adaptDb2SqlCached(again, ctx)->front().sql, adaptDb2Sql(again, ctx).front().sql);
+    setAdaptedSqlCacheSize(0);
+    EXPECT_EQ(adaptedSqlCacheStats().kept, 0u);
+    setAdaptedSqlCacheSize(kDefaultAdaptedSqlCacheSize);
+}
+
+TEST(AdaptedSqlCache, ThreadsShareItSafely)
+{
+    DialectContext ctx;
+    ctx.engine = DbEngine::SQLite;
+    setAdaptedSqlCacheSize(8);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 400; ++i) {
+                const QString sql = QStringLiteral("SELECT UCASE(N) FROM IPI0.T WHERE ID = %1").arg((i * 7 + t) % 13);
+                if (adaptDb2SqlCached(sql, ctx)->front().sql != adaptDb2Sql(sql, ctx).front().sql)
+                    ++wrong;
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(adaptedSqlCacheStats().kept, 8u);
+    setAdaptedSqlCacheSize(kDefaultAdaptedSqlCacheSize);
+}
