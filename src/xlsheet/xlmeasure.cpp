@@ -63,7 +63,7 @@ QFont MakeQFont(const QString& family, int pixels, TFontStyles style)
     return f;
 }
 
-const QFontMetrics& MetricsFor(const TXLFont& font)
+const QFontMetrics& MetricsFor(const TXLFont& font, MetricsKey* keyOut = nullptr)
 {
     thread_local QHash<MetricsKey, QFontMetrics> cache;
     const QString family = TXLQtTextMeasurer::FamilyFor(font.GetName());
@@ -71,6 +71,8 @@ const QFontMetrics& MetricsFor(const TXLFont& font)
     if (height == 0)
         height = -11;  // the platform's default size, 8 points
     const MetricsKey key{family, height, font.GetStyle().ToBits()};
+    if (keyOut)
+        *keyOut = key;
     auto it = cache.find(key);
     if (it != cache.end())
         return *it;
@@ -90,9 +92,45 @@ void Prepare()
     LoadLiberationFonts();
 }
 
+// Measures remembered by the thread that made them, for one set of metrics each: a
+// document measures the same texts (and the same leading words of its texts) in row
+// after row. Each memo forgets everything when it is full.
+constexpr int kMeasureMemoSize = 16384;
+
+struct MeasureKey {
+    MetricsKey font;
+    int width;  // -1: the text's advance, else the wrapped height in that width
+    QString text;
+    bool operator==(const MeasureKey&) const = default;
+};
+size_t qHash(const MeasureKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.font, k.width, k.text);
+}
+
+QHash<MeasureKey, int>& MeasureMemo()
+{
+    thread_local QHash<MeasureKey, int> memo;
+    if (memo.size() >= kMeasureMemoSize)
+        memo.clear();
+    return memo;
+}
+
+int Advance(const QFontMetrics& fm, const MetricsKey& font, const QString& text)
+{
+    QHash<MeasureKey, int>& memo = MeasureMemo();
+    MeasureKey key{font, -1, text};
+    auto it = memo.constFind(key);
+    if (it != memo.constEnd())
+        return *it;
+    const int w = fm.horizontalAdvance(text);
+    memo.insert(std::move(key), w);
+    return w;
+}
+
 // Number of lines that one paragraph (no line breaks inside) takes in Width pixels when
 // broken between words.
-int WrappedLineCount(const QFontMetrics& fm, const QString& text, int width)
+int WrappedLineCount(const QFontMetrics& fm, const MetricsKey& font, const QString& text, int width)
 {
     if (text.isEmpty())
         return 1;
@@ -110,7 +148,7 @@ int WrappedLineCount(const QFontMetrics& fm, const QString& text, int width)
                 ++wordEnd;
             while (wordEnd < n && text[wordEnd] != QLatin1Char(' '))
                 ++wordEnd;
-            const int w = fm.horizontalAdvance(text.mid(pos, wordEnd - pos));
+            const int w = Advance(fm, font, text.mid(pos, wordEnd - pos));
             if (w > width && lineEnd >= 0)
                 break;
             lineEnd = wordEnd;
@@ -156,15 +194,21 @@ int TXLQtTextMeasurer::WrappedTextHeight(const TXLFont& font, const QString& tex
     if (text.isEmpty())
         return 0;
     Prepare();
-    const QFontMetrics& fm = MetricsFor(font);
+    MetricsKey metrics;
+    const QFontMetrics& fm = MetricsFor(font, &metrics);
+    MeasureKey key{metrics, std::max(width, 0), text};
+    if (auto it = MeasureMemo().constFind(key); it != MeasureMemo().constEnd())
+        return *it;
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (normalized.endsWith(QLatin1Char('\n')))
         normalized.chop(1);  // a final break opens no line
     int lines = 0;
     for (const QString& paragraph : normalized.split(QLatin1Char('\n')))
-        lines += WrappedLineCount(fm, paragraph, std::max(width, 0));
-    return lines * (fm.height() + std::max(0, fm.leading()));
+        lines += WrappedLineCount(fm, metrics, paragraph, std::max(width, 0));
+    const int height = lines * (fm.height() + std::max(0, fm.leading()));
+    MeasureMemo().insert(std::move(key), height);
+    return height;
 }
 
 std::shared_ptr<IXLTextMeasurer> XLDefaultTextMeasurer()
