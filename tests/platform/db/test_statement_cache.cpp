@@ -4,6 +4,7 @@
 
 #include "platform/db/dialect.h"
 #include "platform/datetime.h"
+#include "platform/texts.h"
 
 #include <atomic>
 #include <thread>
@@ -221,4 +222,25 @@ TEST(AdaptedSqlCache, ThreadsShareItSafely)
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_LE(adaptedSqlCacheStats().kept, 8u);
     setAdaptedSqlCacheSize(kDefaultAdaptedSqlCacheSize);
+}
+
+// The server's own statement kept prepared is not a client's: the same text from a
+// query is prepared anew under the rules for clients' texts, and refused.
+TEST(StatementCacheRules, AClientsTextIsNeverTheServersKeptStatement)
+{
+    TestDatabase db(DbEngine::SQLite);
+    Connection conn;
+    conn.open(db.params());
+    const QString sql = QStringLiteral("PRAGMA IPI0.JOURNAL_MODE = WAL");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NO_THROW(conn.execute(sql));
+        Query q(conn);
+        q.setSql(sql);
+        try {
+            q.execSql();
+            ADD_FAILURE() << "the client's pragma ran";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.message(), textOf(PlatformText::ClientSqlRefused));
+        }
+    }
 }
