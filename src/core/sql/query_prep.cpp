@@ -40,7 +40,7 @@ void PrepareQueryForDatabase(Query& query, TDateTime currentDate, const SqlEngin
     if (engine.msSql)
         TranslateSqlDialect(query);
     for (Param& p : query.params()) {
-        if (p.name().toUpper().contains(QStringLiteral("CURR_DATE"))) {
+        if (p.name().contains(QLatin1String("CURR_DATE"), Qt::CaseInsensitive)) {
             if (!engine.msSql) {
                 p.setValue(Variant::fromDate(currentDate));
                 SetAdoParamType(p, adDBDate);

@@ -205,7 +205,7 @@ Connection::ExecResult Connection::run(const ExecRequest& request)
     ensureOpen(shown);
     DialectContext ctx;
     ctx.engine = params_.engine;
-    ctx.now = now();
+    ctx.clock = [this] { return now(); };
     ctx.tableFunctions = &tableFunctions_;
     if (params_.engine == DbEngine::SQLite)
         ctx.decimalColumns = [this](const QString& schema, const QString& table) {

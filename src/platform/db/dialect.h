@@ -48,6 +48,8 @@ struct EngineStep {
 struct DialectContext {
     DbEngine engine = DbEngine::SQLite;
     TDateTime now = 0;
+    // When set, read in place of `now` by the texts that need the clock (most do not).
+    std::function<TDateTime()> clock;
     const std::vector<TableFunction>* tableFunctions = nullptr;
     // SQLite: the DECIMAL columns of a table (upper-case name -> scale), so that a
     // DECIMAL column turned into text keeps its scale as on the other engines ("12.50",

@@ -9,9 +9,10 @@ namespace dialect_detail {
 QString Adapter::literalNow(bool date, bool time) const
 {
     usedClock_ = true;
-    const QString v = date && time ? dbdate::toIsoDateTime(ctx_.now, true)
-                      : date       ? dbdate::toIsoDate(ctx_.now)
-                                   : dbdate::toIsoTime(ctx_.now);
+    const TDateTime now = ctx_.clock ? ctx_.clock() : ctx_.now;
+    const QString v = date && time ? dbdate::toIsoDateTime(now, true)
+                      : date       ? dbdate::toIsoDate(now)
+                                   : dbdate::toIsoTime(now);
     if (!pg_)
         return u'\'' + v + u'\'';
     return (date && time ? QStringLiteral("TIMESTAMP '")
