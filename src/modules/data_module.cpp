@@ -17,6 +17,8 @@ namespace {
 
 // Inserts of a selection are committed in batches of this many rows.
 constexpr int kSelectionBatch = 500;
+// Rows of the selection one INSERT writes (four values each).
+constexpr int kSelectionRowsPerInsert = 100;
 
 bool hasVersionKey(const Variant& key)
 {
@@ -120,16 +122,32 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         // One batch holds the connection for its inserts only; the session's own calls
         // run between batches.
         Transaction tx(*context_.database);
+        // Rows go in several at once: one statement of up to kSelectionRowsPerInsert
+        // rows (the same text every time, so prepared once), the rest in one more.
+        std::vector<Variant> values;
+        values.reserve(size_t(kSelectionRowsPerInsert) * 4);
+        auto flush = [&] {
+            const int rows = int(values.size() / 4);
+            if (rows == 0)
+                return;
+            QString sql = QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) VALUES ");
+            for (int r = 0; r < rows; ++r)
+                sql += r == 0 ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
+            context_.database->execute(sql, values);
+            values.clear();
+        };
         for (int i = first; i <= last; ++i) {
             const Variant versionKey = selection.at(i, 2);
             if (!hasVersionKey(versionKey))
                 continue;
-            context_.database->execute(
-                QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) VALUES (?, ?, ?, ?)"),
-                {Variant(UserID), Variant(selection.at(i, 1).toInt()),
-                 versionKey.isArray() ? Variant::fromBytes(versionKey.toBytes()) : versionKey, Variant(Modifier)});
+            values.insert(values.end(), {Variant(UserID), Variant(selection.at(i, 1).toInt()),
+                                         versionKey.isArray() ? Variant::fromBytes(versionKey.toBytes()) : versionKey,
+                                         Variant(Modifier)});
             ++inserted;
+            if (int(values.size()) >= kSelectionRowsPerInsert * 4)
+                flush();
         }
+        flush();
         tx.commit();
     }
     if (inserted == 0 && low > 0)

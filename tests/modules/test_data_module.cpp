@@ -123,6 +123,40 @@ TEST_P(Selection, ClearingAllGoesOnPastASelectionThatCannotBeRemoved)
     EXPECT_EQ(rows(8).size(), 1u);
 }
 
+TEST_P(Selection, LongSelectionsAreWrittenWholeWithTheirVersionKeys)
+{
+    // Sizes around the rows one statement writes and the rows one transaction commits;
+    // every seventh row has no version key and is left out.
+    for (int size : {1, 99, 100, 101, 250, 620}) {
+        SCOPED_TRACE(size);
+        std::vector<int> ids;
+        for (int i = 0; i < size; ++i)
+            ids.push_back(1000 + i);
+        Variant array = structureArray(ids);
+        std::vector<int> expected;
+        for (int i = 0; i < size; ++i) {
+            if (i % 7 == 6)
+                array.set(1 + i, 2, Variant::null());
+            else
+                expected.push_back(ids[size_t(i)]);
+        }
+        module(7, 3)->FillUserSelection(array);
+        Query q(db.connection);
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID = 7 AND MODIFIER = 3 "
+                                "ORDER BY I_ZUVO"));
+        q.open();
+        std::vector<int> got;
+        int wrongKeys = 0;
+        for (q.first(); !q.eof(); q.next()) {
+            got.push_back(q.field(0).asInteger());
+            if (q.field(1).asBytes() != versionKey(q.field(0).asInteger(), 0))
+                ++wrongKeys;
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(wrongKeys, 0);
+    }
+}
+
 TEST_P(Selection, RowsWithoutVersionKeyAreSkippedAndAnEmptyOneBasedSelectionHasNoData)
 {
     auto m = module(7);
