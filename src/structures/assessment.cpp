@@ -29,51 +29,6 @@ QString grade(const QString& column, const QString& measured)
         .arg(column, measured);
 }
 
-// The defect rows of one structure version open at :aDate, in the column order the
-// tallies read: I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ, [N_PART,] KAT_1991.
-// `part`: the expression of the part number, empty for the whole structure.
-QString defectRowsSql(const QString& part)
-{
-    const QString latest =
-        QStringLiteral("MAX(X.KAT) AS KAT, MAX(X.KAT_1991) AS KATY_1991, MAX(X.B_OTS) AS B_OTS, MAX(X.D_OTS) AS D_OTS, "
-                       "MAX(X.G_OTS) AS G_OTS, MAX(X.R_OTS) AS R_OTS");
-    QString sql = QStringLiteral("SELECT DISTINCT D.I_DEF AS I_DEF, ") +
-                  grade(QStringLiteral("KAT"), QStringLiteral("KAT")) + QStringLiteral(" AS KAT, ") +
-                  grade(QStringLiteral("B_OTS"), QStringLiteral("B_OTS")) + QStringLiteral(" AS B_OTS, ") +
-                  grade(QStringLiteral("D_OTS"), QStringLiteral("D_OTS")) + QStringLiteral(" AS D_OTS, ") +
-                  grade(QStringLiteral("G_OTS"), QStringLiteral("G_OTS")) + QStringLiteral(" AS G_OTS, ") +
-                  grade(QStringLiteral("R_OTS"), QStringLiteral("R_OTS")) + QStringLiteral(" AS R_OTS, D.PRZ AS PRZ, ");
-    if (!part.isEmpty())
-        sql += part + QStringLiteral(" AS N_PART, ");
-    sql += grade(QStringLiteral("KAT_1991"), QStringLiteral("KATY_1991")) + QStringLiteral(" AS KAT_1991 ");
-    sql += QStringLiteral("FROM IPI0.I_DEF D "
-                          "INNER JOIN IPI0.I_ZUVO Z ON Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
-                          // Measurements: those of the latest date, not after the date, of their degree's quantity.
-                          "LEFT OUTER JOIN (SELECT T.I_DEF AS I_DEF, ") +
-           latest +
-           QStringLiteral(
-               " FROM IPI0.I_STEPR T INNER JOIN IPI0.S_STEPR X ON X.C_STEPR = T.C_STEPR "
-               "WHERE T.I_ZUVO = :i_zuvo AND T.H_I_ZUVO = :h_i_zuvo AND T.DATA = "
-               "(SELECT MAX(T2.DATA) FROM IPI0.I_STEPR T2 INNER JOIN IPI0.S_STEPR X2 ON X2.C_STEPR = T2.C_STEPR "
-               "WHERE T2.I_ZUVO = T.I_ZUVO AND T2.H_I_ZUVO = T.H_I_ZUVO AND T2.I_DEF = T.I_DEF "
-               "AND X2.N_STEPR = X.N_STEPR AND T2.DATA <= :aDate) "
-               "GROUP BY T.I_DEF) S ON S.I_DEF = D.I_DEF "
-               // Characteristics: those of the defect's latest date not after the date.
-               "LEFT OUTER JOIN (SELECT T.I_DEF AS I_DEF, ") +
-           latest +
-           QStringLiteral(" FROM IPI0.I_QUAL T INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = T.C_QUAL "
-                          "WHERE T.I_ZUVO = :i_zuvo AND T.H_I_ZUVO = :h_i_zuvo AND T.DATA = "
-                          "(SELECT MAX(T2.DATA) FROM IPI0.I_QUAL T2 WHERE T2.I_ZUVO = T.I_ZUVO "
-                          "AND T2.H_I_ZUVO = T.H_I_ZUVO AND T2.I_DEF = T.I_DEF AND T2.DATA <= :aDate) "
-                          "GROUP BY T.I_DEF) Q ON Q.I_DEF = D.I_DEF "
-                          "WHERE D.I_ZUVO = :i_zuvo AND D.H_I_ZUVO = :h_i_zuvo "
-                          "AND Z.DATE_ND <= :aDate AND Z.DATE_KD > :aDate "
-                          "AND D.D_OBNAR <= :aDate AND (D.D_REM IS NULL OR D.D_REM > :aDate)");
-    if (!part.isEmpty())
-        sql += QStringLiteral(" ORDER BY 8");
-    return sql;
-}
-
 // The part of a defect in a divided tunnel: the tunnel section's part (the section
 // is the defect's element number, 1 when it has none); 1 without one.
 const char* const kTunnelPart = "COALESCE((SELECT MAX(TP.N_PART) FROM IPI0.I_TONEL_PART TP WHERE TP.I_ZUVO = D.I_ZUVO "
@@ -92,6 +47,93 @@ const char* const kBridgePart =
     "WHEN D.C_ELEM BETWEEN 101050000000000 AND 101050107000000 THEN 30 "
     "WHEN D.C_ELEM = 101110000000000 THEN 70 "
     "WHEN D.C_ELEM BETWEEN 101130000000000 AND 101130300000000 THEN 50 END), 1)";
+
+// The versions of a selection: those of the rows of IPI0.I_USER_EXT of :sel_user and
+// :sel_modifier, compared with the rows of table alias `a`.
+QString inSelection(const char* a)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_USER_EXT U WHERE U.USER_ID = :sel_user AND U.MODIFIER = "
+                          ":sel_modifier AND U.I_ZUVO = %1.I_ZUVO AND U.H_I_ZUVO = %1.H_I_ZUVO)")
+        .arg(QLatin1String(a));
+}
+
+// The defect rows of one structure version open at :aDate, in the column order the
+// tallies read: I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ, [N_PART,] KAT_1991.
+// `part`: the expression of the part number, empty for the whole structure.
+// `bulk`: the rows of every version of a selection instead (see inSelection), each
+// led by its I_ZUVO and H_I_ZUVO, with both part numbers: N_PART of the big bridge,
+// N_TPART of the tunnel (`part` unused).
+QString defectRowsSql(const QString& part, bool bulk = false)
+{
+    const QString latest =
+        QStringLiteral("MAX(X.KAT) AS KAT, MAX(X.KAT_1991) AS KATY_1991, MAX(X.B_OTS) AS B_OTS, MAX(X.D_OTS) AS D_OTS, "
+                       "MAX(X.G_OTS) AS G_OTS, MAX(X.R_OTS) AS R_OTS");
+    // Whose measurements and characteristics: one version's, or the selection's.
+    const QString owner = bulk ? inSelection("T") : QStringLiteral("T.I_ZUVO = :i_zuvo AND T.H_I_ZUVO = :h_i_zuvo");
+    const QString ownerColumns = bulk ? QStringLiteral("T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, ") : QString();
+    const QString groups =
+        bulk ? QStringLiteral("GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.I_DEF") : QStringLiteral("GROUP BY T.I_DEF");
+    auto sameOwner = [bulk](const char* a) {
+        return bulk ? QStringLiteral(" AND %1.I_ZUVO = D.I_ZUVO AND %1.H_I_ZUVO = D.H_I_ZUVO").arg(QLatin1String(a))
+                    : QString();
+    };
+    QString sql = QStringLiteral("SELECT DISTINCT ") +
+                  (bulk ? QStringLiteral("D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, ") : QString()) +
+                  QStringLiteral("D.I_DEF AS I_DEF, ") + grade(QStringLiteral("KAT"), QStringLiteral("KAT")) +
+                  QStringLiteral(" AS KAT, ") + grade(QStringLiteral("B_OTS"), QStringLiteral("B_OTS")) +
+                  QStringLiteral(" AS B_OTS, ") + grade(QStringLiteral("D_OTS"), QStringLiteral("D_OTS")) +
+                  QStringLiteral(" AS D_OTS, ") + grade(QStringLiteral("G_OTS"), QStringLiteral("G_OTS")) +
+                  QStringLiteral(" AS G_OTS, ") + grade(QStringLiteral("R_OTS"), QStringLiteral("R_OTS")) +
+                  QStringLiteral(" AS R_OTS, ") +
+                  // In bulk PRZ is read as an expression: as the engine compares it for
+                  // DISTINCT (SQLite keeps its trailing blanks, PostgreSQL's CHAR does not).
+                  (bulk ? QStringLiteral("D.PRZ || '' AS PRZ, ") : QStringLiteral("D.PRZ AS PRZ, "));
+    if (bulk)
+        sql += QString::fromLatin1(kBridgePart) + QStringLiteral(" AS N_PART, ") + QString::fromLatin1(kTunnelPart) +
+               QStringLiteral(" AS N_TPART, ");
+    else if (!part.isEmpty())
+        sql += part + QStringLiteral(" AS N_PART, ");
+    sql += grade(QStringLiteral("KAT_1991"), QStringLiteral("KATY_1991")) + QStringLiteral(" AS KAT_1991 ");
+    sql += QStringLiteral("FROM IPI0.I_DEF D "
+                          "INNER JOIN IPI0.I_ZUVO Z ON Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
+                          // Measurements: those of the latest date, not after the date, of their degree's quantity.
+                          "LEFT OUTER JOIN (SELECT ") +
+           ownerColumns + QStringLiteral("T.I_DEF AS I_DEF, ") + latest +
+           QStringLiteral(" FROM IPI0.I_STEPR T INNER JOIN IPI0.S_STEPR X ON X.C_STEPR = T.C_STEPR WHERE ") + owner +
+           QStringLiteral(
+               " AND T.DATA = "
+               "(SELECT MAX(T2.DATA) FROM IPI0.I_STEPR T2 INNER JOIN IPI0.S_STEPR X2 ON X2.C_STEPR = T2.C_STEPR "
+               "WHERE T2.I_ZUVO = T.I_ZUVO AND T2.H_I_ZUVO = T.H_I_ZUVO AND T2.I_DEF = T.I_DEF "
+               "AND X2.N_STEPR = X.N_STEPR AND T2.DATA <= :aDate) ") +
+           groups + QStringLiteral(") S ON S.I_DEF = D.I_DEF") + sameOwner("S") +
+           QStringLiteral(" "
+                          // Characteristics: those of the defect's latest date not after the date.
+                          "LEFT OUTER JOIN (SELECT ") +
+           ownerColumns + QStringLiteral("T.I_DEF AS I_DEF, ") + latest +
+           QStringLiteral(" FROM IPI0.I_QUAL T INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = T.C_QUAL WHERE ") + owner +
+           QStringLiteral(" AND T.DATA = "
+                          "(SELECT MAX(T2.DATA) FROM IPI0.I_QUAL T2 WHERE T2.I_ZUVO = T.I_ZUVO "
+                          "AND T2.H_I_ZUVO = T.H_I_ZUVO AND T2.I_DEF = T.I_DEF AND T2.DATA <= :aDate) ") +
+           groups + QStringLiteral(") Q ON Q.I_DEF = D.I_DEF") + sameOwner("Q") + QStringLiteral(" WHERE ") +
+           (bulk ? inSelection("D") : QStringLiteral("D.I_ZUVO = :i_zuvo AND D.H_I_ZUVO = :h_i_zuvo")) +
+           QStringLiteral(" AND Z.DATE_ND <= :aDate AND Z.DATE_KD > :aDate "
+                          "AND D.D_OBNAR <= :aDate AND (D.D_REM IS NULL OR D.D_REM > :aDate)");
+    if (!bulk && !part.isEmpty())
+        sql += QStringLiteral(" ORDER BY 8");
+    return sql;
+}
+
+// The part counts of every version of a selection, as kBridgeCount and kTunnelCount
+// count them for one.
+QString selectionCountsSql()
+{
+    return QStringLiteral(
+        "SELECT U.I_ZUVO, U.H_I_ZUVO, (SELECT COUNT(DISTINCT B.N_CH) FROM IPI0.I_BL B WHERE B.I_ZUVO = "
+        "U.I_ZUVO AND B.H_I_ZUVO = U.H_I_ZUVO AND B.DATE_ND <= :aDate AND B.DATE_KD > :aDate) AS BL, "
+        "(SELECT COUNT(*) FROM IPI0.I_TONEL_PART T WHERE T.I_ZUVO = U.I_ZUVO AND T.H_I_ZUVO = "
+        "U.H_I_ZUVO AND T.DATE_ND <= :aDate AND T.DATE_KD > :aDate) AS TP FROM IPI0.I_USER_EXT U "
+        "WHERE U.USER_ID = :sel_user AND U.MODIFIER = :sel_modifier");
+}
 
 const char* const kBridgeCount =
     "SELECT COUNT(DISTINCT N_CH) AS isSeparatedBridge FROM IPI0.I_BL WHERE I_ZUVO = :i_zuvo and "
@@ -219,17 +261,10 @@ TAssessmentModule::TAssessmentModule(TableDataSession& session, bool guide1991)
 {
 }
 
-TAssessmentModule::TAssessmentModule(const QueryMaker& makeQuery, bool guide1991) : guide1991_(guide1991)
+TAssessmentModule::TAssessmentModule(const QueryMaker& makeQuery, bool guide1991)
+    : guide1991_(guide1991), makeQuery_(makeQuery)
 {
-    auto make = [&](const char* name, const QString& sql) {
-        std::unique_ptr<Query> q = makeQuery(QString::fromLatin1(name));
-        // Without the 1991 column every text grades by KAT (the alias KATY_1991 stays).
-        q->setSql(guide1991_ ? sql
-                             : QString(sql).replace(QRegularExpression(QStringLiteral("KAT_1991"),
-                                                                       QRegularExpression::CaseInsensitiveOption),
-                                                    QStringLiteral("KAT")));
-        return q;
-    };
+    auto make = [this](const char* name, const QString& sql) { return query(name, sql); };
     whole_ = make("QueryAssess_R", defectRowsSql({}));
     tunnelParts_ = make("QueryAssess_T", defectRowsSql(QString::fromLatin1(kTunnelPart)));
     bridgeParts_ = make("QueryAssess_BL", defectRowsSql(QString::fromLatin1(kBridgePart)));
@@ -238,6 +273,121 @@ TAssessmentModule::TAssessmentModule(const QueryMaker& makeQuery, bool guide1991
 }
 
 TAssessmentModule::~TAssessmentModule() = default;
+
+std::unique_ptr<Query> TAssessmentModule::query(const char* name, const QString& sql) const
+{
+    std::unique_ptr<Query> q = makeQuery_(QString::fromLatin1(name));
+    // Without the 1991 column every text grades by KAT (the alias KATY_1991 stays).
+    q->setSql(guide1991_ ? sql
+                         : QString(sql).replace(QRegularExpression(QStringLiteral("KAT_1991"),
+                                                                   QRegularExpression::CaseInsensitiveOption),
+                                                QStringLiteral("KAT")));
+    return q;
+}
+
+void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTime aDate)
+{
+    auto& versions = loaded_[int(DateOf(aDate))];
+    versions.clear();
+    auto bindSelection = [&](Query& q) {
+        q.paramByName(QStringLiteral("sel_user")).setValue(Variant(userId));
+        q.paramByName(QStringLiteral("sel_modifier")).setValue(Variant(modifier));
+        q.paramByName(QStringLiteral("aDate")).setAsDate(DateOf(aDate));
+    };
+    // Every version of the selection, with its part counts (none left out: a version
+    // without defects scores from memory too).
+    {
+        std::unique_ptr<Query> q = query("QueryAssess_Counts", selectionCountsSql());
+        bindSelection(*q);
+        for (q->open(); !q->eof(); q->next()) {
+            LoadedVersion& v = versions[{q->field(0).asInteger(), q->field(1).asBytes()}];
+            v.bridgeParts = q->field(2).asInteger();
+            v.tunnelParts = q->field(3).asInteger();
+        }
+    }
+    // Their defect rows: I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ,
+    // N_PART, N_TPART, KAT_1991.
+    std::unique_ptr<Query> q = query("QueryAssess_Selection", defectRowsSql({}, true));
+    bindSelection(*q);
+    for (q->open(); !q->eof(); q->next()) {
+        auto it = versions.find({q->field(0).asInteger(), q->field(1).asBytes()});
+        if (it == versions.end())
+            continue;  // not possible: the rows are the selection's
+        LoadedRow r;
+        r.iDef = q->field(2).asInteger();
+        static constexpr int kColumns[6] = {3, 4, 5, 6, 7, 11};
+        for (int i = 0; i < 6; ++i) {
+            const Field& f = q->field(kColumns[i]);
+            r.values[size_t(i)] = f.asFloat();
+            r.grades[size_t(i)] = f.asInteger();
+        }
+        const Field& prz = q->field(8);
+        r.przNull = prz.isNull();
+        r.prz = prz.asString();
+        r.bridgePart = q->field(9).asInteger();
+        r.tunnelPart = q->field(10).asInteger();
+        it->second.rows.push_back(std::move(r));
+    }
+}
+
+AssessmentResults TAssessmentModule::assessLoaded(const LoadedVersion& v) const
+{
+    // As the queries of one version choose: a divided big bridge by its parts, else a
+    // divided tunnel by its parts, else the whole.
+    const bool bridge = v.bridgeParts != 0;
+    const bool tunnel = !bridge && v.tunnelParts >= 1;
+    auto partOf = [&](const LoadedRow& r) { return bridge ? r.bridgePart : tunnel ? r.tunnelPart : 0; };
+    // The rows as the path's own DISTINCT leaves them: those equal in every column it
+    // reads, its part among them, count once.
+    auto key = [&](const LoadedRow& r) { return std::tie(r.iDef, r.values, r.przNull, r.prz); };
+    std::vector<const LoadedRow*> rows;
+    rows.reserve(v.rows.size());
+    for (const LoadedRow& r : v.rows)
+        rows.push_back(&r);
+    std::sort(rows.begin(), rows.end(), [&](const LoadedRow* a, const LoadedRow* b) {
+        const int pa = partOf(*a), pb = partOf(*b);
+        if (pa != pb)
+            return pa < pb;
+        return key(*a) < key(*b);
+    });
+    rows.erase(std::unique(rows.begin(), rows.end(),
+                           [&](const LoadedRow* a, const LoadedRow* b) {
+                               return partOf(*a) == partOf(*b) && key(*a) == key(*b);
+                           }),
+               rows.end());
+    if (!bridge && !tunnel)
+        return scoreRows(rows);
+    // Each part scores on its own; the whole takes each score's worst. No rows at all
+    // still score one empty part.
+    AssessmentResults whole;
+    size_t from = 0;
+    do {
+        size_t to = from;
+        while (to < rows.size() && partOf(*rows[to]) == partOf(*rows[from]))
+            ++to;
+        whole.takeWorst(scoreRows({rows.begin() + ptrdiff_t(from), rows.begin() + ptrdiff_t(to)}));
+        from = to;
+    } while (from < rows.size());
+    return whole;
+}
+
+AssessmentResults TAssessmentModule::scoreRows(const std::vector<const LoadedRow*>& rows) const
+{
+    // The category column as gradesOf reads it: the first column of its name.
+    const size_t category = categoryField_ == QLatin1String("KAT_1991") ? 5 : 0;
+    AssessmentTallies tallies;
+    for (const LoadedRow* r : rows) {
+        DefectGrades g;
+        g.category = r->grades[category];
+        g.b = r->grades[1];
+        g.d = r->grades[2];
+        g.g = r->grades[3];
+        g.r = r->grades[4];
+        g.bridgeProper = r->prz.trimmed().isEmpty();
+        TallyDefect(tallies, g);
+    }
+    return ComputeScores(method_, tallies);
+}
 
 void TAssessmentModule::setMethod(int method)
 {
@@ -285,6 +435,17 @@ AssessmentResults TAssessmentModule::Assess(int32_t zuvoId, const Variant& versi
 {
     setMethod(method);
     assessDate_ = aDate;
+    if (!loaded_.empty() && versionKey.isArray()) {
+        const auto day = loaded_.find(int(DateOf(aDate)));
+        if (day != loaded_.end()) {
+            const auto v = day->second.find({zuvoId, versionKey.toBytes()});
+            if (v != day->second.end()) {
+                ++fromSelection_;
+                return assessLoaded(v->second);
+            }
+        }
+    }
+    ++oneByOne_;
     if (countOf(*bridgeCount_, zuvoId, versionKey) != 0)
         return assessParts(*bridgeParts_, zuvoId, versionKey, -1);
     if (countOf(*tunnelCount_, zuvoId, versionKey) < 1)

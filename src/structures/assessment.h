@@ -18,10 +18,16 @@
 
 #include <QString>
 
+#include <QByteArray>
+#include <QHash>
+
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class Query;
 class TableDataSession;
@@ -100,10 +106,45 @@ public:
     // aDate, at least 1): a variant array 1..n of arrays 0..13.
     Variant AssessParts(int32_t zuvoId, const Variant& versionKey, TDateTime aDate, int method);
 
+    // Reads the inputs of the assessment of every structure version of a selection
+    // (the rows of IPI0.I_USER_EXT of the user and selection number) at aDate in two
+    // statements: the part counts of each version and the defect rows of all of them.
+    // Assess of such a version at that date (by either method) then answers from
+    // memory with the same results; other versions and dates are read as before.
+    // What is read stays until ForgetSelection.
+    void LoadSelection(int32_t userId, int32_t modifier, TDateTime aDate);
+    void ForgetSelection() { loaded_.clear(); }
+    // Versions answered from memory and read one by one since the module was made.
+    uint64_t assessedFromSelection() const { return fromSelection_; }
+    uint64_t assessedOneByOne() const { return oneByOne_; }
+
     // The category column the last method chose ("KAT_1991" or "KAT").
     const QString& categoryField() const { return categoryField_; }
 
 private:
+    // One defect row of a loaded selection: the columns of the single version's
+    // query, and the part the defect has in a divided bridge and in a divided tunnel.
+    struct LoadedRow {
+        int32_t iDef = 0;
+        std::array<double, 6> values{};   // KAT, B_OTS, D_OTS, G_OTS, R_OTS, KAT_1991 as read
+        std::array<int32_t, 6> grades{};  // the same as the tallies read them
+        QString prz;
+        bool przNull = false;
+        int32_t bridgePart = 1, tunnelPart = 1;
+    };
+    struct LoadedVersion {
+        int bridgeParts = 0;  // distinct part numbers of the bridge's elements
+        int tunnelParts = 0;  // the tunnel's sections
+        std::vector<LoadedRow> rows;
+    };
+    using LoadedKey = std::pair<int32_t, QByteArray>;
+    struct LoadedKeyHash {
+        size_t operator()(const LoadedKey& k) const noexcept { return qHashMulti(0, k.first, k.second); }
+    };
+    std::unique_ptr<Query> query(const char* name, const QString& sql) const;
+    AssessmentResults assessLoaded(const LoadedVersion& v) const;
+    AssessmentResults scoreRows(const std::vector<const LoadedRow*>& rows) const;
+
     void setMethod(int method);
     void bind(Query& q, int32_t zuvoId, const Variant& versionKey) const;
     int countOf(Query& q, int32_t zuvoId, const Variant& versionKey);
@@ -118,4 +159,8 @@ private:
     // Another method keeps the column of the call before it; before any call, KAT.
     QString categoryField_ = QStringLiteral("KAT");
     std::unique_ptr<Query> whole_, tunnelParts_, bridgeParts_, bridgeCount_, tunnelCount_;
+    QueryMaker makeQuery_;
+    // The loaded selections, by date (days).
+    std::map<int, std::unordered_map<LoadedKey, LoadedVersion, LoadedKeyHash>> loaded_;
+    uint64_t fromSelection_ = 0, oneByOne_ = 0;
 };

@@ -46,6 +46,8 @@ void TDocBallModule::BeginScores(const Variant& params)
 {
     ApproachTrackIds = GetApproachTrackIdList() + QStringLiteral(", ");
     ClearAllSelections();
+    assessment_->ForgetSelection();
+    loadedDay_ = kNoDay;
     SetProgress(5);
     FillUserSelection(params);
     SetProgress(15);
@@ -65,6 +67,15 @@ void TDocBallModule::OpenList(QStringList sql, const Variant& sortOrders)
 AssessmentResults TDocBallModule::Assess(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
 {
     CheckCancelled();
+    // The structures of the statement are those of its selection: at the first
+    // assessment at a date the inputs of all of them are read at once (the statements
+    // go month by month, so one date is kept at a time).
+    const int day = int(DateOf(date));
+    if (day != loadedDay_) {
+        assessment_->ForgetSelection();
+        assessment_->LoadSelection(UserID, Modifier, date);
+        loadedDay_ = day;
+    }
     return assessment_->Assess(zuvoId, versionKey, date, method);
 }
 
@@ -72,6 +83,8 @@ void TDocBallModule::FinishScores(TDocRecordSet& docData, const QString& docName
 {
     ListQuery.close();
     ClearSelection();
+    assessment_->ForgetSelection();
+    loadedDay_ = kNoDay;
     AppendSheetRecord(docData, docName, sheet);
 }
 

@@ -67,6 +67,9 @@ private:
     void copyScoreRowFormat(int row);
 
     std::unique_ptr<TAssessmentModule> assessment_;
+    // The day whose selection inputs the assessment holds.
+    static constexpr int kNoDay = INT32_MIN;
+    int loadedDay_ = kNoDay;
 };
 
 class TDocBallShort : public TDocBallModule {

@@ -1,0 +1,125 @@
+// The assessment of a whole selection read at once against the assessment of each
+// version on its own: every demo structure version, both methods, with and without
+// the 1991 column, at dates before, inside and after its defects, on both engines.
+#include "structure_db.h"
+#include "structures/assessment.h"
+
+#include "core/schema/demo_data.h"
+#include "platform/datetime.h"
+#include "platform/db/query.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr int kUser = 77;
+constexpr int kSelection = 5;
+
+struct Version {
+    int id = 0;
+    Variant key;
+};
+
+class AssessmentSelection : public StructureDbTest {
+protected:
+    std::vector<Version> versions()
+    {
+        Query q(conn());
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO ORDER BY I_ZUVO, DATE_ND"));
+        std::vector<Version> out;
+        for (q.open(); !q.eof(); q.next())
+            out.push_back({q.field(0).asInteger(), Variant::fromBytes(q.field(1).asBytes())});
+        return out;
+    }
+    // Versions current at the date whose defects are taken part by part.
+    int dividedAt(const char* table, const QString& date)
+    {
+        Query q(conn());
+        q.setSql(QStringLiteral("SELECT COUNT(DISTINCT I_ZUVO) FROM IPI0.%1 WHERE DATE_ND <= :D AND DATE_KD > :D")
+                     .arg(QLatin1String(table)));
+        q.paramByName(QStringLiteral("D")).setAsDate(isoDate(date));
+        q.open();
+        return q.field(0).asInteger();
+    }
+    static TDateTime isoDate(const QString& s)
+    {
+        return EncodeDate(s.left(4).toInt(), s.mid(5, 2).toInt(), s.mid(8, 2).toInt());
+    }
+};
+
+}  // namespace
+
+TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
+{
+    DemoDataOptions o;
+    o.structures = 300;
+    o.adminPassword = QStringLiteral("демо");
+    GenerateDemoData(conn(), o);
+    conn().execute(
+        QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT %1, I_ZUVO, "
+                       "H_I_ZUVO, %2 FROM IPI0.I_ZUVO")
+            .arg(kUser)
+            .arg(kSelection));
+    // Big bridges divided into parts since 2020 (the demo divides none): the spans of
+    // every bridge with defects in two parts by their number, the piers in part 2 but
+    // the first in part 0 (taken as 1).
+    conn().execute(QStringLiteral(
+        "INSERT INTO IPI0.I_BL (I_ZUVO, H_I_ZUVO, N, N_CH, C_DET, N_DET, DLINA, DATE_ND, DATE_KD) SELECT P.I_ZUVO, "
+        "P.H_I_ZUVO, P.N_DET, P.N_DET - 2 * (P.N_DET / 2) + 1, 20, P.N_DET, 10, '2020-01-01', '9999-12-31' FROM "
+        "IPI0.I_PS P WHERE P.I_ZUVO IN (SELECT I_ZUVO FROM IPI0.I_DEF)"));
+    conn().execute(QStringLiteral(
+        "INSERT INTO IPI0.I_BL (I_ZUVO, H_I_ZUVO, N, N_CH, C_DET, N_DET, DLINA, DATE_ND, DATE_KD) SELECT O.I_ZUVO, "
+        "O.H_I_ZUVO, 500 + O.N_DET, CASE WHEN O.N_DET = 0 THEN 0 ELSE 2 END, 30, O.N_DET, 0, '2020-01-01', "
+        "'9999-12-31' FROM IPI0.I_OP O WHERE O.I_ZUVO IN (SELECT I_ZUVO FROM IPI0.I_BL)"));
+    const std::vector<Version> all = versions();
+    ASSERT_GT(all.size(), 300u);
+    // The demo has big bridges and tunnels divided into parts at the dates compared, so
+    // that every way of assessing is compared.
+    ASSERT_GT(dividedAt("I_BL", QStringLiteral("2024-03-01")), 0);
+    ASSERT_GT(dividedAt("I_TONEL_PART", QStringLiteral("2024-03-01")), 0);
+
+    struct Run {
+        bool guide1991;
+        QStringList dates;
+    };
+    for (const Run& run : {Run{true, {"2024-03-01", "2019-06-30", "1990-01-01"}}, Run{false, {"2024-03-01"}}}) {
+        TAssessmentModule selection(*session, run.guide1991);
+        TAssessmentModule single(*session, run.guide1991);
+        for (const QString& d : run.dates) {
+            SCOPED_TRACE(d.toStdString() + (run.guide1991 ? " with KAT_1991" : " without KAT_1991"));
+            const TDateTime date = isoDate(d);
+            selection.LoadSelection(kUser, kSelection, date);
+            int differ = 0, scored = 0;
+            for (const Version& v : all)
+                for (int method : {kAssessMethod1991, kAssessMethod2003}) {
+                    const AssessmentResults a = selection.Assess(v.id, v.key, date, method);
+                    const AssessmentResults b = single.Assess(v.id, v.key, date, method);
+                    if (!(a == b) && ++differ <= 5)
+                        ADD_FAILURE() << "structure " << v.id << ", method " << method << ": Ks " << a.Ks << " / "
+                                      << b.Ks << ", Km " << a.Km << " / " << b.Km << ", def3 " << a.def3 << " / "
+                                      << b.def3;
+                    if (b.Ks < 5.0 || b.def3 > 0)
+                        ++scored;
+                }
+            EXPECT_EQ(differ, 0);
+            if (d != QLatin1String("1990-01-01")) {
+                EXPECT_GT(scored, 0);  // defects were there to score
+            }
+        }
+        // Every assessment of the selection came from memory; the single module read
+        // each version by itself.
+        EXPECT_EQ(selection.assessedOneByOne(), 0u);
+        EXPECT_EQ(selection.assessedFromSelection(), uint64_t(all.size() * 2 * size_t(run.dates.size())));
+        EXPECT_EQ(single.assessedFromSelection(), 0u);
+
+        // Another date, or a version outside the selection, is read by itself.
+        selection.Assess(all.front().id, all.front().key, isoDate(QStringLiteral("2024-03-02")), kAssessMethod2003);
+        selection.Assess(999999, all.front().key, isoDate(run.dates.front()), kAssessMethod2003);
+        EXPECT_EQ(selection.assessedOneByOne(), 2u);
+        selection.ForgetSelection();
+        selection.Assess(all.front().id, all.front().key, isoDate(run.dates.front()), kAssessMethod2003);
+        EXPECT_EQ(selection.assessedOneByOne(), 3u);
+    }
+}
+
+ZUVO_STRUCTURE_DB_TEST_P(AssessmentSelection);
