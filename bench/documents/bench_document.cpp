@@ -1,4 +1,4 @@
-// A document of 1,000 structures through the whole pipeline, as a session runs it: the
+// A document ("Перечень") of 10,000 structures through the whole pipeline, as a session runs it: the
 // request (RequestDocument), the job in its own thread (the selection written in
 // batches, the statement of the test document kind read and its sheet filled, the
 // record set packed and compressed), the result taken and its sheet converted to an
@@ -34,12 +34,12 @@
 
 namespace {
 
-constexpr int kStructures = 1000;
+constexpr int kStructures = 10000;
 // The rows both sides read: the structures current on the session's date (15.03.2024).
 const char* kRawSql = "SELECT N_ZUVO, I_ZUVO FROM %1I_ZUVO WHERE DATE_ND <= '2024-03-15' AND DATE_KD > "
                       "'2024-03-15' ORDER BY I_ZUVO";
 
-// A database with the schema and 1,000 current structures, and a session on it.
+// A database with the schema and 10,000 current structures, and a session on it.
 struct Fixture {
     QTemporaryDir dir;
     Connection conn;
@@ -87,7 +87,10 @@ std::map<std::string, double> g_figures;
 // The pipeline once: request, job, record set, workbook. False when a step failed.
 bool pipeline(Fixture& f, const std::string& engine)
 {
+    const uint64_t prepared = f.conn.statementsPrepared(), sent = f.conn.statementsSent();
     const Variant result = f.request();
+    g_figures[engine + " prepared"] = double(f.conn.statementsPrepared() - prepared);
+    g_figures[engine + " statements"] = double(f.conn.statementsSent() - sent);
     if (!result.isByteArray())
         return false;
     const TDocConversion xls = ConvertDocument(result, dfExcelWorkbook);
@@ -190,10 +193,10 @@ void BM_RawPgRead_PostgreSQL(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kStructures);
 }
 
-BENCHMARK(BM_DocumentPipeline)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_RawSqliteRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_DocumentPipeline_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_RawPgRead_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DocumentPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawSqliteRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DocumentPipeline_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawPgRead_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -214,9 +217,11 @@ int main(int argc, char** argv)
         const auto c = zuvo_bench::compare(reporter, ours, ref);
         if (!c)
             return;
-        std::printf("document of %d structures, %s: pipeline %.1f ms, %s %.2f ms, ratio pipeline/raw %.0f\n",
-                    kStructures, engine, c.ours, refName, c.ref, c.ratio());
         const std::string e = engine;
+        std::printf("document of %d structures, %s: pipeline %.1f ms (%.0f statements run, %.0f prepared), %s %.2f "
+                    "ms, ratio pipeline/raw %.1f\n",
+                    kStructures, engine, c.ours, g_figures[e + " statements"], g_figures[e + " prepared"], refName,
+                    c.ref, c.ratio());
         std::printf("  record set %.0f bytes compressed (%.0f plain, %.1f bytes per structure), workbook %.0f "
                     "bytes\n",
                     g_figures[e + " compressed"], g_figures[e + " plain"], g_figures[e + " compressed"] / kStructures,

@@ -71,6 +71,8 @@ std::vector<QByteArray> rawSql(const char* prefix, int lastId)
 }
 
 std::map<std::string, double> g_peaks;
+// Per statement: statements the engine compiled, and statements run (by benchmark and size).
+std::map<std::string, std::pair<double, double>> g_statements;
 
 void notePeak(const std::string& name, const zuvo_bench::HeapPeak& peak)
 {
@@ -157,12 +159,18 @@ void runStatement(benchmark::State& state, Fixture* f, const char* name)
         return;
     }
     const int size = int(state.range(0));
+    const uint64_t prepared = f->conn.statementsPrepared(), sent = f->conn.statementsSent();
     for (auto _ : state) {
         const zuvo_bench::HeapPeak peak;
         if (f->build(size) != f->selections[size].count)
             state.SkipWithError("the statement holds another number of structures");
         notePeak(nameOf(name, size), peak);
     }
+    auto& counts = g_statements[nameOf(name, size)];
+    counts = {double(f->conn.statementsPrepared() - prepared) / double(state.iterations()),
+              double(f->conn.statementsSent() - sent) / double(state.iterations())};
+    state.counters["prepared"] = counts.first;
+    state.counters["statements"] = counts.second;
     state.SetItemsProcessed(state.iterations() * f->selections[size].count);
 }
 
@@ -277,10 +285,13 @@ int main(int argc, char** argv)
             const auto c = zuvo_bench::compare(reporter, ours + arg, ref + arg);
             if (!c || !f)
                 continue;
-            std::printf("score statement of %d demo structures (3 months), %s: statement %.1f ms (heap peak %.1f MB), "
-                        "%s %.2f ms (heap peak %.2f MB), ratio statement/raw %.1f\n",
-                        f->selections[size].count, engine, c.ours, g_peaks[nameOf(oursPeak, size)] / 1048576.0, refName,
-                        c.ref, g_peaks[nameOf(refPeak, size)] / 1048576.0, c.ratio());
+            const auto counts = g_statements[nameOf(oursPeak, size)];
+            std::printf("score statement of %d demo structures (3 months), %s: statement %.1f ms (heap peak %.1f MB, "
+                        "%.0f statements run, %.0f prepared), %s %.2f ms (heap peak %.2f MB, 4 statements), ratio "
+                        "statement/raw %.1f\n",
+                        f->selections[size].count, engine, c.ours, g_peaks[nameOf(oursPeak, size)] / 1048576.0,
+                        counts.second, counts.first, refName, c.ref, g_peaks[nameOf(refPeak, size)] / 1048576.0,
+                        c.ratio());
         }
     };
     ratio("SQLite", "BM_ScoreStatement", "BM_RawSqliteRows", "SQLite C interface", "statement_sqlite", "raw_sqlite",

@@ -41,6 +41,8 @@ struct Fixture {
     QByteArray key;
     int spans = 0;
     int nodes = 0;
+    // Per tree: statements the engine compiled, and statements run.
+    double prepared = 0, sent = 0;
 
     Fixture()
     {
@@ -91,6 +93,7 @@ void BM_ElementTree(benchmark::State& state)
 {
     Fixture& f = fixture();
     const Variant key = Variant::fromBytes(f.key);
+    const uint64_t prepared = f.conn.statementsPrepared(), sent = f.conn.statementsSent();
     for (auto _ : state) {
         const Variant t = BuildDefectTree(*f.session, f.id, true, key, {});
         f.nodes = t.highBound(2) + 1;
@@ -98,6 +101,10 @@ void BM_ElementTree(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
     state.counters["nodes"] = double(f.nodes);
+    f.prepared = double(f.conn.statementsPrepared() - prepared) / double(state.iterations());
+    f.sent = double(f.conn.statementsSent() - sent) / double(state.iterations());
+    state.counters["prepared"] = f.prepared;
+    state.counters["statements"] = f.sent;
 }
 
 void BM_RawRows(benchmark::State& state)
@@ -168,8 +175,9 @@ int main(int argc, char** argv)
     std::printf("\n");
     const Fixture& f = fixture();
     if (const auto c = zuvo_bench::compare(reporter, "BM_ElementTree", "BM_RawRows"))
-        std::printf("Element tree of bridge %d (%d spans, %d nodes): ours %.0f trees/s, SQLite C interface reading "
-                    "its rows %.0f times/s, ratio of times ours/engine %.2f\n",
-                    f.id, f.spans, f.nodes, 1e3 / c.ours, 1e3 / c.ref, c.ratio());
+        std::printf("Element tree of bridge %d (%d spans, %d nodes): ours %.0f trees/s (%.1f statements run, %.1f "
+                    "prepared per tree), SQLite C interface reading its rows %.0f times/s (21 statements prepared "
+                    "once), ratio of times ours/engine %.2f\n",
+                    f.id, f.spans, f.nodes, 1e3 / c.ours, f.sent, f.prepared, 1e3 / c.ref, c.ratio());
     return 0;
 }

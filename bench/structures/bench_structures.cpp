@@ -36,6 +36,8 @@ constexpr int kStructures = 100000;
 const char* const kToday = "2024-03-15";  // BenchHost's current date
 
 struct Fixture {
+    // Per tree of BM_TreeRequest: statements the engine compiled, and statements run.
+    double prepared = 0, sent = 0;
     QTemporaryDir dir;
     Connection conn;
     std::unique_ptr<BenchHost> host;
@@ -194,6 +196,7 @@ void BM_TreeRequest(benchmark::State& state)
     const VersionedTableTest versioned = [&f](int id) { return f.versioned.count(id) > 0; };
     const Variant key = Variant::fromBytes(f.bridgeKey);
     int rows = 0;
+    const uint64_t prepared = f.conn.statementsPrepared(), sent = f.conn.statementsSent();
     for (auto _ : state) {
         const Variant tree = BuildTreeTableList(*f.session, f.bridge, key, versioned);
         rows = tree.isArray() ? tree.at(0).highBound(1) + 1 : 0;
@@ -202,6 +205,10 @@ void BM_TreeRequest(benchmark::State& state)
         state.SkipWithError("the bridge has no tree");
     state.SetItemsProcessed(state.iterations());
     state.counters["rows"] = double(rows);
+    f.prepared = double(f.conn.statementsPrepared() - prepared) / double(state.iterations());
+    f.sent = double(f.conn.statementsSent() - sent) / double(state.iterations());
+    state.counters["prepared"] = f.prepared;
+    state.counters["statements"] = f.sent;
 }
 
 // The tree's statements by the C interface, prepared once: the list of tables, then a
@@ -279,8 +286,8 @@ int main(int argc, char** argv)
                     "ours/engine %.2f\n",
                     kStructures, fixture().found, c.ours, c.ref, c.ratio());
     if (const auto c = zuvo_bench::compare(reporter, "BM_TreeRequest", "BM_RawTree"))
-        std::printf("TreeRequest of one bridge: ours %.0f calls/s, SQLite C interface %.0f calls/s, ratio of times "
-                    "ours/engine %.2f\n",
-                    1e6 / c.ours, 1e6 / c.ref, c.ratio());
+        std::printf("TreeRequest of one bridge: ours %.0f calls/s (%.1f statements run, %.1f prepared per call), "
+                    "SQLite C interface %.0f calls/s, ratio of times ours/engine %.2f\n",
+                    1e6 / c.ours, fixture().sent, fixture().prepared, 1e6 / c.ref, c.ratio());
     return 0;
 }
