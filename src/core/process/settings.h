@@ -118,8 +118,8 @@ enum class Setting {
     PingInterval,           // Limits/PingInterval: seconds between keep-alive pings
     IdleTimeout,            // Limits/IdleTimeout: seconds without a frame or pong before a client counts as gone
     MinFreeDescriptors,     // Limits/MinFreeDescriptors: file descriptors kept free; fewer refuse new connections
-    StatementCache,        // Limits/StatementCache: prepared statements a database connection keeps
-    SqlTextCache,          // Limits/SqlTextCache: SQL texts the process keeps adapted to the engine
+    StatementCache,         // Limits/StatementCache: prepared statements a database connection keeps
+    SqlTextCache,           // Limits/SqlTextCache: SQL texts the process keeps adapted to the engine
 };
 
 // The server window's four value lists.
