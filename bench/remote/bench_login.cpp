@@ -7,7 +7,8 @@
 //   (cores x one client's rate), the median of paired repetitions, and the processor
 //   time a login took with one client and with 50, with the cores kept busy;
 // - one call on an open connection, the bare session's echo round trip (reference);
-// - the memory of 200 idle logged-in sessions, next to 200 idle bare connections;
+// - the memory and the file descriptors of 1,000 idle logged-in sessions, next to
+//   1,000 idle bare connections;
 // - the memory kept after 400 login and logout cycles, next to the bare connections'
 //   (the resident size after the first 100 cycles and after all 500 is printed too).
 // The server runs in this process on the embedded database of a temporary home.
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -183,6 +185,20 @@ double secondsPer(int n, const std::function<void()>& op)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / n;
 }
 
+// File descriptors the process has open.
+int openDescriptors()
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+// Per idle session: bytes of resident memory and descriptors, logged in and bare.
+std::map<std::string, std::vector<double>> g_idle;
+
 long residentBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -298,15 +314,17 @@ void BM_LoginLogout(benchmark::State& state)
     }
 }
 
-// Memory of idle sessions: 200 clients logged in and waiting, next to 200 bare
-// connections; the clients live in this process too and cost the same in both.
+// Memory of idle sessions: 1,000 clients logged in and waiting, next to 1,000 bare
+// connections; the clients live in this process too and cost the same in both (their
+// descriptors too: a client's socket is one of both measures).
 void BM_IdleSessionsMemory(benchmark::State& state)
 {
     World& w = world();
-    constexpr int kSessions = 200;
+    constexpr int kSessions = 1000;
     for (auto _ : state) {
         auto measure = [&](const QUrl& url, bool login) {
             const long before = residentBytes();
+            const int fdsBefore = openDescriptors();
             std::vector<std::unique_ptr<RpcClient>> clients;
             for (int i = 0; i < kSessions; ++i) {
                 clients.push_back(std::make_unique<RpcClient>());
@@ -318,8 +336,11 @@ void BM_IdleSessionsMemory(benchmark::State& state)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             const long after = residentBytes();
+            g_idle[login ? "fds_logged" : "fds_bare"].push_back(double(openDescriptors() - fdsBefore) / kSessions);
             clients.clear();
-            return double(after - before) / kSessions;
+            const double bytes = double(after - before) / kSessions;
+            g_idle[login ? "bytes_logged" : "bytes_bare"].push_back(bytes);
+            return bytes;
         };
         const double bare = measure(w.echo.url(), false);
         w.echo.waitIdle();
@@ -408,5 +429,10 @@ int main(int argc, char** argv)
                     zuvo_bench::median(g_loginCpu[{logged, 50}]) * 1000, zuvo_bench::median(g_loginCores[{logged, 1}]),
                     zuvo_bench::median(g_loginCores[{logged, 50}]), cores);
     }
+    if (!g_idle["bytes_logged"].empty())
+        std::printf("\nidle sessions (1,000 at once): %.0f KB and %.1f descriptors per logged-in session, %.0f KB and "
+                    "%.1f descriptors per bare connection (the clients' own share in both)\n",
+                    zuvo_bench::median(g_idle["bytes_logged"]) / 1024, zuvo_bench::median(g_idle["fds_logged"]),
+                    zuvo_bench::median(g_idle["bytes_bare"]) / 1024, zuvo_bench::median(g_idle["fds_bare"]));
     return 0;
 }
