@@ -86,6 +86,22 @@ const QFontMetrics& MetricsFor(const TXLFont& font, MetricsKey* keyOut = nullptr
     return *cache.insert(key, QFontMetrics(MakeQFont(family, pixels, font.GetStyle())));
 }
 
+// The design metrics of a font (no hinting), at an em of kDesignPixels.
+constexpr int kDesignPixels = 1000;
+
+const QFontMetricsF& DesignMetricsFor(const TXLFont& font)
+{
+    thread_local QHash<MetricsKey, QFontMetricsF> cache;
+    const QString family = TXLQtTextMeasurer::FamilyFor(font.GetName());
+    const MetricsKey key{family, kDesignPixels, font.GetStyle().ToBits()};
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return *it;
+    QFont f = MakeQFont(family, kDesignPixels, font.GetStyle());
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return *cache.insert(key, QFontMetricsF(f));
+}
+
 void Prepare()
 {
     RequireGuiApplication();
@@ -99,7 +115,7 @@ constexpr int kMeasureMemoSize = 16384;
 
 struct MeasureKey {
     MetricsKey font;
-    int width;  // -1: the text's advance, else the wrapped height in that width
+    int width;  // -1: the text's advance, -2: its design advance, else the wrapped height in that width
     QString text;
     bool operator==(const MeasureKey&) const = default;
 };
@@ -128,9 +144,10 @@ int Advance(const QFontMetrics& fm, const MetricsKey& font, const QString& text)
     return w;
 }
 
-// Number of lines that one paragraph (no line breaks inside) takes in Width pixels when
-// broken between words.
-int WrappedLineCount(const QFontMetrics& fm, const MetricsKey& font, const QString& text, int width)
+// Number of lines that one paragraph (no line breaks inside) takes in Width when broken
+// between words; widthOf measures a piece of it in the same unit.
+template <typename WidthOf, typename Width>
+int WrappedLineCount(const WidthOf& widthOf, const QString& text, Width width)
 {
     if (text.isEmpty())
         return 1;
@@ -148,7 +165,7 @@ int WrappedLineCount(const QFontMetrics& fm, const MetricsKey& font, const QStri
                 ++wordEnd;
             while (wordEnd < n && text[wordEnd] != QLatin1Char(' '))
                 ++wordEnd;
-            const int w = Advance(fm, font, text.mid(pos, wordEnd - pos));
+            const auto w = widthOf(text.mid(pos, wordEnd - pos));
             if (w > width && lineEnd >= 0)
                 break;
             lineEnd = wordEnd;
@@ -204,11 +221,45 @@ int TXLQtTextMeasurer::WrappedTextHeight(const TXLFont& font, const QString& tex
     if (normalized.endsWith(QLatin1Char('\n')))
         normalized.chop(1);  // a final break opens no line
     int lines = 0;
+    const auto advance = [&](const QString& piece) { return Advance(fm, metrics, piece); };
     for (const QString& paragraph : normalized.split(QLatin1Char('\n')))
-        lines += WrappedLineCount(fm, metrics, paragraph, std::max(width, 0));
+        lines += WrappedLineCount(advance, paragraph, std::max(width, 0));
     const int height = lines * (fm.height() + std::max(0, fm.leading()));
     MeasureMemo().insert(std::move(key), height);
     return height;
+}
+
+double TXLQtTextMeasurer::TextWidthPoints(const TXLFont& font, const QString& text)
+{
+    Prepare();
+    const int points = font.GetSize() > 0 ? font.GetSize() : 8;
+    // The design advances remembered like the pixel measures, by family, style and text.
+    thread_local QHash<MeasureKey, double> memo;
+    if (memo.size() >= kMeasureMemoSize)
+        memo.clear();
+    MeasureKey key{{TXLQtTextMeasurer::FamilyFor(font.GetName()), kDesignPixels, font.GetStyle().ToBits()}, -2, text};
+    auto it = memo.constFind(key);
+    const double design =
+        it != memo.constEnd() ? *it : *memo.insert(std::move(key), DesignMetricsFor(font).horizontalAdvance(text));
+    return design * points / kDesignPixels;
+}
+
+double IXLTextMeasurer::TextWidthPoints(const TXLFont& font, const QString& text)
+{
+    return TextExtent(font, text).width() * 72.0 / 96.0;
+}
+
+int XLWrappedLineCount(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text, double widthPoints)
+{
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (normalized.endsWith(QLatin1Char('\n')))
+        normalized.chop(1);
+    const auto advance = [&](const QString& piece) { return measurer.TextWidthPoints(font, piece); };
+    int lines = 0;
+    for (const QString& paragraph : normalized.split(QLatin1Char('\n')))
+        lines += WrappedLineCount(advance, paragraph, std::max(widthPoints, 0.0));
+    return lines;
 }
 
 std::shared_ptr<IXLTextMeasurer> XLDefaultTextMeasurer()

@@ -19,7 +19,17 @@ public:
     // on its own line; every line is the font's height plus its external leading. An empty
     // text needs 0.
     virtual int WrappedTextHeight(const TXLFont& font, const QString& text, int width) = 0;
+    // The advance width of Text in points when drawn as one line at Font's point size with
+    // the font's design metrics (no hinting, no kerning), as a reader of an exported
+    // workbook lays out its cells. The default converts TextExtent's pixels at 96 DPI.
+    virtual double TextWidthPoints(const TXLFont& font, const QString& text);
 };
+
+// The number of lines Text takes in a text area WidthPoints wide, widths by the
+// measurer's TextWidthPoints: lines break at CR LF, CR or LF (a final break opens no
+// line) and between words, blanks at a break vanish, and a word wider than the area
+// stays whole on a line of its own. An empty text takes one line.
+int XLWrappedLineCount(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text, double widthPoints);
 
 // The measurer built on Qt's font metrics and the Liberation fonts, which are
 // metric-compatible with Arial (Liberation Sans), Times New Roman (Liberation Serif) and
@@ -31,6 +41,7 @@ class TXLQtTextMeasurer : public IXLTextMeasurer {
 public:
     QSize TextExtent(const TXLFont& font, const QString& text) override;
     int WrappedTextHeight(const TXLFont& font, const QString& text, int width) override;
+    double TextWidthPoints(const TXLFont& font, const QString& text) override;
     // The Liberation family that stands in for a font name.
     static QString FamilyFor(const QString& fontName);
 };

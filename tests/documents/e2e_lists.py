@@ -40,7 +40,7 @@ import xlrd
 
 from e2e_common import Client, as_bytes, check, family_wanted, run_on_both_engines, structure_array
 from e2e_weak import RULES as WEAK_RULES, TITLES as WEAK_TITLES, cur as weak_current
-from e2e_workbooks import libreoffice_csv, run_document_job, text_of
+from e2e_workbooks import libreoffice_csv, pdf_text, run_document_job, text_of
 
 PASSWORD = "demo-pw-23"
 WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -283,6 +283,50 @@ def check_register_list(reg, sheet, chosen, label):
         check(cell(sheet, r, 6) == " " + reg.kind_names[s["kind"]], "%s: the kind of %d" % (label, s["id"]))
     check(n == len(expected), "%s: %d structures, not %d" % (label, len(expected), n))
     return n
+
+
+def check_register_print(reg, sheet, path, chosen, label):
+    """LibreOffice prints the register with every text whole: the date line on one line,
+    and each structure's "км, пк, м" within its own row: every word of it on the
+    structure's line or the lines below it, before the next heading or structure (a row
+    too low for its wrapped text leaves its last line on the next row's)."""
+    text = pdf_text(path, layout=True)
+    if text is None:
+        print("skipped: LibreOffice or pdftotext is not installed")
+        return
+    date_line = "на %s г." % datetime.date.today().strftime("%d.%m.%Y")
+    check(any(date_line in " ".join(line.split()) for line in text.splitlines()),
+          "%s: the date line %r whole on one line" % (label, date_line))
+    headings = set(str(cell(sheet, r, 1)) for r in range(5, sheet.nrows)
+                   if cell(sheet, r, 1) != "" and not STRUCTURE_ROW.match(str(cell(sheet, r, 1))))
+    lines = text.replace("\f", "\n\f\n").splitlines()
+    row_start = re.compile(r"^\s*(\d+) ")
+    places, three_digits = {}, 0
+    for s in (reg.structures[i] for i in chosen if "table" in reg.structures[i]):
+        places.setdefault(s["number"], []).append(
+            "%d, пк%d, %sм" % (s["km"], s["pkt"], ("%g" % s["m"]).replace(".", ",")))
+    shown = 0
+    numbering = [str(i) for i in range(1, 10)]  # the column numbers under the headers
+    for n, line in enumerate(lines):
+        m = row_start.match(line)
+        if not m or line.split() == numbering or any(h in line for h in headings):
+            continue
+        number = str(cell(sheet, next(r for r in range(5, sheet.nrows)
+                                      if cell(sheet, r, 1) == "%s " % m.group(1)), 3))
+        block = [line]
+        for following in lines[n + 1:]:
+            if (following == "\f" or row_start.match(following) or following.split() == numbering or
+                    any(h in following for h in headings)):
+                break
+            block.append(following)
+        words = " ".join(block).split()
+        for place in places.get(number, []):
+            check(all(w in words for w in place.split()),
+                  "%s: the place %r of card %s whole within its row: %r" % (label, place, number, block))
+            shown += 1
+            three_digits += place.split(",")[0].isdigit() and int(place.split(",")[0]) >= 100
+    check(shown == sum(len(p) for p in places.values()) and three_digits > 0,
+          "%s: every structure's place printed (%d, %d with a three-digit kilometre)" % (label, shown, three_digits))
 
 
 def corridor_cases():
@@ -677,6 +721,7 @@ def scenario_on(db, engine):
                 check(len(books) == 1 and books[0][1] == "Ведомость сооружений", "%s: one register sheet" % engine)
                 sheet, table = open_and_convert(books[0][0], "Перечень")
                 n = check_register_list(reg, sheet, chosen, "%s, Перечень" % engine)
+                check_register_print(reg, sheet, books[0][0], chosen, "%s, Перечень" % engine)
                 if table is not None:
                     check(sum(1 for r in table if r and STRUCTURE_ROW.match(r[1] if len(r) > 1 else "")) == n,
                           "%s: LibreOffice reads every structure row of the register" % engine)

@@ -56,6 +56,22 @@ async def run_document_job(a, name, ids):
     return await a.result("ThreadResult")
 
 
+def pdf_text(xls_path, first=None, last=None, layout=False):
+    """The text pdftotext reads from LibreOffice's PDF of the workbook (pages first to
+    last, all by default; with layout, lines as placed on the page), or None when
+    LibreOffice or pdftotext is not installed."""
+    office = shutil.which("soffice") or shutil.which("libreoffice")
+    if not office or not shutil.which("pdftotext"):
+        return None
+    out, profile = _office_folder()
+    subprocess.run([office, "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf", "--outdir", out,
+                    xls_path], check=True, capture_output=True, timeout=180)
+    pdf = os.path.join(out, os.path.splitext(os.path.basename(xls_path))[0] + ".pdf")
+    pages = (["-f", str(first)] if first else []) + (["-l", str(last)] if last else [])
+    return subprocess.run(["pdftotext"] + pages + (["-layout"] if layout else []) + [pdf, "-"], check=True,
+                          capture_output=True, text=True).stdout
+
+
 def first_pdf_page(xls_path, title, label):
     """LibreOffice converts the workbook to PDF; pdftotext finds the title on page 1."""
     office = shutil.which("soffice") or shutil.which("libreoffice")

@@ -14,21 +14,26 @@
 
 namespace {
 
-// Answers a fixed height and remembers what it was asked.
+// Answers fixed sizes and remembers the font sizes it was asked for.
 class RecordingMeasurer : public IXLTextMeasurer {
 public:
     QSize TextExtent(const TXLFont&, const QString& text) override { return QSize(7 * int(text.size()), 14); }
-    int WrappedTextHeight(const TXLFont& font, const QString& text, int width) override
+    // One line of the font, whatever the text.
+    int WrappedTextHeight(const TXLFont& font, const QString&, int) override
     {
         points = font.GetSize();
-        asked = text;
-        askedWidth = width;
         return answer;
+    }
+    // Five points a character, the workbook font's zero digit as well.
+    double TextWidthPoints(const TXLFont& font, const QString& text) override
+    {
+        if (text != QStringLiteral("0"))
+            widthPoints = font.GetSize();
+        return 5.0 * double(text.size());
     }
     int answer = 20;
     int points = 0;
-    int askedWidth = 0;
-    QString asked;
+    int widthPoints = 0;
 };
 
 TXLBorder line(int width)
@@ -107,6 +112,12 @@ TEST(GetCellSpanHeight, AddsTheRowsTheCellSpans)
     EXPECT_EQ(GetCellSpanHeight(sheet, 4, 2), 20);  // no cell there: its own row
 }
 
+// The lines are those a reader of the workbook breaks the text into: the columns as wide as
+// the workbook records them (whole sevenths of their pixels, 290/256 of the font's zero
+// digit each), less a margin of 2.5 points and the indent; each line the font's height,
+// all times 1.1. Here a character is 5 points wide: the two columns give
+// (8 + 12) x 290 / 256 x 5 = 113.28 points, less 2.5 and 3 (4 pixels of indent), 107.78:
+// 21 characters a line.
 TEST(CalcCellTextHeight, MeasuresIntoTheSpannedWidthLessIndentAndAddsATenth)
 {
     TXLSheet sheet;
@@ -121,22 +132,35 @@ TEST(CalcCellTextHeight, MeasuresIntoTheSpannedWidthLessIndentAndAddsATenth)
 
     const struct {
         TFontStyles style;
-        int measured;
+        const char* text;
+        int lineHeight;
         int points;
         int result;
     } cases[] = {
-        {{}, 20, 10, 22},
-        {{fsBold}, 20, 11, 22},
-        {{fsItalic}, 25, 11, 28},
-        {{fsUnderline}, 15, 10, 16},  // 16.5: halves to the even neighbour
+        {{}, "длинный текст", 20, 10, 22},
+        {{fsBold}, "длинный текст", 20, 11, 22},
+        {{fsItalic}, "длинный текст", 25, 11, 28},
+        {{fsUnderline}, "длинный текст", 15, 10, 16},  // 16.5: halves to the even neighbour
+        // 21 characters fit, 22 do not.
+        {{}, "aaaaaaaaaa bbbbbbbbbb", 20, 10, 22},
+        {{}, "aaaaaaaaaa bbbbbbbbbbb", 20, 10, 44},
+        {{}, "aaaaaaaaaa bbbbbbbbbb cccccccccc", 20, 10, 44},
+        // Line breaks of every kind, a final one opening no line.
+        {{}, "a\r\nb\rc\nd\n", 20, 10, 88},
+        // A word wider than the line stays whole on its own.
+        {{}, "x yyyyyyyyyyyyyyyyyyyyyyyyyyyyyy z", 20, 10, 66},
     };
     for (const auto& c : cases) {
         cell->GetFont().SetStyle(c.style);
-        measurer->answer = c.measured;
-        EXPECT_EQ(CalcCellTextHeight(*cell, QStringLiteral("длинный текст")), c.result) << c.measured;
-        EXPECT_EQ(measurer->points, c.points);
-        EXPECT_EQ(measurer->askedWidth, 60 + 90 - 4);
-        EXPECT_EQ(measurer->asked, QStringLiteral("длинный текст"));
+        measurer->answer = c.lineHeight;
+        EXPECT_EQ(CalcCellTextHeight(*cell, QString::fromUtf8(c.text)), c.result) << c.text;
+        EXPECT_EQ(measurer->points, c.points) << c.text;
+        EXPECT_EQ(measurer->widthPoints, c.points) << c.text;
     }
+    EXPECT_EQ(CalcCellTextHeight(*cell, QString()), 0);
+    // One column: 8 x 290 / 256 x 5 = 45.31 points, less 2.5 and 3: 7 characters.
+    cell->SetWidth(1);
+    EXPECT_EQ(CalcCellTextHeight(*cell, QStringLiteral("abc def")), 22);
+    EXPECT_EQ(CalcCellTextHeight(*cell, QStringLiteral("abc defg")), 44);
     EXPECT_EQ(cell->GetFont().GetSize(), 10);  // the cell's own font is left as it was
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "xlsheet/biff8/biff8_export.h"
 #include "xlsheet/xlmeasure.h"
 #include "xlsheet/xlsheet.h"
 
@@ -160,6 +161,30 @@ TEST(QtTextMeasurer, WrappedHeightCountsLines)
     EXPECT_EQ(narrow % line, 0);
     EXPECT_EQ(m.WrappedTextHeight(font, QStringLiteral("неразрывноедлинноеслово"), 5), line)
         << "a word wider than the line stays whole";
+}
+
+// The widths a reader of a workbook lays text out with: the design advances at the font's
+// point size (Arial's zero digit is 0.556 em), and a column of 90 pixels, recorded as 12 x
+// 290 / 256 zero digits of the workbook's Arial 8, is 60.47 points wide. Less the margins,
+// a place with a three-digit kilometre needs two lines there, one with two digits one.
+TEST(QtTextMeasurer, ReaderWidthsInPoints)
+{
+    TXLQtTextMeasurer m;
+    TXLFont arial;
+    arial.SetSize(8);
+    EXPECT_NEAR(m.TextWidthPoints(arial, QStringLiteral("0")), 4.448, 0.01);
+    EXPECT_NEAR(m.TextWidthPoints(arial, QStringLiteral("00")), 2 * 4.448, 0.01);
+    TXLFont big = arial;
+    big.SetSize(16);
+    EXPECT_NEAR(m.TextWidthPoints(big, QStringLiteral("0")), 2 * 4.448, 0.02);
+    TXLSheet sheet;
+    sheet.GetBaseStyle(0)->GetFont().SetSize(8);
+    EXPECT_NEAR(XLColumnWidthPoints(sheet, m, 90), 12 * 290 / 256.0 * 4.448, 0.05);
+    const double area = XLColumnWidthPoints(sheet, m, 90) - 2.5;
+    EXPECT_EQ(XLWrappedLineCount(m, arial, QStringLiteral("103, пк3, 37,74м"), area), 2);
+    EXPECT_EQ(XLWrappedLineCount(m, arial, QStringLiteral("24, пк5, 54,55м"), area), 1);
+    EXPECT_EQ(XLWrappedLineCount(m, arial, QString(), area), 1);
+    EXPECT_EQ(XLWrappedLineCount(m, arial, QStringLiteral("a\r\nb\n"), area), 2);
 }
 
 TEST(QtTextMeasurer, SheetsUseTheDefaultMeasurerUnlessGivenOne)

@@ -1,6 +1,7 @@
 #include "documents/common/doc_sheets.h"
 
 #include "platform/format.h"
+#include "xlsheet/biff8/biff8_export.h"
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlmeasure.h"
 #include "xlsheet/xlsection.h"
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace {
+
+// The width a reader of a workbook leaves free in a cell beside its text: LibreOffice's
+// margin of a point on either side, and half a point for its rounding.
+constexpr double kReaderCellMargins = 2.5;
 
 // The font a cell shows, without making the cell a font of its own.
 const TXLFont& shownFont(const TXLCell& cell)
@@ -69,16 +74,23 @@ int GetCellSpanHeight(TXLSheet& sheet, int col, int row)
 
 int CalcCellTextHeight(TXLCell& cell, const QString& text)
 {
+    if (text.isEmpty())
+        return 0;
     TXLSheet* sheet = cell.GetSheet();
     const TXLRect r = cell.GetSheetRect();
     TXLFont font;
     font.Assign(shownFont(cell));
     if (font.IsBold() || font.IsItalic())
         font.SetSize(font.GetSize() + 1);
-    int width = 0;
+    IXLTextMeasurer& measurer = sheet->TextMeasurer();
+    // The lines as the reader of the workbook breaks them: its columns are the widths the
+    // workbook records (in zero digits of its font, not our pixels), its text area
+    // leaves a margin of a point on either side (and half a point more here, for the
+    // reader's rounding), and the indent is taken off.
+    double width = -kReaderCellMargins - cell.GetIndent() * 0.75;
     for (int i = r.Left; i < r.Right; ++i)
-        width += sheet->GetSize(i, 0);
-    width -= cell.GetIndent();
-    const int height = sheet->TextMeasurer().WrappedTextHeight(font, text, width);
-    return int(Round(height * 1.1));
+        width += XLColumnWidthPoints(*sheet, measurer, sheet->GetSize(i, 0));
+    const int lines = XLWrappedLineCount(measurer, font, text, width);
+    const int lineHeight = measurer.WrappedTextHeight(font, QStringLiteral("0"), 1 << 20);
+    return int(Round(lines * lineHeight * 1.1));
 }

@@ -17,7 +17,9 @@ void CopySheet(TXLSheet& source, TXLSheet& dest);
 void CopyCellFormat(TXLCell& source, TXLCell& dest);
 // The sum of the heights of the rows the cell at (col, row) spans.
 int GetCellSpanHeight(TXLSheet& sheet, int col, int row);
-// The height Text needs when drawn word-wrapped into the cell: the width of the columns
-// the cell spans less its indent, in the cell's font one point larger when bold or
-// italic; the measured height times 1.1, rounded.
+// The height Text needs when drawn word-wrapped into the cell as a reader of the exported
+// workbook (LibreOffice) draws it: the lines it takes in the width the workbook gives the
+// columns the cell spans (XLColumnWidthPoints) less the reader's cell margins and the
+// indent, in the cell's font one point larger when bold or italic, each line the font's
+// height; the lines' height times 1.1, rounded (0 for an empty text).
 int CalcCellTextHeight(TXLCell& cell, const QString& text);

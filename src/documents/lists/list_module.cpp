@@ -19,7 +19,8 @@ ListTemplate registerTemplate()
     t.colCount = 11;
     t.headerRow = 3;
     t.titles = {{1, 1, QStringLiteral("Ведомость искусственных сооружений"), 9, 12, true, haCenter},
-                {5, 2, QStringLiteral("на"), 1, 10, false, haLeft}};
+                // The date line over the columns 5 to 9, so that it shows on one line.
+                {5, 2, QStringLiteral("на"), 5, 10, false, haLeft}};
     t.columns = {{"№ п/п", nullptr, 35},
                  {"Инв. номер", nullptr, 70},
                  {"№ карточки", nullptr, 60},
@@ -115,8 +116,10 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
     AddUserSortOrder(sql, Variant::arrayOf({Variant(QStringLiteral("16, 1")),
                                             Variant(QStringLiteral("20, 19, 18, 11, 3, 4, 5, 1"))}));
     OpenWith(ListQuery, sql);
-    ListSheet.GetCell(5, 2)->SetValue(
+    TXLCell* date = ListSheet.GetCell(5, 2);
+    date->SetValue(
         Variant(QStringLiteral("на ") + FormatDateTime(QStringLiteral("ddddd"), CurrentDate) + QStringLiteral(" г.")));
+    ListSheet.SetSize(2, 1, std::max(ListSheet.GetSize(2, 1), CalcCellTextHeight(*date, date->GetDisplayText())));
 
     const int high = SelectionHighBound(params);
     int row = 5;

@@ -6,6 +6,7 @@
 #include "xlsheet/biff8/biff8_workbook.h"
 #include "xlsheet/xlcells.h"
 #include "xlsheet/xldata.h"
+#include "xlsheet/xlmeasure.h"
 #include "xlsheet/xlsheet.h"
 
 #include <algorithm>
@@ -179,6 +180,17 @@ void ExportCellsToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
     }
 }
 
+int XLColumnWidthUnits(int pixels)
+{
+    return (pixels / 7) * 290;
+}
+
+double XLColumnWidthPoints(TXLSheet& sheet, IXLTextMeasurer& measurer, int pixels)
+{
+    const TXLFont& font = sheet.GetBaseStyle(0)->GetFont();
+    return XLColumnWidthUnits(pixels) / 256.0 * measurer.TextWidthPoints(font, QStringLiteral("0"));
+}
+
 void ExportSizesToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
 {
     const int rows = wb.RowCount(), cols = wb.ColCount();
@@ -198,7 +210,7 @@ void ExportSizesToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)
             TXLCell* cell = sheet.GetCell(c, r);
             if (cell->GetWidth() == 1) {
                 const int pixels = sheet.GetSize(cell->GetSheetRect().Left, 0);
-                wb.SetColWidth(c, (pixels / 7) * 290);
+                wb.SetColWidth(c, XLColumnWidthUnits(pixels));
                 break;
             }
         }
@@ -222,7 +234,7 @@ void fillWorkbook(TXLSheet& sheet, TBIFF8Stream& wb, const TPageSetup* pageSetup
 {
     ExportCellsToBIFF8(sheet, wb);
     ExportSizesToBIFF8(sheet, wb);
-    wb.SetDefColWidth((sheet.GetDefSize(0) / 7) * 290);
+    wb.SetDefColWidth(XLColumnWidthUnits(sheet.GetDefSize(0)));
     wb.SetPageSetup(pageSetup);
     wb.SetPageBreaks(hBreaks, vBreaks, notices);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 struct FormatSettings;
+class IXLTextMeasurer;
 class TBIFF8Stream;
 class THorizontalPageBreaks;
 class TPageSetup;
@@ -41,8 +42,16 @@ TBIFF8Font XLWorkbookDefaultFont(TXLSheet& Sheet);
 // 1 March 1900 as texts); any other cell its display text (line breaks as LF), as a
 // number when the text is numeric. Every client position gets a cell (GetCell).
 void ExportCellsToBIFF8(TXLSheet& Sheet, TBIFF8Stream& Workbook);
-// Merged areas, column widths ((pixels div 7) x 290) and row heights (pixels x 16 twips).
+// Merged areas, column widths (XLColumnWidthUnits) and row heights (pixels x 16 twips).
 void ExportSizesToBIFF8(TXLSheet& Sheet, TBIFF8Stream& Workbook);
+
+// The width the workbook records for a column of Pixels: (pixels div 7) x 290, in 1/256 of
+// the width of the digit zero of the workbook's font 0.
+int XLColumnWidthUnits(int pixels);
+// The width in points that a reader of the workbook (LibreOffice, Excel) gives that
+// column: the recorded width in zero digits of Sheet's workbook font, measured by
+// Measurer.
+double XLColumnWidthPoints(TXLSheet& Sheet, IXLTextMeasurer& Measurer, int pixels);
 
 // Numeric text: digits and at most one decimal separator, with at least one digit
 // (a text that is only the separator stays a text). Sets Value when numeric.
