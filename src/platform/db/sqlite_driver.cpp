@@ -169,6 +169,7 @@ public:
         kept_.clear();
         keptIndex_.clear();
         catalogChecked_ = false;
+        schemaNames_.clear();
         if (db_) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
@@ -252,20 +253,36 @@ public:
     }
 
     // What SYSCAT.TABLES would answer once refreshed: the file's own list of tables
-    // and views, read in a transaction of its own, so as fresh as the catalogue.
+    // and views, as fresh as the catalogue. The names are read once per version of the
+    // file's schema; each question reads only that version (one kept statement).
     std::optional<bool> tableExists(const QString& schema, const QString& table) override
     {
         if (!schemas_.contains(schema))
             return false;
-        Stmt st;
-        prepare("SELECT COUNT(*) FROM " + schema +
-                    ".sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%' AND upper(name) = ?1",
-                st, {}, true);
-        bindText(st, 1, table);
-        const int rc = sqlite3_step(st.get());
-        if (rc != SQLITE_ROW)
-            raise({});
-        return sqlite3_column_int(st.get(), 0) > 0;
+        int64_t version = -1;
+        {
+            Stmt st;
+            prepare("PRAGMA " + schema + ".schema_version", st, {}, true);
+            if (sqlite3_step(st.get()) != SQLITE_ROW)
+                raise({});
+            version = sqlite3_column_int64(st.get(), 0);
+        }
+        SchemaNames& names = schemaNames_[schema];
+        if (names.version != version) {
+            names.tables.clear();
+            names.version = -1;
+            Stmt st;
+            prepare("SELECT upper(name) FROM " + schema +
+                        ".sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%'",
+                    st);
+            int rc;
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+                names.tables.insert(columnText(st, 0));
+            if (rc != SQLITE_DONE)
+                raise({});
+            names.version = version;
+        }
+        return names.tables.contains(table);
     }
 
     QHash<QString, int> decimalColumns(const QString& schema, const QString& table) override
@@ -856,6 +873,12 @@ private:
     uint64_t prepared_ = 0;
     // The catalogue was found fresh in the open transaction and nothing wrote since.
     bool catalogChecked_ = false;
+    // The tables and views of each schema file (upper case) at one version of its schema.
+    struct SchemaNames {
+        int64_t version = -1;
+        QSet<QString> tables;
+    };
+    QHash<QString, SchemaNames> schemaNames_;
     bool timedOut_ = false;
     bool clientText_ = false;  // a client's text is being prepared or run (authorize)
     bool denied_ = false;      // the authorizer refused something of that text

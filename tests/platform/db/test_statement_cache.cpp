@@ -165,6 +165,37 @@ TEST_P(StatementCacheTest, AdaptedTextsFollowTheClockTheTableFunctionsAndTheCata
     EXPECT_EQ(scalar(text).toString().trimmed(), "1.500");
 }
 
+TEST_P(StatementCacheTest, TablesAreKnownAsSoonAsAConnectionMakesOrDropsThem)
+{
+    // The engine's own answer where it has one, else the catalogue view's.
+    auto exists = [&](const QString& schema, const QString& table) {
+        if (const std::optional<bool> known = conn.tableExists(schema, table))
+            return *known;
+        Query q(conn);
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = :S AND TABNAME = :T"));
+        q.paramByName(QStringLiteral("S")).setValue(Variant(schema.toUpper()));
+        q.paramByName(QStringLiteral("T")).setValue(Variant(table.toUpper()));
+        q.open();
+        return q.field(0).asInteger() > 0;
+    };
+    EXPECT_TRUE(exists(QStringLiteral("IPI0"), QStringLiteral("I_KEPT")));
+    EXPECT_TRUE(exists(QStringLiteral("ipi0"), QStringLiteral("i_kept")));
+    EXPECT_FALSE(exists(QStringLiteral("IPI0"), QStringLiteral("I_OTHER")));
+    EXPECT_FALSE(exists(QStringLiteral("NOSUCH"), QStringLiteral("I_KEPT")));
+    Connection other;
+    other.open(db->params());
+    other.execute(QStringLiteral("CREATE TABLE IPI0.I_OTHER (ID INTEGER)"));
+    EXPECT_TRUE(exists(QStringLiteral("IPI0"), QStringLiteral("I_OTHER")));
+    other.execute(QStringLiteral("DROP TABLE IPI0.I_OTHER"));
+    EXPECT_FALSE(exists(QStringLiteral("IPI0"), QStringLiteral("I_OTHER")));
+    // The connection's own transaction: its table is there until rolled back.
+    conn.beginTransaction();
+    conn.execute(QStringLiteral("CREATE TABLE IPI0.I_MINE (ID INTEGER)"));
+    EXPECT_TRUE(exists(QStringLiteral("IPI0"), QStringLiteral("I_MINE")));
+    conn.rollback();
+    EXPECT_FALSE(exists(QStringLiteral("IPI0"), QStringLiteral("I_MINE")));
+}
+
 ZUVO_DB_TEST_P(StatementCacheTest);
 
 TEST(AdaptedSqlCache, KeepsAtMostItsSizeAndAnswersAsTheAdapterDoes)
