@@ -198,6 +198,7 @@ int openDescriptors()
 
 // Per idle session: bytes of resident memory and descriptors, logged in and bare.
 std::map<std::string, std::vector<double>> g_idle;
+int g_idleSessions = 0;
 
 long residentBytes()
 {
@@ -320,7 +321,12 @@ void BM_LoginLogout(benchmark::State& state)
 void BM_IdleSessionsMemory(benchmark::State& state)
 {
     World& w = world();
-    constexpr int kSessions = 1000;
+    // 1,000 where the process may open the descriptors (a client's socket and a
+    // session's own in one process, with the server's reserve); fewer otherwise.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    const int kSessions = int(std::min<rlim_t>(1000, (files.rlim_cur > 2000 ? files.rlim_cur - 2000 : 0) / 25));
+    g_idleSessions = kSessions;
     for (auto _ : state) {
         auto measure = [&](const QUrl& url, bool login) {
             const long before = residentBytes();
@@ -430,9 +436,10 @@ int main(int argc, char** argv)
                     zuvo_bench::median(g_loginCores[{logged, 50}]), cores);
     }
     if (!g_idle["bytes_logged"].empty())
-        std::printf("\nidle sessions (1,000 at once): %.0f KB and %.1f descriptors per logged-in session, %.0f KB and "
+        std::printf("\nidle sessions (%d at once): %.0f KB and %.1f descriptors per logged-in session, %.0f KB and "
                     "%.1f descriptors per bare connection (the clients' own share in both)\n",
-                    zuvo_bench::median(g_idle["bytes_logged"]) / 1024, zuvo_bench::median(g_idle["fds_logged"]),
-                    zuvo_bench::median(g_idle["bytes_bare"]) / 1024, zuvo_bench::median(g_idle["fds_bare"]));
+                    g_idleSessions, zuvo_bench::median(g_idle["bytes_logged"]) / 1024,
+                    zuvo_bench::median(g_idle["fds_logged"]), zuvo_bench::median(g_idle["bytes_bare"]) / 1024,
+                    zuvo_bench::median(g_idle["fds_bare"]));
     return 0;
 }
