@@ -8,7 +8,8 @@
 # The server logs in as the role zuvo_server (scripts/lib/pg_server_role.sql), which
 # owns the database and nothing more: no superuser, no access to the cluster's files or
 # programs. The database is made for that role; one that an older set-up filled as the
-# superuser is handed over to it (scripts/lib/pg_hand_over_database.sql).
+# superuser is handed over to it (scripts/lib/pg_hand_over_database.sql). Clients that
+# open a connection of their own are given the role zuvo_client, which may only read.
 #
 #   bash scripts/run-server-pg.sh [DATA_FOLDER] [zuvo-server options...]
 #
@@ -37,9 +38,21 @@ else
     -f scripts/lib/pg_hand_over_database.sql
 fi
 
+# The clients' role zuvo_client ([Database] ClientLogin: what RequestUserInfo hands a
+# client that opens a connection of its own): a login with no rights of its own; the
+# server lets it read the register, all but the users' table, at every start.
+psql -X -q -d "$ADMIN_CONN" -c \
+  "DO \$\$ BEGIN CREATE ROLE zuvo_client LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END \$\$"
+
 DATA_DIR=$(zuvo_data_folder_path "$DATA_DIR")
 zuvo_prepare_data_folder "$DATA_DIR" "Engine=PostgreSQL
-PgConnection=$CONN"
+PgConnection=$CONN
+ClientLogin=zuvo_client
+ClientPassword=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+CLIENT_PASSWORD=$(sed -n '/^ClientPassword=/{s///p;q}' "$DATA_DIR/kem3.ini")
+if [ -n "$CLIENT_PASSWORD" ]; then
+  psql -X -q -d "$ADMIN_CONN" -c "ALTER ROLE zuvo_client LOGIN PASSWORD '${CLIENT_PASSWORD//\'/\'\'}'"
+fi
 # A data folder of an older set-up logged in as the superuser: now as zuvo_server.
 sed -i "s|^PgConnection=${ADMIN_CONN% dbname=*}\$|PgConnection=$CONN|" "$DATA_DIR/kem3.ini"
 

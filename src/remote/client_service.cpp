@@ -1,6 +1,8 @@
 #include "remote/client_service.h"
 
 #include "core/data/db_helpers.h"
+#include "platform/db/query.h"
+#include "core/data/schema_names.h"
 #include "core/schema/demo_data.h"
 #include "core/users/open_sessions.h"
 #include "core/schema/schema_install.h"
@@ -17,6 +19,8 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "remote/texts.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <signal.h>
@@ -125,17 +129,55 @@ QString PrepareServerDatabase(const ServerEnvironment& env)
         if (!role.isEmpty())
             warning = textOf(RemoteText::DatabaseLoginTooPowerful).arg(role) + QLatin1Char('\n');
     }
+    auto grantClients = [&] {
+        return params.engine == DbEngine::PostgreSQL ? GrantClientReads(c, settings.clientLogin()) : QString();
+    };
     if (!env.localMode) {
         // The register comes from the railway's own database; only the tables are made.
         InstallSchema(c);
-        return warning + closeLeftOpen() + textOf(RemoteText::DatabaseReady).arg(login.alias, engine);
+        return warning + closeLeftOpen() + grantClients() + textOf(RemoteText::DatabaseReady).arg(login.alias, engine);
     }
     DemoDataOptions options;
     options.adminPassword = settings.adminPassword();
     const bool filled = PrepareDatabase(c, options);
+    warning += grantClients();
     return warning + closeLeftOpen() +
            (filled ? textOf(RemoteText::DatabaseCreatedWithDemo).arg(login.alias, engine)
                    : textOf(RemoteText::DatabaseReady).arg(login.alias, engine));
+}
+
+QString GrantClientReads(Connection& c, const QString& role)
+{
+    if (role.isEmpty())
+        return {};
+    // The name goes into the statements quoted, so it must be a plain one.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    if (!plain.match(role).hasMatch() ||
+        SelectValue(c, QStringLiteral("SELECT 1 FROM PG_CATALOG.PG_ROLES R WHERE R.ROLNAME = :R"),
+                    {{QStringLiteral("R"), Variant(role)}})
+            .isClear())
+        return textOf(RemoteText::ClientRoleMissing).arg(role) + QLatin1Char('\n');
+    const QString grantee = QLatin1Char('"') + role + QLatin1Char('"');
+    QStringList schemas;
+    {
+        Query q(c);
+        q.setSql(QStringLiteral("SELECT N.NSPNAME FROM PG_CATALOG.PG_NAMESPACE N, PG_CATALOG.PG_ROLES R WHERE "
+                                "N.NSPOWNER = R.OID AND R.ROLNAME = SESSION_USER AND N.NSPNAME NOT LIKE 'pg\\_%' "
+                                "ORDER BY 1"));
+        q.open();
+        for (; !q.eof(); q.next())
+            schemas << q.field(0).asString();
+        q.close();
+    }
+    for (const QString& schema : schemas) {
+        const QString quoted =
+            QLatin1Char('"') + QString(schema).replace(u'"', QStringLiteral("\"\"")) + QLatin1Char('"');
+        ExecuteStatement(c, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(quoted, grantee));
+        ExecuteStatement(c, QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2").arg(quoted, grantee));
+    }
+    if (TableExists(c, QStringLiteral("IPI0"), QStringLiteral("I_USERS")))
+        ExecuteStatement(c, QStringLiteral("REVOKE ALL ON IPI0.I_USERS FROM %1").arg(grantee));
+    return {};
 }
 
 QString PowerfulPgLogin(Connection& c)

@@ -69,3 +69,8 @@ QString PrepareServerDatabase(const ServerEnvironment& env);
 // reaches the database server's files or programs (pg_read_server_files,
 // pg_write_server_files, pg_execute_server_program); empty otherwise.
 QString PowerfulPgLogin(Connection& c);
+// The database login meant for clients ([Database] ClientLogin, RequestUserInfo) may
+// read the register and nothing more: the server, owner of its schemas, lets that role
+// use them and read their tables, all but the users' table (its password hashes). Run
+// at every start on PostgreSQL; answers a warning line when the setting names no role.
+QString GrantClientReads(Connection& c, const QString& role);

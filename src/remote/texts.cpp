@@ -71,6 +71,9 @@ constexpr TextEntry<RemoteText> kTexts[] = {
     {RemoteText::LogUserInfoExLeave, "RequestUserInfoEx - выход"},
     {RemoteText::DatabaseReady, "база данных %1 (%2) готова"},
     {RemoteText::DatabaseCreatedWithDemo, "база данных %1 (%2) создана и заполнена демонстрационными данными"},
+    {RemoteText::ClientRoleMissing,
+     "Внимание: роль %1 ([Database] ClientLogin) для подключений клиентов не найдена в PostgreSQL; ей не даны "
+     "права на чтение реестра (см. README)"},
     {RemoteText::DatabaseLoginTooPowerful,
      "Внимание: сервер приложений вошёл в PostgreSQL как %1, роль с правами суперпользователя или доступом к "
      "файлам и программам сервера базы данных; запросы клиентов выполняются с теми же правами. Сервер "

@@ -67,6 +67,7 @@ enum class RemoteText {
     LogUserInfoExLeave,
     DatabaseReady,
     DatabaseCreatedWithDemo,
+    ClientRoleMissing,         // %1 the ClientLogin setting that names no PostgreSQL role
     DatabaseLoginTooPowerful,  // %1 the PostgreSQL role the server logs in with
     SessionsAboveDescriptors,  // %1 MaxSessions, %2 the descriptor limit, %3 the sessions it allows
     SessionsLeftOpenClosed,    // %1 sessions a killed run of the server left open, closed at start

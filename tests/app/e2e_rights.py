@@ -20,7 +20,9 @@ status only lets him view the register (10) and one who also edits it (20).
 - what RequestUserInfo and RequestUserInfoEx tell the viewer is the database login
   meant for clients ([Database] ClientLogin and ClientPassword; none on the embedded
   engine), never the administrator's password, the server's database password nor a
-  user's; logging in as the administrator with anything they told him fails;
+  user's; logging in as the administrator with anything they told him fails; on
+  PostgreSQL that login reads the register and nothing more (no password hashes, no
+  writes, no programs or files of the database server);
 - the administrator switches the change log off and clears the debug log;
 - rpc.discover says which status each of these operations needs.
 
@@ -32,11 +34,12 @@ import datetime
 import hashlib
 import json
 import os
+import subprocess
 import sys
 
 import websockets
 
-from e2e_common import DATABASE_PASSWORD, Client, SqliteDb, check, run_on_both_engines
+from e2e_common import DATABASE_PASSWORD, Client, SqliteDb, check, engine_wanted, psql, run_on_both_engines
 from e2e_packets import read_packet, write_delta, write_packet
 
 PASSWORD = "demo-pw-rights"
@@ -240,6 +243,21 @@ def scenario_on(db, engine):
         for secret in (PASSWORD, DATABASE_PASSWORD, VIEWER[1], EDITOR[1]):
             check(secret not in text, "%s: and not the secret %r" % (engine, secret))
         await ws.close()
+        if engine == "PostgreSQL":
+            # The clients' login reads the register and nothing more: not the users'
+            # password hashes, no writes, no programs of the database server.
+            client = " ".join(p for p in db.conninfo.split() if not p.startswith("user=")) + " user=" + CLIENT_LOGIN[0]
+            check(int(psql(client, "SELECT COUNT(*) FROM ipi0.i_zuvo")) > 0,
+                  "%s: the clients' login reads the register" % engine)
+            for sql in ("SELECT COUNT(*) FROM ipi0.i_users", "DELETE FROM ipi0.i_zuvo",
+                        "UPDATE ipi0.i_zuvo SET n_zuvo = 'x'", "CREATE TABLE ipi0.x (a int)",
+                        "COPY (SELECT 1) TO PROGRAM 'true'", "SELECT pg_read_file('/etc/hostname')"):
+                try:
+                    psql(client, sql)
+                    denied = False
+                except subprocess.CalledProcessError as e:
+                    denied = "permission denied" in e.stderr or "must be" in e.stderr
+                check(denied, "%s: the clients' login may not: %s" % (engine, sql))
         # ... nor with the server's database password: the two are apart.
         for value in set([str(x) for x in info.values()] + [str(x) for x in info_ex.values()] + [DATABASE_PASSWORD]):
             async with websockets.connect(url, max_size=None) as ws:
@@ -281,6 +299,11 @@ def scenario_on(db, engine):
 
 
 def main():
+    if engine_wanted("PostgreSQL") and os.environ.get("ZUVO_TEST_PG"):
+        # The clients' role, as a deployment makes it (README): a login and nothing else;
+        # the server gives it its reads at start.
+        psql(os.environ["ZUVO_TEST_PG"], "DO $$ BEGIN CREATE ROLE %s LOGIN; EXCEPTION WHEN duplicate_object THEN "
+                                          "NULL; END $$" % CLIENT_LOGIN[0])
     run_on_both_engines(sys.argv[1], PASSWORD, "rights", scenario_on, "e2e rights",
                         settings="[DebugLog]\nOperate=Да\nFileName=debug.txt\n[Database]\nClientLogin=%s\n"
                                  "ClientPassword=%s\n" % CLIENT_LOGIN)
