@@ -287,7 +287,7 @@ class WsSessionThread : public QThread {
 public:
     // Where the connection stands among the server's counts (changed under the
     // server's lock).
-    enum class Place { Pending, LoggedIn, Refusing };
+    enum class Place { Pending, LoggedIn, Refusing, Released };
 
     WsSessionThread(WsRpcServer& server, qintptr descriptor, RpcPeer peer, QString address,
                     const RpcSessionFactory& factory, const WsServerOptions& options, QString refusal)
@@ -333,6 +333,9 @@ protected:
         }
         // Objects deleted later in this thread (by Qt's own classes) go now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The session has ended: its place is free from now on, not only once the
+        // server's thread has collected this one (a login right after would be refused).
+        server_.release(*this);
     }
 
 private:
@@ -505,7 +508,9 @@ void WsRpcServer::release(WsSessionThread& thread)
         break;
     case WsSessionThread::Place::LoggedIn: loggedIn_.fetch_sub(1); break;
     case WsSessionThread::Place::Refusing: refusing_.fetch_sub(1); break;
+    case WsSessionThread::Place::Released: return;
     }
+    thread.place = WsSessionThread::Place::Released;
 }
 
 void WsRpcServer::threadFinished(quint64 id)
