@@ -27,8 +27,12 @@ public:
     virtual ~XLBlockList() = default;
 
     // Highest index that may hold a non-zero word; -1 when the list is empty.
-    int Last() const { return last_; }
-    bool IsEmpty() const { return last_ < 0; }
+    int Last() const
+    {
+        SettleLast();
+        return last_;
+    }
+    bool IsEmpty() const { return Last() < 0; }
     // Logical count set by the owner (columns, rows ...); stored with the list.
     int Count() const { return count_; }
     // Block mode: 0 = blocks of 16 entries, 1 = blocks of 256.
@@ -90,6 +94,14 @@ protected:
     W* EnsureBlock(int blockIndex);
     const W* BlockAt(int blockIndex) const { return blocks_[size_t(blockIndex)].get(); }
     void RecomputeLast(int from);
+    // After the last entry was emptied the highest one is looked for only when asked:
+    // a list whose end is emptied and filled again, row after row, would otherwise
+    // search back over its empty entries every time.
+    void SettleLast() const
+    {
+        if (lastStale_)
+            FindLast(last_);
+    }
     void InvalidateCache() const { cacheIndex_ = -1; }
     void SetCountField(int n) { count_ = n; }
 
@@ -100,7 +112,10 @@ private:
     int shift_ = 4;
     int mask_ = 15;
     int mode_ = 0;
-    int last_ = -1;
+    // At least the highest non-zero index (exactly it unless lastStale_).
+    mutable int last_ = -1;
+    mutable bool lastStale_ = false;
+    void FindLast(int from) const;
     int count_ = 0;
     mutable int cacheIndex_ = -1;
     mutable W cacheValue_{};
@@ -244,6 +259,7 @@ template <typename W> void XLBlockList<W>::ReleaseBlocks()
     blocks_.clear();
     blocks_.shrink_to_fit();
     last_ = -1;
+    lastStale_ = false;
     cacheIndex_ = -1;
 }
 
@@ -268,6 +284,11 @@ template <typename W> W* XLBlockList<W>::EnsureBlock(int blockIndex)
 
 template <typename W> void XLBlockList<W>::RecomputeLast(int from)
 {
+    FindLast(from);
+}
+
+template <typename W> void XLBlockList<W>::FindLast(int from) const
+{
     int i = std::min(from, int(blocks_.size() << shift_) - 1);
     while (i >= 0) {
         const W* block = blocks_[size_t(i >> shift_)].get();
@@ -280,6 +301,7 @@ template <typename W> void XLBlockList<W>::RecomputeLast(int from)
         --i;
     }
     last_ = i;
+    lastStale_ = false;
 }
 
 template <typename W> void XLBlockList<W>::RawPut(int index, W value)
@@ -294,13 +316,15 @@ template <typename W> void XLBlockList<W>::RawPut(int index, W value)
             return;  // nothing stored there
         blocks_[size_t(b)][index & mask_] = value;
         cacheIndex_ = -1;
-        if (index <= last_)
-            RecomputeLast(last_);
+        if (index == last_)
+            lastStale_ = true;  // found again when asked (SettleLast)
         return;
     }
     EnsureBlock(b)[index & mask_] = value;
-    if (index > last_)
+    if (index > last_) {
         last_ = index;
+        lastStale_ = false;
+    }
     cacheIndex_ = -1;
 }
 
@@ -308,6 +332,7 @@ template <typename W> void XLBlockList<W>::RawInsert(int index, W value)
 {
     if (index < 0)
         return;
+    SettleLast();
     if (index <= last_) {
         if (last_ + 1 > MaxIndex())
             throw EXLGridError(textOf(XlText::ListIndexError).arg(last_ + 1));
@@ -322,11 +347,13 @@ template <typename W> void XLBlockList<W>::RawInsert(int index, W value)
 template <typename W> void XLBlockList<W>::SetCount(int n)
 {
     count_ = n;
+    SettleLast();
     while (last_ >= 0 && last_ >= n) {
         const int i = last_;
         const W v = RawGet(i);
         RawPut(i, W{});
         FreeItem(v);
+        SettleLast();
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <QBuffer>
 
+#include <map>
+
 #include "xlsheet/xllists.h"
 #include "xlsheet/xlstreamio.h"
 
@@ -94,6 +96,58 @@ TEST(SparseList, LastFollowsTheHighestNonZeroEntry)
     EXPECT_EQ(list.Last(), 3);
     list.Put(-1, 9);
     EXPECT_EQ(list.Get(-1), 0);
+}
+
+// Any sequence of puts, inserts and counts leaves the list as a plain map of its
+// non-zero entries: Last and the values agree with the model (the
+// highest entry is found again after its end was emptied, whenever it is asked).
+TEST(SparseList, ListsAgreeWithAMapOfTheirEntries)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 20; ++round) {
+        TSList list;
+        std::map<int, int32_t> model;
+        const int span = round % 2 ? 40 : 3000;
+        for (int step = 0; step < 400; ++step) {
+            const int index = int(next(uint32_t(span)));
+            const uint32_t op = next(10);
+            if (op < 5) {
+                const int32_t v = int32_t(next(4));  // zero a quarter of the time
+                list.Put(index, v);
+                if (v == 0)
+                    model.erase(index);
+                else
+                    model[index] = v;
+            } else if (op < 8) {
+                // Emptying the highest entry, then asking or writing below it.
+                if (!model.empty()) {
+                    const int top = model.rbegin()->first;
+                    list.Put(top, 0);
+                    model.erase(top);
+                }
+            } else if (op < 9) {
+                const int32_t v = int32_t(1 + next(5));
+                list.Insert(index, v);
+                std::map<int, int32_t> moved;
+                for (const auto& [k, x] : model)
+                    moved[k >= index ? k + 1 : k] = x;
+                moved[index] = v;
+                model = moved;
+            } else {
+                const int n = int(next(uint32_t(span)));
+                list.SetCount(n);
+                model.erase(model.lower_bound(n), model.end());
+            }
+            ASSERT_EQ(list.Last(), model.empty() ? -1 : model.rbegin()->first) << "round " << round << " step " << step;
+            ASSERT_EQ(list.IsEmpty(), model.empty());
+        }
+        for (int i = -1; i <= span + 2; ++i)
+            ASSERT_EQ(list.Get(i), model.count(i) ? model[i] : 0) << i;
+    }
 }
 
 class MovesRecorder : public TSList {
