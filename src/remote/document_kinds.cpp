@@ -1,5 +1,6 @@
 #include "remote/document_kinds.h"
 
+#include "documents/acts/act_kinds.h"
 #include "documents/checks/check_kinds.h"
 #include "documents/common/document_kind.h"
 #include "documents/common/unbuilt_kinds.h"
@@ -16,7 +17,8 @@ using DocumentFamilyRegistration = void (*)(DocumentKindRegistry& kinds);
 // test server registers its stand-ins so), when a table built at start-up might not
 // exist yet.
 constexpr DocumentFamilyRegistration kDocumentFamilies[] = {
-    RegisterListKinds, RegisterScoreKinds, RegisterWeakKinds, RegisterCheckKinds, RegisterUnbuiltKinds,
+    RegisterListKinds,  RegisterScoreKinds, RegisterWeakKinds,
+    RegisterCheckKinds, RegisterActKinds,   RegisterUnbuiltKinds,
 };
 
 }  // namespace

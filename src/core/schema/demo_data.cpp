@@ -8,6 +8,7 @@
 #include "core/schema/demo_weak.h"
 #include "core/schema/demo_assessment.h"
 #include "core/schema/demo_elements.h"
+#include "core/schema/demo_acts.h"
 #include "core/schema/demo_checks.h"
 #include "core/schema/demo_defects.h"
 #include "core/schema/demo_bigbridges.h"
@@ -644,7 +645,7 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 // demo_extensions.h). Each may read the rows of the core and of the ones before it.
 const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoListRows,   AddDemoAssessmentRows, AddDemoElementRows,       AddDemoBigBridgeRows, AddDemoSpanReasonRows,
-    AddDemoDefectRows, AddDemoWeakRows,       AddDemoTrackPositionRows, AddDemoCheckRows,
+    AddDemoDefectRows, AddDemoWeakRows,       AddDemoTrackPositionRows, AddDemoCheckRows,     AddDemoActRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

@@ -49,23 +49,6 @@ void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
             .costing(7),
     };
     kinds.addFamily(QStringLiteral("laying"), laying);
-    // The inspection act and the inspection reports (the second report shares the
-    // first summary statement's event code).
-    kinds.addFamily(
-        QStringLiteral("acts"),
-        {
-            K("TActDataModule").named(NameEquals(12, "Акт осмотра")).placed(11, "Акт осмотра").event(1010).costing(25),
-            K("TReport2DataModule")
-                .named(NameEquals(13, "Отчет об осмотре 2"))
-                .placed(13, "Отчет об осмотре 2")
-                .event(1021)
-                .costing(25),
-            K("TReport1DataModule")
-                .named(NameEquals(14, "Отчет об осмотре 1"))
-                .placed(12, "Отчет об осмотре 1")
-                .event(1011)
-                .costing(40),
-        });
     // The statistical forms: AGU-4 tables 12 and 13, AGO-1 tables 12 and 26. The AGU-13
     // module also makes the AGO-1 tables named "АГО-1 <letters>"; "АГО-1, 26" decides
     // over that rule.

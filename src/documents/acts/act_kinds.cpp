@@ -1,0 +1,29 @@
+#include "documents/acts/act_kinds.h"
+
+#include "documents/acts/act_module.h"
+#include "documents/common/document_kind.h"
+
+void RegisterActKinds(DocumentKindRegistry& kinds)
+{
+    using K = DocumentKind;
+    // The second report shares the first summary statement's event code.
+    const std::vector<DocumentKind> acts = {
+        K("TActDataModule")
+            .named(NameEquals(12, "Акт осмотра"))
+            .placed(11, "Акт осмотра")
+            .event(1010)
+            .costing(25)
+            .madeBy(MakerOf<TActDataModule>()),
+        K("TReport2DataModule")
+            .named(NameEquals(13, "Отчет об осмотре 2"))
+            .placed(13, "Отчет об осмотре 2")
+            .event(1021)
+            .costing(25),
+        K("TReport1DataModule")
+            .named(NameEquals(14, "Отчет об осмотре 1"))
+            .placed(12, "Отчет об осмотре 1")
+            .event(1011)
+            .costing(40),
+    };
+    kinds.addFamily(QStringLiteral("acts"), acts);
+}
