@@ -60,17 +60,19 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
                        "H_I_ZUVO, %2 FROM IPI0.I_ZUVO")
             .arg(kUser)
             .arg(kSelection));
-    // Big bridges divided into parts since 2020 (the demo divides none): the spans of
-    // every bridge with defects in two parts by their number, the piers in part 2 but
-    // the first in part 0 (taken as 1).
+    // Big bridges divided into parts since 2020 (besides the two the demo divides): the
+    // spans of every other bridge with defects in two parts by their number, the piers
+    // in part 2 but the first in part 0 (taken as 1).
     conn().execute(QStringLiteral(
         "INSERT INTO IPI0.I_BL (I_ZUVO, H_I_ZUVO, N, N_CH, C_DET, N_DET, DLINA, DATE_ND, DATE_KD) SELECT P.I_ZUVO, "
         "P.H_I_ZUVO, P.N_DET, P.N_DET - 2 * (P.N_DET / 2) + 1, 20, P.N_DET, 10, '2020-01-01', '9999-12-31' FROM "
-        "IPI0.I_PS P WHERE P.I_ZUVO IN (SELECT I_ZUVO FROM IPI0.I_DEF)"));
+        "IPI0.I_PS P WHERE P.I_ZUVO IN (SELECT I_ZUVO FROM IPI0.I_DEF) AND P.I_ZUVO NOT IN (SELECT I_ZUVO FROM "
+        "IPI0.I_BL)"));
     conn().execute(QStringLiteral(
         "INSERT INTO IPI0.I_BL (I_ZUVO, H_I_ZUVO, N, N_CH, C_DET, N_DET, DLINA, DATE_ND, DATE_KD) SELECT O.I_ZUVO, "
         "O.H_I_ZUVO, 500 + O.N_DET, CASE WHEN O.N_DET = 0 THEN 0 ELSE 2 END, 30, O.N_DET, 0, '2020-01-01', "
-        "'9999-12-31' FROM IPI0.I_OP O WHERE O.I_ZUVO IN (SELECT I_ZUVO FROM IPI0.I_BL)"));
+        "'9999-12-31' FROM IPI0.I_OP O WHERE O.I_ZUVO IN (SELECT I_ZUVO FROM IPI0.I_BL WHERE DATE_ND = "
+        "'2020-01-01')"));
     const std::vector<Version> all = versions();
     ASSERT_GT(all.size(), 300u);
     // The demo has big bridges and tunnels divided into parts at the dates compared, so
