@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 #include <mutex>
+#include <typeinfo>
 
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlfont.h"
@@ -249,7 +250,50 @@ double IXLTextMeasurer::TextWidthPoints(const TXLFont& font, const QString& text
     return TextExtent(font, text).width() * 72.0 / 96.0;
 }
 
+namespace {
+
+// A wrapped text's line count by the engine's own measurer, for a font, a width and a
+// text: the same every time, so remembered by the thread (statements repeat their
+// values row after row).
+struct LineCountKey {
+    QString family;
+    int points;
+    uint8_t style;
+    double width;
+    QString text;
+    bool operator==(const LineCountKey&) const = default;
+};
+size_t qHash(const LineCountKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.family, k.points, k.style, k.width, k.text);
+}
+
+int MeasuredWrappedLines(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text, double widthPoints);
+
+}  // namespace
+
 int XLWrappedLineCount(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text, double widthPoints)
+{
+    thread_local QHash<LineCountKey, int> memo;
+    const bool remember = typeid(measurer) == typeid(TXLQtTextMeasurer);
+    LineCountKey key;
+    if (remember) {
+        key = {TXLQtTextMeasurer::FamilyFor(font.GetName()), font.GetSize(), font.GetStyle().ToBits(), widthPoints,
+               text};
+        if (auto it = memo.constFind(key); it != memo.constEnd())
+            return *it;
+        if (memo.size() >= kMeasureMemoSize)
+            memo.clear();
+    }
+    const int lines = MeasuredWrappedLines(measurer, font, text, widthPoints);
+    if (remember)
+        memo.insert(std::move(key), lines);
+    return lines;
+}
+
+namespace {
+
+int MeasuredWrappedLines(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text, double widthPoints)
 {
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -261,6 +305,8 @@ int XLWrappedLineCount(IXLTextMeasurer& measurer, const TXLFont& font, const QSt
         lines += WrappedLineCount(advance, paragraph, std::max(widthPoints, 0.0));
     return lines;
 }
+
+}  // namespace
 
 std::shared_ptr<IXLTextMeasurer> XLDefaultTextMeasurer()
 {
