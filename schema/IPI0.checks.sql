@@ -81,7 +81,7 @@ CREATE TABLE IPI0.I_DST (
 );
 
 -- Sleepers (bars) of the deck of span N_DET over track ID_PUT: year laid G_B1, length D_B1
--- (m).
+-- (m), number of bars N_B1 and their material C_MAT_P (50 timber).
 CREATE TABLE IPI0.I_BEAM (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
@@ -90,6 +90,8 @@ CREATE TABLE IPI0.I_BEAM (
     N         INTEGER NOT NULL,
     G_B1      INTEGER,
     D_B1      DECIMAL(8, 2),
+    N_B1      INTEGER,
+    C_MAT_P   INTEGER,
     DATE_ND   DATE         NOT NULL,
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, ID_PUT, N, DATE_ND),

@@ -1300,7 +1300,8 @@ INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME
     (30, 'I_DETAILS', 'Элементы сооружения', 4, 'DET', 'Обозначение элемента', 'Обозн.', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
 -- Spans of railway bridges (C_MT_PS the material, 10 and 170 steel; C_TIP_MP the deck;
--- KOD_PS the span type of the catalogues IPI0.KGPS and IPI0.S_MPSPH).
+-- KOD_PS the span type of the catalogues IPI0.KGPS and IPI0.S_MPSPH; C_R_RN the design
+-- norm code, 140 and above the norms up to 1884; C_MS the joints, 30, 50 and 60 welded).
 CREATE TABLE IPI0.I_PS (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
@@ -1312,6 +1313,7 @@ CREATE TABLE IPI0.I_PS (
     C_R_NAGR  INTEGER,
     C_R_RN    INTEGER,
     C_TIP_MP  INTEGER,
+    C_MS      INTEGER,
     C_U_EZD   INTEGER,
     DATA_IZG  INTEGER,
     DATA_UST  INTEGER,

@@ -6,6 +6,7 @@
 #include "documents/common/unbuilt_kinds.h"
 #include "documents/lists/list_kinds.h"
 #include "documents/scores/score_kinds.h"
+#include "documents/summaries/summary_kinds.h"
 #include "documents/weak/weak_kinds.h"
 
 namespace {
@@ -17,8 +18,8 @@ using DocumentFamilyRegistration = void (*)(DocumentKindRegistry& kinds);
 // test server registers its stand-ins so), when a table built at start-up might not
 // exist yet.
 constexpr DocumentFamilyRegistration kDocumentFamilies[] = {
-    RegisterListKinds,  RegisterScoreKinds, RegisterWeakKinds,
-    RegisterCheckKinds, RegisterActKinds,   RegisterUnbuiltKinds,
+    RegisterListKinds, RegisterScoreKinds,   RegisterWeakKinds,    RegisterCheckKinds,
+    RegisterActKinds,  RegisterSummaryKinds, RegisterUnbuiltKinds,
 };
 
 }  // namespace

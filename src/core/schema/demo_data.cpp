@@ -13,6 +13,7 @@
 #include "core/schema/demo_defects.h"
 #include "core/schema/demo_bigbridges.h"
 #include "core/schema/demo_spans.h"
+#include "core/schema/demo_summaries.h"
 
 #include "core/users/password_hash.h"
 #include "core/schema/schema_install.h"
@@ -644,8 +645,9 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 // The parts of the data set that features add, in the order they run (see
 // demo_extensions.h). Each may read the rows of the core and of the ones before it.
 const std::vector<DemoDataExtension> kDemoExtensions = {
-    AddDemoListRows,   AddDemoAssessmentRows, AddDemoElementRows,       AddDemoBigBridgeRows, AddDemoSpanReasonRows,
-    AddDemoDefectRows, AddDemoWeakRows,       AddDemoTrackPositionRows, AddDemoCheckRows,     AddDemoActRows,
+    AddDemoListRows,       AddDemoAssessmentRows, AddDemoElementRows, AddDemoBigBridgeRows,
+    AddDemoSpanReasonRows, AddDemoDefectRows,     AddDemoWeakRows,    AddDemoTrackPositionRows,
+    AddDemoCheckRows,      AddDemoActRows,        AddDemoSummaryRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

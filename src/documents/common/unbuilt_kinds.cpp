@@ -6,13 +6,8 @@ void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
 {
     using K = DocumentKind;
     using R = DocumentNameRule;
-    // The summary statements.
+    // The summary statements 2 and 3.
     const std::vector<DocumentKind> summaries = {
-        K("TCommon1DataModule")
-            .named(NameEquals(5, "Сводная ведомость 1"))
-            .placed(4, "Сводная ведомость 1")
-            .event(1021)
-            .costing(12),
         K("TCommon2DataModule")
             .named(NameEquals(6, "Сводная ведомость 2"))
             .placed(5, "Сводная ведомость 2")

@@ -1,0 +1,18 @@
+#include "documents/summaries/summary_kinds.h"
+
+#include "documents/common/document_kind.h"
+#include "documents/summaries/summary1.h"
+
+void RegisterSummaryKinds(DocumentKindRegistry& kinds)
+{
+    using K = DocumentKind;
+    const std::vector<DocumentKind> summaries = {
+        K("TCommon1DataModule")
+            .named(NameEquals(5, "Сводная ведомость 1"))
+            .placed(4, "Сводная ведомость 1")
+            .event(1021)
+            .costing(12)
+            .madeBy(MakerOf<TCommon1DataModule>()),
+    };
+    kinds.addFamily(QStringLiteral("summaries"), summaries);
+}

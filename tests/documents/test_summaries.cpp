@@ -1,0 +1,181 @@
+// The road heading of the statements: one distance, several in either deployment (the
+// second one through the former distance codes, one or several), none; and the
+// heading cell's span and alignment. Summary statement 1 as a module: refusal, its
+// record, its selection removed and its print scale. On both engines. (Its figures are
+// checked over the wire, tests/documents/e2e_summaries.py.)
+#include "documents/support/list_fixture.h"
+#include "support/qt_print.h"
+
+#include "core/process/locale.h"
+#include "documents/summaries/road_heading.h"
+#include "modules/data_module.h"
+#include "platform/db/query.h"
+#include "xlsheet/xlcell.h"
+#include "xlsheet/xlsheet.h"
+
+#include <gtest/gtest.h>
+
+using namespace zuvo_test;
+
+namespace {
+
+constexpr int kUser = 9;
+
+class RoadHeading : public ::testing::TestWithParam<DbEngine> {
+public:
+    void SetUp() override
+    {
+        addRailway(c, 17, QStringLiteral("Северная"));
+        for (auto [pred, nom, sname] :
+             {std::tuple{10, 3, "ПЧ-3"}, std::tuple{20, 7, "ПЧ-7"}, std::tuple{30, 9, "ПЧ-9"}})
+            ExecuteStatement(c,
+                             QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, SNAME, SNAME2, NOM, DOR_KOD, "
+                                            "COR_TIP, DATE_ND, DATE_KD) VALUES (:P, 'ПЧ', :S, 'Ярославль', :N, 17, "
+                                            "'I', '2000-01-01', '9999-12-31')"),
+                             {{"P", pred}, {"N", nom}, {"S", QString::fromUtf8(sname)}});
+    }
+
+    // A structure on distance `pred`, formerly on `oldPred`.
+    void structure(int id, int pred, int oldPred)
+    {
+        addPlaced(c, {id, 10, 17});
+        ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET PRED_ID = :P, OLD_PK = :O WHERE I_ZUVO = :I"),
+                         {{"P", pred}, {"O", oldPred}, {"I", id}});
+    }
+
+    QString heading(const std::vector<int>& ids, int locale)
+    {
+        TDocDataModule m(DocumentContext{&c, kUser, listDate()});
+        m.FillUserSelection(structureArray(ids));
+        Query distances(c);
+        m.HookQuery(distances);
+        QStringList sql{QStringLiteral(
+            "SELECT DISTINCT ZUVO.PRED_ID, PRED.SNAME || ' ' || PRED.SNAME2 AS NAME,\n"
+            "  CAST(DOR.DOR_KOD AS CHAR(2)) || ' ' || DOR.NAME AS D_NAME, PRED.NOM AS Num\n"
+            "FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IC01.PH_PRED PRED, IC00.DOR DOR\n"
+            "WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND PRED.PRED_ID = ZUVO.PRED_ID\n"
+            "AND DOR.DOR_KOD = ZUVO.DOR_KOD AND PRED.DATE_ND <= :CURR_DATE AND PRED.DATE_KD > :CURR_DATE\n"
+            "ORDER BY 3, 4")};
+        m.PrepareSql(sql);
+        distances.setSql(sql);
+        distances.open();
+        TXLSheet first, second;
+        first.SetCount(0, 6);
+        first.SetCount(1, 3);
+        first.GetCell(1, 0)->SetLayout(TXLLayout{haCenter, vaBottom, 2, wmWrapWords});
+        GetDorName(m, distances, locale, {&first, &second});
+        // The caller finds the distance query on its first row.
+        EXPECT_TRUE(distances.isActive());
+        if (!distances.eof()) {
+            EXPECT_EQ(distances.recNo(), 1);
+        }
+        for (TXLSheet* sheet : {&first, &second}) {
+            TXLCell* cell = sheet->GetCell(1, 0);
+            EXPECT_EQ(cell->GetWidth(), 4);
+            EXPECT_EQ(cell->GetLayout().VertAlign, vaTop);
+            EXPECT_EQ(cell->GetValue().toString(), first.GetCell(1, 0)->GetValue().toString());
+        }
+        // The template's alignment, indent and wrapping stay.
+        const TXLLayout kept = first.GetCell(1, 0)->GetLayout();
+        EXPECT_EQ(kept.HorzAlign, haCenter);
+        EXPECT_EQ(kept.Indent, 2);
+        EXPECT_EQ(kept.WrapMode, wmWrapWords);
+        m.ClearSelection();
+        return first.GetCell(1, 0)->GetValue().toString();
+    }
+
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
+    Connection& c = db.connection;
+};
+
+TEST_P(RoadHeading, NamesTheDistanceTheRailwayOrTheFormerDistance)
+{
+    structure(1001, 10, 20);
+    structure(1002, 10, 20);
+    structure(1003, 20, 20);
+    structure(1004, 30, 30);
+    structure(1005, 30, 99);  // a former code that names no distance
+    const QString railway = QStringLiteral("17 Северная ") + GetLocalizedString(ltUnitWord, 1);
+    EXPECT_EQ(railway, QStringLiteral("17 Северная ж.д."));
+    const struct {
+        std::vector<int> ids;
+        int locale;
+        QString want;
+    } cases[] = {
+        {{1001, 1002}, 1, QStringLiteral("ПЧ-3 Ярославль")},
+        {{1001, 1002}, 2, QStringLiteral("ПЧ-3 Ярославль")},
+        {{1001, 1003}, 1, railway},
+        // Several distances, all formerly on distance 20.
+        {{1001, 1003}, 2, QStringLiteral("ПЧ-7")},
+        // Formerly on two distances: the national railway.
+        {{1001, 1004}, 2, QString::fromUtf8(kSecondDeploymentRailway)},
+        {{1001, 1003, 1004}, 1, railway},
+        // One of two former codes names a distance.
+        {{1003, 1005}, 2, QStringLiteral("ПЧ-7")},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(heading(k.ids, k.locale), k.want) << k.ids.size() << " structures, locale " << k.locale;
+}
+
+TEST_P(RoadHeading, NoDistanceGivesAnEmptyHeadingSpanningFourColumns)
+{
+    structure(1001, 77, 78);  // a distance the dictionary lacks
+    EXPECT_EQ(heading({1001}, 1), QString());
+    EXPECT_EQ(heading({1001}, 2), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RoadHeading, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+
+}  // namespace
+
+#include "documents/common/record_set.h"
+#include "documents/summaries/summary1.h"
+
+namespace {
+
+// Summary statement 1 as a module: refused without a selection, one record otherwise,
+// its selection removed, and the print scale capped at 95 (one distance) or falling with
+// the columns (20 distances: 15 / 21 of the page, 71 %).
+TEST_P(RoadHeading, SummaryOneRecordAndScale)
+{
+    for (int p = 100; p < 120; ++p)
+        ExecuteStatement(
+            c,
+            QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, SNAME, SNAME2, NOM, DOR_KOD, COR_TIP, "
+                           "DATE_ND, DATE_KD) VALUES (:P, 'ПЧ', 'ПЧ', 'Д', :P, 17, 'I', '2000-01-01', "
+                           "'9999-12-31')"),
+            {{"P", p}});
+    for (int i = 0; i < 20; ++i)
+        structure(2000 + i, 100 + i, 0);
+    {
+        TCommon1DataModule m(DocumentContext{&c, kUser, listDate()});
+        TDocRecordSet docs;
+        EXPECT_FALSE(m.BuildDocument(Variant(), docs));
+        EXPECT_EQ(docs.RecordCount(), 0);
+    }
+    const struct {
+        std::vector<int> ids;
+        int scale;
+    } cases[] = {{{2000}, 95},
+                 {{2000, 2001, 2002}, 95},
+                 {[] {
+                      std::vector<int> all;
+                      for (int i = 0; i < 20; ++i)
+                          all.push_back(2000 + i);
+                      return all;
+                  }(),
+                  71}};
+    for (const auto& k : cases) {
+        TCommon1DataModule m(DocumentContext{&c, kUser, listDate()});
+        TDocRecordSet docs;
+        ASSERT_TRUE(m.BuildDocument(structureArray(k.ids), docs));
+        ASSERT_EQ(docs.RecordCount(), 1);
+        EXPECT_EQ(docs.Records()[0].DocName, QStringLiteral("Сводная ведомость 1"));
+        EXPECT_EQ(docs.Records()[0].DocKind, QString::fromUtf8(kDocKindXLGrid));
+        EXPECT_EQ(m.PageSetup.ScalePercent, k.scale) << k.ids.size() << " distances";
+        EXPECT_EQ(m.PageSetup.OPTIONS, 0);
+        EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
+    }
+}
+
+}  // namespace
