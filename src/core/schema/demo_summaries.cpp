@@ -134,14 +134,22 @@ void AddDemoSummaryRows(Connection& c, const DemoDataContext& context)
             c.execute(QStringLiteral("UPDATE IPI0.I_ZUVO SET TEMPORAL = 1 WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
                       {Variant(live[i]->id), Variant::fromBytes(live[i]->key)});
     }
-    // A pedestrian bridge span of welded rails.
+    // A pedestrian bridge span of welded rails: the live span of the railway's last
+    // pedestrian bridge (the data checks' structures come first and stay as they are).
     if (demo_summaries::countOf(
             c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_PEPS WHERE C_SISTPS = 190 AND I_ZUVO IN (") + ids +
                    QStringLiteral(")")) == 0) {
         Query q(c);
-        q.setSql(QStringLiteral("SELECT MIN(I_ZUVO) FROM IPI0.I_PEPS WHERE I_ZUVO IN (") + ids + QStringLiteral(")"));
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO, N_DET FROM IPI0.I_PEPS WHERE N_DET > 0 AND I_ZUVO IN (") +
+                 ids + QStringLiteral(") ORDER BY 1 DESC, 3"));
         q.open();
-        if (!q.eof() && !q.field(0).isNull())
-            c.execute(QStringLiteral("UPDATE IPI0.I_PEPS SET C_SISTPS = 190 WHERE I_ZUVO = ?"), {q.field(0).value()});
+        for (; !q.eof(); q.next()) {
+            if (!liveKeys.count({q.field(0).asInteger(), q.field(1).value().toBytes()}))
+                continue;
+            c.execute(QStringLiteral("UPDATE IPI0.I_PEPS SET C_SISTPS = 190 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND "
+                                     "N_DET = ?"),
+                      {q.field(0).value(), q.field(1).value(), q.field(2).value()});
+            break;
+        }
     }
 }
