@@ -9,7 +9,8 @@ The server starts on a temporary home with the demo data.
 database (the selection without structures of other owners except road overpasses,
 the technological bridges counted in the first two rows only; the steel spans by the
 design-norm codes of the five passes), empty where a distance has nothing of a row; the
-total column holds the row sums. A selection on one distance gives one distance column
+total column holds the row sums. The same again with the common switches turned (the
+technological bridges counted in every row, the retired structures kept). A selection on one distance gives one distance column
 and its heading. The workbook converts with LibreOffice (page 1 read).
 
 Usage: e2e_summaries.py <zuvo-server executable> <zuvo-doc-workbooks executable>
@@ -69,7 +70,11 @@ class Register:
                                               pred=int(r[5]), dor=int(r[6]),
                                               nom=None if r[7] in (None, "", "None") else int(r[7]), name=r[8],
                                               god_end=None if r[9] in (None, "", "None") else int(r[9]))
-        # The common switches of the statements' filters (user 0).
+        self.read_switches()
+
+    def read_switches(self):
+        """The common switches of the statements' filters (user 0)."""
+        db = self.db
         prefs = {int(r[0]): num(r[1]) for r in db.rows("SELECT PREF_ID, ZAPUSH FROM IPI0.I_PREF_OTHER WHERE "
                                                        "USER_ID = 0 AND PREF_ID IN (2000, 2001, 2216)")}
         # The configured sections stay in the statement when 2001 is 1 (the demo's).
@@ -271,6 +276,18 @@ def scenario_on(db, engine):
         one_ids = [i for i in ids if reg.structures[i]["pred"] == one]
         result = await run_job(a, "Сводная ведомость 1", reg.selection(one_ids))
         check_summary1(reg, one_ids, result, home, "%s, one distance" % engine, False, False)
+        # The switches turned: the technological bridges counted in every row, the retired
+        # structures kept.
+        await a.result("ExecuteSQL", "UPDATE IPI0.I_PREF_OTHER SET ZAPUSH = 1 WHERE USER_ID = 0 AND "
+                                     "PREF_ID IN (2000, 2216)")
+        before = reg.expected(ids)
+        reg.read_switches()
+        check(reg.keep_techno and not reg.drop_retired, "%s: the switches turned" % engine)
+        after = reg.expected(ids)
+        check(after[22] != before[22] and after[4] != before[4],
+              "%s: the switches change the figures (%s, %s)" % (engine, before[22], after[22]))
+        result = await run_job(a, "Сводная ведомость 1", reg.selection(ids))
+        check_summary1(reg, ids, result, home, "%s, switches turned" % engine, False, False)
         check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
               "%s: the statement leaves no selection rows" % engine)
         await ws.close()
