@@ -136,6 +136,23 @@ class Register:
                 id=int(r[0]), key=r[1], number=nv(r[2]) or "", km=r[3], pkt=r[4], m=r[5], put=nv(r[6]) or "",
                 kind=nv(r[7]) or "", obstacle=nv(r[8]) or "", location=nv(r[9]) or "", spc=nv(r[10]),
                 kcode=int(r[11]))
+        stations = {int(i): n for i, n in db.rows("SELECT STAN_ID, NAME FROM IC00.H_STAN E WHERE COR_TIP <> 'D' "
+                                                  "AND %s" % cur("E"))}
+        units_up = {int(i): n for i, n in db.rows("SELECT UP_ID, NAME FROM IC00.H_UP E WHERE COR_TIP <> 'D' AND %s"
+                                                  % cur("E"))}
+        own_units = {(int(d), int(u)): n for d, u, n in db.rows("SELECT DOR_KOD, UP_ID, NAME FROM IPI0.UP_OTHER")}
+        with_approaches = {int(i) for (i,) in db.rows("SELECT DISTINCT I_ZUVO FROM IPI0.I_PESXK E WHERE I_ZUVO IN "
+                                                      "(%s) AND %s" % (idl, cur("E")))}
+        for r in db.rows("SELECT I_ZUVO, PCHM, UP_ID, DOR_KOD, SPCSTANP_KOD, C_ZUVO FROM IPI0.I_ZUVO Z WHERE I_ZUVO IN "
+                         "(%s) AND %s" % (idl, cur("Z"))):
+            s = self.structures[int(r[0])]
+            s["ckind"] = int(r[5])
+            s["approaches"] = int(r[0]) in with_approaches
+            own_name = own_units.get((int(r[3]), int(r[4]))) if nv(r[3]) and nv(r[4]) else None
+            s["up_q"] = 1 if own_name is None else 2
+            s["direction"] = own_name or (units_up.get(int(r[2])) if nv(r[2]) else None) or ""
+            s["section"] = ((stations.get(int(r[1])) if nv(r[1]) else None) or own_name or
+                            (units_up.get(int(r[2])) if nv(r[2]) else None) or "")
         keys = {s["id"]: s["key"] for s in self.structures.values()}
         own = lambda rows: [r for r in rows if keys.get(int(r[0])) == r[1]]
         self.elements = {int(float(c)): n for c, n in db.rows(
@@ -155,7 +172,8 @@ class Register:
                 id=int(r[2]), code=int(r[3]) if nv(r[3]) else None, kat=num(r[4]), kat1991=num(r[5]),
                 n_el=int(float(r[6])) if nv(r[6]) else None, track=int(float(r[7])) if nv(r[7]) else None,
                 place=nv(r[8]) or "", found=date_of(r[9]), due=date_of(r[10]), removed=date_of(r[11]),
-                mark=r[12] if r[12] in ("+", "*") else "B", elem=int(float(r[13])) if nv(r[13]) else None))
+                mark=r[12] if r[12] in ("+", "*") else "B", raw_mark=nv(r[12]) or "",
+                elem=int(float(r[13])) if nv(r[13]) else None))
         self.quality_rows = {}
         for r in own(db.rows("SELECT I_ZUVO, %s, I_DEF, N, C_QUAL, DATA FROM IPI0.I_QUAL WHERE I_ZUVO IN (%s)"
                              % (db.hex("H_I_ZUVO"), idl))):
@@ -185,6 +203,17 @@ class Register:
             if ident is not None:
                 self.tracks[(int(r[0]), ident)] = (nom or "", spc or "главный")
         self.works = {}
+        self.report_works = {}
+        for r in db.rows(
+                "SELECT DISTINCT W.I_ZUVO, %s, W.I_DEF, SR.N_RWORK, R.VAL, SR.C_RAZ FROM IPI0.I_WORKDEF W, "
+                "IPI0.I_RWORK R, IPI0.S_RWORK SR WHERE W.I_ZUVO IN (%s) AND %s AND R.I_ZUVO = W.I_ZUVO AND "
+                "R.H_I_ZUVO = W.H_I_ZUVO AND R.I_RWORK = W.I_RWORK AND %s AND SR.C_RWORK = R.C_RWORK AND %s"
+                % (db.hex("W.H_I_ZUVO"), idl, cur("W"), cur("R"), cur("SR"))):
+            if keys.get(int(r[0])) == r[1] and nv(r[5]) and int(r[5]) in units:
+                self.report_works.setdefault((int(r[0]), int(r[2])), []).append(
+                    (r[3] or "", num(r[4]), units[int(r[5])]))
+        for w in self.report_works.values():
+            w.sort(key=lambda x: x[0])
         for r in own(db.rows(
                 "SELECT W.I_ZUVO, %s, W.I_DEF, R.I_RWORK, R.VAL, R.PRIM, SR.N_RWORK, SR.C_RAZ FROM IPI0.I_WORKDEF W, "
                 "IPI0.I_RWORK R, IPI0.S_RWORK SR WHERE W.I_ZUVO IN (%s) AND %s AND R.I_ZUVO = W.I_ZUVO AND "
@@ -513,6 +542,276 @@ async def check_act(a, reg, ids, opt, approach, result, home, label, pdf=False):
     return rows, listed
 
 
+def fixed2(v):
+    return ("%.2f" % v).replace(".", ",")
+
+
+def yy(d):
+    return "" if d is None else d.strftime("%d.%m.%y")
+
+
+async def expected_report2(a, reg, ids, year, approach):
+    """The rows (columns 1 to 15) of "Отчет об осмотре 2" from the table's first line row,
+    its averages and flags, by the report's rules."""
+    column = "kat" if year == 2003 else "kat1991"
+    order = sorted(ids, key=lambda i: (("0000000" + reg.structures[i]["number"])[-7:], reg.structures[i]["up_q"],
+                                       reg.structures[i]["section"], num(reg.structures[i]["km"]) or 0,
+                                       num(reg.structures[i]["pkt"]) or 0, num(reg.structures[i]["m"]) or 0, i))
+    rows, scores, flags, last_section = [], [], [False, False], ""
+    blank = lambda: [""] * 16
+    for sid in order:
+        s = reg.structures[sid]
+        if s["section"] != last_section:
+            last_section = s["section"]
+            line = blank()
+            line[1] = s["section"]
+            rows.append(line)
+        k = await scores_of(a, s, year)
+        if s["spc"] is None or int(s["spc"]) not in approach:
+            scores.append((k["Ks"], k["Km"]))
+        flags = [flags[0] or k["def3"] > 0, flags[1] or k["def3m"] > 0]
+        first = blank()
+        first[1], first[2] = s["number"], "%s, пк%s, %sм" % (num_text(s["km"]), num_text(s["pkt"]), num_text(s["m"]))
+        first[3] = s["kind"] if not s["obstacle"] else s["kind"] + " ч/з " + s["obstacle"]
+        first[4], first[14], first[15] = s["put"], fixed2(k["Ks"]), fixed2(k["Km"])
+        defects = []
+        for d in reg.defects.get(sid, []):
+            if d["found"] is None or d["found"] > DATE:
+                continue
+            for r in reg.rows_of(sid, d):
+                defects.append((d, r))
+        if not defects:
+            first[7] = "Дефектов не обнаружено"
+            rows.append(first)
+            continue
+        el = lambda d: reg.elements.get(reg.group_of(d["elem"])) or ""
+        defects.sort(key=lambda x: (el(x[0]), x[0]["n_el"] or 0, x[0]["track"] or 0,
+                                    reg.elements.get(x[0]["elem"]) or "",
+                                    (reg.defect_names.get(x[0]["code"]) or "")[:254], x[0]["id"]))
+        group, line_no, i = None, 0, 0
+        pending = first
+        while i < len(defects):
+            d, r = defects[i]
+            key = (el(d), d["n_el"], d["track"])
+            if key != group:
+                group = key
+                line = pending or blank()
+                pending = None
+                heading = el(d) + (", №%d" % d["n_el"] if d["n_el"] is not None else "")
+                track = reg.tracks.get((sid, d["track"])) if d["track"] is not None else None
+                if track and d["elem"] is not None and any(lo <= d["elem"] <= hi for lo, hi in ON_TRACK):
+                    heading += ", путь %s (%s)" % track
+                line[5] = heading
+                rows.append(line)
+            line = blank()
+            n_elem = reg.elements.get(d["elem"]) or ""
+            name = (reg.defect_names.get(d["code"]) or "")[:254]
+            place = d["place"][:254]
+            if el(d) != n_elem and place:
+                place = n_elem + " (" + place + ")"
+            quality = r["quality"] or ""
+            if quality and quality != "Без параметров":
+                name += ", " + quality
+            line[9] = place
+            line[6] = str(d["n_el"]) if d["n_el"] is not None else ""
+            line[5] = str(line_no + 1)
+            line[10], line[11], line[12] = yy(d["found"]), yy(d["due"]), yy(d["removed"])
+            pieces, worst = "", 0
+            while i < len(defects) and defects[i][0] is d:
+                x = defects[i][1]
+                pieces += ", " + (x["step"] or "") + "=" + num_text(x["val"]) + (x["unit"] or "")
+                worst = max(worst, x[column])
+                i += 1
+            values = pieces[2:]
+            if values and values != "=":
+                name += " (" + values + ")"
+            line[7] = name
+            line[8] = str(worst) + d["raw_mark"]
+            works = reg.report_works.get((sid, d["id"]), [])
+            line[13] = ", ".join(w + (" (%s x %s)" % (num_text(v), u) if v and v > 0 else "") for w, v, u in works)
+            rows.append(line)
+            line_no += 1
+    return rows, scores, flags
+
+
+def report2_totals(reg, ids, column):
+    out = {}
+    for crew, marks in ((1, None), (2, "*"), (3, "+")):
+        counts, has_rows = {}, False
+        for sid in ids:
+            for d in reg.defects.get(sid, []):
+                raw = d["raw_mark"]
+                if (marks is None and raw in ("*", "+")) or (marks is not None and raw != marks):
+                    continue
+                if d["removed"] is not None and d["removed"] <= DATE:
+                    continue
+                rows = reg.rows_of(sid, d)
+                if not rows:
+                    continue
+                has_rows = True
+                c = max(x[column] for x in rows)
+                counts[c] = counts.get(c, 0) + 1
+        out[crew] = (has_rows, counts)
+    return out
+
+
+async def check_report2(a, reg, ids, year, approach, result, home, label, pdf=False):
+    check(isinstance(result, dict) and result.get("$type") == "bytes",
+          "%s: the report is built: %r" % (label, str(result)[:300]))
+    folder = tempfile.mkdtemp(prefix="acts-report2-", dir=home)
+    packet = os.path.join(folder, "result.bin")
+    with open(packet, "wb") as f:
+        f.write(as_bytes(result))
+    out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
+    books = [tuple(line.split("\t", 1)) for line in out.splitlines()]
+    check(len(books) == 1 and books[0][1] == "Отчет по результатам обследования", "%s: one sheet: %s" % (label, books))
+    path = books[0][0]
+    sheet = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0)
+    check(cell(sheet, 4, 1) == "ОТЧЕТ" and cell(sheet, 5, 1) == "По результатам обследования искусственных "
+          "сооружений  " and cell(sheet, 0, 12) == "Утверждаю" and cell(sheet, 8, 12) == "Факт",
+          "%s: the title and the header" % label)
+    rows, scores, flags = await expected_report2(a, reg, ids, year, approach)
+    def coefficient(x):
+        """A coefficient as the workbook holds it: its "0,00" text becomes a number."""
+        try:
+            return "%.2f" % float(str(x).replace(",", "."))
+        except ValueError:
+            return str(x)
+    got = [[""] + [str(cell(sheet, r, c)) for c in range(1, 16)] for r in range(9, 9 + len(rows))]
+    for line in got + rows:
+        line[14], line[15] = coefficient(line[14]), coefficient(line[15])
+    for n, (g, w) in enumerate(zip(got, rows)):
+        check(g == w[:16], "%s: row %d is %s, composed %s" % (label, 9 + n, g[1:], w[1:16]))
+    check(len(got) == len(rows), "%s: %d rows" % (label, len(rows)))
+    r = 9 + len(rows) + 1
+    averages = [sum(x[i] for x in scores) / len(scores) if scores else 5.0 for i in (0, 1)]
+    check(cell(sheet, r, 1) == "Средняя балльная оценка Ксост / Кcод:" and
+          cell(sheet, r, 4) == "%s/%s" % (fixed2(averages[0]), fixed2(averages[1])),
+          "%s: the averages %r, computed %s" % (label, cell(sheet, r, 4), averages))
+    words = "%s/%s" % (score_word(2.0 if flags[0] else averages[0]), score_word(2.0 if flags[1] else averages[1]))
+    check(cell(sheet, r + 1, 1) == "Показатели качества по сост. / сод.:" and cell(sheet, r + 1, 4) == words,
+          "%s: the quality words %r, not %r" % (label, cell(sheet, r + 1, 4), words))
+    r += 2
+    captions = {1: "Всего дефектов, устраняемых мостовой бригадой", 2: "Всего дефектов, устраняемых путевой бригадой",
+                3: "Всего дефектов, устраняемых спец. организациями"}
+    words = {1: "первой категории", 2: "второй категории", 3: "третьей категории"}
+    column = "kat" if year == 2003 else "kat1991"
+    for crew, (has_rows, counts) in sorted(report2_totals(reg, ids, column).items()):
+        r += 1
+        want = "%s - %d, из них:" % (captions[crew], sum(counts.values())) if has_rows else ""
+        check(cell(sheet, r, 1) == want, "%s: the crew line %r, not %r" % (label, cell(sheet, r, 1), want))
+        for category in (1, 2, 3):
+            if counts.get(category, 0) > 0:
+                r += 1
+                want = "%s - %d" % (words[category], counts[category])
+                check(cell(sheet, r, 3) == want, "%s: %r, not %r" % (label, cell(sheet, r, 3), want))
+    check(sheet.nrows <= r + 2, "%s: the totals end the sheet" % label)
+    if pdf:
+        first_pdf_page(path, "По результатам обследования", label)
+
+
+def find_row(sheet, text, col=1, start=0):
+    for r in range(start, sheet.nrows):
+        if cell(sheet, r, col) == text:
+            return r
+    return -1
+
+
+async def check_report1(a, reg, ids, stale, result, home, label):
+    """One record per structure of the request with current data, in its order; each
+    sheet's title, spans, defects grouped by element with their categories, places,
+    values and works, and the totals by category with the coefficients of Assess."""
+    check(isinstance(result, dict) and result.get("$type") == "bytes",
+          "%s: the report is built: %r" % (label, str(result)[:300]))
+    folder = tempfile.mkdtemp(prefix="acts-report1-", dir=home)
+    packet = os.path.join(folder, "result.bin")
+    with open(packet, "wb") as f:
+        f.write(as_bytes(result))
+    out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
+    books = [tuple(line.split("\t", 1)) for line in out.splitlines()]
+    wanted = [i for i in ids if i not in stale]
+    names = ["%s %s" % (reg.structures[i]["number"], reg.structures[i]["kind"]) for i in wanted]
+    check([b[1] for b in books] == names, "%s: one sheet per structure with current data, in the request's order: "
+                                          "%s, not %s" % (label, [b[1] for b in books], names))
+    for (path, _), sid in zip(books, wanted):
+        s = reg.structures[sid]
+        sheet = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0)
+        tag = "%s, %s" % (label, sid)
+        title = "об осмотре моста"
+        for prefix, value, suffix in ((" пути № ", s["put"], ""), (" ч/з ", s["obstacle"], ""),
+                                      (" на ", num_text(s["km"]), " км"), (", ", num_text(s["pkt"]), " пк"),
+                                      (" +", num_text(s["m"]), ""), (" направления ", s["direction"], "")):
+            if value:
+                title += prefix + value + suffix
+        check(cell(sheet, 3, 7) == "ОТЧЕТ" and cell(sheet, 4, 1) == title,
+              "%s: the title %r, not %r" % (tag, cell(sheet, 4, 1), title))
+        check(str(cell(sheet, 11, 1)).startswith(s["kind"]), "%s: the kind line %r" % (tag, cell(sheet, 11, 1)))
+        check(cell(sheet, 12, 1) == "Пролетные строения" and cell(sheet, 13, 1) == "Номер", "%s: the spans" % tag)
+        r0 = find_row(sheet, "РЕЗУЛЬТАТЫ ОСМОТРА")
+        total = find_row(sheet, "Итого дефектов по сооружению", 1, max(r0, 0))
+        check(r0 > 15 and total > r0, "%s: the results and the totals" % tag)
+        check(("Сходы" in [cell(sheet, r, 1) for r in range(16, r0)]) == bool(s.get("approaches")),
+              "%s: an approaches block only where there are approaches" % tag)
+        # The open defects, by element, by the report's rules.
+        defects = []
+        for d in reg.defects.get(sid, []):
+            if d["found"] is None or d["found"] > DATE or (d["removed"] is not None and d["removed"] <= DATE):
+                continue
+            for r in reg.rows_of(sid, d):
+                defects.append((d, r))
+        el = lambda d: reg.elements.get(reg.group_of(d["elem"])) or ""
+        defects.sort(key=lambda x: (el(x[0]), x[0]["n_el"] or 0, x[0]["track"] or 0,
+                                    reg.elements.get(x[0]["elem"]) or "",
+                                    reg.defect_names.get(x[0]["code"]) or "", x[0]["id"]))
+        lines, state, upkeep, group, i = [], {1: 0, 2: 0, 3: 0}, {1: 0, 2: 0, 3: 0}, None, 0
+        if not defects:
+            lines.append(("Дефектов не обнаружено", "", "", "", ""))
+        while i < len(defects):
+            d, r = defects[i]
+            key = (el(d), d["n_el"], d["track"])
+            if key != group:
+                group = key
+                heading = el(d) + (", №%d" % d["n_el"] if d["n_el"] is not None else "")
+                track = reg.tracks.get((sid, d["track"])) if d["track"] is not None else None
+                if track and d["elem"] is not None and any(lo <= d["elem"] <= hi for lo, hi in ON_TRACK):
+                    heading += ", путь %s (%s)" % track
+                lines.append((heading, "", "", "", ""))
+            name = reg.defect_names.get(d["code"]) or ""
+            if r["quality"] is not None:
+                name += ", " + r["quality"]
+            n_elem = reg.elements.get(d["elem"]) or ""
+            place = d["place"]
+            if el(d) != n_elem:
+                place = n_elem if not place else n_elem + " (" + place + ")"
+            first = r["kat"]
+            if not d["raw_mark"] and 1 <= first <= 3:
+                upkeep[first] += 1
+            pieces, worst = "", first
+            while i < len(defects) and defects[i][0] is d:
+                x = defects[i][1]
+                if x["step"] is not None:
+                    pieces += ", " + x["step"] + "=" + num_text(x["val"]) + (x["unit"] or "")
+                worst = max(worst, x["kat"])
+                i += 1
+            if 1 <= worst <= 3:
+                state[worst] += 1
+            values = pieces[2:]
+            works = reg.report_works.get((sid, d["id"]), [])
+            lines.append((name, str(worst) + d["raw_mark"], place, values if values != "=" else "",
+                          ", ".join(w + (" (%s x %s)" % (num_text(v), u) if v and v > 0 else "") for w, v, u in works)))
+        got = [tuple(str(cell(sheet, r, c)) for c in (1, 5, 6, 8, 10)) for r in range(r0 + 2, total - 1)]
+        check(got == lines, "%s: the defect lines %s, composed %s" % (tag, got, lines))
+        k = await scores_of(a, s, 2003)
+        counts = [str(cell(sheet, total + 3, c)) for c in (1, 3, 4, 5, 6, 7)]
+        want = [str(x) for x in (state[1], upkeep[1], state[2], upkeep[2], state[3], upkeep[3])]
+        check(counts == want, "%s: the counts %s, not %s" % (tag, counts, want))
+        shown = (num(str(cell(sheet, total + 3, 8)).replace(",", ".")), num(str(cell(sheet, total + 3, 10)).replace(",", ".")))
+        check(abs(shown[0] - k["Ks"]) < 1e-9 and abs(shown[1] - k["Km"]) < 1e-9,
+              "%s: the coefficients %s, the assessment's %s/%s" % (tag, shown, k["Ks"], k["Km"]))
+    if books:
+        first_pdf_page(books[0][0], "ОТЧЕТ", label)
+
+
 async def set_prefs(a, prefs):
     full = dict(DEFAULTS)
     full.update(prefs)
@@ -593,6 +892,26 @@ def scenario_on(db, engine):
             result = await run_job(a, "Акт осмотра", structure_array(reg, ids))
             await check_act(a, reg, ids, opt, approach, result, home, "%s, %s" % (engine, tag), pdf)
 
+        for prefs, tag in (({}, "report 2"), ({1: 2}, "report 2, 1991")):
+            await set_prefs(a, prefs)
+            year = Options(prefs).year
+            result = await run_job(a, "Отчет об осмотре 2", structure_array(reg, ids))
+            await check_report2(a, reg, ids, year, approach, result, home, "%s, %s" % (engine, tag), not prefs)
+
+        # Report 1: a sheet per bridge with current data, in the request's order (the last
+        # named by the key of a version no longer current).
+        await set_prefs(a, {})
+        old = db.rows("SELECT Z.I_ZUVO, %s FROM IPI0.I_ZUVO Z WHERE Z.DATE_KD <= '%s' AND Z.C_ZUVO <= 100 AND "
+                      "Z.I_ZUVO NOT IN (%s) ORDER BY 1" % (db.hex("Z.H_I_ZUVO"), DATE.isoformat(),
+                                                          ", ".join(str(i) for i in ids)))[0]
+        order = list(reversed(ids))
+        request = structure_array(reg, order)
+        request["bounds"][0][1] += 1
+        request["items"].append([int(old[0]), key_of(old[1])])
+        result = await run_job(a, "Отчет об осмотре 1", request)
+        stale = {i for i in order if reg.structures[i]["ckind"] > 100}
+        await check_report1(a, reg, order, stale, result, home, "%s, report 1" % engine)
+
         # Only the structures without defects, all on the approach track: averages 5.
         await set_prefs(a, {})
         await a.result("ExecuteSQL", "UPDATE IPI0.I_ZUVO SET SPC_PUT_ID = %d WHERE I_ZUVO = %d"
@@ -601,6 +920,8 @@ def scenario_on(db, engine):
         lone = [ids[-5], ids[-4]]
         result = await run_job(a, "Акт осмотра", structure_array(reg, lone))
         await check_act(a, reg, lone, Options({}), approach, result, home, "%s, approach tracks only" % engine)
+        result = await run_job(a, "Отчет об осмотре 2", structure_array(reg, lone))
+        await check_report2(a, reg, lone, 2003, approach, result, home, "%s, report 2 on approach tracks only" % engine)
 
         # An empty selection is refused; nothing is left in the selection table.
         empty = await run_job(a, "Акт осмотра", {"$type": "array", "elem": "variant", "bounds": [[1, 0], [1, 2]],

@@ -6,6 +6,8 @@
 
 #include "documents/acts/act_module.h"
 #include "documents/acts/act_sql.h"
+#include "documents/acts/report2_module.h"
+#include "documents/acts/report_rules.h"
 #include "core/data/preferences.h"
 #include "documents/common/record_set.h"
 #include "platform/format.h"
@@ -37,6 +39,35 @@ TEST(ActSortOrder, NumberOrLocationAndNameOrIdThenTheDefectsOwnRows)
 {
     EXPECT_EQ(ActSortColumns(true, true), QStringLiteral("32, 3, 4, 5, 1, 15,  26, 28, 29, 27, 14, 39, 40"));
     EXPECT_EQ(ActSortColumns(false, false), QStringLiteral("13, 3, 4, 5, 1, 14,  26, 28, 29, 27, 14, 39, 40"));
+}
+
+TEST(ReportRules, DefectLineTextsAndThePageBreak)
+{
+    // Works: a volume above zero with its unit, two joined by ", ".
+    EXPECT_EQ(ReportWorksText({{QStringLiteral("окраска"), QStringLiteral("м2"), Variant(0.0)},
+                               {QStringLiteral("инъектирование"), QStringLiteral("%"), Variant(2.5)}}),
+              QStringLiteral("окраска, инъектирование (2,5 x %)"));
+    EXPECT_EQ(ReportWorksText({}), QString());
+    // Values: "=" alone is not shown.
+    EXPECT_EQ(ReportValuesText(ReportValuePiece(Variant(), Variant(), Variant())), QString());
+    EXPECT_EQ(ReportValuesText(ReportValuePiece(Variant(), Variant(3), Variant(QStringLiteral("мм")))),
+              QStringLiteral("=3мм"));
+    EXPECT_EQ(
+        ReportValuesText(ReportValuePiece(Variant(QStringLiteral("a")), Variant(1.5), Variant()) +
+                         ReportValuePiece(Variant(QStringLiteral("b")), Variant(2), Variant(QStringLiteral("м")))),
+        QStringLiteral("a=1,5, b=2м"));
+    EXPECT_EQ(ReportCategoryText(2, QStringLiteral("*")), QStringLiteral("2*"));
+    EXPECT_EQ(ReportCategoryText(3, QString()), QStringLiteral("3"));
+    // A track only for the deck and spans of a railway bridge and the deck of a bridge-pipe.
+    const QString nom = QStringLiteral("1"), purpose = QStringLiteral("главный");
+    EXPECT_EQ(ReportGroupHeading(QStringLiteral("Пролетные строения"), Variant(2), Variant(101030101000000.0), &nom,
+                                 &purpose),
+              QStringLiteral("Пролетные строения, №2, путь 1 (главный)"));
+    EXPECT_EQ(ReportGroupHeading(QStringLiteral("Опоры"), Variant(), Variant(101050000000000.0), &nom, &purpose),
+              QStringLiteral("Опоры"));
+    // 1,300 pixels leave 40 on the last page of 630: a break 14 rows before the end.
+    EXPECT_EQ(TReport2DataModule::PageBreakRow(1300, 80), 66);
+    EXPECT_EQ(TReport2DataModule::PageBreakRow(1000, 80), -1);
 }
 
 class Act : public ::testing::TestWithParam<DbEngine> {
@@ -111,6 +142,27 @@ TEST_P(Act, OptionsFromThePreferences)
     EXPECT_EQ(m->FClassificationYear, 1991);
     // The category column of the 1991 guide only where the database has it.
     EXPECT_EQ(m->FCategoryField, m->Context().guide1991 ? QStringLiteral("KAT_1991") : QStringLiteral("KAT"));
+}
+
+TEST_P(Act, ReportCategorySchemeRoundsThePreferenceHalvesToEven)
+{
+    auto m = module();
+    struct Case {
+        double pref;
+        int year;
+    } const cases[] = {{1, 2003}, {0.5, 1991}, {1.5, 1991}, {2, 1991}, {0, 1991}};
+    for (const Case& k : cases) {
+        ExecuteStatement(c, QStringLiteral("DELETE FROM IPI0.I_PREF_OTHER WHERE PREF_ID = 1"));
+        pref(1, k.pref);
+        const ReportCategoryScheme s = ChooseReportCategoryScheme(*m, true);
+        EXPECT_EQ(s.methodYear, k.year) << k.pref;
+        EXPECT_EQ(s.field, k.year == 2003 ? QStringLiteral("KAT") : QStringLiteral("KAT_1991")) << k.pref;
+        // Without the 1991 column the field is KAT, the year stays.
+        EXPECT_EQ(ChooseReportCategoryScheme(*m, false).field, QStringLiteral("KAT"));
+        EXPECT_EQ(ChooseReportCategoryScheme(*m, false).methodYear, k.year);
+    }
+    EXPECT_EQ(ReportSql(QStringLiteral("SELECT kat_1991, KAT_1991 FROM X"), false),
+              QStringLiteral("SELECT KAT, KAT FROM X"));
 }
 
 TEST_P(Act, AFailedBuildLeavesNoRecordAndNoSelection)

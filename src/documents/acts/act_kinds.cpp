@@ -1,6 +1,8 @@
 #include "documents/acts/act_kinds.h"
 
 #include "documents/acts/act_module.h"
+#include "documents/acts/report1_module.h"
+#include "documents/acts/report2_module.h"
 #include "documents/common/document_kind.h"
 
 void RegisterActKinds(DocumentKindRegistry& kinds)
@@ -18,12 +20,14 @@ void RegisterActKinds(DocumentKindRegistry& kinds)
             .named(NameEquals(13, "Отчет об осмотре 2"))
             .placed(13, "Отчет об осмотре 2")
             .event(1021)
-            .costing(25),
+            .costing(25)
+            .madeBy(MakerOf<TReport2DataModule>()),
         K("TReport1DataModule")
             .named(NameEquals(14, "Отчет об осмотре 1"))
             .placed(12, "Отчет об осмотре 1")
             .event(1011)
-            .costing(40),
+            .costing(40)
+            .madeBy(MakerOf<TReport1DataModule>()),
     };
     kinds.addFamily(QStringLiteral("acts"), acts);
 }

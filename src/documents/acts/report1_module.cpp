@@ -1,0 +1,625 @@
+#include "documents/acts/report1_module.h"
+
+#include "documents/acts/act_texts.h"
+#include "documents/common/doc_sheets.h"
+#include "documents/common/record_set.h"
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+#include "platform/format.h"
+#include "structures/document_assessor.h"
+#include "xlsheet/xlcell.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace report1 {
+
+constexpr int kLastColumn = 12;
+const QString kTimes = QStringLiteral("Times New Roman");
+
+QString current(const char* alias)
+{
+    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(QLatin1String(alias));
+}
+
+QString text(const Variant& v)
+{
+    return v.isClear() ? QString() : VarToStr(v);
+}
+
+QString dictionary(const char* alias, const char* column, int classId)
+{
+    return QStringLiteral("(SELECT MAX(%1.OBJECT_NAME) FROM IC00.H_DIC_OBJECTS %1 WHERE %1.CLASS_ID = %2 AND "
+                          "%1.OBJECT_KOD = %3 AND ")
+               .arg(QLatin1String(alias))
+               .arg(classId)
+               .arg(QLatin1String(column)) +
+           current(alias) + u')';
+}
+
+QString named(const char* table, const char* code, const char* name, const char* column)
+{
+    return QStringLiteral("(SELECT MAX(X.%3) FROM IPI0.%1 X WHERE X.%2 = %4 AND X.DATE_ND <= :CURR_DATE AND "
+                          "X.DATE_KD > :CURR_DATE)")
+        .arg(QLatin1String(table), QLatin1String(code), QLatin1String(name), QLatin1String(column));
+}
+
+// The heading of a structure version: its place, kind, scheme and section.
+QString headingSql()
+{
+    return QStringLiteral("SELECT Z.I_ZUVO, Z.N_ZUVO, SZ.N_ZUVO AS ZUVO, Z.PUT, Z.KM, Z.PKT, Z.M, COALESCE(G.CHEMA, "
+                          "PE.CHEMA, AD.CXEMA) AS CHEMA, Z.T_PR, Z.H_I_ZUVO, COALESCE(UO.NAME, UP.NAME) AS UP_NAME, 0 "
+                          "AS BAL, 0 AS BAL_SOD FROM IPI0.I_ZUVO Z INNER JOIN IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO "
+                          "AND ") +
+           current("SZ") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.I_GDP G ON (G.I_ZUVO = Z.I_ZUVO AND G.H_I_ZUVO = Z.H_I_ZUVO AND ") +
+           current("G") +
+           QStringLiteral(
+               ") LEFT OUTER JOIN IPI0.I_PEM PE ON (PE.I_ZUVO = Z.I_ZUVO AND PE.H_I_ZUVO = Z.H_I_ZUVO AND ") +
+           current("PE") +
+           QStringLiteral(
+               ") LEFT OUTER JOIN IPI0.I_ADP AD ON (AD.I_ZUVO = Z.I_ZUVO AND AD.H_I_ZUVO = Z.H_I_ZUVO AND ") +
+           current("AD") +
+           QStringLiteral(
+               ") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = Z.DOR_KOD AND UO.UP_ID = Z.SPCSTANP_KOD) "
+               "LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = Z.UP_ID AND UP.COR_TIP <> 'D' AND ") +
+           current("UP") +
+           QStringLiteral(") WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO AND Z.C_ZUVO <= 100 AND ") +
+           current("Z");
+}
+
+// The spans: railway, pedestrian and road ones. The road spans keep no design load nor
+// deck type in this register.
+QString spansSql()
+{
+    const QString track =
+        QStringLiteral("(SELECT MAX(COALESCE(GL.NOM, ST.NOM, ST.N || '-' || ST.K)) FROM IPI0.I_PUT_ZUVO PZ LEFT OUTER "
+                       "JOIN IC01.PH_PUTGL GL ON (GL.PUTGL_ID = PZ.PUTGL_ID AND ") +
+        current("GL") + QStringLiteral(") LEFT OUTER JOIN ICP0.H_PUTST ST ON (ST.PUTST_ID = PZ.PUTST_ID AND ") +
+        current("ST") +
+        QStringLiteral(") WHERE PZ.I_ZUVO = P.I_ZUVO AND PZ.H_I_ZUVO = P.H_I_ZUVO AND PZ.N_DET = P.N_DET AND ") +
+        current("PZ") + u')';
+    return QStringLiteral("SELECT P.N_DET, ") + named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") +
+           QStringLiteral(" AS N_SISTPS, ") + dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(" AS N_NESK, ") +
+           dictionary("D2", "P.C_MT_PS", 1420) + QStringLiteral(" AS N_MT_PS, ") +
+           named("S_U_EZD", "C_U_EZD", "N_U_EZD", "P.C_U_EZD") + QStringLiteral(" AS N_U_EZD, ") +
+           dictionary("D3", "P.C_R_NAGR", 1436) + QStringLiteral(" AS N_R_NAGR, P.DLINA_P, ") +
+           named("S_TIP_MP", "C_TIP_MP", "N_TIP_MP", "P.C_TIP_MP") + QStringLiteral(" AS N_TIP_MP, P.DATA_UST, ") +
+           track + QStringLiteral(" AS NOM FROM IPI0.I_PS P WHERE P.I_ZUVO = :I_ZUVO AND ") + current("P") +
+           QStringLiteral(" UNION SELECT P.N_DET, ") + named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") +
+           QStringLiteral(", ") + dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") +
+           dictionary("D2", "P.C_MT_PS", 1420) + QStringLiteral(", CAST(NULL AS VARCHAR(100)), ") +
+           dictionary("D3", "P.C_NAGR", 1428) + QStringLiteral(", P.DLINA_P, ") + dictionary("D4", "P.C_MAT_N", 1423) +
+           QStringLiteral(", P.DATA_UST, '-' FROM IPI0.I_PEPS P WHERE P.I_ZUVO = :I_ZUVO AND ") + current("P") +
+           QStringLiteral(" UNION SELECT P.N_DET, ") + named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") +
+           QStringLiteral(", ") + dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") +
+           dictionary("D2", "P.C_MT_PS", 1420) +
+           QStringLiteral(", 'поверху', CAST(NULL AS VARCHAR(100)), P.DLINA_P, CAST(NULL AS VARCHAR(100)), "
+                          "P.DATA_UST, '-' FROM IPI0.I_ADPS P WHERE P.I_ZUVO = :I_ZUVO AND ") +
+           current("P") + QStringLiteral(" ORDER BY 1");
+}
+
+// The piers: their material (of the masonry, else of the posts), the year built. The
+// register keeps no base nor soil of a pier.
+QString piersSql()
+{
+    return QStringLiteral("SELECT O.I_ZUVO, O.N_DET, COALESCE(") + dictionary("D1", "M.C_MAT_T", 1420) +
+           QStringLiteral(", ") + dictionary("D2", "S.C_MAT_ST", 1420) +
+           QStringLiteral(") AS N_MAT_T, CAST(NULL AS VARCHAR(100)) AS N_OSNOV, CAST(NULL AS VARCHAR(100)) AS N_GRUNT, "
+                          "O.GODP FROM IPI0.I_OP O LEFT OUTER JOIN IPI0.I_OP_M M ON (M.I_ZUVO = O.I_ZUVO AND "
+                          "M.H_I_ZUVO = O.H_I_ZUVO AND M.N_DET = O.N_DET AND ") +
+           current("M") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.I_OP_S S ON (S.I_ZUVO = O.I_ZUVO AND S.H_I_ZUVO = O.H_I_ZUVO AND "
+                          "S.N_DET = O.N_DET AND ") +
+           current("S") + QStringLiteral(") WHERE O.I_ZUVO = :I_ZUVO AND ") + current("O") +
+           QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") + dictionary("D1", "O.C_MAT_T", 1420) +
+           QStringLiteral(", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_PEOP O WHERE "
+                          "O.I_ZUVO = :I_ZUVO AND ") +
+           current("O") +
+           QStringLiteral(
+               " UNION ALL SELECT O.I_ZUVO, O.N_DET, CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), "
+               "CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_ADOP O WHERE O.I_ZUVO = :I_ZUVO AND ") +
+           current("O") + QStringLiteral(" ORDER BY 1, 2");
+}
+
+// The approaches of a pedestrian bridge (their construction by its code: the register
+// has no dictionary of them).
+QString approachesSql()
+{
+    return QStringLiteral("SELECT X.N_DET, CAST(X.C_KONS_SX AS VARCHAR(20)) AS N_KONS_SX, ") +
+           dictionary("D1", "X.C_MT_PS", 1420) + QStringLiteral(" AS N_MT_PS, X.DL_KS, X.DL_PR, ") +
+           dictionary("D2", "X.C_MAT_N", 1423) +
+           QStringLiteral(" AS N_MAT_N FROM IPI0.I_PESXK X WHERE X.I_ZUVO = :I_ZUVO AND ") + current("X") +
+           QStringLiteral(" ORDER BY X.N_DET");
+}
+
+// The open defects of a structure version, one row per step.
+QString defectsSql()
+{
+    return QStringLiteral(
+               "SELECT DEF.C_ELEM, DEF.N_EL, DEF.I_DEF, SD.N_DEF, SQ.N_QUAL, SS.N_STEPR, DEF.MESTO, T.VAL, ") +
+           ReportCategorySql("KAT") +
+           QStringLiteral(" AS KAT, DEF.PRZ, DEF.D_OBNAR, DEF.D_VYP, DEF.D_REM, RAZ.N_RAZ, SE.N_ELEM, EL2.N_ELEM AS "
+                          "EL2, DEF.N_PUT AS ID_PUT, ") +
+           ReportCategorySql("KAT_1991") +
+           QStringLiteral(
+               " AS KAT_1991, T.N AS STEP_N, Q.N AS QUAL_N FROM IPI0.I_DEF DEF LEFT OUTER JOIN IPI0.S_DEF SD "
+               "ON (SD.C_DEF = DEF.C_DEF AND ") +
+           current("SD") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = DEF.C_ELEM AND ") +
+           current("SE") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM EL2 ON (CAST((DEF.C_ELEM / 10000000000) AS INTEGER) * "
+                          "10000000000 = EL2.C_ELEM AND ") +
+           current("EL2") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = DEF.I_ZUVO AND Q.H_I_ZUVO = DEF.H_I_ZUVO AND "
+                          "Q.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
+           current("SQ") +
+           QStringLiteral(
+               ") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = DEF.I_ZUVO AND T.H_I_ZUVO = DEF.H_I_ZUVO AND "
+               "T.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
+           current("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SS.C_RAZ AND ") +
+           current("RAZ") +
+           QStringLiteral(") WHERE DEF.I_ZUVO = :I_ZUVO AND DEF.H_I_ZUVO = :H_I_ZUVO AND DEF.D_OBNAR <= :CURR_DATE AND "
+                          "(DEF.D_REM > :CURR_DATE OR DEF.D_REM IS NULL) AND ") +
+           ReportLatestRowsSql() + QStringLiteral(" ORDER BY 16, 2, 17, 15, 4, 3, 19, 20");
+}
+
+TXLBorder thin()
+{
+    return MakeXLBorder(clBlack, 1);
+}
+
+TXLCell* put(TXLSheet& sheet, int col, int row, const QString& value, int cols = 1, bool framed = false,
+             THorzAlign align = haCenter)
+{
+    TXLCell* cell = sheet.GetCell(col, row);
+    if (cols > 1)
+        cell->SetWidth(cols);
+    cell->SetLayout(TXLLayout{align, vaCenter, 0, wmWrapWords});
+    cell->GetFont().SetName(kTimes);
+    cell->GetFont().SetSize(9);
+    cell->SetValue(Variant(value));
+    if (framed)
+        for (TXLSide side : {sLeft, sTop, sRight, sBottom})
+            cell->SetBorder(side, thin());
+    return cell;
+}
+
+// A one-line text: clipped, not wrapped.
+TXLCell* oneLine(TXLCell* cell)
+{
+    const TXLLayout l = cell->GetLayout();
+    cell->SetLayout(TXLLayout{l.HorzAlign, l.VertAlign, l.Indent, wmClip});
+    return cell;
+}
+
+void heading(TXLSheet& sheet, int col, int row, const char* value, int cols)
+{
+    // The workbook wraps every text: a heading spans room for its one line.
+    TXLCell* cell = oneLine(put(sheet, col, row, QString::fromUtf8(value), std::max(cols, 6), false, haLeft));
+    cell->GetFont().SetStyle(TFontStyles{fsBold});
+}
+
+// A framed row of cells spanning the given columns.
+void line(TXLSheet& sheet, int row, std::initializer_list<std::pair<int, int>> spans)
+{
+    for (const auto& [col, cols] : spans)
+        put(sheet, col, row, QString(), cols, true);
+}
+
+void headers(TXLSheet& sheet, int row, std::initializer_list<std::tuple<int, int, const char*>> cells)
+{
+    for (const auto& [col, cols, value] : cells)
+        put(sheet, col, row, QString::fromUtf8(value), cols, true);
+}
+
+void buildTemplate(TXLSheet& sheet)
+{
+    sheet.ClearSections();
+    sheet.Name = QStringLiteral("SheetReportTemplate");
+    sheet.SetTitleCount(0, 1);
+    sheet.SetTitleCount(1, 1);
+    sheet.SetCount(0, 14);
+    sheet.SetCount(1, 35);
+    sheet.SetDefSize(0, 60);
+    sheet.SetDefSize(1, 15);
+    sheet.PrintGridLines = false;
+    const int widths[14] = {5, 34, 40, 60, 60, 55, 55, 72, 50, 45, 55, 55, 55, 5};
+    for (int c = 0; c < 14; ++c)
+        sheet.SetSize(c, 0, widths[c]);
+    oneLine(put(sheet, 10, 0, QStringLiteral("Утверждаю"), 3, false, haLeft));
+    oneLine(put(sheet, 10, 1, QStringLiteral("Зам. начальника Службы пути"), 3, false, haLeft));
+    oneLine(put(sheet, 10, 2, QStringLiteral("\"____\" ______________ 200  г."), 3, false, haLeft));
+    TXLCell* title = oneLine(put(sheet, 7, 3, textOf(ActText::ReportTitle)));
+    title->GetFont().SetSize(12);
+    title->GetFont().SetStyle(TFontStyles{fsBold});
+    put(sheet, 1, 4, QString(), 12)->GetFont().SetStyle(TFontStyles{fsBold});
+    put(sheet, 1, 5, QStringLiteral("произведенном \"____\" ______________ 200  г. сотрудниками "), 7, false, haLeft);
+    put(sheet, 1, 6, QString(), 12);
+    put(sheet, 1, 7, QString(), 12);
+    heading(sheet, 1, 8, "ЦЕЛЬ ОБСЛЕДОВАНИЯ:", 4);
+    put(sheet, 1, 9,
+        QStringLiteral(
+            "1. Оценить состояние и содержание моста, выявить имеющиеся дефекты и недостатки в содержании.") +
+            QString(17, u' ') +
+            QStringLiteral("2. Наметить необходимые мероприятия по обеспечению безопасности движения поездов и  "
+                           "работы сооружения в исправном состоянии."),
+        10, false, haLeft);
+    for (int r = 0; r <= 2; ++r)
+        sheet.GetCell(10, r)->GetFont().SetSize(8);
+    sheet.SetSize(3, 1, 22);
+    sheet.SetSize(4, 1, 32);
+    sheet.SetSize(5, 1, 30);
+    sheet.SetSize(9, 1, 64);
+    heading(sheet, 1, 10, "ХАРАКТЕРИСТИКА СООРУЖЕНИЯ", 7);
+    put(sheet, 1, 11, QString(), 7, false, haLeft);
+    heading(sheet, 1, 12, "Пролетные строения", 3);
+    headers(sheet, 13,
+            {{1, 2, "Номер"},
+             {3, 2, "Конструкция"},
+             {5, 2, "Материал"},
+             {7, 1, "Уровень езды"},
+             {8, 1, "Нагрузка"},
+             {9, 1, "Lp"},
+             {10, 2, "Мостовое полотно"},
+             {12, 1, "Установлен"}});
+    for (int c : {3, 5, 7, 8, 9, 10, 12})
+        sheet.GetCell(c, 13)->SetHeight(2);
+    headers(sheet, 14, {{1, 1, "ПС"}, {2, 1, "пути"}});
+    sheet.SetSize(13, 1, 20);
+    line(sheet, 15, {{1, 1}, {2, 1}, {3, 2}, {5, 2}, {7, 1}, {8, 1}, {9, 1}, {10, 2}, {12, 1}});
+    heading(sheet, 1, 17, "Опоры", 2);
+    headers(sheet, 18, {{1, 1, "№"}, {2, 4, "Материал"}, {6, 4, "Основание"}, {10, 3, "Год постройки"}});
+    line(sheet, 19, {{1, 1}, {2, 4}, {6, 4}, {10, 3}});
+    heading(sheet, 1, 21, "РЕЗУЛЬТАТЫ ОСМОТРА", 4);
+    headers(sheet, 22,
+            {{1, 4, "Тип дефекта"},
+             {5, 1, "Категория"},
+             {6, 2, "Местоположение"},
+             {8, 2, "Численное значение"},
+             {10, 3, "Мероприятия по ремонту"}});
+    sheet.SetSize(22, 1, 30);
+    line(sheet, 23, {{1, 4}, {5, 1}, {6, 2}, {8, 2}, {10, 3}});
+    for (int c : {1, 6, 8, 10})
+        sheet.GetCell(c, 23)->SetHorzAlign(haLeft);
+    heading(sheet, 1, 25, "Итого дефектов по сооружению", 4);
+    headers(sheet, 26,
+            {{1, 3, "Первая категория"},
+             {4, 2, "Вторая категория"},
+             {6, 2, "Третья категория"},
+             {8, 2, "Кпр, сост"},
+             {10, 1, "Кпр, сод"}});
+    sheet.SetSize(26, 1, 30);
+    sheet.SetSize(27, 1, 20);
+    sheet.GetCell(8, 26)->SetHeight(2);
+    sheet.GetCell(10, 26)->SetHeight(2);
+    headers(sheet, 27,
+            {{1, 2, "состоян."},
+             {3, 1, "содержан."},
+             {4, 1, "состоян."},
+             {5, 1, "содержан."},
+             {6, 1, "состоян."},
+             {7, 1, "содержан."}});
+    line(sheet, 28, {{1, 2}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 2}, {10, 1}});
+    put(sheet, 1, 30, QString(), 2);
+    heading(sheet, 1, 31, "Сходы", 2);
+    headers(sheet, 32,
+            {{1, 1, "№"},
+             {2, 3, "Конструкция"},
+             {5, 2, "Материал"},
+             {7, 1, "Длина по   косоуру, м"},
+             {8, 1, "Длина по проекции, м"},
+             {9, 4, "Настил"}});
+    sheet.SetSize(32, 1, 30);
+    line(sheet, 33, {{1, 1}, {2, 3}, {5, 2}, {7, 1}, {8, 1}, {9, 4}});
+}
+
+}  // namespace report1
+
+using namespace report1;
+
+TReport1DataModule::TReport1DataModule(const DocumentContext& context) : TDocumentModule(context)
+{
+    buildTemplate(SheetReportTemplate);
+}
+
+TReport1DataModule::~TReport1DataModule() = default;
+
+void TReport1DataModule::SetPageSetup(TDocRecordSet& docData)
+{
+    SetPrintLayout(94, 1, -1, kPortrait);
+    StorePageSetup(docData, false, false);
+}
+
+bool TReport1DataModule::BeginBuild(const Variant& params)
+{
+    // Rows of I_ZUVO and H_I_ZUVO; anything else is refused.
+    return params.isArray() && params.dimCount() == 2 && params.highBound() >= params.lowBound();
+}
+
+std::unique_ptr<Query> TReport1DataModule::query(const QString& sql)
+{
+    QStringList lines{ReportSql(sql, Context().guide1991)};
+    PrepareSql(lines);
+    auto q = std::make_unique<Query>(Database());
+    HookQuery(*q);
+    q->setSql(lines);
+    return q;
+}
+
+void TReport1DataModule::prepareReport()
+{
+    ClearAllSelections();
+    Scheme = ChooseReportCategoryScheme(*this, Context().guide1991);
+}
+
+bool TReport1DataModule::FillDocument(const Variant& params, TDocRecordSet& docData)
+{
+    prepareReport();
+    FillUserSelection(params);
+    SetProgress(15);
+    auto works = query(ReportWorksSql());
+    works->open();
+    for (; !works->eof(); works->next())
+        works_[{works->field(0).value().toInt(), works->field(1).value().toInt()}].push_back(
+            ReportWork{text(works->field(2).value()), text(works->field(4).value()), works->field(3).value()});
+    works->close();
+    assessment_ = ModuleAssessment(*this, Context().guide1991);
+    const int low = params.lowBound(), high = params.highBound();
+    for (int i = low; i <= high; ++i) {
+        const Variant id = params.at(i, params.lowBound(2));
+        const Variant key = params.at(i, params.lowBound(2) + 1);
+        if (!id.isClear() && buildStructureSheet(id.toInt(), key)) {
+            AppendSheetRecord(docData, documentName_, *sheet_);
+        }
+        sheet_.reset();
+        // The share of the structures done (one structure alone is all of it).
+        SetProgress(15 + int(Round(double(i - low + 1) / double(high - low + 1) * 85)));
+    }
+    return true;
+}
+
+void TReport1DataModule::FinishBuild(TDocRecordSet&, bool)
+{
+    sheet_.reset();
+    works_.clear();
+    ClearSelection();
+}
+
+void TReport1DataModule::copyRowFormat(int row)
+{
+    for (int c = 1; c <= kLastColumn;) {
+        TXLCell* above = sheet_->GetCell(c, row - 1);
+        const int width = std::max(1, above->GetSheetRect().Right - c);
+        TXLCell* cell = sheet_->GetCell(c, row);
+        cell->SetLayout(above->GetLayout());
+        for (TXLSide side : {sRight, sLeft, sBottom, sTop})
+            cell->SetBorder(side, above->GetBorder(side));
+        cell->GetFont().SetSize(above->GetFont().GetSize());
+        cell->GetFont().SetStyle(above->GetFont().GetStyle());
+        if (width > 1)
+            cell->SetWidth(width);
+        c += width;
+    }
+}
+
+void TReport1DataModule::newLine(int& row)
+{
+    ++row;
+    if (sheet_->RowCount() <= row)
+        sheet_->SetCount(1, row + 1);
+    copyRowFormat(row);
+}
+
+void TReport1DataModule::copyTemplateRows(int fromRow, int lastRow, int destRow)
+{
+    for (int r = fromRow; r <= lastRow; ++r) {
+        const int d = destRow + r - fromRow;
+        if (sheet_->RowCount() <= d)
+            sheet_->SetCount(1, d + 1);
+        for (int c = 0; c <= kLastColumn;) {
+            TXLCell* source = SheetReportTemplate.GetCell(c, r);
+            const TXLRect area = source->GetSheetRect();
+            TXLCell* dest = sheet_->GetCell(c, d);
+            CopyCellFormat(*source, *dest);
+            if (area.Top == r && area.Left == c)
+                dest->SetValue(source->GetValue());
+            c = std::max(c + 1, int(area.Right));
+        }
+    }
+}
+
+void TReport1DataModule::appendCellText(const QString& prefix, const QString& value, const QString& suffix, int col,
+                                        int row)
+{
+    if (value.isEmpty())
+        return;
+    TXLCell* cell = sheet_->GetCell(col, row);
+    cell->SetValue(Variant(cell->GetDisplayText() + prefix + value + suffix));
+}
+
+bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
+{
+    auto head = query(report1::headingSql());
+    head->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
+    head->paramByName(QStringLiteral("H_I_ZUVO")).setValue(key);
+    head->open();
+    // A structure of the request without current data (or not a bridge) gets no sheet.
+    if (head->eof())
+        return false;
+    auto f = [&head](const char* name) { return head->fieldByName(QLatin1String(name)).value(); };
+    sheet_ = std::make_unique<TXLSheet>();
+    sheet_->SetTitleCount(0, 1);
+    sheet_->SetTitleCount(1, 1);
+    sheet_->SetCount(0, SheetReportTemplate.ColCount());
+    sheet_->SetCount(1, SheetReportTemplate.RowCount());
+    sheet_->PrintGridLines = false;
+    for (int c = 0; c < SheetReportTemplate.ColCount(); ++c)
+        sheet_->SetSize(c, 0, SheetReportTemplate.GetSize(c, 0));
+    copyTemplateRows(0, 15, 0);
+
+    sheet_->GetCell(1, 4)->SetValue(Variant(QStringLiteral("об осмотре моста")));
+    appendCellText(QStringLiteral(" пути № "), text(f("PUT")), QString(), 1, 4);
+    appendCellText(QStringLiteral(" ч/з "), text(f("T_PR")), QString(), 1, 4);
+    appendCellText(QStringLiteral(" на "), text(f("KM")), QStringLiteral(" км"), 1, 4);
+    appendCellText(QStringLiteral(", "), text(f("PKT")), QStringLiteral(" пк"), 1, 4);
+    appendCellText(QStringLiteral(" +"), text(f("M")), QString(), 1, 4);
+    appendCellText(QStringLiteral(" направления "), text(f("UP_NAME")), QString(), 1, 4);
+    sheet_->GetCell(1, 11)->SetValue(Variant(text(f("ZUVO"))));
+    appendCellText(QStringLiteral(", схема "), text(f("CHEMA")), QString(), 1, 11);
+
+    int row = 15;
+    auto spans = query(report1::spansSql());
+    spans->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
+    spans->open();
+    for (; !spans->eof(); spans->next()) {
+        auto s = [&spans](const char* name) { return spans->fieldByName(QLatin1String(name)).value(); };
+        sheet_->GetCell(1, row)->SetValue(Variant(s("N_DET").toInt()));
+        sheet_->GetCell(2, row)->SetValue(Variant(text(s("NOM"))));
+        sheet_->GetCell(3, row)->SetValue(
+            Variant(text(s("N_NESK")).isEmpty() ? text(s("N_SISTPS")) : text(s("N_NESK"))));
+        sheet_->GetCell(5, row)->SetValue(Variant(text(s("N_MT_PS"))));
+        sheet_->GetCell(7, row)->SetValue(Variant(text(s("N_U_EZD"))));
+        sheet_->GetCell(8, row)->SetValue(Variant(text(s("N_R_NAGR"))));
+        if (!s("DLINA_P").isClear())
+            sheet_->GetCell(9, row)->SetValue(Variant(s("DLINA_P").toDouble()));
+        const QString deck = text(s("N_TIP_MP"));
+        sheet_->GetCell(10, row)->SetValue(Variant(deck));
+        if (!s("DATA_UST").isClear())
+            sheet_->GetCell(12, row)->SetValue(Variant(s("DATA_UST").toInt()));
+        sheet_->SetSize(row, 1, int(deck.size() / 22) * 16 + 16);
+        newLine(row);
+    }
+    spans->close();
+
+    copyTemplateRows(16, 19, row);
+    row += 3;
+    auto piers = query(report1::piersSql());
+    piers->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
+    piers->open();
+    for (; !piers->eof(); piers->next()) {
+        auto p = [&piers](const char* name) { return piers->fieldByName(QLatin1String(name)).value(); };
+        sheet_->GetCell(1, row)->SetValue(Variant(p("N_DET").toInt()));
+        sheet_->GetCell(2, row)->SetValue(Variant(text(p("N_MAT_T"))));
+        sheet_->GetCell(6, row)->SetValue(Variant(text(p("N_GRUNT"))));
+        if (!p("GODP").isClear())
+            sheet_->GetCell(10, row)->SetValue(Variant(p("GODP").toInt()));
+        newLine(row);
+    }
+    piers->close();
+
+    auto approaches = query(report1::approachesSql());
+    approaches->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
+    approaches->open();
+    if (!approaches->eof()) {
+        copyTemplateRows(30, 33, row);
+        row += 3;
+        for (; !approaches->eof(); approaches->next()) {
+            auto x = [&approaches](const char* name) { return approaches->fieldByName(QLatin1String(name)).value(); };
+            sheet_->GetCell(1, row)->SetValue(Variant(x("N_DET").toInt()));
+            sheet_->GetCell(2, row)->SetValue(Variant(text(x("N_KONS_SX"))));
+            sheet_->GetCell(5, row)->SetValue(Variant(text(x("N_MT_PS"))));
+            if (!x("DL_KS").isClear())
+                sheet_->GetCell(7, row)->SetValue(Variant(x("DL_KS").toDouble()));
+            if (!x("DL_PR").isClear())
+                sheet_->GetCell(8, row)->SetValue(Variant(x("DL_PR").toDouble()));
+            const QString deck = text(x("N_MAT_N"));
+            sheet_->GetCell(9, row)->SetValue(Variant(deck));
+            sheet_->SetSize(row, 1, int(deck.size() / 37) * 16 + 16);
+            newLine(row);
+        }
+    }
+    approaches->close();
+
+    copyTemplateRows(20, 23, row);
+    row += 3;
+    auto defects = query(report1::defectsSql());
+    defects->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
+    defects->paramByName(QStringLiteral("H_I_ZUVO")).setValue(key);
+    defects->open();
+    if (defects->eof()) {
+        TXLCell* none = sheet_->GetCell(1, row);
+        none->SetWidth(12);
+        none->SetValue(Variant(textOf(ActText::NoDefects)));
+        newLine(row);
+    }
+    auto tracks = query(ReportTrackSql());
+    tracks->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
+    tracks->open();
+    std::map<int, std::pair<QString, QString>> trackOf;
+    for (; !tracks->eof(); tracks->next())
+        if (!tracks->field(2).isNull())
+            trackOf.emplace(tracks->field(2).asInteger(),
+                            std::make_pair(tracks->field(0).asString(), tracks->field(1).asString()));
+    tracks->close();
+    int state[4] = {0, 0, 0, 0}, upkeep[4] = {0, 0, 0, 0};
+    auto d = [&defects](const char* name) { return defects->fieldByName(QLatin1String(name)).value(); };
+    auto categoryOf = [&]() {
+        const Variant v = d(Scheme.field.toLatin1().constData());
+        return v.isClear() ? 0 : int(std::llround(v.toDouble()));
+    };
+    while (!defects->eof()) {
+        const QString el2 = text(d("EL2"));
+        const Variant nEl = d("N_EL"), track = d("ID_PUT"), elem = d("C_ELEM");
+        newLine(row);
+        --row;
+        const auto found = track.isClear() ? trackOf.end() : trackOf.find(track.toInt());
+        TXLCell* group = sheet_->GetCell(1, row);
+        group->SetWidth(12);
+        group->GetFont().SetStyle(TFontStyles{fsItalic});
+        group->SetValue(
+            Variant(ReportGroupHeading(el2, nEl, elem, found == trackOf.end() ? nullptr : &found->second.first,
+                                       found == trackOf.end() ? nullptr : &found->second.second)));
+        sheet_->SetSize(row, 1, 20);
+        ++row;
+        while (!defects->eof() && text(d("EL2")) == el2 && d("N_EL") == nEl && d("ID_PUT") == track) {
+            QString name = text(d("N_DEF"));
+            if (!d("N_QUAL").isClear())
+                name += QStringLiteral(", ") + text(d("N_QUAL"));
+            sheet_->GetCell(1, row)->SetValue(Variant(name));
+            QString place = text(d("MESTO"));
+            const QString nElem = text(d("N_ELEM"));
+            if (el2 != nElem)
+                place = place.isEmpty() ? nElem : nElem + QStringLiteral(" (") + place + u')';
+            sheet_->GetCell(6, row)->SetValue(Variant(place));
+            const QString mark = text(d("PRZ"));
+            int category = categoryOf();
+            if (mark.isEmpty() && category >= 1 && category <= 3)
+                ++upkeep[category];
+            const Variant defectId = d("I_DEF"), defectElem = d("C_ELEM"), defectNEl = d("N_EL");
+            QString pieces;
+            do {
+                if (!d("N_STEPR").isClear())
+                    pieces += ReportValuePiece(d("N_STEPR"), d("VAL"), d("N_RAZ"));
+                category = std::max(category, categoryOf());
+                defects->next();
+            } while (!defects->eof() && d("I_DEF") == defectId && d("C_ELEM") == defectElem && d("N_EL") == defectNEl);
+            sheet_->GetCell(5, row)->SetValue(Variant(ReportCategoryText(category, mark)));
+            if (category >= 1 && category <= 3)
+                ++state[category];
+            const QString values = ReportValuesText(pieces);
+            if (!values.isEmpty())
+                sheet_->GetCell(8, row)->SetValue(Variant(values));
+            const auto works = works_.find({zuvo, defectId.toInt()});
+            const QString worksText = works == works_.end() ? QString() : ReportWorksText(works->second);
+            sheet_->GetCell(10, row)->SetValue(Variant(worksText));
+            sheet_->SetSize(row, 1,
+                            std::max({int(name.size() / 28) * 16 + 16, int(worksText.size() / 32) * 16 + 16,
+                                      int(place.size()) * 16 / 18 + 16, int(values.size()) * 16 / 17 + 16}));
+            newLine(row);
+        }
+    }
+    defects->close();
+
+    copyTemplateRows(24, 28, row);
+    row += 4;
+    const int counts[6] = {state[1], upkeep[1], state[2], upkeep[2], state[3], upkeep[3]};
+    const int columns[6] = {1, 3, 4, 5, 6, 7};
+    for (int k = 0; k < 6; ++k)
+        sheet_->GetCell(columns[k], row)->SetValue(Variant(counts[k]));
+    const AssessmentResults r = assessment_->Assess(zuvo, key, CurrentDate, Scheme.methodYear);
+    sheet_->GetCell(8, row)->SetValue(Variant(r.Ks));
+    sheet_->GetCell(10, row)->SetValue(Variant(r.Km));
+    documentName_ = text(f("N_ZUVO")) + u' ' + text(f("ZUVO"));
+    head->close();
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// What the two inspection reports share: the category scheme of a build, the queries of
+// the planned works and of a structure's tracks, and the texts of a defect line (its
+// category with the party mark, its measured values), of a group heading and of the
+// works of a defect.
+#include "platform/variant.h"
+
+#include <QString>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+class TDocDataModule;
+
+// The category scheme of a build: preference 1 (rounded, halves to even) of 1 reads the
+// instruction's categories (2003, "KAT"), any other value those of the 1991 guide
+// ("KAT_1991"), whose column only a database that has it gives.
+struct ReportCategoryScheme {
+    int methodYear = 2003;
+    QString field = QStringLiteral("KAT");
+};
+ReportCategoryScheme ChooseReportCategoryScheme(TDocDataModule& module, bool guide1991);
+
+// A query text for the reports' database: without the 1991 column, every "KAT_1991" (any
+// letter case) reads "KAT".
+QString ReportSql(const QString& sql, bool guide1991);
+
+// The category columns of a defect row over I_DEF, S_QUAL and S_STEPR.
+QString ReportCategorySql(const char* column);
+// The latest quality and the latest step rows up to the date (I_QUAL and I_STEPR of
+// I_DEF), as a condition.
+QString ReportLatestRowsSql();
+
+// The planned works of the selection's defects: I_ZUVO, I_DEF, N_RWORK, VAL, N_RAZ.
+QString ReportWorksSql();
+// The tracks of one structure (:I_ZUVO): NOM, SPC, ID_PUT.
+QString ReportTrackSql();
+
+// One planned work.
+struct ReportWork {
+    QString name, unit;
+    Variant volume;
+};
+// The works text of a defect: each work's name, with " (volume x unit)" for a volume
+// above zero, joined by ", ".
+QString ReportWorksText(const std::vector<ReportWork>& works);
+
+// The category text: the category followed by the party mark ("2", "3*", "1+").
+QString ReportCategoryText(int category, const QString& mark);
+// One measured value of a defect row: ", " + step + "=" + value + unit.
+QString ReportValuePiece(const Variant& step, const Variant& value, const Variant& unit);
+// The values text of a defect from its pieces (the leading ", " dropped); empty when
+// nothing is to be shown (nothing, or only "=").
+QString ReportValuesText(const QString& pieces);
+
+// The heading of a group of defects: the top-level element, its number, and the track
+// where the defect lies on one (", путь <nom> (<purpose>)").
+QString ReportGroupHeading(const QString& el2, const Variant& nEl, const Variant& elem, const QString* trackNom,
+                           const QString* trackPurpose);
+// Whether an element lies on a track (the deck and spans of a railway bridge, the deck
+// of a bridge-pipe).
+bool ReportElementOnTrack(double code);
