@@ -377,6 +377,8 @@ void TActDataModule::PrepareActData(const Variant& params)
 
 void TActDataModule::CloseActQueries()
 {
+    if (assessment_)
+        assessment_->ForgetSelection();
     rows_.clear();
     works_.clear();
     tracks_.clear();
@@ -545,6 +547,8 @@ void TActDataModule::writeStructure(const Row& s)
 void TActDataModule::BuildActSheet()
 {
     readRows();
+    // The selection's defect rows and part counts in two statements, assessed in memory.
+    assessment().LoadSelection(UserID, Modifier, CurrentDate);
     writeHeader();
     row_ = kFirstDataRow;
     lastLocation_.clear();

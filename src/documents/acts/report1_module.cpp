@@ -364,6 +364,8 @@ bool TReport1DataModule::FillDocument(const Variant& params, TDocRecordSet& docD
             ReportWork{text(works->field(2).value()), text(works->field(4).value()), works->field(3).value()});
     works->close();
     assessment_ = ModuleAssessment(*this, Context().guide1991);
+    // The selection's defect rows and part counts in two statements, assessed in memory.
+    assessment_->LoadSelection(UserID, Modifier, CurrentDate);
     const int low = params.lowBound(), high = params.highBound();
     for (int i = low; i <= high; ++i) {
         const Variant id = params.at(i, params.lowBound(2));

@@ -1,6 +1,7 @@
 #include "documents/acts/report2_module.h"
 
 #include "core/data/zuvo_buffer.h"
+#include "documents/acts/act_sql.h"
 #include "documents/acts/act_texts.h"
 #include "documents/common/doc_sheets.h"
 #include "documents/common/record_set.h"
@@ -357,12 +358,23 @@ void TReport2DataModule::FillReport()
     readRows();
     if (!assessment_)
         assessment_ = ModuleAssessment(*this, Context().guide1991);
-    // The tracks of a structure, read when its block begins.
-    QStringList trackLines{ReportTrackSql()};
-    PrepareSql(trackLines);
-    Query tracks(Database());
-    HookQuery(tracks);
-    tracks.setSql(trackLines);
+    // The structures' defect rows and part counts in two statements, assessed in memory.
+    assessment_->LoadSelection(UserID, Modifier, CurrentDate);
+    // The tracks of the whole selection, by structure and track id.
+    std::map<std::pair<int, int>, std::pair<QString, QString>> trackOf;
+    {
+        QStringList lines{ActTracksSql()};
+        PrepareSql(lines);
+        Query tracks(Database());
+        HookQuery(tracks);
+        tracks.setSql(lines);
+        tracks.open();
+        for (; !tracks.eof(); tracks.next())
+            if (!tracks.field(3).isNull())
+                trackOf.emplace(std::make_pair(tracks.field(0).asInteger(), tracks.field(3).asInteger()),
+                                std::make_pair(tracks.field(1).asString(), tracks.field(2).asString()));
+        tracks.close();
+    }
 
     int row = kLineRow;
     QString lastSection;
@@ -407,14 +419,6 @@ void TReport2DataModule::FillReport()
         stateFlag = stateFlag || k.def3 > 0;
         upkeepFlag = upkeepFlag || k.def3m > 0;
         const int structure = s.iZuvo;
-        tracks.close();
-        tracks.paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(structure));
-        tracks.open();
-        std::map<int, std::pair<QString, QString>> trackOf;
-        for (; !tracks.eof(); tracks.next())
-            if (!tracks.field(2).isNull())
-                trackOf.emplace(tracks.field(2).asInteger(),
-                                std::make_pair(tracks.field(0).asString(), tracks.field(1).asString()));
         if (s.iDef.isClear()) {
             SheetReport2.GetCell(7, row)->SetValue(Variant(textOf(ActText::NoDefects)));
             ++i;
@@ -434,7 +438,7 @@ void TReport2DataModule::FillReport()
                     groupTrack = d.idPut;
                     newLine(row);
                     --row;
-                    const auto track = d.idPut.isClear() ? trackOf.end() : trackOf.find(d.idPut.toInt());
+                    const auto track = d.idPut.isClear() ? trackOf.end() : trackOf.find({structure, d.idPut.toInt()});
                     TXLCell* heading = SheetReport2.GetCell(5, row);
                     heading->SetWidth(5);
                     heading->SetIndent(15);
@@ -492,7 +496,7 @@ void TReport2DataModule::FillReport()
         }
         SetProgress(40 + int(Round(double(i) / double(n + 1) * 60)));
     }
-    tracks.close();
+    assessment_->ForgetSelection();
 
     // The foot of the table.
     for (int c = 1; c <= 16; ++c) {
