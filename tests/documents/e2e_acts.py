@@ -558,6 +558,7 @@ async def expected_report2(a, reg, ids, year, approach):
                                        reg.structures[i]["section"], num(reg.structures[i]["km"]) or 0,
                                        num(reg.structures[i]["pkt"]) or 0, num(reg.structures[i]["m"]) or 0, i))
     rows, scores, flags, last_section = [], [], [False, False], ""
+    blocks = []  # (first row, rows) of each structure with defects
     blank = lambda: [""] * 16
     for sid in order:
         s = reg.structures[sid]
@@ -590,6 +591,7 @@ async def expected_report2(a, reg, ids, year, approach):
                                     (reg.defect_names.get(x[0]["code"]) or "")[:254], x[0]["id"]))
         group, line_no, i = None, 0, 0
         pending = first
+        start = len(rows)
         while i < len(defects):
             d, r = defects[i]
             key = (el(d), d["n_el"], d["track"])
@@ -631,7 +633,8 @@ async def expected_report2(a, reg, ids, year, approach):
             line[13] = ", ".join(w + (" (%s x %s)" % (num_text(v), u) if v and v > 0 else "") for w, v, u in works)
             rows.append(line)
             line_no += 1
-    return rows, scores, flags
+        blocks.append((start, len(rows) - start))
+    return rows, scores, flags, blocks
 
 
 def report2_totals(reg, ids, column):
@@ -670,7 +673,13 @@ async def check_report2(a, reg, ids, year, approach, result, home, label, pdf=Fa
     check(cell(sheet, 4, 1) == "ОТЧЕТ" and cell(sheet, 5, 1) == "По результатам обследования искусственных "
           "сооружений  " and cell(sheet, 0, 12) == "Утверждаю" and cell(sheet, 8, 12) == "Факт",
           "%s: the title and the header" % label)
-    rows, scores, flags = await expected_report2(a, reg, ids, year, approach)
+    rows, scores, flags, blocks = await expected_report2(a, reg, ids, year, approach)
+    # Number, place, kind and track stand once beside a structure's whole block.
+    merged = set(sheet.merged_cells)
+    for start, size in blocks:
+        for c in (1, 2, 3, 4):
+            check((9 + start, 9 + start + size, c, c + 1) in merged,
+                  "%s: column %d of row %d spans the block's %d rows" % (label, c, 9 + start, size))
     def coefficient(x):
         """A coefficient as the workbook holds it: its "0,00" text becomes a number."""
         try:
