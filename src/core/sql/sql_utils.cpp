@@ -35,6 +35,11 @@ Variant DataSetToStructureArray(DataSet& dataSet)
 
 // --- Version keys and texts -----------------------------------------------------
 
+QString CurrentVersionSql(QAnyStringView alias)
+{
+    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(alias.toString());
+}
+
 QString VersionKeyToHex(const Variant& key)
 {
     if (!key.isArray())

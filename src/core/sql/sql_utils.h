@@ -5,6 +5,7 @@
 // local host's name and address.
 #include "platform/variant.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,10 @@ class DataSet;
 Variant DataSetToStructureArray(DataSet& dataSet);
 
 // --- Version keys and texts -----------------------------------------------------
+
+// The condition that a row of the table under `alias` is the version current at the
+// query's date: "<alias>.DATE_ND <= :CURR_DATE AND <alias>.DATE_KD > :CURR_DATE".
+QString CurrentVersionSql(QAnyStringView alias);
 
 // The first 13 bytes of a version key as 26 upper-case hexadecimal characters (fewer
 // when the key is shorter); empty when the value is not an array.

@@ -1,13 +1,9 @@
 #include "documents/acts/act_sql.h"
+#include "core/sql/sql_utils.h"
 
 #include <QStringList>
 
 namespace act_sql {
-
-QString current(const char* alias)
-{
-    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(QLatin1String(alias));
-}
 
 // The quality and step rows of a defect that a document reads: none, or the latest
 // quality up to the date; none, or the latest step of the same step name up to it.
@@ -20,7 +16,7 @@ QString latestRows()
                "(SELECT MAX(XS.DATA) FROM IPI0.I_STEPR XS, IPI0.S_STEPR XN WHERE XS.I_ZUVO = I_DEF.I_ZUVO AND "
                "XS.H_I_ZUVO = I_DEF.H_I_ZUVO AND XS.I_DEF = I_DEF.I_DEF AND XS.DATA <= :CURR_DATE AND XN.C_STEPR = "
                "XS.C_STEPR AND ") +
-           current("XN") + QStringLiteral(" AND XN.N_STEPR = S_STEPR.N_STEPR))");
+           CurrentVersionSql("XN") + QStringLiteral(" AND XN.N_STEPR = S_STEPR.N_STEPR))");
 }
 
 // The quality and step joins of a defect I_DEF, with their dictionaries and the unit.
@@ -29,13 +25,13 @@ QString gradeJoins()
     return QStringLiteral("LEFT OUTER JOIN IPI0.I_QUAL I_QUAL ON (I_QUAL.I_ZUVO = I_DEF.I_ZUVO AND I_QUAL.H_I_ZUVO = "
                           "I_DEF.H_I_ZUVO AND I_QUAL.I_DEF = I_DEF.I_DEF) "
                           "LEFT OUTER JOIN IPI0.S_QUAL S_QUAL ON (S_QUAL.C_QUAL = I_QUAL.C_QUAL AND ") +
-           current("S_QUAL") +
+           CurrentVersionSql("S_QUAL") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_STEPR I_STEPR ON (I_STEPR.I_ZUVO = I_DEF.I_ZUVO AND "
                           "I_STEPR.H_I_ZUVO = I_DEF.H_I_ZUVO AND I_STEPR.I_DEF = I_DEF.I_DEF) "
                           "LEFT OUTER JOIN IPI0.S_STEPR S_STEPR ON (S_STEPR.C_STEPR = I_STEPR.C_STEPR AND ") +
-           current("S_STEPR") +
+           CurrentVersionSql("S_STEPR") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ S_RAZ ON (S_RAZ.C_RAZ = S_STEPR.C_RAZ AND ") +
-           current("S_RAZ") + QStringLiteral(")");
+           CurrentVersionSql("S_RAZ") + QStringLiteral(")");
 }
 
 }  // namespace act_sql
@@ -73,17 +69,17 @@ QString ActDefectsSql()
                           "IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = IL.I_ZUVO "
                           "AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO) LEFT OUTER JOIN IPI0.S_ZUVO S_ZUVO ON (S_ZUVO.C_ZUVO = "
                           "ZUVO.C_ZUVO AND ") +
-           current("S_ZUVO") +
+           CurrentVersionSql("S_ZUVO") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.S_TYPPREP S_TYPPREP ON (S_TYPPREP.C_TYPPREP = ZUVO.C_TYPPREP AND ") +
-           current("S_TYPPREP") +
+           CurrentVersionSql("S_TYPPREP") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_DEF I_DEF ON (I_DEF.I_ZUVO = ZUVO.I_ZUVO AND I_DEF.H_I_ZUVO = "
                           "ZUVO.H_I_ZUVO) LEFT OUTER JOIN IPI0.S_ELEM S_ELEM ON (S_ELEM.C_ELEM = I_DEF.C_ELEM AND ") +
-           current("S_ELEM") +
+           CurrentVersionSql("S_ELEM") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM S_EL2 ON (CAST((I_DEF.C_ELEM / 10000000000) AS INTEGER) * "
                           "10000000000 = S_EL2.C_ELEM AND ") +
-           current("S_EL2") + QStringLiteral(") ") + gradeJoins() +
-           QStringLiteral(" LEFT OUTER JOIN IPI0.S_DEF S_DEF ON (S_DEF.C_DEF = I_DEF.C_DEF AND ") + current("S_DEF") +
-           QStringLiteral(") WHERE ") + latestRows();
+           CurrentVersionSql("S_EL2") + QStringLiteral(") ") + gradeJoins() +
+           QStringLiteral(" LEFT OUTER JOIN IPI0.S_DEF S_DEF ON (S_DEF.C_DEF = I_DEF.C_DEF AND ") +
+           CurrentVersionSql("S_DEF") + QStringLiteral(") WHERE ") + latestRows();
 }
 
 QString ActSortColumns(bool byNumber, bool byName)
@@ -123,14 +119,14 @@ QString ActTracksSql()
                           "NOM, COALESCE(B.OBJECT_NAME, 'главный') AS SPC, COALESCE(PUTGL.PUTGL_ID, PUTST.PUTST_ID) "
                           "AS ID_PUT FROM TEMPO.IL_JULY IL INNER JOIN IPI0.I_PUT_ZUVO PI ON (PI.I_ZUVO = IL.I_ZUVO AND "
                           "PI.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-           current("PI") +
+           CurrentVersionSql("PI") +
            QStringLiteral(") LEFT OUTER JOIN IC01.PH_PUTGL PUTGL ON (PUTGL.PUTGL_ID = PI.PUTGL_ID AND ") +
-           current("PUTGL") +
+           CurrentVersionSql("PUTGL") +
            QStringLiteral(") LEFT OUTER JOIN ICP0.H_PUTST PUTST ON (PUTST.PUTST_ID = PI.PUTST_ID AND ") +
-           current("PUTST") +
+           CurrentVersionSql("PUTST") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_DIC_OBJECTS B ON (B.OBJECT_ID = PUTST.ID_TRA AND B.CLASS_ID = 33 "
                           "AND ") +
-           current("B") + QStringLiteral(") ORDER BY 1, 3, 2");
+           CurrentVersionSql("B") + QStringLiteral(") ORDER BY 1, 3, 2");
 }
 
 QString ActWorksSql()
@@ -139,12 +135,13 @@ QString ActWorksSql()
                           "RAZ.N_RAZ FROM TEMPO.IL_JULY IL INNER JOIN IPI0.I_DEF D ON (D.I_ZUVO = IL.I_ZUVO AND "
                           "D.H_I_ZUVO = IL.H_I_ZUVO) INNER JOIN IPI0.I_WORKDEF W ON (W.I_ZUVO = D.I_ZUVO AND "
                           "W.H_I_ZUVO = D.H_I_ZUVO AND W.I_DEF = D.I_DEF AND ") +
-           current("W") +
+           CurrentVersionSql("W") +
            QStringLiteral(") INNER JOIN IPI0.I_RWORK R ON (R.I_ZUVO = W.I_ZUVO AND R.H_I_ZUVO = W.H_I_ZUVO AND "
                           "R.I_RWORK = W.I_RWORK AND ") +
-           current("R") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RWORK SR ON (SR.C_RWORK = R.C_RWORK AND ") +
-           current("SR") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SR.C_RAZ AND ") +
-           current("RAZ") + QStringLiteral(") ORDER BY 1, 2, 3");
+           CurrentVersionSql("R") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_RWORK SR ON (SR.C_RWORK = R.C_RWORK AND ") +
+           CurrentVersionSql("SR") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SR.C_RAZ AND ") +
+           CurrentVersionSql("RAZ") + QStringLiteral(") ORDER BY 1, 2, 3");
 }
 
 QString ActSchemeSql()
@@ -167,6 +164,6 @@ QString ActSchemeSql()
                          .arg(s.scheme ? QStringLiteral("CAST(T.%1 AS VARCHAR(100))").arg(QLatin1String(s.scheme))
                                        : QStringLiteral("CAST('' AS VARCHAR(100))"),
                               QLatin1String(s.length), QLatin1String(s.table)) +
-                     current("T");
+                     CurrentVersionSql("T");
     return parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1, 2");
 }

@@ -1,4 +1,5 @@
 #include "documents/acts/report1_module.h"
+#include "core/sql/sql_utils.h"
 
 #include "documents/acts/act_texts.h"
 #include "documents/common/doc_sheets.h"
@@ -17,11 +18,6 @@ namespace report1 {
 constexpr int kLastColumn = 12;
 const QString kTimes = QStringLiteral("Times New Roman");
 
-QString current(const char* alias)
-{
-    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(QLatin1String(alias));
-}
-
 QString text(const Variant& v)
 {
     return v.isClear() ? QString() : VarToStr(v);
@@ -34,7 +30,7 @@ QString dictionary(const char* alias, const char* column, int classId)
                .arg(QLatin1String(alias))
                .arg(classId)
                .arg(QLatin1String(column)) +
-           current(alias) + u')';
+           CurrentVersionSql(alias) + u')';
 }
 
 QString named(const char* table, const char* code, const char* name, const char* column)
@@ -51,21 +47,21 @@ QString headingSql()
                           "PE.CHEMA, AD.CXEMA) AS CHEMA, Z.T_PR, Z.H_I_ZUVO, COALESCE(UO.NAME, UP.NAME) AS UP_NAME, 0 "
                           "AS BAL, 0 AS BAL_SOD FROM IPI0.I_ZUVO Z INNER JOIN IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO "
                           "AND ") +
-           current("SZ") +
+           CurrentVersionSql("SZ") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_GDP G ON (G.I_ZUVO = Z.I_ZUVO AND G.H_I_ZUVO = Z.H_I_ZUVO AND ") +
-           current("G") +
+           CurrentVersionSql("G") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.I_PEM PE ON (PE.I_ZUVO = Z.I_ZUVO AND PE.H_I_ZUVO = Z.H_I_ZUVO AND ") +
-           current("PE") +
+           CurrentVersionSql("PE") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.I_ADP AD ON (AD.I_ZUVO = Z.I_ZUVO AND AD.H_I_ZUVO = Z.H_I_ZUVO AND ") +
-           current("AD") +
+           CurrentVersionSql("AD") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = Z.DOR_KOD AND UO.UP_ID = Z.SPCSTANP_KOD) "
                "LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = Z.UP_ID AND UP.COR_TIP <> 'D' AND ") +
-           current("UP") +
+           CurrentVersionSql("UP") +
            QStringLiteral(") WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO AND Z.C_ZUVO <= 100 AND ") +
-           current("Z");
+           CurrentVersionSql("Z");
 }
 
 // The spans: railway, pedestrian and road ones. The road spans keep no design load nor
@@ -75,28 +71,29 @@ QString spansSql()
     const QString track =
         QStringLiteral("(SELECT MAX(COALESCE(GL.NOM, ST.NOM, ST.N || '-' || ST.K)) FROM IPI0.I_PUT_ZUVO PZ LEFT OUTER "
                        "JOIN IC01.PH_PUTGL GL ON (GL.PUTGL_ID = PZ.PUTGL_ID AND ") +
-        current("GL") + QStringLiteral(") LEFT OUTER JOIN ICP0.H_PUTST ST ON (ST.PUTST_ID = PZ.PUTST_ID AND ") +
-        current("ST") +
+        CurrentVersionSql("GL") +
+        QStringLiteral(") LEFT OUTER JOIN ICP0.H_PUTST ST ON (ST.PUTST_ID = PZ.PUTST_ID AND ") +
+        CurrentVersionSql("ST") +
         QStringLiteral(") WHERE PZ.I_ZUVO = P.I_ZUVO AND PZ.H_I_ZUVO = P.H_I_ZUVO AND PZ.N_DET = P.N_DET AND ") +
-        current("PZ") + u')';
+        CurrentVersionSql("PZ") + u')';
     return QStringLiteral("SELECT P.N_DET, ") + named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") +
            QStringLiteral(" AS N_SISTPS, ") + dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(" AS N_NESK, ") +
            dictionary("D2", "P.C_MT_PS", 1420) + QStringLiteral(" AS N_MT_PS, ") +
            named("S_U_EZD", "C_U_EZD", "N_U_EZD", "P.C_U_EZD") + QStringLiteral(" AS N_U_EZD, ") +
            dictionary("D3", "P.C_R_NAGR", 1436) + QStringLiteral(" AS N_R_NAGR, P.DLINA_P, ") +
            named("S_TIP_MP", "C_TIP_MP", "N_TIP_MP", "P.C_TIP_MP") + QStringLiteral(" AS N_TIP_MP, P.DATA_UST, ") +
-           track + QStringLiteral(" AS NOM FROM IPI0.I_PS P WHERE P.I_ZUVO = :I_ZUVO AND ") + current("P") +
+           track + QStringLiteral(" AS NOM FROM IPI0.I_PS P WHERE P.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("P") +
            QStringLiteral(" UNION SELECT P.N_DET, ") + named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") +
            QStringLiteral(", ") + dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") +
            dictionary("D2", "P.C_MT_PS", 1420) + QStringLiteral(", CAST(NULL AS VARCHAR(100)), ") +
            dictionary("D3", "P.C_NAGR", 1428) + QStringLiteral(", P.DLINA_P, ") + dictionary("D4", "P.C_MAT_N", 1423) +
-           QStringLiteral(", P.DATA_UST, '-' FROM IPI0.I_PEPS P WHERE P.I_ZUVO = :I_ZUVO AND ") + current("P") +
-           QStringLiteral(" UNION SELECT P.N_DET, ") + named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") +
-           QStringLiteral(", ") + dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") +
-           dictionary("D2", "P.C_MT_PS", 1420) +
+           QStringLiteral(", P.DATA_UST, '-' FROM IPI0.I_PEPS P WHERE P.I_ZUVO = :I_ZUVO AND ") +
+           CurrentVersionSql("P") + QStringLiteral(" UNION SELECT P.N_DET, ") +
+           named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") + QStringLiteral(", ") +
+           dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") + dictionary("D2", "P.C_MT_PS", 1420) +
            QStringLiteral(", 'поверху', CAST(NULL AS VARCHAR(100)), P.DLINA_P, CAST(NULL AS VARCHAR(100)), "
                           "P.DATA_UST, '-' FROM IPI0.I_ADPS P WHERE P.I_ZUVO = :I_ZUVO AND ") +
-           current("P") + QStringLiteral(" ORDER BY 1");
+           CurrentVersionSql("P") + QStringLiteral(" ORDER BY 1");
 }
 
 // The piers: their material (of the masonry, else of the posts), the year built. The
@@ -108,18 +105,18 @@ QString piersSql()
            QStringLiteral(") AS N_MAT_T, CAST(NULL AS VARCHAR(100)) AS N_OSNOV, CAST(NULL AS VARCHAR(100)) AS N_GRUNT, "
                           "O.GODP FROM IPI0.I_OP O LEFT OUTER JOIN IPI0.I_OP_M M ON (M.I_ZUVO = O.I_ZUVO AND "
                           "M.H_I_ZUVO = O.H_I_ZUVO AND M.N_DET = O.N_DET AND ") +
-           current("M") +
+           CurrentVersionSql("M") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_OP_S S ON (S.I_ZUVO = O.I_ZUVO AND S.H_I_ZUVO = O.H_I_ZUVO AND "
                           "S.N_DET = O.N_DET AND ") +
-           current("S") + QStringLiteral(") WHERE O.I_ZUVO = :I_ZUVO AND ") + current("O") +
+           CurrentVersionSql("S") + QStringLiteral(") WHERE O.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("O") +
            QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") + dictionary("D1", "O.C_MAT_T", 1420) +
            QStringLiteral(", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_PEOP O WHERE "
                           "O.I_ZUVO = :I_ZUVO AND ") +
-           current("O") +
+           CurrentVersionSql("O") +
            QStringLiteral(
                " UNION ALL SELECT O.I_ZUVO, O.N_DET, CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), "
                "CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_ADOP O WHERE O.I_ZUVO = :I_ZUVO AND ") +
-           current("O") + QStringLiteral(" ORDER BY 1, 2");
+           CurrentVersionSql("O") + QStringLiteral(" ORDER BY 1, 2");
 }
 
 // The approaches of a pedestrian bridge (their construction by its code: the register
@@ -129,7 +126,7 @@ QString approachesSql()
     return QStringLiteral("SELECT X.N_DET, CAST(X.C_KONS_SX AS VARCHAR(20)) AS N_KONS_SX, ") +
            dictionary("D1", "X.C_MT_PS", 1420) + QStringLiteral(" AS N_MT_PS, X.DL_KS, X.DL_PR, ") +
            dictionary("D2", "X.C_MAT_N", 1423) +
-           QStringLiteral(" AS N_MAT_N FROM IPI0.I_PESXK X WHERE X.I_ZUVO = :I_ZUVO AND ") + current("X") +
+           QStringLiteral(" AS N_MAT_N FROM IPI0.I_PESXK X WHERE X.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("X") +
            QStringLiteral(" ORDER BY X.N_DET");
 }
 
@@ -145,19 +142,20 @@ QString defectsSql()
            QStringLiteral(
                " AS KAT_1991, T.N AS STEP_N, Q.N AS QUAL_N FROM IPI0.I_DEF DEF LEFT OUTER JOIN IPI0.S_DEF SD "
                "ON (SD.C_DEF = DEF.C_DEF AND ") +
-           current("SD") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = DEF.C_ELEM AND ") +
-           current("SE") +
+           CurrentVersionSql("SD") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = DEF.C_ELEM AND ") +
+           CurrentVersionSql("SE") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM EL2 ON (CAST((DEF.C_ELEM / 10000000000) AS INTEGER) * "
                           "10000000000 = EL2.C_ELEM AND ") +
-           current("EL2") +
+           CurrentVersionSql("EL2") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = DEF.I_ZUVO AND Q.H_I_ZUVO = DEF.H_I_ZUVO AND "
                           "Q.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
-           current("SQ") +
+           CurrentVersionSql("SQ") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = DEF.I_ZUVO AND T.H_I_ZUVO = DEF.H_I_ZUVO AND "
                "T.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
-           current("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SS.C_RAZ AND ") +
-           current("RAZ") +
+           CurrentVersionSql("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SS.C_RAZ AND ") +
+           CurrentVersionSql("RAZ") +
            QStringLiteral(") WHERE DEF.I_ZUVO = :I_ZUVO AND DEF.H_I_ZUVO = :H_I_ZUVO AND DEF.D_OBNAR <= :CURR_DATE AND "
                           "(DEF.D_REM > :CURR_DATE OR DEF.D_REM IS NULL) AND ") +
            ReportLatestRowsSql() + QStringLiteral(" ORDER BY 16, 2, 17, 15, 4, 3, 19, 20");

@@ -1,4 +1,5 @@
 #include "documents/acts/report2_module.h"
+#include "core/sql/sql_utils.h"
 
 #include "core/data/zuvo_buffer.h"
 #include "documents/acts/act_sql.h"
@@ -20,11 +21,6 @@ namespace report2 {
 constexpr int kLineRow = 9;
 constexpr int kLastColumn = 15;
 const QString kTimes = QStringLiteral("Times New Roman");
-
-QString current(const char* alias)
-{
-    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(QLatin1String(alias));
-}
 
 QString text(const Variant& v)
 {
@@ -57,29 +53,31 @@ QString reportSql()
            QStringLiteral(" AS KAT_1991, Z.H_I_ZUVO, T.N AS STEP_N, Q.N AS QUAL_N FROM TEMPO.IL_JULY IL INNER JOIN "
                           "IPI0.I_ZUVO Z ON (Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO) LEFT OUTER JOIN "
                           "IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO AND ") +
-           current("SZ") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_TYPPREP TP ON (TP.C_TYPPREP = Z.C_TYPPREP AND ") +
-           current("TP") +
+           CurrentVersionSql("SZ") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_TYPPREP TP ON (TP.C_TYPPREP = Z.C_TYPPREP AND ") +
+           CurrentVersionSql("TP") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = Z.UP_ID AND UP.COR_TIP <> 'D' AND ") +
-           current("UP") +
+           CurrentVersionSql("UP") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = Z.PCHM AND ST.COR_TIP <> 'D' AND ") +
-           current("ST") +
+           CurrentVersionSql("ST") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = Z.DOR_KOD AND UO.UP_ID = Z.SPCSTANP_KOD) "
                "LEFT OUTER JOIN IPI0.I_DEF DEF ON (DEF.I_ZUVO = Z.I_ZUVO AND DEF.H_I_ZUVO = Z.H_I_ZUVO AND "
                "DEF.D_OBNAR <= :CURR_DATE) LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = DEF.C_DEF AND ") +
-           current("SD") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = DEF.C_ELEM AND ") +
-           current("SE") +
+           CurrentVersionSql("SD") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = DEF.C_ELEM AND ") +
+           CurrentVersionSql("SE") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM EL2 ON (CAST((DEF.C_ELEM / 10000000000) AS INTEGER) * "
                           "10000000000 = EL2.C_ELEM AND ") +
-           current("EL2") +
+           CurrentVersionSql("EL2") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = DEF.I_ZUVO AND Q.H_I_ZUVO = DEF.H_I_ZUVO AND "
                           "Q.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
-           current("SQ") +
+           CurrentVersionSql("SQ") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = DEF.I_ZUVO AND T.H_I_ZUVO = DEF.H_I_ZUVO AND "
                "T.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
-           current("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SS.C_RAZ AND ") +
-           current("RAZ") + QStringLiteral(") WHERE ") + ReportLatestRowsSql() +
+           CurrentVersionSql("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SS.C_RAZ AND ") +
+           CurrentVersionSql("RAZ") + QStringLiteral(") WHERE ") + ReportLatestRowsSql() +
            // The defect's own rows last, so that they stay together and its steps read in
            // the order recorded.
            QStringLiteral(" ORDER BY 31, 12, 13, 3, 4, 5, 1, 27, 26, 29, 28, 15, 14, 36, 37");
@@ -102,11 +100,11 @@ QString totalsSql(int crew, int categoryColumn)
                           "IL.H_I_ZUVO) LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = DEF.I_ZUVO AND Q.H_I_ZUVO = "
                           "DEF.H_I_ZUVO AND Q.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = "
                           "Q.C_QUAL AND ") +
-           current("SQ") +
+           CurrentVersionSql("SQ") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = DEF.I_ZUVO AND T.H_I_ZUVO = DEF.H_I_ZUVO AND "
                "T.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
-           current("SS") + QStringLiteral(") WHERE ") + ReportLatestRowsSql() +
+           CurrentVersionSql("SS") + QStringLiteral(") WHERE ") + ReportLatestRowsSql() +
            QStringLiteral(" AND (DEF.D_REM > :CURR_DATE OR DEF.D_REM IS NULL) AND ") + mark +
            QStringLiteral(" GROUP BY ") + party +
            QStringLiteral(", DEF.D_OBNAR, DEF.D_VYP, DEF.D_REM, DEF.I_DEF, DEF.I_ZUVO ORDER BY %1, DEF.D_OBNAR, "

@@ -1,18 +1,8 @@
 #include "documents/acts/report_rules.h"
+#include "core/sql/sql_utils.h"
 
 #include "modules/data_module.h"
 #include "platform/format.h"
-
-namespace report_rules {
-
-QString current(const char* alias)
-{
-    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(QLatin1String(alias));
-}
-
-}  // namespace report_rules
-
-using report_rules::current;
 
 ReportCategoryScheme ChooseReportCategoryScheme(TDocDataModule& module, bool guide1991)
 {
@@ -48,7 +38,7 @@ QString ReportLatestRowsSql()
                           ":CURR_DATE)) AND (T.DATA IS NULL OR T.DATA = (SELECT MAX(XS.DATA) FROM IPI0.I_STEPR XS, "
                           "IPI0.S_STEPR XN WHERE XS.I_ZUVO = DEF.I_ZUVO AND XS.H_I_ZUVO = DEF.H_I_ZUVO AND XS.I_DEF = "
                           "DEF.I_DEF AND XS.DATA <= :CURR_DATE AND XN.C_STEPR = XS.C_STEPR AND ") +
-           current("XN") + QStringLiteral(" AND XN.N_STEPR = SS.N_STEPR))");
+           CurrentVersionSql("XN") + QStringLiteral(" AND XN.N_STEPR = SS.N_STEPR))");
 }
 
 QString ReportWorksSql()
@@ -56,10 +46,11 @@ QString ReportWorksSql()
     return QStringLiteral("SELECT DISTINCT W.I_ZUVO, W.I_DEF, SR.N_RWORK, R.VAL, RAZ.N_RAZ FROM TEMPO.IL_JULY I, "
                           "IPI0.I_WORKDEF W, IPI0.I_RWORK R, IPI0.S_RWORK SR, IPI0.S_RAZ RAZ WHERE W.I_ZUVO = I.I_ZUVO "
                           "AND W.H_I_ZUVO = I.H_I_ZUVO AND ") +
-           current("W") + QStringLiteral(" AND ") + current("R") +
+           CurrentVersionSql("W") + QStringLiteral(" AND ") + CurrentVersionSql("R") +
            QStringLiteral(" AND R.I_ZUVO = W.I_ZUVO AND R.H_I_ZUVO = W.H_I_ZUVO AND R.I_RWORK = W.I_RWORK AND "
                           "R.C_RWORK = SR.C_RWORK AND SR.C_RAZ = RAZ.C_RAZ AND ") +
-           current("SR") + QStringLiteral(" AND ") + current("RAZ") + QStringLiteral(" ORDER BY 1, 2, 3");
+           CurrentVersionSql("SR") + QStringLiteral(" AND ") + CurrentVersionSql("RAZ") +
+           QStringLiteral(" ORDER BY 1, 2, 3");
 }
 
 QString ReportTrackSql()
@@ -68,12 +59,12 @@ QString ReportTrackSql()
                           "COALESCE(B.OBJECT_NAME, 'главный') AS SPC, COALESCE(PUTGL.PUTGL_ID, PUTST.PUTST_ID) AS "
                           "ID_PUT FROM IPI0.I_PUT_ZUVO PI LEFT OUTER JOIN IC01.PH_PUTGL PUTGL ON (PUTGL.PUTGL_ID = "
                           "PI.PUTGL_ID AND ") +
-           current("PUTGL") +
+           CurrentVersionSql("PUTGL") +
            QStringLiteral(") LEFT OUTER JOIN ICP0.H_PUTST PUTST ON (PUTST.PUTST_ID = PI.PUTST_ID AND ") +
-           current("PUTST") +
+           CurrentVersionSql("PUTST") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_DIC_OBJECTS B ON (PUTST.ID_TRA = B.OBJECT_ID AND B.CLASS_ID = 33 "
                           "AND ") +
-           current("B") + QStringLiteral(") WHERE PI.I_ZUVO = :I_ZUVO AND ") + current("PI") +
+           CurrentVersionSql("B") + QStringLiteral(") WHERE PI.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("PI") +
            QStringLiteral(" ORDER BY 2, 1");
 }
 

@@ -1,4 +1,5 @@
 #include "documents/lists/corridor_lists.h"
+#include "core/sql/sql_utils.h"
 
 #include "documents/common/doc_sheets.h"
 #include "documents/lists/list_sql.h"
@@ -408,11 +409,6 @@ QString TBridgePSCListDataModule::SpanCondition() const
 
 namespace {
 
-QString current(const char* alias)
-{
-    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(QLatin1String(alias));
-}
-
 // The current defects of the railway's structures with their latest assessment and the
 // degrees measured last, one row per degree.
 QStringList defectSql()
@@ -421,23 +417,26 @@ QStringList defectSql()
         QStringLiteral("SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, SD.N_DEF, SQ.N_QUAL, SS.N_STEPR, ST.VAL, D.MESTO, D.KAT, "
                        "D.PRZ, SR.N_RAZ, SE.N_ELEM, SG.N_ELEM AS EL2, D.N_EL"),
         QStringLiteral("FROM IPI0.I_ZUVO Z, IPI0.I_DEF D"),
-        QStringLiteral("  LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") + current("SD") + u')',
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") + CurrentVersionSql("SD") + u')',
         QStringLiteral("  LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
                        "Q.I_DEF = D.I_DEF AND Q.N = (SELECT MAX(Q2.N) FROM IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO "
                        "AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = D.I_DEF AND Q2.DATA = (SELECT MAX(Q3.DATA) FROM "
                        "IPI0.I_QUAL Q3 WHERE Q3.I_ZUVO = D.I_ZUVO AND Q3.H_I_ZUVO = D.H_I_ZUVO AND Q3.I_DEF = D.I_DEF "
                        "AND Q3.DATA <= :CURR_DATE)))"),
-        QStringLiteral("  LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") + current("SQ") + u')',
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") + CurrentVersionSql("SQ") +
+            u')',
         QStringLiteral("  LEFT OUTER JOIN IPI0.I_STEPR ST ON (ST.I_ZUVO = D.I_ZUVO AND ST.H_I_ZUVO = D.H_I_ZUVO AND "
                        "ST.I_DEF = D.I_DEF AND ST.DATA = (SELECT MAX(S2.DATA) FROM IPI0.I_STEPR S2 WHERE S2.I_ZUVO = "
                        "D.I_ZUVO AND S2.H_I_ZUVO = D.H_I_ZUVO AND S2.I_DEF = D.I_DEF AND S2.DATA <= :CURR_DATE))"),
-        QStringLiteral("  LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = ST.C_STEPR AND ") + current("SS") + u')',
-        QStringLiteral("  LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") + current("SR") + u')',
-        QStringLiteral("  LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") + current("SE") + u')',
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = ST.C_STEPR AND ") + CurrentVersionSql("SS") +
+            u')',
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") + CurrentVersionSql("SR") + u')',
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") + CurrentVersionSql("SE") +
+            u')',
         QStringLiteral("  LEFT OUTER JOIN IPI0.S_ELEM SG ON (SG.C_ELEM = D.C_ELEM - MOD(D.C_ELEM, 10000000000) AND ") +
-            current("SG") + u')',
+            CurrentVersionSql("SG") + u')',
         QStringLiteral("WHERE Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO AND Z.DOR_KOD = :DOR_KOD AND ") +
-            current("Z"),
+            CurrentVersionSql("Z"),
         QStringLiteral("  AND D.D_OBNAR <= :CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)"),
         QStringLiteral("ORDER BY 1, 2, 3, 4, 5, 6"),
     };

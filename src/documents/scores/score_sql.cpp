@@ -1,20 +1,16 @@
 #include "documents/scores/score_sql.h"
+#include "core/sql/sql_utils.h"
 
 #include "documents/lists/list_sql.h"
 
 namespace {
-
-QString current(const QString& alias)
-{
-    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(alias);
-}
 
 // The workshop that keeps the structure. The divisions table names it SNAME2.
 QString workshopJoin()
 {
     return QStringLiteral("IPI0.I_ZUVO I_ZUVO LEFT OUTER JOIN ICP0.H_PODR P ON (I_ZUVO.R_OTS = P.PODR_ID AND "
                           "P.ID_TYPE=502270 AND P.ID_VD=503770 AND P.BOOL_DEL = 0 AND ") +
-           current(QStringLiteral("P")) + QStringLiteral(")");
+           CurrentVersionSql(QStringLiteral("P")) + QStringLiteral(")");
 }
 
 const char* const kPaddedNumber = "SUBSTR(('0000000' || I_ZUVO.N_ZUVO), 7+LENGTH(I_ZUVO.N_ZUVO)-6, 7) AS N_ZUVO1";
@@ -32,7 +28,7 @@ QStringList BallListSql()
             QStringLiteral(", I_ZUVO.C_ZUVO, P.SNAME2 AS SNAME, I_ZUVO.N_DIST, I_ZUVO.DOR_KOD, D.NAME AS DOR_NAME"),
         QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.S_ZUVO S_ZUVO, IC00.DOR D, ") + workshopJoin(),
         QStringLiteral("WHERE I_ZUVO.I_ZUVO = IL.I_ZUVO AND I_ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
-        QStringLiteral("  AND S_ZUVO.C_ZUVO = I_ZUVO.C_ZUVO AND ") + current(QStringLiteral("S_ZUVO")),
+        QStringLiteral("  AND S_ZUVO.C_ZUVO = I_ZUVO.C_ZUVO AND ") + CurrentVersionSql(QStringLiteral("S_ZUVO")),
         QStringLiteral("  AND D.DOR_KOD = I_ZUVO.DOR_KOD"),
     };
 }
@@ -62,12 +58,12 @@ QStringList BallCurrentSql()
             << QStringLiteral("  %1 K, IPI0.S_ZUVO S_ZUVO, IC00.DOR D,").arg(QLatin1String(k.table))
             << QStringLiteral("  TEMPO.IL_JULY IL LEFT OUTER JOIN IPI0.I_INV_ZUVO INV ON (IL.I_ZUVO=INV.I_ZUVO AND "
                               "IL.H_I_ZUVO=INV.H_I_ZUVO AND ") +
-                   current(QStringLiteral("INV")) + QStringLiteral(")")
+                   CurrentVersionSql(QStringLiteral("INV")) + QStringLiteral(")")
             << QStringLiteral("WHERE K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-                   current(QStringLiteral("K"))
+                   CurrentVersionSql(QStringLiteral("K"))
             << QStringLiteral("  AND I_ZUVO.I_ZUVO = K.I_ZUVO AND I_ZUVO.H_I_ZUVO = K.H_I_ZUVO AND ") +
-                   current(QStringLiteral("I_ZUVO"))
-            << QStringLiteral("  AND I_ZUVO.C_ZUVO = S_ZUVO.C_ZUVO AND ") + current(QStringLiteral("S_ZUVO"))
+                   CurrentVersionSql(QStringLiteral("I_ZUVO"))
+            << QStringLiteral("  AND I_ZUVO.C_ZUVO = S_ZUVO.C_ZUVO AND ") + CurrentVersionSql(QStringLiteral("S_ZUVO"))
             << QStringLiteral("  AND D.DOR_KOD = I_ZUVO.DOR_KOD");
     }
     return sql;

@@ -1,4 +1,5 @@
 #include "documents/weak/complex_assessment.h"
+#include "core/sql/sql_utils.h"
 
 #include "documents/common/doc_sheets.h"
 #include "documents/common/record_set.h"
@@ -18,18 +19,13 @@ namespace {
 constexpr int kFirstRow = 5;
 constexpr int kColumns = 5;
 
-QString current(const char* a)
-{
-    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(QLatin1String(a));
-}
-
 // The selection's structures with their own position (C_DET 10) on track :PUTGL_ID.
 QString onTrack()
 {
     return QStringLiteral(" FROM IPI0.I_USER_EXT E JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = "
                           "E.H_I_ZUVO) JOIN IPI0.I_PUT_ZUVO P ON (P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO AND "
                           "P.C_DET = 10 AND P.PUTGL_ID = :PUTGL_ID AND ") +
-           current("P") + QStringLiteral(")");
+           CurrentVersionSql("P") + QStringLiteral(")");
 }
 
 const QString kSelectionOf = QStringLiteral(" E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER");
@@ -39,10 +35,10 @@ QString putglSql()
 {
     return QStringLiteral("SELECT DISTINCT P.PUTGL_ID, G.NOM, U.NAME FROM IPI0.I_USER_EXT E, IPI0.I_PUT_ZUVO P, "
                           "IC01.PH_PUTGL G, IC00.H_UP U WHERE") +
-           kSelectionOf + QStringLiteral(" AND P.I_ZUVO = E.I_ZUVO AND P.H_I_ZUVO = E.H_I_ZUVO AND ") + current("P") +
-           QStringLiteral(" AND G.PUTGL_ID = P.PUTGL_ID AND G.COR_TIP <> 'D' AND ") + current("G") +
-           QStringLiteral(" AND U.UP_ID = G.UP_ID AND U.COR_TIP <> 'D' AND ") + current("U") +
-           QStringLiteral(" ORDER BY 1");
+           kSelectionOf + QStringLiteral(" AND P.I_ZUVO = E.I_ZUVO AND P.H_I_ZUVO = E.H_I_ZUVO AND ") +
+           CurrentVersionSql("P") + QStringLiteral(" AND G.PUTGL_ID = P.PUTGL_ID AND G.COR_TIP <> 'D' AND ") +
+           CurrentVersionSql("G") + QStringLiteral(" AND U.UP_ID = G.UP_ID AND U.COR_TIP <> 'D' AND ") +
+           CurrentVersionSql("U") + QStringLiteral(" ORDER BY 1");
 }
 
 QString zuvoSql()
@@ -51,9 +47,9 @@ QString zuvoSql()
            QStringLiteral(" AS KM, COALESCE(P.PKT, Z.PKT) AS PKT, COALESCE(P.M, Z.M) AS M, CASE WHEN Z.C_ZUVO "
                           "BETWEEN 10 AND 50 THEN 'Мост' WHEN Z.C_ZUVO BETWEEN 110 AND 160 THEN 'Труба' ELSE S.N_ZUVO "
                           "END AS N_ZUVO") +
-           onTrack() + QStringLiteral(" LEFT OUTER JOIN IPI0.S_ZUVO S ON (S.C_ZUVO = Z.C_ZUVO AND ") + current("S") +
-           QStringLiteral(") WHERE") + kSelectionOf + QStringLiteral(" AND ") + current("Z") +
-           QStringLiteral(" ORDER BY 3, 4, 5, 1, 2");
+           onTrack() + QStringLiteral(" LEFT OUTER JOIN IPI0.S_ZUVO S ON (S.C_ZUVO = Z.C_ZUVO AND ") +
+           CurrentVersionSql("S") + QStringLiteral(") WHERE") + kSelectionOf + QStringLiteral(" AND ") +
+           CurrentVersionSql("Z") + QStringLiteral(" ORDER BY 3, 4, 5, 1, 2");
 }
 
 QString restrictionsSql(bool current_)
@@ -62,10 +58,11 @@ QString restrictionsSql(bool current_)
         " JOIN IPI0.I_OGR O ON (O.I_ZUVO = Z.I_ZUVO AND O.H_I_ZUVO = Z.H_I_ZUVO AND O.PUTGL_ID = :PUTGL_ID AND ");
     if (current_)
         return QStringLiteral("SELECT DISTINCT Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm + QStringLiteral(" AS KM") + onTrack() +
-               restriction + current("O") + QStringLiteral(" AND (O.DATE_A IS NULL OR O.DATE_A > :CURR_DATE)) WHERE") +
-               kSelectionOf + QStringLiteral(" ORDER BY 3, 1");
+               restriction + CurrentVersionSql("O") +
+               QStringLiteral(" AND (O.DATE_A IS NULL OR O.DATE_A > :CURR_DATE)) WHERE") + kSelectionOf +
+               QStringLiteral(" ORDER BY 3, 1");
     return QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm + QStringLiteral(" AS KM, COUNT(*) AS COUNT_OGR") +
-           onTrack() + restriction + current("O") +
+           onTrack() + restriction + CurrentVersionSql("O") +
            QStringLiteral(" AND (O.DATE_A IS NULL OR O.DATE_A > :DATE_START)) WHERE") + kSelectionOf +
            QStringLiteral(" GROUP BY Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm +
            QStringLiteral(" HAVING COUNT(*) > 1 ORDER BY 3, 1");
@@ -93,16 +90,18 @@ QString defectsSql()
            QStringLiteral(" JOIN IPI0.I_DEF D ON (D.I_ZUVO = Z.I_ZUVO AND D.H_I_ZUVO = Z.H_I_ZUVO AND D.D_OBNAR <= "
                           ":CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)) LEFT OUTER JOIN IPI0.S_DEF SD ON "
                           "(SD.C_DEF = D.C_DEF AND ") +
-           current("SD") +
+           CurrentVersionSql("SD") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = D.I_ZUVO AND T.H_I_ZUVO = D.H_I_ZUVO AND "
                           "T.I_DEF = D.I_DEF AND ") +
            latest("I_STEPR", "T") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") + current("SS") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") + current("SR") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
+           CurrentVersionSql("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") +
+           CurrentVersionSql("SR") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
                           "Q.I_DEF = D.I_DEF AND ") +
            latest("I_QUAL", "Q") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
-           current("SQ") + QStringLiteral(") WHERE") + kSelectionOf + QStringLiteral(" ORDER BY 3, 1, 2, 4, T.N, Q.N");
+           CurrentVersionSql("SQ") + QStringLiteral(") WHERE") + kSelectionOf +
+           QStringLiteral(" ORDER BY 3, 1, 2, 4, T.N, Q.N");
 }
 
 const char* const kCriteria[] = {

@@ -1,15 +1,11 @@
 #include "documents/weak/weak_sql.h"
+#include "core/sql/sql_utils.h"
 
 #include "documents/weak/weak_texts.h"
 
 #include <vector>
 
 namespace {
-
-QString current(const char* alias)
-{
-    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(QLatin1String(alias));
-}
 
 // The row belongs to the structure version Z.
 QString of(const char* alias, const char* structure = "Z")
@@ -26,7 +22,7 @@ QString currentDefect(const char* alias)
 
 QString currentRestriction(const char* alias)
 {
-    return current(alias) +
+    return CurrentVersionSql(alias) +
            QStringLiteral(" AND (%1.DATE_A IS NULL OR %1.DATE_A > :CURR_DATE)").arg(QLatin1String(alias));
 }
 
@@ -81,34 +77,35 @@ QString rule(int group)
                QStringLiteral(" AND D.C_DEF = W.C_DEF AND W.N_GROUP = %1 AND D.KAT >= W.KAT)").arg(group);
     case 4:
         return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
-               current("PS") + QStringLiteral(" AND PS.C_NESK = 140)");
+               CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_NESK = 140)");
     case 5:
         return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
-               current("PS") + QStringLiteral(" AND PS.C_SISTPS = 170)");
+               CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_SISTPS = 170)");
     case 6:
         // Spans and supports of welded rail packs, of bridges and of pedestrian bridges;
         // a structure with several of them is one structure of the group.
         return QStringLiteral("(EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
-               current("PS") +
+               CurrentVersionSql("PS") +
                QStringLiteral(" AND PS.C_SISTPS = 190) OR EXISTS (SELECT 1 FROM IPI0.I_PEPS PE WHERE ") + of("PE") +
-               QStringLiteral(" AND ") + current("PE") +
+               QStringLiteral(" AND ") + CurrentVersionSql("PE") +
                QStringLiteral(" AND PE.C_SISTPS = 190) OR EXISTS (SELECT 1 FROM IPI0.I_PEOP PO WHERE ") + of("PO") +
-               QStringLiteral(" AND ") + current("PO") +
+               QStringLiteral(" AND ") + CurrentVersionSql("PO") +
                QStringLiteral(" AND PO.C_KONST = 55) OR EXISTS (SELECT 1 FROM IPI0.I_OP OP WHERE ") + of("OP") +
-               QStringLiteral(" AND ") + current("OP") + QStringLiteral(" AND OP.C_KONST = 55))");
+               QStringLiteral(" AND ") + CurrentVersionSql("OP") + QStringLiteral(" AND OP.C_KONST = 55))");
     case 7:
         return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
-               current("PS") +
+               CurrentVersionSql("PS") +
                QStringLiteral(" AND PS.C_MT_PS IN (10, 170) AND ((PS.C_R_RN > 110 AND PS.C_R_RN <> 160) OR "
                               "(PS.C_R_NAGR > 90 AND PS.C_R_NAGR <> 140)))");
     case 8:
         return QStringLiteral("(Z.C_ZUVO IN (50, 160) OR (Z.C_ZUVO = 100 AND (EXISTS (SELECT 1 FROM IPI0.I_PS PS "
                               "WHERE ") +
-               of("PS") + QStringLiteral(" AND ") + current("PS") +
+               of("PS") + QStringLiteral(" AND ") + CurrentVersionSql("PS") +
                QStringLiteral(" AND PS.C_MT_PS IN (50, 100)) OR EXISTS (SELECT 1 FROM IPI0.I_OP_M OM WHERE ") +
-               of("OM") + QStringLiteral(" AND ") + current("OM") +
+               of("OM") + QStringLiteral(" AND ") + CurrentVersionSql("OM") +
                QStringLiteral(" AND OM.C_MAT_T IN (50, 100)) OR EXISTS (SELECT 1 FROM IPI0.I_OP_S OS WHERE ") +
-               of("OS") + QStringLiteral(" AND ") + current("OS") + QStringLiteral(" AND OS.C_MAT_ST IN (50, 100)))))");
+               of("OS") + QStringLiteral(" AND ") + CurrentVersionSql("OS") +
+               QStringLiteral(" AND OS.C_MAT_ST IN (50, 100)))))");
     }
     return QString();
 }
@@ -118,18 +115,18 @@ QString group1From()
 {
     return kSelection + QStringLiteral(" LEFT OUTER JOIN IPI0.I_OGR O ON (") + of("O") + QStringLiteral(" AND ") +
            currentRestriction("O") + QStringLiteral(") LEFT OUTER JOIN IPI0.I_PS PS ON (") + of("PS") +
-           QStringLiteral(" AND ") + current("PS") +
+           QStringLiteral(" AND ") + CurrentVersionSql("PS") +
            QStringLiteral(" AND PS.KATEGOR > 4) LEFT OUTER JOIN IPI0.I_DEF D ON (") + of("D") +
            QStringLiteral(" AND D.C_DEF IN (2880, 1060) AND ") + currentDefect("D") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.I_OGRA G ON (") + of("G") + QStringLiteral(" AND ") + current("G") +
-           QStringLiteral(" AND ") + loadRestrictionPositive("G") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.I_OGRA G ON (") + of("G") + QStringLiteral(" AND ") +
+           CurrentVersionSql("G") + QStringLiteral(" AND ") + loadRestrictionPositive("G") +
            QStringLiteral(") WHERE (O.I_ZUVO IS NOT NULL OR PS.I_ZUVO IS NOT NULL OR D.I_ZUVO IS NOT NULL)");
 }
 
 QString group10From()
 {
-    return kSelection + QStringLiteral(" JOIN IPI0.I_MP_B M ON (") + of("M") + QStringLiteral(" AND ") + current("M") +
-           QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10A A ON (") + of("A") +
+    return kSelection + QStringLiteral(" JOIN IPI0.I_MP_B M ON (") + of("M") + QStringLiteral(" AND ") +
+           CurrentVersionSql("M") + QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10A A ON (") + of("A") +
            QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10B B ON (") + of("B") +
            QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10C C ON (") + of("C") +
            QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10D DD ON (") + of("DD") +
@@ -208,12 +205,12 @@ const std::vector<WeakWorkTable>& WeakWorkTables()
                             "IL.H_I_ZUVO FROM TEMPO.IL_JULY IL WHERE EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE ") +
                  of("O", "IL") + QStringLiteral(" AND ") + currentRestriction("O") +
                  QStringLiteral(") OR EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS", "IL") +
-                 QStringLiteral(" AND ") + current("PS") +
+                 QStringLiteral(" AND ") + CurrentVersionSql("PS") +
                  QStringLiteral(" AND PS.KATEGOR > 4) OR EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE ") + of("D", "IL") +
                  QStringLiteral(" AND D.C_DEF IN (2880, 1060) AND ") + currentDefect("D") +
                  QStringLiteral(") OR EXISTS (SELECT 1 FROM IPI0.I_OGRA G WHERE ") + of("G", "IL") +
-                 QStringLiteral(" AND ") + current("G") + QStringLiteral(" AND ") + loadRestrictionPositive("G") +
-                 QStringLiteral(")")});
+                 QStringLiteral(" AND ") + CurrentVersionSql("G") + QStringLiteral(" AND ") +
+                 loadRestrictionPositive("G") + QStringLiteral(")")});
         t.push_back({QStringLiteral("SESSION.I_WEAKED10A"),
                      QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10A (") + key +
                          QStringLiteral(", REASON2 VARCHAR(254), N_REASON2 INTEGER, NAG DECIMAL(8, 2), V INTEGER, "
@@ -227,19 +224,19 @@ const std::vector<WeakWorkTable>& WeakWorkTables()
                          text(kRestriction) + QStringLiteral(", 3, O.NAG, ") + speed("O", 40) +
                          QStringLiteral(", O.WHY") + sel + QStringLiteral("IPI0.I_OGR O WHERE ") + of("O", "IL") +
                          QStringLiteral(" AND ") + currentRestriction("O")});
-        t.push_back({QStringLiteral("SESSION.I_WEAKED10B"),
-                     QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10B (") + key +
-                         QStringLiteral(", REASON1 VARCHAR(254), N_REASON1 INTEGER, N_DET INTEGER, KATEGOR INTEGER)") +
-                         tail,
-                     QStringLiteral("CREATE TABLE #I_WEAKED10B (") + keyMs +
-                         QStringLiteral(", REASON1 VARCHAR(254), N_REASON1 INT, N_DET INT, KATEGOR INT)"),
-                     QStringLiteral("INSERT INTO SESSION.I_WEAKED10B (I_ZUVO, H_I_ZUVO, REASON1, N_REASON1, N_DET, "
-                                    "KATEGOR) SELECT DISTINCT PS.I_ZUVO, PS.H_I_ZUVO, ") +
-                         text(kSpanCategory) + QStringLiteral(", 2, PS.N_DET, PS.KATEGOR") + sel +
-                         QStringLiteral("IPI0.I_PS PS, IPI0.I_MP_B M WHERE ") + of("PS", "IL") +
-                         QStringLiteral(" AND ") + current("PS") + QStringLiteral(" AND PS.KATEGOR > 4 AND ") +
-                         of("M", "PS") + QStringLiteral(" AND M.N_DET = PS.N_DET AND ") + current("M") +
-                         QStringLiteral(" AND (M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20")});
+        t.push_back(
+            {QStringLiteral("SESSION.I_WEAKED10B"),
+             QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10B (") + key +
+                 QStringLiteral(", REASON1 VARCHAR(254), N_REASON1 INTEGER, N_DET INTEGER, KATEGOR INTEGER)") + tail,
+             QStringLiteral("CREATE TABLE #I_WEAKED10B (") + keyMs +
+                 QStringLiteral(", REASON1 VARCHAR(254), N_REASON1 INT, N_DET INT, KATEGOR INT)"),
+             QStringLiteral("INSERT INTO SESSION.I_WEAKED10B (I_ZUVO, H_I_ZUVO, REASON1, N_REASON1, N_DET, "
+                            "KATEGOR) SELECT DISTINCT PS.I_ZUVO, PS.H_I_ZUVO, ") +
+                 text(kSpanCategory) + QStringLiteral(", 2, PS.N_DET, PS.KATEGOR") + sel +
+                 QStringLiteral("IPI0.I_PS PS, IPI0.I_MP_B M WHERE ") + of("PS", "IL") + QStringLiteral(" AND ") +
+                 CurrentVersionSql("PS") + QStringLiteral(" AND PS.KATEGOR > 4 AND ") + of("M", "PS") +
+                 QStringLiteral(" AND M.N_DET = PS.N_DET AND ") + CurrentVersionSql("M") +
+                 QStringLiteral(" AND (M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20")});
         t.push_back({QStringLiteral("SESSION.I_WEAKED10C"),
                      QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10C (") + key +
                          QStringLiteral(", REASON3 VARCHAR(254), I_DEF INTEGER)") + tail,
@@ -280,11 +277,11 @@ QString WeakStructureSql()
     return QStringLiteral("SELECT Z.N_ZUVO, S.N_ZUVO AS N_KIND, COALESCE(ST.NAME, UO.NAME, UP.NAME) AS UP, Z.KM, "
                           "Z.PKT AS PK, Z.M, Z.PUT FROM IPI0.I_ZUVO Z LEFT OUTER JOIN IPI0.S_ZUVO S ON (S.C_ZUVO = "
                           "Z.C_ZUVO AND ") +
-           current("S") +
+           CurrentVersionSql("S") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = Z.UP_ID AND UP.COR_TIP <> 'D' AND ") +
-           current("UP") +
+           CurrentVersionSql("UP") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = Z.PCHM AND ST.COR_TIP <> 'D' AND ") +
-           current("ST") +
+           CurrentVersionSql("ST") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = Z.DOR_KOD AND UO.UP_ID = "
                           "Z.SPCSTANP_KOD) WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO");
 }
@@ -298,17 +295,18 @@ QString WeakDefectSql()
     };
     return QStringLiteral("SELECT SD.N_DEF, D.C_ELEM, SE.N_ELEM, D.N_EL, D.MESTO, SQ.N_QUAL, SS.N_STEPR, T.VAL, "
                           "SR.N_RAZ FROM IPI0.I_DEF D LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") +
-           current("SD") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") +
-           current("SE") +
+           CurrentVersionSql("SD") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") +
+           CurrentVersionSql("SE") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
                           "Q.I_DEF = D.I_DEF AND ") +
            latest("I_QUAL", "Q") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
-           current("SQ") +
+           CurrentVersionSql("SQ") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = D.I_ZUVO AND T.H_I_ZUVO = D.H_I_ZUVO AND "
                           "T.I_DEF = D.I_DEF AND ") +
            latest("I_STEPR", "T") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") + current("SS") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") + current("SR") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
+           CurrentVersionSql("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") +
+           CurrentVersionSql("SR") +
            QStringLiteral(") WHERE D.I_ZUVO = :I_ZUVO AND D.H_I_ZUVO = :H_I_ZUVO AND D.I_DEF = :I_DEF ORDER BY T.N, "
                           "Q.N");
 }

@@ -1,4 +1,5 @@
 #include "documents/weak/works_plan.h"
+#include "core/sql/sql_utils.h"
 
 #include "core/process/locale.h"
 #include "documents/common/record_set.h"
@@ -17,11 +18,6 @@ constexpr int kCurrencyText = 9;
 // The settings a user without a row of his own gets (and keeps).
 constexpr double kDefaultEconomy[TDocWorksPlan::kEconomyValues] = {10, 17, 10, 1, 26};
 
-QString current(const char* alias)
-{
-    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(QLatin1String(alias));
-}
-
 QString worksSql()
 {
     return QStringLiteral(
@@ -32,37 +28,38 @@ QString worksSql()
                "UP.NAME) AS NAME, SD.N_DEF, SE.N_ELEM, D.N_EL, RZ.N_RAZ, D.I_DEF, R.I_RWORK "
                "FROM TEMPO.IL_JULY IL INNER JOIN IPI0.I_ZUVO I ON (I.I_ZUVO = IL.I_ZUVO AND I.H_I_ZUVO = IL.H_I_ZUVO) "
                "LEFT OUTER JOIN IPI0.S_ZUVO S ON (S.C_ZUVO = I.C_ZUVO AND ") +
-           current("S") +
+           CurrentVersionSql("S") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = I.UP_ID AND UP.COR_TIP <> 'D' AND ") +
-           current("UP") +
+           CurrentVersionSql("UP") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = I.PCHM AND ST.COR_TIP <> 'D' AND ") +
-           current("ST") +
+           CurrentVersionSql("ST") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = I.DOR_KOD AND UO.UP_ID = I.SPCSTANP_KOD) "
                "LEFT OUTER JOIN IPI0.I_DEF D ON (D.I_ZUVO = I.I_ZUVO AND D.H_I_ZUVO = I.H_I_ZUVO AND "
                "D.D_OBNAR <= :CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)) "
                "LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") +
-           current("SD") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") +
-           current("SE") +
+           CurrentVersionSql("SD") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") +
+           CurrentVersionSql("SE") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.I_WORKDEF WD ON (WD.I_ZUVO = D.I_ZUVO AND WD.H_I_ZUVO = D.H_I_ZUVO AND "
                "WD.I_DEF = D.I_DEF AND ") +
-           current("WD") +
+           CurrentVersionSql("WD") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_RWORK R ON (R.I_ZUVO = WD.I_ZUVO AND R.H_I_ZUVO = WD.H_I_ZUVO AND "
                           "R.I_RWORK = WD.I_RWORK AND ") +
-           current("R") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RWORK SR ON (SR.C_RWORK = R.C_RWORK AND ") +
-           current("SR") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RZ ON (RZ.C_RAZ = SR.C_RAZ AND ") +
-           current("RZ") + QStringLiteral(") ORDER BY I.I_ZUVO, D.I_DEF, R.I_RWORK");
+           CurrentVersionSql("R") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_RWORK SR ON (SR.C_RWORK = R.C_RWORK AND ") +
+           CurrentVersionSql("SR") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RZ ON (RZ.C_RAZ = SR.C_RAZ AND ") +
+           CurrentVersionSql("RZ") + QStringLiteral(") ORDER BY I.I_ZUVO, D.I_DEF, R.I_RWORK");
 }
 
 QString materialsSql()
 {
     return QStringLiteral("SELECT DISTINCT R.C_RWORK, M.N_MAT, V.VOL_MAT, RZ.N_RAZ FROM TEMPO.IL_JULY IL INNER JOIN "
                           "IPI0.I_RWORK R ON (R.I_ZUVO = IL.I_ZUVO AND R.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-           current("R") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_VOLUME V ON (V.C_RWORK = R.C_RWORK AND ") +
-           current("V") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_MAT_DEF M ON (M.C_MAT = V.C_MAT AND ") +
-           current("M") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RZ ON (RZ.C_RAZ = M.C_RAZ AND ") +
-           current("RZ") + QStringLiteral(") WHERE R.C_RWORK IS NOT NULL ORDER BY 1, 2");
+           CurrentVersionSql("R") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_VOLUME V ON (V.C_RWORK = R.C_RWORK AND ") +
+           CurrentVersionSql("V") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_MAT_DEF M ON (M.C_MAT = V.C_MAT AND ") +
+           CurrentVersionSql("M") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RZ ON (RZ.C_RAZ = M.C_RAZ AND ") +
+           CurrentVersionSql("RZ") + QStringLiteral(") WHERE R.C_RWORK IS NOT NULL ORDER BY 1, 2");
 }
 
 constexpr TColor kMaterialColor = XLRGB(69, 69, 69);
