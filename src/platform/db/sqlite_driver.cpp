@@ -1,8 +1,9 @@
 // The embedded engine. The main database is in memory; each schema of the system
 // is a database file in the data folder attached under the schema's name (WAL
 // journal, busy timeout, foreign keys on). SESSION is a private temporary database
-// of the connection, SYSCAT an in-memory database holding the DB2 catalogue views,
-// refreshed from the schemas whenever their structure changed.
+// of the connection, SYSCAT an in-memory database holding the DB2 catalogue views:
+// virtual tables over the catalogue the connections of the process share, read again
+// from the schemas whenever their structure changed (sqlite_catalog.h).
 //
 // A connection is used by one thread at a time under the Connection's own lock, so
 // the engine's per-connection mutex is left out (SQLITE_OPEN_NOMUTEX): it was taken
@@ -12,6 +13,7 @@
 #include "platform/db/driver.h"
 
 #include "platform/db/dbdate.h"
+#include "platform/db/sqlite_catalog.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/texts.h"
 
@@ -138,21 +140,12 @@ public:
             }
             plain("ATTACH DATABASE '' AS SESSION");
             plain("ATTACH DATABASE ':memory:' AS SYSCAT");
-            plain("CREATE TABLE SYSCAT.TABLES (TABSCHEMA VARCHAR(128) NOT NULL, TABNAME VARCHAR(128) NOT NULL, "
-                  "TYPE CHAR(1) NOT NULL, COLCOUNT SMALLINT NOT NULL, REMARKS VARCHAR(254))");
-            plain("CREATE TABLE SYSCAT.COLUMNS (TABSCHEMA VARCHAR(128) NOT NULL, TABNAME VARCHAR(128) NOT NULL, "
-                  "COLNAME VARCHAR(128) NOT NULL, COLNO SMALLINT NOT NULL, TYPESCHEMA VARCHAR(128) NOT NULL, "
-                  "TYPENAME VARCHAR(18) NOT NULL, LENGTH INTEGER NOT NULL, SCALE SMALLINT NOT NULL, "
-                  "\"DEFAULT\" VARCHAR(254), NULLS CHAR(1) NOT NULL, KEYSEQ SMALLINT, REMARKS VARCHAR(254))");
-            plain(
-                "CREATE TABLE SYSCAT.\"REFERENCES\" (CONSTNAME VARCHAR(128) NOT NULL, TABSCHEMA VARCHAR(128) NOT NULL, "
-                "TABNAME VARCHAR(128) NOT NULL, REFKEYNAME VARCHAR(128) NOT NULL, REFTABSCHEMA VARCHAR(128) NOT NULL, "
-                "REFTABNAME VARCHAR(128) NOT NULL, COLCOUNT SMALLINT NOT NULL, DELETERULE CHAR(1) NOT NULL, "
-                "UPDATERULE CHAR(1) NOT NULL, FK_COLNAMES VARCHAR(640) NOT NULL, PK_COLNAMES VARCHAR(640) NOT NULL)");
             plain("CREATE TABLE SYSCAT.SYSDUMMY1 (IBMREQD CHAR(1) NOT NULL)");
             plain("INSERT INTO SYSCAT.SYSDUMMY1 VALUES ('Y')");
-            plain("CREATE TABLE SYSCAT.GEN (GEN INTEGER NOT NULL)");
-            plain("INSERT INTO SYSCAT.GEN VALUES (-1)");
+            catalog_.current.reset();
+            catalogKey_ = QFileInfo(p.dataDir).canonicalFilePath() + u'|' + schemas_.join(u',');
+            if (sqlite_catalog::createViews(db_, &catalog_) != SQLITE_OK)
+                throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
             if (registerDb2Functions(db_) != SQLITE_OK)
                 throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
             sqlite3_set_authorizer(db_, &SqliteDriver::authorize, this);
@@ -174,6 +167,7 @@ public:
             sqlite3_close_v2(db_);
             db_ = nullptr;
         }
+        catalog_.current.reset();
         onCommitDelete_.clear();
     }
 
@@ -189,12 +183,14 @@ public:
     {
         catalogChecked_ = false;
         plain("COMMIT");
+        transactionEnded();
         clearOnCommitTables();
     }
 
     void rollback() override
     {
         catalogChecked_ = false;
+        transactionEnded();
         if (sqlite3_get_autocommit(db_))
             return;  // the engine already rolled back (e.g. after a full disk)
         plain("ROLLBACK");
@@ -229,10 +225,14 @@ public:
                 sqlite3_exec(db_, "ROLLBACK TO zuvo_statement", nullptr, nullptr, nullptr);
                 sqlite3_exec(db_, "RELEASE zuvo_statement", nullptr, nullptr, nullptr);
             }
+            if (sqlite3_get_autocommit(db_))
+                transactionEnded();
             throw;
         }
-        if (!inTransaction)
+        if (!inTransaction) {
+            transactionEnded();
             clearOnCommitTables();
+        }
     }
 
     QStringList primaryKey(const QString& schema, const QString& table) override
@@ -702,100 +702,99 @@ private:
     }
 
     // -- the DB2 catalogue ---------------------------------------------------------
-    int64_t schemaGeneration()
+    // The schema version of each schema file, as this connection sees them now.
+    std::vector<int64_t> schemaVersions()
     {
-        int64_t gen = 0;
+        std::vector<int64_t> out;
+        out.reserve(size_t(schemas_.size()));
         for (const QString& s : schemas_) {
             Stmt st;
             prepare("PRAGMA " + s + ".schema_version", st, {}, true);
-            if (sqlite3_step(st.get()) == SQLITE_ROW)
-                gen = gen * 31 + sqlite3_column_int64(st.get(), 0);
+            if (sqlite3_step(st.get()) != SQLITE_ROW)
+                raise({});
+            out.push_back(sqlite3_column_int64(st.get(), 0));
         }
-        return gen;
+        return out;
     }
 
+    // The catalogue views read the copy of the schema versions this connection sees;
+    // outside a transaction what it sees is committed, and the copy is shared.
     void refreshCatalog()
     {
-        const int64_t gen = schemaGeneration();
-        {
-            Stmt st;
-            prepare("SELECT GEN FROM SYSCAT.GEN", st, {}, true);
-            if (sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int64(st.get(), 0) == gen)
-                return;
-        }
-        plain("SAVEPOINT zuvo_catalog");
-        try {
-            plain("DELETE FROM SYSCAT.TABLES");
-            plain("DELETE FROM SYSCAT.COLUMNS");
-            plain("DELETE FROM SYSCAT.\"REFERENCES\"");
-            Stmt insT, insC, insR;
-            prepare("INSERT INTO SYSCAT.TABLES VALUES (?1, ?2, ?3, ?4, NULL)", insT);
-            prepare("INSERT INTO SYSCAT.COLUMNS VALUES (?1, ?2, ?3, ?4, 'SYSIBM', ?5, ?6, ?7, ?8, ?9, ?10, NULL)",
-                    insC);
-            prepare("INSERT INTO SYSCAT.\"REFERENCES\" VALUES (?1, ?2, ?3, ?4, ?2, ?5, ?6, ?7, ?8, ?9, ?10)", insR);
-            for (const QString& schema : schemas_) {
-                Stmt tabs;
-                prepare("SELECT name, type FROM " + schema +
-                            ".sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%' ORDER BY name",
-                        tabs);
-                while (sqlite3_step(tabs.get()) == SQLITE_ROW) {
-                    const QString table = columnText(tabs, 0);
-                    const bool view = columnText(tabs, 1) == u"view";
-                    const int ncols = catalogColumns(schema, table, insC);
-                    sqlite3_reset(insT.get());
-                    bindText(insT, 1, schema);
-                    bindText(insT, 2, table.toUpper());
-                    bindText(insT, 3, view ? QStringLiteral("V") : QStringLiteral("T"));
-                    sqlite3_bind_int(insT.get(), 4, ncols);
-                    stepDone(insT, {});
-                    if (!view)
-                        catalogReferences(schema, table, insR);
-                }
-            }
-            Stmt g;
-            prepare("UPDATE SYSCAT.GEN SET GEN = ?1", g);
-            sqlite3_bind_int64(g.get(), 1, gen);
-            stepDone(g, {});
-            plain("RELEASE zuvo_catalog");
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK TO zuvo_catalog", nullptr, nullptr, nullptr);
-            sqlite3_exec(db_, "RELEASE zuvo_catalog", nullptr, nullptr, nullptr);
-            throw;
-        }
+        std::vector<int64_t> versions = schemaVersions();
+        if (catalog_.current && catalog_.current->versions == versions)
+            return;
+        catalog_.current.reset();
+        const bool shared = sqlite3_get_autocommit(db_) != 0;
+        catalog_.current =
+            sqlite_catalog::catalogFor(catalogKey_, versions, shared, [&] { return readCatalog(versions); });
+        catalogOwn_ = !shared;
     }
 
-    int catalogColumns(const QString& schema, const QString& table, Stmt& ins)
+    // A catalogue read inside a transaction may hold the transaction's own changes of
+    // the schema: once it ends, the schema versions it was read at may come again with
+    // other changes (a rollback takes them back), so it is not used any more.
+    void transactionEnded()
     {
+        if (catalogOwn_)
+            catalog_.current.reset();
+        catalogOwn_ = false;
+    }
+
+    std::shared_ptr<sqlite_catalog::Catalog> readCatalog(const std::vector<int64_t>& versions)
+    {
+        using sqlite_catalog::Cell;
+        auto cat = std::make_shared<sqlite_catalog::Catalog>();
+        cat->versions = versions;
+        for (const QString& schema : schemas_) {
+            Stmt tabs;
+            prepare("SELECT name, type FROM " + schema +
+                        ".sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%' ORDER BY name",
+                    tabs);
+            int rc;
+            while ((rc = sqlite3_step(tabs.get())) == SQLITE_ROW) {
+                const QString table = columnText(tabs, 0);
+                const bool view = columnText(tabs, 1) == u"view";
+                const int ncols = catalogColumns(schema, table, *cat);
+                cat->tables.add({Cell::string(schema), Cell::string(table.toUpper()),
+                                 Cell::string(view ? QStringLiteral("V") : QStringLiteral("T")), Cell::integer(ncols),
+                                 Cell::null()},
+                                1);
+                if (!view)
+                    catalogReferences(schema, table, *cat);
+            }
+            if (rc != SQLITE_DONE)
+                raise({});
+        }
+        return cat;
+    }
+
+    int catalogColumns(const QString& schema, const QString& table, sqlite_catalog::Catalog& cat)
+    {
+        using sqlite_catalog::Cell;
         Stmt cols;
-        prepare("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2) ORDER BY cid",
-                cols);
+        prepare("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2) ORDER BY cid", cols,
+                {}, true);
         bindText(cols, 1, table);
         bindText(cols, 2, schema);
         int n = 0;
-        while (sqlite3_step(cols.get()) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(cols.get())) == SQLITE_ROW) {
             int length = 0, scale = 0;
             const QString typeName = catalogTypeName(columnText(cols, 2), length, scale);
             const int pk = sqlite3_column_int(cols.get(), 5);
-            sqlite3_reset(ins.get());
-            bindText(ins, 1, schema);
-            bindText(ins, 2, table.toUpper());
-            bindText(ins, 3, columnText(cols, 1).toUpper());
-            sqlite3_bind_int(ins.get(), 4, sqlite3_column_int(cols.get(), 0));
-            bindText(ins, 5, typeName);
-            sqlite3_bind_int(ins.get(), 6, length);
-            sqlite3_bind_int(ins.get(), 7, scale);
-            if (sqlite3_column_type(cols.get(), 4) == SQLITE_NULL)
-                sqlite3_bind_null(ins.get(), 8);
-            else
-                bindText(ins, 8, columnText(cols, 4));
-            bindText(ins, 9, sqlite3_column_int(cols.get(), 3) || pk ? QStringLiteral("N") : QStringLiteral("Y"));
-            if (pk > 0)
-                sqlite3_bind_int(ins.get(), 10, pk);
-            else
-                sqlite3_bind_null(ins.get(), 10);
-            stepDone(ins, {});
+            cat.columns.add(
+                {Cell::string(schema), Cell::string(table.toUpper()), Cell::string(columnText(cols, 1).toUpper()),
+                 Cell::integer(sqlite3_column_int(cols.get(), 0)), Cell::string(QStringLiteral("SYSIBM")),
+                 Cell::string(typeName), Cell::integer(length), Cell::integer(scale),
+                 sqlite3_column_type(cols.get(), 4) == SQLITE_NULL ? Cell::null() : Cell::string(columnText(cols, 4)),
+                 Cell::string(sqlite3_column_int(cols.get(), 3) || pk ? QStringLiteral("N") : QStringLiteral("Y")),
+                 pk > 0 ? Cell::integer(pk) : Cell::null(), Cell::null()},
+                1);
             ++n;
         }
+        if (rc != SQLITE_DONE)
+            raise({});
         return n;
     }
 
@@ -819,13 +818,13 @@ private:
         return QStringLiteral("A");
     }
 
-    void catalogReferences(const QString& schema, const QString& table, Stmt& ins)
+    void catalogReferences(const QString& schema, const QString& table, sqlite_catalog::Catalog& cat)
     {
         Stmt fks;
         prepare(
             "SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete FROM pragma_foreign_key_list(?1, ?2) "
             "ORDER BY id, seq",
-            fks);
+            fks, {}, true);
         bindText(fks, 1, table);
         bindText(fks, 2, schema);
         struct Fk {
@@ -851,18 +850,14 @@ private:
         for (auto& [id, f] : list) {
             if (f.to.isEmpty())
                 f.to = primaryKey(schema, f.refTable);
-            sqlite3_reset(ins.get());
-            bindText(ins, 1, table.toUpper() + u'_' + f.from.join(u'_') + QStringLiteral("_FKEY"));
-            bindText(ins, 2, schema);
-            bindText(ins, 3, table.toUpper());
-            bindText(ins, 4, f.refTable + QStringLiteral("_PKEY"));
-            bindText(ins, 5, f.refTable);
-            sqlite3_bind_int(ins.get(), 6, int(f.from.size()));
-            bindText(ins, 7, ruleLetter(f.onDelete, false));
-            bindText(ins, 8, ruleLetter(f.onUpdate, true));
-            bindText(ins, 9, nameSlots(f.from));
-            bindText(ins, 10, nameSlots(f.to));
-            stepDone(ins, {});
+            using sqlite_catalog::Cell;
+            cat.references.add({Cell::string(table.toUpper() + u'_' + f.from.join(u'_') + QStringLiteral("_FKEY")),
+                                Cell::string(schema), Cell::string(table.toUpper()),
+                                Cell::string(f.refTable + QStringLiteral("_PKEY")), Cell::string(schema),
+                                Cell::string(f.refTable), Cell::integer(f.from.size()),
+                                Cell::string(ruleLetter(f.onDelete, false)), Cell::string(ruleLetter(f.onUpdate, true)),
+                                Cell::string(nameSlots(f.from)), Cell::string(nameSlots(f.to))},
+                               2);
         }
     }
 
@@ -873,6 +868,10 @@ private:
     uint64_t prepared_ = 0;
     // The catalogue was found fresh in the open transaction and nothing wrote since.
     bool catalogChecked_ = false;
+    // The catalogue the views read, and the data folder and schemas it is shared by.
+    sqlite_catalog::Source catalog_;
+    QString catalogKey_;
+    bool catalogOwn_ = false;  // read inside a transaction, for this connection alone
     // The tables and views of each schema file (upper case) at one version of its schema.
     struct SchemaNames {
         int64_t version = -1;
