@@ -41,6 +41,11 @@ void initializeEngine()
         // Refused (SQLITE_MISUSE) when something initialised the engine before: it
         // then keeps its statistics, which costs time but changes no result.
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // No page cache starts with a block of pages of its own: the engine's default
+        // gives each cache (eight per connection: the five schema files, the session's,
+        // the catalogue's and the main database) about 90 KB at its first page, most of
+        // which an idle session never fills. Pages are allocated one by one instead.
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         sqlite3_initialize();
     });
 }
