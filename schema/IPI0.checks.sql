@@ -81,7 +81,8 @@ CREATE TABLE IPI0.I_DST (
 );
 
 -- Sleepers (bars) of the deck of span N_DET over track ID_PUT: year laid G_B1, length D_B1
--- (m), number of bars N_B1 and their material C_MAT_P (50 timber).
+-- (m), number of bars N_B1 and their material C_MAT_P (50 timber), their type C_T_B (10
+-- bridge timber, any other wall-plate timber) and section S_B1 (text, "20х22").
 CREATE TABLE IPI0.I_BEAM (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
@@ -92,6 +93,8 @@ CREATE TABLE IPI0.I_BEAM (
     D_B1      DECIMAL(8, 2),
     N_B1      INTEGER,
     C_MAT_P   INTEGER,
+    C_T_B     INTEGER,
+    S_B1      VARCHAR(20),
     DATE_ND   DATE         NOT NULL,
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, ID_PUT, N, DATE_ND),

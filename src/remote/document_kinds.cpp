@@ -4,6 +4,7 @@
 #include "documents/checks/check_kinds.h"
 #include "documents/common/document_kind.h"
 #include "documents/common/unbuilt_kinds.h"
+#include "documents/laying/laying_kinds.h"
 #include "documents/lists/list_kinds.h"
 #include "documents/scores/score_kinds.h"
 #include "documents/summaries/summary_kinds.h"
@@ -18,8 +19,8 @@ using DocumentFamilyRegistration = void (*)(DocumentKindRegistry& kinds);
 // test server registers its stand-ins so), when a table built at start-up might not
 // exist yet.
 constexpr DocumentFamilyRegistration kDocumentFamilies[] = {
-    RegisterListKinds, RegisterScoreKinds,   RegisterWeakKinds,    RegisterCheckKinds,
-    RegisterActKinds,  RegisterSummaryKinds, RegisterUnbuiltKinds,
+    RegisterListKinds, RegisterScoreKinds,   RegisterWeakKinds,   RegisterCheckKinds,
+    RegisterActKinds,  RegisterSummaryKinds, RegisterLayingKinds, RegisterUnbuiltKinds,
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/schema/demo_defects.h"
 #include "core/schema/demo_bigbridges.h"
 #include "core/schema/demo_spans.h"
+#include "core/schema/demo_laying.h"
 #include "core/schema/demo_summaries.h"
 
 #include "core/users/password_hash.h"
@@ -385,6 +386,9 @@ qint64 elementCode(qint64 root, int element)
 
 // Painting works of the works catalogue (the metal statements look for these codes).
 constexpr int kPaintingWork = 1151;
+// The element of the catalogue (IPI0.S_ELEM) a painting work on a bridge's steel span
+// is recorded on.
+constexpr qint64 kSteelSpanElement = 101030300000000ll;
 
 // The catalogues of defects, elements and works, with the links between them.
 void insertCatalogues(Connection& c)
@@ -584,7 +588,7 @@ struct ElementRows {
                 if (steel && rnd.chance(60)) {
                     const TDateTime done = EncodeDate(rnd.between(2000, 2022), rnd.between(1, 12), 15);
                     rvwork.add({Variant(id), key, Variant(++works), Variant(kPaintingWork),
-                                Variant(double(20 * kElementCodeUnit + n)), Variant(n), Variant::fromDate(done),
+                                Variant(double(kSteelSpanElement)), Variant(n), Variant::fromDate(done),
                                 Variant(std::round(quant * rnd.between(30, 100)) / 100.0), null(), nd, kd});
                 }
             }
@@ -647,7 +651,7 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoListRows,       AddDemoAssessmentRows, AddDemoElementRows, AddDemoBigBridgeRows,
     AddDemoSpanReasonRows, AddDemoDefectRows,     AddDemoWeakRows,    AddDemoTrackPositionRows,
-    AddDemoCheckRows,      AddDemoActRows,        AddDemoSummaryRows,
+    AddDemoCheckRows,      AddDemoActRows,        AddDemoSummaryRows, AddDemoLayingRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

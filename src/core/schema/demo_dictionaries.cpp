@@ -53,6 +53,7 @@ const TableDictionary kTables[] = {
       {100, "георешетка"},
       {110, "асфальтобетон"}}},
     {"TYP_OG_N", {{1, "портальный"}, {2, "раструбный"}, {3, "коридорный"}}},
+    {"TIP_OXR", {{10, "охранный уголок"}, {30, "охранный брус"}}},
 };
 
 // Classes of IC00.H_DIC_OBJECTS.
@@ -69,8 +70,10 @@ const ClassDictionary kClasses[] = {
       {110, "балласт"},
       {120, "чугун"},
       {170, "сталежелезобетон"}}},
-    // Materials of a deck's flooring.
-    {1423, {{1, "дерево"}, {10, "металл"}, {20, "железобетон"}}},
+    // Materials of a deck's flooring and of bridge decking (the laying statements count
+    // 10 as wood, 20 and 40 as reinforced concrete, 30 as steel).
+    {1423,
+     {{1, "не определен"}, {10, "дерево"}, {20, "железобетон"}, {30, "металл"}, {40, "преднапряженный железобетон"}}},
     // Load-bearing structures of spans.
     {1429, {{50, "плиты"}, {140, "железобетонные балки с откидными консолями"}}},
     // Design loads.

@@ -2,31 +2,73 @@
 
 namespace {
 
-// Steel is material 10 of the material volumes.
-const char16_t kMetalDet[] =
-    u"SELECT DISTINCT V.I_ZUVO, V.C_DET, V.N_DET, V.C_DET AS C_ELEM "
-    u"FROM IPI0.I_USER_EXT E, IPI0.I_ZUVO Z, IPI0.I_V_MAT V "
-    u"WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER "
-    u"AND Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = E.H_I_ZUVO AND Z.DATE_ND <= :ON_DATE AND Z.DATE_KD > :ON_DATE "
-    u"AND V.I_ZUVO = Z.I_ZUVO AND V.H_I_ZUVO = Z.H_I_ZUVO AND V.C_MAT = 10 "
-    u"AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE";
+// The steel elements the painting of a selection covers: the steel spans (material 10
+// or 170) of railway bridges, footbridges and road overpasses, the piers of the three,
+// and the stairs of railway bridges and footbridges, each as its kind (C_DET: 20 span,
+// 30 pier, 50 stairs) and its element of the catalogue (C_ELEM, the code painting works
+// are recorded on), valid at ON_DATE in selection (USER_ID, MODIFIER), with at least one
+// row of steel (material 10) among its material volumes. `structures` narrows the
+// structures of the selection.
+QString steelElements(const QString& structures)
+{
+    struct Source {
+        const char* table;
+        int cDet;
+        const char* cElem;
+        bool steelSpans;
+    };
+    static const Source sources[] = {
+        {"IPI0.I_PS", 20, "101030300000000", true},      {"IPI0.I_OP", 30, "101050105000000", false},
+        {"IPI0.I_PEPS", 20, "105010200000000", true},    {"IPI0.I_PESXK", 50, "105050000000000", false},
+        {"IPI0.I_GDP_SX", 50, "101130000000000", false}, {"IPI0.I_PEOP", 30, "105040105000000", false},
+        {"IPI0.I_ADPS", 20, "101030300000000", true},    {"IPI0.I_ADOP", 30, "101050105000000", false},
+    };
+    QStringList branches;
+    for (const Source& s : sources)
+        branches << QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, %1 AS C_DET, P.N_DET, %2 AS C_ELEM "
+                                   "FROM IPI0.I_USER_EXT E, IPI0.I_ZUVO Z, %3 P "
+                                   "WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER "
+                                   "AND Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = E.H_I_ZUVO "
+                                   "AND Z.DATE_ND <= :ON_DATE AND Z.DATE_KD > :ON_DATE%4 "
+                                   "AND P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO "
+                                   "AND P.DATE_ND <= :ON_DATE AND P.DATE_KD > :ON_DATE%5")
+                        .arg(s.cDet)
+                        .arg(QString::fromLatin1(s.cElem), QString::fromLatin1(s.table), structures,
+                             s.steelSpans ? QStringLiteral(" AND P.C_MT_PS IN (10, 170)") : QString());
+    return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM FROM (") +
+           branches.join(QStringLiteral(" UNION ALL ")) +
+           QStringLiteral(") D WHERE EXISTS (SELECT 1 FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = D.I_ZUVO "
+                          "AND V.H_I_ZUVO = D.H_I_ZUVO AND V.C_DET = D.C_DET AND V.N_DET = D.N_DET AND V.C_MAT = 10 "
+                          "AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE)");
+}
 
-// The painting works: their codes in the works catalogue, on the element's kind
-// (C_ELEM of a work is the kind * 10^10 plus the element's own code) and number.
-const char16_t kMetalPaint[] =
-    u"SELECT V.I_ZUVO, V.C_DET, V.N_DET, V.C_MAT AS MAT_DET, V.QUANT, NULLIF(0, 0) AS T, R.D_VP, R.VAL "
-    u"FROM (SELECT M.I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, SUM(M.QUANT) AS QUANT "
-    u"FROM IPI0.I_USER_EXT E, IPI0.I_ZUVO Z, IPI0.I_V_MAT M "
-    u"WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER "
-    u"AND Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = E.H_I_ZUVO AND Z.PRED_ID = :PRED_ID "
-    u"AND Z.DATE_ND <= :ON_DATE AND Z.DATE_KD > :ON_DATE "
-    u"AND M.I_ZUVO = Z.I_ZUVO AND M.H_I_ZUVO = Z.H_I_ZUVO AND M.C_MAT = 10 "
-    u"AND M.DATE_ND <= :ON_DATE AND M.DATE_KD > :ON_DATE "
-    u"GROUP BY M.I_ZUVO, M.C_DET, M.N_DET, M.C_MAT) V "
-    u"LEFT OUTER JOIN IPI0.I_RVWORK R ON (R.I_ZUVO = V.I_ZUVO AND R.N_EL = V.N_DET "
-    u"AND R.C_ELEM BETWEEN V.C_DET * 10000000000 AND V.C_DET * 10000000000 + 9999999999 AND R.VAL > 0 "
-    u"AND (R.C_RWORK BETWEEN 1151 AND 1160 OR R.C_RWORK BETWEEN 2193 AND 2232 "
-    u"OR R.C_RWORK IN (4024, 4025, 4046, 4061)))";
+QString metalDet()
+{
+    return QStringLiteral("SELECT M.I_ZUVO, M.C_DET, M.N_DET, M.C_ELEM FROM (") + steelElements(QString()) +
+           QStringLiteral(") M");
+}
+
+// Each steel element of one distance with its tonnes of steel, its repainting period
+// (null: the user's default; 999: none needed) and every painting work done on it (its
+// date and the tonnes painted; null when none was done).
+QString metalPaint()
+{
+    return QStringLiteral(
+               "SELECT V.I_ZUVO, V.C_DET, V.N_DET, V.C_MAT AS MAT_DET, V.QUANT, O.T, R.D_VP, R.VAL FROM ("
+               "SELECT M.I_ZUVO, M.H_I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, D.C_ELEM, SUM(M.QUANT) AS QUANT FROM (") +
+           steelElements(QStringLiteral(" AND Z.PRED_ID = :PRED_ID")) +
+           QStringLiteral(
+               ") D, IPI0.I_V_MAT M WHERE M.I_ZUVO = D.I_ZUVO AND M.H_I_ZUVO = D.H_I_ZUVO AND M.C_DET = D.C_DET "
+               "AND M.N_DET = D.N_DET AND M.C_MAT = 10 AND M.DATE_ND <= :ON_DATE AND M.DATE_KD > :ON_DATE "
+               "GROUP BY M.I_ZUVO, M.H_I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, D.C_ELEM) V "
+               "LEFT OUTER JOIN IPI0.I_OKR O ON (O.I_ZUVO = V.I_ZUVO AND O.H_I_ZUVO = V.H_I_ZUVO "
+               "AND O.C_DET = V.C_DET AND O.N_DET = V.N_DET AND O.DATE_ND <= :ON_DATE AND O.DATE_KD > :ON_DATE) "
+               "LEFT OUTER JOIN IPI0.I_RVWORK R ON (R.I_ZUVO = V.I_ZUVO AND R.H_I_ZUVO = V.H_I_ZUVO "
+               "AND R.C_ELEM = V.C_ELEM AND R.N_EL = V.N_DET AND R.VAL > 0 "
+               "AND R.DATE_ND <= :ON_DATE AND R.DATE_KD > :ON_DATE "
+               "AND (R.C_RWORK BETWEEN 1151 AND 1160 OR R.C_RWORK BETWEEN 2193 AND 2232 "
+               "OR R.C_RWORK IN (4024, 4025, 4046, 4061)))");
+}
 
 }  // namespace
 
@@ -35,10 +77,10 @@ const std::vector<TableFunction>& SchemaTableFunctions()
     static const std::vector<TableFunction> functions = {
         {QStringLiteral("IPI0.F_METAL_DET"),
          {QStringLiteral("ON_DATE"), QStringLiteral("USER_ID"), QStringLiteral("MODIFIER")},
-         QString::fromUtf16(kMetalDet)},
+         metalDet()},
         {QStringLiteral("IPI0.F_METAL_PAINT"),
          {QStringLiteral("ON_DATE"), QStringLiteral("USER_ID"), QStringLiteral("MODIFIER"), QStringLiteral("PRED_ID")},
-         QString::fromUtf16(kMetalPaint)},
+         metalPaint()},
     };
     return functions;
 }

@@ -5,11 +5,15 @@
 // TableFunction in platform/db/connection.h).
 //
 // - IPI0.F_METAL_DET(date, user id, modifier): the steel elements of the user's
-//   selection valid at the date (I_ZUVO, C_DET, N_DET, C_ELEM: the element's kind).
-// - IPI0.F_METAL_PAINT(date, user id, modifier, distance): the steel elements of the
+//   selection valid at the date: the steel spans of railway bridges, footbridges and
+//   road overpasses, their piers and the stairs, each with steel among its material
+//   volumes (I_ZUVO, C_DET the element's kind 20, 30 or 50, N_DET, C_ELEM the element
+//   of the catalogue that painting works are recorded on).
+// - IPI0.F_METAL_PAINT(date, user id, modifier, distance): those elements of the
 //   selection on one distance (I_ZUVO, C_DET, N_DET, MAT_DET, QUANT tonnes of steel,
-//   T the repainting period, null for the default one) with each painting work done
-//   on them (D_VP its date, VAL the tonnes painted; null when none was done).
+//   T the repainting period of IPI0.I_OKR, null for the user's default one, 999 for a
+//   coat that needs none) with each painting work done on them (D_VP its date, VAL the
+//   tonnes painted; null when none was done).
 #include "platform/db/connection.h"
 
 #include <vector>

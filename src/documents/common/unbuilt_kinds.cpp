@@ -27,11 +27,6 @@ void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
             .placed(7, "Ведомость окраски")
             .event(1024)
             .costing(7),
-        K("TOxrDocDataModule")
-            .named(NameEquals(9, "Ведомость укладки охранных приспособлений"))
-            .placed(8, "Ведомость укладки охранных приспособлений")
-            .event(1025)
-            .costing(7),
         K("TMBDocDataModule")
             .named(NameEquals(10, "Ведомость укладки мостового бруса"))
             .placed(9, "Ведомость укладки мостового бруса")

@@ -232,9 +232,27 @@ TEST_P(LookupsOnDemoData, MetalTableFunctionsReadTheSelectionsSteel)
     Connection& c = db->connection;
     c.execute("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT 1, I_ZUVO, H_I_ZUVO, 0 FROM "
               "IPI0.I_ZUVO WHERE DATE_ND <= '2024-03-15' AND DATE_KD > '2024-03-15'");
-    const int steel = scalar(c, "SELECT COUNT(*) FROM (SELECT DISTINCT V.I_ZUVO, V.C_DET, V.N_DET FROM IPI0.I_V_MAT V, "
-                                "IPI0.I_ZUVO Z WHERE V.C_MAT = 10 AND Z.I_ZUVO = V.I_ZUVO AND Z.H_I_ZUVO = V.H_I_ZUVO "
-                                "AND Z.DATE_ND <= '2024-03-15' AND Z.DATE_KD > '2024-03-15') X");
+    // The steel elements: spans of steel (material 10 or 170), piers and stairs of the
+    // railway bridges, footbridges and road overpasses with a row of steel.
+    QStringList elements;
+    for (const auto& [table, cDet, spans] :
+         {std::tuple{"I_PS", 20, true}, std::tuple{"I_OP", 30, false}, std::tuple{"I_PEPS", 20, true},
+          std::tuple{"I_PESXK", 50, false}, std::tuple{"I_GDP_SX", 50, false}, std::tuple{"I_PEOP", 30, false},
+          std::tuple{"I_ADPS", 20, true}, std::tuple{"I_ADOP", 30, false}})
+        elements << QStringLiteral(
+                        "SELECT P.I_ZUVO, %2 AS C_DET, P.N_DET FROM IPI0.%1 P, IPI0.I_ZUVO Z WHERE Z.I_ZUVO = "
+                        "P.I_ZUVO AND Z.H_I_ZUVO = P.H_I_ZUVO AND Z.DATE_ND <= '2024-03-15' AND Z.DATE_KD > "
+                        "'2024-03-15' AND P.DATE_ND <= '2024-03-15' AND P.DATE_KD > '2024-03-15'%3 AND EXISTS "
+                        "(SELECT 1 FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = P.I_ZUVO AND V.H_I_ZUVO = P.H_I_ZUVO "
+                        "AND V.C_DET = %2 AND V.N_DET = P.N_DET AND V.C_MAT = 10 AND V.DATE_ND <= '2024-03-15' "
+                        "AND V.DATE_KD > '2024-03-15')")
+                        .arg(QString::fromLatin1(table))
+                        .arg(cDet)
+                        .arg(spans ? QStringLiteral(" AND P.C_MT_PS IN (10, 170)") : QString());
+    const int steel = scalar(c, QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT * FROM (%1) E) X")
+                                    .arg(elements.join(QStringLiteral(" UNION ALL ")))
+                                    .toUtf8()
+                                    .constData());
     ASSERT_GT(steel, 0);
     EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM TABLE(IPI0.F_METAL_DET(date('15.03.2024'), 1, 0)) AS MD"), steel);
     EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM TABLE(IPI0.F_METAL_DET(date('15.03.2024'), 2, 0)) AS MD"), 0);
@@ -253,7 +271,18 @@ TEST_P(LookupsOnDemoData, MetalTableFunctionsReadTheSelectionsSteel)
     EXPECT_GT(q.field(0).asInteger(), 0);
     EXPECT_GT(q.field(1).asFloat(), 0.0);
     EXPECT_GT(q.field(2).asInteger(), 0);  // paintings found
-    EXPECT_TRUE(q.field(3).isNull());      // the default repainting period applies
+    q.close();
+    // The repainting periods: an element's own (999 among them) where it has one, none
+    // (the user's default) for the others.
+    const int withPeriod = scalar(c, "SELECT MIN(Z.PRED_ID) FROM IPI0.I_ZUVO Z, IPI0.I_OKR O WHERE Z.I_ZUVO = "
+                                     "O.I_ZUVO AND Z.H_I_ZUVO = O.H_I_ZUVO AND O.T = 999");
+    ASSERT_GT(withPeriod, 0);
+    q.setSql(QStringLiteral("SELECT COUNT(*), COUNT(PE.T), SUM(CASE WHEN PE.T = 999 THEN 1 ELSE 0 END) FROM "
+                            "TABLE(IPI0.F_METAL_PAINT(date('15.03.2024'), 1, 0, %1)) AS PE")
+                 .arg(withPeriod));
+    q.open();
+    EXPECT_GT(q.field(0).asInteger(), q.field(1).asInteger());
+    EXPECT_GT(q.field(2).asInteger(), 0);
     q.close();
     q.setSql(QStringLiteral(
                  "SELECT SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS UNPAINTED "

@@ -185,9 +185,9 @@ const std::map<QString, int> kColumnClasses = {
 // material kinds of a structure that the statements fix (0 to 4), and the parts and
 // kinds of its documents that the statements fix.
 const std::set<QString> kNotDictionaryCodes = {"C_KP", "C_MAT_ZUVO", "C_PART", "C_DOC_KIND"};
-// A repair work's element as the metal statements key it: the element kind times 10^10
-// plus its number (IPI0.F_METAL_PAINT reads it so), not a code of IPI0.S_ELEM.
-const std::set<QString> kNotDictionaryColumns = {"IPI0.I_RVWORK.C_ELEM"};
+// Columns named like codes that hold none (none now: a repair work's element is a code of
+// IPI0.S_ELEM, the element painting works are recorded on).
+const std::set<QString> kNotDictionaryColumns = {};
 
 struct CodedColumn {
     QString table, column;

@@ -1,0 +1,328 @@
+#include "documents/laying/laying_frame.h"
+
+#include "core/process/globals.h"
+#include "documents/common/doc_sheets.h"
+#include "documents/common/record_set.h"
+#include "documents/lists/list_sheets.h"
+#include "documents/summaries/road_heading.h"
+#include "platform/datetime.h"
+#include "platform/format.h"
+#include "xlsheet/xlcell.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace laying_frame {
+
+// The light cream of the summary's total columns (blue, green, red).
+constexpr TColor kCream = 0xF0FBFF;
+constexpr int kDataRow = 4;
+constexpr int kYearRow = 3;
+constexpr int kHeadingSpan = 5;
+
+}  // namespace laying_frame
+
+using namespace laying_frame;
+
+void BuildLayingTemplate(TXLSheet& sheet, const LayingSheetLayout& layout)
+{
+    sheet.ClearSections();
+    sheet.Name = QString::fromLatin1(layout.name);
+    sheet.SetTitleCount(0, 1);
+    sheet.SetTitleCount(1, 1);
+    sheet.SetCount(0, layout.columns);
+    sheet.SetCount(1, kDataRow + 1);
+    sheet.SetDefSize(0, 60);
+    sheet.SetDefSize(1, 15);
+    sheet.PrintGridLines = false;
+    sheet.PrintLeftMargin = sheet.PrintTopMargin = sheet.PrintRightMargin = sheet.PrintBottomMargin = 0;
+    for (int style : {0, 1})
+        sheet.GetBaseStyle(style)->GetFont().SetName(QStringLiteral("Times New Roman"));
+    for (size_t c = 0; c < layout.widths.size(); ++c)
+        sheet.SetSize(int(c), 0, layout.widths[c]);
+    for (size_t r = 0; r < layout.heights.size(); ++r)
+        sheet.SetSize(int(r), 1, layout.heights[r]);
+
+    TXLCell* title = sheet.GetCell(layout.titleCol, 0);
+    title->SetWidth(layout.titleLastCol - layout.titleCol + 1);
+    title->SetLayout(TXLLayout{haCenter, vaCenter, 0, wmClip});
+    title->GetFont().SetStyle(TFontStyles{fsBold});
+    title->GetFont().SetSize(11);
+    title->SetValue(Variant(QString::fromUtf8(layout.title)));
+    // The road heading's cell, filled by the build.
+    TXLCell* road = sheet.GetCell(1, 0);
+    road->SetLayout(TXLLayout{haLeft, vaTop, 0, wmClip});
+    road->GetFont().SetStyle(TFontStyles{fsBold});
+
+    // Rows 2 and 3 framed over the statement's columns (the margins 0 and the last
+    // spare column excepted), the headers in them.
+    const int first = layout.widths.empty() || layout.widths.front() > 20 ? 0 : 1;
+    const int last = layout.firstYearCol + layout.yearCount - 1;
+    for (int c = first; c <= last; ++c)
+        for (int r = 2; r <= kDataRow; ++r) {
+            TXLCell* cell = sheet.GetCell(c, r);
+            cell->SetLayout(TXLLayout{haCenter, vaCenter, 0, wmWrapWords});
+            cell->GetFont().SetSize(8);
+            BoxCell(*cell);
+        }
+    for (const LayingHeader& h : layout.headers) {
+        TXLCell* cell = sheet.GetCell(h.col, h.row);
+        if (h.cols > 1)
+            cell->SetWidth(h.cols);
+        if (h.rows > 1)
+            cell->SetHeight(h.rows);
+        cell->SetValue(Variant(QString::fromUtf8(h.text)));
+    }
+}
+
+QString DistanceLabel(const QString& name)
+{
+    const int at = name.indexOf(QStringLiteral("ПЧ-"));
+    return at < 0 ? name : name.mid(at, 5);
+}
+
+TLayingDocModule::TLayingDocModule(const DocumentContext& context, const LayingStatement& statement)
+    : TDocumentModule(context), Statement(statement), QueryPRED(Database())
+{
+    HookQuery(QueryPRED);
+    BuildLayingTemplate(DetailSheet, statement.detail);
+    BuildLayingTemplate(SummarySheet, statement.summary);
+}
+
+bool TLayingDocModule::BeginBuild(const Variant& params)
+{
+    SingleDistance = false;
+    distances_ = 0;
+    return !params.isClear() && !params.isNull();
+}
+
+QStringList TLayingDocModule::DistanceSql() const
+{
+    return {QStringLiteral("SELECT DISTINCT PRED.PRED_ID, PRED.SNAME || ' ' || PRED.SNAME2 AS NAME,"),
+            QStringLiteral("  CAST(DOR.DOR_KOD AS CHAR(2)) || ' ' || DOR.NAME AS D_NAME, PRED.NOM AS Num"),
+            QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IC01.PH_PRED PRED, IC00.DOR DOR"),
+            QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
+            QStringLiteral("  AND PRED.PRED_ID = ZUVO.PRED_ID AND DOR.DOR_KOD = PRED.DOR_KOD"),
+            QStringLiteral("  AND PRED.DATE_KD > :CURR_DATE AND PRED.DATE_ND <= :CURR_DATE"),
+            QStringLiteral("ORDER BY 3, 4")};
+}
+
+void TLayingDocModule::WriteHeading()
+{
+    GetDorName(*this, QueryPRED, LocaleNumber(), {&DetailSheet, &SummarySheet});
+}
+
+bool TLayingDocModule::FillDocument(const Variant& params, TDocRecordSet&)
+{
+    ClearAllSelections();
+    SetProgress(5);
+    FillUserSelection(params);
+    SetProgress(15);
+    QStringList pred = DistanceSql();
+    PrepareSql(pred);
+    QueryPRED.setSql(pred);
+    PrepareQueries();
+    QueryPRED.open();
+    WriteHeading();
+    for (QueryPRED.first(); !QueryPRED.eof(); QueryPRED.next())
+        ++distances_;
+    SingleDistance = distances_ == 1;
+    if (SingleDistance)
+        FillDetailSheet();
+    else if (distances_ > 1 || Statement.summaryWithoutDistance)
+        FillSummarySheet();
+    return true;
+}
+
+void TLayingDocModule::FinishBuild(TDocRecordSet& docData, bool)
+{
+    ClearSelection();
+    CloseQueries();
+    QueryPRED.close();
+    AppendSheetRecord(docData, QString::fromUtf8(Statement.docName), SingleDistance ? DetailSheet : SummarySheet);
+}
+
+void TLayingDocModule::SetPageSetup(TDocRecordSet& docData)
+{
+    SetPrintLayout(0, 1, SingleDistance ? 0xFFFF : 1, kLandscape);
+    StorePageSetup(docData, Statement.storesVPageBreaks, false);
+}
+
+void TLayingDocModule::WriteYearHeader(TXLSheet& sheet, int firstCol, int row, int count)
+{
+    const int y = YearOf(CurrentDate);
+    FirstYear = y + 1 - count;
+    sheet.GetCell(firstCol, row)->SetValue(Variant(QStringLiteral("До %1 г.").arg(y - count + 2)));
+    for (int k = 1; k < count; ++k)
+        sheet.GetCell(firstCol + k, row)->SetValue(Variant(QStringLiteral("%1 г.").arg(y - count + 1 + k)));
+}
+
+int TLayingDocModule::YearColumn(int firstCol, int count, const Variant& year) const
+{
+    if (year.isNull() || year.isClear())
+        return firstCol;
+    const int g = year.toInt();
+    if (g < FirstYear)
+        return firstCol;
+    // A laying or a work after the document's year has no column: it is left out
+    // rather than written past the table's last year.
+    const int col = firstCol + g - FirstYear;
+    return col < firstCol + count ? col : -1;
+}
+
+void TLayingDocModule::AddToCell(TXLSheet& sheet, int col, double amount)
+{
+    TXLCell* cell = sheet.GetCell(col, Row);
+    const double old = cell->GetDisplayText().isEmpty() ? 0.0 : sheet.GetCellAsFloat(col, Row);
+    cell->SetValue(Variant(old + amount));
+}
+
+bool TLayingDocModule::AddToYear(TXLSheet& sheet, int firstCol, int count, const Variant& year, double amount)
+{
+    const int col = YearColumn(firstCol, count, year);
+    if (col < 0)
+        return false;
+    AddToCell(sheet, col, amount);
+    Totals[size_t(col)] += amount;
+    return true;
+}
+
+TXLCell* TLayingDocModule::At(TXLSheet& sheet, int col)
+{
+    return sheet.GetCell(col, Row);
+}
+
+void TLayingDocModule::BeginDetailWalk()
+{
+    Totals.assign(size_t(Statement.detail.columns), 0.0);
+    Row = kDataRow;
+    Number = 1;
+    name_.clear();
+    structure_ = 0;
+    anyStructure_ = false;
+    WriteYearHeader(DetailSheet, Statement.detail.firstYearCol, kYearRow, Statement.detail.yearCount);
+}
+
+void TLayingDocModule::DetailHeading(const QString& name, int col)
+{
+    if (name == name_)
+        return;
+    FinishDetailRow();
+    name_ = name;
+    TXLCell* cell = DetailSheet.GetCell(col, Row - 1);
+    cell->SetWidth(kHeadingSpan);
+    cell->SetLayout(TXLLayout{haCenter, vaCenter, cell->GetLayout().Indent, cell->GetLayout().WrapMode});
+    cell->GetFont().SetStyle(TFontStyles{fsBold});
+    cell->SetValue(Variant(name));
+}
+
+bool TLayingDocModule::DetailStructure(int id, int col, const QString& card, const QString& place)
+{
+    if (anyStructure_ && id == structure_)
+        return false;
+    anyStructure_ = true;
+    structure_ = id;
+    At(DetailSheet, col)->SetValue(Variant(Number));
+    At(DetailSheet, col + 1)->SetValue(Variant(card));
+    At(DetailSheet, col + 2)->SetValue(Variant(place));
+    ++Number;
+    return true;
+}
+
+void TLayingDocModule::FinishDetailRow()
+{
+    int h = DetailSheet.GetSize(Row, 1);
+    for (int col = Statement.firstRangeCol; col <= Statement.lastRangeCol; ++col) {
+        TXLCell* cell = DetailSheet.GetCell(col, Row);
+        h = std::max(h, CalcCellTextHeight(*cell, cell->GetDisplayText()));
+        DetailSheet.SetSize(cell->GetSheetRect().Top, 1, h);
+    }
+    ++Row;
+    if (DetailSheet.RowCount() <= Row) {
+        DetailSheet.SetCount(1, Row + 1);
+        CopyDetailRowFormat();
+    }
+}
+
+void TLayingDocModule::CopyDetailRowFormat()
+{
+    for (int col = Statement.firstRangeCol; col <= Statement.lastRangeCol; ++col) {
+        TXLCell* from = DetailSheet.GetCell(col, Row - 1);
+        TXLCell* to = DetailSheet.GetCell(col, Row);
+        to->SetLayout(from->GetLayout());
+        for (TXLSide side : {sLeft, sTop, sRight, sBottom})
+            to->SetBorder(side, from->GetBorder(side));
+        to->GetFont().SetStyle(from->EffectiveFont().GetStyle());
+        to->GetFont().SetSize(from->EffectiveFont().GetSize());
+    }
+}
+
+void TLayingDocModule::WalkProgress(int k, int count)
+{
+    SetProgress(15 + int(Round(double(k) / double(count + 1) * 85)));
+}
+
+void TLayingDocModule::DetailTotals(int col, int span, int first, int last)
+{
+    TXLCell* label = At(DetailSheet, col);
+    if (span > 1)
+        label->SetWidth(span);
+    label->GetFont().SetStyle(TFontStyles{fsBold});
+    label->SetValue(Variant(QStringLiteral("ИТОГО")));
+    for (int c = first; c <= last; ++c)
+        At(DetailSheet, c)->SetValue(Variant(Totals[size_t(c)]));
+    DetailSheet.SetCount(1, DetailSheet.RowCount() + 1);
+}
+
+void TLayingDocModule::FillSummarySheet()
+{
+    const LayingSheetLayout& layout = Statement.summary;
+    Totals.assign(size_t(layout.columns), 0.0);
+    Row = kDataRow;
+    WriteYearHeader(SummarySheet, layout.firstYearCol, kYearRow, layout.yearCount);
+    BeginSummary();
+    int k = 0;
+    for (QueryPRED.first(); !QueryPRED.eof(); QueryPRED.next()) {
+        CheckCancelled();
+        At(SummarySheet, 1)->SetValue(Variant(DistanceLabel(QueryPRED.fieldByName(QStringLiteral("NAME")).asString())));
+        for (int col : Statement.zeroCols)
+            if (At(SummarySheet, col)->GetDisplayText().isEmpty())
+                At(SummarySheet, col)->SetValue(Variant(0.0));
+        FillSummaryRow(QueryPRED.fieldByName(QStringLiteral("PRED_ID")).value());
+        NextSummaryRow();
+        WalkProgress(++k, distances_);
+    }
+    EndSummary();
+    TXLCell* label = At(SummarySheet, 1);
+    label->GetFont().SetStyle(TFontStyles{fsBold});
+    label->SetValue(Variant(QStringLiteral("ИТОГО")));
+    for (int c = Statement.summaryFirstTotal; c <= Statement.summaryLastTotal; ++c)
+        At(SummarySheet, c)->SetValue(Variant(SummaryTotal(c, Totals[size_t(c)])));
+    SummarySheet.SetCount(1, SummarySheet.RowCount() + 1);
+}
+
+void TLayingDocModule::NextSummaryRow()
+{
+    ++Row;
+    if (SummarySheet.RowCount() <= Row) {
+        SummarySheet.SetCount(1, Row + 1);
+        CopySummaryRowFormat();
+    }
+}
+
+void TLayingDocModule::CopySummaryRowFormat()
+{
+    for (int col = 1; col <= 23 && col < SummarySheet.ColCount(); ++col) {
+        TXLCell* from = SummarySheet.GetCell(col, Row - 1);
+        TXLCell* to = SummarySheet.GetCell(col, Row);
+        to->SetLayout(from->GetLayout());
+        for (TXLSide side : {sLeft, sTop, sRight, sBottom})
+            to->SetBorder(side, from->GetBorder(side));
+        to->GetFont().SetStyle(from->EffectiveFont().GetStyle());
+        to->GetFont().SetSize(from->EffectiveFont().GetSize());
+    }
+    for (int col : Statement.creamCols) {
+        SummarySheet.GetCell(col, Row - 1)->SetColor(kCream);
+        SummarySheet.GetCell(col, Row)->SetColor(kCream);
+    }
+}
