@@ -24,9 +24,9 @@ protected:
         addTrackSection(c, 12, QStringLiteral("Участок Б"));
     }
 
-    template <typename Module> std::unique_ptr<Module> build(const std::vector<int>& ids, TDocRecordSet& out)
+    std::unique_ptr<TBridgeListDataModule> build(const char* kind, const std::vector<int>& ids, TDocRecordSet& out)
     {
-        auto m = std::make_unique<Module>(DocumentContext{&c, 7, listDate()});
+        auto m = std::make_unique<TBridgeListDataModule>(DocumentContext{&c, 7, listDate()}, StructureListKind(kind));
         EXPECT_TRUE(m->BuildDocument(structureArray(ids), out));
         return m;
     }
@@ -70,7 +70,7 @@ TEST_P(BridgeList, APierOrSpanPerRowTheSectionOnItsFirstStructureOtherKindsLeftO
     addKindRow(c, "IPI0.I_GDP", 103, "CHEMA", "1x9", "DLINA_P", 10);
 
     TDocRecordSet out;
-    auto m = build<TBridgeListDataModule>({101, 102, 110, 103}, out);
+    auto m = build("TBridgeListDataModule", {101, 102, 110, 103}, out);
     TXLSheet& s = m->ListSheet;
     ASSERT_EQ(out.RecordCount(), 1);
     EXPECT_EQ(out.Records()[0].DocName, QStringLiteral("Ведомость мостов, опор и пролетных строений"));
@@ -97,7 +97,7 @@ TEST_P(BridgeList, AllStructuresOfOtherKindsGiveTheHeadersOnly)
     addPlaced(c, {110, 110, 1, 90, 1, 0, "1", 11});
     addKindRow(c, "IPI0.I_TRUBA", 110, "SX", "1x1,5", "L_TR", 20);
     TDocRecordSet out;
-    auto m = build<TBridgeListDataModule>({110}, out);
+    auto m = build("TBridgeListDataModule", {110}, out);
     EXPECT_EQ(out.RecordCount(), 1);
     EXPECT_EQ(m->ListSheet.GetCellAsString(1, 6), QString());
     EXPECT_EQ(m->ListSheet.GetCellAsString(5, 5), QStringLiteral("5"));
@@ -123,12 +123,12 @@ TEST_P(BridgeList, OverpassAndFootbridgeKindsHaveNoKindColumn)
         QStringList row;
     } cases[] = {
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
-             return build<TABridgeListDataModule>({301, 401}, o);
+             return build("TABridgeListDataModule", {301, 401}, o);
          },
          "Ведомость а.д. путепроводов, опор и пролетных строений",
          {"1 ", "Участок А", "77", "5", "1", "2x20", "1960", "42", "1", "12", "1", "3", ""}},
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
-             return build<TPBridgeListDataModule>({301, 401}, o);
+             return build("TPBridgeListDataModule", {301, 401}, o);
          },
          "Ведомость пеш. мостов, опор и пролетных строений",
          {"1 ", "Участок А", "78", "1", "1", "1x30", "1960", "30", "2", "", "1", "", "6"}},
@@ -149,7 +149,7 @@ TEST_P(BridgeList, TheRecordIsLandscapeWithTheColumnBreaks)
     addPlaced(c, {101, 10, 1, 100, 2, 0, "1", 11});
     addKindRow(c, "IPI0.I_GDP", 101, "CHEMA", "1x9", "DLINA_P", 10);
     TDocRecordSet out;
-    auto m = build<TBridgeListDataModule>({101}, out);
+    auto m = build("TBridgeListDataModule", {101}, out);
     const TDocumentPageSetup p = TDocumentPageSetup::fromBytes(out.Records()[0].PageSetup.value());
     EXPECT_EQ(p.OPTIONS, 0);
     EXPECT_EQ(p.FitPageCountW, 5);

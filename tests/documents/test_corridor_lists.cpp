@@ -6,7 +6,7 @@
 #include "support/qt_print.h"
 
 #include "documents/common/record_set.h"
-#include "documents/lists/corridor_lists.h"
+#include "documents/lists/bridge_list.h"
 #include "xlsheet/xlcell.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +40,9 @@ protected:
             putOnCorridor(c, id, key);
     }
 
-    template <typename Module> std::unique_ptr<Module> build(TDocRecordSet& out)
+    std::unique_ptr<TBridgeListDataModule> build(const char* kind, TDocRecordSet& out)
     {
-        auto m = std::make_unique<Module>(DocumentContext{&c, 7, listDate()});
+        auto m = std::make_unique<TBridgeListDataModule>(DocumentContext{&c, 7, listDate()}, StructureListKind(kind));
         EXPECT_TRUE(m->BuildDocument(Variant(), out));
         return m;
     }
@@ -64,27 +64,27 @@ TEST_P(CorridorLists, EachKindKeepsItsSpansOnTheCorridorsOfRailwaysWithCorridors
     bridge(108, 1, 2, 80, 1, 40, 50);  // prestressed slab
     bridge(201, 2, 1, 10, 100);        // a railway without corridors
     const struct {
-        std::function<std::unique_ptr<TBridge1907ListDataModule>(TDocRecordSet&)> make;
+        std::function<std::unique_ptr<TBridgeListDataModule>(TDocRecordSet&)> make;
         const char* title;
         std::vector<int> kms;
     } cases[] = {
-        {[&](TDocRecordSet& o) -> std::unique_ptr<TBridge1907ListDataModule> {
-             return build<TBridge1907ListDataModule>(o);
+        {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
+             return build("TBridge1907ListDataModule", o);
          },
          "1 Мосты с ПС 1907 г.",
          {10, 20}},
-        {[&](TDocRecordSet& o) -> std::unique_ptr<TBridge1907ListDataModule> {
-             return build<TBridgeH7ListDataModule>(o);
+        {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
+             return build("TBridgeH7ListDataModule", o);
          },
          "1 Мосты с ПС под Н7 и ниже",
          {50}},
-        {[&](TDocRecordSet& o) -> std::unique_ptr<TBridge1907ListDataModule> {
-             return build<TBridgeCMListDataModule>(o);
+        {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
+             return build("TBridgeCMListDataModule", o);
          },
          "1 Мосты со сталежелезобетонными ПС",
          {70}},
-        {[&](TDocRecordSet& o) -> std::unique_ptr<TBridge1907ListDataModule> {
-             return build<TBridgePSCListDataModule>(o);
+        {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
+             return build("TBridgePSCListDataModule", o);
          },
          "1 Мосты со преднапряженными плитными ПС",
          {80}},
@@ -109,7 +109,7 @@ TEST_P(CorridorLists, AHeadingPerCorridorAndARouteLinePerKey)
     bridge(102, 1, 2, 20, 100);
     bridge(103, 1, 3, 30, 100);
     TDocRecordSet out;
-    auto m = build<TBridge1907ListDataModule>(out);
+    auto m = build("TBridge1907ListDataModule", out);
     TXLSheet& s = m->ListSheet;
     const char* expected[] = {"1. Центральный коридор", "1.1. Лесная - Полевая",  "1 ", "1.2. Полевая - Озерная", "2 ",
                               "2. Северный ход",        "2.1. Озерная - Каменка", "3 "};
@@ -135,7 +135,7 @@ TEST_P(CorridorLists, CompositeSpansShowTheirReasonsAndTheWorkingTableIsDropped)
                      {{"H", keyOf(107)}});
     for (int run = 0; run < 2; ++run) {
         TDocRecordSet out;
-        auto m = build<TBridgeCMListDataModule>(out);
+        auto m = build("TBridgeCMListDataModule", out);
         EXPECT_EQ(m->ListSheet.GetCellAsString(15, 8),
                   QStringLiteral("Недостаточная грузоподъемность пролетного строения"))
             << run;
@@ -235,7 +235,7 @@ TEST_P(CorridorLists, EachReasonOfACompositeSpanComesFromItsOwnRows)
         cases[i].rows(id);
     }
     TDocRecordSet out;
-    auto m = build<TBridgeCMListDataModule>(out);
+    auto m = build("TBridgeCMListDataModule", out);
     std::map<int, QString> reasons;
     for (int row = 6; row < m->ListSheet.RowCount(); ++row)
         if (m->ListSheet.GetCellAsString(1, row).endsWith(u' '))
@@ -299,7 +299,7 @@ TEST_P(CorridorLists, OverpassDefectsInOneCellOverItsRows)
     ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_DEF SET D_REM = '2023-01-01' WHERE I_DEF = 3"));
 
     TDocRecordSet out;
-    auto m = build<TBridgeAutoListDataModule>(out);
+    auto m = build("TBridgeAutoListDataModule", out);
     ASSERT_EQ(out.RecordCount(), 1);
     EXPECT_EQ(out.Records()[0].DocName, QStringLiteral("1 Перечень а.д. путепроводов на балансе дороги"));
     TXLSheet& sheet = m->ListSheet;

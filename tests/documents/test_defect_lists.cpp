@@ -7,7 +7,7 @@
 #include "support/qt_print.h"
 
 #include "documents/common/record_set.h"
-#include "documents/lists/defect_lists.h"
+#include "documents/lists/bridge_list.h"
 #include "xlsheet/xlcell.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +88,10 @@ protected:
             .toString();
     }
 
-    template <typename Module> std::unique_ptr<Module> build(TDocRecordSet& out, const std::vector<int>& ids)
+    std::unique_ptr<TBridgeListDataModule> build(const char* kind, TDocRecordSet& out, const std::vector<int>& ids)
     {
-        auto m = std::make_unique<Module>(DocumentContext{&c, kUser, listDate()});
+        auto m =
+            std::make_unique<TBridgeListDataModule>(DocumentContext{&c, kUser, listDate()}, StructureListKind(kind));
         EXPECT_TRUE(m->BuildDocument(structureArray(ids), out));
         return m;
     }
@@ -128,19 +129,19 @@ TEST_P(DefectLists, EachKindListsItsRecordedStructuresWithTheirReasons)
         std::vector<int> kms;  // the structure rows, in their order
     } cases[] = {
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
-             return build<TDefBridgeListDataModule>(o, kAll);
+             return build("TDefBridgeListDataModule", o, kAll);
          },
          "Ведомость дефектных мостов",
          15,
          {1, 3}},
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
-             return build<TDefCulvertListDataModule>(o, kAll);
+             return build("TDefCulvertListDataModule", o, kAll);
          },
          "Ведомость дефектных труб",
          14,
          {51}},
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
-             return build<TDefZuvoListDataModule>(o, kAll);
+             return build("TDefZuvoListDataModule", o, kAll);
          },
          "Перечень слабых и дефектных сооружений",
          14,
@@ -172,7 +173,7 @@ TEST_P(DefectLists, ElementRowsOfEachKind)
 {
     {
         TDocRecordSet out;
-        auto m = build<TDefBridgeListDataModule>(out, {101});
+        auto m = build("TDefBridgeListDataModule", out, {101});
         const auto r = rows(m->ListSheet, 15);
         ASSERT_EQ(r.size(), 2u);
         // Pier 1 with its masonry in 11 and 12; spans 1 and 2 in 13 to 15.
@@ -186,7 +187,7 @@ TEST_P(DefectLists, ElementRowsOfEachKind)
     }
     {
         TDocRecordSet out;
-        auto m = build<TDefCulvertListDataModule>(out, {201});
+        auto m = build("TDefCulvertListDataModule", out, {201});
         const auto r = rows(m->ListSheet, 14);
         ASSERT_EQ(r.size(), 1u);
         // One row for the culvert: all its metal, all its concrete.
@@ -196,7 +197,7 @@ TEST_P(DefectLists, ElementRowsOfEachKind)
     }
     {
         TDocRecordSet out;
-        auto m = build<TDefZuvoListDataModule>(out, {201});
+        auto m = build("TDefZuvoListDataModule", out, {201});
         const auto r = rows(m->ListSheet, 14);
         ASSERT_EQ(r.size(), 2u);
         // One row per element, each with its own metal and concrete: no element's sums
@@ -215,7 +216,7 @@ TEST_P(DefectLists, ListsShowTheirOwnSelectionWhateverWasClassifiedBefore)
     // A row left by an earlier classification for the sound bridge 102, and then the
     // table dropped altogether: neither shows in the list, which declares the table again.
     TDocRecordSet first;
-    build<TDefBridgeListDataModule>(first, {101});
+    build("TDefBridgeListDataModule", first, {101});
     ExecuteStatement(c,
                      QStringLiteral("INSERT INTO SESSION.I_DEFWEAK_TMP7 (I_ZUVO, H_I_ZUVO, WEAK_1, REASONS_ALL) "
                                     "VALUES (102, :H, 1, '; устарело')"),
@@ -224,7 +225,7 @@ TEST_P(DefectLists, ListsShowTheirOwnSelectionWhateverWasClassifiedBefore)
         if (drop)
             ExecuteStatement(c, QStringLiteral("DROP TABLE SESSION.I_DEFWEAK_TMP7"));
         TDocRecordSet out;
-        auto m = build<TDefBridgeListDataModule>(out, {102, 103});
+        auto m = build("TDefBridgeListDataModule", out, {102, 103});
         std::vector<int> kms;
         for (const auto& r : rows(m->ListSheet, 15))
             if (r[0].endsWith(u' '))
@@ -233,7 +234,7 @@ TEST_P(DefectLists, ListsShowTheirOwnSelectionWhateverWasClassifiedBefore)
     }
     // A selection without any weak structure: headers only.
     TDocRecordSet out;
-    auto m = build<TDefZuvoListDataModule>(out, {102, 202});
+    auto m = build("TDefZuvoListDataModule", out, {102, 202});
     EXPECT_TRUE(rows(m->ListSheet, 14).empty());
     EXPECT_EQ(m->ListSheet.GetCellAsString(1, 5), QStringLiteral("1"));
 }

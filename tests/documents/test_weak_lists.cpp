@@ -7,7 +7,7 @@
 #include "support/qt_print.h"
 
 #include "documents/common/record_set.h"
-#include "documents/lists/corridor_lists.h"
+#include "documents/lists/bridge_list.h"
 #include "xlsheet/xlcell.h"
 
 #include <gtest/gtest.h>
@@ -83,9 +83,10 @@ protected:
             .toString();
     }
 
-    template <typename Module> std::unique_ptr<Module> build(TDocRecordSet& out)
+    std::unique_ptr<TBridgeListDataModule> build(const char* kind, TDocRecordSet& out)
     {
-        auto m = std::make_unique<Module>(DocumentContext{&c, kUser, listDate()});
+        auto m =
+            std::make_unique<TBridgeListDataModule>(DocumentContext{&c, kUser, listDate()}, StructureListKind(kind));
         EXPECT_TRUE(m->BuildDocument(Variant(), out));
         return m;
     }
@@ -121,19 +122,19 @@ TEST_P(WeakLists, EachKindListsTheRecordedStructuresOfItsKindAndPlace)
         std::vector<int> ids;  // the structure rows, in their order
     } cases[] = {
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
-             return build<TBridgeWeakedListDataModule>(o);
+             return build("TBridgeWeakedListDataModule", o);
          },
          "1 Перечень слабых и дефектных мостов",
          16,
          {101}},
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
-             return build<TCulvertWeakedListDataModule>(o);
+             return build("TCulvertWeakedListDataModule", o);
          },
          "1 Перечень слабых и дефектных труб",
          13,
          {201}},
         {[&](TDocRecordSet& o) -> std::unique_ptr<TBridgeListDataModule> {
-             return build<TZuvoWeakedListDataModule>(o);
+             return build("TZuvoWeakedListDataModule", o);
          },
          "1 Перечень слабых и дефектных ЗУВО",
          13,
@@ -178,7 +179,7 @@ TEST_P(WeakLists, ElementRowsOfEachKind)
 {
     {
         TDocRecordSet out;
-        auto m = build<TBridgeWeakedListDataModule>(out);
+        auto m = build("TBridgeWeakedListDataModule", out);
         const auto r = rows(m->ListSheet, 16);
         ASSERT_EQ(r.size(), 4u);  // corridor heading, route, two element rows
         // Pier 1 in 11 to 13 (concrete, metal); spans 1 and 2 in 14 to 16.
@@ -195,7 +196,7 @@ TEST_P(WeakLists, ElementRowsOfEachKind)
     }
     {
         TDocRecordSet out;
-        auto m = build<TCulvertWeakedListDataModule>(out);
+        auto m = build("TCulvertWeakedListDataModule", out);
         const auto r = rows(m->ListSheet, 13);
         ASSERT_EQ(r.size(), 3u);
         // One row for the culvert: all its metal, all its concrete.
@@ -205,7 +206,7 @@ TEST_P(WeakLists, ElementRowsOfEachKind)
     }
     {
         TDocRecordSet out;
-        auto m = build<TZuvoWeakedListDataModule>(out);
+        auto m = build("TZuvoWeakedListDataModule", out);
         const auto r = rows(m->ListSheet, 13);
         // No corridor headings; bridge 103 without elements, then culvert 202 with its
         // structure and stairs rows (element kind 90 left out).

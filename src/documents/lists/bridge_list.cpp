@@ -2,6 +2,9 @@
 
 #include "documents/common/doc_sheets.h"
 #include "documents/lists/list_sql.h"
+#include "documents/texts.h"
+#include "documents/weak/weak_module.h"
+#include "documents/weak/weak_sql.h"
 #include "platform/format.h"
 #include "xlsheet/xlcell.h"
 
@@ -11,103 +14,237 @@
 
 namespace {
 
-const char* const kBridgeTitle = "Ведомость мостов, опор и пролетных строений";
+const QString kNoBreakGap = QString(5, QChar(0x00A0)) + u' ';
 
-ListTemplate bridgeTemplate(const QString& title, bool kindColumn)
+// The statement's three title lines of a railway list over its columns, then the headers.
+ListTemplate railwayTemplate(const ListKind& kind, int colCount)
 {
     ListTemplate t;
-    t.colCount = 16;
+    t.colCount = colCount;
     t.headerRow = 3;
-    t.columns = BridgeListColumns(kindColumn);
-    t.columns.push_back({"№", "Опоры", 35});
-    t.columns.push_back({"куб. м", "Опоры", 55});
-    t.columns.push_back({"№", "Пролетные строения", 35});
-    t.columns.push_back({"Вес металла, т", "Пролетные строения", 65});
-    t.columns.push_back({"Объем ж.б., куб. м", "Пролетные строения", 65});
-    t.titles = {{1, 1, title, int(t.columns.size()), 12, true, haCenter},
-                {5, 2, QStringLiteral("на"), 1, 10, false, haLeft}};
+    t.columns = kind.columns;
+    const int span = int(t.columns.size());
+    t.titles = {
+        {1, 0, kind.titleLine, span, 14, true, haCenter},
+        {1, 1, kind.statementLine, span, 11, true, haCenter},
+        // Column 11 of this row names the railway.
+        {1, 2, QString::number(kind.sectionNumber) + u'.' + kNoBreakGap + kind.sectionText, 9, 11, true, haLeft}};
     return t;
 }
 
 }  // namespace
 
-std::vector<ListColumn> BridgeListColumns(bool kindColumn)
+TBridgeListDataModule::TBridgeListDataModule(const DocumentContext& context)
+    : TBridgeListDataModule(context, BridgeListKind())
 {
-    std::vector<ListColumn> c = {{"№ п/п", nullptr, 35}, {"Участок", nullptr, 120}};
-    if (kindColumn)
-        c.push_back({"Тип сооружения", nullptr, 130});
-    c.insert(c.end(), {{"Км", nullptr, 40},
-                       {"Пк", nullptr, 30},
-                       {"№ пути", nullptr, 40},
-                       {"Схема", nullptr, 90},
-                       {"Год ввода в экспл.", nullptr, 55},
-                       {"Длина, м", nullptr, 55}});
-    return c;
 }
 
-TBridgeListDataModule::TBridgeListDataModule(const DocumentContext& context)
-    : TListDataModule(context), OPQuery(Database()), PSQuery(Database())
+TBridgeListDataModule::TBridgeListDataModule(const DocumentContext& context, const ListKind& kind)
+    : TListDataModule(context),
+      OPQuery(Database()),
+      PSQuery(Database()),
+      DefectQuery(Database()),
+      DorQuery(Database()),
+      kind_(kind)
 {
+    TemplateSheet.Name = QStringLiteral("TemplateSheet");
     HookQuery(OPQuery);
     HookQuery(PSQuery);
+    HookQuery(DefectQuery);
+    HookQuery(DorQuery);
 }
 
 TBridgeListDataModule::~TBridgeListDataModule() = default;
 
 QString TBridgeListDataModule::GetTitle() const
 {
-    return QString::fromUtf8(kBridgeTitle);
+    return kind_.scope == ListScope::Railways ? QString::number(dorKod_) + u' ' + kind_.title : kind_.title;
 }
 
-ListTemplate TBridgeListDataModule::SheetTemplate() const
+QString TBridgeListDataModule::weakTable() const
 {
-    return bridgeTemplate(QString::fromUtf8(kBridgeTitle), true);
+    return WeakResultsTableName(UserID, Engine().msSql);
 }
 
-QStringList TBridgeListDataModule::ListSql() const
+ListTemplate TBridgeListDataModule::sheetTemplate() const
 {
-    return BridgeListSql();
+    // Client columns up to the last framed one, and at least 16.
+    const int colCount = std::max(16, GetColumnCount() + 1);
+    if (kind_.scope == ListScope::Railways)
+        return railwayTemplate(kind_, colCount);
+    ListTemplate t;
+    t.colCount = colCount;
+    t.headerRow = 3;
+    t.columns = kind_.columns;
+    t.titles = {{1, 1, kind_.heading, int(t.columns.size()), 12, true, haCenter},
+                {5, 2, QStringLiteral("на"), 1, 10, false, haLeft}};
+    return t;
 }
 
-QStringList TBridgeListDataModule::SupportSql() const
+// ---- the build --------------------------------------------------------------------------
+
+bool TBridgeListDataModule::BeginBuild(const Variant& params)
 {
-    return SupportVolumesSql("IPI0.I_OP");
+    if (kind_.scope == ListScope::Selection) {
+        if (params.isClear())
+            return false;
+        BuildListTemplate(ListSheet, sheetTemplate());
+        lastSection_.clear();
+        return true;
+    }
+    BuildListTemplate(TemplateSheet, sheetTemplate());
+    TemplateSheet.SetSize(1, 1, 40);
+    TemplateSheet.GetCell(1, 1)->SetWrapMode(wmWrapWords);
+    corridors_.clear();
+    {
+        Query c(Database());
+        c.setSql(QStringLiteral("SELECT DOR_KOD, PRI_TRACK, NAME, ROUTE FROM IPI0.S_PRI_TRACK"));
+        HookQuery(c);
+        c.open();
+        for (c.first(); !c.eof(); c.next())
+            corridors_[c.field(0).asInteger()][c.field(1).asInteger()] = {c.field(2).asString(), c.field(3).asString()};
+    }
+    // Without corridors no railway has a programme: say so rather than answer no sheet.
+    if (corridors_.empty())
+        throw Exception(textOf(DocText::NoCorridors).arg(kind_.title));
+    if (kind_.reasons == ListReasons::CompositeSpanReasons)
+        Execute(CompositeSpanReasonsDeclaration());
+    return true;
 }
 
-QStringList TBridgeListDataModule::SpanSql() const
+bool TBridgeListDataModule::FillDocument(const Variant& params, TDocRecordSet& docData)
 {
-    return SpanVolumesSql("IPI0.I_PS");
+    if (kind_.scope == ListScope::Selection) {
+        buildSheet(params, docData);
+        return true;
+    }
+    if (kind_.reasons == ListReasons::CompositeSpanReasons)
+        for (const QString& sql : CompositeSpanReasonsSql())
+            Execute(sql);
+    DorQuery.close();
+    DorQuery.setSql(QStringLiteral("SELECT DISTINCT D.DOR_KOD, D.NAME FROM IPI0.I_ZUVO I, IC00.DOR D "
+                                   "WHERE D.DOR_KOD = I.DOR_KOD ORDER BY 1"));
+    DorQuery.open();
+    SetProgress(5);
+    const int count = DorQuery.recordCount();
+    for (DorQuery.first(); !DorQuery.eof(); DorQuery.next()) {
+        // Only the railways that have priority corridors have a programme.
+        if (!corridors_.count(DorQuery.field(0).asInteger()))
+            continue;
+        CopySheet(TemplateSheet, ListSheet);
+        haveKey_ = false;
+        corridorKey_ = 0;
+        corridorHeading_.clear();
+        lastSection_.clear();
+        dorKod_ = DorQuery.field(0).asInteger();
+        dorName_ = DorQuery.field(1).asString();
+        buildSheet(Variant(1), docData);
+        if (count > 0)
+            SetProgress(5 + int(Round(95.0 * DorQuery.recNo() / count)));
+    }
+    return true;
 }
 
-void TBridgeListDataModule::KeepStructuresOf(const char* table)
+void TBridgeListDataModule::FinishBuild(TDocRecordSet&, bool)
 {
-    const QString foreign = QStringLiteral("USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND (SELECT COUNT(*) FROM %1 G "
-                                           "WHERE G.I_ZUVO = IPI0.I_USER_EXT.I_ZUVO AND G.H_I_ZUVO = "
-                                           "IPI0.I_USER_EXT.H_I_ZUVO) = 0")
-                                .arg(QLatin1String(table));
+    if (kind_.scope == ListScope::Selection)
+        return;
+    DorQuery.close();
+    if (kind_.reasons == ListReasons::CompositeSpanReasons)
+        ExecuteAlways(QStringLiteral("DROP TABLE SESSION.I_WEAKEDCM"));
+}
+
+void TBridgeListDataModule::buildSheet(const Variant& params, TDocRecordSet& docData)
+{
+    {
+        // Whatever happens, the query is closed and the selection removed.
+        const auto cleanUp = qScopeGuard([this] {
+            ListQuery.close();
+            ClearSelection();
+        });
+        prepareSelection(params);
+        openQueries();
+        const int off = kind_.kindColumn ? 0 : -1;
+        const int high = SelectionHighBound(params);
+        int row = 6;
+        int n = 1;
+        const Field& upName = ListQuery.fieldByName(QStringLiteral("UP_NAME"));
+        const Field& iZuvo = ListQuery.fieldByName(QStringLiteral("I_ZUVO"));
+        const Field* zuvo = kind_.kindColumn ? &ListQuery.fieldByName(QStringLiteral("ZUVO")) : nullptr;
+        const Field* place[6];
+        int k = 0;
+        for (const char* name : {"KM", "PKT", "PUT", "CHEMA", "DAT_EXP", "DLINA_P"})
+            place[k++] = &ListQuery.fieldByName(QString::fromLatin1(name));
+        for (ListQuery.first(); !ListQuery.eof();) {
+            writeGroupHeading(row);
+            ListSheet.GetCell(1, row)->SetValue(Variant(QString::number(n) + u' '));
+            if (upName.asString() != lastSection_) {
+                lastSection_ = upName.asString();
+                ListSheet.GetCell(2, row)->SetValue(Variant(lastSection_));
+            }
+            if (zuvo)
+                ListSheet.GetCell(3, row)->SetValue(Variant(u' ' + zuvo->asString()));
+            for (int c = 0; c < 6; ++c)
+                putField(4 + off + c, row, *place[c]);
+            const int id = iZuvo.asInteger();
+            const int o = writeReasons(off, row, id);
+            const int first = row;
+            row = writeElementRows(o, row, id);
+            finishStructureRows(first, row);
+            ListQuery.next();
+            ListSheet.SetSize(row, 1, -1);
+            if (first == row)
+                nextRow(row);
+            ++n;
+            if (kind_.scope == ListScope::Selection && high > 0)
+                SetProgress(45 + int(Round(55.0 * n / high)));
+        }
+        fitRowHeights(6);
+        ListSheet.SetCount(1, ListSheet.RowCount() + 1);
+    }
+    AppendSheetRecord(docData, GetTitle(), ListSheet);
+}
+
+void TBridgeListDataModule::progress(int percent)
+{
+    if (kind_.scope == ListScope::Selection)
+        SetProgress(percent);
+}
+
+void TBridgeListDataModule::prepareSelection(const Variant& params)
+{
+    if (kind_.scope != ListScope::Selection)
+        return;
+    ClearAllSelections();
+    SetProgress(5);
+    FillUserSelection(params);
+    SetProgress(15);
+}
+
+void TBridgeListDataModule::removeForeignStructures()
+{
+    if (kind_.scope != ListScope::Selection || !kind_.keep.table)
+        return;
+    QString foreign =
+        QStringLiteral("USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND (SELECT COUNT(*) FROM %1 G "
+                       "WHERE G.I_ZUVO = IPI0.I_USER_EXT.I_ZUVO AND G.H_I_ZUVO = IPI0.I_USER_EXT.H_I_ZUVO")
+            .arg(QLatin1String(kind_.keep.table));
+    if (kind_.keep.condition)
+        foreign += QStringLiteral(" AND ") + QLatin1String(kind_.keep.condition);
+    foreign += QStringLiteral(") = 0");
     const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
     if (SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE ") + foreign, p).toInt() > 0)
         Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE ") + foreign, p);
 }
 
-void TBridgeListDataModule::RemoveForeignStructures()
+void TBridgeListDataModule::open(Query& query, QStringList sql, bool indexed)
 {
-    KeepStructuresOf(KindTable());
-}
-
-void TBridgeListDataModule::PrepareSelection(const Variant& params)
-{
-    ClearAllSelections();
-    if (ReportsProgress())
-        SetProgress(5);
-    FillUserSelection(params);
-    if (ReportsProgress())
-        SetProgress(15);
-}
-
-void TBridgeListDataModule::OpenIndexed(Query& query, QStringList sql, const SqlParams& params)
-{
+    SqlParams params;
+    if (kind_.scope == ListScope::Railways)
+        params.push_back({"DOR_KOD", dorKod_});
     OpenWith(query, std::move(sql), params);
+    if (!indexed)
+        return;
     std::unordered_map<int, int>& first = firstRows_[&query];
     first.clear();
     const int col = query.fieldByName(QStringLiteral("I_ZUVO")).index();
@@ -117,7 +254,7 @@ void TBridgeListDataModule::OpenIndexed(Query& query, QStringList sql, const Sql
     query.first();
 }
 
-bool TBridgeListDataModule::LocateStructure(Query& query, int iZuvo)
+bool TBridgeListDataModule::locateStructure(Query& query, int iZuvo)
 {
     const auto& first = firstRows_[&query];
     const auto found = first.find(iZuvo);
@@ -127,94 +264,183 @@ bool TBridgeListDataModule::LocateStructure(Query& query, int iZuvo)
     return true;
 }
 
-void TBridgeListDataModule::OpenQueries()
+void TBridgeListDataModule::openQueries()
 {
-    RemoveForeignStructures();
-    OpenWith(ListQuery, ListSql());
-    if (ReportsProgress())
-        SetProgress(25);
-    OpenIndexed(OPQuery, SupportSql());
-    if (ReportsProgress())
-        SetProgress(35);
-    OpenIndexed(PSQuery, SpanSql());
-    if (ReportsProgress())
-        SetProgress(45);
+    for (Query* q : {&ListQuery, &OPQuery, &PSQuery, &DefectQuery})
+        q->close();
+    removeForeignStructures();
+    if (kind_.reasons == ListReasons::SelectionClassified)
+        ClassifyWeakStructures(*this);
+    else if (kind_.reasons == ListReasons::RailwayClassified)
+        classifyRailway();
+    else if (kind_.reasons == ListReasons::CurrentDefects)
+        open(DefectQuery, CurrentDefectsSql(), true);
+    open(ListQuery, kind_.rows(weakTable()), false);
+    progress(25);
+    open(OPQuery, kind_.supportSql, true);
+    progress(35);
+    open(PSQuery, kind_.spanSql, true);
+    progress(45);
 }
 
-void TBridgeListDataModule::PutField(int col, int row, const Field& field)
+// ---- the rows of a structure --------------------------------------------------------------
+
+void TBridgeListDataModule::putField(int col, int row, const Field& field)
 {
     ListSheet.GetCell(col, row)->SetValue(field.value());
 }
 
-int TBridgeListDataModule::WriteExtraColumns(int offset, int, const Variant&, int)
+void TBridgeListDataModule::writeGroupHeading(int& row)
 {
-    return offset;
-}
-
-QString MetalAndConcreteSums()
-{
-    return QStringLiteral("SUM(CASE WHEN V.C_MAT IN (10, 120, 130, 170) THEN V.QUANT END) AS Q_MET, "
-                          "SUM(CASE WHEN V.C_MAT NOT IN (10, 110, 120, 130, 170) THEN V.QUANT END) AS Q_GB");
-}
-
-QStringList TBridgeListDataModule::StructureTotalsSql()
-{
-    return {QStringLiteral("SELECT IL.I_ZUVO, IL.H_I_ZUVO, ") + MetalAndConcreteSums(),
-            QStringLiteral("FROM TEMPO.IL_JULY IL LEFT OUTER JOIN IPI0.I_V_MAT V ON (V.I_ZUVO = IL.I_ZUVO AND "
-                           "V.H_I_ZUVO = IL.H_I_ZUVO AND V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE)"),
-            QStringLiteral("GROUP BY IL.I_ZUVO, IL.H_I_ZUVO"), QStringLiteral("ORDER BY 1, 2")};
-}
-
-QStringList TBridgeListDataModule::NoSpansSql()
-{
-    return {QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO = 0")};
-}
-
-int TBridgeListDataModule::WriteStructureTotalsRow(int offset, int row, int iZuvo)
-{
-    int r = row;
-    if (LocateStructure(OPQuery, iZuvo)) {
-        ListSheet.GetCell(offset + 10, r)->SetValue(Variant(QStringLiteral("сооружение")));
-        PutField(offset + 11, r, OPQuery.fieldByName(QStringLiteral("Q_MET")));
-        PutField(offset + 12, r, OPQuery.fieldByName(QStringLiteral("Q_GB")));
-        NextRow(r);
+    if (kind_.scope != ListScope::Railways || !kind_.corridorHeadings)
+        return;
+    const int key = ListQuery.fieldByName(QStringLiteral("PRI_TRACK")).asInteger();
+    if (haveKey_ && key == corridorKey_)
+        return;
+    lastSection_.clear();
+    const auto& railway = corridors_[dorKod_];
+    const auto found = railway.find(key);
+    const Corridor corridor = found == railway.end() ? Corridor() : found->second;
+    const int start = row;
+    nextRow(row);
+    int routeRow = start;
+    if (corridor.heading != corridorHeading_ || !haveKey_) {
+        nextRow(row);
+        TXLCell* h = PutText(ListSheet, 1, start, corridor.heading, GetColumnCount(), haLeft, 13, true);
+        h->SetIndent(2);
+        corridorHeading_ = corridor.heading;
+        routeRow = start + 1;
     }
-    return r;
+    TXLCell* r = PutText(ListSheet, 1, routeRow, corridor.route, GetColumnCount(), haLeft, 11, true);
+    r->SetIndent(3);
+    corridorKey_ = key;
+    haveKey_ = true;
 }
 
-int TBridgeListDataModule::WriteElementRows(int offset, int row, const Variant&, int iZuvo)
+int TBridgeListDataModule::writeReasons(int offset, int row, int iZuvo)
 {
-    int rowP = row;
-    if (LocateStructure(OPQuery, iZuvo)) {
-        const Field& id = OPQuery.fieldByName(QStringLiteral("I_ZUVO"));
-        for (; !OPQuery.eof() && id.asInteger() == iZuvo; OPQuery.next()) {
-            PutField(offset + 10, rowP, OPQuery.fieldByName(QStringLiteral("N_DET")));
-            PutField(offset + 11, rowP, OPQuery.fieldByName(QStringLiteral("QUANT")));
-            NextRow(rowP);
+    const int col = kind_.reasonsColumn;
+    switch (kind_.reasons) {
+    case ListReasons::None: return offset;
+    case ListReasons::CompositeSpanReasons: putField(col, row, ListQuery.fieldByName(QStringLiteral("REASON"))); break;
+    case ListReasons::SelectionClassified: {
+        const Field& reasons = ListQuery.fieldByName(QStringLiteral("REASONS_ALL"));
+        if (!reasons.isNull())
+            ListSheet.GetCell(col, row)->SetValue(Variant(reasons.asString()));
+        break;
+    }
+    case ListReasons::RailwayClassified: {
+        QString t = ListQuery.fieldByName(QStringLiteral("REASONS_ALL")).asString();
+        if (t.startsWith(QStringLiteral("; ")))
+            t = t.mid(2);
+        while (t.contains(QStringLiteral(";;")) || t.contains(QStringLiteral("\r\n;"))) {
+            t.replace(QStringLiteral(";;"), QStringLiteral(";"));
+            t.remove(QStringLiteral("\r\n;"));
         }
+        ListSheet.GetCell(col, row)->SetValue(Variant(t.trimmed()));
+        break;
     }
-    int rowS = row;
-    if (LocateStructure(PSQuery, iZuvo)) {
-        const Field& id = PSQuery.fieldByName(QStringLiteral("I_ZUVO"));
-        for (; !PSQuery.eof() && id.asInteger() == iZuvo; PSQuery.next()) {
-            PutField(offset + 12, rowS, PSQuery.fieldByName(QStringLiteral("N_DET")));
-            PutField(offset + 13, rowS, PSQuery.fieldByName(QStringLiteral("Q_MET")));
-            PutField(offset + 14, rowS, PSQuery.fieldByName(QStringLiteral("Q_GB")));
-            NextRow(rowS);
+    case ListReasons::CurrentDefects:
+        if (locateStructure(DefectQuery, iZuvo)) {
+            QString all;
+            const Field& id = DefectQuery.fieldByName(QStringLiteral("I_ZUVO"));
+            const Field& def = DefectQuery.fieldByName(QStringLiteral("I_DEF"));
+            while (!DefectQuery.eof() && id.asInteger() == iZuvo)
+                all += displayDefectReason(iZuvo, def.asInteger());
+            ListSheet.GetCell(col, row)->SetValue(Variant(all.trimmed()));
         }
+        break;
     }
-    return std::max(rowP, rowS);
+    return col == 10 + offset ? offset + 1 : offset;
 }
 
-void TBridgeListDataModule::FinishStructureRows(int, int)
+int TBridgeListDataModule::writeRowsOf(Query& query, int iZuvo, int row, int col,
+                                       std::initializer_list<const char*> fields)
 {
+    if (!locateStructure(query, iZuvo))
+        return row;
+    const Field* f[4] = {};  // at most four columns an element row
+    Q_ASSERT(fields.size() <= 4);
+    int count = 0;
+    for (const char* name : fields)
+        f[count++] = &query.fieldByName(QString::fromLatin1(name));
+    const Field& id = query.fieldByName(QStringLiteral("I_ZUVO"));
+    for (; !query.eof() && id.asInteger() == iZuvo; query.next()) {
+        for (int i = 0; i < count; ++i)
+            putField(col + i, row, *f[i]);
+        nextRow(row);
+    }
+    return row;
 }
 
-void TBridgeListDataModule::WriteGroupHeading(int&)
+int TBridgeListDataModule::writeMaterialElements(int offset, int row, int iZuvo)
 {
+    static const std::map<int, QString> kinds = {{10, QStringLiteral("сооружение")},
+                                                 {20, QStringLiteral("пролетное строение")},
+                                                 {30, QStringLiteral("опора")},
+                                                 {40, QStringLiteral("мостовое полотно")},
+                                                 {50, QStringLiteral("сход")}};
+    if (!locateStructure(OPQuery, iZuvo))
+        return row;
+    const bool byKind = kind_.elements == ListElements::ElementKinds;
+    const Field& id = OPQuery.fieldByName(QStringLiteral("I_ZUVO"));
+    const Field& nDet = OPQuery.fieldByName(QStringLiteral("N_DET"));
+    const Field& cDet = OPQuery.fieldByName(QStringLiteral("C_DET"));
+    const Field* nElem = byKind ? nullptr : &OPQuery.fieldByName(QStringLiteral("N_ELEM"));
+    for (; !OPQuery.eof() && id.asInteger() == iZuvo; OPQuery.next()) {
+        QString name;
+        if (byKind) {
+            const auto kind = kinds.find(cDet.asInteger());
+            if (kind == kinds.end())
+                continue;
+            name = kind->second;
+            if (cDet.asInteger() != 50)
+                name += QStringLiteral(" №") + nDet.asString();
+        } else {
+            name = nElem->asString();
+            if (name != QStringLiteral("сход"))
+                name += QStringLiteral(" №") + nDet.asString();
+        }
+        ListSheet.GetCell(offset + 10, row)->SetValue(Variant(name));
+        putField(offset + 11, row, OPQuery.fieldByName(QStringLiteral("Q_MET")));
+        putField(offset + 12, row, OPQuery.fieldByName(QStringLiteral("Q_GB")));
+        nextRow(row);
+    }
+    return row;
 }
 
-void TBridgeListDataModule::FormatRow(int row)
+int TBridgeListDataModule::writeElementRows(int offset, int row, int iZuvo)
+{
+    switch (kind_.elements) {
+    case ListElements::PiersAndSpans:
+        return std::max(writeRowsOf(OPQuery, iZuvo, row, offset + 10, {"N_DET", "QUANT"}),
+                        writeRowsOf(PSQuery, iZuvo, row, offset + 12, {"N_DET", "Q_MET", "Q_GB"}));
+    case ListElements::SupportsWithMetalAndSpans:
+        return std::max(writeRowsOf(OPQuery, iZuvo, row, offset + 10, {"N_DET", "QUANT_GB", "QUANT_MET"}),
+                        writeRowsOf(PSQuery, iZuvo, row, offset + 13, {"N_DET", "Q_MET", "Q_GB"}));
+    case ListElements::StructureTotals:
+        if (locateStructure(OPQuery, iZuvo)) {
+            ListSheet.GetCell(offset + 10, row)->SetValue(Variant(QStringLiteral("сооружение")));
+            putField(offset + 11, row, OPQuery.fieldByName(QStringLiteral("Q_MET")));
+            putField(offset + 12, row, OPQuery.fieldByName(QStringLiteral("Q_GB")));
+            nextRow(row);
+        }
+        return row;
+    case ListElements::NamedElements:
+    case ListElements::ElementKinds: return writeMaterialElements(offset, row, iZuvo);
+    }
+    return row;
+}
+
+void TBridgeListDataModule::finishStructureRows(int firstRow, int lastRow)
+{
+    if (kind_.scope == ListScope::Railways)
+        ListSheet.GetCell(11, 2)->SetValue(Variant(QStringLiteral("Дорога: ") + dorName_));
+    if (kind_.reasons != ListReasons::None)
+        ListSheet.GetCell(kind_.reasonsColumn, firstRow)->SetHeight(std::max(lastRow - firstRow, 1));
+}
+
+void TBridgeListDataModule::formatRow(int row)
 {
     for (int col = 1; col <= GetColumnCount(); ++col) {
         TXLCell* above = ListSheet.GetCell(col, row - 1);
@@ -229,16 +455,16 @@ void TBridgeListDataModule::FormatRow(int row)
     }
 }
 
-void TBridgeListDataModule::NextRow(int& row)
+void TBridgeListDataModule::nextRow(int& row)
 {
     ++row;
     if (row == ListSheet.RowCount() && !ListQuery.eof()) {
         ListSheet.SetCount(1, row + 1);
-        FormatRow(row);
+        formatRow(row);
     }
 }
 
-void TBridgeListDataModule::FitRowHeights(int fromRow)
+void TBridgeListDataModule::fitRowHeights(int fromRow)
 {
     int skip = 0;
     for (int row = fromRow; row < ListSheet.RowCount(); ++row) {
@@ -262,75 +488,6 @@ void TBridgeListDataModule::FitRowHeights(int fromRow)
     }
 }
 
-bool TBridgeListDataModule::BeginBuild(const Variant& params)
-{
-    if (params.isClear())
-        return false;
-    BuildListTemplate(ListSheet, SheetTemplate());
-    lastSection_.clear();
-    return true;
-}
-
-bool TBridgeListDataModule::FillDocument(const Variant& params, TDocRecordSet& docData)
-{
-    return BuildSheet(params, docData);
-}
-
-void TBridgeListDataModule::FinishBuild(TDocRecordSet&, bool)
-{
-}
-
-bool TBridgeListDataModule::BuildSheet(const Variant& params, TDocRecordSet& docData)
-{
-    {
-        // Whatever happens, the query is closed and the selection removed.
-        const auto cleanUp = qScopeGuard([this] {
-            ListQuery.close();
-            ClearSelection();
-        });
-        PrepareSelection(params);
-        OpenQueries();
-        const int off = HasKindColumn() ? 0 : -1;
-        const int high = SelectionHighBound(params);
-        int row = 6;
-        int n = 1;
-        const Field& upName = ListQuery.fieldByName(QStringLiteral("UP_NAME"));
-        const Field& iZuvo = ListQuery.fieldByName(QStringLiteral("I_ZUVO"));
-        const Field& hIZuvo = ListQuery.fieldByName(QStringLiteral("H_I_ZUVO"));
-        for (ListQuery.first(); !ListQuery.eof();) {
-            WriteGroupHeading(row);
-            ListSheet.GetCell(1, row)->SetValue(Variant(QString::number(n) + u' '));
-            if (upName.asString() != lastSection_) {
-                lastSection_ = upName.asString();
-                ListSheet.GetCell(2, row)->SetValue(Variant(lastSection_));
-            }
-            if (HasKindColumn())
-                ListSheet.GetCell(3, row)->SetValue(
-                    Variant(u' ' + ListQuery.fieldByName(QStringLiteral("ZUVO")).asString()));
-            int col = 4 + off;
-            for (const char* name : {"KM", "PKT", "PUT", "CHEMA", "DAT_EXP", "DLINA_P"})
-                PutField(col++, row, ListQuery.fieldByName(QString::fromLatin1(name)));
-            const int id = iZuvo.asInteger();
-            const Variant key = hIZuvo.value();
-            const int o = WriteExtraColumns(off, row, key, id);
-            const int first = row;
-            row = WriteElementRows(o, row, key, id);
-            FinishStructureRows(first, row);
-            ListQuery.next();
-            ListSheet.SetSize(row, 1, -1);
-            if (first == row)
-                NextRow(row);
-            ++n;
-            if (ReportsProgress() && high > 0)
-                SetProgress(45 + int(Round(55.0 * n / high)));
-        }
-        FitRowHeights(6);
-        ListSheet.SetCount(1, ListSheet.RowCount() + 1);
-    }
-    AppendSheetRecord(docData, GetTitle(), ListSheet);
-    return true;
-}
-
 void TBridgeListDataModule::SetPageSetup(TDocRecordSet& docData)
 {
     SetPrintLayout(0, 5, 1, kLandscape);
@@ -338,57 +495,80 @@ void TBridgeListDataModule::SetPageSetup(TDocRecordSet& docData)
     StorePageSetup(docData, true, false);
 }
 
-// ---- road overpasses and pedestrian bridges ------------------------------------------
+// ---- defects and the classification of a railway ---------------------------------------------
 
-namespace {
-
-ListTemplate overpassTemplate(const char* title)
+QString TBridgeListDataModule::displayDefectReason(int iZuvo, int iDef)
 {
-    ListTemplate t = bridgeTemplate(QString::fromUtf8(title), false);
-    return t;
+    try {
+        auto text = [&](const char* name) { return DefectQuery.fieldByName(QString::fromLatin1(name)).asString(); };
+        const Field& nEl = DefectQuery.fieldByName(QStringLiteral("N_EL"));
+        QString element = nEl.isNull() ? text("EL2") : text("EL2") + QStringLiteral(" №") + nEl.asString();
+        const QString mesto = text("MESTO").trimmed();
+        const QString place = mesto.isEmpty() ? text("N_ELEM") : text("N_ELEM") + QStringLiteral(", ") + mesto;
+        if (!place.isEmpty())
+            element += QStringLiteral(", ") + place;
+        QString quality = text("N_QUAL").trimmed();
+        if (quality == QStringLiteral("Без параметров"))
+            quality.clear();
+        QString t = text("N_DEF");
+        if (!element.isEmpty())
+            t += QStringLiteral(" (") + element + u')';
+        if (!quality.isEmpty())
+            t += QStringLiteral("\r\n") + quality;
+        QString degrees;
+        const Field& id = DefectQuery.fieldByName(QStringLiteral("I_ZUVO"));
+        const Field& def = DefectQuery.fieldByName(QStringLiteral("I_DEF"));
+        for (; !DefectQuery.eof() && id.asInteger() == iZuvo && def.asInteger() == iDef; DefectQuery.next())
+            degrees += QStringLiteral(", ") + text("N_STEPR").trimmed() + u'=' + text("VAL") + text("N_RAZ").trimmed();
+        degrees = degrees.mid(2);
+        if (degrees == QStringLiteral("="))
+            degrees.clear();
+        if (!degrees.isEmpty())
+            t += QStringLiteral("\r\n") + degrees;
+        return t + QStringLiteral(";\r\n");
+    } catch (const EJobCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception(QStringLiteral("Ошибка в DisplayDefectReason:\r\n") + QString::fromUtf8(e.what()));
+    }
 }
 
-const char* const kOverpassTitle = "Ведомость а.д. путепроводов, опор и пролетных строений";
-const char* const kFootbridgeTitle = "Ведомость пеш. мостов, опор и пролетных строений";
-
-}  // namespace
-
-QString TABridgeListDataModule::GetTitle() const
+QString TBridgeListDataModule::describeDefect(int32_t iZuvo, const Variant& iDef)
 {
-    return QString::fromUtf8(kOverpassTitle);
+    if (!locateStructure(DefectQuery, iZuvo))
+        return QString();
+    const Field& id = DefectQuery.fieldByName(QStringLiteral("I_ZUVO"));
+    const Field& def = DefectQuery.fieldByName(QStringLiteral("I_DEF"));
+    for (; !DefectQuery.eof() && id.asInteger() == iZuvo; DefectQuery.next())
+        if (def.asInteger() == iDef.toInt())
+            return displayDefectReason(iZuvo, iDef.toInt());
+    return QString();
 }
 
-ListTemplate TABridgeListDataModule::SheetTemplate() const
+void TBridgeListDataModule::classifyRailway()
 {
-    return overpassTemplate(kOverpassTitle);
-}
-
-QStringList TABridgeListDataModule::SupportSql() const
-{
-    return SupportVolumesSql("IPI0.I_ADOP");
-}
-
-QStringList TABridgeListDataModule::SpanSql() const
-{
-    return SpanVolumesSql("IPI0.I_ADPS");
-}
-
-QString TPBridgeListDataModule::GetTitle() const
-{
-    return QString::fromUtf8(kFootbridgeTitle);
-}
-
-ListTemplate TPBridgeListDataModule::SheetTemplate() const
-{
-    return overpassTemplate(kFootbridgeTitle);
-}
-
-QStringList TPBridgeListDataModule::SupportSql() const
-{
-    return SupportVolumesSql("IPI0.I_PEOP");
-}
-
-QStringList TPBridgeListDataModule::SpanSql() const
-{
-    return SpanVolumesSql("IPI0.I_PEPS");
+    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}, {"DOR_KOD", dorKod_}};
+    ClearSelection();
+    Execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT :USER_ID, "
+                           "I.I_ZUVO, I.H_I_ZUVO, :MODIFIER FROM IPI0.I_ZUVO I WHERE I.DOR_KOD = :DOR_KOD AND "
+                           "I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE"),
+            p);
+    // The reasons as these lists write them: a missing value said to be missing, a
+    // defect described as the lists describe defects, the groups in their order.
+    open(DefectQuery, WeakListDefectsSql(kind_.describedDefects), true);
+    WeakReasonStyle style;
+    style.listOrder = true;
+    style.missingValue = QStringLiteral("\"нет данных\"");
+    style.defectText = [this](int32_t iZuvo, const Variant&, const Variant& iDef) {
+        return describeDefect(iZuvo, iDef);
+    };
+    ClassifyWeakStructures(*this, style);
+    DefectQuery.close();
+    // The whole railway is classified; the list's own selection may be narrower.
+    if (!kind_.keptClassified.isEmpty())
+        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
+                               "NOT EXISTS (SELECT 1 FROM IPI0.I_ZUVO I WHERE I.I_ZUVO = IPI0.I_USER_EXT.I_ZUVO AND "
+                               "I.H_I_ZUVO = IPI0.I_USER_EXT.H_I_ZUVO AND ") +
+                    kind_.keptClassified + u')',
+                {{"USER_ID", UserID}, {"MODIFIER", Modifier}});
 }

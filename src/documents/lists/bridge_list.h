@@ -1,123 +1,109 @@
 #pragma once
-// TBridgeListDataModule: the statement "Ведомость мостов, опор и пролетных строений" of
-// the chosen railway bridges with their piers and spans, and the template of the other
-// structure lists. Its build is a fixed sequence of virtual steps; a list kind overrides
-// the steps in which it differs (which structures it keeps, its columns, the element
-// rows of a structure, headings, its queries).
+// TBridgeListDataModule: the module of every structure list kind (list_kinds.h). Made
+// from the context alone it builds "Ведомость мостов, опор и пролетных строений", the
+// chosen railway bridges with their piers and spans.
 //
-// A structure takes as many sheet rows as it has piers or spans, whichever are more
-// (one row when it has none): the structure's own columns on its first row, the pier
-// and span columns row by row. A section's name is written on its first structure only.
+// A structure takes as many sheet rows as it has element rows (piers or spans, whichever
+// are more; one row when it has none): the structure's own columns on its first row, the
+// element columns row by row. A section's name is written on its first structure only
+// (again after a corridor's heading).
+#include "documents/lists/list_kinds.h"
 #include "documents/lists/list_module.h"
-#include "documents/lists/list_sheets.h"
 
+#include <initializer_list>
+#include <map>
 #include <unordered_map>
-
-// The metal weight (Q_MET) and the concrete volume (Q_GB) of material rows V: metal
-// is codes 10, 120, 130 and 170; concrete everything but metal, stone facing (110).
-QString MetalAndConcreteSums();
 
 class TBridgeListDataModule : public TListDataModule {
 public:
     explicit TBridgeListDataModule(const DocumentContext& context);
+    TBridgeListDataModule(const DocumentContext& context, const ListKind& kind);
     ~TBridgeListDataModule() override;
 
     void SetPageSetup(TDocRecordSet& docData) override;
 
-    // ---- the steps of the build ---------------------------------------------------
-    // Removes from the selection the structures that are not of the list's kind.
-    virtual void RemoveForeignStructures();
-    virtual int GetColumnCount() const { return 14; }
-    // Column 3 holds the structure's kind (else the columns after it move left by one).
-    virtual bool HasKindColumn() const { return true; }
-    // The record's DocName.
-    virtual QString GetTitle() const;
-    virtual bool ReportsProgress() const { return true; }
-    // Writes the kind's own columns of a structure row; the column offset of the
-    // element rows.
-    virtual int WriteExtraColumns(int offset, int row, const Variant& hIZuvo, int iZuvo);
-    // Writes the structure's piers and spans from Row on; the row after the last one.
-    virtual int WriteElementRows(int offset, int row, const Variant& hIZuvo, int iZuvo);
-    virtual void FinishStructureRows(int firstRow, int lastRow);
-    // A new sheet row: the layout of the row above and a frame.
-    virtual void FormatRow(int row);
-    // The next row, added and framed while more structures follow.
-    virtual void NextRow(int& row);
-    // Every row at least as high as its texts need.
-    virtual void FitRowHeights(int fromRow);
-    // Headings before a structure row.
-    virtual void WriteGroupHeading(int& row);
-    virtual void PrepareSelection(const Variant& params);
-    virtual void OpenQueries();
+    const ListKind& Kind() const { return kind_; }
+    // The columns a row frames and a heading spans.
+    int GetColumnCount() const { return kind_.framedColumns(); }
+    // The record's DocName (a railway list's after the railway's code).
+    QString GetTitle() const;
 
     Query OPQuery;
     Query PSQuery;
+    Query DefectQuery;  // the current defects the reasons describe
+    Query DorQuery;     // railway lists: the railways
+    TXLSheet TemplateSheet;
 
 protected:
-    // The template sheet of the kind.
-    virtual ListTemplate SheetTemplate() const;
-    // The query texts of the kind.
-    virtual QStringList ListSql() const;
-    virtual QStringList SupportSql() const;
-    virtual QStringList SpanSql() const;
-    // The structure table whose rows the kind keeps in the selection.
-    virtual const char* KindTable() const { return "IPI0.I_GDP"; }
-    // Removes the selection's structures that have no current row in Table.
-    void KeepStructuresOf(const char* table);
-    // Positions Query on the first row of structure iZuvo (false when it has none).
-    bool LocateStructure(Query& query, int iZuvo);
-    // Opens a query with the module's date, its text prepared for the selection; the
-    // rows of each structure are then found without a scan.
-    void OpenIndexed(Query& query, QStringList sql, const SqlParams& params = {});
-    // Writes a field's value into a cell (numbers as numbers, texts as texts).
-    void PutField(int col, int row, const Field& field);
-    // The element part of the culvert lists: a structure's whole metal weight and
-    // concrete volume (the support query's Q_MET and Q_GB per structure of the
-    // selection), no span query, and one "сооружение" row with the two figures.
-    static QStringList StructureTotalsSql();
-    static QStringList NoSpansSql();
-    int WriteStructureTotalsRow(int offset, int row, int iZuvo);
-    // The template, then one sheet over the selection (BuildSheet, which cleans up after
-    // itself); nothing left to finish.
+    // Selection lists: the template. Railway lists: the template and the corridors (none:
+    // refused with a clear error), and the composite spans' session table declared.
     bool BeginBuild(const Variant& params) override;
+    // One sheet over the selection, or one per railway that has corridors.
     bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
+    // The railways' query closed and the session table dropped.
     void FinishBuild(TDocRecordSet& docData, bool filled) override;
-    // The build of the template over the current selection (or the current railway).
-    bool BuildSheet(const Variant& params, TDocRecordSet& docData);
-
-    QString lastSection_;
 
 private:
+    // The build of one sheet over the current selection (or the current railway); the
+    // query is closed and the selection removed whatever happens.
+    void buildSheet(const Variant& params, TDocRecordSet& docData);
+    void prepareSelection(const Variant& params);
+    void openQueries();
+    void removeForeignStructures();
+    // Opens a query with the module's date (and a railway list's railway), its text
+    // prepared for the selection; Indexed: the rows of each structure are then found
+    // without a scan.
+    void open(Query& query, QStringList sql, bool indexed);
+    // Positions Query on the first row of structure iZuvo (false when it has none).
+    bool locateStructure(Query& query, int iZuvo);
+    void progress(int percent);
+
+    void writeGroupHeading(int& row);
+    // Writes the reasons column; the offset of the element columns.
+    int writeReasons(int offset, int row, int iZuvo);
+    // Writes the structure's element rows from Row on; the row after the last one.
+    int writeElementRows(int offset, int row, int iZuvo);
+    // Writes the rows of structure iZuvo of Query from Row on, its Fields into the columns
+    // Col, Col + 1, ...; the row after the last one.
+    int writeRowsOf(Query& query, int iZuvo, int row, int col, std::initializer_list<const char*> fields);
+    int writeMaterialElements(int offset, int row, int iZuvo);
+    void finishStructureRows(int firstRow, int lastRow);
+    // Writes a field's value into a cell (numbers as numbers, texts as texts).
+    void putField(int col, int row, const Field& field);
+    // A new sheet row: the layout of the row above and a frame.
+    void formatRow(int row);
+    // The next row, added and framed while more structures follow.
+    void nextRow(int& row);
+    // Every row at least as high as its texts need.
+    void fitRowHeights(int fromRow);
+
+    // The text of DefectQuery's current defect (its element and place, its assessment
+    // and its degrees), ended by ";\r\n"; DefectQuery is left on the next defect.
+    QString displayDefectReason(int iZuvo, int iDef);
+    // The text of a defect the classification names; empty when DefectQuery does not
+    // describe it.
+    QString describeDefect(int32_t iZuvo, const Variant& iDef);
+    // Fills the selection with the railway's structures and classifies them, with the
+    // reasons written as these lists write them.
+    void classifyRailway();
+
+    ListTemplate sheetTemplate() const;
+    QString weakTable() const;
+
+    const ListKind& kind_;
+    QString lastSection_;
     std::unordered_map<const Query*, std::unordered_map<int, int>> firstRows_;
+
+    // Railway lists: the railway being written, the corridors (by railway, by key) and
+    // the last corridor written.
+    struct Corridor {
+        QString heading;
+        QString route;
+    };
+    int dorKod_ = 0;
+    QString dorName_;
+    std::map<int, std::map<int, Corridor>> corridors_;
+    bool haveKey_ = false;
+    int corridorKey_ = 0;
+    QString corridorHeading_;
 };
-
-// The road overpasses: their supports and spans, no kind column.
-class TABridgeListDataModule : public TBridgeListDataModule {
-public:
-    using TBridgeListDataModule::TBridgeListDataModule;
-    int GetColumnCount() const override { return 13; }
-    bool HasKindColumn() const override { return false; }
-    QString GetTitle() const override;
-
-protected:
-    ListTemplate SheetTemplate() const override;
-    QStringList SupportSql() const override;
-    QStringList SpanSql() const override;
-    const char* KindTable() const override { return "IPI0.I_ADP"; }
-};
-
-// The pedestrian bridges.
-class TPBridgeListDataModule : public TABridgeListDataModule {
-public:
-    using TABridgeListDataModule::TABridgeListDataModule;
-    QString GetTitle() const override;
-
-protected:
-    ListTemplate SheetTemplate() const override;
-    QStringList SupportSql() const override;
-    QStringList SpanSql() const override;
-    const char* KindTable() const override { return "IPI0.I_PEM"; }
-};
-
-// The columns 1 to 9 of the bridge lists, with or without the kind column.
-std::vector<ListColumn> BridgeListColumns(bool kindColumn);

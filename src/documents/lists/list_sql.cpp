@@ -1,5 +1,7 @@
 #include "documents/lists/list_sql.h"
 
+#include "core/sql/sql_utils.h"
+
 #include <cstring>
 
 namespace {
@@ -231,4 +233,119 @@ QStringList CorridorSpanVolumesSql(const char* table, const QString& condition)
     return CorridorElementsSql(
         table, MetalSum("E", 20) + QStringLiteral(" AS Q_MET, ") + ConcreteSum("E", 20) + QStringLiteral(" AS Q_GB"),
         condition);
+}
+
+QStringList CurrentDefectsSql()
+{
+    return {
+        QStringLiteral("SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, SD.N_DEF, SQ.N_QUAL, SS.N_STEPR, ST.VAL, D.MESTO, D.KAT, "
+                       "D.PRZ, SR.N_RAZ, SE.N_ELEM, SG.N_ELEM AS EL2, D.N_EL"),
+        QStringLiteral("FROM IPI0.I_ZUVO Z, IPI0.I_DEF D"),
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") + CurrentVersionSql("SD") + u')',
+        QStringLiteral("  LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
+                       "Q.I_DEF = D.I_DEF AND Q.N = (SELECT MAX(Q2.N) FROM IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO "
+                       "AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = D.I_DEF AND Q2.DATA = (SELECT MAX(Q3.DATA) FROM "
+                       "IPI0.I_QUAL Q3 WHERE Q3.I_ZUVO = D.I_ZUVO AND Q3.H_I_ZUVO = D.H_I_ZUVO AND Q3.I_DEF = D.I_DEF "
+                       "AND Q3.DATA <= :CURR_DATE)))"),
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") + CurrentVersionSql("SQ") +
+            u')',
+        QStringLiteral("  LEFT OUTER JOIN IPI0.I_STEPR ST ON (ST.I_ZUVO = D.I_ZUVO AND ST.H_I_ZUVO = D.H_I_ZUVO AND "
+                       "ST.I_DEF = D.I_DEF AND ST.DATA = (SELECT MAX(S2.DATA) FROM IPI0.I_STEPR S2 WHERE S2.I_ZUVO = "
+                       "D.I_ZUVO AND S2.H_I_ZUVO = D.H_I_ZUVO AND S2.I_DEF = D.I_DEF AND S2.DATA <= :CURR_DATE))"),
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = ST.C_STEPR AND ") + CurrentVersionSql("SS") +
+            u')',
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND ") + CurrentVersionSql("SR") + u')',
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND ") + CurrentVersionSql("SE") +
+            u')',
+        QStringLiteral("  LEFT OUTER JOIN IPI0.S_ELEM SG ON (SG.C_ELEM = D.C_ELEM - MOD(D.C_ELEM, 10000000000) AND ") +
+            CurrentVersionSql("SG") + u')',
+        QStringLiteral("WHERE Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO AND Z.DOR_KOD = :DOR_KOD AND ") +
+            CurrentVersionSql("Z"),
+        QStringLiteral("  AND D.D_OBNAR <= :CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)"),
+        QStringLiteral("ORDER BY 1, 2, 3, 4, 5, 6"),
+    };
+}
+
+QStringList WeakListDefectsSql(const QString& structures)
+{
+    QStringList sql = CurrentDefectsSql();
+    const qsizetype dates =
+        sql.indexOf(QStringLiteral("  AND D.D_OBNAR <= :CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)"));
+    Q_ASSERT(dates >= 0);
+    sql[dates] = QStringLiteral("  AND (D.C_DEF IN (SELECT W.C_DEF FROM IPI0.I_DEFWEAK W) OR D.C_DEF IN (160, 165, "
+                                "1060, 2880)) AND ") +
+                 structures;
+    return sql;
+}
+
+namespace {
+
+// The reasons of defectiveness of the composite spans, one statement per reason. They
+// are found at the document's date.
+const char* const kWeakedCmDeclare =
+    "DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKEDCM (I_ZUVO INTEGER, H_I_ZUVO CHAR(13) FOR BIT DATA, "
+    "N_DET INTEGER, H_N_DET CHAR(13) FOR BIT DATA, REASON_1 VARCHAR(254), REASON_2 VARCHAR(254), "
+    "REASON_3 VARCHAR(254), REASON_4 VARCHAR(254), REASON_5 VARCHAR(254)) "
+    "ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE";
+
+const char* const kCompositeSpans = "FROM IPI0.I_PS PS WHERE PS.C_MT_PS = 170 AND PS.DATE_ND <= :CURR_DATE AND "
+                                    "PS.DATE_KD > :CURR_DATE";
+
+QString insertReason(int n, const char* text, const QString& condition)
+{
+    return QStringLiteral("INSERT INTO SESSION.I_WEAKEDCM (I_ZUVO, H_I_ZUVO, N_DET, REASON_%1) SELECT PS.I_ZUVO, "
+                          "PS.H_I_ZUVO, PS.N_DET, '%2' ")
+               .arg(n)
+               .arg(QString::fromUtf8(text)) +
+           QLatin1String(kCompositeSpans) + QStringLiteral(" AND ") + condition;
+}
+
+const char* const kCurrentDefect = "D.I_ZUVO = PS.I_ZUVO AND D.H_I_ZUVO = PS.H_I_ZUVO AND D.N_EL = PS.N_DET AND "
+                                   "D.D_OBNAR <= :CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)";
+
+}  // namespace
+
+QString CompositeSpanReasonsDeclaration()
+{
+    return QString::fromLatin1(kWeakedCmDeclare);
+}
+
+QStringList CompositeSpanReasonsSql()
+{
+    return {
+        insertReason(1, "Категория пролетного строения по грузоподъемности больше 4", QStringLiteral("PS.KATEGOR > 4")),
+        insertReason(2, "Недостаточная грузоподъемность пролетного строения",
+                     QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE ") + QLatin1String(kCurrentDefect) +
+                         QStringLiteral(" AND D.C_DEF IN (2880, 1060))")),
+        // Defects of the span's elements that weaken it for its load, at or above the
+        // category from which the weak-defect table counts them.
+        insertReason(3, "Дефекты пролетных строений, оказывающие влияние на грузоподъемность",
+                     QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_DEFWEAK W WHERE ") +
+                         QLatin1String(kCurrentDefect) +
+                         QStringLiteral(" AND D.C_ELEM BETWEEN 101030000000000 AND 101039999999999 AND "
+                                        "W.N_GROUP = 2 AND W.C_DEF = D.C_DEF AND D.KAT >= W.KAT)")),
+        // A span overloaded with ballast: a ballast deck of the span thicker than 60 cm
+        // on a bridge under a speed restriction that has not been lifted.
+        insertReason(4, "Перегруженное балластом пролетное строение",
+                     QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_MP_B M WHERE M.I_ZUVO = PS.I_ZUVO AND "
+                                    "M.H_I_ZUVO = PS.H_I_ZUVO AND M.C_DET = 20 AND M.N_DET = PS.N_DET AND "
+                                    "(M.HB > 60 OR M.HB1 > 60) AND M.DATE_ND <= :CURR_DATE AND "
+                                    "M.DATE_KD > :CURR_DATE) AND EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE "
+                                    "O.I_ZUVO = PS.I_ZUVO AND O.H_I_ZUVO = PS.H_I_ZUVO AND O.DATE_ND <= "
+                                    ":CURR_DATE AND O.DATE_KD > :CURR_DATE AND (O.DATE_A IS NULL OR "
+                                    "O.DATE_A > :CURR_DATE))")),
+        insertReason(
+            5, "Не обеспечена поперечная устойчивость пути",
+            QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_QUAL Q WHERE ") + QLatin1String(kCurrentDefect) +
+                QStringLiteral(" AND D.C_DEF IN (160, 165) AND Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
+                               "Q.I_DEF = D.I_DEF AND Q.C_QUAL IN (36, 40) AND Q.DATA = (SELECT MAX(Q2.DATA) FROM "
+                               "IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = "
+                               "D.I_DEF AND Q2.DATA <= :CURR_DATE))")),
+    };
+}
+
+QString MetalAndConcreteSums()
+{
+    return QStringLiteral("SUM(CASE WHEN V.C_MAT IN (10, 120, 130, 170) THEN V.QUANT END) AS Q_MET, "
+                          "SUM(CASE WHEN V.C_MAT NOT IN (10, 110, 120, 130, 170) THEN V.QUANT END) AS Q_GB");
 }

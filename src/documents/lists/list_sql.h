@@ -58,3 +58,22 @@ QStringList CorridorSpanVolumesSql(const char* table, const QString& condition =
 // everything but metal, stone facing and timber.
 QString MetalSum(const char* owner, int cDet);
 QString ConcreteSum(const char* owner, int cDet);
+
+// The current defects of the structures of railway :DOR_KOD with their latest
+// assessment and the degrees measured last, one row per degree (I_ZUVO, H_I_ZUVO, I_DEF,
+// N_DEF, N_QUAL, N_STEPR, VAL, MESTO, KAT, PRZ, N_RAZ, N_ELEM, EL2, N_EL).
+QStringList CurrentDefectsSql();
+// The defects the weak lists describe: those of the structures (the condition on Z)
+// whose code makes a structure weak or defective (the weak-defect table, unsteady track
+// 160 and 165, too little capacity 1060 and 2880), whatever their dates: the
+// classification names them by their ids.
+QStringList WeakListDefectsSql(const QString& structures);
+
+// The session table of the reasons why composite spans are defective (SESSION.I_WEAKEDCM:
+// the span and REASON_1 to REASON_5), and its filling, one statement per reason.
+QString CompositeSpanReasonsDeclaration();
+QStringList CompositeSpanReasonsSql();
+
+// The metal weight (Q_MET) and the concrete volume (Q_GB) of material rows V: metal
+// is codes 10, 120, 130 and 170; concrete everything but metal, stone facing (110).
+QString MetalAndConcreteSums();
