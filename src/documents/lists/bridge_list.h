@@ -22,7 +22,6 @@ public:
 
     void SetPageSetup(TDocRecordSet& docData) override;
 
-    const ListKind& Kind() const { return kind_; }
     // The columns a row frames and a heading spans.
     int GetColumnCount() const { return kind_.framedColumns(); }
     // The record's DocName (a railway list's after the railway's code).
