@@ -210,17 +210,6 @@ QStringList SupportVolumesSql(const char* table, const QString& condition)
     return SelectionElementsSql(table, ConcreteSum("E", 30) + QStringLiteral(" AS QUANT"), condition);
 }
 
-QStringList CorridorSupportVolumesSql(const char* table, const QString& condition)
-{
-    return CorridorElementsSql(
-        table,
-        ConcreteSum("E", 30) + QStringLiteral(" AS QUANT_GB, ") +
-            QString(MetalSum("E", 30))
-                .replace(QStringLiteral("IN (10, 120, 130, 170)"), QStringLiteral("IN (10, 110, 120, 130, 170)")) +
-            QStringLiteral(" AS QUANT_MET"),
-        condition);
-}
-
 QStringList SpanVolumesSql(const char* table, const QString& condition)
 {
     return SelectionElementsSql(

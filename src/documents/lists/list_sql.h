@@ -45,9 +45,6 @@ QStringList CorridorElementsSql(const char* table, const QString& columns, const
 // Supports of the selection with the volume of their masonry and concrete (N_DET,
 // QUANT); Table is IPI0.I_OP, I_ADOP or I_PEOP.
 QStringList SupportVolumesSql(const char* table, const QString& condition = {});
-// Supports with the concrete volume and the metal weight apart (N_DET, QUANT_GB,
-// QUANT_MET), of the corridor structures of :DOR_KOD.
-QStringList CorridorSupportVolumesSql(const char* table, const QString& condition = {});
 // Spans of the selection with their metal weight and reinforced-concrete volume (N_DET,
 // Q_MET, Q_GB); Condition restricts the spans (alias PS).
 QStringList SpanVolumesSql(const char* table, const QString& condition = {});
