@@ -81,6 +81,7 @@ CREATE TABLE IPI0.I_TR (
     C_TR      INTEGER,
     B_L       INTEGER,
     B_P       INTEGER,
+    C_MAT_N   INTEGER,
     DATE_ND   DATE         NOT NULL,
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, N, DATE_ND),

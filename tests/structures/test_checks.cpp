@@ -634,8 +634,8 @@ const std::vector<StoredTable>& storedTables()
     static const std::vector<StoredTable> tables = {
         {"I_AD", {}},
         {"I_ADOP", {}},
-        // (Road spans have no design load nor deck type, aqueduct spans have both.)
-        {"I_ADPS", {{"DLINA_R", F(19)}, {"DLINA_C", F(18)}, {"C_RNNM", Drop()}, {"C_TYPPRCH", Drop()}}},
+        // (Road spans, like aqueduct spans, carry a design load and a deck type.)
+        {"I_ADPS", {{"DLINA_R", F(19)}, {"DLINA_C", F(18)}}},
         {"I_AQUEDOP", {}},
         {"I_AQUEDPS", {}},
         {"I_BEAM", {{"N", I(1)}}},

@@ -9,6 +9,7 @@
 #include "core/schema/demo_assessment.h"
 #include "core/schema/demo_elements.h"
 #include "core/schema/demo_acts.h"
+#include "core/schema/demo_cards.h"
 #include "core/schema/demo_checks.h"
 #include "core/schema/demo_defects.h"
 #include "core/schema/demo_bigbridges.h"
@@ -649,9 +650,9 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 // The parts of the data set that features add, in the order they run (see
 // demo_extensions.h). Each may read the rows of the core and of the ones before it.
 const std::vector<DemoDataExtension> kDemoExtensions = {
-    AddDemoListRows,       AddDemoAssessmentRows, AddDemoElementRows, AddDemoBigBridgeRows,
-    AddDemoSpanReasonRows, AddDemoDefectRows,     AddDemoWeakRows,    AddDemoTrackPositionRows,
-    AddDemoCheckRows,      AddDemoActRows,        AddDemoSummaryRows, AddDemoLayingRows,
+    AddDemoListRows,    AddDemoAssessmentRows, AddDemoElementRows,       AddDemoBigBridgeRows, AddDemoSpanReasonRows,
+    AddDemoDefectRows,  AddDemoWeakRows,       AddDemoTrackPositionRows, AddDemoCheckRows,     AddDemoActRows,
+    AddDemoSummaryRows, AddDemoLayingRows,     AddDemoCardRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

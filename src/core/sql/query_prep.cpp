@@ -39,6 +39,11 @@ void PrepareQueryForDatabase(Query& query, TDateTime currentDate, const SqlEngin
 {
     if (engine.msSql)
         TranslateSqlDialect(query);
+    SetCurrentDateParams(query, currentDate, engine);
+}
+
+void SetCurrentDateParams(Query& query, TDateTime currentDate, const SqlEngine& engine)
+{
     for (Param& p : query.params()) {
         if (p.name().contains(QLatin1String("CURR_DATE"), Qt::CaseInsensitive)) {
             if (!engine.msSql) {

@@ -58,6 +58,8 @@ void SetBeforeOpen(SqlContext& context, const std::vector<DataSet*>& dataSets);
 // Steps 1 and 2 only, with the given date and engine (the change log's and the users
 // module's own hooks, which keep their own date and trace nothing).
 void PrepareQueryForDatabase(Query& query, TDateTime currentDate, const SqlEngine& engine);
+// Step 2 alone, on a text already prepared for the engine.
+void SetCurrentDateParams(Query& query, TDateTime currentDate, const SqlEngine& engine);
 
 // " Имя: " + the query's component name + " Текст: \r\n" + its SQL text.
 QString LastSqlInfoText(const Query& query);

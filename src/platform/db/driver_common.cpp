@@ -254,6 +254,17 @@ void inferExpressionTypes(std::vector<ColumnDesc>& columns, RowStore& rows)
 
 QString db2ColumnName(const QString& engineName)
 {
+    // SQLite names a column that a parenthesised join holds twice (ZUVO.DOR_KOD and
+    // DOR.DOR_KOD inside "(IPI0.I_ZUVO ZUVO LEFT OUTER JOIN IC00.DOR DOR ...)") "DOR_KOD:1"
+    // when it is selected from there; DB2 names it by its column alone.
+    const qsizetype colon = engineName.lastIndexOf(u':');
+    if (colon > 0 && colon + 1 < engineName.size()) {
+        bool digits = true;
+        for (qsizetype i = colon + 1; i < engineName.size() && digits; ++i)
+            digits = engineName.at(i).isDigit();
+        if (digits)
+            return db2ColumnName(engineName.left(colon));
+    }
     for (QChar ch : engineName) {
         const char16_t u = ch.unicode();
         const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||

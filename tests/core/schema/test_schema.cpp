@@ -159,18 +159,19 @@ TEST_P(SchemaInstallTest, CascadingKeysAreInTheCatalogue)
         EXPECT_EQ(fk.mid(1, 19).trimmed(), "I_ZUVO");
         EXPECT_EQ(fk.mid(21, 19).trimmed(), "H_I_ZUVO");
     }
-    EXPECT_EQ(
-        children,
-        (QStringList{"I_AD",       "I_ADOP",     "I_ADP",       "I_ADPS",   "I_AQUED",      "I_AQUEDOP", "I_AQUEDPS",
-                     "I_AQUEDRUS", "I_BEAM",     "I_BL",        "I_BVOD",   "I_DEF",        "I_DETAILS", "I_DST",
-                     "I_FILE",     "I_GD",       "I_GDP",       "I_GDP_SX", "I_INV_ZUVO",   "I_KONTR",   "I_LOOK",
-                     "I_MINVOD",   "I_MOSTTR",   "I_MP_AD",     "I_MP_B",   "I_MP_GBP",     "I_MP_MB",   "I_MVOD",
-                     "I_NASTIL",   "I_OCH",      "I_OGR",       "I_OGRA",   "I_OKR",        "I_OP",      "I_OP_M",
-                     "I_OP_S",     "I_OXR",      "I_PEM",       "I_PEOP",   "I_PEPS",       "I_PESXK",   "I_PETSXK",
-                     "I_PODXOD",   "I_POD_ST",   "I_PS",        "I_PTT",    "I_PUT_ZUVO",   "I_REG",     "I_RPWORK",
-                     "I_RVWORK",   "I_RWORK",    "I_SU_DIS",    "I_TONEL",  "I_TONEL_PART", "I_TONW",    "I_TR",
-                     "I_TRUBA",    "I_V_MAT",    "I_WATER",     "I_YCHTON", "I_YCHTR",      "I_YKR",     "I_ZUVO_ABS",
-                     "I_ZUVO_BAL", "I_ZUVO_PRI", "I_ZUVO_PUTGL"}));
+    EXPECT_EQ(children,
+              (QStringList{"I_AD",       "I_ADOP",     "I_ADP",      "I_ADPS",       "I_AQUED",     "I_AQUEDOP",
+                           "I_AQUEDPS",  "I_AQUEDRUS", "I_BEAM",     "I_BL",         "I_BVOD",      "I_CXEMA",
+                           "I_DEF",      "I_DETAILS",  "I_DST",      "I_FILE",       "I_GD",        "I_GDP",
+                           "I_GDP_SX",   "I_INV_ZUVO", "I_KONTR",    "I_LOOK",       "I_MINVOD",    "I_MOSTTR",
+                           "I_MP_AD",    "I_MP_B",     "I_MP_GBP",   "I_MP_MB",      "I_MVOD",      "I_NASTIL",
+                           "I_OCH",      "I_OGR",      "I_OGRA",     "I_OKR",        "I_OP",        "I_OP_M",
+                           "I_OP_S",     "I_OXR",      "I_PEM",      "I_PEOP",       "I_PEPS",      "I_PESXK",
+                           "I_PETSXK",   "I_PODXOD",   "I_POD_ST",   "I_PS",         "I_PTT",       "I_PUT_ZUVO",
+                           "I_REG",      "I_RPWORK",   "I_RVWORK",   "I_RWORK",      "I_SELESPUSK", "I_SUPERSTRUCTURES",
+                           "I_SUPPORTS", "I_SU_DIS",   "I_TONEL",    "I_TONEL_PART", "I_TONW",      "I_TR",
+                           "I_TRUBA",    "I_V_MAT",    "I_WATER",    "I_YCHTON",     "I_YCHTR",     "I_YKR",
+                           "I_ZUVO_ABS", "I_ZUVO_BAL", "I_ZUVO_PRI", "I_ZUVO_PUTGL"}));
 
     // Deleting a structure takes its dependent rows with it.
     const QByteArray key(13, '\x11');

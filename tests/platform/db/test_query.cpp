@@ -287,6 +287,16 @@ TEST_P(QueryTest, ExpressionColumnsTakeTheTypeOfTheirValues)
     EXPECT_DOUBLE_EQ(q->fieldByName("MC").asDateTime(), 36531.5);
 }
 
+// A column that a parenthesised join holds twice is named by its column alone, as DB2
+// names it (SQLite would append ":1").
+TEST_P(QueryTest, AColumnHeldTwiceInAParenthesisedJoinKeepsItsName)
+{
+    auto q = open("SELECT B.KM, A.N_ZUVO FROM (IPI0.T_ZUVO A LEFT OUTER JOIN IPI0.T_ZUVO B ON (A.I_ZUVO = B.I_ZUVO)) "
+                  "WHERE A.I_ZUVO = 1");
+    EXPECT_EQ(q->fieldNames(), QStringList({"KM", "N_ZUVO"}));
+    EXPECT_EQ(q->fieldByName("KM").asInteger(), 101);
+}
+
 TEST_P(QueryTest, EnableBCDOffReadsDecimalsAsFloat)
 {
     Query q(conn);

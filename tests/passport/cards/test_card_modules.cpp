@@ -1,0 +1,192 @@
+// The card data modules on the installed schema: every query of every family opens, and
+// reads a demo structure of its kind as its statement, run raw, reads it.
+#include "card_db.h"
+
+#include "core/schema/demo_data.h"
+#include "passport/cards/pu_data_module.h"
+
+#include <cmath>
+
+namespace {
+
+const CardModuleKind kAllKinds[] = {CardModuleKind::Small, CardModuleKind::PU15,  CardModuleKind::PU15a,
+                                    CardModuleKind::PU15b, CardModuleKind::PU15g, CardModuleKind::PU15v,
+                                    CardModuleKind::PU16,  CardModuleKind::PU16a, CardModuleKind::PU17,
+                                    CardModuleKind::PU17a, CardModuleKind::PU17b};
+
+// The queries whose rows the calculated fields of others read come first.
+QStringList openingOrder(TPUDataModule& m)
+{
+    QStringList first;
+    QStringList rest;
+    for (const QString& name : m.QueryNames())
+        (name.startsWith(QLatin1String("QueryV_MAT_")) || name == QLatin1String("QueryOP_DET") ? first : rest) << name;
+    return first + rest;
+}
+
+class CardModulesTest : public CardDbTest { };
+
+TEST_P(CardModulesTest, EveryQueryOfEveryFamilyOpens)
+{
+    for (CardModuleKind kind : kAllKinds) {
+        TPUDataModule m(kind, context());
+        m.SetStructure(1, QByteArray(13, '\x01'));
+        for (const QString& name : openingOrder(m)) {
+            SCOPED_TRACE((m.ClassName() + QLatin1Char('.') + name).toStdString());
+            try {
+                m.Open({name});
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what() << "\n" << m.QuerySql(name).toStdString();
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ZUVO_CARD_DB_TEST_P(CardModulesTest);
+
+namespace {
+
+// A demo structure of a kind and the module of its card.
+struct KindCase {
+    CardModuleKind module;
+    int kind;
+};
+const KindCase kKindCases[] = {
+    {CardModuleKind::Small, 110}, {CardModuleKind::PU15, 10},   {CardModuleKind::PU15a, 60},
+    {CardModuleKind::PU15b, 85},  {CardModuleKind::PU15g, 290}, {CardModuleKind::PU15v, 270},
+    {CardModuleKind::PU16, 210},  {CardModuleKind::PU16, 240},  {CardModuleKind::PU16a, 230},
+    {CardModuleKind::PU17, 110},  {CardModuleKind::PU17a, 170}, {CardModuleKind::PU17a, 260},
+    {CardModuleKind::PU17b, 190},
+};
+
+// The statement's values as the forms read them: a text cut to its field's size, a
+// whole number rounded to the nearest (halves to even), a number compared as a number.
+bool sameValue(const Variant& module, const Variant& raw, const CardFieldDef* f)
+{
+    if (module.isNull() || raw.isNull())
+        return module.isNull() && raw.isNull();
+    if (!f)
+        return VarToStr(module) == VarToStr(raw);
+    switch (f->type) {
+    case CardFieldType::String: return module.toString() == VarToStr(raw).left(f->size);
+    case CardFieldType::Integer:
+    case CardFieldType::SmallInt: return module.toInt() == int(std::nearbyint(raw.toDouble()));
+    case CardFieldType::Float: return std::abs(module.toDouble() - raw.toDouble()) < 1e-9;
+    case CardFieldType::Date: return module.toDate() == raw.toDate();
+    }
+    return false;
+}
+
+class CardDemoTest : public CardModulesTest { };
+
+TEST_P(CardDemoTest, DemoStructuresReadAsTheirStatementsRunRaw)
+{
+    DemoDataOptions o;
+    o.structures = 400;
+    o.railways = 1;
+    o.adminPassword = QStringLiteral("demo");
+    GenerateDemoData(conn(), o);
+    int rowsCompared = 0;
+    for (const KindCase& c : kKindCases) {
+        Query live(conn());
+        live.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO, DATE_ND FROM IPI0.I_ZUVO WHERE C_ZUVO = :K AND DATE_KD = "
+                                   "'9999-12-31' ORDER BY I_ZUVO"));
+        live.paramByName(QStringLiteral("K")).setValue(Variant(c.kind));
+        live.open();
+        ASSERT_FALSE(live.eof()) << "no demo structure of kind " << c.kind;
+        const int id = live.field(0).asInteger();
+        const QByteArray key = live.field(1).asBytes();
+        const TDateTime date = live.field(2).asDateTime();
+
+        TPUDataModule m(c.module, context(date));
+        m.SetStructure(id, key);
+        for (const QString& name : openingOrder(m)) {
+            SCOPED_TRACE((m.ClassName() + QLatin1Char('.') + name + QStringLiteral(" kind ") + QString::number(c.kind))
+                             .toStdString());
+            m.Open({name});
+            Query raw(conn());
+            raw.setSql(m.QuerySql(name));
+            for (const char* p : {"I_ZUVO", "H_I_ZUVO", "CURR_DATE"})
+                if (raw.findParam(QString::fromLatin1(p)))
+                    raw.paramByName(QString::fromLatin1(p))
+                        .setValue(p[0] == 'I'   ? Variant(id)
+                                  : p[0] == 'H' ? Variant::fromBytes(key)
+                                                : Variant::fromDate(date));
+            raw.open();
+            Query& q = m.GetQuery(name);
+            if (name == QLatin1String("QueryCommon")) {
+                EXPECT_EQ(q.recordCount(), 1);
+            }
+            ASSERT_EQ(q.recordCount(), raw.recordCount());
+            const auto& objects = m.FieldObjects(name);
+            for (q.first(), raw.first(); !raw.eof(); q.next(), raw.next(), ++rowsCompared) {
+                if (objects.empty()) {
+                    for (int i = 0; i < raw.fieldCount(); ++i)
+                        EXPECT_TRUE(sameValue(q.field(i).value(), raw.field(i).value(), nullptr))
+                            << raw.field(i).fieldName().toStdString();
+                    continue;
+                }
+                for (const CardFieldDef& f : objects) {
+                    if (f.calculated)
+                        continue;
+                    EXPECT_TRUE(sameValue(m.Value(name, f.fieldName), raw.fieldByName(f.fieldName).value(), &f))
+                        << f.fieldName.toStdString() << ": " << VarToStr(m.Value(name, f.fieldName)).toStdString()
+                        << " / " << VarToStr(raw.fieldByName(f.fieldName).value()).toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(rowsCompared, 100);
+}
+
+// The CURR_DATE rule of the modules' queries.
+class CardDateTest : public CardModulesTest { };
+
+TEST_P(CardDateTest, EveryDateParameterGetsTheModulesDate)
+{
+    const TDateTime date = EncodeDate(2008, 3, 1);
+    TPUDataModule m(CardModuleKind::PU17, context(date));
+    Query q(conn());
+    q.setSql(QStringLiteral("SELECT 1 FROM IPI0.I_ZUVO WHERE DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE AND "
+                            ":CURR_DATE IS NOT NULL AND :XCURR_DATEX IS NOT NULL"));
+    m.QueryBeforeOpen(q);
+    ASSERT_EQ(q.paramCount(), 4);
+    for (const Param& p : q.params())
+        EXPECT_EQ(p.value(), Variant::fromDate(date)) << p.name().toStdString();
+    q.open();  // runs on the engine as given
+}
+
+TEST_P(CardDateTest, AQueryWithoutTheDateParameterIsLeftAlone)
+{
+    TPUDataModule m(CardModuleKind::PU17, context(EncodeDate(2008, 3, 1)));
+    Query q(conn());
+    q.setSql(QStringLiteral("SELECT 1 FROM IPI0.I_ZUVO WHERE DATE_ND <= :MY_CURR_DATE AND DATE_KD > :D"));
+    q.paramByName(QStringLiteral("D")).setValue(Variant::fromDate(EncodeDateTime(2001, 2, 3, 10, 30, 0, 0)));
+    m.QueryBeforeOpen(q);
+    EXPECT_TRUE(q.paramByName(QStringLiteral("MY_CURR_DATE")).isNull());
+    // Not even the date type's adjustment: the time of day stays.
+    EXPECT_EQ(q.paramByName(QStringLiteral("D")).value(), Variant::fromDate(EncodeDateTime(2001, 2, 3, 10, 30, 0, 0)));
+}
+
+TEST_P(CardDateTest, OnSqlServerTheDateTravelsAsTextInTheConvertedText)
+{
+    DocumentContext c = context(EncodeDate(2008, 3, 1));
+    c.engine.msSql = true;
+    c.engine.dateFormat = QStringLiteral("yyyy-mm-dd");
+    TPUDataModule m(CardModuleKind::PU17, c);
+    Query q(conn());
+    q.setSql(QStringLiteral("SELECT 1 FROM IPI0.I_ZUVO WHERE DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"));
+    m.QueryBeforeOpen(q);
+    EXPECT_EQ(q.sqlText().count(QStringLiteral("CONVERT(DATETIME, :FCURR_DATE)")), 2);
+    for (const Param& p : q.params()) {
+        EXPECT_EQ(p.name(), QStringLiteral("FCURR_DATE"));
+        EXPECT_EQ(p.value(), Variant(QStringLiteral("2008-03-01")));
+    }
+}
+
+}  // namespace
+
+ZUVO_CARD_DB_TEST_P(CardDemoTest);
+ZUVO_CARD_DB_TEST_P(CardDateTest);
