@@ -191,6 +191,10 @@ class Book:
 
 
 def same(got, want):
+    if isinstance(want, str):
+        # A line break of a cell (carriage return, with or without line feed) is a line
+        # feed in the workbook.
+        want = want.replace("\r\n", "\n").replace("\r", "\n")
     if isinstance(want, float):
         return isinstance(got, float) and abs(got - want) <= 1e-6 * max(1.0, abs(want))
     # A number-like text is written as a number.
@@ -241,6 +245,12 @@ def detail_walk(records, name_col, structure_col, reg, fill, place):
     return rows
 
 
+def nulls_last(value):
+    """The key of a value in the statements' order, where no value (a track without a
+    number) follows every value, as the system's database orders."""
+    return (value in (None, ""), value or "")
+
+
 def add(row, col, amount):
     row[col] = row.get(col, 0.0) + amount
 
@@ -272,7 +282,7 @@ def guard_records(reg, ids):
     # The statement's order: the padded card number, then the place and the structure,
     # the track and the span.
     out.sort(key=lambda x: (reg.padded(x["id"]), x["up_q"], x["name"], reg.s[x["id"]]["km"], reg.s[x["id"]]["pkt"],
-                            reg.s[x["id"]]["m"], x["id"], x["track"], x["n_det"], x["n"]))
+                            reg.s[x["id"]]["m"], x["id"], nulls_last(x["track"]), x["n_det"], x["n"]))
     return out
 
 
@@ -346,6 +356,409 @@ def check_guard(reg, ids, result, home, label, convert):
                        label)
 
 
+# ---- bridge timber --------------------------------------------------------------------
+
+TIMBER = "Ведомость укладки мостового бруса"
+TIMBER_RECORD = "Ведомость укладки деревянных поперечин"
+
+
+def timber_records(reg, ids):
+    db = reg.db
+    tracks = span_tracks(db, "IC01.PH_PUTGL", False)
+    decks = {(int(r[0]), int(r[1]), int(r[2])) for r in db.rows(
+        "SELECT G.I_ZUVO, G.N_DET, G.ID_PUT FROM IPI0.I_MP_GBP G, IPI0.I_ZUVO Z WHERE %s AND %s AND %s"
+        % (of("G"), cur("G"), cur("Z")))}
+    chosen = set(ids)
+    out = []
+    for r in db.rows("SELECT B.I_ZUVO, B.N_DET, B.ID_PUT, B.N, B.C_T_B, B.S_B1, B.D_B1, B.N_B1, B.DATE_ND, P.DLINA_P "
+                     "FROM IPI0.I_BEAM B, IPI0.I_PS P, IPI0.I_ZUVO Z WHERE %s AND %s AND P.N_DET = B.N_DET AND %s AND "
+                     "%s AND %s AND B.C_MAT_P = 50" % (of("B"), of("P"), cur("B"), cur("P"), cur("Z"))):
+        i = int(r[0])
+        if i not in chosen:
+            continue
+        up_q, name = reg.place_name(i, True)
+        for track in tracks.get((i, int(r[1]), int(r[2]))) or [None]:
+            out.append(dict(id=i, up_q=up_q, name=name, n_det=int(r[1]), track=(track or "").strip(), n=int(r[3]),
+                            bridge=opt_int(r[4]) == 10, section=r[5], length=num(r[6]) or 0.0,
+                            bars=opt_int(r[7]) or 0, year=year_of(r[8]), span=num(r[9]), pred=reg.s[i]["pred"],
+                            bmp=(i, int(r[1]), int(r[2])) in decks, raw=(i, r[1], r[2], r[3], r[8])))
+    out.sort(key=lambda x: (reg.padded(x["id"]), x["up_q"], x["name"], reg.s[x["id"]]["km"], reg.s[x["id"]]["pkt"],
+                            reg.s[x["id"]]["m"], x["id"], nulls_last(x["track"]), x["n_det"], x["n"]))
+    return out
+
+
+def check_timber(reg, ids, result, home, label, convert, count_bmp):
+    records = timber_records(reg, ids)
+    preds = reg.distances(ids)
+    book = Book(result, home, label.replace(" ", "-").replace(",", ""), TIMBER_RECORD,
+                "ВЕДОМОСТЬ УКЛАДКИ ДЕРЕВЯННЫХ ПОПЕРЕЧИН" if len(preds) == 1 else
+                "Состояние мостовых брусьев на мостах  ", 6 if len(preds) == 1 else 5)
+    check(book(1, 0) == reg.heading(ids), "%s: the road heading %r" % (label, book(1, 0)))
+    check(any(r["bmp"] for r in records) and any(not r["bridge"] for r in records),
+          "%s: timbers on ballastless decks and wall-plate timbers among the records" % label)
+    if len(preds) == 1:
+        check_labels(book, label, 8, 15)
+        totals = defaultdict(float)
+        span = [None]
+
+        def fill(row, rec):
+            if span[0] != (rec["id"], rec["n_det"]):
+                span[0] = (rec["id"], rec["n_det"])
+                row.update({3: rec["track"], 4: float(rec["n_det"]), 5: rec["span"]})
+            row[6] = ("мостовой\r" if rec["bridge"] else "муэрлатный ") + rec["section"] + ", " + \
+                text(rec["length"]) + " м"
+            row[7] = float(rec["bars"])
+            totals[7] += rec["bars"]
+            col = year_column(8, 15, rec["year"])
+            if col is not None:
+                add(row, col, rec["bars"] * rec["length"])
+                totals[col] += rec["bars"] * rec["length"]
+
+        kept = [r for r in records if count_bmp or not r["bmp"]]
+        rows = detail_walk(kept, 0, 0, reg, fill, guard_place)
+        rows.append({**{c: "ИТОГО" for c in range(0, 7)}, **{c: totals[c] for c in range(7, 23)}})
+        compare(book, label, rows, 4, range(0, 23))
+    else:
+        check_labels(book, label, 3, 20)
+        rows, totals = [], defaultdict(float)
+        # Every timber of the distance's structures, on a span of the register or not.
+        decks = {(int(r[0]), int(r[1]), int(r[2])) for r in reg.db.rows(
+            "SELECT G.I_ZUVO, G.N_DET, G.ID_PUT FROM IPI0.I_MP_GBP G, IPI0.I_ZUVO Z WHERE %s AND %s AND %s"
+            % (of("G"), cur("G"), cur("Z")))}
+        timbers = [(int(r[0]), year_of(r[3]), opt_int(r[4]) or 0, (int(r[0]), int(r[1]), int(r[2])) in decks)
+                   for r in reg.db.rows("SELECT B.I_ZUVO, B.N_DET, B.ID_PUT, B.DATE_ND, B.N_B1 FROM IPI0.I_BEAM B, "
+                                        "IPI0.I_ZUVO Z WHERE %s AND %s AND %s AND B.C_MAT_P = 50"
+                                        % (of("B"), cur("B"), cur("Z")))
+                   if int(r[0]) in set(ids)]
+        for p in preds:
+            groups = defaultdict(float)
+            for i, year, bars, bmp in timbers:
+                if reg.s[i]["pred"] == p:
+                    groups[year or 0] += bars if count_bmp or not bmp else 0
+            row = {1: distance_label(reg.preds[p]["name"]), 2: 0.0}
+            for year, bars in groups.items():
+                add(row, 2, bars)
+                totals[2] += bars
+                col = year_column(3, 20, year)
+                if col is not None:
+                    add(row, col, bars)
+                    totals[col] += bars
+            rows.append(row)
+        rows.append({1: "ИТОГО", **{c: round2(totals[c]) for c in range(2, 23)}})
+        compare(book, label, rows, 4, range(1, 23))
+    if convert:
+        first_pdf_page(book.path, "ДЕРЕВЯННЫХ ПОПЕРЕЧИН" if len(preds) == 1 else "Состояние мостовых брусьев", label)
+    return sum(r["bars"] for r in records if r["bmp"])
+
+
+# ---- bridge decking --------------------------------------------------------------------
+
+DECKING = "Ведомость укладки мостового настила"
+
+
+def element_lengths(db):
+    """(I_ZUVO, element kind, number) -> the element's length: the first of the span
+    tables, the pier's largest A1, the stairs tables that has one for its number (a span
+    table for a span, the piers for a pier, the stairs for stairs, any for another kind)."""
+    sources = []
+    for table, column, kind in (("I_PS", "DLINA_P", 20), ("I_PEPS", "DLINA_P", 20), ("I_OP_M", "A1", 30),
+                                ("I_PESXK", "DL_KS", 50), ("I_GDP_SX", "DL_KS", 50)):
+        values = defaultdict(list)
+        for r in db.rows("SELECT T.I_ZUVO, T.N_DET, T.%s FROM IPI0.%s T, IPI0.I_ZUVO Z WHERE %s AND %s AND %s"
+                         % (column, table, of("T"), cur("T"), cur("Z"))):
+            if num(r[2]) is not None:
+                values[(int(r[0]), int(r[1]))].append(num(r[2]))
+        sources.append((kind, {k: max(v) for k, v in values.items()}))
+
+    def length(i, kind, n):
+        for source_kind, values in sources:
+            if (kind == source_kind or kind not in (20, 30, 50)) and (i, n) in values:
+                return values[(i, n)]
+        return None
+    return length
+
+
+def decking_records(reg, ids):
+    chosen = set(ids)
+    out = []
+    for r in reg.db.rows("SELECT N.I_ZUVO, N.C_DET, N.N_DET, N.C_TIP_NAST, N.C_MAT_N, N.DATE_ND, N.S FROM "
+                         "IPI0.I_NASTIL N, IPI0.I_ZUVO Z WHERE %s AND %s AND %s" % (of("N"), cur("N"), cur("Z"))):
+        if int(r[0]) in chosen:
+            out.append(dict(id=int(r[0]), c_det=int(r[1]), n_det=int(r[2]), tip=opt_int(r[3]), mat=opt_int(r[4]),
+                            year=year_of(r[5]), area=num(r[6]) or 0.0, pred=reg.s[int(r[0])]["pred"],
+                            name=reg.s[int(r[0])]["location"]))
+    out.sort(key=lambda x: (reg.padded(x["id"]), reg.s[x["id"]]["card"], reg.s[x["id"]]["km"],
+                            reg.s[x["id"]]["pkt"], reg.s[x["id"]]["m"], x["id"], x["c_det"], x["n_det"], x["tip"]))
+    return out
+
+
+def check_decking(reg, ids, result, home, label, convert):
+    records = decking_records(reg, ids)
+    preds = reg.distances(ids)
+    book = Book(result, home, label.replace(" ", "-").replace(",", ""), DECKING,
+                "ВЕДОМОСТЬ УКЛАДКИ МОСТОВОГО НАСТИЛА" if len(preds) == 1 else
+                "Состояние мостового настила на мостах  ", 6 if len(preds) == 1 else 5)
+    check(book(1, 0) == reg.heading(ids), "%s: the road heading %r" % (label, book(1, 0)))
+    if len(preds) == 1:
+        check_labels(book, label, 8, 15)
+        length = element_lengths(reg.db)
+        # One record per element: its records added up.
+        elements = []
+        for r in records:
+            if elements and (elements[-1]["id"], elements[-1]["c_det"], elements[-1]["n_det"]) == \
+                    (r["id"], r["c_det"], r["n_det"]):
+                elements[-1]["records"].append(r)
+            else:
+                elements.append(dict(r, records=[r]))
+        check({e["c_det"] for e in elements} >= {20, 30} and any(e["c_det"] not in (20, 30, 50) for e in elements),
+              "%s: spans, piers and an element of another kind" % label)
+        sums = defaultdict(float)
+
+        def fill(row, e):
+            labels = {20: "ПС: ", 30: "ОП: ", 50: "СХ: "}
+            row[4] = labels[e["c_det"]] + str(e["n_det"]) if e["c_det"] in labels else ""
+            if row[4] == "":
+                del row[4]
+            ln = length(e["id"], e["c_det"], e["n_det"])
+            if ln is not None:
+                row[5] = ln
+            s1 = w1 = s2 = w2 = 0.0
+            for r in e["records"]:
+                wood = r["mat"] == 10
+                if r["tip"] == 1:
+                    s1 += r["area"]
+                    w1 += r["area"] if wood else 0.0
+                elif r["tip"] == 2:
+                    s2 += r["area"]
+                    w2 += r["area"] if wood else 0.0
+                if wood:
+                    col = year_column(8, 15, r["year"])
+                    if col is not None:
+                        add(row, col, r["area"])
+                        sums[col] += r["area"]
+            for k, v in (("s1", s1), ("w1", w1), ("s2", s2), ("w2", w2)):
+                sums[k] += v
+            row[6] = text(s1) + "/" + text(s2)
+            row[7] = text(w1) + "/" + text(w2)
+
+        def place(s):
+            return "%d, пк%d, %s м" % (s["km"], s["pkt"], text(s["m"]))
+
+        rows = detail_walk(elements, 0, 0, reg, fill, place)
+        for row in rows:
+            if 1 in row and 0 in row and isinstance(row[0], float):
+                pass
+        # The structure's track on its first row.
+        structure = None
+        for row, e in zip([r for r in rows if 6 in r], elements):
+            if e["id"] != structure:
+                structure = e["id"]
+                row[3] = reg.s[e["id"]]["put"]
+        rows.append({**{c: "ИТОГО" for c in range(0, 6)}, 6: text(sums["s1"]) + "/ " + text(sums["s2"]),
+                     7: text(sums["w1"]) + "/ " + text(sums["w2"]), **{c: sums[c] for c in range(8, 23)}})
+        compare(book, label, rows, 4, range(0, 23))
+    else:
+        check_labels(book, label, 5, 18)
+        rows, totals = [], defaultdict(float)
+        for p in preds:
+            groups = defaultdict(float)
+            for r in records:
+                if r["pred"] == p:
+                    groups[(r["mat"], r["year"])] += r["area"]
+            row = {1: distance_label(reg.preds[p]["name"]), 2: 0.0, 3: 0.0, 4: 0.0}
+            for (mat, year), area in groups.items():
+                col = {10: 4, 20: 3, 40: 3, 30: 2}.get(mat)
+                if col is None:
+                    continue
+                v = round2(area)
+                add(row, col, v)
+                totals[col] += v
+                if col == 4:
+                    yc = year_column(5, 18, year)
+                    if yc is not None:
+                        add(row, yc, v)
+                        totals[yc] += v
+            rows.append(row)
+        rows.append({1: "ИТОГО", **{c: totals[c] for c in range(2, 23)}})
+        compare(book, label, rows, 4, range(1, 23))
+        check(all(rows[k][c] > 0 for k in range(len(preds)) for c in (2, 3, 4)),
+              "%s: steel, reinforced concrete and wood on every distance" % label)
+    if convert:
+        first_pdf_page(book.path, "МОСТОВОГО НАСТИЛА" if len(preds) == 1 else "Состояние мостового настила", label)
+
+
+# ---- painting ---------------------------------------------------------------------------
+
+PAINT = "Ведомость окраски"
+PAINT_WORKS = "(R.C_RWORK BETWEEN 1151 AND 1160 OR R.C_RWORK BETWEEN 2193 AND 2232 OR R.C_RWORK IN (4024, 4025, " \
+              "4046, 4061))"
+# The branches of the statement: table, material kind, element code, length column,
+# steel spans only.
+PAINT_BRANCHES = [("I_PS", 20, 101030300000000, "DLINA_P", True), ("I_OP", 30, 101050105000000, None, False),
+                  ("I_PEPS", 20, 105010200000000, "DLINA_P", True), ("I_PESXK", 50, 105050000000000, "DL_KS", False),
+                  ("I_GDP_SX", 50, 101130000000000, "DL_KS", False), ("I_PEOP", 30, 105040105000000, None, False),
+                  ("I_ADPS", 20, 101030300000000, "DLINA_P", True), ("I_ADOP", 30, 101050105000000, None, False)]
+
+
+def paint_records(reg, ids):
+    """One record per steel material row of an element of the eight kinds."""
+    chosen = set(ids)
+    out = []
+    for table, mat_det, code, length, spans in PAINT_BRANCHES:
+        for r in reg.db.rows("SELECT T.I_ZUVO, T.N_DET, %s, M.QUANT, M.N FROM IPI0.%s T, IPI0.I_V_MAT M, IPI0.I_ZUVO Z "
+                             "WHERE %s AND %s AND M.N_DET = T.N_DET AND M.C_DET = %d AND M.C_MAT = 10 AND %s AND %s "
+                             "AND %s%s" % ("T." + length if length else "NULL", table, of("T"), of("M", "T"), mat_det,
+                                           cur("T"), cur("M"), cur("Z"),
+                                           " AND T.C_MT_PS IN (10, 170)" if spans else "")):
+            i = int(r[0])
+            if i in chosen:
+                up_q, name = reg.place_name(i, False)
+                out.append(dict(id=i, up_q=up_q, name=name, code=code, mat_det=mat_det, n_det=int(r[1]),
+                                length=num(r[2]), quant=num(r[3]) or 0.0, pred=reg.s[i]["pred"], n=int(r[4])))
+    out.sort(key=lambda x: (reg.padded(x["id"]), x["up_q"], x["name"], reg.s[x["id"]]["km"], reg.s[x["id"]]["pkt"],
+                            reg.s[x["id"]]["m"], x["id"], x["n_det"], x["code"], x["n"]))
+    return out
+
+
+def paint_works(reg, valid_only):
+    """(I_ZUVO, element code, number) -> [(year, tonnes)] of the painting works of the
+    live structures."""
+    works = defaultdict(list)
+    for r in reg.db.rows("SELECT R.I_ZUVO, R.C_ELEM, R.N_EL, R.D_VP, R.VAL FROM IPI0.I_RVWORK R, IPI0.I_ZUVO Z "
+                         "WHERE %s AND %s AND %s%s" % (of("R"), cur("Z"), PAINT_WORKS,
+                                                      " AND " + cur("R") if valid_only else "")):
+        works[(int(r[0]), int(float(r[1])), int(r[2]))].append((year_of(r[3]), num(r[4]) or 0.0))
+    return works
+
+
+def main_tracks_first(reg):
+    """(I_ZUVO, N_DET) -> the track list of a steel span of I_PS: the main tracks, then the
+    station tracks, each row "<main><station>, ", the last ", " cut."""
+    db = reg.db
+    main = {int(r[0]): r[1] for r in db.rows("SELECT PUTGL_ID, NOM FROM IC00.H_PUTGL G WHERE G.DATE_ND <= '%s' AND "
+                                             "G.DATE_KD >= '%s' AND COR_TIP <> 'D'" % (DATE, DATE))}
+    station = {int(r[0]): (r[1] if r[1] not in (None, "", "None") else "%s-%s" % (r[2], r[3]))
+               for r in db.rows("SELECT PUTST_ID, NOM, N, K FROM ICP0.H_PUTST S WHERE S.DATE_ND <= '%s' AND "
+                                "S.DATE_KD >= '%s' AND BOOL_DEL <> 1" % (DATE, DATE))}
+    lists = defaultdict(list)
+    for r in db.rows("SELECT P.I_ZUVO, P.N_DET, P.PUTGL_ID, P.PUTST_ID FROM IPI0.I_PUT_ZUVO P, IPI0.I_ZUVO Z WHERE %s "
+                     "AND %s AND P.C_DET = 20" % (of("P"), cur("Z"))):
+        gl = main.get(opt_int(r[2])) if opt_int(r[2]) is not None else None
+        st = station.get(opt_int(r[3])) if opt_int(r[3]) is not None else None
+        lists[(int(r[0]), int(r[1]))].append((gl is None, gl or "", st or ""))
+    return {k: ", ".join(a + b for _, a, b in sorted(v)) for k, v in lists.items()}
+
+
+def overdue(reg, pred, ids, period):
+    """The overdue tonnage of a distance: per steel element its tonnes less those painted
+    in the years after Y - T (T its own period, else `period`; a work without a date in
+    1900), nothing for a period of 999, never below 0."""
+    db = reg.db
+    periods = {(int(r[0]), int(r[1]), int(r[2])): opt_int(r[3]) for r in db.rows(
+        "SELECT O.I_ZUVO, O.C_DET, O.N_DET, O.T FROM IPI0.I_OKR O, IPI0.I_ZUVO Z WHERE %s AND %s AND %s"
+        % (of("O"), cur("O"), cur("Z")))}
+    works = paint_works(reg, True)
+    steel = defaultdict(float)
+    codes = {}
+    for r in paint_records(reg, [i for i in ids if reg.s[i]["pred"] == pred]):
+        steel[(r["id"], r["mat_det"], r["n_det"])] += r["quant"]
+        codes[(r["id"], r["mat_det"], r["n_det"])] = r["code"]
+    total = 0.0
+    for (i, c_det, n), quant in steel.items():
+        t = periods.get((i, c_det, n))
+        if t == 999:
+            continue
+        painted = sum(val for year, val in works.get((i, codes[(i, c_det, n)], n), [])
+                      if val > 0 and Y - (t if t is not None else period) < (year if year is not None else 1900))
+        total += max(0.0, quant - painted)
+    return total
+
+
+def check_paint(reg, ids, result, home, label, convert, period=8):
+    preds = reg.distances(ids)
+    book = Book(result, home, label.replace(" ", "-").replace(",", ""), PAINT,
+                "ВЕДОМОСТЬ ОКРАСКИ МЕТАЛЛИЧЕСКИХ ПРОЛЕТНЫХ СТРОЕНИЙ И ОПОР" if len(preds) == 1 else
+                "Состояние окрасочного слоя на мостах  ", 6 if len(preds) == 1 else 5)
+    check(book(1, 0) == reg.heading(ids), "%s: the road heading %r" % (label, book(1, 0)))
+    if len(preds) == 1:
+        records = paint_records(reg, ids)
+        check_labels(book, label, 9, 11)
+        check({r["code"] for r in records} >= {101030300000000, 101050105000000, 105010200000000, 105050000000000,
+                                                101130000000000, 105040105000000},
+              "%s: steel elements of the kinds of railway bridges and footbridges" % label)
+        tracks = main_tracks_first(reg)
+        works = paint_works(reg, False)
+        check(any(y is None for v in works.values() for y, _ in v) and any(y is not None and y > Y
+                                                                         for v in works.values() for y, _ in v),
+              "%s: works without a date and after the document's year" % label)
+        totals = defaultdict(float)
+
+        def fill(row, rec):
+            if rec["code"] in (101030300000000, 105010200000000):
+                row[5] = float(rec["n_det"])
+                if rec["length"] is not None:
+                    row[7] = rec["length"]
+            elif rec["code"] in (105050000000000, 101130000000000):
+                row[5] = "%d cx" % rec["n_det"]
+                if rec["length"] is not None:
+                    row[7] = rec["length"]
+            else:
+                row[6] = float(rec["n_det"])
+            if rec["code"] == 101030300000000:
+                row[5] = "%d,\r\n путь: %s" % (rec["n_det"], tracks.get((rec["id"], rec["n_det"]), ""))
+            row[8] = rec["quant"]
+            totals[8] += rec["quant"]
+            for year, tonnes in works.get((rec["id"], rec["code"], rec["n_det"]), []):
+                col = year_column(9, 11, year)
+                if col is not None:
+                    add(row, col, tonnes)
+                    totals[col] += tonnes
+
+        def place(s):
+            return "%d, пк%d, %sм" % (s["km"], s["pkt"], text(s["m"]))
+
+        rows = detail_walk(records, 2, 1, reg, fill, place)
+        structure = None
+        for row in rows:
+            if 1 in row and isinstance(row[1], float):
+                row[4] = reg.s[next(i for i in reg.s if reg.s[i]["card"] == row[2])]["put"]
+        rows.append({**{c: "ИТОГО" for c in range(1, 8)}, **{c: totals[c] for c in range(8, 20)}})
+        compare(book, label, rows, 4, range(1, 20))
+        check(any("путь: 1, 4" in str(book(5, r)) or "путь: 2, 4" in str(book(5, r)) for r in range(4, book.rows())),
+              "%s: a span on a main and a station track lists the main one first" % label)
+    else:
+        check_labels(book, label, 4, 20)
+        rows, totals = [], defaultdict(float)
+        works = paint_works(reg, True)
+        for p in preds:
+            row = {1: distance_label(reg.preds[p]["name"])}
+            recs = paint_records(reg, [i for i in ids if reg.s[i]["pred"] == p])
+            if recs:
+                steel = sum(r["quant"] for r in recs)
+                row[2] = steel
+                totals[2] += steel
+                on = {i for i in ids if reg.s[i]["pred"] == p}
+                by_year = defaultdict(float)
+                for (i, _, _), v in works.items():
+                    if i in on:
+                        for year, tonnes in v:
+                            by_year[year] += tonnes
+                for year, tonnes in by_year.items():
+                    col = year_column(4, 20, year)
+                    if col is not None:
+                        add(row, col, tonnes)
+                        totals[col] += tonnes
+                unpainted = overdue(reg, p, ids, period)
+                row[3] = round2(unpainted)
+                totals[3] += unpainted
+            rows.append(row)
+        rows.append({1: "ИТОГО", **{c: round2(totals[c]) for c in range(2, 24)}})
+        compare(book, label, rows, 4, range(1, 24))
+        check(len(preds) == 0 or any(r.get(3, 0) > 0 for r in rows[:-1]), "%s: overdue steel on a distance" % label)
+    if convert:
+        first_pdf_page(book.path, "ВЕДОМОСТЬ ОКРАСКИ" if len(preds) == 1 else "Состояние окрасочного слоя", label)
+
+
 async def login(url):
     ws = await websockets.connect(url, max_size=None)
     a = Client(ws)
@@ -377,6 +790,47 @@ def scenario_on(db, engine):
             check_guard(reg, one, result, home, "%s, guard devices, one distance" % engine, True)
             result = await run_job(a, GUARD, reg.selection(everything))
             check_guard(reg, everything, result, home, "%s, guard devices, the railway" % engine, True)
+        if family_wanted("timber"):
+            one = reg.ids(busiest_distance(reg, "I_BEAM"))
+            result = await run_job(a, TIMBER, reg.selection(one))
+            check_timber(reg, one, result, home, "%s, bridge timber, one distance" % engine, True, True)
+            result = await run_job(a, TIMBER, reg.selection(everything))
+            check_timber(reg, everything, result, home, "%s, bridge timber, the railway" % engine, True, True)
+            # Preference 2004 other than 1: the timbers on ballastless decks are left out.
+            await a.result("ExecuteSQL", "INSERT INTO IPI0.I_PREF_OTHER (USER_ID, PREF_ID, ZAPUSH) VALUES (0, 2004, 0)")
+            result = await run_job(a, TIMBER, reg.selection(one))
+            check_timber(reg, one, result, home, "%s, bridge timber without ballastless decks, one distance" % engine,
+                         False, False)
+            result = await run_job(a, TIMBER, reg.selection(everything))
+            check_timber(reg, everything, result, home, "%s, bridge timber without ballastless decks, the railway"
+                         % engine, False, False)
+        if family_wanted("decking"):
+            one = reg.ids(busiest_distance(reg, "I_NASTIL"))
+            result = await run_job(a, DECKING, reg.selection(one))
+            check_decking(reg, one, result, home, "%s, decking, one distance" % engine, True)
+            result = await run_job(a, DECKING, reg.selection(everything))
+            check_decking(reg, everything, result, home, "%s, decking, the railway" % engine, True)
+        if family_wanted("paint"):
+            one = reg.ids(busiest_distance(reg, "I_V_MAT"))
+            result = await run_job(a, PAINT, reg.selection(one))
+            check_paint(reg, one, result, home, "%s, painting, one distance" % engine, True)
+            result = await run_job(a, PAINT, reg.selection(everything))
+            check_paint(reg, everything, result, home, "%s, painting, the railway" % engine, True)
+            # The user's repainting period of the elements without their own.
+            await a.result("ExecuteSQL", "INSERT INTO IPI0.I_PREF_OTHER (USER_ID, PREF_ID, ZAPUSH) VALUES (0, 0, 3)")
+            result = await run_job(a, PAINT, reg.selection(everything))
+            check_paint(reg, everything, result, home, "%s, painting with a period of 3 years" % engine, False, 3)
+            # A selection without a distance: the summary with its year labels and totals.
+            lone = everything[-1]
+            await a.result("ExecuteSQL", "UPDATE IPI0.I_ZUVO SET PRED_ID = -7 WHERE I_ZUVO = %d" % lone)
+            result = await run_job(a, PAINT, reg.selection([lone]))
+            book = Book(result, home, "%s-paint-no-distance" % engine, PAINT, "Состояние окрасочного слоя на мостах  ",
+                        5)
+            check_labels(book, "%s, painting without a distance" % engine, 4, 20)
+            compare(book, "%s, painting without a distance" % engine,
+                    [{1: "ИТОГО", **{c: 0.0 for c in range(2, 24)}}], 4, range(1, 24))
+            await a.result("ExecuteSQL", "UPDATE IPI0.I_ZUVO SET PRED_ID = %d WHERE I_ZUVO = %d"
+                           % (reg.s[lone]["pred"], lone))
         check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
               "%s: the statements leave no selection rows" % engine)
         await ws.close()

@@ -20,25 +20,6 @@ void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
             .costing(70),
     };
     kinds.addFamily(QStringLiteral("summaries"), summaries);
-    // The laying and painting statements.
-    const std::vector<DocumentKind> laying = {
-        K("TPaintDocDataModule")
-            .named(NameEquals(8, "Ведомость окраски"))
-            .placed(7, "Ведомость окраски")
-            .event(1024)
-            .costing(7),
-        K("TMBDocDataModule")
-            .named(NameEquals(10, "Ведомость укладки мостового бруса"))
-            .placed(9, "Ведомость укладки мостового бруса")
-            .event(1026)
-            .costing(7),
-        K("TNastilDocDataModule")
-            .named(NameEquals(11, "Ведомость укладки мостового настила"))
-            .placed(10, "Ведомость укладки мостового настила")
-            .event(1027)
-            .costing(7),
-    };
-    kinds.addFamily(QStringLiteral("laying"), laying);
     // The statistical forms: AGU-4 tables 12 and 13, AGO-1 tables 12 and 26. The AGU-13
     // module also makes the AGO-1 tables named "АГО-1 <letters>"; "АГО-1, 26" decides
     // over that rule.

@@ -255,6 +255,8 @@ void TLayingDocModule::CopyDetailRowFormat()
         to->GetFont().SetStyle(from->EffectiveFont().GetStyle());
         to->GetFont().SetSize(from->EffectiveFont().GetSize());
     }
+    if (Statement.detailRowHeight > 0)
+        DetailSheet.SetSize(Row, 1, Statement.detailRowHeight);
 }
 
 void TLayingDocModule::WalkProgress(int k, int count)

@@ -52,6 +52,7 @@ struct LayingStatement {
     int summaryLastTotal;         // ... to this one
     bool summaryWithoutDistance;  // the summary is filled also when the selection has no distance
     bool storesVPageBreaks;       // the record gets the (empty) vertical page-break list
+    int detailRowHeight = 0;      // the height of each new detail row (0: the row above's)
 };
 
 // Builds a statement's template sheet: one title row and column, margins 0, no grid

@@ -1,0 +1,346 @@
+#include "documents/laying/painting.h"
+
+#include "core/sql/params.h"
+#include "core/sql/sql_utils.h"
+#include "documents/laying/laying_sql.h"
+#include "platform/datetime.h"
+#include "platform/format.h"
+#include "xlsheet/xlcell.h"
+
+#include <cmath>
+
+using namespace laying_sql;
+
+namespace {
+
+// Element codes of the catalogue the detail query gives its branches.
+constexpr qint64 kBridgeSteelSpan = 101030300000000ll;
+constexpr qint64 kFootbridgeSteelSpan = 105010200000000ll;
+constexpr qint64 kFootbridgeStairs = 105050000000000ll;
+constexpr qint64 kBridgeStairs = 101130000000000ll;
+
+// The line of the steel total's text that takes the table function of the selection.
+constexpr int kMetalDetLine = 7;
+
+const LayingStatement& paintStatement()
+{
+    static const LayingStatement s = [] {
+        LayingStatement st;
+        st.docName = "Ведомость окраски";
+        std::vector<int> detailWidths = {5, 29, 52, 70, 60, 39, 42, 47, 52};
+        detailWidths.resize(20, 56);
+        st.detail = {"SheetP",
+                     20,
+                     6,
+                     15,
+                     "ВЕДОМОСТЬ ОКРАСКИ МЕТАЛЛИЧЕСКИХ ПРОЛЕТНЫХ СТРОЕНИЙ И ОПОР",
+                     {{1, 2, "№ п/п", 1, 2},
+                      {2, 2, "№ карточки", 1, 2},
+                      {3, 2, "км, ПК, м", 1, 2},
+                      {4, 2, "№ пути", 1, 2},
+                      {5, 2, "№ ПС", 1, 2},
+                      {6, 2, "№ опоры", 1, 2},
+                      {7, 2, "Длина ПС, м", 1, 2},
+                      {8, 2, "Вес металла, т", 1, 2},
+                      {9, 2, "Окраска металла по годам", 11, 1}},
+                     detailWidths,
+                     {17, 15, 25, 25, 15},
+                     9,
+                     11};
+        std::vector<int> summaryWidths = {5, 53, 63, 75, 65};
+        summaryWidths.resize(24, 45);
+        summaryWidths.push_back(5);
+        st.summary = {"SheetP1",
+                      25,
+                      5,
+                      20,
+                      "Состояние окрасочного слоя на мостах  ",
+                      {{1, 2, "ПЧ", 1, 2},
+                       {2, 2, "Всего металла, т", 1, 2},
+                       {3, 2, "Запущеннось, т", 1, 2},
+                       {4, 2, "Состояние окрасочного слоя", 20, 1}},
+                      summaryWidths,
+                      {21, 15, 16, 15, 15},
+                      4,
+                      20};
+        st.firstRangeCol = 1;
+        st.lastRangeCol = 19;
+        st.zeroCols = {};
+        st.creamCols = {2, 3};
+        st.summaryFirstTotal = 2;
+        st.summaryLastTotal = 23;
+        st.summaryWithoutDistance = true;
+        st.storesVPageBreaks = false;
+        return st;
+    }();
+    return s;
+}
+
+// One branch of the detail query: the steel of the elements of `table` (material rows of
+// kind `matDet`), named by the catalogue's `code`, with their length `length`.
+QString metalBranch(const QString& table, int matDet, qint64 code, const QString& length, bool steelSpans)
+{
+    return QStringLiteral("SELECT ZUVO.I_ZUVO, ") + PlaceColumns() +
+           QStringLiteral(", ZUVO.N_ZUVO, ZUVO.KM, ZUVO.PKT, ZUVO.M, ZUVO.PUT, CAST(%1 AS BIGINT) AS C_DET, PS.N_DET, "
+                          "%2 AS DLINA_P, MAT.QUANT, ")
+               .arg(code)
+               .arg(length) +
+           PaddedCard() +
+           QStringLiteral(" AS N_ZUVO1, MAT.N AS MAT_N\n"
+                          "FROM TEMPO.IL_JULY IL\n"
+                          "  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+           CurrentVersionSql(u"ZUVO") +
+           QStringLiteral(")\n  JOIN %1 PS ON (PS.I_ZUVO = ZUVO.I_ZUVO AND PS.H_I_ZUVO = ZUVO.H_I_ZUVO AND ")
+               .arg(table) +
+           CurrentVersionSql(u"PS") + (steelSpans ? QStringLiteral(" AND PS.C_MT_PS IN (10, 170)") : QString()) +
+           QStringLiteral(
+               ")\n  JOIN IPI0.I_V_MAT MAT ON (MAT.I_ZUVO = ZUVO.I_ZUVO AND MAT.H_I_ZUVO = ZUVO.H_I_ZUVO AND "
+               "MAT.N_DET = PS.N_DET AND MAT.C_DET = %1 AND MAT.C_MAT = 10 AND ")
+               .arg(matDet) +
+           CurrentVersionSql(u"MAT") + QStringLiteral(")\n") + PlaceJoins(false);
+}
+
+}  // namespace
+
+TPaintDocDataModule::TPaintDocDataModule(const DocumentContext& context)
+    : TLayingDocModule(context, paintStatement()),
+      QueryMETALL(Database()),
+      QueryPUT_PS(Database()),
+      QueryPaint(Database()),
+      QueryPaint1(Database()),
+      QueryMET_TOTAL(Database()),
+      QueryOKR_SUB(Database())
+{
+    for (Query* q : {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryPaint1, &QueryMET_TOTAL, &QueryOKR_SUB})
+        HookQuery(*q);
+}
+
+QStringList TPaintDocDataModule::DistanceSql() const
+{
+    // The distance whose validity covers the structure's end.
+    QStringList sql = TLayingDocModule::DistanceSql();
+    sql[5] = QStringLiteral("  AND PRED.DATE_KD >= ZUVO.DATE_KD AND PRED.DATE_ND < ZUVO.DATE_KD");
+    return sql;
+}
+
+QString TPaintDocDataModule::SqlDate() const
+{
+    return FormatDateTime(QStringLiteral("yyyy-mm-dd"), CurrentDate);
+}
+
+QString TPaintDocDataModule::OverdueSql(int year, int period, const QString& onDate, int32_t userId, int32_t modifier,
+                                        const Variant& predId)
+{
+    // A work without a date counts as done in 1900: its year, not a date literal, so
+    // that the text reads the same on every engine.
+    return QStringLiteral(
+               "SELECT SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS UNPAINTED\n"
+               "FROM (SELECT PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT,\n"
+               "  (CASE PE.T WHEN 999 THEN PE.QUANT ELSE\n"
+               "    SUM(CASE WHEN (%1 - COALESCE(PE.T, %2)) < COALESCE(YEAR(PE.D_VP), 1900) THEN PE.VAL ELSE 0 END)\n"
+               "  END) AS PAINTED\n"
+               "  FROM TABLE(IPI0.F_METAL_PAINT(date('%3'), %4, %5, %6)) AS PE\n"
+               "  GROUP BY PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM")
+        .arg(year)
+        .arg(period)
+        .arg(onDate)
+        .arg(userId)
+        .arg(modifier)
+        .arg(predId.toInt());
+}
+
+void TPaintDocDataModule::PrepareQueries()
+{
+    const QString cx = QStringLiteral("PS.DL_KS");
+    const QString span = QStringLiteral("PS.DLINA_P");
+    const QString none = QStringLiteral("0");
+    QStringList detail{
+        metalBranch(QStringLiteral("IPI0.I_PS"), 20, kBridgeSteelSpan, span, true), QStringLiteral("UNION ALL"),
+        metalBranch(QStringLiteral("IPI0.I_OP"), 30, 101050105000000ll, none, false), QStringLiteral("UNION ALL"),
+        metalBranch(QStringLiteral("IPI0.I_PEPS"), 20, kFootbridgeSteelSpan, span, true), QStringLiteral("UNION ALL"),
+        metalBranch(QStringLiteral("IPI0.I_PESXK"), 50, kFootbridgeStairs, cx, false), QStringLiteral("UNION ALL"),
+        metalBranch(QStringLiteral("IPI0.I_GDP_SX"), 50, kBridgeStairs, cx, false), QStringLiteral("UNION ALL"),
+        metalBranch(QStringLiteral("IPI0.I_PEOP"), 30, 105040105000000ll, none, false), QStringLiteral("UNION ALL"),
+        metalBranch(QStringLiteral("IPI0.I_ADPS"), 20, kBridgeSteelSpan, span, true), QStringLiteral("UNION ALL"),
+        metalBranch(QStringLiteral("IPI0.I_ADOP"), 30, 101050105000000ll, none, false),
+        // A span and a pier of one number follow each other in the order of their codes,
+        // the steel rows of one element in the order of their numbers.
+        QStringLiteral("ORDER BY 13, 2, 3, 5, 6, 7, 1, 10, 9, 14")};
+    PrepareSql(detail);
+    QueryMETALL.setSql(detail);
+
+    QStringList tracks{
+        QStringLiteral("SELECT PS.I_ZUVO, PS.H_I_ZUVO, PS.N_DET, PUTGL.NOM AS NOM_GL,"),
+        QStringLiteral("  COALESCE(PST.NOM, PST.N || '-' || PST.K) AS NOM_ST"),
+        QStringLiteral("FROM TEMPO.IL_JULY IL"),
+        QStringLiteral("  JOIN IPI0.I_PS PS ON (PS.I_ZUVO = IL.I_ZUVO AND PS.H_I_ZUVO = IL.H_I_ZUVO AND PS.C_MT_PS IN "
+                       "(10, 170) AND ") +
+            CurrentVersionSql(u"PS") + QStringLiteral(")"),
+        QStringLiteral(
+            "  LEFT OUTER JOIN IPI0.I_PUT_ZUVO PUT ON (PUT.I_ZUVO = PS.I_ZUVO AND PUT.H_I_ZUVO = PS.H_I_ZUVO "
+            "AND PUT.N_DET = PS.N_DET AND PUT.C_DET = 20)"),
+        QStringLiteral("  LEFT OUTER JOIN IC00.H_PUTGL PUTGL ON (PUTGL.PUTGL_ID = PUT.PUTGL_ID AND PUTGL.DATE_ND <= "
+                       ":CURR_DATE AND PUTGL.DATE_KD >= :CURR_DATE AND PUTGL.COR_TIP <> 'D')"),
+        QStringLiteral("  LEFT OUTER JOIN ICP0.H_PUTST PST ON (PST.PUTST_ID = PUT.PUTST_ID AND PST.DATE_ND <= "
+                       ":CURR_DATE AND PST.DATE_KD >= :CURR_DATE AND PST.BOOL_DEL <> 1)"),
+        QStringLiteral("ORDER BY 1, 2, 3, 4, 5")};
+    PrepareSql(tracks);
+    QueryPUT_PS.setSql(tracks);
+
+    // The painting works of the selection's elements, read at once and looked up per
+    // element.
+    QStringList works{
+        QStringLiteral("SELECT REM.I_ZUVO, REM.C_ELEM, REM.N_EL, YEAR(REM.D_VP) AS DATAR, REM.VAL AS QUANT"),
+        QStringLiteral("FROM TEMPO.IL_JULY IL"),
+        QStringLiteral("  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+            CurrentVersionSql(u"ZUVO") + QStringLiteral(")"),
+        QStringLiteral("  JOIN IPI0.I_RVWORK REM ON (REM.I_ZUVO = ZUVO.I_ZUVO AND REM.H_I_ZUVO = ZUVO.H_I_ZUVO)"),
+        QStringLiteral("WHERE ") + PaintingWorks(QStringLiteral("REM"))};
+    PrepareSql(works);
+    QueryPaint.setSql(works);
+
+    QStringList byYear{
+        QStringLiteral("SELECT YEAR(REM.D_VP) AS DATAR, SUM(REM.VAL) AS QUANT"),
+        QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IPI0.I_RVWORK REM"),
+        QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.PRED_ID = :PRED_ID"),
+        QStringLiteral("  AND REM.I_ZUVO = ZUVO.I_ZUVO AND REM.H_I_ZUVO = ZUVO.H_I_ZUVO AND ") +
+            PaintingWorks(QStringLiteral("REM")) + QStringLiteral(" AND ") + CurrentVersionSql(u"REM"),
+        QStringLiteral("GROUP BY YEAR(REM.D_VP)")};
+    PrepareSql(byYear);
+    QueryPaint1.setSql(byYear);
+
+    QStringList total{
+        QStringLiteral("SELECT ZUVO.PRED_ID, COALESCE(SUM(MAT.QUANT), 0) AS QUANT"),
+        QStringLiteral("FROM"),
+        QStringLiteral("  TEMPO.IL_JULY IL"),
+        QStringLiteral("  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO)"),
+        QStringLiteral("  JOIN IPI0.I_V_MAT MAT ON (MAT.I_ZUVO = ZUVO.I_ZUVO AND MAT.H_I_ZUVO = ZUVO.H_I_ZUVO AND "
+                       "MAT.C_MAT = 10"),
+        QStringLiteral("    AND MAT.C_DET IN (20, 30, 50) AND ") + CurrentVersionSql(u"MAT") + QStringLiteral(")"),
+        QStringLiteral("  JOIN"),
+        QStringLiteral("  MET_DET"),
+        QStringLiteral(
+            "  ON (MET_DET.I_ZUVO = MAT.I_ZUVO AND MET_DET.N_DET = MAT.N_DET AND MET_DET.C_DET = MAT.C_DET)"),
+        QStringLiteral("GROUP BY ZUVO.PRED_ID")};
+    total[kMetalDetLine] = QStringLiteral("TABLE(IPI0.F_METAL_DET(date('%1'), %2, %3)) AS MET_DET ")
+                               .arg(SqlDate())
+                               .arg(UserID)
+                               .arg(Modifier);
+    PrepareSql(total);
+    QueryMET_TOTAL.setSql(total);
+}
+
+void TPaintDocDataModule::CloseQueries()
+{
+    for (Query* q : {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryPaint1, &QueryMET_TOTAL, &QueryOKR_SUB})
+        q->close();
+}
+
+void TPaintDocDataModule::FillDetailSheet()
+{
+    BeginDetailWalk();
+    const int firstYear = Statement.detail.firstYearCol;
+    const int years = Statement.detail.yearCount;
+    // The tracks of the steel spans, listed per span: "<main><station>, " for each row.
+    std::map<std::pair<int, int>, QString> spanTracks;
+    QueryPUT_PS.open();
+    for (; !QueryPUT_PS.eof(); QueryPUT_PS.next()) {
+        QString& list = spanTracks[{QueryPUT_PS.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                                    QueryPUT_PS.fieldByName(QStringLiteral("N_DET")).asInteger()}];
+        list += QueryPUT_PS.fieldByName(QStringLiteral("NOM_GL")).asString() +
+                QueryPUT_PS.fieldByName(QStringLiteral("NOM_ST")).asString() + QStringLiteral(", ");
+    }
+    QueryPUT_PS.close();
+    std::map<std::tuple<int, qint64, int>, std::vector<std::pair<Variant, double>>> paintings;
+    QueryPaint.open();
+    for (; !QueryPaint.eof(); QueryPaint.next())
+        paintings[{QueryPaint.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                   qint64(std::llround(QueryPaint.fieldByName(QStringLiteral("C_ELEM")).asFloat())),
+                   QueryPaint.fieldByName(QStringLiteral("N_EL")).asInteger()}]
+            .push_back({QueryPaint.fieldByName(QStringLiteral("DATAR")).value(),
+                        QueryPaint.fieldByName(QStringLiteral("QUANT")).asFloat()});
+    QueryPaint.close();
+
+    QueryMETALL.open();
+    const int count = QueryMETALL.recordCount();
+    int k = 0;
+    auto field = [&](const char* name) { return QueryMETALL.fieldByName(QString::fromLatin1(name)); };
+    for (; !QueryMETALL.eof(); QueryMETALL.next()) {
+        CheckCancelled();
+        DetailHeading(field("NAME").asString(), 2);
+        const int id = field("I_ZUVO").asInteger();
+        if (DetailStructure(id, 1, field("N_ZUVO").asString(),
+                            field("KM").asString() + QStringLiteral(", пк") + field("PKT").asString() +
+                                QStringLiteral(", ") + field("M").asString() + QStringLiteral("м")))
+            At(DetailSheet, 4)->SetValue(Variant(field("PUT").asString()));
+        const qint64 code = qint64(std::llround(field("C_DET").asFloat()));
+        const int nDet = field("N_DET").asInteger();
+        if (code == kBridgeSteelSpan || code == kFootbridgeSteelSpan) {
+            At(DetailSheet, 5)->SetValue(Variant(nDet));
+            At(DetailSheet, 7)->SetValue(field("DLINA_P").value());
+        } else if (code == kFootbridgeStairs || code == kBridgeStairs) {
+            At(DetailSheet, 5)->SetValue(Variant(QString::number(nDet) + QStringLiteral(" cx")));
+            At(DetailSheet, 7)->SetValue(field("DLINA_P").value());
+        } else {
+            At(DetailSheet, 6)->SetValue(Variant(nDet));
+        }
+        if (code == kBridgeSteelSpan) {
+            QString list = spanTracks[{id, nDet}];
+            list.chop(2);
+            At(DetailSheet, 5)->SetValue(Variant(QString::number(nDet) + QStringLiteral(",\r\n путь: ") + list));
+        }
+        const double tonnes = field("QUANT").asFloat();
+        At(DetailSheet, 8)->SetValue(Variant(tonnes));
+        Totals[8] += tonnes;
+        if (const auto done = paintings.find({id, code, nDet}); done != paintings.end())
+            for (const auto& [year, painted] : done->second)
+                AddToYear(DetailSheet, firstYear, years, year, painted);
+        FinishDetailRow();
+        WalkProgress(++k, count);
+    }
+    QueryMETALL.close();
+    DetailTotals(1, 7, 8, 19);
+}
+
+void TPaintDocDataModule::BeginSummary()
+{
+    NeglectPeriod = int(Round(GetUserPref(kNeglectPeriodPref, 8.0)));
+    QueryMET_TOTAL.open();
+}
+
+void TPaintDocDataModule::FillSummaryRow(const Variant& predId)
+{
+    QStringList overdue =
+        OverdueSql(YearOf(CurrentDate), NeglectPeriod, SqlDate(), UserID, Modifier, predId).split(QLatin1Char('\n'));
+    PrepareSql(overdue);
+    QueryOKR_SUB.close();
+    QueryOKR_SUB.setSql(overdue);
+    QueryOKR_SUB.open();
+    if (!QueryMET_TOTAL.locate(QStringLiteral("PRED_ID"), predId))
+        return;
+    const double steel = QueryMET_TOTAL.fieldByName(QStringLiteral("QUANT")).asFloat();
+    At(SummarySheet, 2)->SetValue(Variant(steel));
+    Totals[2] += steel;
+    SetAdoParamFromVariant(QueryPaint1, QStringLiteral("PRED_ID"), predId);
+    QueryPaint1.open();
+    for (; !QueryPaint1.eof(); QueryPaint1.next())
+        AddToYear(SummarySheet, Statement.summary.firstYearCol, Statement.summary.yearCount,
+                  QueryPaint1.fieldByName(QStringLiteral("DATAR")).value(),
+                  QueryPaint1.fieldByName(QStringLiteral("QUANT")).asFloat());
+    QueryPaint1.close();
+    const double unpainted = QueryOKR_SUB.fieldByName(QStringLiteral("UNPAINTED")).asFloat();
+    At(SummarySheet, 3)->SetValue(Variant(Round(unpainted * 100) / 100.0));
+    Totals[3] += unpainted;
+}
+
+void TPaintDocDataModule::EndSummary()
+{
+    QueryMET_TOTAL.close();
+    QueryPaint1.close();
+    QueryOKR_SUB.close();
+}
+
+double TPaintDocDataModule::SummaryTotal(int, double total) const
+{
+    return double(Round(total * 100)) / 100;
+}
