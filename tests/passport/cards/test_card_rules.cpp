@@ -5,7 +5,7 @@
 
 #include "passport/cards/pu_data_module.h"
 
-namespace {
+namespace card_rules_test {
 
 using fixtures::addDictionaryObject;
 using fixtures::addRow;
@@ -190,6 +190,7 @@ TEST_P(CardRulesTest, FormsReadFieldObjectsByTheirNames)
     EXPECT_ANY_THROW(m->GetQuery(QStringLiteral("QueryNothing")));
 }
 
-}  // namespace
+}  // namespace card_rules_test
 
+using card_rules_test::CardRulesTest;
 ZUVO_CARD_DB_TEST_P(CardRulesTest);

@@ -1,0 +1,7 @@
+#pragma once
+// The texts of the report layer and of the pictures it prints, looked up by name.
+#include "platform/text_table.h"
+
+enum class ReportText { BadPageFile, BandTooTall, Count };
+
+QString textOf(ReportText name);
