@@ -141,6 +141,12 @@ TextMemo<ParsedSql>& parsedTexts()
     return memo;
 }
 
+TextMemo<QString>& sharedTexts()
+{
+    static TextMemo<QString> memo(kDefaultParsedSqlCacheSize);
+    return memo;
+}
+
 ParsedSql parse(const QString& sql);
 
 }  // namespace
@@ -148,6 +154,17 @@ ParsedSql parse(const QString& sql);
 void setParsedSqlCacheSize(size_t texts)
 {
     parsedTexts().setCapacity(texts);
+    sharedTexts().setCapacity(texts);
+}
+
+QString sharedSqlText(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    if (std::optional<QString> kept = sharedTexts().find(text))
+        return std::move(*kept);
+    sharedTexts().keep(text, text);
+    return text;
 }
 
 ParsedSql parseSqlParams(const QString& sql)

@@ -117,3 +117,8 @@ struct ParsedSql {
 ParsedSql parseSqlParams(const QString& sql);
 inline constexpr size_t kDefaultParsedSqlCacheSize = 2048;
 void setParsedSqlCacheSize(size_t texts);
+
+// The process's copy of a SQL text when it keeps one (the texts used last, as many as
+// the parsed ones), else the text itself: the queries of every session's modules hold
+// one copy of their texts between them.
+QString sharedSqlText(const QString& text);

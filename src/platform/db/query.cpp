@@ -14,14 +14,36 @@ void SqlLines::changed()
     q_.textChanged();
 }
 
+const QStringList& SqlLines::lines() const
+{
+    if (whole_ && !split_) {
+        lines_ = text_.split(QStringLiteral("\r\n"));
+        lines_.removeLast();  // the text ends with a line end
+        split_ = true;
+    }
+    return lines_;
+}
+
+void SqlLines::toLines()
+{
+    if (!whole_)
+        return;
+    lines();
+    whole_ = split_ = false;
+    text_.clear();
+}
+
 void SqlLines::clear()
 {
+    whole_ = split_ = false;
+    text_.clear();
     lines_.clear();
     changed();
 }
 
 void SqlLines::add(const QString& line)
 {
+    toLines();
     // A text with line breaks adds several lines, as a string list did.
     if (line.contains(u'\n') || line.contains(u'\r')) {
         static const QRegularExpression br(QStringLiteral("\r\n|\r|\n"));
@@ -37,36 +59,43 @@ void SqlLines::add(const QString& line)
 
 void SqlLines::set(int i, const QString& line)
 {
-    if (i < 0 || i >= lines_.size())
+    if (i < 0 || i >= count())
         throw EDatabaseError(textOf(PlatformText::RowIndexOutOfRange).arg(i));
+    toLines();
     lines_[i] = line;
     changed();
 }
 
 void SqlLines::insert(int i, const QString& line)
 {
-    if (i < 0 || i > lines_.size())
+    if (i < 0 || i > count())
         throw EDatabaseError(textOf(PlatformText::RowIndexOutOfRange).arg(i));
+    toLines();
     lines_.insert(i, line);
     changed();
 }
 
 void SqlLines::removeAt(int i)
 {
-    if (i < 0 || i >= lines_.size())
+    if (i < 0 || i >= count())
         throw EDatabaseError(textOf(PlatformText::RowIndexOutOfRange).arg(i));
+    toLines();
     lines_.removeAt(i);
     changed();
 }
 
 void SqlLines::setLines(const QStringList& lines)
 {
+    whole_ = split_ = false;
+    text_.clear();
     lines_ = lines;
     changed();
 }
 
 QString SqlLines::text() const
 {
+    if (whole_)
+        return text_;
     QString out;
     for (const QString& l : lines_) {
         out += l;
@@ -77,11 +106,27 @@ QString SqlLines::text() const
 
 void SqlLines::setText(const QString& text)
 {
-    static const QRegularExpression br(QStringLiteral("\r\n|\r|\n"));
-    QStringList parts = text.isEmpty() ? QStringList() : text.split(br);
-    if (!parts.isEmpty() && parts.last().isEmpty())
-        parts.removeLast();
-    lines_ = parts;
+    // The text as its lines would give it: each line ended by CR LF.
+    QString whole;
+    if (text.isEmpty()) {
+    } else if (!text.contains(u'\n') && !text.contains(u'\r')) {
+        whole.reserve(text.size() + 2);
+        whole += text;
+        whole += QStringLiteral("\r\n");
+    } else {
+        static const QRegularExpression br(QStringLiteral("\r\n|\r|\n"));
+        QStringList parts = text.split(br);
+        if (parts.last().isEmpty())
+            parts.removeLast();
+        for (const QString& l : parts) {
+            whole += l;
+            whole += QStringLiteral("\r\n");
+        }
+    }
+    text_ = sharedSqlText(whole);
+    whole_ = true;
+    split_ = false;
+    lines_.clear();
     changed();
 }
 

@@ -17,11 +17,11 @@ class Query;
 // query can close and re-parse.
 class SqlLines {
 public:
-    int count() const { return int(lines_.size()); }
-    bool isEmpty() const { return lines_.isEmpty(); }
-    const QString& operator[](int i) const { return lines_.at(i); }
-    const QString& at(int i) const { return lines_.at(i); }
-    const QStringList& lines() const { return lines_; }
+    int count() const { return int(lines().size()); }
+    bool isEmpty() const { return whole_ ? text_.isEmpty() : lines_.isEmpty(); }
+    const QString& operator[](int i) const { return lines().at(i); }
+    const QString& at(int i) const { return lines().at(i); }
+    const QStringList& lines() const;
 
     void clear();
     void add(const QString& line);
@@ -44,9 +44,17 @@ private:
     friend class Query;
     explicit SqlLines(Query& q) : q_(q) { }
     void changed();
+    // Before a line is changed: the lines become the text's own.
+    void toLines();
 
     Query& q_;
-    QStringList lines_;
+    // A text set whole is kept whole (as text() gives it, one copy for the process:
+    // every session's modules set the same texts) and split into lines only when they
+    // are asked for; a text changed line by line is kept as lines.
+    bool whole_ = false;
+    QString text_;
+    mutable QStringList lines_;
+    mutable bool split_ = false;  // lines_ holds text_'s lines
 };
 
 class Query : public DataSet {

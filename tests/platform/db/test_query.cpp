@@ -505,3 +505,49 @@ TEST(FieldWidth, LargestSizesGiveTheLargestWidth)
     for (const auto& c : cases)
         EXPECT_EQ(defaultDisplayWidth(c.type, c.size, c.precision), c.width) << c.size << " " << c.precision;
 }
+
+TEST(SqlLinesTest, AWholeTextReadsAsItsLinesAndChangesLineByLine)
+{
+    const struct {
+        const char* text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"SELECT 1 FROM T", {"SELECT 1 FROM T"}},
+        {"SELECT A\nFROM T\r\nWHERE B = 1\r", {"SELECT A", "FROM T", "WHERE B = 1"}},
+        {"SELECT A\n\nFROM T\n\n", {"SELECT A", "", "FROM T", ""}},
+        {"\n", {""}},
+    };
+    Connection c;
+    for (const auto& t : cases) {
+        Query q(c);
+        q.setSql(QString::fromUtf8(t.text));
+        EXPECT_EQ(q.sql().lines(), t.lines) << t.text;
+        EXPECT_EQ(q.sql().count(), t.lines.size()) << t.text;
+        EXPECT_EQ(q.sql().isEmpty(), t.lines.isEmpty()) << t.text;
+        QString joined;
+        for (const QString& l : t.lines)
+            joined += l + QStringLiteral("\r\n");
+        EXPECT_EQ(q.sql().text(), joined) << t.text;
+    }
+
+    // Two queries on the same text share it; a line changed in one is its own.
+    Query a(c), b(c);
+    a.setSql(QStringLiteral("SELECT A\nFROM T\nWHERE :X = 1"));
+    b.setSql(QStringLiteral("SELECT A\nFROM T\nWHERE :X = 1"));
+    EXPECT_EQ(a.sql().text().constData(), b.sql().text().constData());
+    a.sql().set(1, QStringLiteral("FROM U"));
+    EXPECT_EQ(a.sql().text(), QStringLiteral("SELECT A\r\nFROM U\r\nWHERE :X = 1\r\n"));
+    EXPECT_EQ(b.sql().text(), QStringLiteral("SELECT A\r\nFROM T\r\nWHERE :X = 1\r\n"));
+    a.sql().insert(0, QStringLiteral("-- first"));
+    a.sql().removeAt(3);
+    a.sql().add(QStringLiteral("WHERE :Y = 2\nAND :Z = 3"));
+    EXPECT_EQ(a.sql().lines(), QStringList({"-- first", "SELECT A", "FROM U", "WHERE :Y = 2", "AND :Z = 3"}));
+    EXPECT_EQ(a.params().count(), 2);  // the parameters follow the changed lines
+    EXPECT_EQ(b.params().count(), 1);
+    EXPECT_THROW(b.sql().set(3, QStringLiteral("x")), EDatabaseError);
+    EXPECT_THROW(b.sql().insert(4, QStringLiteral("x")), EDatabaseError);
+    b.sql().clear();
+    EXPECT_TRUE(b.sql().isEmpty());
+    EXPECT_EQ(b.sql().text(), QString());
+}
