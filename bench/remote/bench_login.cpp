@@ -130,10 +130,13 @@ struct Home {
 // Clients that log out and in again at once leave sessions ending behind them (their
 // threads finish after the client has gone): the limit of sessions at once is set
 // above what 50 such clients reach, so that it measures the rate, not the limit.
+// The descriptors are not reckoned either (the servers' clients are in the same
+// process, and 1,000 idle sessions are measured at once).
 WsServerOptions benchOptions()
 {
     WsServerOptions o;
     o.maxSessions = 2000;
+    o.minFreeDescriptors = 0;
     return o;
 }
 
@@ -322,10 +325,10 @@ void BM_IdleSessionsMemory(benchmark::State& state)
 {
     World& w = world();
     // 1,000 where the process may open the descriptors (a client's socket and a
-    // session's own in one process, with the server's reserve); fewer otherwise.
+    // session's own in one process, about 16 in all, with a reserve); fewer otherwise.
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
-    const int kSessions = int(std::min<rlim_t>(1000, (files.rlim_cur > 2000 ? files.rlim_cur - 2000 : 0) / 25));
+    const int kSessions = int(std::min<rlim_t>(1000, (files.rlim_cur > 2000 ? files.rlim_cur - 2000 : 0) / 16));
     g_idleSessions = kSessions;
     for (auto _ : state) {
         auto measure = [&](const QUrl& url, bool login) {
@@ -340,7 +343,9 @@ void BM_IdleSessionsMemory(benchmark::State& state)
                 else
                     clients.back()->call(QStringLiteral("Echo"), kLogin);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Idle: past the time after which a session frees its caches, and the
+            // server's return of the freed memory to the system.
+            std::this_thread::sleep_for(std::chrono::milliseconds(benchOptions().idleReleaseMs + 700));
             const long after = residentBytes();
             g_idle[login ? "fds_logged" : "fds_bare"].push_back(double(openDescriptors() - fdsBefore) / kSessions);
             clients.clear();

@@ -71,6 +71,7 @@ WsServerOptions ClientConnectionOptions(const Kem3Settings& settings)
     o.pingIntervalMs = settings.pingIntervalSeconds() * 1000;
     o.idleTimeoutMs = settings.idleTimeoutSeconds() * 1000;
     o.minFreeDescriptors = settings.minFreeDescriptors();
+    o.idleReleaseMs = settings.idleReleaseSeconds() * 1000;
     return o;
 }
 

@@ -162,6 +162,11 @@ bool TZuvoServerApplication::isAdmitted() const
     return admitted_ && user_.status == LoginStatus::Admitted && database_->isOpen();
 }
 
+void TZuvoServerApplication::releaseIdleMemory()
+{
+    database_->releaseMemory();
+}
+
 int TZuvoServerApplication::sessionId() const
 {
     return usersModule_ ? usersModule_->sessionId() : -1;

@@ -135,6 +135,9 @@ public:
     // An admitted login whose database is open.
     bool isAdmitted() const;
     int sessionId() const;
+    // The client has made no call for a while: the database connection gives back the
+    // memory it keeps for the next statements.
+    void releaseIdleMemory();
 
     // --- session fields -----------------------------------------------------------
     // IAmNotATask: the client is an interactive one; its next logins declare the

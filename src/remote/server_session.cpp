@@ -22,6 +22,11 @@ QJsonValue ServerSession::call(const RpcRequest& request)
     return dispatchSessionCall(*app_, request.method, request.params);
 }
 
+void ServerSession::idle()
+{
+    app_->releaseIdleMemory();
+}
+
 bool ServerSession::loggedIn() const
 {
     return app_->isAdmitted();

@@ -18,6 +18,7 @@ public:
     QJsonValue call(const RpcRequest& request) override;
     // An admitted login (status 2).
     bool loggedIn() const override;
+    void idle() override;
 
     TZuvoServerApplication& application() { return *app_; }
 

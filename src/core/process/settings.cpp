@@ -199,6 +199,7 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::PingInterval, "PingInterval", kDefaultPingIntervalSeconds, normalisePingInterval);
     limit(Setting::IdleTimeout, "IdleTimeout", kDefaultIdleTimeoutSeconds, normaliseIdleTimeout);
     limit(Setting::MinFreeDescriptors, "MinFreeDescriptors", kDefaultMinFreeDescriptors, normaliseMinFreeDescriptors);
+    limit(Setting::IdleRelease, "IdleRelease", kDefaultIdleReleaseSeconds, normaliseIdleRelease);
     limit(Setting::StatementCache, "StatementCache", kDefaultStatementCache, normaliseStatementCache);
     limit(Setting::SqlTextCache, "SqlTextCache", kDefaultSqlTextCache, normaliseSqlTextCache);
     return defs;
@@ -367,6 +368,11 @@ QString normalisePingInterval(const QString& v)
 QString normaliseIdleTimeout(const QString& v)
 {
     return positiveOr(v, kDefaultIdleTimeoutSeconds, 86400);
+}
+
+QString normaliseIdleRelease(const QString& v)
+{
+    return positiveOr(v, kDefaultIdleReleaseSeconds, 86400);
 }
 
 QString normaliseMinFreeDescriptors(const QString& v)
@@ -677,6 +683,11 @@ int Kem3Settings::pingIntervalSeconds() const
 int Kem3Settings::idleTimeoutSeconds() const
 {
     return read(Setting::IdleTimeout).toInt();
+}
+
+int Kem3Settings::idleReleaseSeconds() const
+{
+    return read(Setting::IdleRelease).toInt();
 }
 
 int Kem3Settings::minFreeDescriptors() const

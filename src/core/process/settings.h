@@ -52,6 +52,9 @@ inline constexpr int kDefaultMaxPendingPerAddress = 10;
 inline constexpr int kDefaultPingIntervalSeconds = 30;
 inline constexpr int kDefaultIdleTimeoutSeconds = 120;
 inline constexpr int kDefaultMinFreeDescriptors = 100;
+// Seconds without a call after which a session gives back the memory it keeps for its
+// next calls (the database engine's page caches, the blocks of freed results).
+inline constexpr int kDefaultIdleReleaseSeconds = 1;
 
 // Every key of kem3.ini.
 enum class Setting {
@@ -118,6 +121,7 @@ enum class Setting {
     PingInterval,           // Limits/PingInterval: seconds between keep-alive pings
     IdleTimeout,            // Limits/IdleTimeout: seconds without a frame or pong before a client counts as gone
     MinFreeDescriptors,     // Limits/MinFreeDescriptors: file descriptors kept free; fewer refuse new connections
+    IdleRelease,            // Limits/IdleRelease: seconds without a call before a session frees its caches
     StatementCache,         // Limits/StatementCache: prepared statements a database connection keeps
     SqlTextCache,           // Limits/SqlTextCache: SQL texts the process keeps adapted to the engine
 };
@@ -215,6 +219,7 @@ QString normaliseMaxPendingPerAddress(const QString& v);
 QString normalisePingInterval(const QString& v);
 QString normaliseIdleTimeout(const QString& v);
 QString normaliseMinFreeDescriptors(const QString& v);
+QString normaliseIdleRelease(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -344,6 +349,7 @@ public:
     int pingIntervalSeconds() const;
     int idleTimeoutSeconds() const;
     int minFreeDescriptors() const;
+    int idleReleaseSeconds() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

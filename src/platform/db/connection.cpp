@@ -300,6 +300,16 @@ uint64_t Connection::statementsPrepared() const
     return driver_ ? driver_->statementsPrepared() : 0;
 }
 
+bool Connection::releaseMemory()
+{
+    std::unique_lock g(mutex_, std::try_to_lock);
+    if (!g.owns_lock())
+        return false;
+    if (driver_)
+        driver_->releaseMemory();
+    return true;
+}
+
 uint64_t Connection::roundTrips() const
 {
     std::lock_guard g(mutex_);

@@ -182,6 +182,13 @@ public:
     // parses every statement it is sent).
     uint64_t statementsPrepared() const;
 
+    // Frees what the connection keeps only to run its next statements sooner: the
+    // blocks of the results it has freed and, on the embedded engine, the pages its
+    // caches hold that no statement uses now (read again from the files when needed).
+    // The prepared statements stay. Does nothing while another thread uses the
+    // connection; false then.
+    bool releaseMemory();
+
     // The engine-native text the adapter makes of a DB2 statement (for logs and
     // tests); several statements are joined with ";\n".
     QString engineSql(const QString& db2Sql) const;

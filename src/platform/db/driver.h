@@ -49,6 +49,12 @@ public:
     uint64_t roundTrips() const { return roundTrips_; }
     // Statements compiled by the engine (see Connection::statementsPrepared).
     virtual uint64_t statementsPrepared() const { return statementsSent_; }
+    // Frees what is kept only for the next statements (see Connection::releaseMemory).
+    virtual void releaseMemory()
+    {
+        if (pool_)
+            pool_->clear();
+    }
 
 protected:
     // A store for the rows of a result, its blocks from the connection's pool.

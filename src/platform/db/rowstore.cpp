@@ -49,6 +49,17 @@ void RowBlockPool::give(char* block)
     delete[] block;
 }
 
+void RowBlockPool::clear()
+{
+    std::vector<char*> kept;
+    {
+        std::lock_guard g(mutex_);
+        kept.swap(free_);
+    }
+    for (char* b : kept)
+        delete[] b;
+}
+
 size_t RowBlockPool::keptBytes() const
 {
     std::lock_guard g(mutex_);

@@ -35,6 +35,8 @@ public:
     // Keeps a block of kBlockBytes, or frees it when the pool is full.
     void give(char* block);
     size_t keptBytes() const;
+    // Frees the kept blocks.
+    void clear();
 
 private:
     mutable std::mutex mutex_;

@@ -203,6 +203,13 @@ public:
 
     uint64_t statementsPrepared() const override { return prepared_; }
 
+    void releaseMemory() override
+    {
+        DbDriver::releaseMemory();
+        if (db_)
+            sqlite3_db_release_memory(db_);
+    }
+
     void savepointStep(const QString& sql) override { plain(sql); }
 
     void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,

@@ -32,13 +32,14 @@ class WsSessionWorker : public QObject {
     Q_OBJECT
 public:
     WsSessionWorker(qintptr descriptor, RpcPeer peer, const RpcSessionFactory& factory, const WsServerOptions& options,
-                    QString refusal, std::function<bool()> admitLogin)
+                    QString refusal, std::function<bool()> admitLogin, std::function<void()> memoryFreed)
         : descriptor_(descriptor),
           peer_(std::move(peer)),
           factory_(factory),
           options_(options),
           refusal_(std::move(refusal)),
-          admitLogin_(std::move(admitLogin))
+          admitLogin_(std::move(admitLogin)),
+          memoryFreed_(std::move(memoryFreed))
     {
     }
 
@@ -208,6 +209,8 @@ private:
     void textReceived(const QString& text)
     {
         activity_.restart();
+        if (idleTimer_)
+            idleTimer_->stop();
         queue_.push_back(text.toUtf8());
         drain();
     }
@@ -240,6 +243,31 @@ private:
         busy_ = false;
         if (loginExpired_)
             loginTimeUp();
+        else if (queue_.empty() && session_ && !finished_ && options_.idleReleaseMs > 0)
+            waitForIdle();
+    }
+
+    // After its last call, a session that gets no other for a while gives back what it
+    // keeps for the next ones (an idle server holds hundreds of sessions).
+    void waitForIdle()
+    {
+        if (!idleTimer_) {
+            idleTimer_ = new QTimer(this);
+            idleTimer_->setSingleShot(true);
+            idleTimer_->setInterval(options_.idleReleaseMs);
+            connect(idleTimer_, &QTimer::timeout, this, [this] {
+                if (busy_ || !queue_.empty() || !session_ || finished_)
+                    return;
+                try {
+                    session_->idle();
+                } catch (const std::exception& e) {
+                    qCWarning(lcWs) << "idle session:" << e.what();
+                }
+                if (memoryFreed_)
+                    memoryFreed_();
+            });
+        }
+        idleTimer_->start();
     }
 
     void destroySession()
@@ -270,6 +298,8 @@ private:
     const WsServerOptions& options_;
     QString refusal_;  // not empty: the connection is refused with this text
     std::function<bool()> admitLogin_;
+    std::function<void()> memoryFreed_;
+    QTimer* idleTimer_ = nullptr;
     bool loginAdmitted_ = false;
     bool loginExpired_ = false;  // the login time ran out during a call
     QWebSocketServer* handshaker_ = nullptr;
@@ -317,8 +347,9 @@ protected:
     void run() override
     {
         {
-            WsSessionWorker worker(descriptor_, peer_, factory_, options_, refusal_,
-                                   [this] { return server_.admitLogin(*this); });
+            WsSessionWorker worker(
+                descriptor_, peer_, factory_, options_, refusal_, [this] { return server_.admitLogin(*this); },
+                [this] { server_.memoryFreed(); });
             bool started = worker.start();
             {
                 std::lock_guard<std::mutex> g(mutex_);
@@ -360,8 +391,8 @@ WsRpcServer::WsRpcServer(RpcSessionFactory factory, WsServerOptions options, QOb
       options_(std::move(options)),
       descriptors_(options_.minFreeDescriptors)
 {
-    // Once sessions have ended and none has ended for a moment, the memory they freed
-    // goes back to the system: each session thread allocates in an arena of its own,
+    // Once sessions have ended or gone idle (RpcSession::idle) and none has for a
+    // moment, the memory they freed goes back to the system: each session thread allocates in an arena of its own,
     // and the allocator keeps what is freed there for later use, so that the server
     // would stay at its busiest size long after the clients left.
     trimTimer_ = new QTimer(this);
@@ -377,6 +408,12 @@ WsRpcServer::WsRpcServer(RpcSessionFactory factory, WsServerOptions options, QOb
                 resumeAccepting();
         });
     });
+}
+
+void WsRpcServer::memoryFreed()
+{
+    // From a session's thread: the timer is started in the server's own.
+    QMetaObject::invokeMethod(trimTimer_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }
 
 void WsRpcServer::giveMemoryBack()

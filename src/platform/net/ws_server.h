@@ -54,6 +54,9 @@ public:
     // True once the client has logged in (asked after every call); a session without
     // a login of its own is logged in from the start.
     virtual bool loggedIn() const { return true; }
+    // The session has had no call for a while (WsServerOptions::idleReleaseMs): it may
+    // give back what it keeps only to answer its next calls sooner.
+    virtual void idle() { }
 };
 
 // Creates the session of a new connection (in that connection's thread, after the
@@ -72,6 +75,7 @@ struct WsServerOptions {
     int maxPending = 100;                 // connections not logged in at once; 0: no limit
     int maxPendingPerAddress = 10;        // of them from one address; 0: no limit
     int minFreeDescriptors = 100;         // descriptors kept free below the process's limit; 0: no check
+    int idleReleaseMs = 1000;             // no call for this long: the session is told it is idle; <= 0: never
 };
 
 class WsSessionThread;
@@ -117,6 +121,8 @@ private:
     void release(WsSessionThread& thread);
 
     void giveMemoryBack();
+    // Memory was freed in a session's thread: given back to the system a moment later.
+    void memoryFreed();
 
     RpcSessionFactory factory_;
     WsServerOptions options_;

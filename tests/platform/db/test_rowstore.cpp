@@ -111,6 +111,15 @@ TEST(RowStore, FreedBlocksServeTheNextStoreUpToThePoolsSize)
         s.clear();
         EXPECT_EQ(pool->keptBytes(), 4 * block);
     }
+    // Emptied (an idle session's connection): the next store takes new blocks.
+    pool->clear();
+    EXPECT_EQ(pool->keptBytes(), 0u);
+    {
+        RowStore s(2, pool);
+        fill(s, 100, 5);
+        EXPECT_EQ(s.textAt(99, 1), "5-99");
+    }
+    EXPECT_EQ(pool->keptBytes(), block);
 
     auto none = std::make_shared<RowBlockPool>(0);
     {

@@ -196,6 +196,40 @@ TEST_P(StatementCacheTest, TablesAreKnownAsSoonAsAConnectionMakesOrDropsThem)
     EXPECT_FALSE(exists(QStringLiteral("IPI0"), QStringLiteral("I_MINE")));
 }
 
+TEST_P(StatementCacheTest, ReleasingMemoryKeepsStatementsTransactionsAndAnswers)
+{
+    EXPECT_EQ(nameOf(conn, 1), "один");
+    const uint64_t prepared = conn.statementsPrepared();
+    EXPECT_TRUE(conn.releaseMemory());
+    EXPECT_EQ(nameOf(conn, 2), "два");
+    if (!pg()) {
+        EXPECT_EQ(conn.statementsPrepared(), prepared);  // still kept
+    }
+
+    // Inside a transaction: its own change stays, the rollback still undoes it.
+    conn.beginTransaction();
+    exec("UPDATE IPI0.I_KEPT SET NAME = 'три' WHERE ID = 2");
+    EXPECT_TRUE(conn.releaseMemory());
+    EXPECT_EQ(nameOf(conn, 2), "три");
+    conn.rollback();
+    EXPECT_EQ(nameOf(conn, 2), "два");
+
+    // While another thread uses the connection nothing is touched.
+    std::atomic<bool> held{false}, done{false};
+    std::thread user([&] {
+        std::lock_guard<std::recursive_mutex> g(conn.lock());
+        held = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(conn.releaseMemory());
+    done = true;
+    user.join();
+    EXPECT_TRUE(conn.releaseMemory());
+}
+
 ZUVO_DB_TEST_P(StatementCacheTest);
 
 TEST(AdaptedSqlCache, KeepsAtMostItsSizeAndAnswersAsTheAdapterDoes)

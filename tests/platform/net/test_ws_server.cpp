@@ -35,6 +35,8 @@ struct Journal {
     std::atomic<int> inCall{0};
     std::atomic<bool> overlapped{false};
     std::atomic<bool> wrongThread{false};
+    std::atomic<int> idles{0};
+    std::atomic<bool> idleInCall{false};
     std::mutex m;
     std::vector<int> order;
 };
@@ -78,6 +80,14 @@ public:
             return true;
         }
         throw ERpcError(RpcCode::MethodNotFound, QStringLiteral("Неизвестная операция: %1").arg(r.method));
+    }
+    void idle() override
+    {
+        if (QThread::currentThread() != home_)
+            j_.wrongThread = true;
+        if (j_.inCall > 0)
+            j_.idleInCall = true;
+        ++j_.idles;
     }
 
 private:
@@ -178,6 +188,32 @@ TEST(WsServer, CallsRunOnTheSessionThreadAndSessionDiesWithTheConnection)
     EXPECT_TRUE(waitFor([&] { return j.live == 0 && host.sessions() == 0; }));
     EXPECT_EQ(j.destroyed.load(), 1);
     EXPECT_FALSE(j.wrongThread);
+}
+
+TEST(WsServer, ASessionWithoutCallsForAWhileIsToldOnceThatItIsIdle)
+{
+    Journal j;
+    WsServerOptions o;
+    o.idleReleaseMs = 150;
+    ServerHost host(factoryFor(j), o);
+    WsServerOptions never;
+    never.idleReleaseMs = 0;
+    Journal k;
+    ServerHost other(factoryFor(k), never);
+    RpcClient c, d;
+    c.connectTo(host.url());
+    d.connectTo(other.url());
+    c.call("echo", {1});
+    d.call("echo", {1});
+    EXPECT_TRUE(waitFor([&] { return j.idles == 1; }));
+    // Once per quiet spell, and again after the next call.
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    EXPECT_EQ(j.idles.load(), 1);
+    c.call("sleep", {200});  // longer than the wait: nothing is told during a call
+    EXPECT_TRUE(waitFor([&] { return j.idles == 2; }));
+    EXPECT_FALSE(j.idleInCall);
+    EXPECT_FALSE(j.wrongThread);
+    EXPECT_EQ(k.idles.load(), 0);
 }
 
 TEST(WsServer, FramesSentTogetherRunOneAtATimeInOrder)
