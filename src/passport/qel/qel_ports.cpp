@@ -20,6 +20,8 @@ QelWireType QelWireKind(const QString& typeName)
         return {SoapKind::Text, typeName};
     if (typeName.startsWith(QLatin1String("hexbinary"), Qt::CaseInsensitive))
         return {SoapKind::HexBinary, typeName};
+    if (typeName == QLatin1String("Variant"))
+        return {SoapKind::Value, typeName};
     return {SoapKind::Object, typeName};
 }
 
@@ -91,6 +93,9 @@ void buildPort(const QelPortDecl& decl, QelPort& port, const QHash<QString, cons
             field.typeName = type.registeredName;
             field.optional = (f.flags & kQelOptional) != 0;
             field.repeated = (f.flags & kQelRepeated) != 0;
+            field.local = (f.flags & kQelLocal) != 0;
+            if (field.kind == SoapKind::Value && !field.local)
+                declarationError(port.portType + QLatin1Char('.') + cls->name() + QLatin1Char('.') + field.name);
             if (field.kind == SoapKind::Object) {
                 field.itemClass = own.value(field.typeName);
                 if (field.itemClass == nullptr || !field.repeated)
@@ -146,7 +151,7 @@ const Registry& registry()
                 const QString name = latin(c.name);
                 const SoapClass* cls = reg.ports[i].classOf(name);
                 if (name.endsWith(QLatin1String("Request")) || name.endsWith(QLatin1String("Response")) ||
-                    name == QLatin1String("ResponseData")) {
+                    name.endsWith(QLatin1String("Request_my")) || name == QLatin1String("ResponseData")) {
                     if (reg.messages.contains(name))
                         declarationError(name);
                     reg.messages.insert(name, cls);

@@ -26,6 +26,9 @@ ZUVO_DECLARE_EXCEPTION(EQelError, ESoapError)
 // Field flags of the tables.
 inline constexpr unsigned kQelOptional = 1;  // written only once assigned
 inline constexpr unsigned kQelRepeated = 2;  // one element per item, no wrapper
+// Kept with the request for the stores (the key of the row it was built from), never
+// sent; type "Variant" holds any value.
+inline constexpr unsigned kQelLocal = 4;
 
 struct QelFieldDecl {
     const char* name;                // the code's name
@@ -74,7 +77,8 @@ inline constexpr const char* kQelNamespaceRoot = "http://asqel:8888/WAS/QEL/";
 // integer types (int2..int7, integer2..integer6, Integer), Int64, the floating types
 // (float2_1.. float7_2, registered with a point: "float5.2"), the texts (string7..
 // string640, WideString, date) and the hex-binary types (hexbinary, hexBinary512,
-// hexbinary512). Any other name is an item class: kind Object.
+// hexbinary512), and "Variant" (any value, for local fields). Any other name is an item
+// class: kind Object.
 struct QelWireType {
     SoapKind kind;
     QString registeredName;

@@ -10,6 +10,7 @@ namespace {
 
 constexpr unsigned Opt = kQelOptional;
 constexpr unsigned Rep = kQelRepeated;
+constexpr unsigned Loc = kQelLocal;
 
 const std::vector<QelFieldDecl> kCodeDescriptionDocid = {
     {"code", "Integer"}, {"description", "WideString"}, {"docid", "Int64"}};
@@ -196,7 +197,8 @@ std::vector<QelPortDecl> QelBridgeBookPorts()
                {"P_11_str30", "string30"},
                {"P_12_str250", "string250", Opt},
                {"P_13_str250", "string250"},
-               {"P_14_str40", "string40"}}},
+               {"P_14_str40", "string40"},
+               {"RworkId", "Integer", Loc}}},
              {"PU12_18Response", kCodeDescriptionDocid},
          }},
         // bridge book, blank 19
@@ -223,7 +225,10 @@ std::vector<QelPortDecl> QelBridgeBookPorts()
                {"kolvo", "string20"},
                {"poroda", "string20"},
                {"rod", "string20", Opt},
-               {"date2", "string20", Opt}}},
+               {"date2", "string20", Opt},
+               {"SourceTable", "WideString", Loc},
+               {"PkFields", "WideString", Loc},
+               {"PkValues", "Variant", Loc}}},
              {"PU12_19docResponse", kCodeDescriptionDocid},
          }},
         // bridge book, blank 20
@@ -244,7 +249,8 @@ std::vector<QelPortDecl> QelBridgeBookPorts()
                {"n_putey", "string15"},
                {"znach_put", "string20"},
                {"date1", "date"},
-               {"opisanie_neispr", "string250"}}},
+               {"opisanie_neispr", "string250"},
+               {"WaterN", "Integer", Loc}}},
              {"PU12_20docResponse", kCodeDescriptionDocid},
          }},
         // bridge book, blank 21
@@ -265,7 +271,8 @@ std::vector<QelPortDecl> QelBridgeBookPorts()
                {"n_putey", "string15"},
                {"znach_put", "string20"},
                {"table1", "table1", Rep}}},
-             {"table1", {{"date1", "date"}, {"opisanie_neispr", "string254"}, {"date2", "date"}}},
+             {"table1",
+              {{"date1", "date"}, {"opisanie_neispr", "string254"}, {"date2", "date"}, {"RworkId", "Integer", Loc}}},
              {"PU12_21docResponse", kCodeDescriptionDocid},
          }},
         // bridge book, blank 22

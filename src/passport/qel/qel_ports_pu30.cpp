@@ -7,6 +7,7 @@ namespace {
 
 constexpr unsigned Opt = kQelOptional;
 constexpr unsigned Rep = kQelRepeated;
+constexpr unsigned Loc = kQelLocal;
 
 const std::vector<QelFieldDecl> kCodeDescriptionDocid = {
     {"code", "Integer"}, {"description", "WideString"}, {"docid", "Int64"}};
@@ -31,17 +32,19 @@ std::vector<QelPortDecl> QelInspectionBookPorts()
                {"p3str50", "string50"},
                {"row", "table", Rep},
                {"p14int5", "int5"},
-               {"p15int5", "int5"}}},
+               {"p15int5", "int5"},
+               {"PredId", "Integer", Loc}}},
              {"table",
               {{"p4date", "date"},
                {"p5int5", "int5"},
                {"p6int2", "int2"},
                {"p7aint7", "int7"},
                {"p7str100", "string100"},
-               {"row1", "table1", Rep}}},
+               {"row1", "table1", Rep},
+               {"StructureKey", "hexbinary", Loc}}},
              {"table1", {{"p8aint4", "int4"}, {"p8str640", "string640"}}},
              {"PU30_1Request", {{"DocId", "Int64"}, {"row2", "table2", Rep | Opt}}},
-             {"table2", {{"p7aint7", "int7"}, {"row3", "table3", Rep}}},
+             {"table2", {{"p7aint7", "int7"}, {"row3", "table3", Rep}, {"StructureKey", "hexbinary", Loc}}},
              {"table3", {{"p8aint4", "int4"}, {"p9date", "date"}}},
              {"PU30Response", kCodeDocidDescription},
              {"PU30_1Response", kCodeDocidDescription},

@@ -6,6 +6,7 @@ namespace {
 
 constexpr unsigned Opt = kQelOptional;
 constexpr unsigned Rep = kQelRepeated;
+constexpr unsigned Loc = kQelLocal;
 
 const std::vector<QelFieldDecl> kCodeDescriptionDocid = {
     {"code", "Integer"}, {"description", "WideString"}, {"docid", "Int64"}};
@@ -77,6 +78,9 @@ std::vector<QelPortDecl> QelSmallBookPorts()
              {"array2", {{"P_11a", "int4"}, {"date2", "date", Opt}}},
              {"PU13_8doc1Response", kCodeDescriptionDocid},
              {"PU13_8doc2Response", {}, "PU12_3doc2Response"},
+             // the book's requests, whose properties give the port's own
+             {"PU13_8doc1Request_my", {}, "PU12_3doc1Request"},
+             {"PU13_8doc2Request_my", {}, "PU12_3doc2Request"},
          }},
         // small-structure book, blank 10
         {"pu13_10",
@@ -105,6 +109,9 @@ std::vector<QelPortDecl> QelSmallBookPorts()
              {"array2", {{"P_11a_int4", "integer4"}, {"P_12_date", "date"}}},
              {"PU13_10Stage1Response", {}, "PU12_3doc1Response"},
              {"PU13_10Stage3Response", {}, "PU12_3doc2Response"},
+             // the book's requests, whose properties give the port's own
+             {"PU13_10doc1Request_my", {}, "PU12_3doc1Request"},
+             {"PU13_10doc2Request_my", {}, "PU12_3doc2Request"},
          }},
         // small-structure book, blank 18
         {"pu13_18",
@@ -129,7 +136,8 @@ std::vector<QelPortDecl> QelSmallBookPorts()
                {"rod", "string250"},
                {"ves", "string40"},
                {"nom_kar", "string7"},
-               {"tip_soor", "string25"}}},
+               {"tip_soor", "string25"},
+               {"RworkId", "Integer", Loc}}},
              {"PU13_18docResponse", kCodeDescriptionDocid},
          }},
         // small-structure book, blank 19
@@ -158,7 +166,10 @@ std::vector<QelPortDecl> QelSmallBookPorts()
                {"rod", "string30", Opt},
                {"god", "string20", Opt},
                {"nom_kar", "string7"},
-               {"tip_soor", "string25"}}},
+               {"tip_soor", "string25"},
+               {"SourceTable", "WideString", Loc},
+               {"PkFields", "WideString", Loc},
+               {"PkValues", "Variant", Loc}}},
              {"PU13_19docResponse", kCodeDescriptionDocid},
          }},
         // small-structure book, blank 20
@@ -188,6 +199,9 @@ std::vector<QelPortDecl> QelSmallBookPorts()
              {"table1", {{"p11aint4", "int4"}, {"p12date", "date"}}},
              {"PU13_20_1docResponse", {}, "PU12_3doc1Response"},
              {"PU13_20_2docResponse", {}, "PU12_3doc2Response"},
+             // the book's requests, whose properties give the port's own
+             {"PU13_20doc1Request_my", {}, "PU12_3doc1Request"},
+             {"PU13_20doc2Request_my", {}, "PU12_3doc2Request"},
          }},
         // small-structure book, blank 21
         {"pu13_21",
@@ -209,7 +223,8 @@ std::vector<QelPortDecl> QelSmallBookPorts()
                {"row", "table", Rep},
                {"p15str7", "string7"},
                {"p16str25", "string25"}}},
-             {"table", {{"p10date", "date"}, {"p11str254", "string254"}, {"p12date", "date"}}},
+             {"table",
+              {{"p10date", "date"}, {"p11str254", "string254"}, {"p12date", "date"}, {"RworkId", "Integer", Loc}}},
              {"PU13_21docResponse", kCodeDescriptionDocid},
          }},
         // small-structure book, blank 22

@@ -6,6 +6,7 @@ namespace {
 
 constexpr unsigned Opt = kQelOptional;
 constexpr unsigned Rep = kQelRepeated;
+constexpr unsigned Loc = kQelLocal;
 
 const std::vector<QelFieldDecl> kCodeDescriptionDocid = {
     {"code", "Integer"}, {"description", "WideString"}, {"docid", "Int64"}};
@@ -122,6 +123,9 @@ std::vector<QelPortDecl> QelTunnelBookPorts()
              {"Table2", {{"P_11a_int4", "integer4"}, {"P_12_date", "date"}}},
              {"PU12a_15doc1Response", {}, "PU12_3doc1Response"},
              {"PU12a_15doc2Response", {}, "PU12_3doc2Response"},
+             // the book's requests, sent converted into the port's own
+             {"PU12a_15doc1Request_my", {}, "PU12_3doc1Request"},
+             {"PU12a_15doc2Request_my", {}, "PU12_3doc2Request"},
          }},
         // tunnel book, blank 16
         {"pu12a_16",
@@ -148,6 +152,9 @@ std::vector<QelPortDecl> QelTunnelBookPorts()
              {"array2", {{"P_11a_int4", "integer4"}, {"P_12_date", "date"}}},
              {"PU12a_16Response", {}, "PU12_3doc1Response"},
              {"PU12a_16_2Response", {}, "PU12_3doc2Response"},
+             // the book's requests, sent converted into the port's own
+             {"PU12a_16doc1Request", {}, "PU12_3doc1Request"},
+             {"PU12a_16doc2Request", {}, "PU12_3doc2Request"},
          }},
         // tunnel book, blank 17
         {"pu12a_17",
@@ -174,6 +181,9 @@ std::vector<QelPortDecl> QelTunnelBookPorts()
              {"Table2", {{"P_11a_int4", "integer4"}, {"P_12_date", "date"}}},
              {"PU12a_17doc1Response", {}, "PU12_3doc1Response"},
              {"PU12a_17doc2Response", {}, "PU12_3doc2Response"},
+             // the book's requests, sent converted into the port's own
+             {"PU12a_17doc1Request_my", {}, "PU12_3doc1Request"},
+             {"PU12a_17doc2Request_my", {}, "PU12_3doc2Request"},
          }},
         // tunnel book, blank 21
         {"pu12a_21",
@@ -193,7 +203,11 @@ std::vector<QelPortDecl> QelTunnelBookPorts()
                {"P_8_str15", "string15"},
                {"P_9_str20", "string20"},
                {"Table1", "Table1", Rep}}},
-             {"Table1", {{"P_10_date", "date"}, {"P_11_str254", "string254"}, {"P_12_date", "date"}}},
+             {"Table1",
+              {{"P_10_date", "date"},
+               {"P_11_str254", "string254"},
+               {"P_12_date", "date"},
+               {"RworkId", "Integer", Loc}}},
              {"PU12a_21Response", kCodeDescriptionDocid},
          }},
         // tunnel book, blank 22

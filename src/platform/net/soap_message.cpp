@@ -50,6 +50,7 @@ const char* kindWord(SoapKind kind, bool repeated)
     case SoapKind::Text: return "string";
     case SoapKind::HexBinary: return "hexBinary";
     case SoapKind::Object: return "object";
+    case SoapKind::Value: return "value";
     }
     return "";
 }
@@ -79,6 +80,7 @@ std::unique_ptr<SoapObject> SoapObject::clone() const
         to.number = from.number;
         to.text = from.text;
         to.bytes = from.bytes;
+        to.value = from.value;
         for (const auto& item : from.items)
             to.items.push_back(item->clone());
     }
@@ -147,6 +149,13 @@ void SoapObject::setBytes(QStringView field, const QByteArray& value)
     s.present = true;
 }
 
+void SoapObject::setValue(QStringView field, const Variant& value)
+{
+    Slot& s = slotFor(field, SoapKind::Value, false);
+    s.value = value;
+    s.present = true;
+}
+
 SoapObject& SoapObject::append(QStringView field)
 {
     int i = 0;
@@ -195,6 +204,11 @@ QString SoapObject::text(QStringView field) const
 QByteArray SoapObject::bytes(QStringView field) const
 {
     return slotOf(field, SoapKind::HexBinary, false).bytes;
+}
+
+Variant SoapObject::value(QStringView field) const
+{
+    return slotOf(field, SoapKind::Value, false).value;
 }
 
 const SoapObject::Items& SoapObject::items(QStringView field) const
@@ -260,7 +274,7 @@ void writeSoapFields(QXmlStreamWriter& w, const SoapObject& object)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const SoapField& f = fields[i];
         const SoapObject::Slot& s = object.slots_[i];
-        if (f.optional && !s.present)
+        if (f.local || (f.optional && !s.present))
             continue;
         if (f.repeated) {
             for (const auto& item : s.items) {
@@ -278,6 +292,7 @@ void writeSoapFields(QXmlStreamWriter& w, const SoapObject& object)
         case SoapKind::Text: writeTextContent(w, s.text); break;
         case SoapKind::HexBinary: w.writeCharacters(QString::fromLatin1(s.bytes.toHex().toUpper())); break;
         case SoapKind::Object: break;  // an item field is always repeated
+        case SoapKind::Value: break;   // local only
         }
         w.writeEndElement();
     }
@@ -321,7 +336,7 @@ std::unique_ptr<SoapObject> readSoapObject(const QDomElement& element, const Soa
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString local = child.localName().isEmpty() ? child.tagName() : child.localName();
         const int i = cls.fieldIndex(local);
-        if (i < 0)
+        if (i < 0 || cls.fields()[std::size_t(i)].local)
             continue;
         const SoapField& f = cls.fields()[std::size_t(i)];
         SoapObject::Slot& s = object->slots_[std::size_t(i)];
@@ -343,7 +358,8 @@ std::unique_ptr<SoapObject> readSoapObject(const QDomElement& element, const Soa
             s.bytes = QByteArray::fromHex(hex.toLatin1());
             break;
         }
-        case SoapKind::Object: break;
+        case SoapKind::Object:
+        case SoapKind::Value: break;
         }
         if (!ok)
             badValue(cls, f, t);

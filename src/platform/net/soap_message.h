@@ -17,7 +17,11 @@
 // - hexBinary bytes are written as upper-case hexadecimal digits.
 // The reader takes the fields by their local names in any order, so that a response
 // whose fields come in another order than declared reads the same.
+//
+// A class may also declare local fields: values its sender keeps with the message (the
+// key of the row a request was built from, say) that are never written nor read.
 #include "platform/exception.h"
+#include "platform/variant.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,6 +41,7 @@ enum class SoapKind {
     Text,       // a text (dates too, as the filler writes them)
     HexBinary,  // bytes as hexadecimal text
     Object,     // an item of another class
+    Value,      // any value (local fields only)
 };
 
 class SoapClass;
@@ -49,6 +54,7 @@ struct SoapField {
     bool optional = false;
     bool repeated = false;
     const SoapClass* itemClass = nullptr;  // the item class of an Object field
+    bool local = false;                    // kept with the message, never on the wire
 };
 
 class SoapClass {
@@ -83,6 +89,8 @@ public:
     using Items = std::vector<std::unique_ptr<SoapObject>>;
 
     explicit SoapObject(const SoapClass& cls);
+    // Virtual: a sender's object may keep more than its fields (an adaptor its message).
+    virtual ~SoapObject() = default;
     SoapObject(const SoapObject&) = delete;
     SoapObject& operator=(const SoapObject&) = delete;
 
@@ -96,6 +104,7 @@ public:
     void setDouble(QStringView field, double value);
     void setText(QStringView field, const QString& value);
     void setBytes(QStringView field, const QByteArray& value);
+    void setValue(QStringView field, const Variant& value);
     // A new item of the repeated field's item class, appended to its list (which owns it).
     SoapObject& append(QStringView field);
     // The whole list at once (the presence flag on, also for an empty list).
@@ -106,6 +115,7 @@ public:
     double doubleValue(QStringView field) const;
     QString text(QStringView field) const;
     QByteArray bytes(QStringView field) const;
+    Variant value(QStringView field) const;
     const Items& items(QStringView field) const;
 
 private:
@@ -115,6 +125,7 @@ private:
         double number = 0;
         QString text;
         QByteArray bytes;
+        Variant value;
         Items items;
     };
     friend std::unique_ptr<SoapObject> readSoapObject(const QDomElement& element, const SoapClass& cls);

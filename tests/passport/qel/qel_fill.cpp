@@ -49,6 +49,7 @@ void fillFields(SoapObject& o, const Fill& fill, int depth)
             o.setBytes(f.name, QByteArray::fromHex("007F80FF") + QByteArray(1, char(n & 0xFF)));
             break;
         case SoapKind::Object: break;
+        case SoapKind::Value: o.setValue(f.name, Variant(n)); break;
         }
     }
 }
@@ -73,7 +74,7 @@ QJsonObject expectedReading(const SoapObject& object)
 {
     QJsonObject out;
     for (const SoapField& f : object.soapClass().fields()) {
-        if (f.optional && !object.isPresent(f.name))
+        if (f.local || (f.optional && !object.isPresent(f.name)))
             continue;
         if (f.repeated) {
             if (object.items(f.name).empty())
@@ -92,7 +93,8 @@ QJsonObject expectedReading(const SoapObject& object)
         case SoapKind::HexBinary:
             out.insert(f.wireName, QString::fromLatin1(object.bytes(f.name).toHex().toUpper()));
             break;
-        case SoapKind::Object: break;
+        case SoapKind::Object:
+        case SoapKind::Value: break;
         }
     }
     return out;

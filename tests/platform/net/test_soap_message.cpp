@@ -39,6 +39,33 @@ QString body(const SoapObject& o)
     return QString::fromUtf8(e.mid(from, to - from));
 }
 
+// Local fields stay with the message: never written, never read from an answer, copied
+// by clone.
+TEST(SoapMessage, LocalFieldsNeverTravel)
+{
+    SoapClass withKey{"Keyed", "Keyed", "urn:t"};
+    withKey.addField({"id", "id", "Int64", SoapKind::Int64});
+    withKey.addField({"SourceTable", "SourceTable", "WideString", SoapKind::Text, false, false, nullptr, true});
+    withKey.addField({"PkValues", "PkValues", "Variant", SoapKind::Value, false, false, nullptr, true});
+    SoapObject o(withKey);
+    o.setInt(u"id", 5);
+    o.setText(u"SourceTable", "IPI0.I_OXR");
+    o.setValue(u"PkValues", Variant::arrayOf({Variant(3), Variant(12)}));
+    EXPECT_EQ(body(o), "<NS1:Keyed xmlns:NS1=\"urn:t\"><id>5</id></NS1:Keyed>");
+    const auto copy = o.clone();
+    EXPECT_EQ(copy->text(u"SourceTable"), "IPI0.I_OXR");
+    EXPECT_EQ(copy->value(u"PkValues").at(1).toInt(), 12);
+    EXPECT_THROW(o.setValue(u"id", Variant(1)), ESoapError);
+    EXPECT_THROW(o.setText(u"PkValues", "x"), ESoapError);
+    const auto read = soapResponseOf("<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body>"
+                                     "<Keyed><id>7</id><SourceTable>IPI0.I_ZUVO</SourceTable></Keyed></e:Body>"
+                                     "</e:Envelope>",
+                                     withKey, "urn:x");
+    EXPECT_EQ(read->intValue(u"id"), 7);
+    EXPECT_FALSE(read->isPresent(u"SourceTable")) << "an answer cannot set a local field";
+    EXPECT_TRUE(read->text(u"SourceTable").isEmpty());
+}
+
 TEST(SoapMessage, WireRules)
 {
     Classes c;
