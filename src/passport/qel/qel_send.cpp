@@ -181,14 +181,19 @@ QelFormAnswer SendQelForm(const QString& base, const SoapObject& request, TMyHoo
     const QelPort& port = QelPortOf(QString::fromLatin1(form->portType));
     QelFormAnswer answer;
     answer.response = callOperation(base, port, operationOf(port, QLatin1String(form->operation)), request, hook);
-    const qint64 code = answer.response->intValue(u"code");
-    if (code != 0) {
-        const QString crlf = QStringLiteral("\r\n");
-        answer.message = answer.response->text(u"description") + crlf + textOf(QelText::ErrorCodeLabel) +
-                         QString::number(code) + crlf + textOf(QelText::ResponseLabel) + crlf + hook.ResponseText +
-                         crlf + textOf(QelText::RequestLabel) + crlf + hook.RequestText;
-    }
+    answer.message = QelRefusalMessage(*answer.response, hook);
     return answer;
+}
+
+QString QelRefusalMessage(const SoapObject& response, const TMyHookObject& hook)
+{
+    const qint64 code = response.intValue(u"code");
+    if (code == 0)
+        return QString();
+    const QString crlf = QStringLiteral("\r\n");
+    return response.text(u"description") + crlf + textOf(QelText::ErrorCodeLabel) + QString::number(code) + crlf +
+           textOf(QelText::ResponseLabel) + crlf + hook.ResponseText + crlf + textOf(QelText::RequestLabel) + crlf +
+           hook.RequestText;
 }
 
 std::unique_ptr<SoapObject> CallQelOperation(const QString& base, const SoapObject& request, TMyHookObject& hook)

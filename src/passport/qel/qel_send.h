@@ -83,6 +83,9 @@ struct QelFormAnswer {
     QString message;
 };
 
+// The message of a response whose code is not 0 (see QelFormAnswer).
+QString QelRefusalMessage(const SoapObject& response, const TMyHookObject& hook);
+
 // Sends Request over the port of its one-stage form to QelServiceUrl(Base, form word)
 // through the hook's client. A request of no one-stage form raises EQelError
 // ("Невозможно сформировать запрос для " and its class name); the transport's failures
