@@ -1493,6 +1493,7 @@ CREATE TABLE IPI0.I_RVWORK (
     D_VP       DATE,
     VAL        DECIMAL(12, 3),
     PRIM       VARCHAR(254),
+    QEL_DOC_ID BIGINT,
     DATE_ND    DATE            NOT NULL,
     DATE_KD    DATE            NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, I_RVWORK),

@@ -5,6 +5,7 @@
 #include "core/schema/demo_extensions.h"
 #include "core/schema/demo_lists.h"
 #include "core/schema/demo_maintenance.h"
+#include "core/schema/demo_qel.h"
 #include "core/schema/demo_weak.h"
 #include "core/schema/demo_assessment.h"
 #include "core/schema/demo_elements.h"
@@ -652,7 +653,7 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoListRows,    AddDemoAssessmentRows, AddDemoElementRows,       AddDemoBigBridgeRows, AddDemoSpanReasonRows,
     AddDemoDefectRows,  AddDemoWeakRows,       AddDemoTrackPositionRows, AddDemoCheckRows,     AddDemoActRows,
-    AddDemoSummaryRows, AddDemoLayingRows,     AddDemoCardRows,
+    AddDemoSummaryRows, AddDemoLayingRows,     AddDemoCardRows,          AddDemoQelRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

@@ -13,6 +13,17 @@ enum class QelText {
     UnknownMessage,
     BadDeclaration,
     WrongRequest,
+    EmptyRequest,
+    UnknownCaption,
+    CallFailed,
+    SaveDocumentFailed,
+    SaveDefectsFailed,
+    SaveSourceFailed,
+    SavePu30Failed,
+    BadSourceTable,
+    BadSourceKey,
+    BadSourceValues,
+    BookNotAccepted,
     Count
 };
 
