@@ -107,8 +107,8 @@ class Register:
                                                       "COR_TIP <> 'D'" % cur("S"))}
         self.units = {int(r[0]): r[1] for r in db.rows("SELECT UP_ID, NAME FROM IC00.H_UP U WHERE %s AND COR_TIP <> 'D'"
                                                    % cur("U"))}
-        self.others = {(int(r[0]), int(r[1])): (opt_int(r[2]), r[3]) for r in db.rows("SELECT DOR_KOD, UP_ID, PRED_ID, NAME FROM "
-                                                                     "IPI0.UP_OTHER")}
+        self.others = {(int(r[0]), int(r[1])): (opt_int(r[2]), r[3])
+                       for r in db.rows("SELECT DOR_KOD, UP_ID, PRED_ID, NAME FROM IPI0.UP_OTHER")}
 
     def ids(self, pred=None):
         return sorted(i for i, s in self.s.items() if pred is None or s["pred"] == pred)
@@ -545,9 +545,6 @@ def check_decking(reg, ids, result, home, label, convert):
             return "%d, пк%d, %s м" % (s["km"], s["pkt"], text(s["m"]))
 
         rows = detail_walk(elements, 0, 0, reg, fill, place)
-        for row in rows:
-            if 1 in row and 0 in row and isinstance(row[0], float):
-                pass
         # The structure's track on its first row.
         structure = None
         for row, e in zip([r for r in rows if 6 in r], elements):
@@ -605,11 +602,11 @@ def paint_records(reg, ids):
     chosen = set(ids)
     out = []
     for table, mat_det, code, length, spans in PAINT_BRANCHES:
-        for r in reg.db.rows("SELECT T.I_ZUVO, T.N_DET, %s, M.QUANT, M.N FROM IPI0.%s T, IPI0.I_V_MAT M, IPI0.I_ZUVO Z "
-                             "WHERE %s AND %s AND M.N_DET = T.N_DET AND M.C_DET = %d AND M.C_MAT = 10 AND %s AND %s "
-                             "AND %s%s" % ("T." + length if length else "NULL", table, of("T"), of("M", "T"), mat_det,
-                                           cur("T"), cur("M"), cur("Z"),
-                                           " AND T.C_MT_PS IN (10, 170)" if spans else "")):
+        for r in reg.db.rows("SELECT T.I_ZUVO, T.N_DET, %s, M.QUANT, M.N FROM IPI0.%s T, IPI0.I_V_MAT M, "
+                             "IPI0.I_ZUVO Z WHERE %s AND %s AND M.N_DET = T.N_DET AND M.C_DET = %d AND "
+                             "M.C_MAT = 10 AND %s AND %s AND %s%s"
+                             % ("T." + length if length else "NULL", table, of("T"), of("M", "T"), mat_det, cur("T"),
+                                cur("M"), cur("Z"), " AND T.C_MT_PS IN (10, 170)" if spans else "")):
             i = int(r[0])
             if i in chosen:
                 up_q, name = reg.place_name(i, False)
@@ -718,10 +715,11 @@ def check_paint(reg, ids, result, home, label, convert, period=8):
             return "%d, пк%d, %sм" % (s["km"], s["pkt"], text(s["m"]))
 
         rows = detail_walk(records, 2, 1, reg, fill, place)
-        structure = None
+        # The structure's track on its first row (the row with its number).
+        by_card = {s["card"]: s for s in reg.s.values()}
         for row in rows:
-            if 1 in row and isinstance(row[1], float):
-                row[4] = reg.s[next(i for i in reg.s if reg.s[i]["card"] == row[2])]["put"]
+            if isinstance(row.get(1), float):
+                row[4] = by_card[row[2]]["put"]
         rows.append({**{c: "ИТОГО" for c in range(1, 8)}, **{c: totals[c] for c in range(8, 20)}})
         compare(book, label, rows, 4, range(1, 20))
         check(any("путь: 1, 4" in str(book(5, r)) or "путь: 2, 4" in str(book(5, r)) for r in range(4, book.rows())),

@@ -1,6 +1,7 @@
 // The laying and painting statements as modules, on both engines: the elements and spans
 // of two structures whose ids and numbers, packed into one 32-bit number as keys, were
-// the same are counted apart; the year labels of 2010 and the years gathered in the first
+// the same are counted apart; the heading rows of the station, the section of another
+// owner or the stage; the year labels of 2010 and the years gathered in the first
 // column; a painting after the document's year in no year column; the page setup of either form; a refusal without a
 // selection and the summary template of a selection without a distance. (The figures of
 // the demo data are checked over the wire, tests/documents/e2e_laying.py.)
@@ -270,6 +271,51 @@ TEST_P(LayingStatements, NoSelectionIsRefusedAndNoDistanceGivesTheEmptySummary)
     EXPECT_EQ(paint->GetCellAsString(1, 4), QStringLiteral("ИТОГО"));
     EXPECT_EQ(paint->GetCellAsString(2, 4), QStringLiteral("0"));
     EXPECT_EQ(paint->GetCellAsString(23, 4), QStringLiteral("0"));
+}
+
+TEST_P(LayingStatements, HeadingRowsNameTheStationElseTheSectionOfAnotherOwnerElseTheStage)
+{
+    ExecuteStatement(c, QStringLiteral("INSERT INTO IC00.H_STAN (STAN_ID, NAME, DOR_KOD, COR_TIP, DATE_ND, DATE_KD) "
+                                       "VALUES (501, 'Волга', 17, 'I', '2000-01-01', '9999-12-31')"));
+    ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.UP_OTHER (DOR_KOD, UP_ID, PRED_ID, NAME) VALUES (17, 502, 10, "
+                                       "'Подъездной путь завода')"));
+    addTrackSection(c, 503, QStringLiteral("Ярославль - Которосль"));
+    const struct {
+        int id;
+        const char* card;
+        Variant pchm, special;
+        const char* heading;
+    } cases[] = {
+        {100001, "1", Variant(501), Variant(502), "Волга"},
+        {100002, "2", Variant(), Variant(502), "Подъездной путь завода"},
+        {100003, "3", Variant(), Variant(), "Ярославль - Которосль"},
+    };
+    for (const auto& k : cases) {
+        structure(k.id, QString::fromLatin1(k.card));
+        ExecuteStatement(c,
+                         QStringLiteral("UPDATE IPI0.I_ZUVO SET UP_ID = 503, PCHM = :P, SPCSTANP_KOD = :S WHERE "
+                                        "I_ZUVO = :I"),
+                         {{"P", k.pchm.isClear() ? Variant::null() : k.pchm},
+                          {"S", k.special.isClear() ? Variant::null() : k.special},
+                          {"I", k.id}});
+        addSpan(c, k.id, 1);
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_OXR (I_ZUVO, H_I_ZUVO, N_DET, ID_PUT, N, C_TIP_OXR, L_OXR, "
+                                        "DATE_ND, DATE_KD) VALUES (:I, :H, 1, 1, 1, 30, 12.5, '2005-01-01', "
+                                        "'9999-12-31')"),
+                         {{"I", k.id}, {"H", keyOf(k.id)}});
+    }
+    const auto sheet = build<TOxrDocDataModule>({100001, 100002, 100003});
+    // Each structure under a heading row of its place, then its device's row.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int heading = 4 + 2 * int(i);
+        EXPECT_EQ(sheet->GetCellAsString(1, heading), QString::fromUtf8(cases[i].heading)) << i;
+        EXPECT_EQ(sheet->FindCell(1, heading)->GetWidth(), 5);
+        EXPECT_EQ(sheet->GetCellAsString(1, heading + 1), QString::fromLatin1(cases[i].card));
+        EXPECT_EQ(sheet->GetCellAsString(7, heading + 1), QStringLiteral("12,5"));
+    }
+    EXPECT_EQ(sheet->GetCellAsString(0, 10), QStringLiteral("ИТОГО"));
+    EXPECT_EQ(sheet->GetCellAsString(7, 10), QStringLiteral("37,5"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LayingStatements, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);

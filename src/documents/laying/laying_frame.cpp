@@ -303,6 +303,11 @@ void TLayingDocModule::FillSummarySheet()
     SummarySheet.SetCount(1, SummarySheet.RowCount() + 1);
 }
 
+double TLayingDocModule::SummaryTotal(int, double total) const
+{
+    return total;
+}
+
 void TLayingDocModule::NextSummaryRow()
 {
     ++Row;

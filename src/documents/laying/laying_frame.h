@@ -98,7 +98,7 @@ protected:
     // After the distances, before the totals row.
     virtual void EndSummary() { }
     // The value a summary total is written as.
-    virtual double SummaryTotal(int col, double total) const { return (void)col, total; }
+    virtual double SummaryTotal(int col, double total) const;
 
     // ---- the frame's helpers --------------------------------------------------------
     // The year labels into row `row` from column `firstCol`: "До <Y - count + 2> г.", then
