@@ -8,7 +8,7 @@
 //   time a login took with one client and with 50, with the cores kept busy;
 // - one call on an open connection, the bare session's echo round trip (reference);
 // - the memory and the file descriptors of 1,000 idle logged-in sessions, next to
-//   1,000 idle bare connections;
+//   1,000 idle bare connections, their clients in a process of their own;
 // - the memory kept after 400 login and logout cycles, next to the bare connections'
 //   (the resident size after the first 100 cycles and after all 500 is printed too).
 // The server runs in this process on the embedded database of a temporary home.
@@ -41,6 +41,11 @@
 #include <map>
 #include <mutex>
 #include <sched.h>
+#include <spawn.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <cstring>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <thread>
 #include <utility>
@@ -318,37 +323,113 @@ void BM_LoginLogout(benchmark::State& state)
     }
 }
 
+// This program's file, for the process of the idle sessions' clients.
+std::string g_program;
+
+// The clients of the idle sessions run in a process of their own (this program again,
+// with --idle-clients URL N LOGIN): what this process gains is the server's alone.
+int runIdleClients(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QUrl url(QString::fromUtf8(argv[2]));
+    const int n = std::atoi(argv[3]);
+    const bool login = std::atoi(argv[4]) != 0;
+    std::vector<std::unique_ptr<RpcClient>> clients;
+    try {
+        for (int i = 0; i < n; ++i) {
+            clients.push_back(std::make_unique<RpcClient>());
+            clients.back()->connectTo(url, 60000);
+            if (login) {
+                const Variant r = variantFromJson(clients.back()->call(QStringLiteral("ConnectAs"), kLogin, 120000));
+                if (r.at(1).toInt() != 2)
+                    throw Exception(QStringLiteral("вход не выполнен"));
+            } else {
+                clients.back()->call(QStringLiteral("Echo"), kLogin);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::printf("failed: %s\n", e.what());
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) { }  // until the benchmark closes the pipe
+    return 0;
+}
+
+// A process of idle clients, ended when the object goes.
+class IdleClients {
+public:
+    IdleClients(const QUrl& url, int n, bool login)
+    {
+        int toChild[2], fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            throw Exception(QStringLiteral("pipe"));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        posix_spawn_file_actions_addclose(&actions, toChild[1]);
+        posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+        const std::string u = url.toString().toStdString(), count = std::to_string(n), l = login ? "1" : "0";
+        const char* args[] = {g_program.c_str(), "--idle-clients", u.c_str(), count.c_str(), l.c_str(), nullptr};
+        const int rc = posix_spawn(&pid_, g_program.c_str(), &actions, nullptr, const_cast<char**>(args), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        toChild_ = toChild[1];
+        if (rc != 0) {
+            ::close(fromChild[0]);
+            throw Exception(QStringLiteral("posix_spawn"));
+        }
+        std::string line;
+        char c;
+        while (::read(fromChild[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        ::close(fromChild[0]);
+        if (line != "ready")
+            throw Exception(QStringLiteral("клиенты: ") + QString::fromStdString(line));
+    }
+    ~IdleClients()
+    {
+        ::close(toChild_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+};
+
 // Memory of idle sessions: 1,000 clients logged in and waiting, next to 1,000 bare
-// connections; the clients live in this process too and cost the same in both (their
-// descriptors too: a client's socket is one of both measures).
+// connections, the clients in a process of their own; the server's resident memory and
+// descriptors per connection.
 void BM_IdleSessionsMemory(benchmark::State& state)
 {
     World& w = world();
-    // 1,000 where the process may open the descriptors (a client's socket and a
-    // session's own in one process, about 16 in all, with a reserve); fewer otherwise.
+    // 1,000 where the process may open the descriptors (a session's own, about 14, with
+    // a reserve); fewer otherwise.
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     const int kSessions = int(std::min<rlim_t>(1000, (files.rlim_cur > 2000 ? files.rlim_cur - 2000 : 0) / 16));
     g_idleSessions = kSessions;
     for (auto _ : state) {
         auto measure = [&](const QUrl& url, bool login) {
+            // The sessions measured before have been given back.
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
             const long before = residentBytes();
+            const size_t heapBefore = mallinfo2().uordblks;
             const int fdsBefore = openDescriptors();
-            std::vector<std::unique_ptr<RpcClient>> clients;
-            for (int i = 0; i < kSessions; ++i) {
-                clients.push_back(std::make_unique<RpcClient>());
-                clients.back()->connectTo(url, 60000);
-                if (login)
-                    clients.back()->call(QStringLiteral("ConnectAs"), kLogin, 120000);
-                else
-                    clients.back()->call(QStringLiteral("Echo"), kLogin);
-            }
+            IdleClients clients(url, kSessions, login);
             // Idle: past the time after which a session frees its caches, and the
             // server's return of the freed memory to the system.
             std::this_thread::sleep_for(std::chrono::milliseconds(benchOptions().idleReleaseMs + 700));
             const long after = residentBytes();
+            g_idle[login ? "heap_logged" : "heap_bare"].push_back(double(mallinfo2().uordblks - heapBefore) /
+                                                                  kSessions);
             g_idle[login ? "fds_logged" : "fds_bare"].push_back(double(openDescriptors() - fdsBefore) / kSessions);
-            clients.clear();
             const double bytes = double(after - before) / kSessions;
             g_idle[login ? "bytes_logged" : "bytes_bare"].push_back(bytes);
             return bytes;
@@ -419,6 +500,9 @@ BENCHMARK(BM_LoginLogoutCyclesMemory)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--idle-clients") == 0)
+        return runIdleClients(argc, argv);
+    g_program = std::filesystem::absolute(argv[0]).string();
     zuvo_bench::RecordingReporter reporter;
     zuvo_bench::runBenchmarks(argc, argv, reporter);
     const int cores = usableCores();
@@ -441,10 +525,14 @@ int main(int argc, char** argv)
                     zuvo_bench::median(g_loginCores[{logged, 50}]), cores);
     }
     if (!g_idle["bytes_logged"].empty())
-        std::printf("\nidle sessions (%d at once): %.0f KB and %.1f descriptors per logged-in session, %.0f KB and "
-                    "%.1f descriptors per bare connection (the clients' own share in both)\n",
+        std::printf("\nidle sessions (%d at once, their clients in another process): the server's %.0f KB and %.1f "
+                    "descriptors per logged-in session, %.0f KB and %.1f descriptors per bare connection\n",
                     g_idleSessions, zuvo_bench::median(g_idle["bytes_logged"]) / 1024,
                     zuvo_bench::median(g_idle["fds_logged"]), zuvo_bench::median(g_idle["bytes_bare"]) / 1024,
                     zuvo_bench::median(g_idle["fds_bare"]));
+    if (!g_idle["heap_logged"].empty())
+        std::printf("  the heap in use (allocated and not freed): %.0f KB per logged-in session, %.0f KB per bare "
+                    "connection\n",
+                    zuvo_bench::median(g_idle["heap_logged"]) / 1024, zuvo_bench::median(g_idle["heap_bare"]) / 1024);
     return 0;
 }

@@ -53,7 +53,8 @@ inline constexpr int kDefaultPingIntervalSeconds = 30;
 inline constexpr int kDefaultIdleTimeoutSeconds = 120;
 inline constexpr int kDefaultMinFreeDescriptors = 100;
 // Seconds without a call after which a session gives back the memory it keeps for its
-// next calls (the database engine's page caches, the blocks of freed results).
+// next calls (the database engine's page caches and kept statements, the blocks of
+// freed results).
 inline constexpr int kDefaultIdleReleaseSeconds = 1;
 
 // Every key of kem3.ini.

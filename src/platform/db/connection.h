@@ -183,9 +183,10 @@ public:
     uint64_t statementsPrepared() const;
 
     // Frees what the connection keeps only to run its next statements sooner: the
-    // blocks of the results it has freed and, on the embedded engine, the pages its
-    // caches hold that no statement uses now (read again from the files when needed).
-    // The prepared statements stay. Does nothing while another thread uses the
+    // blocks of the results it has freed and, on the embedded engine, the kept
+    // prepared statements that are not running and the pages its caches hold that no
+    // statement uses now (read again from the files when needed). Open datasets and
+    // the transaction are not touched. Does nothing while another thread uses the
     // connection; false then.
     bool releaseMemory();
 

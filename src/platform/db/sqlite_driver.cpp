@@ -206,6 +206,17 @@ public:
     void releaseMemory() override
     {
         DbDriver::releaseMemory();
+        // The kept statements not running now go too (prepared again when their text
+        // comes back): they matter within a call that runs the same texts many times.
+        for (auto it = kept_.begin(); it != kept_.end();) {
+            if (it->second.busy) {
+                ++it;
+                continue;
+            }
+            sqlite3_finalize(it->second.stmt);
+            keptIndex_.remove(it->first);
+            it = kept_.erase(it);
+        }
         if (db_)
             sqlite3_db_release_memory(db_);
     }

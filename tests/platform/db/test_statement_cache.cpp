@@ -196,14 +196,16 @@ TEST_P(StatementCacheTest, TablesAreKnownAsSoonAsAConnectionMakesOrDropsThem)
     EXPECT_FALSE(exists(QStringLiteral("IPI0"), QStringLiteral("I_MINE")));
 }
 
-TEST_P(StatementCacheTest, ReleasingMemoryKeepsStatementsTransactionsAndAnswers)
+TEST_P(StatementCacheTest, ReleasingMemoryKeepsTransactionsAndAnswers)
 {
     EXPECT_EQ(nameOf(conn, 1), "один");
+    EXPECT_EQ(nameOf(conn, 2), "два");
     const uint64_t prepared = conn.statementsPrepared();
     EXPECT_TRUE(conn.releaseMemory());
     EXPECT_EQ(nameOf(conn, 2), "два");
+    EXPECT_EQ(nameOf(conn, 1), "один");
     if (!pg()) {
-        EXPECT_EQ(conn.statementsPrepared(), prepared);  // still kept
+        EXPECT_EQ(conn.statementsPrepared(), prepared + 1);  // prepared again once, then kept again
     }
 
     // Inside a transaction: its own change stays, the rollback still undoes it.
