@@ -315,6 +315,12 @@ int TDocDataModule::AddArrayRows(Variant& arr, int count)
     return oldHigh + 1;
 }
 
+QString TDocDataModule::GetUserPrefString(const QString& key, const QString& defaultValue) const
+{
+    const auto it = context_.profileStrings.find(key);
+    return it == context_.profileStrings.end() ? defaultValue : it->second;
+}
+
 double TDocDataModule::GetUserPref(int prefId, double defaultValue)
 {
     const Variant v = SelectValue(

@@ -99,6 +99,9 @@ public:
     void AddUserSortOrder(QStringList& sql, const Variant& orderList);
     // A numeric preference of the user (or the common one for the common ids).
     double GetUserPref(int prefId, double defaultValue);
+    // A profile string of the context (one of DocumentProfileKeys), or defaultValue when
+    // the profile has no such element.
+    QString GetUserPrefString(const QString& key, const QString& defaultValue) const;
 
     // ---- the standard filters of a statement's selection ------------------------
     // Each works on selection (UserID, Modifier) unless it says otherwise; "current"

@@ -6,6 +6,9 @@
 #include "core/sql/sql_context.h"
 #include "platform/variant.h"
 
+#include <QString>
+
+#include <map>
 #include <optional>
 
 class Connection;
@@ -19,7 +22,14 @@ struct DocumentContext {
     bool guide1991 = false;          // the database has the 1991 guide's category column
     bool ballTableDeclared = false;  // the session's score table was declared at its login
     int32_t userStatusId = 0;        // the user's status: 10 views, 20 also edits, 30 administers
+    // The profile strings a document reads (DocumentProfileKeys) as they stood when the
+    // context was made, in the session's thread: a build in its own thread does not read
+    // the profile while the session writes it. A key the profile lacks is not in the map.
+    std::map<QString, QString> profileStrings{};
 };
+
+// The keys of the user's (or the common) profile that the documents read.
+const QStringList& DocumentProfileKeys();
 
 // The context of the session behind `host`: its connection, user, engine and current
 // date (or `date` in its place).

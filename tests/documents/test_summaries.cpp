@@ -8,6 +8,7 @@
 
 #include "core/process/locale.h"
 #include "documents/summaries/road_heading.h"
+#include "documents/summaries/summary2.h"
 #include "modules/data_module.h"
 #include "platform/db/query.h"
 #include "xlsheet/xlcell.h"
@@ -131,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, RoadHeading, ::testing::ValuesIn(testenv::engi
 #include "documents/common/record_set.h"
 #include "documents/summaries/summary1.h"
 
+#include <QBuffer>
+
 namespace {
 
 // Summary statement 1 as a module: refused without a selection, one record otherwise,
@@ -176,6 +179,99 @@ TEST_P(RoadHeading, SummaryOneRecordAndScale)
         EXPECT_EQ(m.PageSetup.OPTIONS, 0);
         EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
     }
+}
+
+// The track lists of summary statement 2 go into its texts only as integer lists.
+TEST(SummaryTwo, TrackListsAreIntegerLists)
+{
+    const struct {
+        const char* value;
+        const char* list;  // nullptr: refused
+    } cases[] = {
+        {"1, 2, 3", "1, 2, 3"},
+        {" 16,17 ", "16, 17"},
+        {"", "0"},
+        {"   ", "0"},
+        {"5", "5"},
+        {"-3, +4", "-3, 4"},
+        {"5, 14) OR (1 = 1", nullptr},
+        {"5,,14", nullptr},
+        {"5; 14", nullptr},
+        {"1.5", nullptr},
+        {"99999999999", nullptr},
+    };
+    for (const auto& k : cases) {
+        const QString value = QString::fromUtf8(k.value);
+        if (k.list) {
+            EXPECT_EQ(TCommon2DataModule::TrackCodeList(QStringLiteral("UXML_COMMON2_MAIN"), value),
+                      QString::fromUtf8(k.list));
+        } else {
+            try {
+                TCommon2DataModule::TrackCodeList(QStringLiteral("UXML_COMMON2_MAIN"), value);
+                ADD_FAILURE() << k.value << " accepted";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("UXML_COMMON2_MAIN"))) << e.what();
+            }
+        }
+    }
+}
+
+// More track sections than the road's sums once held (95): every section with
+// structures has its row in the distance and in the road's group, with its count.
+TEST_P(RoadHeading, SummaryTwoManySections)
+{
+    constexpr int kSections = 120;
+    for (int n = 0; n < kSections; ++n) {
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.UP_OTHER (DOR_KOD, UP_ID, PRED_ID, NAME) VALUES (17, :U, 10, "
+                                        ":N)"),
+                         {{"U", 500 + n}, {"N", QStringLiteral("Участок %1").arg(n)}});
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_PREF_OTHER (USER_ID, PREF_ID, ZAPUSH) VALUES (-1, :P, :Z)"),
+                         {{"P", 2010 + n}, {"Z", -(500 + n)}});
+    }
+    std::vector<int> ids;
+    for (int n = 0; n < kSections; ++n) {
+        structure(3000 + n, 10, 0);
+        ExecuteStatement(c,
+                         QStringLiteral("UPDATE IPI0.I_ZUVO SET SPCSTANP_KOD = :S, SPC_PUT_ID = 1, PCHM = NULL, OWNER "
+                                        "= 1 WHERE I_ZUVO = :I"),
+                         {{"S", 500 + n}, {"I", 3000 + n}});
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_GDP (I_ZUVO, H_I_ZUVO, DLINA_P, DATE_ND, DATE_KD) SELECT "
+                                        "I_ZUVO, H_I_ZUVO, 10, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = :I"),
+                         {{"I", 3000 + n}});
+        ids.push_back(3000 + n);
+    }
+    FixedMeasurerScope measurer;
+    TCommon2DataModule m(DocumentContext{&c, kUser, listDate()});
+    TDocRecordSet docs;
+    ASSERT_TRUE(m.BuildDocument(structureArray(ids), docs));
+    ASSERT_EQ(docs.RecordCount(), 1);
+    EXPECT_EQ(docs.Records()[0].DocName, QStringLiteral("Сводная ведомость 2"));
+    EXPECT_EQ(m.PageSetup.ScalePercent, 73);
+    EXPECT_EQ(m.PageSetup.FitPageCountW, 4);
+    QBuffer stream;
+    stream.setData(*docs.Records()[0].DocData);
+    stream.open(QIODevice::ReadOnly);
+    TXLSheet sheet;
+    sheet.LoadFromStream(stream);
+    // The distance's three track kinds, the sections, ВСЕГО; the road's group the same.
+    const int group = 3 + kSections + 1;
+    ASSERT_EQ(sheet.RowCount(), 6 + 2 * group + 1);
+    for (int road = 0; road < 2; ++road) {
+        const int first = 6 + road * group;
+        EXPECT_EQ(sheet.GetCellAsString(0, first), road ? QString() : QStringLiteral("ПЧ-3"));
+        for (int n = 0; n < kSections; ++n) {
+            EXPECT_EQ(sheet.GetCellAsString(1, first + 3 + n), QStringLiteral("Участок %1").arg(n));
+            EXPECT_EQ(sheet.GetCellAsFloat(2, first + 3 + n), 1.0);
+            EXPECT_EQ(sheet.GetCellAsFloat(125, first + 3 + n), 1.0);
+        }
+        EXPECT_EQ(sheet.GetCellAsString(1, first + 3 + kSections), QStringLiteral("ВСЕГО"));
+        EXPECT_EQ(sheet.GetCellAsFloat(2, first + 3 + kSections), double(kSections));
+        EXPECT_EQ(sheet.GetCellAsFloat(3, first + 3 + kSections), 10.0 * kSections);
+    }
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
+#include <iterator>
 #include <set>
 #include <tuple>
 
@@ -43,6 +44,149 @@ QString inList(const std::set<int>& ids)
     for (int id : ids)
         parts << QString::number(id);
     return parts.join(QStringLiteral(", "));
+}
+
+// The versions of one kind, the railway's last first (the data checks take the first).
+std::vector<const DemoStructureVersion*> lastOfKind(const std::vector<const DemoStructureVersion*>& live, int kind)
+{
+    std::vector<const DemoStructureVersion*> out;
+    for (auto it = live.rbegin(); it != live.rend(); ++it)
+        if ((*it)->kind == kind)
+            out.push_back(*it);
+    return out;
+}
+
+std::vector<Variant> keyOf(const DemoStructureVersion& v)
+{
+    return {Variant(v.id), Variant::fromBytes(v.key)};
+}
+
+std::vector<Variant> with(std::vector<Variant> head, const std::vector<Variant>& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// The rows of the summary statement 2: the track kinds, the stairs of footbridges and
+// of technological bridges, the entrances of pedestrian tunnels, the materials of
+// footbridges, trays and metal pipes, a bridge over 300 m and one of 25 m exactly, the
+// developed-length factor of some bridges and the storm-water drops.
+void addStatement2Rows(Connection& c, const std::vector<const DemoStructureVersion*>& live)
+{
+    auto set = [&](const DemoStructureVersion& v, const QString& columns) {
+        c.execute(QStringLiteral("UPDATE IPI0.I_ZUVO SET ") + columns +
+                      QStringLiteral(" WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
+                  keyOf(v));
+    };
+    // Track kinds from the railway's last structures back: approach tracks 16 and 17,
+    // the other tracks 5 and 14, and one structure on a track kind that no list names.
+    static const int kTrackCodes[] = {16, 5, 17, 14, 0, 0, 16, 0, 14, 0};
+    int n = 0;
+    for (auto it = live.rbegin(); it != live.rend(); ++it, ++n) {
+        if ((*it)->kind == 90)
+            continue;
+        const int code = n == 25 ? 20 : kTrackCodes[n % 10];
+        if (code != 0 && n < 160)
+            set(**it, QStringLiteral("SPC_PUT_ID = %1").arg(code));
+    }
+    // Every third bridge of the last ones is counted twice in the developed length.
+    static const int kBridgeKinds[] = {10, 20, 30, 40};
+    for (int kind : kBridgeKinds) {
+        const auto bridges = lastOfKind(live, kind);
+        for (size_t i = 0; i < bridges.size(); i += 3)
+            set(*bridges[i], QStringLiteral("D_OTS = 2"));
+    }
+    // A bridge over 300 m and one of 25 m exactly (in no length range).
+    const auto concrete = lastOfKind(live, 10);
+    if (concrete.size() > 4) {
+        c.execute(QStringLiteral("UPDATE IPI0.I_GDP SET DLINA_P = 312.4 WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
+                  keyOf(*concrete[1]));
+        c.execute(QStringLiteral("UPDATE IPI0.I_GDP SET DLINA_P = 25 WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
+                  keyOf(*concrete[4]));
+    }
+    // A temporary bridge.
+    if (concrete.size() > 6)
+        set(*concrete[6], QStringLiteral("TEMPORAL = 1"));
+    // Footbridges: their material, their stairs (one stair of an earlier version), the
+    // timber span of one of them.
+    static const int kFootbridgeMaterials[] = {1, 0, 4, 2, 1, 0};
+    const auto footbridges = lastOfKind(live, 60);
+    for (size_t i = 0; i < footbridges.size(); ++i) {
+        const DemoStructureVersion& v = *footbridges[i];
+        if (i < std::size(kFootbridgeMaterials))
+            set(v, QStringLiteral("C_MAT_ZUVO = %1").arg(kFootbridgeMaterials[i]));
+        if (i % 3 == 2)
+            continue;
+        for (int stair = 1; stair <= 2; ++stair)
+            c.execute(
+                QStringLiteral("INSERT INTO IPI0.PEM_L_SXOD (I_ZUVO, H_I_ZUVO, N_DET, L_SX, DATE_ND, DATE_KD) "
+                               "SELECT I_ZUVO, H_I_ZUVO, ?, ?, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = ? "
+                               "AND H_I_ZUVO = ?"),
+                with({Variant(stair), Variant(10.5 + double(i) + stair * 1.25)}, keyOf(v)));
+        if (i == 0)
+            c.execute(QStringLiteral("INSERT INTO IPI0.PEM_L_SXOD (I_ZUVO, H_I_ZUVO, N_DET, L_SX, DATE_ND, DATE_KD) "
+                                     "VALUES (?, ?, 3, 99.5, '1990-01-01', '2000-01-01')"),
+                      keyOf(v));
+    }
+    if (footbridges.size() > 2)
+        c.execute(QStringLiteral("UPDATE IPI0.I_PEPS SET C_MT_PS = 50 WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
+                  keyOf(*footbridges[1]));
+    // The stairs of the technological bridges.
+    for (const DemoStructureVersion* v : lastOfKind(live, 90))
+        for (int stair = 1; stair <= 2; ++stair)
+            c.execute(
+                QStringLiteral("INSERT INTO IPI0.I_GDP_SX (I_ZUVO, H_I_ZUVO, N_DET, NAME_DET, C_MT_PS, DL_KS, "
+                               "DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, ?, 'Сход', 10, ?, DATE_ND, DATE_KD FROM "
+                               "IPI0.I_ZUVO WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
+                with({Variant(900 + stair), Variant(6.5 + stair)}, keyOf(*v)));
+    // The entrances of the pedestrian tunnels that have none.
+    const auto tunnels = lastOfKind(live, 165);
+    for (size_t i = 0; i < tunnels.size() && i < 4; ++i)
+        for (int entrance = 1; entrance <= 2; ++entrance)
+            c.execute(
+                QStringLiteral("INSERT INTO IPI0.I_PETSXK (I_ZUVO, H_I_ZUVO, N_DET, DATA_IZG, DL_PR, N_ST, "
+                               "C_MAT_N, D_U, S_SX, DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, ?, 1985, ?, 24, "
+                               "20, 1985, 30, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = ? AND H_I_ZUVO = ? "
+                               "AND NOT EXISTS (SELECT 1 FROM IPI0.I_PETSXK X WHERE X.I_ZUVO = ? AND X.N_DET = ?)"),
+                with(with({Variant(800 + entrance), Variant(8.75 + double(i) + entrance)}, keyOf(*tunnels[i])),
+                     {Variant(tunnels[i]->id), Variant(800 + entrance)}));
+    // Metal pipes: cast-iron sections on three of them, the first of which keeps a
+    // steel section as well.
+    const auto metalPipes = lastOfKind(live, 150);
+    for (size_t i = 0; i < metalPipes.size() && i < 3; ++i) {
+        const DemoStructureVersion& v = *metalPipes[i];
+        c.execute(QStringLiteral("UPDATE IPI0.I_YCHTR SET C_MAT = 130 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND N_DET = "
+                                 "(SELECT MIN(N_DET) FROM IPI0.I_YCHTR WHERE I_ZUVO = ? AND H_I_ZUVO = ?)"),
+                  with(keyOf(v), keyOf(v)));
+        if (i == 0)
+            c.execute(QStringLiteral("UPDATE IPI0.I_YCHTR SET C_MAT = 10 WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND N_DET "
+                                     "> (SELECT MIN(N_DET) FROM IPI0.I_YCHTR WHERE I_ZUVO = ? AND H_I_ZUVO = ?)"),
+                      with(keyOf(v), keyOf(v)));
+    }
+    // Trays: their material and the materials of their body (element 10), in shares of
+    // their volume: 45 % exactly of reinforced concrete, stone, mixed, timber, concrete
+    // with a minor share of other materials, and one without a leading material.
+    struct Tray {
+        int material;
+        std::vector<std::pair<int, double>> body;
+    };
+    static const Tray kTrays[] = {
+        {0, {{30, 4.5}, {20, 5.5}}}, {4, {{60, 6}, {80, 4}}},          {2, {{30, 3}, {20, 3}}}, {3, {{50, 10}}},
+        {0, {{160, 3}, {70, 7}}},    {4, {{40, 2}, {90, 1}, {20, 7}}},
+    };
+    const auto trays = lastOfKind(live, 170);
+    for (size_t i = 0; i < trays.size() && i < std::size(kTrays); ++i) {
+        const DemoStructureVersion& v = *trays[i];
+        set(v, QStringLiteral("C_MAT_ZUVO = %1").arg(kTrays[i].material));
+        c.execute(QStringLiteral("DELETE FROM IPI0.I_V_MAT WHERE I_ZUVO = ? AND H_I_ZUVO = ? AND C_DET = 10"),
+                  keyOf(v));
+        int row = 9001;
+        for (const auto& [mat, quant] : kTrays[i].body)
+            c.execute(QStringLiteral("INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, "
+                                     "DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, ?, 10, 1, ?, ?, DATE_ND, DATE_KD FROM "
+                                     "IPI0.I_ZUVO WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
+                      with({Variant(row++), Variant(mat), Variant(quant)}, keyOf(v)));
+    }
 }
 
 }  // namespace demo_summaries
@@ -152,4 +296,5 @@ void AddDemoSummaryRows(Connection& c, const DemoDataContext& context)
             break;
         }
     }
+    demo_summaries::addStatement2Rows(c, live);
 }

@@ -8,11 +8,6 @@ void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
     using R = DocumentNameRule;
     // The summary statements 2 and 3.
     const std::vector<DocumentKind> summaries = {
-        K("TCommon2DataModule")
-            .named(NameEquals(6, "Сводная ведомость 2"))
-            .placed(5, "Сводная ведомость 2")
-            .event(1022)
-            .costing(45),
         K("TCommon3DataModule")
             .named(NameEquals(7, "Сводная ведомость 3"))
             .placed(6, "Сводная ведомость 3")

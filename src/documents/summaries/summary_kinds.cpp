@@ -2,6 +2,7 @@
 
 #include "documents/common/document_kind.h"
 #include "documents/summaries/summary1.h"
+#include "documents/summaries/summary2.h"
 
 void RegisterSummaryKinds(DocumentKindRegistry& kinds)
 {
@@ -13,6 +14,12 @@ void RegisterSummaryKinds(DocumentKindRegistry& kinds)
             .event(1021)
             .costing(12)
             .madeBy(MakerOf<TCommon1DataModule>()),
+        K("TCommon2DataModule")
+            .named(NameEquals(6, "Сводная ведомость 2"))
+            .placed(5, "Сводная ведомость 2")
+            .event(1022)
+            .costing(45)
+            .madeBy(MakerOf<TCommon2DataModule>()),
     };
     kinds.addFamily(QStringLiteral("summaries"), summaries);
 }

@@ -171,7 +171,7 @@ TEST_P(SchemaInstallTest, CascadingKeysAreInTheCatalogue)
                            "I_REG",      "I_RPWORK",   "I_RVWORK",   "I_RWORK",      "I_SELESPUSK", "I_SUPERSTRUCTURES",
                            "I_SUPPORTS", "I_SU_DIS",   "I_TONEL",    "I_TONEL_PART", "I_TONW",      "I_TR",
                            "I_TRUBA",    "I_V_MAT",    "I_WATER",    "I_YCHTON",     "I_YCHTR",     "I_YKR",
-                           "I_ZUVO_ABS", "I_ZUVO_BAL", "I_ZUVO_PRI", "I_ZUVO_PUTGL", "I_ZUVO_QEL"}));
+                           "I_ZUVO_ABS", "I_ZUVO_BAL", "I_ZUVO_PRI", "I_ZUVO_PUTGL", "I_ZUVO_QEL",  "PEM_L_SXOD"}));
 
     // Deleting a structure takes its dependent rows with it.
     const QByteArray key(13, '\x11');
