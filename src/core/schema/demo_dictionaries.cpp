@@ -62,13 +62,25 @@ struct ClassDictionary {
     std::initializer_list<Name> names;
 };
 const ClassDictionary kClasses[] = {
+    // Purposes of tracks beyond the station tracks' (the kinds of track of the statements).
+    {33,
+     {{5, "станционный"},
+      {14, "деповской"},
+      {16, "подъездной путь предприятия"},
+      {17, "подъездной путь порта"},
+      {20, "технологический"}}},
     // Materials.
     {1420,
      {{1, "не определен"},
       {40, "преднапряженный железобетон"},
+      {70, "бутобетон"},
+      {80, "бетонные блоки"},
+      {90, "кирпич"},
       {100, "клееная древесина"},
       {110, "балласт"},
-      {120, "чугун"},
+      {120, "гофрированный металл"},
+      {130, "чугун"},
+      {160, "сборный железобетон"},
       {170, "сталежелезобетон"}}},
     // Materials of a deck's flooring and of bridge decking (the laying statements count
     // 10 as wood, 20 and 40 as reinforced concrete, 30 as steel).

@@ -102,24 +102,24 @@ QString pipeSections()
 constexpr const char* kPipeDeveloped = "SUM(COALESCE(EXP.ELEN, TRUBA.L_TR))";
 
 // The structures whose element-10 (body) volume is at least 45 % of the listed
-// materials; a structure without volume has no leading material.
+// materials; a structure without volume has no leading material. The sums are taken
+// over the selection's structures, once per statement.
 QString materialShare(const QString& materials)
 {
     const QString sum = QStringLiteral(
-        "(SELECT V.I_ZUVO, V.H_I_ZUVO, CAST(SUM(V.QUANT) AS NUMERIC(10, 3)) AS QUANT FROM IPI0.I_V_MAT V WHERE "
-        "V.C_DET = 10 AND %1%2 GROUP BY V.I_ZUVO, V.H_I_ZUVO)");
+        "(SELECT V.I_ZUVO, V.H_I_ZUVO, CAST(SUM(V.QUANT) AS NUMERIC(10, 3)) AS QUANT FROM IPI0.I_V_MAT V, "
+        "TEMPO.IL_JULY IL3 WHERE V.I_ZUVO = IL3.I_ZUVO AND V.H_I_ZUVO = IL3.H_I_ZUVO AND V.C_DET = 10 AND %1%2 "
+        "GROUP BY V.I_ZUVO, V.H_I_ZUVO)");
     const QString all = sum.arg(window(QStringLiteral("V")), QString());
     const QString listed = sum.arg(window(QStringLiteral("V")), QStringLiteral(" AND V.C_MAT IN (") + materials + ")");
     return QStringLiteral("ZUVO.I_ZUVO IN (SELECT T.I_ZUVO FROM ") + all + QStringLiteral(" T LEFT OUTER JOIN ") +
            listed +
-           QStringLiteral(
-               " GB ON GB.I_ZUVO = T.I_ZUVO AND GB.H_I_ZUVO = T.H_I_ZUVO WHERE T.I_ZUVO = ZUVO.I_ZUVO AND "
-               "T.H_I_ZUVO = ZUVO.H_I_ZUVO AND T.QUANT > 0 AND COALESCE(GB.QUANT, 0) * 100 >= 45 * T.QUANT)");
+           QStringLiteral(" GB ON GB.I_ZUVO = T.I_ZUVO AND GB.H_I_ZUVO = T.H_I_ZUVO WHERE T.QUANT > 0 AND "
+                          "COALESCE(GB.QUANT, 0) * 100 >= 45 * T.QUANT)");
 }
 
-// Rows of the stone materials (60, 90) of the structure, of any date or element.
-constexpr const char* kStoneRows =
-    "(SELECT COUNT(*) FROM IPI0.I_V_MAT S WHERE S.I_ZUVO = ZUVO.I_ZUVO AND S.C_MAT IN (60, 90))";
+// The structures with a row of the stone materials (60, 90), of any date or element.
+constexpr const char* kStoneRows = "(SELECT S.I_ZUVO FROM IPI0.I_V_MAT S WHERE S.C_MAT IN (60, 90))";
 
 }  // namespace summary2
 
@@ -259,11 +259,11 @@ TCommon2DataModule::TCommon2DataModule(const DocumentContext& context) : TDocume
     add("QueryLOTOK", trays({}), 98);
     add("QueryLOTOK_GB", trays(QStringLiteral("ZUVO.C_MAT_ZUVO IN (4, 0) AND ") + materialShare("30, 40, 160")), 101);
     add("QueryLOTOK_BET",
-        trays(QStringLiteral("ZUVO.C_MAT_ZUVO IN (4, 0) AND ") + stone + QStringLiteral(" = 0 AND ") +
+        trays(QStringLiteral("ZUVO.C_MAT_ZUVO IN (4, 0) AND ZUVO.I_ZUVO NOT IN ") + stone + QStringLiteral(" AND ") +
               materialShare("20, 70, 80")),
         104);
     add("QueryLOTOK_KAM",
-        trays(QStringLiteral("ZUVO.C_MAT_ZUVO IN (4, 0) AND ") + stone + QStringLiteral(" > 0 AND ") +
+        trays(QStringLiteral("ZUVO.C_MAT_ZUVO IN (4, 0) AND ZUVO.I_ZUVO IN ") + stone + QStringLiteral(" AND ") +
               materialShare("60, 90")),
         107);
     add("QueryLOTOK_MIX", trays(QStringLiteral("ZUVO.C_MAT_ZUVO = 2")), 110);
@@ -785,6 +785,11 @@ void TCommon2DataModule::CompactSheet()
     for (int block : kBlockColumns)
         for (int c : {block, block + 1})
             out.GetCell(c, 2)->SetHeight(4);
+}
+
+int TCommon2DataModule::OutputRowCount() const
+{
+    return output_ ? output_->RowCount() : 0;
 }
 
 void TCommon2DataModule::SetPageSetup(TDocRecordSet& docData)

@@ -47,6 +47,12 @@ public:
         std::unique_ptr<Query> query;
     };
 
+    // The column queries in their working order (their texts as written, before the
+    // selection and the track codes go in).
+    const std::vector<ColumnQuery>& ColumnQueries() const { return queries_; }
+    // The rows of the sheet the last build wrote (0 before a build).
+    int OutputRowCount() const;
+
 protected:
     bool BeginBuild(const Variant& params) override;
     bool FillDocument(const Variant& params, TDocRecordSet& docData) override;
