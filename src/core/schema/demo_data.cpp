@@ -653,7 +653,7 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoListRows,    AddDemoAssessmentRows, AddDemoElementRows,       AddDemoBigBridgeRows, AddDemoSpanReasonRows,
     AddDemoDefectRows,  AddDemoWeakRows,       AddDemoTrackPositionRows, AddDemoCheckRows,     AddDemoActRows,
-    AddDemoSummaryRows, AddDemoLayingRows,     AddDemoCardRows,          AddDemoQelRows,
+    AddDemoSummaryRows, AddDemoLayingRows,     AddDemoCardRows,          AddDemoQelRows,       AddDemoSummaryLateRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

@@ -70,7 +70,7 @@ std::vector<Variant> with(std::vector<Variant> head, const std::vector<Variant>&
 // The rows of the summary statement 2: the track kinds, the stairs of footbridges and
 // of technological bridges, the entrances of pedestrian tunnels, the materials of
 // footbridges, trays and metal pipes, a bridge over 300 m and one of 25 m exactly, the
-// developed-length factor of some bridges and the storm-water drops.
+// developed-length factor of some bridges.
 void addStatement2Rows(Connection& c, const std::vector<const DemoStructureVersion*>& live)
 {
     auto set = [&](const DemoStructureVersion& v, const QString& columns) {
@@ -128,9 +128,6 @@ void addStatement2Rows(Connection& c, const std::vector<const DemoStructureVersi
                                      "VALUES (?, ?, 3, 99.5, '1990-01-01', '2000-01-01')"),
                       keyOf(v));
     }
-    if (footbridges.size() > 2)
-        c.execute(QStringLiteral("UPDATE IPI0.I_PEPS SET C_MT_PS = 50 WHERE I_ZUVO = ? AND H_I_ZUVO = ?"),
-                  keyOf(*footbridges[1]));
     // The stairs of the technological bridges.
     for (const DemoStructureVersion* v : lastOfKind(live, 90))
         for (int stair = 1; stair <= 2; ++stair)
@@ -297,4 +294,26 @@ void AddDemoSummaryRows(Connection& c, const DemoDataContext& context)
         }
     }
     demo_summaries::addStatement2Rows(c, live);
+}
+
+void AddDemoSummaryLateRows(Connection& c, const DemoDataContext& context)
+{
+    // A footbridge of the first railway whose timber span was replaced by a steel one
+    // (a span row of an earlier version): the statement 2 counts it among the timber
+    // footbridges. Added after the painting rows, which make every current span steel.
+    int railwayCode = 0;
+    std::vector<const DemoStructureVersion*> footbridges;
+    for (const DemoStructureVersion& v : context.versions)
+        if (v.current) {
+            railwayCode = v.dorKod;
+            break;
+        }
+    for (auto it = context.versions.rbegin(); it != context.versions.rend(); ++it)
+        if (it->current && it->dorKod == railwayCode && it->kind == 60)
+            footbridges.push_back(&*it);
+    if (footbridges.size() < 2)
+        return;
+    c.execute(QStringLiteral("INSERT INTO IPI0.I_PEPS (I_ZUVO, H_I_ZUVO, N_DET, C_MT_PS, DLINA_P, DATA_IZG, DATE_ND, "
+                             "DATE_KD) VALUES (?, ?, 90, 100, 18.5, 1961, '1961-01-01', '1999-06-30')"),
+              demo_summaries::keyOf(*footbridges[1]));
 }

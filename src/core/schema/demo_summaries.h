@@ -8,7 +8,11 @@
 // other tracks (and one on a track kind no list names), the stairs of footbridges and
 // technological bridges, the entrances of pedestrian tunnels, the materials of
 // footbridges, trays and metal pipes, a bridge over 300 m and one of 25 m, a temporary
-// bridge, the developed-length factor of some bridges and the storm-water drops.
+// bridge and the developed-length factor of some bridges.
 #include "core/schema/demo_extensions.h"
 
 void AddDemoSummaryRows(Connection& connection, const DemoDataContext& context);
+
+// Rows added after every other extension: a footbridge's timber span of an earlier
+// version (the painting rows make every current footbridge span steel).
+void AddDemoSummaryLateRows(Connection& connection, const DemoDataContext& context);
