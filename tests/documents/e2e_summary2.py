@@ -198,8 +198,8 @@ class Statement2:
             return (src("I_TONEL", "S.L_P", e1("S.L_P"), "Z.C_ZUVO = 240") +
                     src("I_POD_ST", "S.DL", e1("S.DL")))
         if column == 122:
-            drops = src("I_SELESPUSK", "S.L", "S.L", "Z.C_ZUVO = 260")
-            return (pipes("Z.C_ZUVO IN (180, 182, 184, 250, 280)") + [(i, ln or 0.0, ln or 0.0) for i, ln, _ in drops]
+            chutes = src("I_SELESPUSK", "S.L", "S.L", "Z.C_ZUVO = 260")
+            return (pipes("Z.C_ZUVO IN (180, 182, 184, 250, 280)") + [(i, ln or 0.0, ln or 0.0) for i, ln, _ in chutes]
                     + src("I_MOSTTR", "S.L_TR", e1("S.L_TR")))
         raise AssertionError("no rule for column %d" % column)
 
