@@ -3,6 +3,7 @@
 #include "app/texts.h"
 #include "core/process/globals.h"
 #include "core/process/settings.h"
+#include "passport/report/pictures.h"
 #include "remote/client_service.h"
 #include "remote/describe.h"
 #include "remote/object_dispatch.h"
@@ -45,6 +46,15 @@ int main(int argc, char** argv)
     // Process-wide state before any window exists: the locale, the limits of
     // kem3.ini; csOnline and the number format of SQL texts are ready statically.
     InitProcessGlobals();
+    {
+        // The stored pictures' limits (kem3.ini [Limits]).
+        const Kem3Settings settings(SettingsFileName());
+        pictures::PictureLimits limits;
+        limits.maxStoredBytes = settings.maxPictureSize();
+        limits.maxUnpackedBytes = settings.maxPictureUnpacked();
+        limits.maxPixels = settings.maxPicturePixels();
+        pictures::SetDefaultPictureLimits(limits);
+    }
 
     ChooseHeadlessPlatform();
     ServerApplication app(argc, argv);

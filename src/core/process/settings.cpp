@@ -167,6 +167,9 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::MaxObjectReferences, "MaxObjectReferences", kDefaultMaxObjectReferences,
           normaliseMaxObjectReferences);
     limit(Setting::MaxTreeNodes, "MaxTreeNodes", kDefaultMaxTreeNodes, normaliseMaxTreeNodes);
+    limit(Setting::MaxPictureSize, "MaxPictureSize", kDefaultMaxPictureSize, normaliseMaxPictureSize);
+    limit(Setting::MaxPictureUnpacked, "MaxPictureUnpacked", kDefaultMaxPictureUnpacked, normaliseMaxPictureUnpacked);
+    limit(Setting::MaxPicturePixels, "MaxPicturePixels", kDefaultMaxPicturePixels, normaliseMaxPicturePixels);
     limit(Setting::KeptResultBytes, "KeptResultBytes", kDefaultKeptResultBytes, normaliseKeptResultBytes);
     add(Setting::ExportProgram, "Exports", "Program", QString(), QString());
     add(Setting::UpdatesIndex, "Connection", "UpdatesIndex", kDefaultUpdatesIndex, kDefaultUpdatesIndex);
@@ -542,6 +545,21 @@ QString normaliseMaxTreeNodes(const QString& v)
     return positiveOr(v, kDefaultMaxTreeNodes, 1000000);
 }
 
+QString normaliseMaxPictureSize(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxPictureSize, std::numeric_limits<int32_t>::max());
+}
+
+QString normaliseMaxPictureUnpacked(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxPictureUnpacked, std::numeric_limits<int32_t>::max());
+}
+
+QString normaliseMaxPicturePixels(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxPicturePixels, 400000000);
+}
+
 QString normaliseMaxQueryRows(const QString& v)
 {
     return positiveOr(v, kDefaultMaxQueryRows, 10000000);
@@ -633,6 +651,21 @@ int Kem3Settings::maxObjectReferences() const
 int Kem3Settings::maxTreeNodes() const
 {
     return read(Setting::MaxTreeNodes).toInt();
+}
+
+qint64 Kem3Settings::maxPictureSize() const
+{
+    return read(Setting::MaxPictureSize).toLongLong();
+}
+
+qint64 Kem3Settings::maxPictureUnpacked() const
+{
+    return read(Setting::MaxPictureUnpacked).toLongLong();
+}
+
+qint64 Kem3Settings::maxPicturePixels() const
+{
+    return read(Setting::MaxPicturePixels).toLongLong();
 }
 
 int Kem3Settings::maxQueryRows() const

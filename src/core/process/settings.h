@@ -21,6 +21,11 @@ inline constexpr qint64 kDefaultMaxDocumentSize = qint64(64) * 1024 * 1024;
 inline constexpr int kDefaultMaxObjectReferences = 10000;
 inline constexpr int kDefaultMaxTreeNodes = 3001;
 inline constexpr int kDefaultMaxQueryRows = 100000;
+// Pictures stored in the register (a structure's scheme): bytes as stored, bytes after
+// their "BZIP" wrapper, and pixels of a picture read or rendered.
+inline constexpr qint64 kDefaultMaxPictureSize = qint64(32) * 1024 * 1024;
+inline constexpr qint64 kDefaultMaxPictureUnpacked = qint64(64) * 1024 * 1024;
+inline constexpr qint64 kDefaultMaxPicturePixels = 25000000;
 // Bytes of freed result blocks a database connection keeps for its next results.
 inline constexpr qint64 kDefaultKeptResultBytes = 16 * 1024 * 1024;
 // Prepared statements a database connection keeps to run again.
@@ -125,6 +130,9 @@ enum class Setting {
     IdleRelease,            // Limits/IdleRelease: seconds without a call before a session frees its caches
     StatementCache,         // Limits/StatementCache: prepared statements a database connection keeps
     SqlTextCache,           // Limits/SqlTextCache: SQL texts the process keeps adapted to the engine
+    MaxPictureSize,         // Limits/MaxPictureSize: bytes of one stored picture a card or blank shows
+    MaxPictureUnpacked,     // Limits/MaxPictureUnpacked: its bytes after the "BZIP" wrapper
+    MaxPicturePixels,       // Limits/MaxPicturePixels: pixels of one picture read or rendered
 };
 
 // The server window's four value lists.
@@ -202,6 +210,9 @@ QString normaliseMaxFtpCommandLine(const QString& v);
 QString normaliseMaxDocumentSize(const QString& v);
 QString normaliseMaxObjectReferences(const QString& v);
 QString normaliseMaxTreeNodes(const QString& v);
+QString normaliseMaxPictureSize(const QString& v);
+QString normaliseMaxPictureUnpacked(const QString& v);
+QString normaliseMaxPicturePixels(const QString& v);
 QString normaliseKeptResultBytes(const QString& v);
 QString normaliseMaxExportStructures(const QString& v);
 QString normaliseUpdateAttempts(const QString& v);
@@ -318,6 +329,9 @@ public:
     qint64 maxDocumentSize() const;
     int maxObjectReferences() const;
     int maxTreeNodes() const;
+    qint64 maxPictureSize() const;
+    qint64 maxPictureUnpacked() const;
+    qint64 maxPicturePixels() const;
     qint64 keptResultBytes() const;
     // The export program ([Exports] Program, trimmed; empty when none is set).
     QString exportProgram() const { return read(Setting::ExportProgram).trimmed(); }

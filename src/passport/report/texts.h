@@ -2,6 +2,15 @@
 // The texts of the report layer and of the pictures it prints, looked up by name.
 #include "platform/text_table.h"
 
-enum class ReportText { BadPageFile, BandTooTall, Count };
+enum class ReportText {
+    BadPageFile,
+    BandTooTall,
+    DamagedPicture,
+    PictureTooLarge,
+    UnsupportedPicture,
+    StoredPictureTooLarge,
+    DamagedWrapper,
+    Count
+};
 
 QString textOf(ReportText name);

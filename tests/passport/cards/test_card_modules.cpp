@@ -4,6 +4,10 @@
 
 #include "core/schema/demo_data.h"
 #include "passport/cards/pu_data_module.h"
+#include "passport/report/pictures.h"
+
+#include <QImage>
+#include <set>
 
 #include <cmath>
 
@@ -68,7 +72,7 @@ bool sameValue(const Variant& module, const Variant& raw, const CardFieldDef* f)
     if (module.isNull() || raw.isNull())
         return module.isNull() && raw.isNull();
     if (!f)
-        return VarToStr(module) == VarToStr(raw);
+        return module == raw;  // the column as selected (a scheme's bytes among them)
     switch (f->type) {
     case CardFieldType::String: return module.toString() == VarToStr(raw).left(f->size);
     case CardFieldType::Integer:
@@ -139,6 +143,41 @@ TEST_P(CardDemoTest, DemoStructuresReadAsTheirStatementsRunRaw)
         }
     }
     EXPECT_GT(rowsCompared, 100);
+}
+
+// Every scheme picture of the demo data, in each of its stored formats, becomes a JPEG of
+// the requests' size rule (EMF, which has no reader here, the placeholder with a notice).
+TEST_P(CardDemoTest, DemoSchemesBecomeRequestJpegs)
+{
+    DemoDataOptions o;
+    o.structures = 200;
+    o.railways = 1;
+    o.adminPassword = QStringLiteral("demo");
+    GenerateDemoData(conn(), o);
+    Query q(conn());
+    q.setSql(QStringLiteral("SELECT CXEMA FROM IPI0.I_CXEMA WHERE N = 1"));
+    q.open();
+    std::set<pictures::PictureFormat> formats;
+    int placeholders = 0;
+    for (; !q.eof(); q.next()) {
+        const QByteArray stored = q.field(0).asBytes();
+        QString notice;
+        const QByteArray jpeg = pictures::BlobToJpeg(stored, &notice);
+        EXPECT_LE(jpeg.size(), 512000);
+        ASSERT_FALSE(QImage::fromData(jpeg, "JPEG").isNull());
+        const pictures::PictureFormat format = pictures::SniffFormat(pictures::UnwrapPicture(stored, {}));
+        formats.insert(format);
+        if (format == pictures::PictureFormat::Emf) {
+            EXPECT_EQ(jpeg, pictures::LoadNoPicture());
+            EXPECT_TRUE(notice.contains(QStringLiteral("EMF"))) << notice.toStdString();
+            ++placeholders;
+        } else {
+            EXPECT_NE(jpeg, pictures::LoadNoPicture());
+            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+        }
+    }
+    EXPECT_EQ(formats.size(), 7u);  // GIF, JPEG, PCX, BMP (also wrapped), WMF, DXF, EMF
+    EXPECT_GT(placeholders, 0);
 }
 
 // The CURR_DATE rule of the modules' queries.
