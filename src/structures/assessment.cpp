@@ -77,7 +77,11 @@ QString defectRowsSql(const QString& part, bool bulk = false)
         return bulk ? QStringLiteral(" AND %1.I_ZUVO = D.I_ZUVO AND %1.H_I_ZUVO = D.H_I_ZUVO").arg(QLatin1String(a))
                     : QString();
     };
-    QString sql = QStringLiteral("SELECT DISTINCT ") +
+    // In bulk the rows are not made distinct here: assessLoaded leaves out the equal
+    // ones of each version as DISTINCT would, and with DISTINCT SQLite read the first
+    // joined table below whole for every defect (its plan kept to the order DISTINCT
+    // could use) instead of looking the defect up in an index it makes.
+    QString sql = (bulk ? QStringLiteral("SELECT ") : QStringLiteral("SELECT DISTINCT ")) +
                   (bulk ? QStringLiteral("D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, ") : QString()) +
                   QStringLiteral("D.I_DEF AS I_DEF, ") + grade(QStringLiteral("KAT"), QStringLiteral("KAT")) +
                   QStringLiteral(" AS KAT, ") + grade(QStringLiteral("B_OTS"), QStringLiteral("B_OTS")) +
@@ -86,7 +90,8 @@ QString defectRowsSql(const QString& part, bool bulk = false)
                   QStringLiteral(" AS G_OTS, ") + grade(QStringLiteral("R_OTS"), QStringLiteral("R_OTS")) +
                   QStringLiteral(" AS R_OTS, ") +
                   // In bulk PRZ is read as an expression: as the engine compares it for
-                  // DISTINCT (SQLite keeps its trailing blanks, PostgreSQL's CHAR does not).
+                  // DISTINCT (SQLite keeps its trailing blanks, PostgreSQL's CHAR does not),
+                  // so that assessLoaded compares the texts as DISTINCT would.
                   (bulk ? QStringLiteral("D.PRZ || '' AS PRZ, ") : QStringLiteral("D.PRZ AS PRZ, "));
     if (bulk)
         sql += QString::fromLatin1(kBridgePart) + QStringLiteral(" AS N_PART, ") + QString::fromLatin1(kTunnelPart) +
