@@ -248,6 +248,31 @@ QString TDocDataModule::DefectHistorySql() const
            date + QStringLiteral(" and (d.D_REM IS NULL OR d.D_REM > ") + date + QStringLiteral(")");
 }
 
+void TDocDataModule::FillDefectHistoryTemp()
+{
+    const QString name = QStringLiteral("SESSION.I_DEF_H%1").arg(UserID);
+    Variant count;
+    try {
+        count = SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + name);
+    } catch (const EDatabaseError&) {
+        // The login declared none (a client that is not a workstation): declare it now,
+        // with the columns of the login's table.
+        Execute(QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE I_DEF_H%1 (I_ZUVO INTEGER NOT NULL, H_I_ZUVO "
+                               "CHAR(13) FOR BIT DATA NOT NULL, I_DEF INTEGER NOT NULL, C_DEF INTEGER, C_ELEM "
+                               "DECIMAL(15, 0), N_EL INTEGER, N_PUT INTEGER, KAT INTEGER, B_OTS INTEGER, D_OTS "
+                               "INTEGER, G_OTS INTEGER, R_OTS INTEGER, PRZ VARCHAR(1)) ON COMMIT PRESERVE ROWS NOT "
+                               "LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE")
+                    .arg(UserID));
+        count = Variant(0);
+    }
+    if (count.toInt() > 0)
+        Execute(QStringLiteral("DELETE FROM ") + name);
+    Execute(QStringLiteral("INSERT INTO ") + name +
+            QStringLiteral(" (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, N_EL, N_PUT, KAT, B_OTS, D_OTS, G_OTS, R_OTS, "
+                           "PRZ) ") +
+            DefectHistorySql());
+}
+
 void TDocDataModule::PrepareSql(QStringList& sql) const
 {
     // 1. The defect-history table becomes the selection's defect history.

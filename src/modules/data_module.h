@@ -90,6 +90,11 @@ public:
     // The text that stands for IPI0.I_DEF_H: the selection's defects found by the
     // current date and not repaired by it, with their latest grades.
     QString DefectHistorySql() const;
+    // Fills the session's defect table SESSION.I_DEF_H<user id> afresh with
+    // DefectHistorySql (the selection of the current Modifier at CurrentDate), declaring
+    // it when the connection has none; the statements reading SESSION.I_DEF_H then read
+    // this selection's defects, never those an earlier build left there.
+    void FillDefectHistoryTemp();
 
     // ---- helpers of the document kinds ------------------------------------------
     // Grows a two-dimensional array by Count rows (columns 0..7 for a new one); the

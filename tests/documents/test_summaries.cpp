@@ -181,6 +181,28 @@ TEST_P(RoadHeading, SummaryOneRecordAndScale)
     }
 }
 
+// The session's defect table is filled afresh for the selection: declared when the
+// connection has none, and what an earlier fill left there is gone.
+TEST_P(RoadHeading, DefectHistoryFilledAfresh)
+{
+    structure(4001, 10, 0);
+    TDocDataModule m(DocumentContext{&c, kUser, listDate()});
+    m.FillUserSelection(structureArray({4001}));
+    m.FillDefectHistoryTemp();
+    const QString table = QStringLiteral("SESSION.I_DEF_H%1").arg(kUser);
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0);
+    ExecuteStatement(c, QStringLiteral("INSERT INTO ") + table +
+                            QStringLiteral(" (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, B_OTS, G_OTS) SELECT I_ZUVO, H_I_ZUVO, "
+                                           "77, 1260, 3, 3 FROM IPI0.I_ZUVO WHERE I_ZUVO = 4001"));
+    ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, N_EL, D_OBNAR) "
+                                       "SELECT I_ZUVO, H_I_ZUVO, 5, 2360, 101050101000000, 1, '2001-05-01' FROM "
+                                       "IPI0.I_ZUVO WHERE I_ZUVO = 4001"));
+    m.FillDefectHistoryTemp();
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 1);
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT I_DEF FROM ") + table).toInt(), 5);
+    m.ClearSelection();
+}
+
 // The track lists of summary statement 2 go into its texts only as integer lists.
 TEST(SummaryTwo, TrackListsAreIntegerLists)
 {

@@ -6,15 +6,6 @@ void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
 {
     using K = DocumentKind;
     using R = DocumentNameRule;
-    // The summary statements 2 and 3.
-    const std::vector<DocumentKind> summaries = {
-        K("TCommon3DataModule")
-            .named(NameEquals(7, "Сводная ведомость 3"))
-            .placed(6, "Сводная ведомость 3")
-            .event(1023)
-            .costing(70),
-    };
-    kinds.addFamily(QStringLiteral("summaries"), summaries);
     // The statistical forms: AGU-4 tables 12 and 13, AGO-1 tables 12 and 26. The AGU-13
     // module also makes the AGO-1 tables named "АГО-1 <letters>"; "АГО-1, 26" decides
     // over that rule.

@@ -3,6 +3,7 @@
 #include "documents/common/document_kind.h"
 #include "documents/summaries/summary1.h"
 #include "documents/summaries/summary2.h"
+#include "documents/summaries/summary3.h"
 
 void RegisterSummaryKinds(DocumentKindRegistry& kinds)
 {
@@ -20,6 +21,12 @@ void RegisterSummaryKinds(DocumentKindRegistry& kinds)
             .event(1022)
             .costing(45)
             .madeBy(MakerOf<TCommon2DataModule>()),
+        K("TCommon3DataModule")
+            .named(NameEquals(7, "Сводная ведомость 3"))
+            .placed(6, "Сводная ведомость 3")
+            .event(1023)
+            .costing(70)
+            .madeBy(MakerOf<TCommon3DataModule>()),
     };
     kinds.addFamily(QStringLiteral("summaries"), summaries);
 }

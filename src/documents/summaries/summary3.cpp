@@ -1,0 +1,777 @@
+#include "documents/summaries/summary3.h"
+
+#include "core/process/globals.h"
+#include "documents/common/record_set.h"
+#include "documents/laying/painting.h"
+#include "documents/summaries/road_heading.h"
+#include "documents/weak/weak_module.h"
+#include "platform/datetime.h"
+#include "platform/format.h"
+#include "structures/document_assessor.h"
+#include "xlsheet/xlcell.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace summary3 {
+
+// The distance columns of the five blocks.
+constexpr int kBlockColumns[] = {0, 13, 29, 42, 55};
+// The selection the weak-structure tables are made from: a copy of the statement's.
+constexpr int kWeakModifier = 99;
+
+QString window(const QString& alias)
+{
+    return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(alias);
+}
+
+// A query of the common form: the source joined to the structure and the selection,
+// its own condition, per distance.
+QStringList query(const QString& values, const QString& source, const QString& alias, const QString& condition,
+                  const QString& joins = {})
+{
+    QStringList l{QStringLiteral("SELECT ZUVO.PRED_ID, ") + values,
+                  QStringLiteral("FROM IPI0.I_ZUVO ZUVO, %1 %2%3, TEMPO.IL_JULY IL").arg(source, alias, joins),
+                  QStringLiteral("WHERE %1.I_ZUVO = ZUVO.I_ZUVO AND %1.H_I_ZUVO = ZUVO.H_I_ZUVO").arg(alias),
+                  QStringLiteral("AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
+                  QStringLiteral("AND ") + window(alias)};
+    if (!condition.isEmpty())
+        l << QStringLiteral("AND ") + condition;
+    l << QStringLiteral("GROUP BY ZUVO.PRED_ID");
+    return l;
+}
+
+QString countLenDev(const QString& alias, const QString& length)
+{
+    return QStringLiteral("COUNT(%1.I_ZUVO) AS CNT, SUM(%1.%2) AS LEN, SUM(%1.%2*COALESCE(ZUVO.D_OTS, 1)) AS ELEN")
+        .arg(alias, length);
+}
+
+// The pipe sections, each as many times as it has openings, per structure.
+QString pipeSections()
+{
+    return QStringLiteral(
+        " LEFT OUTER JOIN (SELECT Y.I_ZUVO, Y.H_I_ZUVO, SUM(Y.L_TR * COALESCE(Y.KOL_OTV, 1)) AS ELEN FROM IPI0.I_YCHTR "
+        "Y, TEMPO.IL_JULY IL2 WHERE Y.I_ZUVO = IL2.I_ZUVO AND Y.H_I_ZUVO = IL2.H_I_ZUVO AND Y.DATE_ND <= :CURR_DATE "
+        "AND Y.DATE_KD > :CURR_DATE GROUP BY Y.I_ZUVO, Y.H_I_ZUVO) EXP ON EXP.I_ZUVO = TRUBA.I_ZUVO AND EXP.H_I_ZUVO = "
+        "TRUBA.H_I_ZUVO");
+}
+
+struct Range {
+    const char* from;
+    const char* to;
+    const char* except = nullptr;
+};
+const Range kPiers{"101050000000000", "101050107000000", "101050105000000"};
+const Range kFootbridgePiers{"105040000000000", "105040104000000"};
+const Range kMainSpans{"101030100000000", "101030102020000"};
+const Range kFootbridgeSpans{"105010000000000", "105010103000000"};
+
+QString inRange(const Range& r)
+{
+    QString s = QStringLiteral("DEF.C_ELEM BETWEEN %1 AND %2").arg(QLatin1String(r.from), QLatin1String(r.to));
+    if (r.except)
+        s += QStringLiteral(" AND DEF.C_ELEM <> %1").arg(QLatin1String(r.except));
+    return s;
+}
+
+// A grade-3 part: the quantity of each element (once per structure, element and
+// quantity) with a defect of grade 3 in the range.
+QString gradeThree(const QString& table, const Range& range, const QString& condition)
+{
+    return QStringLiteral(
+               "SELECT X.PRED_ID, X.QUANT AS V_DEF FROM (SELECT DISTINCT ZUVO.PRED_ID, PS.I_ZUVO, PS.N_DET, "
+               "V_MAT.QUANT FROM %1 PS, TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, SESSION.I_DEF_H DEF, IPI0.I_V_MAT V_MAT "
+               "WHERE PS.I_ZUVO = IL.I_ZUVO AND PS.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.I_ZUVO = PS.I_ZUVO AND "
+               "ZUVO.H_I_ZUVO = PS.H_I_ZUVO AND DEF.I_ZUVO = PS.I_ZUVO AND DEF.H_I_ZUVO = PS.H_I_ZUVO AND DEF.N_EL = "
+               "PS.N_DET AND (DEF.B_OTS = 3 OR DEF.G_OTS = 3) AND %2 AND V_MAT.I_ZUVO = PS.I_ZUVO AND "
+               "V_MAT.H_I_ZUVO = PS.H_I_ZUVO AND V_MAT.N_DET = PS.N_DET AND %3 AND %4 AND %5) X")
+        .arg(table, inRange(range), condition, window(QStringLiteral("PS")), window(QStringLiteral("V_MAT")));
+}
+
+// A grade-2 part: the volumes of the grade-2 defects of the codes on an element of the
+// table.
+QString gradeTwo(const QString& table, const Range& range, const QString& codes, const QString& condition)
+{
+    return QStringLiteral(
+               "SELECT ZUVO.PRED_ID, V_MAT.V_DEF FROM IPI0.I_V_DEF V_MAT, SESSION.I_DEF_H DEF, %1 PS, IPI0.I_ZUVO "
+               "ZUVO, TEMPO.IL_JULY IL WHERE DEF.I_ZUVO = IL.I_ZUVO AND DEF.H_I_ZUVO = IL.H_I_ZUVO AND V_MAT.I_ZUVO = "
+               "DEF.I_ZUVO AND V_MAT.H_I_ZUVO = DEF.H_I_ZUVO AND V_MAT.I_DEF = DEF.I_DEF AND (DEF.B_OTS = 2 OR "
+               "DEF.G_OTS = 2) AND (DEF.B_OTS < 3 AND DEF.G_OTS < 3) AND %2 AND DEF.C_DEF IN (%3) AND PS.I_ZUVO = "
+               "DEF.I_ZUVO AND PS.H_I_ZUVO = DEF.H_I_ZUVO AND PS.N_DET = DEF.N_EL AND ZUVO.I_ZUVO = DEF.I_ZUVO AND "
+               "ZUVO.H_I_ZUVO = DEF.H_I_ZUVO AND %4 AND %5%6")
+        .arg(table, inRange(range), codes, window(QStringLiteral("PS")), window(QStringLiteral("V_MAT")),
+             condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
+}
+
+QStringList parts(const QStringList& each, const QString& field)
+{
+    return {QStringLiteral("SELECT P.PRED_ID, COALESCE(SUM(P.V_DEF), 0) AS %1 FROM (").arg(field),
+            each.join(QStringLiteral("\nUNION ALL\n")), QStringLiteral(") P GROUP BY P.PRED_ID")};
+}
+
+// The steel-structures design institute.
+constexpr const char* kInstitute = "ПРОЕКТСТАЛЬКОНСТРУКЦИЯ";
+
+double hundredths(double v)
+{
+    return std::nearbyint(v * 100) / 100;
+}
+
+}  // namespace summary3
+
+using namespace summary3;
+
+TCommon3DataModule::TCommon3DataModule(const DocumentContext& context) : TDocumentModule(context), QueryPRED(Database())
+{
+    HookQuery(QueryPRED);
+    FillTemplate();
+}
+
+TCommon3DataModule::~TCommon3DataModule() = default;
+
+void TCommon3DataModule::FillTemplate()
+{
+    Sheet3.Name = QStringLiteral("Sheet3");
+    Sheet3.SetTitleCount(0, 1);
+    Sheet3.SetTitleCount(1, 1);
+    Sheet3.SetCount(0, kColumns + 1);
+    Sheet3.SetCount(1, 7);
+    Sheet3.SetDefSize(0, 60);
+    Sheet3.SetDefSize(1, 15);
+    Sheet3.PrintGridLines = false;
+    const TXLBorder line = MakeXLBorder(clBlack, 1);
+    auto frame = [&](TXLCell* cell, THorzAlign align) {
+        cell->SetLayout(TXLLayout{align, vaCenter, 0, wmWrapWords});
+        for (TXLSide side : {sLeft, sTop, sRight, sBottom})
+            cell->SetBorder(side, line);
+        cell->GetFont().SetSize(8);
+    };
+    auto header = [&](int col, int row, int lastCol, int lastRow, const QString& text) {
+        for (int c = col; c <= lastCol; ++c)
+            for (int r = row; r <= lastRow; ++r)
+                frame(Sheet3.GetCell(c, r), haCenter);
+        TXLCell* cell = Sheet3.GetCell(col, row);
+        cell->SetWidth(lastCol - col + 1);
+        cell->SetHeight(lastRow - row + 1);
+        cell->SetValue(Variant(text));
+    };
+    for (int c : kBlockColumns)
+        header(c, 2, c, 5, QStringLiteral("ПЧ"));
+    const QString cnt = QStringLiteral("шт."), m = QStringLiteral("п.м");
+    // Block 1.
+    header(1, 2, 3, 3, QStringLiteral(" Всего сооружений"));
+    header(1, 4, 1, 5, QStringLiteral("шт"));
+    header(2, 4, 3, 4, QStringLiteral("протяж., п.м."));
+    header(2, 5, 2, 5, QStringLiteral("полная"));
+    header(3, 5, 3, 5, QStringLiteral("Lразв., п.м"));
+    header(4, 2, 12, 3, QStringLiteral("Мосты,      виадуки,      путепроводы"));
+    const QString kinds[] = {QStringLiteral("Всего"), QStringLiteral("Постоянные "), QStringLiteral("Временные")};
+    for (int i = 0; i < 3; ++i) {
+        header(4 + 3 * i, 4, 6 + 3 * i, 4, kinds[i]);
+        header(4 + 3 * i, 5, 4 + 3 * i, 5, QStringLiteral("Кол-во,  шт"));
+        header(5 + 3 * i, 5, 5 + 3 * i, 5, QStringLiteral("полная длина, м"));
+        header(6 + 3 * i, 5, 6 + 3 * i, 5, QStringLiteral("развер. длина, м"));
+    }
+    // Block 2.
+    header(14, 2, 17, 3, QStringLiteral("Железнодорожные тоннели"));
+    header(14, 4, 14, 5, cnt);
+    header(15, 4, 15, 5, m);
+    header(16, 4, 17, 4, QStringLiteral("в том числе действующие"));
+    header(16, 5, 16, 5, cnt);
+    header(17, 5, 17, 5, m);
+    header(18, 2, 21, 3, QStringLiteral("Путепроводы автодорожные"));
+    header(18, 4, 19, 4, QStringLiteral("На балансе дороги"));
+    header(20, 4, 21, 4, QStringLiteral("Переданные на баланс админ."));
+    for (int c = 18; c <= 21; c += 2) {
+        header(c, 5, c, 5, cnt);
+        header(c + 1, 5, c + 1, 5, m);
+    }
+    header(22, 2, 24, 3, QStringLiteral("Пешеходные мосты"));
+    header(22, 4, 22, 5, QStringLiteral("Всего, шт"));
+    header(23, 4, 23, 5, QStringLiteral("из них дефект., шт"));
+    header(24, 4, 24, 5, QStringLiteral("из них свар- ных, шт."));
+    header(25, 2, 26, 4, QStringLiteral("Пешеходные тоннели"));
+    header(27, 2, 28, 4, QStringLiteral("Трубы и поперечные лотки"));
+    for (int c : {25, 27}) {
+        header(c, 5, c, 5, cnt);
+        header(c + 1, 5, c + 1, 5, m);
+    }
+    // Block 3.
+    header(30, 2, 32, 3, QStringLiteral("Опоры"));
+    header(30, 4, 30, 5, QStringLiteral("Всего,     куб. м."));
+    header(31, 4, 31, 5, QStringLiteral("в том числе дефектн., куб. м."));
+    header(32, 4, 32, 5, QStringLiteral("%"));
+    header(33, 2, 36, 3, QStringLiteral("Металлические пролетные строения"));
+    header(33, 4, 34, 4, QStringLiteral("всего"));
+    header(35, 4, 36, 4, QStringLiteral("в том числе по нормам до 1907 г. и неизв."));
+    for (int c : {33, 35}) {
+        header(c, 5, c, 5, cnt);
+        header(c + 1, 5, c + 1, 5, QStringLiteral("т."));
+    }
+    header(37, 2, 38, 4, QStringLiteral("Дефектность металлических пролетных строений"));
+    header(39, 2, 40, 4, QStringLiteral("Запущенность по окраске"));
+    for (int c : {37, 39}) {
+        header(c, 5, c, 5, QStringLiteral("т."));
+        header(c + 1, 5, c + 1, 5, QStringLiteral("%"));
+    }
+    header(41, 2, 41, 4, QStringLiteral("ПС из балок \"Пейне\", \"Грея\""));
+    header(41, 5, 41, 5, QStringLiteral("шт"));
+    // Block 4.
+    header(43, 2, 44, 3, QStringLiteral("Сварные пролетные строения"));
+    header(43, 4, 43, 5, QStringLiteral("всего, шт"));
+    header(44, 4, 44, 5, QStringLiteral("в том числе с нелокализ. трещинами, шт."));
+    header(45, 2, 47, 3, QString::fromUtf8(kInstitute));
+    header(45, 4, 45, 5, QStringLiteral("Всего, шт"));
+    header(46, 4, 46, 5, QStringLiteral("в том числе дефектные, шт"));
+    header(47, 4, 47, 5, QStringLiteral("усиление    I очереди"));
+    header(48, 2, 50, 3, QStringLiteral("Мостовые брусья"));
+    header(48, 4, 48, 5, QStringLiteral("Всего,  п.м."));
+    header(49, 4, 49, 5, QStringLiteral("в том числе дефектн., п.м."));
+    header(50, 4, 50, 5, QStringLiteral("%"));
+    header(51, 2, 53, 3, QStringLiteral("Железобетонные пролетные строения"));
+    header(51, 4, 51, 5, QStringLiteral("всего,   куб. м."));
+    header(52, 4, 52, 5, QStringLiteral("в том числе дефектн., куб. м."));
+    header(53, 4, 53, 5, QStringLiteral("%"));
+    header(54, 2, 54, 4, QStringLiteral("Железо- бетонные ПС с откидными консолями"));
+    header(54, 5, 54, 5, cnt);
+    // Block 5.
+    header(56, 2, 59, 3, QStringLiteral("Количество больших ( более 100 м) мостов"));
+    header(56, 4, 57, 4, QStringLiteral("Всего"));
+    header(58, 4, 59, 4, QStringLiteral("в том числе дефектных"));
+    for (int c : {56, 58}) {
+        header(c, 5, c, 5, QStringLiteral("шт. "));
+        header(c + 1, 5, c + 1, 5, m);
+    }
+    header(60, 2, 63, 3, QStringLiteral("Количество дефектных сооружений по результатам осмотров"));
+    header(60, 4, 61, 4, QStringLiteral("Весеннего"));
+    header(62, 4, 63, 4, QStringLiteral("Осеннего"));
+    header(64, 2, 65, 4, QStringLiteral("Сооружения с неудовлетворительной балльной оценкой"));
+    for (int c : {60, 62, 64}) {
+        header(c, 5, c, 5, cnt);
+        header(c + 1, 5, c + 1, 5, QStringLiteral("%"));
+    }
+    header(66, 2, 66, 5, QStringLiteral("Средний балл по ЗУВО"));
+    for (int r = 2; r <= 5; ++r)
+        Sheet3.SetSize(r, 1, 30);
+    for (int c = 0; c < kColumns; ++c)
+        frame(Sheet3.GetCell(c, kFirstDataRow), c == 0 ? haLeft : haRight);
+}
+
+bool TCommon3DataModule::BeginBuild(const Variant& params)
+{
+    return !params.isClear() && !params.isNull();
+}
+
+bool TCommon3DataModule::FillDocument(const Variant& params, TDocRecordSet&)
+{
+    Modifier = 0;
+    ClearAllSelections();
+    SetProgress(5);
+    FillUserSelection(params);
+    SetProgress(15);
+    QStringList pred{
+        QStringLiteral("SELECT DISTINCT PRED.PRED_ID, PRED.SNAME || ' ' || PRED.SNAME2 AS NAME,\n"
+                       "  CAST(DOR.DOR_KOD AS CHAR(2)) || ' ' || DOR.NAME AS D_NAME, PRED.NOM AS NUM\n"
+                       "FROM IC01.PH_PRED PRED, IC00.DOR DOR, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL\n"
+                       "WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND PRED.PRED_ID = ZUVO.PRED_ID\n"
+                       "AND PRED.DOR_KOD = DOR.DOR_KOD\n"
+                       "AND PRED.DATE_ND <= :CURR_DATE AND PRED.DATE_KD > :CURR_DATE\n"
+                       "ORDER BY 3, 4")};
+    PrepareSql(pred);
+    QueryPRED.setSql(pred);
+    QueryPRED.open();
+    distances_.clear();
+    for (QueryPRED.first(); !QueryPRED.eof(); QueryPRED.next()) {
+        const Variant num = QueryPRED.fieldByName(QStringLiteral("NUM")).value();
+        distances_.push_back({QueryPRED.fieldByName(QStringLiteral("PRED_ID")).value().toInt64(),
+                              !num.isNull() && num.toInt() >= 1
+                                  ? QStringLiteral("ПЧ-") + QString::number(num.toInt())
+                                  : QueryPRED.fieldByName(QStringLiteral("NAME")).asString()});
+    }
+    values_.assign(distances_.size() + 1, std::vector<std::optional<double>>(size_t(kColumns)));
+    roadScores_.clear();
+    FillRowHeaders();
+    FillStructureCounts();
+    SetProgress(32);
+    FillTunnelsOverpassesFootbridges();
+    SetProgress(49);
+    FillPiersAndSteelSpans();
+    SetProgress(66);
+    FillSpansBeamsConcrete();
+    SetProgress(83);
+    FillBigBridgesDefectsScores();
+    SetProgress(100);
+    FillTotalRow();
+    WriteCells();
+    return true;
+}
+
+void TCommon3DataModule::FinishBuild(TDocRecordSet& docData, bool)
+{
+    QueryPRED.close();
+    Modifier = 0;
+    ClearAllSelections();
+    AppendSheetRecord(docData, QStringLiteral("Сводная ведомость 3"), Sheet3);
+}
+
+void TCommon3DataModule::FillRowHeaders()
+{
+    WriteDorName(Sheet3, GetDorName(*this, QueryPRED, LocaleNumber()));
+    const int total = kFirstDataRow + int(distances_.size());
+    Sheet3.SetCount(1, total + 1);
+    for (int r = kFirstDataRow + 1; r <= total; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            TXLCell* from = Sheet3.GetCell(c, r - 1);
+            TXLCell* to = Sheet3.GetCell(c, r);
+            to->SetLayout(from->GetLayout());
+            for (TXLSide side : {sRight, sLeft, sBottom, sTop})
+                to->SetBorder(side, from->GetBorder(side));
+            to->GetFont().SetStyle(from->GetFont().GetStyle());
+            to->GetFont().SetSize(from->GetFont().GetSize());
+        }
+    for (size_t d = 0; d < distances_.size(); ++d)
+        for (int c : kBlockColumns)
+            Sheet3.GetCell(c, kFirstDataRow + int(d))->SetValue(Variant(distances_[d].label));
+    for (int c : kBlockColumns)
+        Sheet3.GetCell(c, total)->SetValue(Variant(QStringLiteral("Итого")));
+    for (int c = 0; c < kColumns; ++c)
+        for (TXLSide side : {sLeft, sTop, sRight, sBottom})
+            Sheet3.GetCell(c, total)->SetBorder(side, MakeXLBorder(clBlack, 2));
+}
+
+TCommon3DataModule::Rows TCommon3DataModule::Run(const QStringList& lines)
+{
+    // One line per part: the session table is named once on each.
+    QStringList text = lines.join(u'\n').split(u'\n');
+    PrepareSql(text);
+    CheckCancelled();
+    Query q(Database());
+    HookQuery(q);
+    q.setSql(text);
+    q.open();
+    Rows rows;
+    for (; !q.eof(); q.next()) {
+        Row row;
+        for (int f = 1; f < q.fieldCount(); ++f) {
+            const Variant v = q.field(f).value();
+            row[q.field(f).fieldName().toUpper()] =
+                v.isNull() || v.isClear() ? std::nullopt : std::optional<double>(v.toDouble());
+        }
+        rows[q.field(0).value().toInt64()] = row;
+    }
+    q.close();
+    return rows;
+}
+
+void TCommon3DataModule::Put(int col, const Rows& rows, const QString& field)
+{
+    for (size_t d = 0; d < distances_.size(); ++d) {
+        const auto it = rows.find(distances_[d].predId);
+        if (it == rows.end())
+            continue;
+        const auto f = it->second.find(field);
+        value(d, col) = f == it->second.end() ? std::nullopt : f->second;
+    }
+}
+
+void TCommon3DataModule::FillStructureCounts()
+{
+    SplitSelectionBySections(0, Modifier, 0);
+    DeleteTechnoStructures();
+    DeleteNotOwnedStructures();
+    DeleteRetiredStructures();
+    const QString gdp = QStringLiteral("IPI0.I_GDP");
+    const QString G = QStringLiteral("GDP");
+    const Rows all = Run(query(countLenDev(G, QStringLiteral("DLINA_P")), gdp, G, {}));
+    const QString stairs = QStringLiteral(
+        "SELECT D.PRED_ID, COUNT(D.I_ZUVO) AS CNT, SUM(D.LEN) AS LEN, SUM(D.LEN + D.ELEN) AS ELEN FROM (SELECT "
+        "DISTINCT ZUVO.PRED_ID, PEM.I_ZUVO, PEM.DLINA_P AS LEN, COALESCE((SELECT SUM(SX.L_SX) FROM IPI0.PEM_L_SXOD SX "
+        "WHERE SX.I_ZUVO = PEM.I_ZUVO AND SX.H_I_ZUVO = PEM.H_I_ZUVO AND SX.DATE_ND <= :CURR_DATE AND SX.DATE_KD > "
+        ":CURR_DATE), 0) AS ELEN FROM IPI0.I_ZUVO ZUVO, IPI0.I_PEM PEM, TEMPO.IL_JULY IL WHERE PEM.I_ZUVO = "
+        "ZUVO.I_ZUVO AND PEM.H_I_ZUVO = ZUVO.H_I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND "
+        "PEM.DATE_ND <= :CURR_DATE AND PEM.DATE_KD > :CURR_DATE) D GROUP BY D.PRED_ID");
+    const std::vector<Rows> parts = {
+        all,
+        Run(query(QStringLiteral("COUNT(TRUBA.I_ZUVO) AS CNT, SUM(TRUBA.L_TR) AS LEN, SUM(COALESCE(EXP.ELEN, "
+                                 "TRUBA.L_TR)) AS ELEN"),
+                  QStringLiteral("IPI0.I_TRUBA"), QStringLiteral("TRUBA"), {}, pipeSections())),
+        Run(query(QStringLiteral("COUNT(ADP.I_ZUVO) AS CNT, SUM(ADP.L_POL) AS LEN, SUM(ADP.L_POL) AS ELEN"),
+                  QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"), QStringLiteral("ZUVO.OWNER = 1"))),
+        Run(query(QStringLiteral("COUNT(ADP.I_ZUVO) AS CNT, SUM(ADP.L_POL) AS LEN, SUM(ADP.L_POL) AS ELEN"),
+                  QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"),
+                  QStringLiteral("(ZUVO.OWNER = 0 OR ZUVO.OWNER IS NULL)"))),
+        Run(query(countLenDev(QStringLiteral("TONEL"), QStringLiteral("L_P")), QStringLiteral("IPI0.I_TONEL"),
+                  QStringLiteral("TONEL"), {})),
+        Run({stairs}),
+        Run(query(QStringLiteral("COUNT(PTT.I_ZUVO) AS CNT, SUM(PTT.LP) AS LEN, SUM(PTT.LP*PTT.KOL_OTV) AS ELEN"),
+                  QStringLiteral("IPI0.I_PTT"), QStringLiteral("PTT"), {})),
+        Run(query(QStringLiteral("COUNT(POD_ST.I_ZUVO) AS CNT, SUM(POD_ST.DL) AS LEN, SUM(POD_ST.DL) AS ELEN"),
+                  QStringLiteral("IPI0.I_POD_ST"), QStringLiteral("POD_ST"), {})),
+        Run(query(countLenDev(QStringLiteral("MOSTTR"), QStringLiteral("L_TR")), QStringLiteral("IPI0.I_MOSTTR"),
+                  QStringLiteral("MOSTTR"), {})),
+    };
+    // Columns 1 to 3 add the nine up; a sum over no value adds nothing (and leaves the
+    // cell as it was).
+    const QString fields[] = {QStringLiteral("CNT"), QStringLiteral("LEN"), QStringLiteral("ELEN")};
+    for (const Rows& rows : parts)
+        for (size_t d = 0; d < distances_.size(); ++d) {
+            const auto it = rows.find(distances_[d].predId);
+            if (it == rows.end())
+                continue;
+            for (int i = 0; i < 3; ++i) {
+                const auto f = it->second.find(fields[i]);
+                if (f == it->second.end() || !f->second)
+                    continue;
+                value(d, 1 + i) = value(d, 1 + i).value_or(0.0) + *f->second;
+            }
+        }
+    const Rows permanent = Run(query(countLenDev(G, QStringLiteral("DLINA_P")), gdp, G,
+                                     QStringLiteral("(ZUVO.TEMPORAL = 0 OR ZUVO.TEMPORAL IS NULL)")));
+    const Rows temporary =
+        Run(query(countLenDev(G, QStringLiteral("DLINA_P")), gdp, G, QStringLiteral("(ZUVO.TEMPORAL = 1)")));
+    int col = 4;
+    for (const Rows* rows : {&all, &permanent, &temporary}) {
+        for (int i = 0; i < 3; ++i)
+            Put(col + i, *rows, fields[i]);
+        col += 3;
+    }
+}
+
+void TCommon3DataModule::FillTunnelsOverpassesFootbridges()
+{
+    const QString cntLen = QStringLiteral("COUNT(%1.I_ZUVO) AS CNT, SUM(%1.%2) AS LEN");
+    const Rows tunnels =
+        Run(query(cntLen.arg(QStringLiteral("TONEL"), QStringLiteral("L_P")), QStringLiteral("IPI0.I_TONEL"),
+                  QStringLiteral("TONEL"), QStringLiteral("ZUVO.C_ZUVO = 210")));
+    auto pair = [&](int col, const Rows& rows) {
+        Put(col, rows, QStringLiteral("CNT"));
+        Put(col + 1, rows, QStringLiteral("LEN"));
+    };
+    pair(14, tunnels);
+    pair(16, tunnels);
+    const QString adp = cntLen.arg(QStringLiteral("ADP"), QStringLiteral("L_POL"));
+    pair(18, Run(query(adp, QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"), QStringLiteral("ZUVO.OWNER = 1"))));
+    pair(20, Run(query(adp, QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"),
+                       QStringLiteral("(ZUVO.OWNER = 0 OR ZUVO.OWNER IS NULL)"))));
+    Put(22,
+        Run(query(QStringLiteral("COUNT(PEM.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PEM"), QStringLiteral("PEM"), {})),
+        QStringLiteral("CNT"));
+    // The defective footbridges are not told apart: 0 for a distance with footbridges.
+    Put(23, Run(query(QStringLiteral("SUM(0) AS CNT"), QStringLiteral("IPI0.I_PEM"), QStringLiteral("PEM"), {})),
+        QStringLiteral("CNT"));
+    Put(24,
+        Run(query(QStringLiteral("COUNT(DISTINCT PEPS.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PEPS"),
+                  QStringLiteral("PEPS"), QStringLiteral("PEPS.C_SISTPS = 190"))),
+        QStringLiteral("CNT"));
+    const QString truba = cntLen.arg(QStringLiteral("TRUBA"), QStringLiteral("L_TR"));
+    pair(25, Run(query(truba, QStringLiteral("IPI0.I_TRUBA"), QStringLiteral("TRUBA"),
+                       QStringLiteral("ZUVO.C_ZUVO = 165"))));
+    pair(27, Run(query(truba, QStringLiteral("IPI0.I_TRUBA"), QStringLiteral("TRUBA"),
+                       QStringLiteral("(ZUVO.C_ZUVO > 100 AND ZUVO.C_ZUVO < 180 AND ZUVO.C_ZUVO <> 165)"))));
+}
+
+void TCommon3DataModule::Share(int target, int numerator, int denominator)
+{
+    for (size_t d = 0; d < distances_.size(); ++d) {
+        const auto& a = value(d, numerator);
+        const auto& b = value(d, denominator);
+        if (a && b && *b != 0)
+            value(d, target) = hundredths(*a / *b * 100);
+    }
+}
+
+void TCommon3DataModule::FillPiersAndSteelSpans()
+{
+    // The defects of the selection open at the statement's date, with their grades.
+    FillDefectHistoryTemp();
+    const int shift = GetUserPref(2, 1) == 1 ? 0 : -1;
+    const int period = int(GetUserPref(0, 8));
+    Put(30,
+        Run(query(QStringLiteral("SUM(MAT.QUANT) AS QUANT"), QStringLiteral("IPI0.I_GDP"), QStringLiteral("GDP"),
+                  QStringLiteral("MAT.I_ZUVO = GDP.I_ZUVO AND MAT.H_I_ZUVO = GDP.H_I_ZUVO AND MAT.C_MAT NOT IN (10, "
+                                 "110, 120, 130) AND MAT.C_DET = 30 AND ") +
+                      window(QStringLiteral("MAT")),
+                  QStringLiteral(", IPI0.I_V_MAT MAT"))),
+        QStringLiteral("QUANT"));
+    const QString piers = QStringLiteral("V_MAT.C_DET = 30  AND V_MAT.C_MAT NOT IN (10, 170)");
+    const QString pierCodes = QStringLiteral("2360, 2670, 2685, 2778, 3100");
+    Put(31,
+        Run(parts({gradeThree(QStringLiteral("IPI0.I_OP"), kPiers, piers),
+                   gradeThree(QStringLiteral("IPI0.I_ADOP"), kPiers, piers),
+                   gradeThree(QStringLiteral("IPI0.I_PEOP"), kFootbridgePiers, piers),
+                   gradeTwo(QStringLiteral("IPI0.I_OP"), kPiers, pierCodes, {}),
+                   gradeTwo(QStringLiteral("IPI0.I_ADOP"), kPiers, pierCodes, {}),
+                   gradeTwo(QStringLiteral("IPI0.I_PEOP"), kFootbridgePiers, pierCodes, {})},
+                  QStringLiteral("QUANT"))),
+        QStringLiteral("QUANT"));
+    Share(32, 31, 30);
+    const QString steel =
+        QStringLiteral(
+            "MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET AND MAT.C_MAT = 10 AND "
+            "MAT.C_DET = 20 AND ") +
+        window(QStringLiteral("MAT"));
+    const QString spans = QStringLiteral(
+        "COUNT(DISTINCT (CAST(PS.I_ZUVO AS NUMERIC(12, 0))*1000+PS.N_DET)) AS CNT, SUM(MAT.QUANT) AS QUANT");
+    const Rows metal =
+        Run(query(spans, QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
+                  QStringLiteral("PS.C_MT_PS IN (10, 170) AND ") + steel, QStringLiteral(", IPI0.I_V_MAT MAT")));
+    Put(33, metal, QStringLiteral("CNT"));
+    Put(34, metal, QStringLiteral("QUANT"));
+    const Rows old = Run(query(spans, QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
+                               QStringLiteral("(PS.C_R_RN > 120  OR PS.C_R_RN IS NULL) AND ") + steel,
+                               QStringLiteral(", IPI0.I_V_MAT MAT")));
+    Put(35, old, QStringLiteral("CNT"));
+    Put(36, old, QStringLiteral("QUANT"));
+    const QString metalParts = QStringLiteral("PS.C_MT_PS IN (10, 170)  AND V_MAT.C_MAT IN (10, 170)");
+    Put(37,
+        Run(parts({gradeThree(QStringLiteral("IPI0.I_PS"), kMainSpans, metalParts),
+                   gradeThree(QStringLiteral("IPI0.I_ADPS"), kMainSpans, metalParts),
+                   gradeThree(QStringLiteral("IPI0.I_PEPS"), kFootbridgeSpans, metalParts)},
+                  QStringLiteral("QUANT"))),
+        QStringLiteral("QUANT"));
+    Share(38, 37, 34);
+    // The painting neglect per distance: the steel not painted within its period.
+    const int year = YearOf(CurrentDate) + shift;
+    const QString onDate = FormatDateTime(QStringLiteral("yyyy-mm-dd"), CurrentDate);
+    for (size_t d = 0; d < distances_.size(); ++d) {
+        const Rows rows = Run(
+            {QStringLiteral("SELECT 0 AS PRED_ID, U.UNPAINTED FROM (") +
+             TPaintDocDataModule::OverdueSql(year, period, onDate, UserID, Modifier, Variant(distances_[d].predId)) +
+             QStringLiteral(") U")});
+        const auto it = rows.find(0);
+        if (it != rows.end())
+            value(d, 39) = it->second.at(QStringLiteral("UNPAINTED"));
+    }
+    Share(40, 39, 34);
+    Put(41,
+        Run(query(QStringLiteral("COUNT(PS.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
+                  QStringLiteral("(PS.C_SISTPS = 170 OR PS.C_SISTPS = 180)"))),
+        QStringLiteral("CNT"));
+}
+
+void TCommon3DataModule::FillSpansBeamsConcrete()
+{
+    const QString welded = QStringLiteral("PS.C_MS IN (30, 50, 60)");
+    Put(43,
+        Run(query(QStringLiteral("COUNT(PS.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
+                  welded)),
+        QStringLiteral("CNT"));
+    Put(44,
+        Run({QStringLiteral(
+            "SELECT W.PRED_ID, COUNT(*) AS CNT FROM (SELECT DISTINCT ZUVO.PRED_ID, PS.I_ZUVO, PS.N_DET FROM IPI0.I_PS "
+            "PS, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL, IPI0.I_DEF D WHERE PS.I_ZUVO = ZUVO.I_ZUVO AND PS.H_I_ZUVO = "
+            "ZUVO.H_I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND PS.C_MS IN (30, 50, 60) AND "
+            "PS.DATE_ND <= :CURR_DATE AND PS.DATE_KD > :CURR_DATE AND D.I_ZUVO = PS.I_ZUVO AND D.H_I_ZUVO = "
+            "PS.H_I_ZUVO AND PS.N_DET = D.N_EL AND D.C_ELEM BETWEEN 101030300000000 AND 101030304030000 AND D.C_DEF IN "
+            "(1725, 1745, 1955, 1960, 1965, 1970, 1980, 1985, 1990, 1995, 2000, 2025, 2035, 2060) AND D.D_OBNAR <= "
+            ":CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE) AND EXISTS (SELECT 1 FROM IPI0.I_QUAL Q, "
+            "IPI0.S_QUAL SQ WHERE Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND Q.I_DEF = D.I_DEF AND SQ.C_QUAL "
+            "= Q.C_QUAL AND SQ.N_QUAL <> 'Локализована' AND Q.DATA = (SELECT MAX(Q2.DATA) FROM IPI0.I_QUAL Q2 WHERE "
+            "Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = D.I_DEF AND Q2.DATA <= :CURR_DATE))) W "
+            "GROUP BY W.PRED_ID")}),
+        QStringLiteral("CNT"));
+    const QString institute = QString::fromUtf8(kInstitute);
+    Put(45,
+        Run({QStringLiteral("SELECT W.PRED_ID, COUNT(*) AS CNT FROM (SELECT DISTINCT ZUVO.PRED_ID, PS.I_ZUVO, PS.N_DET "
+                            "FROM IPI0.I_PS PS, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL, IPI0.S_MPSPH MP, IPI0.S_TYPPRO PRO "
+                            "WHERE PS.I_ZUVO = ZUVO.I_ZUVO AND PS.H_I_ZUVO = ZUVO.H_I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO "
+                            "AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+             window(QStringLiteral("PS")) + QStringLiteral(" AND ") + window(QStringLiteral("ZUVO")) +
+             QStringLiteral(" AND MP.KOD_PS = PS.KOD_PS AND PRO.C_TYPPRO = MP.C_TYPPRO AND UPPER(PRO.AVTOR) LIKE '%") +
+             institute + QStringLiteral("%') W GROUP BY W.PRED_ID")}),
+        QStringLiteral("CNT"));
+    const Rows exact =
+        Run(query(QStringLiteral("COUNT(0) AS CNT"), QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
+                  QStringLiteral("MP.KOD_PS = PS.KOD_PS AND PRO.C_TYPPRO = MP.C_TYPPRO AND PRO.AVTOR = '") + institute +
+                      QStringLiteral("'"),
+                  QStringLiteral(", IPI0.S_MPSPH MP, IPI0.S_TYPPRO PRO")));
+    Put(46, exact, QStringLiteral("CNT"));
+    Put(47, exact, QStringLiteral("CNT"));
+    Put(48,
+        Run(query(QStringLiteral("SUM(BEAM.N_B1 * BEAM.D_B1) AS LEN"), QStringLiteral("IPI0.I_BEAM"),
+                  QStringLiteral("BEAM"), QStringLiteral("BEAM.C_MAT_P = 50"))),
+        QStringLiteral("LEN"));
+    Put(49,
+        Run({QStringLiteral(
+                 "SELECT ZUVO.PRED_ID, COALESCE(SUM(V_MAT.V_DEF), 0) AS LEN FROM IPI0.I_V_DEF V_MAT, SESSION.I_DEF_H "
+                 "DEF, IPI0.I_MP_MB MB, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL WHERE DEF.I_ZUVO = IL.I_ZUVO AND "
+                 "DEF.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.I_ZUVO = DEF.I_ZUVO AND ZUVO.H_I_ZUVO = DEF.H_I_ZUVO AND "
+                 "V_MAT.I_ZUVO = DEF.I_ZUVO AND V_MAT.H_I_ZUVO = DEF.H_I_ZUVO AND V_MAT.I_DEF = DEF.I_DEF AND "
+                 "(DEF.B_OTS >= 2 OR DEF.G_OTS >= 2) AND DEF.C_ELEM BETWEEN 101010300000000 AND 101010399999999 AND "
+                 "DEF.C_DEF IN (285, 290, 330) AND MB.I_ZUVO = DEF.I_ZUVO AND MB.H_I_ZUVO = DEF.H_I_ZUVO AND DEF.N_EL "
+                 "= MB.N_DET AND DEF.N_PUT = MB.ID_PUT AND ") +
+             window(QStringLiteral("MB")) + QStringLiteral(" AND ") + window(QStringLiteral("V_MAT")) +
+             QStringLiteral(" GROUP BY ZUVO.PRED_ID")}),
+        QStringLiteral("LEN"));
+    Share(50, 49, 48);
+    Put(51,
+        Run(query(QStringLiteral("SUM(MAT.QUANT) AS QUANT"), QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
+                  QStringLiteral("MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET "
+                                 "AND PS.C_MT_PS IN (30, 40, 140, 160) AND (MAT.C_MAT = 30 OR MAT.C_MAT = 40) AND "
+                                 "MAT.C_DET = 20 AND ") +
+                      window(QStringLiteral("MAT")),
+                  QStringLiteral(", IPI0.I_V_MAT MAT"))),
+        QStringLiteral("QUANT"));
+    const QString concrete = QStringLiteral("PS.C_MT_PS IN (30, 40) AND V_MAT.C_MAT IN (30,40)");
+    const QString codes = QStringLiteral("1260, 1265, 1275");
+    const QString spansOf = QStringLiteral("PS.C_MT_PS IN (30, 40)");
+    Put(52,
+        Run(parts({gradeThree(QStringLiteral("IPI0.I_PS"), kMainSpans, concrete),
+                   gradeThree(QStringLiteral("IPI0.I_ADPS"), kMainSpans, concrete),
+                   gradeThree(QStringLiteral("IPI0.I_PEPS"), kFootbridgeSpans, concrete),
+                   gradeTwo(QStringLiteral("IPI0.I_PS"), kMainSpans, codes, spansOf),
+                   gradeTwo(QStringLiteral("IPI0.I_ADPS"), kMainSpans, codes, spansOf),
+                   gradeTwo(QStringLiteral("IPI0.I_PEPS"), kFootbridgeSpans, codes, spansOf)},
+                  QStringLiteral("QUANT"))),
+        QStringLiteral("QUANT"));
+    Share(53, 52, 51);
+    Put(54,
+        Run(query(QStringLiteral("COUNT(PS.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
+                  QStringLiteral("PS.C_NESK = 140"))),
+        QStringLiteral("CNT"));
+}
+
+QString TCommon3DataModule::PrepareWeakTable(TDateTime date)
+{
+    // The weak-structure module works on a copy of the selection: its filters (the
+    // approach tracks of preference 290) change the copy, not the statement's selection.
+    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :W"),
+            {{"U", UserID}, {"W", kWeakModifier}});
+    Execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT USER_ID, I_ZUVO, "
+                           "H_I_ZUVO, :W FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :M"),
+            {{"U", UserID}, {"M", Modifier}, {"W", kWeakModifier}});
+    TDocWeakedModule weak(Context());
+    weak.OwnerThread = OwnerThread;
+    weak.CurrentDate = date;
+    weak.FillWeakedFlags(kWeakModifier);
+    if (!weak.WeakedTableReady)
+        throw EDatabaseError(
+            QStringLiteral("Таблица слабых и дефектных сооружений %1 недоступна").arg(weak.WeakedTableName));
+    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :W"),
+            {{"U", UserID}, {"W", kWeakModifier}});
+    return weak.WeakedTableName;
+}
+
+void TCommon3DataModule::ScoreDistances()
+{
+    const int method = GetUserPref(1, 1) == 0 ? kAssessMethod1991 : kAssessMethod2003;
+    std::set<int> listed;
+    for (int id : ApproachTrackIds())
+        listed.insert(id);
+    listed.insert(16);
+    auto assessment = ModuleAssessment(*this, Context().guide1991);
+    assessment->LoadSelection(UserID, Modifier, CurrentDate);
+    Query q(Database());
+    HookQuery(q);
+    QStringList sql{QStringLiteral("SELECT DISTINCT ZUVO.I_ZUVO, ZUVO.H_I_ZUVO, ZUVO.SPC_PUT_ID, ZUVO.PRED_ID FROM "
+                                   "IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO "
+                                   "= IL.H_I_ZUVO")};
+    PrepareSql(sql);
+    q.setSql(sql);
+    q.open();
+    std::map<qlonglong, std::pair<int, std::vector<double>>> byDistance;  // unsatisfactory, listed scores
+    for (; !q.eof(); q.next()) {
+        CheckCancelled();
+        const AssessmentResults r = assessment->Assess(q.field(0).asInteger(), q.field(1).value(), CurrentDate, method);
+        auto& d = byDistance[q.field(3).value().toInt64()];
+        if (r.Qs == 2)
+            ++d.first;
+        const Variant spc = q.field(2).value();
+        if (!spc.isNull() && !spc.isClear() && listed.count(spc.toInt())) {
+            d.second.push_back(r.Ks);
+            roadScores_.push_back(r.Ks);
+        }
+    }
+    q.close();
+    for (size_t d = 0; d < distances_.size(); ++d) {
+        const auto it = byDistance.find(distances_[d].predId);
+        if (it == byDistance.end() || it->second.second.empty())
+            continue;
+        const auto& scores = it->second.second;
+        double sum = 0;
+        for (double k : scores)
+            sum += k;
+        value(d, 64) = double(it->second.first);
+        value(d, 66) = hundredths(sum / double(scores.size()));
+    }
+}
+
+void TCommon3DataModule::FillBigBridgesDefectsScores()
+{
+    const QString G = QStringLiteral("GDP");
+    const Rows big = Run(query(countLenDev(G, QStringLiteral("DLINA_P")), QStringLiteral("IPI0.I_GDP"), G,
+                               QStringLiteral("GDP.DLINA_P > 100")));
+    Put(56, big, QStringLiteral("CNT"));
+    Put(57, big, QStringLiteral("LEN"));
+    const int year = YearOf(CurrentDate);
+    auto weakQueries = [&](const QString& table, bool bigBridges) {
+        if (bigBridges) {
+            const Rows rows =
+                Run({QStringLiteral("SELECT ZUVO.PRED_ID, COUNT(WEAK.I_ZUVO) AS CNT, SUM(GDP.DLINA_P) AS LEN FROM "
+                                    "IPI0.I_ZUVO ZUVO, IPI0.I_GDP GDP, %1 WEAK WHERE GDP.I_ZUVO = ZUVO.I_ZUVO AND "
+                                    "GDP.H_I_ZUVO = ZUVO.H_I_ZUVO AND WEAK.I_ZUVO = ZUVO.I_ZUVO AND WEAK.H_I_ZUVO = "
+                                    "ZUVO.H_I_ZUVO AND (ZUVO.TEMPORAL = 0 OR ZUVO.TEMPORAL IS NULL) AND "
+                                    "GDP.DLINA_P > 100 AND ")
+                         .arg(table) +
+                     window(G) + QStringLiteral(" GROUP BY ZUVO.PRED_ID")});
+            Put(58, rows, QStringLiteral("CNT"));
+            Put(59, rows, QStringLiteral("LEN"));
+        }
+        return Run(
+            {QStringLiteral("SELECT ZUVO.PRED_ID, COUNT(WEAK.I_ZUVO) AS CNT FROM IPI0.I_ZUVO ZUVO, %1 WEAK WHERE "
+                            "WEAK.I_ZUVO = ZUVO.I_ZUVO AND WEAK.H_I_ZUVO = ZUVO.H_I_ZUVO GROUP BY ZUVO.PRED_ID")
+                 .arg(table)});
+    };
+    Put(60, weakQueries(PrepareWeakTable(EncodeDate(year, 12, 31)), true), QStringLiteral("CNT"));
+    ScoreDistances();
+    Put(62, weakQueries(PrepareWeakTable(EncodeDate(year, 7, 1)), false), QStringLiteral("CNT"));
+    for (int c : {60, 62, 64})
+        Share(c + 1, c, 1);
+}
+
+void TCommon3DataModule::FillTotalRow()
+{
+    const size_t total = distances_.size();
+    static const int kSkip[] = {13, 29, 42, 55};
+    for (int c = 1; c <= 65; ++c) {
+        if (std::find(std::begin(kSkip), std::end(kSkip), c) != std::end(kSkip))
+            continue;
+        double sum = 0;
+        for (size_t d = 0; d < total; ++d)
+            sum += value(d, c).value_or(0.0);
+        value(total, c) = sum > 0 ? std::optional<double>(hundredths(sum)) : std::nullopt;
+    }
+    static const int kShares[][3] = {{32, 31, 30}, {50, 49, 48}, {53, 52, 51}, {38, 37, 34},
+                                     {40, 39, 34}, {61, 60, 1},  {63, 62, 1},  {65, 64, 1}};
+    for (const auto& s : kShares) {
+        double a = 0, b = 0;
+        for (size_t d = 0; d < total; ++d) {
+            a += value(d, s[1]).value_or(0.0);
+            b += value(d, s[2]).value_or(0.0);
+        }
+        value(total, s[0]) = b > 0 ? std::optional<double>(hundredths(a / b * 100)) : std::nullopt;
+    }
+    double sum = 0;
+    for (double k : roadScores_)
+        sum += k;
+    value(total, 66) = roadScores_.empty() ? 0.0 : hundredths(sum / double(roadScores_.size()));
+}
+
+void TCommon3DataModule::WriteCells()
+{
+    for (size_t d = 0; d <= distances_.size(); ++d)
+        for (int c = 1; c < kColumns; ++c)
+            if (const auto& v = value(d, c))
+                Sheet3.GetCell(c, kFirstDataRow + int(d))->SetValue(Variant(*v));
+}
+
+void TCommon3DataModule::SetPageSetup(TDocRecordSet& docData)
+{
+    SetPrintLayout(0, 5, 1, kPortrait);
+    const uint16_t last = uint16_t(std::max(0, Sheet3.RowCount() - 1));
+    for (uint16_t col : {13, 29, 42, 55})
+        VPageBreaks.Add({col, 0, last});
+    StorePageSetup(docData, true, false);
+}

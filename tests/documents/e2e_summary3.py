@@ -1,0 +1,278 @@
+#!/usr/bin/python3
+"""Summary statement 3 end to end, spoken by a WebSocket client that is not ours
+(python3-websockets), on SQLite and, when ZUVO_TEST_PG names a server, on PostgreSQL.
+The server starts on a temporary home with the demo data.
+
+"Сводная ведомость 3" over every current structure of a railway: the workbook
+(python3-xlrd) has five blocks, each with its column "ПЧ", a row per distance and
+"Итого". The counts and lengths of the structures (the nine kinds of column 1 to 3,
+bridges in all, permanent and temporary), tunnels, road overpasses by owner,
+footbridges (and those of welded rails), pedestrian tunnels, pipes and trays, pier
+volumes, steel spans with their tonnage (all, and by the norms up to 1907 or unknown),
+"Пейне" and "Грея" spans, welded spans, spans of the steel-structures institute, timber
+deck bars, concrete spans and their volume, spans with folding cantilevers and bridges
+over 100 m equal the figures computed here from the rows of the database (the
+selection without structures of other owners except road overpasses, without the
+technological bridges and the retired ones); every share is its two cells' ratio; the
+total row holds the column sums and the shares of the sums. The defect columns read the
+defects the statement works out itself (they are not empty on the demo data), the weak
+and defective structures and the scores are counted for every distance within its
+structures, the average score lies between 1 and 5. The statement leaves the selection
+as it found it between its first and last column (preference 290), and no selection
+rows behind. The workbook converts with LibreOffice (page 1 read).
+
+Usage: e2e_summary3.py <zuvo-server executable> <zuvo-doc-workbooks executable>
+"""
+import os
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+
+import xlrd
+
+from e2e_common import as_bytes, check, run_on_both_engines
+from e2e_summaries import PASSWORD, DATE, Register, cur, login, num, of
+from e2e_workbooks import first_pdf_page, run_document_job as run_job
+
+WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
+SHARES = {32: (31, 30), 38: (37, 34), 40: (39, 34), 50: (49, 48), 53: (52, 51), 61: (60, 1), 63: (62, 1),
+          65: (64, 1)}
+
+
+def nn(v):
+    return None if v in (None, "", "None") else float(v)
+
+
+def expected(reg, db, ids):
+    """{column: {pred: value}} of the columns computed here."""
+    keep = set()
+    for i in ids:
+        s = reg.structures[i]
+        if s["owner"] == 0 and s["kind"] != 85:
+            continue
+        if reg.drop_retired and s["god_end"] is not None and s["god_end"] <= DATE.year:
+            continue
+        if not reg.keep_techno and s["kind"] == 90:
+            continue
+        keep.add(i)
+    pred = {i: reg.structures[i]["pred"] for i in ids}
+    out = defaultdict(dict)
+
+    def rows(sql):
+        return [r for r in db.rows(sql) if int(r[0]) in keep]
+
+    def src(table, cols, cond="1 = 1", extra=""):
+        return rows("SELECT S.I_ZUVO%s FROM IPI0.I_ZUVO Z, IPI0.%s S%s WHERE %s AND %s AND %s AND %s" % (
+            "".join(", " + c for c in cols), table, extra, of("S"), cur("S"), cur("Z"), cond))
+
+    def per(table, expr):
+        res = {}
+        for r in db.rows("SELECT Y.I_ZUVO, %s FROM IPI0.%s Y WHERE %s" % (expr, table, cur("Y"))):
+            if nn(r[1]) is not None:
+                res[int(r[0])] = res.get(int(r[0]), 0.0) + nn(r[1])
+        return res
+
+    def add(col, i, v):
+        """A value of a structure: a count (v 1) or a sum; None adds no cell."""
+        if v is None:
+            return
+        out[col][pred[i]] = out[col].get(pred[i], 0.0) + v
+
+    def group(cols, items):
+        """items: (id, len, elen...) -> count in cols[0], the sums in the others."""
+        for it in items:
+            add(cols[0], it[0], 1.0)
+            for c, v in zip(cols[1:], it[1:]):
+                add(c, it[0], v)
+
+    d_ots = lambda col: "%s * COALESCE(Z.D_OTS, 1)" % col
+    gdp = [(int(r[0]), nn(r[1]), nn(r[2]), r[3]) for r in src("I_GDP", ["S.DLINA_P", d_ots("S.DLINA_P"),
+                                                                         "Z.TEMPORAL"])]
+    exp = per("I_YCHTR", "Y.L_TR * COALESCE(Y.KOL_OTV, 1)")
+    stairs = per("PEM_L_SXOD", "Y.L_SX")
+    parts = [(i, ln, el) for i, ln, el, _ in gdp]
+    parts += [(int(r[0]), nn(r[1]), exp.get(int(r[0]), nn(r[1]))) for r in src("I_TRUBA", ["S.L_TR"])]
+    parts += [(int(r[0]), nn(r[1]), nn(r[1])) for r in src("I_ADP", ["S.L_POL"],
+                                                           "(Z.OWNER = 1 OR Z.OWNER = 0 OR Z.OWNER IS NULL)")]
+    parts += [(int(r[0]), nn(r[1]), nn(r[2])) for r in src("I_TONEL", ["S.L_P", d_ots("S.L_P")])]
+    parts += [(int(r[0]), nn(r[1]), None if nn(r[1]) is None else nn(r[1]) + stairs.get(int(r[0]), 0.0))
+              for r in src("I_PEM", ["S.DLINA_P"])]
+    parts += [(int(r[0]), nn(r[1]), nn(r[2])) for r in src("I_PTT", ["S.LP", "S.LP * S.KOL_OTV"])]
+    parts += [(int(r[0]), nn(r[1]), nn(r[1])) for r in src("I_POD_ST", ["S.DL"])]
+    parts += [(int(r[0]), nn(r[1]), nn(r[2])) for r in src("I_MOSTTR", ["S.L_TR", d_ots("S.L_TR")])]
+    group((1, 2, 3), parts)
+    group((4, 5, 6), [(i, ln, el) for i, ln, el, _ in gdp])
+    group((7, 8, 9), [(i, ln, el) for i, ln, el, t in gdp if t in (None, "", "None") or int(float(t)) == 0])
+    group((10, 11, 12), [(i, ln, el) for i, ln, el, t in gdp if t not in (None, "", "None") and int(float(t)) == 1])
+    tunnels = [(int(r[0]), nn(r[1])) for r in src("I_TONEL", ["S.L_P"], "Z.C_ZUVO = 210")]
+    group((14, 15), tunnels)
+    group((16, 17), tunnels)
+    group((18, 19), [(int(r[0]), nn(r[1])) for r in src("I_ADP", ["S.L_POL"], "Z.OWNER = 1")])
+    group((20, 21), [(int(r[0]), nn(r[1])) for r in src("I_ADP", ["S.L_POL"], "(Z.OWNER = 0 OR Z.OWNER IS NULL)")])
+    footbridges = src("I_PEM", [])
+    group((22,), [(int(r[0]),) for r in footbridges])
+    for r in footbridges:
+        out[23][pred[int(r[0])]] = 0.0
+    group((24,), [(i,) for i in {int(r[0]) for r in src("I_PEPS", [], "S.C_SISTPS = 190")}])
+    group((25, 26), [(int(r[0]), nn(r[1])) for r in src("I_TRUBA", ["S.L_TR"], "Z.C_ZUVO = 165")])
+    group((27, 28), [(int(r[0]), nn(r[1])) for r in src("I_TRUBA", ["S.L_TR"],
+                                                        "Z.C_ZUVO > 100 AND Z.C_ZUVO < 180 AND Z.C_ZUVO <> 165")])
+    for r in rows("SELECT S.I_ZUVO, M.QUANT FROM IPI0.I_ZUVO Z, IPI0.I_GDP S, IPI0.I_V_MAT M WHERE %s AND %s AND %s "
+                  "AND %s AND %s AND M.C_MAT NOT IN (10, 110, 120, 130) AND M.C_DET = 30"
+                  % (of("S"), of("M", "S"), cur("S"), cur("Z"), cur("M"))):
+        add(30, int(r[0]), nn(r[1]))
+
+    def spans(cond, count_col, quant_col, mats):
+        found = defaultdict(float)
+        for r in rows("SELECT S.I_ZUVO, S.N_DET, M.QUANT FROM IPI0.I_ZUVO Z, IPI0.I_PS S, IPI0.I_V_MAT M WHERE %s AND "
+                      "%s AND M.N_DET = S.N_DET AND %s AND %s AND %s AND %s AND %s"
+                      % (of("S"), of("M", "S"), cur("S"), cur("Z"), cur("M"), mats, cond)):
+            found[(int(r[0]), int(r[1]))] += num(r[2])
+            add(quant_col, int(r[0]), nn(r[2]))
+        if count_col:
+            for (i, _n) in found:
+                add(count_col, i, 1.0)
+
+    steel = "M.C_MAT = 10 AND M.C_DET = 20"
+    spans("S.C_MT_PS IN (10, 170)", 33, 34, steel)
+    spans("(S.C_R_RN > 120 OR S.C_R_RN IS NULL)", 35, 36, steel)
+    group((41,), [(int(r[0]),) for r in src("I_PS", [], "S.C_SISTPS IN (170, 180)")])
+    group((43,), [(int(r[0]),) for r in src("I_PS", [], "S.C_MS IN (30, 50, 60)")])
+    authors = {r[0]: (r[1] or "") for r in db.rows("SELECT M.KOD_PS, T.AVTOR FROM IPI0.S_MPSPH M, IPI0.S_TYPPRO T "
+                                                   "WHERE T.C_TYPPRO = M.C_TYPPRO")}
+    group((45,), [(i,) for i, _n in {(int(r[0]), int(r[1])) for r in src("I_PS", ["S.N_DET", "S.KOD_PS"])
+                                     if "ПРОЕКТСТАЛЬКОНСТРУКЦИЯ" in authors.get(r[2], "").upper()}])
+    for r in src("I_BEAM", ["S.N_B1", "S.D_B1"], "S.C_MAT_P = 50"):
+        add(48, int(r[0]), None if nn(r[1]) is None or nn(r[2]) is None else nn(r[1]) * nn(r[2]))
+    spans("S.C_MT_PS IN (30, 40, 140, 160)", None, 51, "M.C_MAT IN (30, 40) AND M.C_DET = 20")
+    group((54,), [(int(r[0]),) for r in src("I_PS", [], "S.C_NESK = 140")])
+    group((56, 57), [(i, ln) for i, ln, _, _ in gdp if ln is not None and ln > 100])
+    return out
+
+
+def workbook(result, home, tag):
+    folder = tempfile.mkdtemp(prefix="summary3-%s-" % tag, dir=home)
+    packet = os.path.join(folder, "result.bin")
+    with open(packet, "wb") as f:
+        f.write(as_bytes(result))
+    out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
+    books = [tuple(line.split("\t", 1)) for line in out.splitlines()]
+    check([b[1] for b in books] == ["Сводная ведомость 3"], "%s: one sheet %s" % (tag, books))
+    return books[0][0], xlrd.open_workbook(books[0][0], formatting_info=True).sheet_by_index(0)
+
+
+def near(got, want):
+    return abs(got - want) <= 1e-6 * max(1.0, abs(want))
+
+
+def check_statement(reg, db, ids, result, home, label, convert):
+    path, sheet = workbook(result, home, label.replace(" ", "-").replace(",", ""))
+    heads = [(r, c) for r in range(sheet.nrows) for c in range(sheet.ncols) if sheet.cell_value(r, c) == "ПЧ"]
+    heads = [h for h in heads if h[0] == heads[0][0]]
+    check([c - heads[0][1] for _, c in heads] == [0, 13, 29, 42, 55], "%s: five blocks %s" % (label, heads))
+    r0, c0 = heads[0][0] - 2, heads[0][1]
+    by = {}
+    for i in ids:
+        by[reg.structures[i]["pred"]] = reg.structures[i]
+    preds = sorted(by, key=lambda p: by[p]["nom"] if by[p]["nom"] is not None else -1)
+    labels = ["ПЧ-%d" % by[p]["nom"] if by[p]["nom"] and by[p]["nom"] >= 1 else by[p]["name"] for p in preds]
+    rows = {p: r0 + 6 + k for k, p in enumerate(preds)}
+    total = r0 + 6 + len(preds)
+    for b in (0, 13, 29, 42, 55):
+        check([sheet.cell_value(rows[p], c0 + b) for p in preds] + [sheet.cell_value(total, c0 + b)] ==
+              labels + ["Итого"], "%s: the distance labels of block at %d" % (label, b))
+    want = expected(reg, db, ids)
+    cell = lambda r, c: sheet.cell_value(r, c0 + c)
+    compared = nonzero = 0
+    for col, values in sorted(want.items()):
+        for p in preds:
+            got = cell(rows[p], col)
+            if p not in values:
+                check(got == "", "%s: ПЧ %s column %d empty, shown %r" % (label, p, col, got))
+                continue
+            check(isinstance(got, float) and near(got, values[p]),
+                  "%s: ПЧ %s column %d: %r, wanted %r" % (label, p, col, got, values[p]))
+            compared += 1
+            nonzero += values[p] != 0
+        s = round(sum(values.values()), 2)
+        got = cell(total, col)
+        if s > 0:
+            check(isinstance(got, float) and near(got, s), "%s: total of column %d: %r, wanted %r" % (label, col, got,
+                                                                                                   s))
+        else:
+            check(got == "", "%s: total of column %d empty, shown %r" % (label, col, got))
+    check(compared >= 20 and nonzero >= 20, "%s: %d cells compared, %d not zero" % (label, compared, nonzero))
+    # The shares: of the distance's cells, and of the column sums in the total row.
+    value = lambda r, c: cell(r, c) if isinstance(cell(r, c), float) else None
+    for share, (a, b) in SHARES.items():
+        for r in [rows[p] for p in preds]:
+            x, y = value(r, a), value(r, b)
+            want_share = round(x / y * 100 + 1e-9, 2) if x is not None and y else None
+            got = value(r, share)
+            check((got is None and want_share is None) or (got is not None and want_share is not None and
+                                                           abs(got - want_share) < 0.0051),
+                  "%s: share %d at row %d: %r, wanted %r" % (label, share, r, got, want_share))
+        sa = sum(value(rows[p], a) or 0.0 for p in preds)
+        sb = sum(value(rows[p], b) or 0.0 for p in preds)
+        got = value(total, share)
+        check((sb > 0 and got is not None and abs(got - round(sa / sb * 100, 2)) < 0.0051) or (sb <= 0 and got is None),
+              "%s: total share %d: %r of %r / %r" % (label, share, got, sa, sb))
+    # The defects the statement works out itself are read.
+    check(any((value(total, c) or 0) > 0 for c in (31, 37, 49, 52)),
+          "%s: the defect columns read the statement's own defects (%s)" % (
+              label, [value(total, c) for c in (31, 37, 49, 52)]))
+    for p in preds:
+        r = rows[p]
+        structures = value(r, 1) or 0
+        for c in (60, 62, 64):
+            v = value(r, c)
+            check(v is None or 0 <= v <= structures, "%s: column %d within the distance's structures" % (label, c))
+        avg = value(r, 66)
+        check(avg is None or 1 <= avg <= 5, "%s: the average score %r" % (label, avg))
+    if convert:
+        # The railway has weak structures and structures on the tracks that the average
+        # takes (the approach tracks and 16).
+        check(value(total, 60) is not None and value(total, 64) is not None and value(total, 66),
+              "%s: weak and unsatisfactory structures counted, the average %r" % (label, value(total, 66)))
+        first_pdf_page(path, "Всего сооружений", label)
+    return sheet
+
+
+def scenario_on(db, engine):
+    async def scenario(url, home):
+        db.home = home
+        ws, a = await login(url)
+        reg = Register(db)
+        railways = sorted({s["dor"] for s in reg.structures.values()})
+        dor = railways[0]
+        ids = sorted(i for i, s in reg.structures.items() if s["dor"] == dor)
+        result = await run_job(a, "Сводная ведомость 3", reg.selection(ids))
+        first = check_statement(reg, db, ids, result, home, "%s, railway %d" % (engine, dor), True)
+        # Preference 290 (approach tracks out of the weak structures) changes the weak
+        # columns at most; the columns of the selection stay as they were.
+        await a.result("SetUserPref", 290, 1)
+        result = await run_job(a, "Сводная ведомость 3", reg.selection(ids))
+        second = check_statement(reg, db, ids, result, home, "%s, preference 290" % engine, False)
+        for c in list(range(1, 58)) + [64, 66]:
+            for r in range(first.nrows):
+                check(first.cell_value(r, c) == second.cell_value(r, c),
+                      "%s: preference 290 leaves column %d of row %d" % (engine, c, r))
+        await a.result("SetUserPref", 290, 0)
+        # One distance.
+        one = reg.structures[ids[0]]["pred"]
+        one_ids = [i for i in ids if reg.structures[i]["pred"] == one]
+        result = await run_job(a, "Сводная ведомость 3", reg.selection(one_ids))
+        check_statement(reg, db, one_ids, result, home, "%s, one distance" % engine, False)
+        check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
+              "%s: the statement leaves no selection rows" % engine)
+        await ws.close()
+    return scenario
+
+
+def main():
+    run_on_both_engines(sys.argv[1], PASSWORD, "summary3", scenario_on, "e2e summary statement 3")
+
+
+if __name__ == "__main__":
+    main()
