@@ -277,28 +277,51 @@ QByteArray dxf(int variant)
     return b;
 }
 
-QByteArray emf()
+QByteArray emf(int variant)
 {
-    // The header record alone: type 1, its size, bounds, frame, then " EMF" at byte 40.
+    // The scheme in pixels: a pen, then a brush per colour, rectangles, the end.
+    QByteArray records;
+    int count = 0;
+    auto record = [&](quint32 type, std::initializer_list<qint32> params) {
+        le32(records, type);
+        le32(records, quint32(8 + 4 * params.size()));
+        for (qint32 v : params)
+            le32(records, quint32(v));
+        ++count;
+    };
+    auto colour = [](int i) { return qint32(kPalette[i][0] | kPalette[i][1] << 8 | kPalette[i][2] << 16); };
+    record(38, {1, 0, 1, 0, colour(1)});  // CREATEPEN 1: solid, 1 pixel, the deck's grey
+    record(37, {1});                      // SELECTOBJECT
+    auto box = [&](int c, int l, int t, int r, int b) {
+        record(39, {2, 0, colour(c), 0});  // CREATEBRUSHINDIRECT 2
+        record(37, {2});
+        record(43, {l, t, r, b});               // RECTANGLE
+        record(37, {qint32(0x80000000u | 5)});  // the null brush, so that 2 may go
+        record(40, {2});                        // DELETEOBJECT
+    };
+    box(0, 0, 0, kWidth - 1, kHeight - 1);
+    box(2, 0, 34, kWidth - 1, kHeight - 1);
+    box(1, 0, 10, kWidth - 1, 14);
+    const int spans = variant % 4 + 1;
+    for (int i = 0; i <= spans; ++i) {
+        const int pier = 8 + i * (kWidth - 16) / spans;
+        box(3, pier - 2, 14, pier + 2, 40);
+    }
+    record(14, {0, 16, 20});  // EOF
     QByteArray b;
-    le32(b, 1);
+    le32(b, 1);  // EMR_HEADER
     le32(b, 88);
-    for (int i = 0; i < 8; ++i)
-        le32(b, quint32(i % 4 < 2 ? 0 : 1000));
-    le32(b, 0x464D4520u);
+    for (qint32 v : {0, 0, kWidth - 1, kHeight - 1, 0, 0, kWidth * 26, kHeight * 26})  // bounds, frame (0.01 mm)
+        le32(b, quint32(v));
+    le32(b, 0x464D4520u);  // " EMF"
     le32(b, 0x10000);
-    le32(b, 108);
-    le32(b, 2);
-    le16(b, 1);
+    le32(b, quint32(88 + records.size()));
+    le32(b, quint32(count + 1));
+    le16(b, 3);  // handles
     le16(b, 0);
     while (b.size() < 88)
         b.append('\0');
-    le32(b, 14);  // EMR_EOF
-    le32(b, 20);
-    le32(b, 0);
-    le32(b, 16);
-    le32(b, 20);
-    return b;
+    return b + records;
 }
 
 }  // namespace demo_pictures
@@ -313,7 +336,7 @@ QByteArray DemoSchemePicture(DemoPictureFormat format, int variant)
     case DemoPictureFormat::Bmp: return bmp(variant);
     case DemoPictureFormat::Wmf: return wmf(variant);
     case DemoPictureFormat::Dxf: return dxf(variant);
-    case DemoPictureFormat::Emf: return emf();
+    case DemoPictureFormat::Emf: return emf(variant);
     case DemoPictureFormat::BzipBmp: return bzipPack(bmp(variant));
     }
     return {};

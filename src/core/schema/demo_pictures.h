@@ -2,8 +2,8 @@
 // Small scheme pictures of the demo data set, one drawing (a bridge over water: the deck,
 // two piers, the water) in every format a structure's scheme may be stored in, written
 // here byte by byte so that the data set needs no image library: GIF, JPEG, PCX, BMP, a
-// placeable Windows metafile, a DXF drawing, an EMF header (a format the server shows
-// with its placeholder) and a BMP in the "BZIP0001" wrapper.
+// placeable Windows metafile, a DXF drawing, an enhanced metafile and a BMP in the
+// "BZIP0001" wrapper.
 #include <QByteArray>
 
 enum class DemoPictureFormat { Gif, Jpeg, Pcx, Bmp, Wmf, Dxf, Emf, BzipBmp };

@@ -1,5 +1,6 @@
 #include "passport/report/pictures.h"
 
+#include "passport/report/emf_reader.h"
 #include "passport/report/pcx_reader.h"
 #include "passport/report/report.h"
 #include "passport/report/texts.h"
@@ -163,7 +164,7 @@ Graphic GraphicFromBytes(const QByteArray& stored, const PictureLimits& limits)
             g = Graphic();
         }
         break;
-    case PictureFormat::Emf: throw EPictureError(textOf(ReportText::UnsupportedPicture).arg(QStringLiteral("EMF")));
+    case PictureFormat::Emf: g = ReadEmf(bytes, limits); break;
     case PictureFormat::Dwg: throw EPictureError(textOf(ReportText::UnsupportedPicture).arg(QStringLiteral("DWG")));
     }
     return g;

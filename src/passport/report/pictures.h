@@ -9,9 +9,9 @@
 // picture may take. A picture that cannot be read gives the placeholder picture and a
 // notice in the system's words, never a failure of the card or blank that shows it.
 //
-// GIF, JPEG and BMP are read by Qt's image readers, PCX by a reader of our own
-// (pcx_reader.h), WMF by libwmf, DXF by dxflib (drawn with QPainter). EMF and DWG have
-// no reader here: such a picture shows the placeholder with a notice.
+// GIF, JPEG and BMP are read by Qt's image readers, PCX and EMF by readers of our own
+// (pcx_reader.h, emf_reader.h), WMF by libwmf, DXF by dxflib (drawn with QPainter). DWG
+// has no reader on Debian: such a picture shows the placeholder with a notice.
 #include "platform/exception.h"
 
 #include <QByteArray>
@@ -66,7 +66,7 @@ struct Graphic {
 
 // The stored picture read. A null graphic for no picture (16 bytes or fewer, or a DXF
 // that cannot be read); EPictureError for one that is damaged, too large, or of a
-// format without a reader here (EMF, DWG).
+// format without a reader here (DWG).
 Graphic GraphicFromBytes(const QByteArray& stored, const PictureLimits& limits = DefaultPictureLimits());
 
 // The graphic drawn stretched on a white bitmap of (rect.width() + 1) x (rect.height()

@@ -146,7 +146,7 @@ TEST_P(CardDemoTest, DemoStructuresReadAsTheirStatementsRunRaw)
 }
 
 // Every scheme picture of the demo data, in each of its stored formats, becomes a JPEG of
-// the requests' size rule (EMF, which has no reader here, the placeholder with a notice).
+// the requests' size rule.
 TEST_P(CardDemoTest, DemoSchemesBecomeRequestJpegs)
 {
     DemoDataOptions o;
@@ -158,7 +158,6 @@ TEST_P(CardDemoTest, DemoSchemesBecomeRequestJpegs)
     q.setSql(QStringLiteral("SELECT CXEMA FROM IPI0.I_CXEMA WHERE N = 1"));
     q.open();
     std::set<pictures::PictureFormat> formats;
-    int placeholders = 0;
     for (; !q.eof(); q.next()) {
         const QByteArray stored = q.field(0).asBytes();
         QString notice;
@@ -167,17 +166,10 @@ TEST_P(CardDemoTest, DemoSchemesBecomeRequestJpegs)
         ASSERT_FALSE(QImage::fromData(jpeg, "JPEG").isNull());
         const pictures::PictureFormat format = pictures::SniffFormat(pictures::UnwrapPicture(stored, {}));
         formats.insert(format);
-        if (format == pictures::PictureFormat::Emf) {
-            EXPECT_EQ(jpeg, pictures::LoadNoPicture());
-            EXPECT_TRUE(notice.contains(QStringLiteral("EMF"))) << notice.toStdString();
-            ++placeholders;
-        } else {
-            EXPECT_NE(jpeg, pictures::LoadNoPicture());
-            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
-        }
+        EXPECT_NE(jpeg, pictures::LoadNoPicture());
+        EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
     }
     EXPECT_EQ(formats.size(), 7u);  // GIF, JPEG, PCX, BMP (also wrapped), WMF, DXF, EMF
-    EXPECT_GT(placeholders, 0);
 }
 
 // The CURR_DATE rule of the modules' queries.

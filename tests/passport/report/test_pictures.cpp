@@ -88,7 +88,8 @@ TEST(Pictures, EveryDemoFormatBecomesARequestsJpeg)
         {DemoPictureFormat::Bmp, PictureFormat::Bmp, {120, 48}},
         {DemoPictureFormat::BzipBmp, PictureFormat::Bmp, {120, 48}},
         {DemoPictureFormat::Wmf, PictureFormat::Wmf, {120, 48}},
-        {DemoPictureFormat::Dxf, PictureFormat::Dxf, {800, 214}},  // 120 x 32 drawn at 800 wide
+        {DemoPictureFormat::Dxf, PictureFormat::Dxf, {800, 214}},
+        {DemoPictureFormat::Emf, PictureFormat::Emf, {120, 48}},  // 120 x 32 drawn at 800 wide
     };
     for (const DemoCase& c : cases) {
         SCOPED_TRACE(int(c.format));
@@ -167,6 +168,16 @@ TEST(Pictures, BrokenAndHostilePicturesEndInThePlaceholder)
     pcxOddPlanes[65] = 7;
     QByteArray pcxNoPalette = pcx;
     pcxNoPalette[pcx.size() - 769] = 0;
+    const QByteArray emf = DemoSchemePicture(DemoPictureFormat::Emf, 1);
+    QByteArray hugeEmf = emf;
+    hugeEmf.replace(16, 8, QByteArray("\xFF\xFF\x00\x00\xFF\xFF\x00\x00", 8));  // 65536 x 65536
+    QByteArray longRecordEmf = emf;
+    longRecordEmf.replace(92, 4, QByteArray("\x00\x00\x01\x00", 4));  // the first record 65536 bytes long
+    // A POLYLINE16 record of 28 bytes that says it holds a million points.
+    QByteArray manyPointsEmf = emf.left(88);
+    manyPointsEmf += QByteArray("\x57\x00\x00\x00\x1C\x00\x00\x00", 8) + QByteArray(16, '\0') +
+                     QByteArray("\x40\x42\x0F\x00", 4) + QByteArray("\x0E\x00\x00\x00\x14\x00\x00\x00", 8) +
+                     QByteArray(12, '\0');
     const QByteArray bomb = bzipPack(QByteArray(8 * 1024 * 1024, '\0'));  // 8 MB of zeros in a few KB
     struct Case {
         const char* name;
@@ -189,7 +200,10 @@ TEST(Pictures, BrokenAndHostilePicturesEndInThePlaceholder)
         {"BZIP wrapper of garbage", QByteArray("BZIP0001").append(QByteArray(100, 'z')), true},
         {"BZIP of another method", QByteArray("BZIPLZMA").append(QByteArray(100, 'z')), true},
         {"stored picture above the limit", QByteArray(3 * 1024 * 1024, 'x'), true},
-        {"EMF", DemoSchemePicture(DemoPictureFormat::Emf, 0), true},
+        {"cut EMF", DemoSchemePicture(DemoPictureFormat::Emf, 0).left(200), true},
+        {"EMF of huge bounds", hugeEmf, true},
+        {"EMF with a record past its end", longRecordEmf, true},
+        {"EMF with a polyline of more points than its record", manyPointsEmf, true},
         {"DWG", bytesOf("AC1015", 200), true},
         {"text that is no drawing", bytesOf("Схема моста утеряна", 60), false},
     };
