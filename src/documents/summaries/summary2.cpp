@@ -318,7 +318,8 @@ void TCommon2DataModule::FillTemplate()
     Sheet2.SetTitleCount(1, 1);
     Sheet2.SetCount(0, kColumns);
     Sheet2.SetCount(1, 7);
-    Sheet2.SetDefSize(0, 40);
+    // Wide enough for a road total of five digits and two decimals (no "###").
+    Sheet2.SetDefSize(0, 52);
     Sheet2.SetDefSize(1, kRowHeight);
     Sheet2.PrintGridLines = false;
     const TXLBorder line = MakeXLBorder(clBlack, 1);
