@@ -7,8 +7,10 @@
 #include "support/qt_print.h"
 
 #include "core/process/locale.h"
+#include "core/schema/table_functions.h"
 #include "documents/summaries/road_heading.h"
 #include "documents/summaries/summary2.h"
+#include "documents/summaries/summary3.h"
 #include "modules/data_module.h"
 #include "platform/db/query.h"
 #include "xlsheet/xlcell.h"
@@ -201,6 +203,45 @@ TEST_P(RoadHeading, DefectHistoryFilledAfresh)
     EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 1);
     EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT I_DEF FROM ") + table).toInt(), 5);
     m.ClearSelection();
+}
+
+// Summary statement 3: a bridge without its length, then a pipe of the same distance:
+// the structures are counted and the lengths added, the empty sum counting nothing
+// (it once stopped the build); the record and its five page widths.
+TEST_P(RoadHeading, SummaryThreeAddsToAnEmptySum)
+{
+    structure(4101, 10, 0);
+    structure(4102, 10, 0);
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET OWNER = 1, C_ZUVO = 110 WHERE I_ZUVO = 4102"));
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET OWNER = 1 WHERE I_ZUVO = 4101"));
+    ExecuteStatement(c,
+                     QStringLiteral("INSERT INTO IPI0.I_GDP (I_ZUVO, H_I_ZUVO, DLINA_P, DATE_ND, DATE_KD) SELECT "
+                                    "I_ZUVO, H_I_ZUVO, NULL, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = 4101"));
+    ExecuteStatement(c,
+                     QStringLiteral("INSERT INTO IPI0.I_TRUBA (I_ZUVO, H_I_ZUVO, L_TR, DATE_ND, DATE_KD) SELECT "
+                                    "I_ZUVO, H_I_ZUVO, 12.5, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = 4102"));
+    RegisterSchemaTableFunctions(c);
+    FixedMeasurerScope measurer;  // the weak structures' module measures its texts
+    TCommon3DataModule m(DocumentContext{&c, kUser, listDate()});
+    TDocRecordSet docs;
+    ASSERT_TRUE(m.BuildDocument(structureArray({4101, 4102}), docs));
+    ASSERT_EQ(docs.RecordCount(), 1);
+    EXPECT_EQ(docs.Records()[0].DocName, QStringLiteral("Сводная ведомость 3"));
+    EXPECT_EQ(m.PageSetup.FitPageCountW, 5);
+    EXPECT_EQ(m.PageSetup.OPTIONS, 2);
+    QBuffer stream;
+    stream.setData(*docs.Records()[0].DocData);
+    stream.open(QIODevice::ReadOnly);
+    TXLSheet sheet;
+    sheet.LoadFromStream(stream);
+    EXPECT_EQ(sheet.GetCellAsString(0, 6), QStringLiteral("ПЧ-3"));
+    EXPECT_EQ(sheet.GetCellAsFloat(1, 6), 2.0);
+    EXPECT_EQ(sheet.GetCellAsFloat(2, 6), 12.5);
+    EXPECT_EQ(sheet.GetCellAsFloat(4, 6), 1.0);         // the bridge
+    EXPECT_EQ(sheet.GetCellAsString(5, 6), QString());  // without its length
+    EXPECT_EQ(sheet.GetCellAsString(0, 7), QStringLiteral("Итого"));
+    EXPECT_EQ(sheet.GetCellAsFloat(1, 7), 2.0);
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
 }
 
 // The track lists of summary statement 2 go into its texts only as integer lists.
