@@ -3,6 +3,8 @@
 #include "objects/texts.h"
 #include "platform/exception.h"
 
+#include <algorithm>
+
 int ObjectTable::Add(std::shared_ptr<AutomationObject> object)
 {
     for (size_t i = 0; i < slots_.size(); ++i)
@@ -31,10 +33,56 @@ std::shared_ptr<AutomationObject> ObjectTable::Release(int id)
     return object;
 }
 
+bool ObjectTable::Forget(const AutomationObject* obj)
+{
+    bool found = false;
+    for (auto& slot : slots_)
+        if (slot && slot.get() == obj) {
+            slot.reset();
+            found = true;
+        }
+    while (!slots_.empty() && !slots_.back())
+        slots_.pop_back();
+    return found;
+}
+
+int ObjectTable::UsedCount() const
+{
+    return int(std::count_if(slots_.begin(), slots_.end(), [](const auto& s) { return bool(s); }));
+}
+
 ObjectTable::~ObjectTable()
 {
     while (!slots_.empty())
         slots_.pop_back();
+}
+
+HeldObjects::HeldObjects(std::function<int()> limit) : limit_(std::move(limit))
+{
+}
+
+void HeldObjects::CheckRoom() const
+{
+    if (int(objects_.size()) >= limit_())
+        throw Exception(textOf(ObjectText::TooManyReferences).arg(limit_()));
+}
+
+void HeldObjects::Hold(std::shared_ptr<AutomationObject> obj)
+{
+    CheckRoom();
+    objects_.push_back(std::move(obj));
+}
+
+bool HeldObjects::Forget(const AutomationObject* obj)
+{
+    auto it = std::find_if(objects_.begin(), objects_.end(), [obj](const auto& o) { return o.get() == obj; });
+    if (it == objects_.end())
+        return false;
+    // Taken out of the list before it ends: its destructor may reach the session.
+    std::shared_ptr<AutomationObject> ending = std::move(*it);
+    objects_.erase(it);
+    ending.reset();
+    return true;
 }
 
 ObjectReferences::ObjectReferences(std::function<int()> limit) : limit_(std::move(limit))

@@ -35,12 +35,42 @@ public:
     // end. Returns the object that was there, for the caller to let go.
     std::shared_ptr<AutomationObject> Release(int id);
 
+    // DestroyObject: empties every slot that holds obj, then shortens the table as
+    // Release does. Returns whether a slot held it.
+    bool Forget(const AutomationObject* obj);
+
     int SlotCount() const { return int(slots_.size()); }
+    // The slots that hold an object.
+    int UsedCount() const;
     // Destroys the objects, last slot first.
     ~ObjectTable();
 
 private:
     std::vector<std::shared_ptr<AutomationObject>> slots_;
+};
+
+// The objects handed to the client as interfaces, not through the table (the works
+// catalogue, the inspection data, instances of outside classes): the session owns
+// them until DestroyObject names them or the session ends. Their number is limited
+// (Limits/MaxObjectReferences), as the references are.
+class HeldObjects {
+public:
+    explicit HeldObjects(std::function<int()> limit);
+    template <class Session>
+    explicit HeldObjects(Session& s) : HeldObjects([&s] { return s.settings().maxObjectReferences(); })
+    {
+    }
+    // Keeps obj; raises when as many objects are kept as the limit allows.
+    void Hold(std::shared_ptr<AutomationObject> obj);
+    // Lets obj go (it ends unless the table holds it too); returns whether it was kept.
+    bool Forget(const AutomationObject* obj);
+    int Count() const { return int(objects_.size()); }
+    // Raises when one more object may not be kept.
+    void CheckRoom() const;
+
+private:
+    std::function<int()> limit_;
+    std::vector<std::shared_ptr<AutomationObject>> objects_;
 };
 
 class ObjectReferences : public ObjectRegistry {

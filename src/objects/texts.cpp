@@ -6,6 +6,11 @@ constexpr TextEntry<ObjectText> kTexts[] = {
     {ObjectText::NoObjectInSlot, "Объект с идентификатором %1 не существует или уже освобожден"},
     {ObjectText::UnknownReference, "Объект #%1 не существует или уже освобожден"},
     {ObjectText::TooManyReferences, "Превышено допустимое число объектов, на которые ссылается клиент (%1)"},
+    {ObjectText::PositionOutOfRange, "Позиция %1 вне списка (в списке %2)"},
+    {ObjectText::DeltaOfAnotherStructure,
+     "Изменения отклонены: объект сооружения %1 изменяет только строки своего сооружения"},
+    {ObjectText::NotAnObject, "Значение не является объектом"},
+    {ObjectText::OwnedObject, "Объект %1 освобождается только вместе с объектом, которому он принадлежит"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -3,9 +3,13 @@
 #include "platform/text_table.h"
 
 enum class ObjectText {
-    NoObjectInSlot,     // Objects / ReleaseObject with an id whose slot holds nothing; %1 the id
-    UnknownReference,   // a reference that names no living object of the session; %1 the reference
-    TooManyReferences,  // the session refers to as many objects as Limits/MaxObjectReferences allows; %1 the limit
+    NoObjectInSlot,      // Objects / ReleaseObject with an id whose slot holds nothing; %1 the id
+    UnknownReference,    // a reference that names no living object of the session; %1 the reference
+    TooManyReferences,   // the session refers to as many objects as Limits/MaxObjectReferences allows; %1 the limit
+    PositionOutOfRange,  // a position past a list of an object; %1 the position, %2 the list's length
+    DeltaOfAnotherStructure,  // a structure object's delta names another structure; %1 the object's structure id
+    NotAnObject,              // DestroyObject with a value that is no object
+    OwnedObject,              // DestroyObject of an object that ends with its owner; %1 its class
     Count
 };
 

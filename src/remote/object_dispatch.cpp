@@ -13,6 +13,7 @@ const std::vector<std::unique_ptr<AutomationClass>>& automationClasses()
     static const std::vector<std::unique_ptr<AutomationClass>> classes = [] {
         std::vector<std::unique_ptr<AutomationClass>> c;
         registerDocumentObjectClasses(c);
+        registerStructureObjectClasses(c);
         return c;
     }();
     return classes;

@@ -162,3 +162,38 @@ TEST(ObjectReferences, TheLimitCountsLivingReferences)
     EXPECT_NO_THROW(refs.idOf(obj("e")));
     EXPECT_EQ(refs.Count(), 3);  // a, b, d: e died at once
 }
+
+TEST(ObjectTable, ForgetEmptiesEverySlotOfTheObjectAndShortensTheTable)
+{
+    ObjectTable t;
+    auto shared = obj("shared");
+    t.Add(obj("a"));
+    t.Add(shared);
+    t.Add(shared);
+    EXPECT_EQ(t.UsedCount(), 3);
+    EXPECT_TRUE(t.Forget(shared.get()));
+    EXPECT_EQ(t.SlotCount(), 1);
+    EXPECT_EQ(t.UsedCount(), 1);
+    EXPECT_FALSE(t.Forget(shared.get()));
+    EXPECT_EQ(nameIn(t, 0), "a");
+}
+
+TEST(HeldObjects, KeepsObjectsUpToTheLimitAndLetsThemGo)
+{
+    int limit = 2;
+    HeldObjects held([&limit] { return limit; });
+    auto first = obj("first");
+    std::weak_ptr<AutomationObject> watch = first;
+    held.Hold(first);
+    held.Hold(obj("second"));
+    EXPECT_EQ(errorOf([&] { held.Hold(obj("third")); }),
+              "Превышено допустимое число объектов, на которые ссылается клиент (2)");
+    EXPECT_EQ(held.Count(), 2);
+    first.reset();
+    EXPECT_FALSE(watch.expired()) << "held objects live on without the caller's pointer";
+    EXPECT_TRUE(held.Forget(watch.lock().get()));
+    EXPECT_TRUE(watch.expired()) << "a forgotten object ends";
+    EXPECT_FALSE(held.Forget(nullptr));
+    held.Hold(obj("third"));
+    EXPECT_EQ(held.Count(), 2);
+}

@@ -228,6 +228,8 @@ QByteArray TDataSetProvider::data()
 
 QString TDataSetProvider::updateTableName() const
 {
+    if (!updateTable_.isEmpty())
+        return updateTable_;
     DataSet& ds = requireDataSet(*this);
     QString table = ds.updateTable();
     if (table.isEmpty()) {

@@ -159,14 +159,18 @@ public:
     // Runs the command text (or the dataset's own statement) without reading rows.
     void execute(const QString& commandText, Variant& params);
 
-    // The table applied changes go to ("SCHEMA.TABLE", upper case): the dataset's
-    // own, or the single table its query reads; empty when there is none.
+    // The table applied changes go to ("SCHEMA.TABLE", upper case): the one set here,
+    // else the dataset's own, or the single table its query reads; empty when there
+    // is none.
     QString updateTableName() const;
+    // Names the table a query over several tables writes its changes to.
+    void setUpdateTableName(const QString& table) { updateTable_ = table.toUpper(); }
 
 private:
     void applyCommandText(const QString& commandText);
 
     QString name_;
+    QString updateTable_;
     bool exported_ = true;
     ProviderOptions options_;
     int tag_ = 0;

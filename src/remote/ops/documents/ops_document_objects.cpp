@@ -6,10 +6,10 @@
 
 namespace {
 
-template <class T> using Table = BasicOperationRegistry<T>;
+template <class T> using Members = BasicOperationRegistry<T>;
 
 // A read property with arguments (an index).
-template <class T, class F> void indexed(Table<T>& t, const char* name, ArgType type, F handler)
+template <class T, class F> void indexed(Members<T>& t, const char* name, ArgType type, F handler)
 {
     t.add(OperationSpec{.name = QString::fromUtf8(name),
                         .kind = OperationKind::PropertyGet,

@@ -5,7 +5,11 @@
 #include "core/process/error_report.h"
 #include "documents/common/document_jobs.h"
 #include "documents/common/document_objects.h"
+#include "core/data/table_data_session.h"
 #include "objects/object_table.h"
+#include "objects/texts.h"
+#include "objects/zuvo_objects.h"
+#include "platform/exception.h"
 #include "platform/clock.h"
 #include "remote/operation_registry.h"
 #include "remote/server_application.h"
@@ -40,13 +44,27 @@ ObjectTable& table(TZuvoServerApplication& s)
     return s.module<ObjectTable>();
 }
 
+// A new object of the table: refused once the table holds as many objects as a
+// session may refer to.
+int addToTable(TZuvoServerApplication& s, const std::function<std::shared_ptr<AutomationObject>()>& make)
+{
+    ObjectTable& t = table(s);
+    const int limit = s.settings().maxObjectReferences();
+    if (t.UsedCount() >= limit)
+        throw Exception(textOf(ObjectText::TooManyReferences).arg(limit));
+    return t.Add(make());
+}
+
 }  // namespace
 
 void registerObjectTableOperations(OperationRegistry& r)
 {
+    r.method("InitializeZuvo", SessionNeed::Admitted, {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}},
+             [](TZuvoServerApplication& t, int iZuvo, const Variant& hIZuvo) {
+                 return addToTable(t, [&] { return TZuvo::Create(t.module<TableDataSession>(), hIZuvo, iZuvo); });
+             });
     r.method("InitializeDocuments", SessionNeed::Admitted, {}, [](TZuvoServerApplication& t) {
-        auto documents = std::make_shared<TDocuments>(std::make_shared<SessionDocumentHost>(t));
-        return table(t).Add(std::move(documents));
+        return addToTable(t, [&] { return std::make_shared<TDocuments>(std::make_shared<SessionDocumentHost>(t)); });
     });
     r.add(OperationSpec{.name = QStringLiteral("Objects"),
                         .kind = OperationKind::PropertyGet,
@@ -57,5 +75,22 @@ void registerObjectTableOperations(OperationRegistry& r)
                 [](TZuvoServerApplication& t, int objectId) {
                     // Destroyed here, in the session's thread: a running build is cancelled.
                     table(t).Release(objectId).reset();
+                });
+    // Ends an object the session holds (in the table or handed out as an interface):
+    // every slot that holds it is emptied and every reference to it answers that it is
+    // gone. An object that belongs to another one (an element of a structure, a work
+    // of the catalogue, an expert of a collection) ends only with its owner: it is
+    // refused, so that its owner never holds a dead member.
+    r.procedure("DestroyObject", SessionNeed::Admitted, {{"AObject", ArgType::Any}},
+                [](TZuvoServerApplication& t, const Variant& object) {
+                    if (object.isClear())
+                        return;
+                    if (!object.isObject())
+                        throw Exception(textOf(ObjectText::NotAnObject));
+                    const std::shared_ptr<AutomationObject> obj = object.toObject();
+                    const bool held = t.module<HeldObjects>().Forget(obj.get());
+                    const bool inTable = table(t).Forget(obj.get());
+                    if (!held && !inTable)
+                        throw Exception(textOf(ObjectText::OwnedObject).arg(obj->className()));
                 });
 }
