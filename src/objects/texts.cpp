@@ -11,6 +11,7 @@ constexpr TextEntry<ObjectText> kTexts[] = {
      "Изменения отклонены: объект сооружения %1 изменяет только строки своего сооружения"},
     {ObjectText::NotAnObject, "Значение не является объектом"},
     {ObjectText::OwnedObject, "Объект %1 освобождается только вместе с объектом, которому он принадлежит"},
+    {ObjectText::TextTooLong, "Текст \"%1\" длиннее допустимого (%2 знаков): значение не изменено"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -10,6 +10,7 @@ enum class ObjectText {
     DeltaOfAnotherStructure,  // a structure object's delta names another structure; %1 the object's structure id
     NotAnObject,              // DestroyObject with a value that is no object
     OwnedObject,              // DestroyObject of an object that ends with its owner; %1 its class
+    TextTooLong,              // a name or caption longer than its column; %1 the text, %2 the length
     Count
 };
 

@@ -14,6 +14,7 @@ const std::vector<std::unique_ptr<AutomationClass>>& automationClasses()
         std::vector<std::unique_ptr<AutomationClass>> c;
         registerDocumentObjectClasses(c);
         registerStructureObjectClasses(c);
+        registerExpertObjectClasses(c);
         return c;
     }();
     return classes;

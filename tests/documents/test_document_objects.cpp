@@ -481,5 +481,7 @@ TEST(DocumentObjectClasses, TheDescriptionListsEveryClassWithItsMembers)
     for (const QString& f : TDocPageSetup::FieldNames())
         setup << f << "set_" + f;
     EXPECT_EQ(members["TDocPageSetup"], setup);
-    EXPECT_EQ(members.size(), 4u);
+    // The classes of the other automation objects follow (tests/objects describe them).
+    EXPECT_EQ(classes.at(0).toObject().value("name").toString(), "TDocuments");
+    EXPECT_EQ(classes.at(3).toObject().value("name").toString(), "TDocPageSetup");
 }

@@ -4,6 +4,7 @@
 #include "core/schema/demo_batch.h"
 #include "core/schema/demo_extensions.h"
 #include "core/schema/demo_lists.h"
+#include "core/schema/demo_objects.h"
 #include "core/schema/demo_maintenance.h"
 #include "core/schema/demo_qel.h"
 #include "core/schema/demo_weak.h"
@@ -651,9 +652,23 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 // The parts of the data set that features add, in the order they run (see
 // demo_extensions.h). Each may read the rows of the core and of the ones before it.
 const std::vector<DemoDataExtension> kDemoExtensions = {
-    AddDemoListRows,    AddDemoAssessmentRows, AddDemoElementRows,       AddDemoBigBridgeRows, AddDemoSpanReasonRows,
-    AddDemoDefectRows,  AddDemoWeakRows,       AddDemoTrackPositionRows, AddDemoCheckRows,     AddDemoActRows,
-    AddDemoSummaryRows, AddDemoLayingRows,     AddDemoCardRows,          AddDemoQelRows,       AddDemoSummaryLateRows,
+    AddDemoListRows,
+    AddDemoAssessmentRows,
+    AddDemoElementRows,
+    AddDemoBigBridgeRows,
+    AddDemoSpanReasonRows,
+    AddDemoDefectRows,
+    AddDemoWeakRows,
+    AddDemoTrackPositionRows,
+    AddDemoCheckRows,
+    AddDemoActRows,
+    AddDemoSummaryRows,
+    AddDemoLayingRows,
+    AddDemoCardRows,
+    AddDemoQelRows,
+    AddDemoSummaryLateRows,
+    // The automation objects' rows.
+    AddDemoObjectRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

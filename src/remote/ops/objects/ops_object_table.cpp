@@ -6,6 +6,9 @@
 #include "documents/common/document_jobs.h"
 #include "documents/common/document_objects.h"
 #include "core/data/table_data_session.h"
+#include "core/data/db_helpers.h"
+#include "core/process/settings.h"
+#include "objects/experts.h"
 #include "objects/object_table.h"
 #include "objects/texts.h"
 #include "objects/zuvo_objects.h"
@@ -55,6 +58,20 @@ int addToTable(TZuvoServerApplication& s, const std::function<std::shared_ptr<Au
     return t.Add(make());
 }
 
+// An object handed to the client as an interface: the session keeps it until
+// DestroyObject or its end.
+Variant handOut(TZuvoServerApplication& s, std::shared_ptr<AutomationObject> obj)
+{
+    s.module<HeldObjects>().Hold(obj);
+    return Variant::fromObject(std::move(obj));
+}
+
+Variant inspections(TZuvoServerApplication& s, int predId)
+{
+    s.module<HeldObjects>().CheckRoom();
+    return handOut(s, TInspectionData::Create(s.module<TableDataSession>(), predId));
+}
+
 }  // namespace
 
 void registerObjectTableOperations(OperationRegistry& r)
@@ -71,6 +88,23 @@ void registerObjectTableOperations(OperationRegistry& r)
                         .need = SessionNeed::Admitted,
                         .args = {{"ID", ArgType::Integer}}},
           [](TZuvoServerApplication& t, int id) { return Variant::fromObject(table(t).At(id)); });
+    r.method("InitializeInspections", SessionNeed::Admitted, {{"pred_id", ArgType::Integer}},
+             [](TZuvoServerApplication& t, int predId) { return inspections(t, predId); });
+    // The experts of the structure's enterprise; a structure version that does not
+    // exist answers a nil reference.
+    r.method("InitializeInspectionsByZuvo", SessionNeed::Admitted,
+             {{"i_zuvo", ArgType::Integer}, {"h_i_zuvo", ArgType::Any}},
+             [](TZuvoServerApplication& t, int iZuvo, const Variant& hIZuvo) {
+                 const Variant pred = SelectValue(
+                     t.database(),
+                     QStringLiteral("SELECT PRED_ID FROM IPI0.I_ZUVO WHERE I_ZUVO=:I_ZUVO AND "
+                                    "H_I_ZUVO=:H_I_ZUVO"),
+                     {{QStringLiteral("I_ZUVO"), Variant(iZuvo)},
+                      {QStringLiteral("H_I_ZUVO"), hIZuvo.isByteArray() ? hIZuvo : Variant::fromBytes(QByteArray())}});
+                 if (pred.isClear())
+                     return Variant::fromObject(nullptr);
+                 return inspections(t, pred.toInt());
+             });
     r.procedure("ReleaseObject", SessionNeed::Admitted, {{"ObjectId", ArgType::Integer}},
                 [](TZuvoServerApplication& t, int objectId) {
                     // Destroyed here, in the session's thread: a running build is cancelled.
