@@ -11,6 +11,12 @@ enum class ObjectText {
     NotAnObject,              // DestroyObject with a value that is no object
     OwnedObject,              // DestroyObject of an object that ends with its owner; %1 its class
     TextTooLong,              // a name or caption longer than its column; %1 the text, %2 the length
+    NoSuchChapter,            // a chapter of the works catalogue outside 0..4; %1 the chapter
+    NoSuchWork,               // Associate with a work code the catalogue lacks; %1 the code
+    NoSuchDefect,             // Associate with a defect code the defect dictionary lacks; %1 the code
+    AssociateFailed,          // the link of a defect and a work could not be stored
+    NormsEditNotAllowed,  // a change through a norms editor provider by a user without the editing status; %1 the provider
+    NormsRunNoCommands,  // AS_Execute on a norms editor provider; %1 the provider
     Count
 };
 

@@ -3,6 +3,7 @@
 #include "objects/object_table.h"
 #include "platform/variant_json.h"
 #include "remote/describe.h"
+#include "remote/outside_classes.h"
 #include "remote/server_application.h"
 #include "remote/texts.h"
 
@@ -15,6 +16,7 @@ const std::vector<std::unique_ptr<AutomationClass>>& automationClasses()
         registerDocumentObjectClasses(c);
         registerStructureObjectClasses(c);
         registerExpertObjectClasses(c);
+        registerWorksObjectClasses(c);
         return c;
     }();
     return classes;
@@ -25,6 +27,9 @@ const AutomationClass* findAutomationClass(const QString& name)
     for (const auto& c : automationClasses())
         if (c->name() == name)
             return c.get();
+    for (const AutomationClass* c : OutsideAutomationClasses())
+        if (c->name() == name)
+            return c;
     return nullptr;
 }
 
@@ -32,7 +37,12 @@ QJsonObject DescribeServer()
 {
     QJsonObject doc = DescribeOperations(operationRegistry());
     QJsonArray classes;
-    for (const auto& c : automationClasses()) {
+    std::vector<const AutomationClass*> all;
+    for (const auto& c : automationClasses())
+        all.push_back(c.get());
+    for (const AutomationClass* c : OutsideAutomationClasses())
+        all.push_back(c);
+    for (const AutomationClass* c : all) {
         const auto& families = c->members().families();
         classes.append(
             QJsonObject{{QStringLiteral("name"), c->name()},

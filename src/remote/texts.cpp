@@ -94,6 +94,7 @@ constexpr TextEntry<RemoteText> kTexts[] = {
     {RemoteText::TransactionEndedReply, "Транзакция успешна завершена"},
     {RemoteText::TransactionNotBegun, "InTransaction is false"},
     {RemoteText::TransactionNotEnded, "InTransaction is still true"},
+    {RemoteText::OutsideClassNotRegistered, "Класс %1 не зарегистрирован на этом сервере"},
 };
 static_assert(textTableInOrder(kTexts));
 

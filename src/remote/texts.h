@@ -77,8 +77,9 @@ enum class RemoteText {
     TransactionStartedReply,
     TransactionNotOpen,  // CommitTransaction or RollBackTransaction without an open transaction
     TransactionEndedReply,
-    TransactionNotBegun,  // the connection reports no transaction after beginning one
-    TransactionNotEnded,  // the connection still reports a transaction after the commit
+    TransactionNotBegun,        // the connection reports no transaction after beginning one
+    TransactionNotEnded,        // the connection still reports a transaction after the commit
+    OutsideClassNotRegistered,  // CreateObject of a listed outside class no component provides; %1 the ProgID
     Count
 };
 

@@ -205,6 +205,7 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::IdleRelease, "IdleRelease", kDefaultIdleReleaseSeconds, normaliseIdleRelease);
     limit(Setting::StatementCache, "StatementCache", kDefaultStatementCache, normaliseStatementCache);
     limit(Setting::SqlTextCache, "SqlTextCache", kDefaultSqlTextCache, normaliseSqlTextCache);
+    add(Setting::OutsideClasses, "Objects", "OutsideClasses", QString(), QString());
     return defs;
 }
 
@@ -752,6 +753,15 @@ int Kem3Settings::updateRetryDelayMs() const
 int Kem3Settings::siblingStopTimeoutMs() const
 {
     return read(Setting::SiblingStopTimeout).toInt();
+}
+
+QStringList Kem3Settings::outsideClasses() const
+{
+    QStringList out;
+    for (const QString& name : read(Setting::OutsideClasses).split(u';'))
+        if (!name.trimmed().isEmpty())
+            out << name.trimmed();
+    return out;
 }
 
 int Kem3Settings::ftpTimeoutMs() const

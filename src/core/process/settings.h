@@ -133,6 +133,7 @@ enum class Setting {
     MaxPictureSize,         // Limits/MaxPictureSize: bytes of one stored picture a card or blank shows
     MaxPictureUnpacked,     // Limits/MaxPictureUnpacked: its bytes after the "BZIP" wrapper
     MaxPicturePixels,       // Limits/MaxPicturePixels: pixels of one picture read or rendered
+    OutsideClasses,         // Objects/OutsideClasses: the outside classes CreateObject may make (ProgIDs, ";")
 };
 
 // The server window's four value lists.
@@ -335,6 +336,9 @@ public:
     qint64 keptResultBytes() const;
     // The export program ([Exports] Program, trimmed; empty when none is set).
     QString exportProgram() const { return read(Setting::ExportProgram).trimmed(); }
+    // The ProgIDs of the outside classes CreateObject may make (trimmed, empty ones left
+    // out); none unless the settings name them.
+    QStringList outsideClasses() const;
     int maxExportStructures() const;
     // The name of the update folder's checksum index (lines "<sha256 hex>  <file name>").
     QString updatesIndex() const { return read(Setting::UpdatesIndex).trimmed(); }

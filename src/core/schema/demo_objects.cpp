@@ -111,9 +111,6 @@ void AddDemoObjectRows(Connection& c, const DemoDataContext& context)
                {"I_WORK", "N_WORK", "C_RAZ", "SALARY", "MACHINES", "MACHINES_SALARY", "MATERIALS", "COST", "WORK_TIME",
                 "CODES_REF", "W_COMMENT", "AVG_WCLASS_TNV", "WORK_TIME_TNV", "N_WORK_SH", "TC_ID", "TC_SUBID"},
                rows);
-    // The defect of the deck's first element is also repaired by 999 and 1002.
-    insertRows(c, "IPI0.WORKDEF", {"C_DEF", "C_RWORK", "USER_ID"},
-               {{Variant(205), Variant(999), Variant(0)}, {Variant(205), Variant(1002), Variant(0)}});
 
     // The norms.
     insertRows(c, "IPI0.S_WGROUPS", {"I_WGROUP", "N_WGROUP", "NAKLAD_RASX", "SMET_PRIB"},
@@ -145,15 +142,15 @@ void AddDemoObjectRows(Connection& c, const DemoDataContext& context)
                {{Variant(1151), Variant(201), Variant(1.0)}, {Variant(1151), Variant(202), Variant(1.0)}});
     insertRows(c, "IPI0.S_SKMTR", {"I_MATERIAL", "I_MATGROUP", "N_MATERIAL", "MARKA", "GOST", "ASORT", "C_EDIZM"},
                {{Variant(101000000001.0), Variant(1), text("Грунтовка ГФ-021"), text("ГФ-021"), text("ГОСТ 25129"),
-                 Variant::null(), Variant(1)},
+                 Variant::null(), Variant(10)},
                 {Variant(101000000002.0), Variant(1), text("Эмаль ПФ-115"), text("ПФ-115"), text("ГОСТ 6465"),
-                 Variant::null(), Variant(1)},
+                 Variant::null(), Variant(10)},
                 {Variant(102000000001.0), Variant(2), text("Раствор цементный"), text("М200"), text("ГОСТ 28013"),
-                 Variant::null(), Variant(2)},
+                 Variant::null(), Variant(20)},
                 {Variant(301000000001.0), Variant(3), text("Компрессор передвижной"), Variant::null(), Variant::null(),
-                 Variant::null(), Variant(3)},
+                 Variant::null(), Variant(210)},
                 {Variant(301000000002.0), Variant(3), text("Агрегат окрасочный"), Variant::null(), Variant::null(),
-                 Variant::null(), Variant(3)}});
+                 Variant::null(), Variant(210)}});
     insertRows(c, "IPI0.S_WVOLUME", {"I_WORK", "I_MATERIAL", "QUANTITY", "QUANT_COST", "C_RAZ"},
                {{Variant(102), Variant(101000000001.0), Variant(0.12), Variant(14.4), Variant(40)},
                 {Variant(102), Variant(101000000002.0), Variant(0.15), Variant(21.0), Variant(40)},

@@ -90,6 +90,7 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::QelMaxResponseSize, "16777216", "16777216"},
         {Setting::SarvServerExecutable, "", ""},
         {Setting::SiblingStopTimeout, "10000", "10000"},
+        {Setting::OutsideClasses, "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readSetting(ini, c.id, SettingReader::Window), QString::fromUtf8(c.window))

@@ -10,11 +10,14 @@
 #include "core/process/settings.h"
 #include "objects/experts.h"
 #include "objects/object_table.h"
+#include "objects/tc_editor.h"
+#include "objects/works_catalogue.h"
 #include "objects/texts.h"
 #include "objects/zuvo_objects.h"
 #include "platform/exception.h"
 #include "platform/clock.h"
 #include "remote/operation_registry.h"
+#include "remote/outside_classes.h"
 #include "remote/server_application.h"
 
 namespace {
@@ -88,6 +91,18 @@ void registerObjectTableOperations(OperationRegistry& r)
                         .need = SessionNeed::Admitted,
                         .args = {{"ID", ArgType::Integer}}},
           [](TZuvoServerApplication& t, int id) { return Variant::fromObject(table(t).At(id)); });
+    r.method("InitializeWorksCatalogue", SessionNeed::Admitted, {}, [](TZuvoServerApplication& t) {
+        t.module<HeldObjects>().CheckRoom();
+        return handOut(t, TWorksCatalogue::Create(t.module<TableDataSession>()));
+    });
+    // The providers of the norms editor, made anew (the ones before end first).
+    r.procedure("InitTCDatamodules", SessionNeed::Admitted, {}, [](TZuvoServerApplication& t) {
+        TCEditorSlot& slot = t.module<TCEditorSlot>();
+        slot.module.reset();
+        slot.module = std::make_unique<TDataModuleTCEditor>(t.module<TableDataSession>());
+    });
+    r.procedure("DisposeTCDatamodules", SessionNeed::Admitted, {},
+                [](TZuvoServerApplication& t) { t.module<TCEditorSlot>().module.reset(); });
     r.method("InitializeInspections", SessionNeed::Admitted, {{"pred_id", ArgType::Integer}},
              [](TZuvoServerApplication& t, int predId) { return inspections(t, predId); });
     // The experts of the structure's enterprise; a structure version that does not
@@ -104,6 +119,20 @@ void registerObjectTableOperations(OperationRegistry& r)
                  if (pred.isClear())
                      return Variant::fromObject(nullptr);
                  return inspections(t, pred.toInt());
+             });
+    // An instance of an outside class: only the defect-tree class is served, and only
+    // when the settings list it; any other name, and that one unlisted, answers a nil
+    // reference.
+    r.method("CreateObject", SessionNeed::Admitted, {{"AClassName", ArgType::Text}},
+             [](TZuvoServerApplication& t, const QString& className) {
+                 if (className != QLatin1String(kDefectTreeProgId) ||
+                     !t.settings().outsideClasses().contains(className))
+                     return Variant::fromObject(nullptr);
+                 const OutsideClass* cls = FindOutsideClass(className);
+                 if (!cls || !cls->create)
+                     throw Exception(textOf(RemoteText::OutsideClassNotRegistered).arg(className));
+                 t.module<HeldObjects>().CheckRoom();
+                 return handOut(t, cls->create(t));
              });
     r.procedure("ReleaseObject", SessionNeed::Admitted, {{"ObjectId", ArgType::Integer}},
                 [](TZuvoServerApplication& t, int objectId) {
