@@ -11,18 +11,18 @@
 
 namespace demo_objects {
 
-Variant text(const char* s)
+Variant objText(const char* s)
 {
     return Variant(QString::fromUtf8(s));
 }
 
-Variant day(int y, int m, int d)
+Variant objDay(int y, int m, int d)
 {
     return Variant::fromDate(EncodeDate(y, m, d));
 }
 
-void insertRows(Connection& c, const char* table, const QStringList& columns,
-                const std::vector<std::vector<Variant>>& rows)
+void objRows(Connection& c, const char* table, const QStringList& columns,
+             const std::vector<std::vector<Variant>>& rows)
 {
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(QString::fromLatin1(table), columns.join(QStringLiteral(", ")),
@@ -44,13 +44,13 @@ void AddDemoObjectRows(Connection& c, const DemoDataContext& context)
             preds.push_back(v.predId);
     if (preds.size() < 2)
         return;
-    const Variant live = day(9999, 12, 31);
+    const Variant live = objDay(9999, 12, 31);
 
-    insertRows(c, "IC00.DOL", {"DOL_ID", "NAME", "COR_TIP", "DATE_ND", "DATE_KD"},
-               {{Variant(1), text("Мостовой мастер"), text("I"), day(1990, 1, 1), live},
-                {Variant(2), text("Инженер по искусственным сооружениям"), text("I"), day(1990, 1, 1), live},
-                {Variant(3), text("Начальник дистанции пути"), text("I"), day(1990, 1, 1), live},
-                {Variant(4), text("Бригадир"), text("D"), day(1990, 1, 1), live}});
+    objRows(c, "IC00.DOL", {"DOL_ID", "NAME", "COR_TIP", "DATE_ND", "DATE_KD"},
+            {{Variant(1), objText("Мостовой мастер"), objText("I"), objDay(1990, 1, 1), live},
+             {Variant(2), objText("Инженер по искусственным сооружениям"), objText("I"), objDay(1990, 1, 1), live},
+             {Variant(3), objText("Начальник дистанции пути"), objText("I"), objDay(1990, 1, 1), live},
+             {Variant(4), objText("Бригадир"), objText("D"), objDay(1990, 1, 1), live}});
 
     const Variant from = Variant::fromDate(EncodeDate(1899, 12, 31));
     struct Expert {
@@ -68,16 +68,15 @@ void AddDemoObjectRows(Connection& c, const DemoDataContext& context)
     };
     std::vector<std::vector<Variant>> rows;
     for (const Expert& e : experts)
-        rows.push_back({Variant(e.id), text(e.n1), text(e.n2), text(e.n3), Variant(preds[size_t(e.pred)]),
+        rows.push_back({Variant(e.id), objText(e.n1), objText(e.n2), objText(e.n3), Variant(preds[size_t(e.pred)]),
                         Variant(e.dol), from, live});
-    insertRows(c, "IPI0.I_EXPERTS",
-               {"I_EXPERT", "E_NAME1", "E_NAME2", "E_NAME3", "PRED_ID", "DOL_ID", "DATE_ND", "DATE_KD"}, rows);
-    insertRows(c, "IPI0.I_EXPERT_GROUPS", {"I_GROUP", "ACOMMENT", "I_EXPERT"},
-               {{Variant(1), text("Группа обследования мостов"), Variant(1)},
-                {Variant(2), text("Комиссия дистанции"), Variant::null()}});
-    insertRows(
-        c, "IPI0.I_EXPERT_ROSTER", {"I_GROUP", "I_EXPERT"},
-        {{Variant(1), Variant(1)}, {Variant(1), Variant(2)}, {Variant(2), Variant(3)}, {Variant(2), Variant(5)}});
+    objRows(c, "IPI0.I_EXPERTS",
+            {"I_EXPERT", "E_NAME1", "E_NAME2", "E_NAME3", "PRED_ID", "DOL_ID", "DATE_ND", "DATE_KD"}, rows);
+    objRows(c, "IPI0.I_EXPERT_GROUPS", {"I_GROUP", "ACOMMENT", "I_EXPERT"},
+            {{Variant(1), objText("Группа обследования мостов"), Variant(1)},
+             {Variant(2), objText("Комиссия дистанции"), Variant::null()}});
+    objRows(c, "IPI0.I_EXPERT_ROSTER", {"I_GROUP", "I_EXPERT"},
+            {{Variant(1), Variant(1)}, {Variant(1), Variant(2)}, {Variant(2), Variant(3)}, {Variant(2), Variant(5)}});
 
     // The works: every chapter, the painting work of the metal statements (1151, in no
     // chapter) and the works the defect links name.
@@ -103,74 +102,75 @@ void AddDemoObjectRows(Connection& c, const DemoDataContext& context)
     };
     rows.clear();
     for (const Work& w : works)
-        rows.push_back({Variant(w.code), text(w.name), Variant(w.unit), Variant(w.salary), Variant(w.salary / 4),
+        rows.push_back({Variant(w.code), objText(w.name), Variant(w.unit), Variant(w.salary), Variant(w.salary / 4),
                         Variant(w.salary / 10), Variant(w.cost / 2), Variant(w.cost), Variant(w.labour),
                         Variant(QStringLiteral("ТНВ-%1").arg(w.code)), Variant::null(), Variant(w.grade),
                         Variant(w.labour * 0.9), Variant::null(), Variant(w.code < 2000 ? 1 : 0), Variant(0)});
-    insertRows(c, "IPI0.S_WORKS",
-               {"I_WORK", "N_WORK", "C_RAZ", "SALARY", "MACHINES", "MACHINES_SALARY", "MATERIALS", "COST", "WORK_TIME",
-                "CODES_REF", "W_COMMENT", "AVG_WCLASS_TNV", "WORK_TIME_TNV", "N_WORK_SH", "TC_ID", "TC_SUBID"},
-               rows);
+    objRows(c, "IPI0.S_WORKS",
+            {"I_WORK", "N_WORK", "C_RAZ", "SALARY", "MACHINES", "MACHINES_SALARY", "MATERIALS", "COST", "WORK_TIME",
+             "CODES_REF", "W_COMMENT", "AVG_WCLASS_TNV", "WORK_TIME_TNV", "N_WORK_SH", "TC_ID", "TC_SUBID"},
+            rows);
 
     // The norms.
-    insertRows(c, "IPI0.S_WGROUPS", {"I_WGROUP", "N_WGROUP", "NAKLAD_RASX", "SMET_PRIB"},
-               {{Variant(1), text("Ремонтно-строительные работы"), Variant(112.0), Variant(65.0)},
-                {Variant(2), text("Окрасочные работы"), Variant(95.0), Variant(50.0)}});
-    insertRows(c, "IPI0.S_WORK_ATOMS",
-               {"I_WORKA", "N_WORKA", "UNIT_SALARY", "UNIT_MACHINES", "UNIT_MACHINES_SALARY", "UNIT_MATERIALS",
-                "UNIT_COST", "UNIT_WORK_TIME", "CODES_REF", "C_RAZ", "I_WGROUP", "W_COMMENT", "AVG_WCLASS",
-                "VEXA_WORKPLACE", "WORKER_COUNT"},
-               {{Variant(101), text("Очистка поверхности металла"), Variant(30.0), Variant(5.0), Variant(2.0),
-                 Variant(10.0), Variant(47.0), Variant(0.8), text("ГЭСН 13-01"), Variant(40), Variant(2),
-                 Variant::null(), Variant(3.0), text("T000S001"), Variant(2)},
-                {Variant(102), text("Грунтовка поверхности"), Variant(20.0), Variant(0.0), Variant(0.0), Variant(25.0),
-                 Variant(45.0), Variant(0.4), text("ГЭСН 13-03"), Variant(40), Variant(2), Variant::null(),
-                 Variant(3.0), text("T000S002"), Variant(1)},
-                {Variant(103), text("Нагнетание раствора в трещины"), Variant(60.0), Variant(12.0), Variant(6.0),
-                 Variant(80.0), Variant(158.0), Variant(1.5), text("ГЭСН 46-02"), Variant(50), Variant(1),
-                 Variant::null(), Variant(4.0), text("T000S003"), Variant(2)}});
-    insertRows(
+    objRows(c, "IPI0.S_WGROUPS", {"I_WGROUP", "N_WGROUP", "NAKLAD_RASX", "SMET_PRIB"},
+            {{Variant(1), objText("Ремонтно-строительные работы"), Variant(112.0), Variant(65.0)},
+             {Variant(2), objText("Окрасочные работы"), Variant(95.0), Variant(50.0)}});
+    objRows(c, "IPI0.S_WORK_ATOMS",
+            {"I_WORKA", "N_WORKA", "UNIT_SALARY", "UNIT_MACHINES", "UNIT_MACHINES_SALARY", "UNIT_MATERIALS",
+             "UNIT_COST", "UNIT_WORK_TIME", "CODES_REF", "C_RAZ", "I_WGROUP", "W_COMMENT", "AVG_WCLASS",
+             "VEXA_WORKPLACE", "WORKER_COUNT"},
+            {{Variant(101), objText("Очистка поверхности металла"), Variant(30.0), Variant(5.0), Variant(2.0),
+              Variant(10.0), Variant(47.0), Variant(0.8), objText("ГЭСН 13-01"), Variant(40), Variant(2),
+              Variant::null(), Variant(3.0), objText("T000S001"), Variant(2)},
+             {Variant(102), objText("Грунтовка поверхности"), Variant(20.0), Variant(0.0), Variant(0.0), Variant(25.0),
+              Variant(45.0), Variant(0.4), objText("ГЭСН 13-03"), Variant(40), Variant(2), Variant::null(),
+              Variant(3.0), objText("T000S002"), Variant(1)},
+             {Variant(103), objText("Нагнетание раствора в трещины"), Variant(60.0), Variant(12.0), Variant(6.0),
+              Variant(80.0), Variant(158.0), Variant(1.5), objText("ГЭСН 46-02"), Variant(50), Variant(1),
+              Variant::null(), Variant(4.0), objText("T000S003"), Variant(2)}});
+    objRows(
         c, "IPI0.S_WORK_ATOMS_TNV", {"I_WORKA_TNV", "N_WORKA_TNV", "C_RAZ", "WORK_TIME", "PEOPLE_COUNT", "W_COMMENT"},
-        {{Variant(201), text("Очистка металла (ТНВ)"), Variant(40), Variant(0.9), Variant(2), Variant::null()},
-         {Variant(202), text("Окраска за два раза (ТНВ)"), Variant(40), Variant(1.1), Variant(2), Variant::null()}});
-    insertRows(c, "IPI0.S_WTECH_CARDS", {"I_WORK", "I_WORKA", "ATOM_QUANTITY"},
-               {{Variant(1151), Variant(101), Variant(1.0)},
-                {Variant(1151), Variant(102), Variant(2.0)},
-                {Variant(310), Variant(103), Variant(0.5)},
-                {Variant(2500), Variant(103), Variant(3.0)}});
-    insertRows(c, "IPI0.S_WTECH_CARDS_TNV", {"I_WORK", "I_WORKA_TNV", "UNIT_QUANTITY"},
-               {{Variant(1151), Variant(201), Variant(1.0)}, {Variant(1151), Variant(202), Variant(1.0)}});
-    insertRows(c, "IPI0.S_SKMTR", {"I_MATERIAL", "I_MATGROUP", "N_MATERIAL", "MARKA", "GOST", "ASORT", "C_EDIZM"},
-               {{Variant(101000000001.0), Variant(1), text("Грунтовка ГФ-021"), text("ГФ-021"), text("ГОСТ 25129"),
-                 Variant::null(), Variant(10)},
-                {Variant(101000000002.0), Variant(1), text("Эмаль ПФ-115"), text("ПФ-115"), text("ГОСТ 6465"),
-                 Variant::null(), Variant(10)},
-                {Variant(102000000001.0), Variant(2), text("Раствор цементный"), text("М200"), text("ГОСТ 28013"),
-                 Variant::null(), Variant(20)},
-                {Variant(301000000001.0), Variant(3), text("Компрессор передвижной"), Variant::null(), Variant::null(),
-                 Variant::null(), Variant(210)},
-                {Variant(301000000002.0), Variant(3), text("Агрегат окрасочный"), Variant::null(), Variant::null(),
-                 Variant::null(), Variant(210)}});
-    insertRows(c, "IPI0.S_WVOLUME", {"I_WORK", "I_MATERIAL", "QUANTITY", "QUANT_COST", "C_RAZ"},
-               {{Variant(102), Variant(101000000001.0), Variant(0.12), Variant(14.4), Variant(40)},
-                {Variant(102), Variant(101000000002.0), Variant(0.15), Variant(21.0), Variant(40)},
-                {Variant(103), Variant(102000000001.0), Variant(0.03), Variant(9.6), Variant(40)}});
-    insertRows(c, "IPI0.S_WVOLUME_TNV", {"I_WORK", "I_MATERIAL", "QUANTITY", "C_RAZ"},
-               {{Variant(202), Variant(101000000002.0), Variant(0.16), Variant(40)}});
-    insertRows(c, "IPI0.S_WMACHINES",
-               {"I_WORK", "I_MATERIAL", "QUANTITY", "QUANT_COST", "QUANT_SALARY", "MACHINE_COUNT", "MACHINE_TIME",
-                "OPERATOR_TIME", "VEXA_WORKPLACE", "VEXA_WORKER"},
-               {{Variant(101), Variant(301000000001.0), Variant(0.2), Variant(35.0), Variant(12.0), Variant(1),
-                 Variant(0.2), Variant(0.2), text("T000S004"), text("MASH01")}});
-    insertRows(c, "IPI0.S_WMACHINES_TNV",
-               {"I_WORK", "I_MACHINE", "MACHINE_TIME", "OPERATOR_TIME", "CNT", "VEXA_WORKPLACE"},
-               {{Variant(202), Variant(301000000002.0), Variant(0.3), Variant(0.3), Variant(1), text("T000S005")}});
-    insertRows(c, "IPI0.S_WORKPLACES", {"WORK_KIND", "WORK_DESC", "WORPLACE_ID", "WORKPLACE_DESC"},
-               {{text("MOST01"), text("Монтер пути"), text("T000S001"), text("Бригада монтеров пути")},
-                {text("MOST02"), text("Маляр"), text("T000S002"), text("Окрасочная бригада")},
-                {text("MOST03"), text("Бетонщик"), text("T000S003"), text("Бригада бетонщиков")},
-                {text("MASH01"), text("Машинист компрессора"), text("T000S004"), text("Механизированный отряд")},
-                {text("MASH02"), text("Машинист агрегата"), text("T000S005"), text("Окрасочный участок")},
-                {text("ADM001"), text("Мастер"), text("T000S009"), text("Управление дистанции")},
-                {text("ADM002"), text("Техник"), text("T000S010"), Variant::null()}});
+        {{Variant(201), objText("Очистка металла (ТНВ)"), Variant(40), Variant(0.9), Variant(2), Variant::null()},
+         {Variant(202), objText("Окраска за два раза (ТНВ)"), Variant(40), Variant(1.1), Variant(2), Variant::null()}});
+    objRows(c, "IPI0.S_WTECH_CARDS", {"I_WORK", "I_WORKA", "ATOM_QUANTITY"},
+            {{Variant(1151), Variant(101), Variant(1.0)},
+             {Variant(1151), Variant(102), Variant(2.0)},
+             {Variant(310), Variant(103), Variant(0.5)},
+             {Variant(2500), Variant(103), Variant(3.0)}});
+    objRows(c, "IPI0.S_WTECH_CARDS_TNV", {"I_WORK", "I_WORKA_TNV", "UNIT_QUANTITY"},
+            {{Variant(1151), Variant(201), Variant(1.0)}, {Variant(1151), Variant(202), Variant(1.0)}});
+    objRows(c, "IPI0.S_SKMTR", {"I_MATERIAL", "I_MATGROUP", "N_MATERIAL", "MARKA", "GOST", "ASORT", "C_EDIZM"},
+            {{Variant(101000000001.0), Variant(1), objText("Грунтовка ГФ-021"), objText("ГФ-021"),
+              objText("ГОСТ 25129"), Variant::null(), Variant(10)},
+             {Variant(101000000002.0), Variant(1), objText("Эмаль ПФ-115"), objText("ПФ-115"), objText("ГОСТ 6465"),
+              Variant::null(), Variant(10)},
+             {Variant(102000000001.0), Variant(2), objText("Раствор цементный"), objText("М200"), objText("ГОСТ 28013"),
+              Variant::null(), Variant(20)},
+             {Variant(301000000001.0), Variant(3), objText("Компрессор передвижной"), Variant::null(), Variant::null(),
+              Variant::null(), Variant(210)},
+             {Variant(301000000002.0), Variant(3), objText("Агрегат окрасочный"), Variant::null(), Variant::null(),
+              Variant::null(), Variant(210)}});
+    objRows(c, "IPI0.S_WVOLUME", {"I_WORK", "I_MATERIAL", "QUANTITY", "QUANT_COST", "C_RAZ"},
+            {{Variant(102), Variant(101000000001.0), Variant(0.12), Variant(14.4), Variant(40)},
+             {Variant(102), Variant(101000000002.0), Variant(0.15), Variant(21.0), Variant(40)},
+             {Variant(103), Variant(102000000001.0), Variant(0.03), Variant(9.6), Variant(40)}});
+    objRows(c, "IPI0.S_WVOLUME_TNV", {"I_WORK", "I_MATERIAL", "QUANTITY", "C_RAZ"},
+            {{Variant(202), Variant(101000000002.0), Variant(0.16), Variant(40)}});
+    objRows(c, "IPI0.S_WMACHINES",
+            {"I_WORK", "I_MATERIAL", "QUANTITY", "QUANT_COST", "QUANT_SALARY", "MACHINE_COUNT", "MACHINE_TIME",
+             "OPERATOR_TIME", "VEXA_WORKPLACE", "VEXA_WORKER"},
+            {{Variant(101), Variant(301000000001.0), Variant(0.2), Variant(35.0), Variant(12.0), Variant(1),
+              Variant(0.2), Variant(0.2), objText("T000S004"), objText("MASH01")}});
+    objRows(c, "IPI0.S_WMACHINES_TNV",
+            {"I_WORK", "I_MACHINE", "MACHINE_TIME", "OPERATOR_TIME", "CNT", "VEXA_WORKPLACE"},
+            {{Variant(202), Variant(301000000002.0), Variant(0.3), Variant(0.3), Variant(1), objText("T000S005")}});
+    objRows(
+        c, "IPI0.S_WORKPLACES", {"WORK_KIND", "WORK_DESC", "WORPLACE_ID", "WORKPLACE_DESC"},
+        {{objText("MOST01"), objText("Монтер пути"), objText("T000S001"), objText("Бригада монтеров пути")},
+         {objText("MOST02"), objText("Маляр"), objText("T000S002"), objText("Окрасочная бригада")},
+         {objText("MOST03"), objText("Бетонщик"), objText("T000S003"), objText("Бригада бетонщиков")},
+         {objText("MASH01"), objText("Машинист компрессора"), objText("T000S004"), objText("Механизированный отряд")},
+         {objText("MASH02"), objText("Машинист агрегата"), objText("T000S005"), objText("Окрасочный участок")},
+         {objText("ADM001"), objText("Мастер"), objText("T000S009"), objText("Управление дистанции")},
+         {objText("ADM002"), objText("Техник"), objText("T000S010"), Variant::null()}});
 }
