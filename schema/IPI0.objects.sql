@@ -134,14 +134,6 @@ CREATE TABLE IPI0.S_SKMTR (
     C_EDIZM     INTEGER,
     PRIMARY KEY (I_MATERIAL)
 );
-INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
-    (900, 'S_SKMTR', 'Материалы и машины', 1, 'I_MATERIAL', 'Код материала', 'Код', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
-    (900, 'S_SKMTR', 'Материалы и машины', 2, 'I_MATGROUP', 'Группа', 'Группа', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
-    (900, 'S_SKMTR', 'Материалы и машины', 3, 'N_MATERIAL', 'Наименование', 'Наименование', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
-    (900, 'S_SKMTR', 'Материалы и машины', 4, 'MARKA', 'Марка', 'Марка', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
-    (900, 'S_SKMTR', 'Материалы и машины', 5, 'GOST', 'ГОСТ', 'ГОСТ', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
-    (900, 'S_SKMTR', 'Материалы и машины', 6, 'ASORT', 'Сортамент', 'Сортамент', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
-    (900, 'S_SKMTR', 'Материалы и машины', 7, 'C_EDIZM', 'Единица измерения', 'Ед. изм.', '1453', 'OBJECT_KOD', 'OBJECT_NAME', NULL, '1900-01-01', '9999-12-31');
 
 -- Workplaces of the works-management service and the kinds of work done there (the
 -- column of the workplace is spelled WORPLACE_ID).

@@ -23,6 +23,32 @@ from e2e_rights import password_hash
 PASSWORD = "demo-pw-outside"
 ENABLED = "\n[Objects]\nOutsideClasses=Other.Class; DarovazEri.CDefectTree\n"
 NAME = "DarovazEri.CDefectTree"
+# Every class of the automation objects, with some of its members.
+CLASSES = {
+    "TZuvo": ["ZuvoId", "ZuvoHid", "ElementNames", "Elements", "ElementCount"],
+    "TZuvoElementData": ["ParentZuvo", "Data", "ApplyUpdates", "Rows", "RowCount"],
+    "TZuvoElementI_ZUVO": ["Caption", "Description", "TableName", "Modified", "ProviderName"],
+    "TElementFields": ["FieldCount", "Fields", "Modified"],
+    "TElementField": ["FieldKind", "FieldName", "LookupList", "Value", "set_Value", "DataType"],
+    "TInspectionData": ["Experts", "ExpertGroups", "Save"],
+    "TExperts": ["AddNewExpert", "FindExpert", "FindExpert1", "RemoveExpert", "DeleteExpert", "Save",
+                 "Experts", "CountExperts", "pred_id", "set_pred_id", "InspectionData"],
+    "TExpert": ["Delete", "Save", "ExpertId", "Name1", "set_Name1", "FullName", "PredName", "DolName",
+                "AbsoluteIndex"],
+    "TExpertGroup": ["GroupId", "Caption", "set_Caption", "ExpertLeader", "Delete", "ExpertLeaderIndex",
+                     "set_ExpertLeaderIndex", "Index", "AddExpert", "AllExperts", "CountExperts"],
+    "TExpertGroups": ["Save", "AddNewExpertGroup", "FindExpertGroup", "FindExpertGroup2", "DeleteExpertGroup",
+                      "RemoveExpertGroup", "Groups", "CountGroups"],
+    "TWorksCatalogue": ["Works", "WorksCount", "WorksByElement", "WorksByElementCount", "WorksByChapter",
+                        "WorksByChapterCount", "WorksByElementAsText", "WorksByChapterAsText", "WorksAsText",
+                        "Associate", "ElementId", "ElementName", "ElementNameByID", "FindWork", "ElementTree",
+                        "ElementCount", "ChaptersList", "FindWorksInChapter"],
+    "TWork": ["WorkCode", "WorkName", "CostLabour", "CostRank", "CostSalary", "CostMaterial", "UnitCode",
+              "UnitName", "Index"],
+}
+OPERATIONS = ["InitializeZuvo", "InitializeDocuments", "Objects", "ReleaseObject", "InitializeWorksCatalogue",
+              "InitializeInspections", "InitializeInspectionsByZuvo", "CreateObject", "DestroyObject",
+              "InitTCDatamodules", "DisposeTCDatamodules"]
 
 
 def nil(value):
@@ -77,6 +103,13 @@ def registered(db, engine):
         described = await a.result("rpc.discover")
         check(any(c["name"] == "TDefectTreeStandIn" and [m["name"] for m in c["methods"]] == ["ServerUserId"]
                   for c in described["x-objects"]), "%s: the description lists its members" % engine)
+        # ... and every class of the automation objects with its members.
+        classes = {c["name"]: [m["name"] for m in c["methods"]] for c in described["x-objects"]}
+        for cls, some in CLASSES.items():
+            check(cls in classes and set(some) <= set(classes[cls]),
+                  "%s: rpc.discover lists %s with %s" % (engine, cls, ", ".join(some)))
+        operations = [m["name"] for m in described["methods"]]
+        check(all(op in operations for op in OPERATIONS), "%s: and the operations of the object table" % engine)
         check(await a.result("DestroyObject", tree) is None, "%s: DestroyObject" % engine)
         gone = await a.call("#%d.ServerUserId" % tree["id"])
         check(gone.get("error", {}).get("code") == -32601, "%s: the instance is gone" % engine)
