@@ -652,23 +652,10 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 // The parts of the data set that features add, in the order they run (see
 // demo_extensions.h). Each may read the rows of the core and of the ones before it.
 const std::vector<DemoDataExtension> kDemoExtensions = {
-    AddDemoListRows,
-    AddDemoAssessmentRows,
-    AddDemoElementRows,
-    AddDemoBigBridgeRows,
-    AddDemoSpanReasonRows,
-    AddDemoDefectRows,
-    AddDemoWeakRows,
-    AddDemoTrackPositionRows,
-    AddDemoCheckRows,
-    AddDemoActRows,
-    AddDemoSummaryRows,
-    AddDemoLayingRows,
-    AddDemoCardRows,
-    AddDemoQelRows,
-    AddDemoSummaryLateRows,
-    // The automation objects' rows.
-    AddDemoObjectRows,
+    AddDemoListRows,       AddDemoAssessmentRows, AddDemoElementRows,     AddDemoBigBridgeRows,
+    AddDemoSpanReasonRows, AddDemoDefectRows,     AddDemoWeakRows,        AddDemoTrackPositionRows,
+    AddDemoCheckRows,      AddDemoActRows,        AddDemoSummaryRows,     AddDemoLayingRows,
+    AddDemoCardRows,       AddDemoQelRows,        AddDemoSummaryLateRows, AddDemoObjectRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)
