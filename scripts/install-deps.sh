@@ -12,7 +12,7 @@ PKGS=(
   fonts-liberation xvfb xauth curl bzip2 python3 python3-xlrd python3-websockets python3-spyne openssl
   libxlsxwriter-dev
   libreoffice-calc-nogui poppler-utils
-  libwmf-dev libdxflib-dev
+  libwmf-dev libdxflib-dev libexpat1-dev libjpeg-dev libpng-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
