@@ -314,12 +314,20 @@ TXLUnion* TXLSection::AddStoredUnion(const TXLRect& rect)
     return area;
 }
 
+bool TXLSection::HasUnion(const TXLUnion* area) const
+{
+    // From the end: the areas changed while a sheet is filled are its last ones.
+    return std::find(unions_.rbegin(), unions_.rend(), area) != unions_.rend();
+}
+
 void TXLSection::RemoveUnion(TXLUnion* area)
 {
-    const auto it = std::find(unions_.begin(), unions_.end(), area);
-    if (it == unions_.end())
+    // From the end, as HasUnion: a row's area made and taken back at once is the last
+    // one (a statement of 10,000 rows searched all its areas from the first each time).
+    const auto it = std::find(unions_.rbegin(), unions_.rend(), area);
+    if (it == unions_.rend())
         return;
-    unions_.erase(it);
+    unions_.erase(std::next(it).base());
     UnindexUnion(area);
     if (area->cell_)
         area->cell_->SetState(TXLPersistent::stMerged, false);
@@ -532,7 +540,7 @@ void TXLSection::SetCellAttr(const TXLRect& bounds, int id, int32_t value)
     const std::vector<TXLUnion*> areas = UnionsMeeting(bounds);
     for (TXLUnion* area : areas) {
         // Normalizing one area may remove another that met it.
-        if (areas.size() > 1 && std::find(unions_.begin(), unions_.end(), area) == unions_.end())
+        if (areas.size() > 1 && !HasUnion(area))
             continue;
         Normalize(area);
     }
@@ -668,6 +676,6 @@ void TXLSection::InsertRow(int index)
         moved.push_back(area);
     }
     for (TXLUnion* area : moved)
-        if (std::find(unions_.begin(), unions_.end(), area) != unions_.end())
+        if (HasUnion(area))
             Normalize(area);
 }

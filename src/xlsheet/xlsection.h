@@ -156,6 +156,8 @@ public:
     // normalization.
     TXLUnion* AddStoredUnion(const TXLRect& rect);
     void RemoveUnion(TXLUnion* area);
+    // The area is one of the section's (not removed meanwhile).
+    bool HasUnion(const TXLUnion* area) const;
     // Gives a cell a merged area (or removes it), as TXLProCell::SetBounds.
     void SetCellBounds(TXLCell* cell, const TXLRect& r);
     // Makes an area's attributes uniform and destroys the cells it covers.
