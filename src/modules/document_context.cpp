@@ -1,12 +1,14 @@
 #include "modules/document_context.h"
 
 #include "core/data/table_data_host.h"
+#include "core/process/settings.h"
 
 const QStringList& DocumentProfileKeys()
 {
-    // The track kinds of the summary statement 2.
+    // The track kinds of the summary statement 2; the root of the technical-documentation
+    // service that the exports send to.
     static const QStringList keys{QStringLiteral("UXML_COMMON2_MAIN"), QStringLiteral("UXML_COMMON2_APPROACH"),
-                                  QStringLiteral("UXML_COMMON2_OTHERS")};
+                                  QStringLiteral("UXML_COMMON2_OTHERS"), QStringLiteral("UXML_QEL_URL")};
     return keys;
 }
 
@@ -26,6 +28,12 @@ DocumentContext DocumentContextOf(TableDataHost& host, std::optional<TDateTime> 
         const QString value = host.userPrefString(key, missing);
         if (value != missing)
             c.profileStrings[key] = value;
+    }
+    if (const Kem3Settings* s = host.kem3Settings()) {
+        c.qelConfiguredRoot = s->qelServiceUrl();
+        c.qelOptions.timeoutSeconds = s->qelTimeoutSeconds();
+        c.qelOptions.maxResponseBytes = s->qelMaxResponseSize();
+        c.qelOptions.caCertificatesFile = s->qelCaCertificates();
     }
     return c;
 }

@@ -4,6 +4,7 @@
 // one place, DocumentContextOf, from the session as the table-data services see it;
 // a module hands its own on to the modules it makes (TDocDataModule::Context).
 #include "core/sql/sql_context.h"
+#include "platform/net/soap_client.h"
 #include "platform/variant.h"
 
 #include <QString>
@@ -26,6 +27,11 @@ struct DocumentContext {
     // context was made, in the session's thread: a build in its own thread does not read
     // the profile while the session writes it. A key the profile lacks is not in the map.
     std::map<QString, QString> profileStrings{};
+    // The technical-documentation service of the server's settings, read when the
+    // context was made: [QEL] ServiceUrl (the root when the profile names none) and the
+    // limits of one call ([Limits] QelTimeout and QelMaxResponseSize, [QEL] CaCertificates).
+    QString qelConfiguredRoot{};
+    SoapClientOptions qelOptions{};
 };
 
 // The keys of the user's (or the common) profile that the documents read.

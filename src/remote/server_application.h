@@ -125,6 +125,7 @@ public:
 
     Query& scratchQuery() { return *query_; }
     Kem3Settings& settings() { return *settings_; }
+    const Kem3Settings* kem3Settings() const override { return settings_.get(); }
     SessionErrors& errors() { return *errors_; }
     TUsersDataModule& usersModule() { return *usersModule_; }
     TMonitorThread* monitorThread() const { return monitor_.get(); }

@@ -4,6 +4,7 @@
 
 #include "core/data/delta.h"
 #include "core/process/settings.h"
+#include "modules/document_context.h"
 
 #include <QFile>
 
@@ -212,4 +213,22 @@ TEST_F(ServerObject, TextPreferencesLiveInTheProfilesOfTheSession)
     other.setUserPrefString("UXML_QEL_URL", "http://evil/");
     common.seek(0);
     EXPECT_FALSE(common.readAll().contains("evil"));
+}
+
+// A document requested in a session knows the documentation service of the server's
+// settings and the limits of a call, read when the document is requested.
+TEST_F(ServerObject, DocumentsKnowTheDocumentationServiceOfTheSettings)
+{
+    EXPECT_TRUE(app.documentContext().qelConfiguredRoot.isEmpty());
+    IniFile ini(home.env.settingsFile);
+    ini.writeString("QEL", "ServiceUrl", "http://qel-test:9608");
+    ini.writeString("QEL", "CaCertificates", "/etc/qel.pem");
+    ini.writeString("Limits", "QelTimeout", "17");
+    ini.writeString("Limits", "QelMaxResponseSize", "4096");
+    const DocumentContext context = app.documentContext();
+    EXPECT_EQ(context.qelConfiguredRoot, "http://qel-test:9608");
+    EXPECT_EQ(context.qelOptions.timeoutSeconds, 17);
+    EXPECT_EQ(context.qelOptions.maxResponseBytes, 4096);
+    EXPECT_EQ(context.qelOptions.caCertificatesFile, "/etc/qel.pem");
+    EXPECT_EQ(context.profileStrings.count("UXML_QEL_URL"), 0u) << "no profile before a login";
 }

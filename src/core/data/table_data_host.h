@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class Connection;
+class Kem3Settings;
 class SqlContext;
 
 class TableDataHost {
@@ -36,6 +37,9 @@ public:
     // The tracks of a structure were changed through a provider: its track text is
     // recomputed.
     virtual void trackDataChanged(int32_t zuvoId) { }
+
+    // The server's settings (kem3.ini); null for a host without them.
+    virtual const Kem3Settings* kem3Settings() const { return nullptr; }
 
     // Text preferences, kept in the XML profiles by the users module.
     virtual QString userPrefString(const QString& key, const QString& defaultValue) = 0;

@@ -1,9 +1,11 @@
 #include "passport/qel/qel_dispatch.h"
 
 #include "core/process/error_report.h"
+#include "modules/data_module.h"
 #include "passport/qel/qel_stages.h"
 #include "passport/qel/texts.h"
 #include "platform/db/connection.h"
+#include "platform/db/query.h"
 
 QelServer::QelServer(Connection& database, PrefReader prefs, QString configuredRoot, SoapClientOptions options,
                      std::function<void(Query&)> prepare)
@@ -23,6 +25,24 @@ QString QelServer::GetUserPrefString(const QString& name, const QString& default
 QString QelServer::ServiceRoot() const
 {
     return QelServiceRoot(GetUserPrefString(QStringLiteral("UXML_QEL_URL"), QString()), configuredRoot_);
+}
+
+QelServer QelServerOf(TDocDataModule& module)
+{
+    const DocumentContext context = module.Context();
+    const auto it = context.profileStrings.find(QStringLiteral("UXML_QEL_URL"));
+    const QString preferred = it != context.profileStrings.end() ? it->second : QString();
+    return QelServer(
+        module.Database(),
+        [preferred](const QString& name, const QString& defaultValue) {
+            return name == u"UXML_QEL_URL" && !preferred.isEmpty() ? preferred : defaultValue;
+        },
+        context.qelConfiguredRoot, context.qelOptions,
+        [&module](Query& query) {
+            // The module's statements: its date, its dialect, its last query text.
+            module.HookQuery(query);
+            query.callBeforeOpen();
+        });
 }
 
 namespace {

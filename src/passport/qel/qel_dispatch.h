@@ -18,6 +18,7 @@
 
 class Connection;
 class Query;
+class TDocDataModule;
 
 // What sending needs of the server object of the client whose document it sends, and
 // what one sending of a build tells the next. One per document build.
@@ -51,6 +52,12 @@ private:
     SoapClientOptions options_;
     std::function<void(Query&)> prepare_;
 };
+
+// The server of a document module's sending: its connection and the hook of its
+// statements, the documentation service its context names (the profile's UXML_QEL_URL
+// as it stood when the document was requested, else the server's [QEL] ServiceUrl) and
+// the limits of a call. The module outlives it.
+QelServer QelServerOf(TDocDataModule& module);
 
 // Sends Request (null: none) for structure IZuvo, version HZuvo (13 bytes). Empty when
 // it was sent, accepted and its results kept; otherwise the message: "Невозможно

@@ -7,6 +7,8 @@
 // first update goes to the book of the same build, never to an earlier one; and
 // whatever happens the dispatcher answers with a message instead of raising.
 #include "core/data/db_helpers.h"
+#include "core/data/fake_host.h"
+#include "modules/data_module.h"
 #include "core/schema/demo_data.h"
 #include "passport/qel/qel_dispatch.h"
 #include "passport/qel/qel_stages.h"
@@ -596,5 +598,41 @@ TEST_P(QelDemoRows, TheDemoDataHoldsAcceptedDocuments)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QelDemoRows, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+
+}  // namespace dispatchtest
+
+namespace dispatchtest {
+
+// A document module sends through the service its session named when the document was
+// requested: the profile's UXML_QEL_URL, and its statements run on the module's
+// connection through its hook.
+class QelModuleServer : public ::testing::TestWithParam<DbEngine> { };
+
+TEST_P(QelModuleServer, AModuleSendsWhereItsSessionSaid)
+{
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
+    fixtures::addStructure(db.connection, kBridge,
+                           {fixtures::Version{kV1, "2000-01-01", "9999-12-31", {{"C_ZUVO", 10}}}});
+    FakeHost host(db.connection);
+    host.prefs[QStringLiteral("UXML_QEL_URL")] = peer().root();
+    TDocDataModule module(DocumentContextOf(host));
+    host.prefs.clear();  // the context keeps what the session said when it was made
+    QelServer server = QelServerOf(module);
+    auto card = NewQelMessage(u"PU16Request");
+    qeltest::fillMessage(*card, qeltest::Fill{3, false, 1});
+    peer().script({accepted(kBigId)});
+    EXPECT_EQ(SendQelRequest(card.get(), server, kBridge, Variant::fromBytes(kV1)), QString());
+    EXPECT_EQ(peer().lastRecord().value("path").toString(), "/WAS/QEL/pu16/services");
+    EXPECT_EQ(SelectValue(db.connection, "SELECT DOC_ID FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 28").toInt64(), kBigId);
+    EXPECT_TRUE(module.LastSqlInfo.contains("I_ZUVO_QEL")) << "through the module's hook";
+
+    // A session that names no service: the export says so.
+    TDocDataModule unnamed(DocumentContextOf(host));
+    QelServer nowhere = QelServerOf(unnamed);
+    EXPECT_TRUE(SendQelRequest(card.get(), nowhere, kBridge, Variant::fromBytes(kV1))
+                    .contains(textOf(QelText::NoServiceAddress)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QelModuleServer, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 }  // namespace dispatchtest
