@@ -306,6 +306,8 @@ void StoreQelResult(const QelStoreTarget& target, int izuvo, const Variant& hzuv
         }
         const QString failure = textOf(QelText::SaveSourceFailed) + QelRequestCaption(request, QString());
         storing(message, failure, [&] {
+            // Every dated row of the key is marked, not only the first one found: a
+            // blank reads the current row, which must not go out again.
             for (const auto& [column, value] : rows)
                 // A row that is gone is skipped.
                 ExecuteStatement(target.database,
