@@ -78,6 +78,9 @@ TEST(DocumentFactory, TheRequestCarriesTheTableListAndTheExportFlags)
 {
     testenv::TestDatabase db(DbEngine::SQLite);
     DocumentRequest seen;
+    // The kinds' own makers come back afterwards.
+    const DocumentModuleMaker agu13 = documentKindRegistry().makerOf(QStringLiteral("TAGU13Datamodule"));
+    const DocumentModuleMaker cards = documentKindRegistry().makerOf(QStringLiteral("TCardsDataModule"));
     for (const char* cls : {"TAGU13Datamodule", "TCardsDataModule"})
         documentKindRegistry().setMaker(QString::fromLatin1(cls),
                                         [&seen](const DocumentContext&, const DocumentRequest& r) {
@@ -104,8 +107,8 @@ TEST(DocumentFactory, TheRequestCarriesTheTableListAndTheExportFlags)
         EXPECT_EQ(seen.qelExport, c.qel) << c.name;
         EXPECT_EQ(seen.qelTest, c.test) << c.name;
     }
-    documentKindRegistry().setMaker(QStringLiteral("TAGU13Datamodule"), {});
-    documentKindRegistry().setMaker(QStringLiteral("TCardsDataModule"), {});
+    documentKindRegistry().setMaker(QStringLiteral("TAGU13Datamodule"), agu13);
+    documentKindRegistry().setMaker(QStringLiteral("TCardsDataModule"), cards);
 }
 
 // Every document the system names, by RequestDocument or through the document objects,
@@ -164,10 +167,10 @@ TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
     } names[] = {
         {"Перечень", "TListDataModule", true},
         {"АГУ4_12", "TAGU12Datamodule", false},
-        {"АГУ4_13", "TAGU13Datamodule", false},
-        {"АГУ4_13 А, Б", "TAGU13Datamodule", false},
-        {"АГО-1", "TAGU13Datamodule", false},
-        {"АГО-1 А", "TAGU13Datamodule", false},
+        {"АГУ4_13", "TAGU13Datamodule", true},
+        {"АГУ4_13 А, Б", "TAGU13Datamodule", true},
+        {"АГО-1", "TAGU13Datamodule", true},
+        {"АГО-1 А", "TAGU13Datamodule", true},
         {"Сводная ведомость 1", "TCommon1DataModule", true},
         {"Сводная ведомость 2", "TCommon2DataModule", true},
         {"Сводная ведомость 3", "TCommon3DataModule", true},
@@ -235,8 +238,8 @@ TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
     } objects[] = {
         {"Перечень", "TListDataModule", true},
         {"АГУ-4, таблица 12", "TAGU12Datamodule", false},
-        {"АГУ-4, таблица 13", "TAGU13Datamodule", false},
-        {"АГО-1, таблица 12", "TAGO12Datamodule", false},
+        {"АГУ-4, таблица 13", "TAGU13Datamodule", true},
+        {"АГО-1, таблица 12", "TAGO12Datamodule", true},
         {"Сводная ведомость 1", "TCommon1DataModule", true},
         {"Сводная ведомость 2", "TCommon2DataModule", true},
         {"Сводная ведомость 3", "TCommon3DataModule", true},

@@ -17,6 +17,7 @@
 #include "core/schema/demo_bigbridges.h"
 #include "core/schema/demo_spans.h"
 #include "core/schema/demo_laying.h"
+#include "core/schema/demo_statforms.h"
 #include "core/schema/demo_summaries.h"
 
 #include "core/users/password_hash.h"
@@ -652,10 +653,10 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 // The parts of the data set that features add, in the order they run (see
 // demo_extensions.h). Each may read the rows of the core and of the ones before it.
 const std::vector<DemoDataExtension> kDemoExtensions = {
-    AddDemoListRows,       AddDemoAssessmentRows, AddDemoElementRows,     AddDemoBigBridgeRows,
-    AddDemoSpanReasonRows, AddDemoDefectRows,     AddDemoWeakRows,        AddDemoTrackPositionRows,
-    AddDemoCheckRows,      AddDemoActRows,        AddDemoSummaryRows,     AddDemoLayingRows,
-    AddDemoCardRows,       AddDemoQelRows,        AddDemoSummaryLateRows, AddDemoObjectRows,
+    AddDemoListRows,    AddDemoAssessmentRows, AddDemoElementRows,       AddDemoBigBridgeRows, AddDemoSpanReasonRows,
+    AddDemoDefectRows,  AddDemoWeakRows,       AddDemoTrackPositionRows, AddDemoCheckRows,     AddDemoActRows,
+    AddDemoSummaryRows, AddDemoLayingRows,     AddDemoCardRows,          AddDemoQelRows,       AddDemoSummaryLateRows,
+    AddDemoObjectRows,  AddDemoStatformRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

@@ -6,19 +6,12 @@ void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
 {
     using K = DocumentKind;
     using R = DocumentNameRule;
-    // The statistical forms: AGU-4 tables 12 and 13, AGO-1 tables 12 and 26. The AGU-13
-    // module also makes the AGO-1 tables named "АГО-1 <letters>"; "АГО-1, 26" decides
-    // over that rule.
+    // The statistical forms: AGU-4 table 12 and AGO-1 table 26 (AGU-4 table 13 and AGO-1
+    // table 12 are built, src/statforms).
     kinds.addFamily(
         QStringLiteral("statforms"),
         {
             K("TAGU12Datamodule").named(NameEquals(2, "АГУ4_12")).placed(1, "АГУ-4, таблица 12").costing(12),
-            K("TAGU13Datamodule")
-                .named(NameBeginsWith(3, "АГУ4_13", R::TableListFrom9th))
-                .placed(2, "АГУ-4, таблица 13")
-                .costing(90),
-            K("TAGU13Datamodule").named(NameBeginsWith(4, "АГО-1", R::AgoTableListFrom7th)).costing(600),
-            K("TAGO12Datamodule").placed(3, "АГО-1, таблица 12"),
             K("TAGO1_26Module")
                 .named(NameEquals(21, "АГО-1, 26"))
                 .placed(20, "АГО-1, таблица 26")

@@ -1,0 +1,69 @@
+#include "core/schema/demo_statforms.h"
+
+#include "platform/db/connection.h"
+
+#include <QString>
+
+void AddDemoStatformRows(Connection& c, const DemoDataContext&)
+{
+    const char* const statements[] = {
+        // Railway overpasses and technological bridges of every material class.
+        "UPDATE IPI0.I_ZUVO SET C_MAT_ZUVO = MOD(I_ZUVO, 5) WHERE C_ZUVO IN (55, 80, 90) AND C_MAT_ZUVO IS NULL",
+        // Aqueducts: every other structure of kind 280 has its aqueduct row.
+        "INSERT INTO IPI0.I_AQUED (I_ZUVO, H_I_ZUVO, CXEMA, L_POL, H_M, DLINA_P, DATE_ND, DATE_KD) SELECT I_ZUVO, "
+        "H_I_ZUVO, '1x6', 20 + MOD(I_ZUVO, 30), 3, 20 + MOD(I_ZUVO, 30), DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE "
+        "C_ZUVO = 280 AND MOD(I_ZUVO, 2) = 0",
+        // On the railways after the first (the first has the laying statements' own):
+        // guard beams and angles (types 10, 20, 30) on every other bridge with bridge
+        // timber, and decking of both types and of timber, reinforced concrete, metal and
+        // concrete.
+        "INSERT INTO IPI0.I_OXR (I_ZUVO, H_I_ZUVO, N_DET, ID_PUT, N, C_TIP_OXR, L_OXR, DATE_ND, DATE_KD) SELECT "
+        "DISTINCT M.I_ZUVO, M.H_I_ZUVO, M.N_DET, M.ID_PUT, 1, 10 * (1 + MOD(M.I_ZUVO + M.N_DET, 3)), 10 + "
+        "MOD(M.I_ZUVO + 7 * M.N_DET, 20), M.DATE_ND, M.DATE_KD FROM IPI0.I_MP_MB M, IPI0.I_ZUVO Z WHERE MOD(M.I_ZUVO, "
+        "2) = 0 AND M.ID_PUT IS NOT NULL AND Z.I_ZUVO = M.I_ZUVO AND Z.H_I_ZUVO = M.H_I_ZUVO AND Z.DOR_KOD > (SELECT "
+        "MIN(Z2.DOR_KOD) FROM IPI0.I_ZUVO Z2)",
+        "INSERT INTO IPI0.I_NASTIL (I_ZUVO, H_I_ZUVO, C_DET, N_DET, N, C_TIP_NAST, C_MAT_N, S, DATE_ND, DATE_KD) "
+        "SELECT DISTINCT M.I_ZUVO, M.H_I_ZUVO, 20, M.N_DET, 1, 1 + MOD(M.I_ZUVO, 2), 10 * (1 + MOD(M.I_ZUVO + "
+        "M.N_DET, 4)), 5 + MOD(M.I_ZUVO + M.N_DET, 17), M.DATE_ND, M.DATE_KD FROM IPI0.I_MP_MB M, IPI0.I_ZUVO Z WHERE "
+        "MOD(M.I_ZUVO, 3) <> 1 AND Z.I_ZUVO = M.I_ZUVO AND Z.H_I_ZUVO = M.H_I_ZUVO AND Z.DOR_KOD > (SELECT "
+        "MIN(Z2.DOR_KOD) FROM IPI0.I_ZUVO Z2)",
+        // The material of the inspection devices: metal on every other structure, timber
+        // on the others.
+        "INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, DATE_ND, DATE_KD) SELECT "
+        "L.I_ZUVO, L.H_I_ZUVO, 900 + L.N, 80, L.N, CASE MOD(L.I_ZUVO, 2) WHEN 0 THEN 10 ELSE 50 END, 1 + "
+        "MOD(L.I_ZUVO + L.N, 5), L.DATE_ND, L.DATE_KD FROM IPI0.I_LOOK L",
+    };
+    for (const char* sql : statements)
+        c.execute(QString::fromUtf8(sql), {});
+    // Defects that table И counts in any category, open since 2020 on the railways after
+    // the first: bridge timber (285), decking (255), guard rails (660) and inspection
+    // devices (3700), each with a volume.
+    const QString other = QStringLiteral(
+        "AND Z.DOR_KOD > (SELECT MIN(Z2.DOR_KOD) FROM IPI0.I_ZUVO Z2) AND Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = "
+        "E.H_I_ZUVO AND Z.DATE_KD > DATE('31.12.2099')");
+    const QString defect = QStringLiteral(
+        "INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, KAT, N_EL, N_PUT, D_OBNAR, C_ELEM, C_DEF) SELECT DISTINCT "
+        "E.I_ZUVO, E.H_I_ZUVO, %1, 2, %2, %3, DATE('01.03.2020'), %4, %5 FROM %6 E, IPI0.I_ZUVO Z WHERE ");
+    const QString rows[] = {
+        defect.arg(QStringLiteral("95000 + E.N_DET"), QStringLiteral("E.N_DET"), QStringLiteral("E.ID_PUT"),
+                   QStringLiteral("101010300000000"), QStringLiteral("285"), QStringLiteral("IPI0.I_MP_MB")) +
+            QStringLiteral("MOD(E.I_ZUVO, 2) = 1 AND E.ID_PUT IS NOT NULL ") + other,
+        defect.arg(QStringLiteral("95500 + E.N_DET"), QStringLiteral("E.N_DET"), QStringLiteral("NULL"),
+                   QStringLiteral("CASE E.C_TIP_NAST WHEN 1 THEN 101010500000000 ELSE 101010300000000 END"),
+                   QStringLiteral("255"), QStringLiteral("IPI0.I_NASTIL")) +
+            QStringLiteral("1 = 1 ") + other,
+        defect.arg(QStringLiteral("96000 + E.N"), QStringLiteral("E.N_DET"), QStringLiteral("E.ID_PUT"),
+                   QStringLiteral("101010700000000"), QStringLiteral("660"), QStringLiteral("IPI0.I_KONTR")) +
+            QStringLiteral("MOD(E.I_ZUVO, 3) = 0 AND E.ID_PUT IS NOT NULL ") + other,
+        defect.arg(QStringLiteral("96500 + E.N"), QStringLiteral("E.N"), QStringLiteral("NULL"),
+                   QStringLiteral("101140000000000"), QStringLiteral("3700"), QStringLiteral("IPI0.I_LOOK")) +
+            QStringLiteral("MOD(E.I_ZUVO, 2) = 0 ") + other,
+    };
+    for (const QString& sql : rows)
+        c.execute(sql, {});
+    c.execute(
+        QStringLiteral("INSERT INTO IPI0.I_V_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_UNIT, V_DEF, DATE_ND, DATE_KD) "
+                       "SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, 10, 1 + MOD(D.I_ZUVO + D.I_DEF, 9), DATE('01.03.2020'), "
+                       "DATE('31.12.9999') FROM IPI0.I_DEF D WHERE D.I_DEF >= 95000 AND D.I_DEF < 97000"),
+        {});
+}

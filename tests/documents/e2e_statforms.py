@@ -1,0 +1,596 @@
+#!/usr/bin/python3
+"""The statistical forms end to end, spoken by a WebSocket client that is not ours
+(python3-websockets), on SQLite and, when ZUVO_TEST_PG names a server, on PostgreSQL.
+The server starts on a temporary home with the demo data.
+
+"АГУ4_13" over every current structure of a railway: nine workbooks, "АГУ-4, таблица 13
+А" to "И" in letter order; "АГО-1" the same nine as "АГО-1, таблица 12 А" to "И", each
+with the block of the main and station tracks above the block of the access tracks (the
+configured track sections go to the lower block). The cells of every table are compared
+with figures computed here from the rows of the database by the form's rules (the report
+date 1 January of the next year, the selection without the technological, not owned and
+retired structures); a table list builds only its letters; the workbooks convert with
+LibreOffice.
+
+Usage: e2e_statforms.py <zuvo-server executable> <zuvo-doc-workbooks executable>
+"""
+import datetime
+import os
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+
+import websockets
+import xlrd
+
+from e2e_common import Client, as_bytes, check, run_on_both_engines, structure_array
+from e2e_workbooks import first_pdf_page, run_document_job as run_job
+
+PASSWORD = "demo-pw-40"
+WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
+TODAY = datetime.date.today()
+REPORT = datetime.date(TODAY.year + 1, 1, 1)
+LETTERS = ["А", "Б", "В", "Г", "Д", "Е", "Ж", "З", "И"]
+# The AGO-1 blocks' row offsets per table.
+UPPER = [2, 1, 1, 1, 1, 1, 1, 1, 1]
+LOWER = [17, 24, 30, 24, 19, 23, 19, 10, 29]
+TITLES = ["А. ОБЩАЯ", "Б. ХАРАКТЕРИСТИКА", "В. МЕТАЛЛИЧЕСКИЕ", "Г. РАСПРЕДЕЛЕНИЕ", "Д. ТРУБЫ", "Е. ТОННЕЛИ",
+          "Ж. ПЕРЕСЕЧЕНИЯ", "З. ОКРАСКА", "И. ДЕФЕКТНОСТЬ"]
+
+
+def cur(a):
+    return "%s.DATE_ND <= '%s' AND %s.DATE_KD > '%s'" % (a, REPORT, a, REPORT)
+
+
+def num(v):
+    return 0.0 if v in (None, "", "None") else float(v)
+
+
+def opt(v):
+    return None if v in (None, "", "None") else int(float(v))
+
+
+def near(got, want, tol=0.006):
+    return abs(got - want) <= tol * max(1.0, abs(want) / 100)
+
+
+class Register:
+    """The current structures at the report date and the rows the tables read."""
+
+    def __init__(self, db):
+        self.db = db
+        self.s = {}
+        for r in db.rows("SELECT Z.I_ZUVO, %s, Z.C_ZUVO, Z.OWNER, Z.TEMPORAL, Z.C_MAT_ZUVO, Z.D_OTS, Z.DAT_EXP, "
+                         "Z.SPC_PUT_ID, Z.UP_ID, Z.PCHM, Z.SPCSTANP_KOD, Z.GOD_END, Z.DOR_KOD, Z.PRED_ID "
+                         "FROM IPI0.I_ZUVO Z WHERE %s" % (db.hex("Z.H_I_ZUVO"), cur("Z"))):
+            self.s[int(r[0])] = dict(id=int(r[0]), key=r[1], kind=int(r[2]), owner=opt(r[3]), temporal=opt(r[4]),
+                                     mat=opt(r[5]), d_ots=None if r[6] in (None, "", "None") else float(r[6]),
+                                     dat_exp=opt(r[7]), spc=opt(r[8]), up=opt(r[9]), pchm=r[10],
+                                     spcstanp=opt(r[11]), god_end=opt(r[12]), dor=int(r[13]), pred=int(r[14]))
+        prefs = {(int(r[0]), int(r[1])): num(r[2]) for r in db.rows("SELECT USER_ID, PREF_ID, ZAPUSH FROM "
+                                                                   "IPI0.I_PREF_OTHER")}
+        self.prefs = prefs
+        # The special-track codes whose structures the AGO-1 form leaves out.
+        self.no_track = {p for (u, p), v in prefs.items() if u == -1 and v == -1 and not 2010 <= p <= 2210}
+        self.sections = [int(v) for (u, p), v in sorted(prefs.items()) if u == -1 and 2010 <= p <= 2210]
+
+    def pref(self, pid, default):
+        return self.prefs.get((0, pid), default)
+
+    def rows(self, table, cols, cond="1 = 1"):
+        """(I_ZUVO, cols...) of a table's rows valid at the report date."""
+        return [(int(r[0]),) + tuple(r[1:]) for r in self.db.rows(
+            "SELECT T.I_ZUVO%s FROM IPI0.%s T, IPI0.I_ZUVO Z WHERE T.I_ZUVO = Z.I_ZUVO AND T.H_I_ZUVO = Z.H_I_ZUVO "
+            "AND %s AND %s AND %s" % ("".join(", " + c for c in cols), table, cur("T"), cur("Z"), cond))]
+
+    def selection(self, ids):
+        return structure_array([(i, bytes.fromhex(self.s[i]["key"])) for i in ids])
+
+    def filtered(self, ids):
+        out = [i for i in ids if not (self.s[i]["owner"] == 0 and self.s[i]["kind"] != 85)]
+        if self.pref(2000, 0) != 1:
+            out = [i for i in out if self.s[i]["kind"] != 90]
+        if self.pref(2216, 1) == 0:
+            out = [i for i in out if self.s[i]["god_end"] is None or self.s[i]["god_end"] > REPORT.year]
+        check(self.pref(2001, 1) == 1, "the demo data keep the configured sections in the statements")
+        return out
+
+    def in_section(self, i):
+        s = self.s[i]
+        return s["pchm"] in (None, "", "None") and any(
+            (s["up"] == sec and s["spcstanp"] in (None, 0)) or s["spcstanp"] == -sec for sec in self.sections)
+
+    def blocks(self, ids):
+        """The AGO-1 blocks: main and station tracks, access tracks (the configured sections
+        move from the first to the second, which then holds them alone)."""
+        sel = [i for i in self.filtered(ids) if self.s[i]["spcstanp"] not in self.no_track]
+        access = [i for i in sel if self.s[i]["spc"] in (16, 17)]
+        main = [i for i in sel if self.s[i]["spc"] not in (16, 17)]
+        if self.pref(2002, 1) == 1:
+            moved = [i for i in main if self.in_section(i)]
+            if moved:
+                access = moved
+                main = [i for i in main if i not in set(moved)]
+        return main, access
+
+
+# ---- the tables' figures, by the form's rules ----------------------------------------
+
+def klass(s, c):
+    """Railway-bridge classes: 0 permanent, 1 metal, 2 massive, 3 mixed, 4 temporary, -1 any."""
+    perm = s["temporal"] != 1
+    k, m = s["kind"], s["mat"]
+    if c == -1:
+        return True
+    if c == 0:
+        return perm
+    if c == 4:
+        return s["temporal"] == 1
+    if c == 1:
+        return perm and (k == 20 or (k in (55, 80, 90) and m == 1))
+    if c == 2:
+        return perm and (k in (10, 30) or (k in (55, 80, 90) and m in (0, 4)))
+    return perm and (k == 40 or (k in (55, 80, 90) and m == 2))
+
+
+class Tables:
+    def __init__(self, reg, ids, ago):
+        self.reg, self.ago = reg, ago
+        self.ids = set(ids)
+        s = reg.s
+        self.gdp = [(i, num(l)) for i, l in reg.rows("I_GDP", ["T.DLINA_P"]) if i in self.ids]
+        self.mat = [(i, int(c), int(n), int(m), num(q)) for i, c, n, m, q in
+                    reg.rows("I_V_MAT", ["T.C_DET", "T.N_DET", "T.C_MAT", "T.QUANT"]) if i in self.ids]
+
+    def a(self):
+        reg, s = self.reg, self.reg.s
+        cells = {}
+        has = lambda table: {i for i, in reg.rows(table, []) if i in self.ids}
+        gdp_ids, adp_ids, pem_ids = has("I_GDP"), has("I_ADP"), has("I_PEM")
+        for k in range(5):
+            rows = [l for i, l in self.gdp if klass(s[i], k)]
+            cells[(2, 6 + k)] = len(rows)
+            cells[(3, 6 + k)] = sum(rows)
+        groups = [(20, 60, 70, 80, 90, 150), (30, 40, 140, 160), (40,), (50, 100), (10, 120, 130)]
+        sources = [(6, lambda i: i in gdp_ids and klass(s[i], 0), "I_PS"),
+                   (7, lambda i: klass(s[i], 1), "I_PS"), (8, lambda i: klass(s[i], 2), "I_PS"),
+                   (9, lambda i: klass(s[i], 3), "I_PS"), (10, lambda i: i in gdp_ids and klass(s[i], 4), "I_PS")]
+        if not self.ago:
+            owned = lambda i: i in adp_ids and s[i]["owner"] == 1
+            sources += [(11, owned, "I_ADPS"), (12, lambda i: owned(i) and s[i]["temporal"] != 1, "I_ADPS"),
+                        (13, lambda i: owned(i) and s[i]["temporal"] == 1, "I_ADPS"),
+                        (14, lambda i: i in pem_ids and s[i]["temporal"] != 1, "I_PEPS")]
+        spans = {}
+        for t in ("I_PS", "I_ADPS", "I_PEPS"):
+            spans[t] = {(i, int(n)): int(m) for i, n, m in self.reg.rows(t, ["T.N_DET", "T.C_MT_PS"])
+                        if i in self.ids and m not in (None, "", "None")}
+        for row, ok, table in sources:
+            for g, mats in enumerate(groups):
+                cells[(4 + g, row)] = sum(q for i, c, n, m, q in self.mat if c == 30 and m in (0,) + mats and ok(i))
+                col = 9 if g == 4 else 11 + 2 * g
+                found = defaultdict(float)
+                for i, c, n, m, q in self.mat:
+                    if c != 20 or not ok(i) or (i, n) not in spans[table]:
+                        continue
+                    mt = spans[table][(i, n)]
+                    if (g == 4 and m == 10 and mt in (10, 170)) or (g < 4 and m in mats and mt in mats):
+                        found[(i, n)] += q
+                cells[(col, row)] = len(found)
+                cells[(col + 1, row)] = sum(found.values())
+        if self.ago:
+            for col in range(2, 19):
+                cells[(col, 11)] = cells[(col, 6)] + cells[(col, 10)]
+        return cells
+
+    def b(self):
+        s = self.reg.s
+        cells = {}
+        count = lambda rows, c: len([1 for i, l in rows if klass(s[i], c)])
+        cells[(2, 6)] = count(self.gdp, 0) + count(self.gdp, 4)
+        cells[(3, 6)] = sum(l for i, l in self.gdp if klass(s[i], 0) or klass(s[i], 4))
+        for k in range(1, 5):
+            cells[(2 + k, 6)] = count(self.gdp, k)
+        bands = [lambda l: l < 25, lambda l: 25 <= l <= 100, lambda l: 100 < l <= 300, lambda l: l > 300]
+        tracks = lambda i: int(s[i]["d_ots"]) if s[i]["d_ots"] is not None else 1
+        tbands = [(0, 2), (2, 3), (3, 300)]
+        for b, ok in enumerate(bands):
+            rows = [(i, l) for i, l in self.gdp if ok(l)]
+            cells[(2, 8 + b)] = len(rows)
+            cells[(3, 8 + b)] = sum(l for i, l in rows)
+            for k in range(1, 5):
+                cells[(3 + k, 8 + b)] = count(rows, k)
+        for b, (lo, hi) in enumerate(tbands):
+            rows = [(i, l) for i, l in self.gdp if lo <= tracks(i) < hi]
+            cells[(2, 13 + b)] = len(rows)
+            cells[(3, 13 + b)] = sum(l * tracks(i) for i, l in rows)
+            for k in range(1, 5):
+                cells[(3 + k, 13 + b)] = count(rows, k)
+        if self.ago:
+            for row in (8, 9, 10, 11, 13, 14, 15):
+                cells[(2, row)] = sum(cells[(c, row)] for c in range(4, 8))
+            for col in range(2, 8):
+                cells[(col, 6)] = sum(cells[(col, r)] for r in range(8, 12))
+        return cells
+
+    def g(self):
+        s = self.reg.s
+        cells = {}
+        ranges = [(1, 1883), (1884, 1896), (1897, 1907), (1908, 1922), (1923, 1932), (1933, 1940), (1941, 1945),
+                  (1946, 1955), (1956, 1965), (1966, 1970), (1971, 3000)]
+        for r in range(12):
+            if r < 11:
+                rows = [(i, l) for i, l in self.gdp if s[i]["dat_exp"] is not None and
+                        ranges[r][0] <= s[i]["dat_exp"] <= ranges[r][1]]
+            else:
+                rows = [(i, l) for i, l in self.gdp if not s[i]["dat_exp"]]
+            for k, c in enumerate([-1, 1, 2, 3, 4]):
+                sel = [l for i, l in rows if klass(s[i], c)]
+                cells[(2 + 2 * k, 9 + r)] = len(sel)
+                cells[(3 + 2 * k, 9 + r)] = sum(sel)
+        for col in range(2, 12):
+            cells[(col, 21)] = sum(cells[(col, r)] for r in range(9, 21))
+        if self.ago:
+            for r in range(9, 21):
+                cells[(2, r)] = sum(cells[(c, r)] for c in (4, 6, 8, 10))
+                cells[(3, r)] = sum(cells[(c, r)] for c in (5, 7, 9, 11))
+        return cells
+
+    def zh(self):
+        reg, s = self.reg, self.reg.s
+        cols = [lambda x: x["temporal"] != 1, lambda x: x["temporal"] != 1 and x["mat"] in (0, 4),
+                lambda x: x["temporal"] != 1 and x["mat"] == 1, lambda x: x["temporal"] != 1 and x["mat"] == 2,
+                lambda x: x["temporal"] == 1]
+        rows = {}
+        typprep = {int(r[0]): opt(r[1]) for r in reg.db.rows("SELECT Z.I_ZUVO, Z.C_TYPPREP FROM IPI0.I_ZUVO Z "
+                                                            "WHERE %s" % cur("Z"))}
+        limit = 50 if self.ago else 0
+        rows[8] = [(i, 1) for i, l in self.gdp if s[i]["kind"] == 80 and (typprep[i] or 40) >= limit]
+        adp = [(i, 1) for i, in reg.rows("I_ADP", []) if i in self.ids]
+        rows[9] = [(i, 1) for i, v in adp if (s[i]["owner"] or 0) == 1]
+        rows[10] = [(i, 1) for i, v in adp if (s[i]["owner"] or 0) == 0]
+        pem = [(i, num(l)) for i, l in reg.rows("I_PEM", ["T.DLINA_P"]) if i in self.ids]
+        ways = [(i, num(l)) for i, l in reg.rows("I_PESXK", ["T.DL_KS"]) if i in self.ids]
+        cells = {}
+        tun = [(i, num(l)) for i, l in reg.rows("I_TRUBA", ["T.L_TR"], "Z.C_ZUVO = 165") if i in self.ids]
+        app = defaultdict(float)
+        for i, l in reg.rows("I_PETSXK", ["T.DL_PR"]):
+            app[i] += num(l)
+        for k, ok in enumerate(cols):
+            col = 2 + k
+            for row in (8, 9, 10):
+                cells[(col, row)] = len([1 for i, v in rows[row] if ok(s[i])])
+            cells[(col, 11)] = len([1 for i, l in pem if ok(s[i])])
+            cells[(col, 12)] = sum(l for i, l in pem if ok(s[i]))
+            cells[(col, 13)] = cells[(col, 12)] + sum(l for i, l in ways if ok(s[i]))
+            cells[(col, 14)] = len([1 for i, l in tun if ok(s[i])])
+            cells[(col, 15)] = sum(l for i, l in tun if ok(s[i]))
+            cells[(col, 16)] = sum(l + app[i] for i, l in tun if ok(s[i]))
+        if self.ago:
+            for row in range(8, 17):
+                cells[(2, row)] = sum(cells[(c, row)] for c in range(3, 7))
+        return cells
+
+    def e(self):
+        reg, s = self.reg, self.reg.s
+        cells = {}
+        ton = [(i, num(l)) for i, l in reg.rows("I_TONEL", ["T.L_P"]) if i in self.ids]
+        tracks = lambda i: s[i]["d_ots"] if s[i]["d_ots"] is not None else 1
+        sections = defaultdict(list)
+        for i, l, k in reg.rows("I_YCHTR", ["T.L_TR", "T.KOL_OTV"]):
+            sections[i].append((num(l), opt(k) if opt(k) is not None else 1))
+        tr = [(i, num(l)) for i, l in reg.rows("I_TRUBA", ["T.L_TR"]) if i in self.ids]
+        dev = lambda i: sum(l * k for l, k in sections[i])
+
+        def put(row, rows):
+            cells[(2, row)] = len(rows)
+            cells[(3, row)] = sum(r[1] for r in rows)
+            cells[(4, row)] = sum(r[2] for r in rows)
+        for base, kind in ((7, 210), (10, 240)):
+            mine = [(i, l) for i, l in ton if s[i]["kind"] == kind]
+            put(base, [(i, l, l * tracks(i)) for i, l in mine])
+            put(base + 1, [(i, l, l) for i, l in mine if s[i]["d_ots"] in (None, 1)])
+            put(base + 2, [(i, l, 2 * l) for i, l in mine if s[i]["d_ots"] == 2])
+        for row, kind in ((13, 184), (14, 182), (19, 180)):
+            put(row, [(i, l, dev(i)) for i, l in tr if s[i]["kind"] == kind and sections[i]])
+        aq = [(i, num(l), num(l)) for i, l in reg.rows("I_AQUED", ["T.L_POL"]) if i in self.ids]
+        aq += [(i, sum(l for l, k in sections[i]), dev(i)) for i in self.ids
+               if s[i]["kind"] == 280 and sections[i]]
+        put(15, aq)
+        put(16, [(i, l, dev(i) if sections[i] else l) for i, l in tr if s[i]["kind"] == 250])
+        put(17, [(i, num(l), num(l) * (opt(k) if opt(k) is not None else 1))
+                 for i, l, k in reg.rows("I_PTT", ["T.LP", "T.KOL_OTV"]) if i in self.ids])
+        put(18, [(i, num(l), num(l)) for i, l in reg.rows("I_POD_ST", ["T.DL"]) if i in self.ids])
+        put(20, [(i, num(l), num(l)) for i, l in reg.rows("I_SELESPUSK", ["T.L"], "Z.C_ZUVO = 260")
+                 if i in self.ids])
+        return cells
+
+    def d_pipes(self):
+        reg, s = self.reg, self.reg.s
+        cells = {}
+        sections = defaultdict(float)
+        for i, l, k in reg.rows("I_YCHTR", ["T.L_TR", "T.KOL_OTV"]):
+            sections[i] += num(l) * (opt(k) if opt(k) is not None else 1)
+        tr = [(i, num(l)) for i, l in reg.rows("I_TRUBA", ["T.L_TR"]) if i in self.ids]
+        kinds = [(150,), (120, 130), (110,), (160,), (140,)]
+        metal = (10, 120, 130)
+        for k, ks in enumerate(kinds):
+            mine = [(i, l) for i, l in tr if s[i]["kind"] in ks]
+            ids = {i for i, l in mine}
+            vals = [len(mine), sum(l for i, l in mine),
+                    sum(q for i, c, n, m, q in self.mat if i in ids and c in range(10, 101, 10) and m not in metal),
+                    sum(q for i, c, n, m, q in self.mat if i in ids and c in range(10, 101, 10) and m in metal),
+                    sum(sections[i] for i, l in mine)]
+            for r, v in enumerate(vals):
+                cells[(3 + k, 8 + r)] = v
+        for r in range(5):
+            cells[(2, 8 + r)] = sum(cells[(c, 8 + r)] for c in range(3, 8))
+        # The tray counts of the classes of one material alone.
+        trays = [(i, l) for i, l in tr if s[i]["kind"] == 170]
+        row = 14 if self.ago else 19
+        for col, mat in ((3, 1), (6, 3), (7, 2)):
+            cells[(col, row)] = len([1 for i, l in trays if s[i]["mat"] == mat])
+            cells[(col, row + 1)] = sum(l for i, l in trays if s[i]["mat"] == mat)
+        if not self.ago:
+            cells[(2, row)] = len(trays)
+            cells[(2, row + 1)] = sum(l for i, l in trays)
+        return cells
+
+    def v(self):
+        reg = self.reg
+        cells = {}
+        classes = [(0, 3), (3, 12), (12, 16), (16, 20), (20, 25), (25, 30), (30, 40), (40, 50), (50, 60), (60, 70),
+                   (70, 80), (80, 90), (90, 100), (100, 110), (110, 130), (130, 150), (150, 160), (160, 9999)]
+        spans = {(i, int(n)): (num(r), num(l), opt(rn), opt(ng)) for i, n, r, l, rn, ng, mt in reg.rows(
+            "I_PS", ["T.N_DET", "T.DLINA_R", "T.DLINA_P", "T.C_R_RN", "T.C_R_NAGR", "T.C_MT_PS"])
+            if i in self.ids and opt(mt) in (10, 170)}
+        joined = [(spans[(i, n)], q) for i, c, n, m, q in self.mat if c == 20 and m == 10 and (i, n) in spans]
+        totals = defaultdict(float)
+        for c, (lo, hi) in enumerate(classes):
+            mine = [(sp, q) for sp, q in joined if lo <= sp[0] < hi]
+            cells[(2, 7 + c)] = len(mine)
+            cells[(3, 7 + c)] = sum(q for sp, q in mine)
+            cells[(24, 7 + c)] = sum(sp[1] for sp, q in mine)
+            # Norms 140 and 150 (up to 1884), 130 (1896).
+            cells[(4, 7 + c)] = len([1 for sp, q in mine if sp[2] in (140, 150)])
+            cells[(6, 7 + c)] = len([1 for sp, q in mine if sp[2] == 130])
+            for col in (2, 3, 4, 6, 24):
+                totals[col] += cells[(col, 7 + c)]
+        for col, v in totals.items():
+            cells[(col, 25)] = v
+        return cells
+
+    def i_col2(self):
+        reg = self.reg
+        cells = {}
+        spans = {}
+        for t in ("I_PS", "I_ADPS", "I_PEPS"):
+            for i, n, m in reg.rows(t, ["T.N_DET", "T.C_MT_PS"]):
+                if i in self.ids:
+                    spans.setdefault((i, int(n)), []).append(opt(m))
+        for row, mats in ((6, (30, 40)), (7, (20, 60, 70, 80, 90, 150)), (8, (10, 170))):
+            cells[(2, row)] = sum(q * len([1 for mt in spans.get((i, n), []) if mt in mats])
+                                  for i, c, n, m, q in self.mat if c == 20 and m in mats)
+        cells[(2, 9)] = sum(q for i, c, n, m, q in self.mat if c == 30 and m not in (10, 170))
+        cells[(2, 26)] = sum(q for i, c, n, m, q in self.mat if c == 80 and m == 10)
+        cells[(2, 27)] = sum(q for i, c, n, m, q in self.mat if c == 80 and m in (50, 100))
+        k = 1000.0 if self.ago else 1.0
+        kontr = [(i, opt(c), num(v)) for i, c, v in reg.rows("I_KONTR", ["T.C_KONTR", "T.V_KP"]) if i in self.ids]
+        oxr = [(i, opt(c), num(v)) for i, c, v in reg.rows("I_OXR", ["T.C_TIP_OXR", "T.L_OXR"]) if i in self.ids]
+        cells[(2, 19)] = sum(v for i, c, v in kontr if c == 30) / k
+        cells[(2, 20)] = sum(v for i, c, v in kontr if c in (10, 20)) / k
+        cells[(2, 21)] = sum(v for i, c, v in oxr if c == 30) / k
+        cells[(2, 22)] = sum(v for i, c, v in oxr if c in (10, 20)) / k
+        nastil = [(i, opt(c), num(v)) for i, c, v in reg.rows("I_NASTIL", ["T.C_MAT_N", "T.S"]) if i in self.ids]
+        cells[(2, 15)] = sum(v for i, c, v in nastil if c == 10) / k
+        cells[(2, 16)] = sum(v for i, c, v in nastil if c in (20, 40)) / k
+        cells[(2, 17)] = sum(v for i, c, v in nastil if c == 30) / k
+        beams = [(i, opt(c), num(n) * num(d)) for i, c, n, d in reg.rows("I_BEAM", ["T.C_MAT_P", "T.N_B1", "T.D_B1"])
+                 if i in self.ids]
+        cells[(2, 11)] = sum(v for i, c, v in beams if c == 50) / k
+        cells[(2, 12)] = sum(v for i, c, v in beams if c == 10) / k
+        devices = sum(num(v) for i, v in reg.rows("I_MP_MB", ["T.K_YP"]) if i in self.ids)
+        devices += sum(num(v) for i, v in reg.rows("I_MP_GBP", ["T.K_YP"]) if i in self.ids)
+        cells[(2, 23)] = devices
+        return cells
+
+    def i_col3_any(self):
+        """Column 3 of the rows that count defects whatever their category: the volumes of
+        the defects open at the report date."""
+        reg = self.reg
+        rows = reg.db.rows(
+            "SELECT D.I_ZUVO, D.I_DEF, D.C_DEF, D.C_ELEM, D.N_EL, D.N_PUT, V.V_DEF, V.C_UNIT FROM IPI0.I_DEF D, "
+            "IPI0.I_V_DEF V WHERE V.I_ZUVO = D.I_ZUVO AND V.I_DEF = D.I_DEF AND %s AND D.D_OBNAR <= '%s' AND "
+            "(D.D_REM IS NULL OR D.D_REM > '%s')" % (cur("V"), REPORT, REPORT))
+        defects = [(int(i), int(d), int(c), int(float(e)), opt(n), opt(p), num(v), opt(u)) for i, d, c, e, n, p, v, u in
+                   rows if int(i) in self.ids]
+        mb = {(i, int(n), opt(p)) for i, n, p in reg.rows("I_MP_MB", ["T.N_DET", "T.ID_PUT"])}
+        nast = defaultdict(list)
+        for i, n, t, m in reg.rows("I_NASTIL", ["T.N_DET", "T.C_TIP_NAST", "T.C_MAT_N"]):
+            nast[(i, int(n))].append((opt(t), opt(m)))
+        kontr = {(i, opt(p)) for i, p in reg.rows("I_KONTR", ["T.ID_PUT"], "T.C_KONTR = 30")}
+        look = {(i, int(n)) for i, n in reg.rows("I_LOOK", ["T.N"])}
+        devmat = {(i, n, m) for i, c, n, m, q in self.mat if c == 80}
+        k = 1000.0 if self.ago else 1.0
+        cells = defaultdict(float)
+        for i, d, c, e, n, p, v, u in defects:
+            if c in (285, 290, 330) and 101010300000000 <= e <= 101010399999999 and (i, n, p) in mb:
+                cells[(3, 11)] += round(v / k, 3 if self.ago else 2)
+            if c in (255, 260, 265, 785, 830, 835, 840, 845, 850, 855, 4465, 4470, 4475):
+                for t, m in nast.get((i, n), []):
+                    ok = (t == 1 and e in (101010900000000, 101010500000000, 101130300000000, 105010104000000,
+                                           105010205000000, 105050300000000)) or \
+                         (t == 2 and e in (101010300000000, 101010400000000, 101010500000000))
+                    row = {10: 15, 20: 16, 40: 16, 30: 17}.get(m)
+                    if ok and row:
+                        cells[(3, row)] += round(v / k, 3 if self.ago else 2)
+                        break
+            if c in (660, 670, 675, 685, 700) and (i, p) in kontr:
+                cells[(3, 19)] += round(v / k, 3 if self.ago else 2)
+            if c == 3700 and u == 10:
+                no = n if n else 1
+                if (i, no) in look:
+                    if any((i, no, m) in devmat for m in (10, 120, 130)):
+                        cells[(3, 26)] += round(v, 2)
+                    if any((i, no, m) in devmat for m in (50, 100)):
+                        cells[(3, 27)] += round(v, 2)
+        for key in ((3, 11), (3, 15), (3, 16), (3, 17), (3, 19), (3, 26), (3, 27)):
+            cells.setdefault(key, 0.0)
+        return cells
+
+    def z_total(self):
+        """Table З, the metal tonnage per distance (column 20): the metal of the spans and
+        supports of the owned structures, without kind 100 and temporary ones."""
+        s = self.reg.s
+        per = defaultdict(float)
+        for i, c, n, m, q in self.mat:
+            if m == 10 and c in (20, 30) and (s[i]["owner"] or 0) > 0 and s[i]["kind"] != 100 and \
+                    s[i]["temporal"] != 1:
+                per[s[i]["pred"]] += q
+        return per
+
+
+# ---- reading the workbooks -------------------------------------------------------------
+
+def workbooks(result, home, tag):
+    folder = tempfile.mkdtemp(prefix="statforms-%s-" % tag, dir=home)
+    packet = os.path.join(folder, "result.bin")
+    with open(packet, "wb") as f:
+        f.write(as_bytes(result))
+    out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
+    return [tuple(line.split("\t", 1)) for line in out.splitlines()]
+
+
+class Sheet:
+    """A workbook's sheet addressed by the client columns and rows of the form."""
+
+    def __init__(self, path, title, first):
+        self.path = path
+        self.first = first
+        self.sheet = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0)
+        sh = self.sheet
+        where = [(r, c) for r in range(sh.nrows) for c in range(sh.ncols)
+                 if isinstance(sh.cell_value(r, c), str) and sh.cell_value(r, c).startswith(title)]
+        check(where, "%s: the title %r" % (path, title))
+        # The title stands in client column 1, row `first` + 1 (the first block's offset).
+        self.r0, self.c0 = where[0][0], where[0][1] - 1
+
+    def value(self, col, row, offset):
+        r, c = self.r0 + row + offset - self.first - 1, self.c0 + col
+        if r >= self.sheet.nrows or c >= self.sheet.ncols:
+            return ""
+        return self.sheet.cell_value(r, c)
+
+
+def compare(sheet, cells, offset, label, tol=0.006):
+    n = nonzero = 0
+    for (col, row), want in sorted(cells.items()):
+        got = sheet.value(col, row, offset)
+        gotv = 0.0 if got == "" else got
+        check(isinstance(gotv, float) and near(gotv, want, tol),
+              "%s: cell (%d, %d) %r, wanted %r" % (label, col, row, got, want))
+        n += 1
+        nonzero += want != 0
+    return n, nonzero
+
+
+def check_form(reg, ids, result, home, label, ago, convert):
+    books = workbooks(result, home, label.replace(" ", "-").replace(",", ""))
+    name = "АГО-1, таблица 12 " if ago else "АГУ-4, таблица 13 "
+    check([b[1] for b in books] == [name + l for l in LETTERS], "%s: the nine tables in letter order %s" %
+          (label, [b[1] for b in books]))
+    blocks = reg.blocks(ids) if ago else (reg.filtered(ids),)
+    counted = nonzero_all = 0
+    for b, sel in enumerate(blocks):
+        t = Tables(reg, sel, ago)
+        before_z = [i for i in sel if (reg.s[i]["kind"] != 85 or reg.s[i]["owner"] == 1)] if not ago else \
+            [i for i in sel if i in {j for j, in reg.rows("I_GDP", [])}]
+        tz = Tables(reg, before_z, ago)
+        expected = [t.a(), t.b(), t.v(), t.g(), t.d_pipes(), t.e(), t.zh(), None, None]
+        for k in range(9):
+            offset = (UPPER[k] if b == 0 else LOWER[k]) if ago else 0
+            sheet = Sheet(books[k][0], TITLES[k], UPPER[k] if ago else 0)
+            what = "%s, table %s, block %d" % (label, LETTERS[k], b)
+            if k == 7:
+                if not ago:
+                    # One row per distance from row 8, "ВСЕГО" below; column 20 the metal.
+                    per = tz.z_total()
+                    rows = {}
+                    r = 8
+                    while sheet.value(1, r, 0) not in ("ВСЕГО", ""):
+                        rows[r] = sheet.value(20, r, 0)
+                        r += 1
+                    check(sheet.value(1, r, 0) == "ВСЕГО", "%s: the total row" % what)
+                    preds = sorted({reg.s[i]["pred"] for i in before_z})
+                    check(len(rows) == len(preds), "%s: %d distance rows, wanted %d" % (what, len(rows), len(preds)))
+                    got = sorted(0.0 if v == "" else v for v in rows.values())
+                    want = sorted(round(per.get(p, 0.0), 2) for p in preds)
+                    check(all(near(g, w) for g, w in zip(got, want)), "%s: metal %s, wanted %s" % (what, got, want))
+                    check(near(sheet.value(20, r, 0) or 0.0, round(sum(want), 2)), "%s: the metal total" % what)
+                    check(sheet.value(2, 7, 0) == "до %d" % (REPORT.year - 14) and
+                          sheet.value(17, 7, 0) in (REPORT.year, str(REPORT.year), float(REPORT.year)),
+                          "%s: the year headers %r %r" % (what, sheet.value(2, 7, 0), sheet.value(17, 7, 0)))
+                    counted += len(rows) + 1
+                else:
+                    want = round(sum(tz.z_total().values()), 2)
+                    got = sheet.value(20, 8, offset)
+                    check(near(0.0 if got == "" else got, want), "%s: the metal %r, wanted %r" % (what, got, want))
+                    check(sheet.value(2, 7, offset) == "до %d" % (REPORT.year - 15), "%s: the year header" % what)
+                    counted += 1
+                continue
+            if k == 8:
+                cells = tz.i_col2()
+                cells.update(tz.i_col3_any())
+                n, nz = compare(sheet, cells, offset, what)
+            else:
+                n, nz = compare(sheet, expected[k], offset, what)
+            counted += n
+            nonzero_all += nz
+    check(counted >= 200 and nonzero_all >= 100, "%s: %d cells compared, %d not zero" % (label, counted, nonzero_all))
+    if convert:
+        first_pdf_page(books[0][0], TITLES[0], label)
+    return books
+
+
+async def login(url):
+    ws = await websockets.connect(url, max_size=None)
+    a = Client(ws)
+    answer = await a.result("ConnectAs", "admin", PASSWORD, "10.1.2.3", "e2e-statforms")
+    check(answer["items"][0] == 2, "admin is admitted")
+    await a.result("set_CurrentDate", {"$type": "date", "value": TODAY.isoformat()})
+    return ws, a
+
+
+def scenario_on(db, engine):
+    async def scenario(url, home):
+        db.home = home
+        ws, a = await login(url)
+        reg = Register(db)
+        railways = sorted({s["dor"] for s in reg.s.values()})
+        for dor in (railways[0], railways[-1]):
+            ids = sorted(i for i, s in reg.s.items() if s["dor"] == dor)
+            result = await run_job(a, "АГУ4_13", reg.selection(ids))
+            check_form(reg, ids, result, home, "%s, AGU-4, railway %d" % (engine, dor), False, dor == railways[0])
+            result = await run_job(a, "АГО-1", reg.selection(ids))
+            check_form(reg, ids, result, home, "%s, AGO-1, railway %d" % (engine, dor), True, dor == railways[0])
+        # A table list builds its letters alone.
+        ids = sorted(i for i, s in reg.s.items() if s["dor"] == railways[0])
+        result = await run_job(a, "АГУ4_13 БД", reg.selection(ids))
+        books = workbooks(result, home, "list")
+        check([b[1] for b in books] == ["АГУ-4, таблица 13 Б", "АГУ-4, таблица 13 Д"], "%s: tables Б and Д alone %s"
+              % (engine, books))
+        result = await run_job(a, "АГУ4_13 XY", reg.selection(ids))
+        check(result in (None, {"$type": "empty"}) or not workbooks(result, home, "none"),
+              "%s: no table of letters that are no tables" % engine)
+        check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
+              "%s: the forms leave no selection rows" % engine)
+        await ws.close()
+    return scenario
+
+
+def main():
+    run_on_both_engines(sys.argv[1], PASSWORD, "statforms", scenario_on, "e2e statistical forms")
+
+
+if __name__ == "__main__":
+    main()

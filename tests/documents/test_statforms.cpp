@@ -1,0 +1,178 @@
+// The statistical form AGU-4 table 13 and its AGO-1 variant as a module, on both engines:
+// the records (one per table asked for, in letter order, each with its page setup; the
+// AGO-1 records with the break between their blocks), refusal without a selection, the
+// transfer mode that writes nothing, the length bands of table Б at their bounds, spans
+// counted by structure and number, and a session without its defect table. (The figures
+// over the demo data are checked over the wire, tests/documents/e2e_statforms.py.)
+#include "documents/support/list_fixture.h"
+
+#include "documents/common/record_set.h"
+#include "statforms/agu13_module.h"
+#include "xlsheet/biff8/biff8_page.h"
+
+#include <gtest/gtest.h>
+
+using namespace zuvo_test;
+
+namespace {
+
+constexpr int kFormUser = 9;
+
+class Agu13Module : public ::testing::TestWithParam<DbEngine> {
+public:
+    void SetUp() override
+    {
+        addRailway(c, 17, QStringLiteral("Северная"));
+        ExecuteStatement(c, QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, SNAME, SNAME2, NOM, DOR_KOD, "
+                                           "COR_TIP, DATE_ND, DATE_KD) VALUES (10, 'ПЧ', 'ПЧ-3', 'Ярославль', 3, 17, "
+                                           "'I', '2000-01-01', '9999-12-31')"));
+    }
+
+    // A massive railway bridge of the given full length on distance 10.
+    void bridge(int id, double length)
+    {
+        addPlaced(c, {id, 10, 17});
+        ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET PRED_ID = 10 WHERE I_ZUVO = :I"), {{"I", id}});
+        addKindRow(c, QStringLiteral("IPI0.I_GDP"), id, QString(), QString(), QStringLiteral("DLINA_P"), length);
+    }
+
+    std::unique_ptr<TAGU13Datamodule> module(const QString& tables, bool ago)
+    {
+        auto m = std::make_unique<TAGU13Datamodule>(DocumentContext{&c, kFormUser, listDate()});
+        m->TableList = tables;
+        m->Ago12 = ago;
+        return m;
+    }
+
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
+    Connection& c = db.connection;
+};
+
+TEST_P(Agu13Module, RecordsOfTheTablesAskedForInLetterOrder)
+{
+    bridge(1, 30);
+    bridge(2, 40);
+    {
+        auto m = module(QString(), false);
+        TDocRecordSet docs;
+        EXPECT_FALSE(m->BuildDocument(Variant(), docs));
+        EXPECT_EQ(docs.RecordCount(), 0);
+    }
+    const struct {
+        const char* tables;
+        bool ago;
+        std::vector<QString> names;
+    } cases[] = {
+        {"ДБ", false, {QStringLiteral("АГУ-4, таблица 13 Б"), QStringLiteral("АГУ-4, таблица 13 Д")}},
+        {"XY", false, {}},
+        {"АИ", true, {QStringLiteral("АГО-1, таблица 12 А"), QStringLiteral("АГО-1, таблица 12 И")}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.tables);
+        auto m = module(QString::fromUtf8(k.tables), k.ago);
+        TDocRecordSet docs;
+        ASSERT_TRUE(m->BuildDocument(structureArray({1, 2}), docs));
+        ASSERT_EQ(docs.RecordCount(), int(k.names.size()));
+        for (size_t i = 0; i < k.names.size(); ++i) {
+            const TDocRecord& rec = docs.Records()[i];
+            EXPECT_EQ(rec.DocName, k.names[i]);
+            EXPECT_EQ(rec.DocKind, QString::fromUtf8(kDocKindXLGrid));
+            ASSERT_TRUE(rec.PageSetup.has_value());
+            const TDocumentPageSetup setup = TDocumentPageSetup::fromBytes(*rec.PageSetup);
+            EXPECT_EQ(setup.PaperSize, 9);
+            EXPECT_EQ(setup.FitPageCountW, 1);
+            // Tables Е and И print upright, the others across.
+            EXPECT_EQ(setup.OPTIONS, k.names[i].endsWith(QStringLiteral("И")) ? 2 : 0);
+            if (k.ago) {
+                EXPECT_EQ(setup.FitPageCountH, 2);
+                ASSERT_TRUE(rec.HPageBreaks.has_value());
+                // One break: between the blocks (row 16 of table А, 31 of table И).
+                const QByteArray& b = *rec.HPageBreaks;
+                ASSERT_EQ(b.size(), 2 + 2 + 2 + 6);
+                const int row = uint8_t(b[6]) | (uint8_t(b[7]) << 8);
+                EXPECT_EQ(row, i == 0 ? 16 : 31);
+            } else {
+                EXPECT_FALSE(rec.HPageBreaks.has_value() && !rec.HPageBreaks->isEmpty());
+            }
+        }
+        EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
+    }
+}
+
+// Every full length (kept to the centimetre) falls in one band of table Б: under 25 m,
+// 25 to 100 m, over 100 to 300 m, over 300 m.
+TEST_P(Agu13Module, LengthBandsTakeEveryBridgeOnce)
+{
+    const double lengths[] = {24.99, 25, 100, 100.01, 300, 300.01};
+    std::vector<int> ids;
+    for (int i = 0; i < 6; ++i) {
+        bridge(10 + i, lengths[i]);
+        ids.push_back(10 + i);
+    }
+    auto m = module(QStringLiteral("Б"), false);
+    TDocRecordSet docs;
+    ASSERT_TRUE(m->BuildDocument(structureArray(ids), docs));
+    TXLSheet& sheet = m->SheetOf(1, 0);
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 2, 6), 6);
+    const int bands[] = {1, 2, 2, 1};
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 2, 8 + b), bands[b]) << "band " << b;
+    // Massive bridges (kind 10): column 5.
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 5, 9), 2);
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 3, 10), 400.01, 1e-9);
+}
+
+// Two spans whose structure id times 100 plus their number coincide (1 * 100 + 100 and
+// 2 * 100 + 0) are two spans; two material rows of one span make one span.
+TEST_P(Agu13Module, SpansCountedByStructureAndNumber)
+{
+    bridge(1, 30);
+    bridge(2, 40);
+    addSpan(c, 1, 100, 1, 30);
+    addSpan(c, 2, 0, 1, 30);
+    addVolume(c, 1, 1, 20, 100, 30, 12.5);
+    addVolume(c, 1, 2, 20, 100, 40, 2.5);
+    addVolume(c, 2, 1, 20, 0, 30, 7);
+    auto m = module(QStringLiteral("А"), false);
+    TDocRecordSet docs;
+    ASSERT_TRUE(m->BuildDocument(structureArray({1, 2}), docs));
+    TXLSheet& sheet = m->SheetOf(0, 0);
+    // Reinforced concrete spans: columns 13 and 14; prestressed (material 40): 15, 16.
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 13, 6), 2);
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 14, 6), 22, 1e-9);
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 15, 6), 0);
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 2, 6), 2);
+}
+
+// A session that began without its defect table (a module made outside a login): table
+// И declares it and is built.
+TEST_P(Agu13Module, DefectTableDeclaredWhenTheSessionHasNone)
+{
+    bridge(1, 30);
+    auto m = module(QStringLiteral("И"), false);
+    TDocRecordSet docs;
+    ASSERT_TRUE(m->BuildDocument(structureArray({1}), docs));
+    ASSERT_EQ(docs.RecordCount(), 1);
+    EXPECT_EQ(docs.Records()[0].DocName, QStringLiteral("АГУ-4, таблица 13 И"));
+    EXPECT_EQ(m->SheetOf(8, 0).GetCellAsString(3, 6), QStringLiteral("0"));
+}
+
+// The transfer's build: the selection and the report date are the caller's, nothing is
+// written, and the sheets stay filled for the caller.
+TEST_P(Agu13Module, TransferModeWritesNoRecord)
+{
+    bridge(1, 30);
+    auto m = module(QStringLiteral("Б"), false);
+    m->FillUserSelection(structureArray({1}));
+    const TDateTime date = m->CurrentDate;
+    TDocRecordSet docs;
+    ASSERT_TRUE(m->BuildDocument(Variant(TAGU13Datamodule::kTransferParams), docs));
+    EXPECT_EQ(docs.RecordCount(), 0);
+    EXPECT_EQ(m->CurrentDate, date);
+    ASSERT_NE(m->Sheets[1], nullptr);
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(*m->Sheets[1], 2, 6), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Agu13Module, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+
+}  // namespace
