@@ -1303,7 +1303,9 @@ INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME
 
 -- Spans of railway bridges (C_MT_PS the material, 10 and 170 steel; C_TIP_MP the deck;
 -- KOD_PS the span type of the catalogues IPI0.KGPS and IPI0.S_MPSPH; C_R_RN the design
--- norm code, 140 and above the norms up to 1884; C_MS the joints, 30, 50 and 60 welded).
+-- norm code, 140 and above the norms up to 1884; C_MS the joints, 30, 50 and 60 welded;
+-- KLASS and KLASS_PCH the load classes by the design and by the distance's assessment,
+-- GODR the year of a later reconstruction or strengthening).
 CREATE TABLE IPI0.I_PS (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
@@ -1328,6 +1330,7 @@ CREATE TABLE IPI0.I_PS (
     HSTRO     DECIMAL(6, 2),
     KLASS     DECIMAL(6, 2),
     KLASS_PCH DECIMAL(6, 2),
+    GODR      INTEGER,
     DATE_ND   DATE         NOT NULL,
     DATE_KD   DATE         NOT NULL,
     PRIMARY KEY (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND),
@@ -1341,12 +1344,13 @@ INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME
     (31, 'I_PS', 'Пролетные строения', 4, 'DLINA_P', 'Полная длина, м', 'Длина', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
     (31, 'I_PS', 'Пролетные строения', 5, 'KATEGOR', 'Категория по грузоподъемности', 'Категория', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31');
 
--- Supports of railway bridges.
+-- Supports of railway bridges (GODP the year built, GODR the year of a later reconstruction).
 CREATE TABLE IPI0.I_OP (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
     N_DET     INTEGER      NOT NULL,
     GODP      INTEGER,
+    GODR      INTEGER,
     C_KONST   INTEGER,
     C_TIP_OP  INTEGER,
     H         DECIMAL(6, 2),

@@ -1,6 +1,7 @@
 #include "statforms/statform_kinds.h"
 
 #include "documents/common/document_kind.h"
+#include "statforms/agu12_module.h"
 #include "statforms/agu13_module.h"
 
 void RegisterStatformKinds(DocumentKindRegistry& kinds)
@@ -19,6 +20,11 @@ void RegisterStatformKinds(DocumentKindRegistry& kinds)
     kinds.addFamily(
         QStringLiteral("statforms"),
         {
+            K("TAGU12Datamodule")
+                .named(NameEquals(2, "АГУ4_12"))
+                .placed(1, "АГУ-4, таблица 12")
+                .costing(12)
+                .madeBy(MakerOf<TAGU12Datamodule>()),
             K("TAGU13Datamodule")
                 .named(NameBeginsWith(3, "АГУ4_13", R::TableListFrom9th))
                 .placed(2, "АГУ-4, таблица 13")

@@ -552,6 +552,146 @@ def check_form(reg, ids, result, home, label, ago, convert):
     return books
 
 
+# ---- AGU-4 table 12 -------------------------------------------------------------------
+
+KIND_TABLES = [("I_GDP", "DLINA_P", "HPR"), ("I_ADP", "L_POL", "H_M"), ("I_AQUED", "L_POL", "H_M"),
+               ("I_MOSTTR", "L_TR", None), ("I_PEM", "DLINA_P", "H_NK"), ("I_POD_ST", "DL", None),
+               ("I_PTT", "LP", None), ("I_TONEL", "L_P", None), ("I_TRUBA", "L_TR", "H_NAS")]
+PIPE_KINDS = (165, 170, 180, 182, 184, 250, 260, 280)
+TRACK_KINDS = (10, 20, 30, 40, 50, 55, 80, 90, 100)
+
+
+def numbers(text):
+    """The numbers of a multi-line cell text (decimal comma or point)."""
+    if isinstance(text, float):
+        return [text]
+    out = []
+    for line in str(text).splitlines():
+        line = line.strip().replace(",", ".")
+        if line:
+            out.append(float(line))
+    return out
+
+
+def agu12_lines(reg, ids):
+    """Per structure line (N_ZUVO, KM, PKT): the figures its columns show."""
+    db = reg.db
+    ids = set(ids)
+    lines = []
+    for table, length, height in KIND_TABLES:
+        for r in reg.rows(table, ["T.%s" % length, "T.%s" % height if height else "0"]):
+            if r[0] in ids:
+                lines.append((r[0], num(r[1]), num(r[2])))
+    info = {int(r[0]): r[1:] for r in db.rows("SELECT Z.I_ZUVO, Z.N_ZUVO, Z.KM, Z.PKT, Z.D_OTS, Z.DAT_EXP, Z.C_ZUVO "
+                                             "FROM IPI0.I_ZUVO Z WHERE %s" % cur("Z"))}
+    ych = defaultdict(list)
+    for i, h in reg.rows("I_YCHTR", ["T.H_TR"]):
+        if h not in (None, "", "None"):
+            ych[i].append(num(h))
+    nas = {i: h for i, h in reg.rows("I_TRUBA", ["T.H_NAS1"]) if h not in (None, "", "None")}
+    dst = defaultdict(list)
+    for i, d in reg.rows("I_DST", ["T.DST"]):
+        dst[i].append(num(d))
+    beams = defaultdict(float)
+    for i, n, d in reg.rows("I_BEAM", ["T.N_B1", "T.D_B1"]):
+        beams[i] += num(n) * num(d)
+    ops = defaultdict(int)
+    for table in ("I_OP", "I_PEOP", "I_ADOP", "I_AQUEDOP", "I_YCHTR"):
+        for r in reg.rows(table, []):
+            ops[r[0]] += 1
+    classes = defaultdict(list)
+    for i, n, k, kp in reg.rows("I_PS", ["T.N_DET", "T.KLASS", "T.KLASS_PCH"]):
+        classes[i].append((num(k), num(kp)))
+    supports = defaultdict(list)
+    for i, c, q in reg.rows("I_V_MAT", ["T.C_DET", "T.QUANT"]):
+        if opt(c) in (10, 30):
+            supports[i].append(num(q))
+    out = {}
+    for i, length, h in lines:
+        nz, km, pkt, d_ots, dat_exp, kind = info[i]
+        kind = int(kind)
+        hh = h
+        if kind in PIPE_KINDS and ych[i] and i in nas:
+            hh = max(ych[i]) + num(nas[i])
+        exp = length * (num(d_ots) if d_ots not in (None, "", "None") else 1) if kind in TRACK_KINDS else length
+        out[(nz, opt(km), opt(pkt))] = dict(id=i, len=exp, h=hh, dst=min(dst[i]) if dst[i] else None,
+                                            beam=beams.get(i), ops=ops[i], dat_exp=opt(dat_exp),
+                                            classes=classes[i], supports=supports[i])
+    return out
+
+
+def check_agu12(reg, ids, result, home, label, convert):
+    books = workbooks(result, home, label.replace(" ", "-").replace(",", ""))
+    check([b[1] for b in books] == ["АГУ-4, таблица 12"], "%s: one sheet %s" % (label, books))
+    sh = xlrd.open_workbook(books[0][0], formatting_info=True).sheet_by_index(0)
+    head = [(r, c) for r in range(min(sh.nrows, 10)) for c in range(sh.ncols) if sh.cell_value(r, c) == "№№ п/п"]
+    check(head, "%s: the heading" % label)
+    r1, c1 = head[0]
+    cell = lambda col, row: sh.cell_value(r1 + row - 1, c1 + col - 1) if r1 + row - 1 < sh.nrows else ""
+    check([cell(c, 4) for c in range(1, 30)] == [float(c) for c in range(1, 30)], "%s: the column numbers" % label)
+    want = agu12_lines(reg, ids)
+    seen = {}
+    headings = []
+    n = 0
+    for row in range(5, sh.nrows - r1 + 1):
+        first, second = cell(1, row), cell(2, row)
+        if isinstance(first, str) and first:
+            # A heading line spans the 29 columns.
+            headings.append(first)
+            continue
+        if first == "":
+            continue
+        n += 1
+        check(first == float(n) and cell(15, row) == float(n), "%s: line %d numbered %r" % (label, n, first))
+        place = str(cell(3, row))
+        km, rest = place.split(", пк", 1)
+        key = (str(second) if not isinstance(second, float) else str(int(second)), int(float(km)),
+               int(float(rest.split(", ")[0])))
+        seen.setdefault(key, []).append(row)
+    check(n == len([k for k in want]) or n >= len(want), "%s: %d lines for %d structures" % (label, n, len(want)))
+    roads = {reg.s[i]["dor"] for i in ids}
+    check(len([h for h in headings if " - " in h and not h.startswith("ПЧ - ")]) >= len(roads),
+          "%s: the road headings %s" % (label, headings[:3]))
+    compared = 0
+    for key, w in want.items():
+        rows = seen.get(key)
+        if not rows or len(rows) != 1 or len([k for k in want if k == key]) != 1:
+            continue
+        row = rows[0]
+        what = "%s: structure %d (line %d)" % (label, w["id"], row)
+        check(near(numbers(cell(9, row))[0] if cell(9, row) != "" else 0.0, w["len"]),
+              "%s: full length %r, wanted %r" % (what, cell(9, row), w["len"]))
+        check(near(numbers(cell(10, row))[0] if cell(10, row) != "" else 0.0, w["h"]),
+              "%s: height %r, wanted %r" % (what, cell(10, row), w["h"]))
+        if w["dst"] is None:
+            check(cell(5, row) == "", "%s: no track distance" % what)
+        else:
+            check(near(numbers(cell(5, row))[0], w["dst"]), "%s: distance %r" % (what, cell(5, row)))
+        if w["beam"] is None:
+            check(cell(19, row) == "", "%s: no bridge timber" % what)
+        else:
+            check(near(cell(19, row), w["beam"]), "%s: bridge timber %r, wanted %r" % (what, cell(19, row),
+                                                                                      w["beam"]))
+        if w["ops"] == 0:
+            check(cell(16, row) == (float(w["dat_exp"]) if w["dat_exp"] is not None else ""),
+                  "%s: the year %r, wanted %r" % (what, cell(16, row), w["dat_exp"]))
+        else:
+            check(len(str(cell(16, row)).splitlines()) == w["ops"] or w["ops"] == 1,
+                  "%s: %d support years in %r" % (what, w["ops"], cell(16, row)))
+        got = sorted(numbers(cell(12, row)) if cell(12, row) != "" else [])
+        check(len(got) <= len(w["supports"]) and near(sum(got), sum(w["supports"])),
+              "%s: support materials %r, wanted %r" % (what, got, w["supports"]))
+        if w["classes"]:
+            shown = str(cell(18, row)).splitlines() if not isinstance(cell(18, row), float) else [cell(18, row)]
+            check(len(shown) == len(w["classes"]), "%s: %d span classes in %r" % (what, len(w["classes"]), shown))
+            if any(k or kp for k, kp in w["classes"]):
+                check(any(str(x).endswith(": 9") for x in shown), "%s: the greater class 9 in %r" % (what, shown))
+        compared += 1
+    check(compared >= 50, "%s: %d structure lines compared" % (label, compared))
+    if convert:
+        first_pdf_page(books[0][0], "№№ п/п", label)
+
+
 async def login(url):
     ws = await websockets.connect(url, max_size=None)
     a = Client(ws)
@@ -573,6 +713,17 @@ def scenario_on(db, engine):
             check_form(reg, ids, result, home, "%s, AGU-4, railway %d" % (engine, dor), False, dor == railways[0])
             result = await run_job(a, "АГО-1", reg.selection(ids))
             check_form(reg, ids, result, home, "%s, AGO-1, railway %d" % (engine, dor), True, dor == railways[0])
+            result = await run_job(a, "АГУ4_12", reg.selection(ids))
+            check_agu12(reg, ids, result, home, "%s, AGU-4 table 12, railway %d" % (engine, dor), dor == railways[0])
+        # One structure: one line under its three headings (the progress over one structure).
+        one = [sorted(i for i, s in reg.s.items() if s["dor"] == railways[0] and s["kind"] == 20)[0]]
+        result = await run_job(a, "АГУ4_12", reg.selection(one))
+        books = workbooks(result, home, "one")
+        sh = xlrd.open_workbook(books[0][0]).sheet_by_index(0)
+        texts = [sh.cell_value(r, c) for r in range(sh.nrows) for c in range(sh.ncols)]
+        check(texts.count(1.0) >= 2 and "ПЧ - %d" % reg.s[one[0]]["pred"] in texts or any(
+            isinstance(t, str) and (t.startswith("ПЧ - ") or t.startswith("Цех: ")) for t in texts),
+              "%s: one structure's line and headings" % engine)
         # A table list builds its letters alone.
         ids = sorted(i for i, s in reg.s.items() if s["dor"] == railways[0])
         result = await run_job(a, "АГУ4_13 БД", reg.selection(ids))

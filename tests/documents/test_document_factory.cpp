@@ -166,7 +166,7 @@ TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
         bool built;
     } names[] = {
         {"Перечень", "TListDataModule", true},
-        {"АГУ4_12", "TAGU12Datamodule", false},
+        {"АГУ4_12", "TAGU12Datamodule", true},
         {"АГУ4_13", "TAGU13Datamodule", true},
         {"АГУ4_13 А, Б", "TAGU13Datamodule", true},
         {"АГО-1", "TAGU13Datamodule", true},
@@ -237,7 +237,7 @@ TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
         bool built;
     } objects[] = {
         {"Перечень", "TListDataModule", true},
-        {"АГУ-4, таблица 12", "TAGU12Datamodule", false},
+        {"АГУ-4, таблица 12", "TAGU12Datamodule", true},
         {"АГУ-4, таблица 13", "TAGU13Datamodule", true},
         {"АГО-1, таблица 12", "TAGO12Datamodule", true},
         {"Сводная ведомость 1", "TCommon1DataModule", true},

@@ -32,6 +32,19 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
         "INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, DATE_ND, DATE_KD) SELECT "
         "L.I_ZUVO, L.H_I_ZUVO, 900 + L.N, 80, L.N, CASE MOD(L.I_ZUVO, 2) WHEN 0 THEN 10 ELSE 50 END, 1 + "
         "MOD(L.I_ZUVO + L.N, 5), L.DATE_ND, L.DATE_KD FROM IPI0.I_LOOK L",
+        // Load classes of spans by the design (8.5) and by the assessment (9), and later
+        // reconstructions of spans and supports.
+        "UPDATE IPI0.I_PS SET KLASS = 8.5, KLASS_PCH = 9 WHERE MOD(I_ZUVO + N_DET, 5) = 0",
+        "UPDATE IPI0.I_PS SET GODR = DATA_UST + 25 WHERE MOD(I_ZUVO + N_DET, 7) = 0 AND DATA_UST IS NOT NULL",
+        "UPDATE IPI0.I_OP SET GODR = GODP + 30 WHERE MOD(I_ZUVO + N_DET, 6) = 0 AND GODP IS NOT NULL",
+        // The tracks over the spans of every other bridge of the railways after the first.
+        "INSERT INTO IPI0.I_PUT_ZUVO (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, PUTGL_ID, PUTST_ID, UP_ID, STAN_ID, KM, PKT, "
+        "M, MS, NOM, DATE_ND, DATE_KD) SELECT P.I_ZUVO, P.H_I_ZUVO, 1000 + 100 * P.N + S.N_DET, 20, S.N_DET, "
+        "P.PUTGL_ID, P.PUTST_ID, P.UP_ID, P.STAN_ID, P.KM, P.PKT, P.M, P.MS, P.NOM, S.DATE_ND, S.DATE_KD FROM "
+        "IPI0.I_PUT_ZUVO P, IPI0.I_PS S, IPI0.I_ZUVO Z WHERE P.C_DET = 10 AND S.I_ZUVO = P.I_ZUVO AND S.H_I_ZUVO = "
+        "P.H_I_ZUVO AND S.DATE_KD > DATE('31.12.2099') AND S.N_DET < 100 AND P.N < 100 AND MOD(P.I_ZUVO, 2) = 0 AND "
+        "Z.I_ZUVO = P.I_ZUVO AND Z.H_I_ZUVO = "
+        "P.H_I_ZUVO AND Z.DOR_KOD > (SELECT MIN(Z2.DOR_KOD) FROM IPI0.I_ZUVO Z2)",
     };
     for (const char* sql : statements)
         c.execute(QString::fromUtf8(sql), {});
@@ -48,14 +61,15 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
         defect.arg(QStringLiteral("95000 + E.N_DET"), QStringLiteral("E.N_DET"), QStringLiteral("E.ID_PUT"),
                    QStringLiteral("101010300000000"), QStringLiteral("285"), QStringLiteral("IPI0.I_MP_MB")) +
             QStringLiteral("MOD(E.I_ZUVO, 2) = 1 AND E.ID_PUT IS NOT NULL ") + other,
-        defect.arg(QStringLiteral("95500 + E.N_DET"), QStringLiteral("E.N_DET"), QStringLiteral("NULL"),
+        defect.arg(QStringLiteral("95500 + E.N_DET"), QStringLiteral("E.N_DET"),
+                   QStringLiteral("CAST(NULL AS INTEGER)"),
                    QStringLiteral("CASE E.C_TIP_NAST WHEN 1 THEN 101010500000000 ELSE 101010300000000 END"),
                    QStringLiteral("255"), QStringLiteral("IPI0.I_NASTIL")) +
             QStringLiteral("1 = 1 ") + other,
         defect.arg(QStringLiteral("96000 + E.N"), QStringLiteral("E.N_DET"), QStringLiteral("E.ID_PUT"),
                    QStringLiteral("101010700000000"), QStringLiteral("660"), QStringLiteral("IPI0.I_KONTR")) +
             QStringLiteral("MOD(E.I_ZUVO, 3) = 0 AND E.ID_PUT IS NOT NULL ") + other,
-        defect.arg(QStringLiteral("96500 + E.N"), QStringLiteral("E.N"), QStringLiteral("NULL"),
+        defect.arg(QStringLiteral("96500 + E.N"), QStringLiteral("E.N"), QStringLiteral("CAST(NULL AS INTEGER)"),
                    QStringLiteral("101140000000000"), QStringLiteral("3700"), QStringLiteral("IPI0.I_LOOK")) +
             QStringLiteral("MOD(E.I_ZUVO, 2) = 0 ") + other,
     };
