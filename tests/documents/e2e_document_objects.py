@@ -164,10 +164,10 @@ async def scenario(url, home):
         check("error" in out and await o.get(doc, "DataElementsCount") == 1, "an index past the list is refused")
 
         # A kind not built here.
-        agu = ref(await o.get(docs, "Documents", 1), "TDocument")
+        agu = ref(await o.get(docs, "Documents", 20), "TDocument")
         failed = await o.call(agu, "CreateDocument", ids, None, DF_EXCEL)
-        check(failed["error"]["message"] == "Ошибка во время выполнения задачи АГУ-4, таблица 12:\r\n"
-              "Документ \"АГУ-4, таблица 12\" не реализован на этом сервере", "a kind not built is refused clearly")
+        check(failed["error"]["message"] == "Ошибка во время выполнения задачи АГО-1, таблица 26:\r\n"
+              "Документ \"АГО-1, таблица 26\" не реализован на этом сервере", "a kind not built is refused clearly")
         check(await o.get(agu, "Progress") == -9999, "and stays idle")
 
         # One build at a time; releasing the collection mid-build cancels it.

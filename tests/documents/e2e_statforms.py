@@ -438,6 +438,104 @@ class Tables:
             cells.setdefault(key, 0.0)
         return cells
 
+    def latest_categories(self):
+        """The category of every defect of the selection open at the report date: the
+        greater of its latest assessment (the records of the latest date not after the
+        report date among those of the same parameter) and its latest quality record."""
+        db = self.reg.db
+
+        def latest(records, grouped):
+            best = {}
+            for key, recs in records.items():
+                kats = []
+                for name, data, kat in recs:
+                    same = [d for n, d, k in recs if (n == name or not grouped) and d <= str(REPORT)]
+                    if same and data == max(same):
+                        kats.append(kat)
+                if kats:
+                    best[key] = max(kats)
+            return best
+        stepr = defaultdict(list)
+        for i, d, n, data, k in db.rows("SELECT I.I_ZUVO, I.I_DEF, T.N_STEPR, I.DATA, T.KAT FROM IPI0.I_STEPR I, "
+                                        "IPI0.S_STEPR T WHERE T.C_STEPR = I.C_STEPR"):
+            if data not in (None, "", "None"):
+                stepr[(int(i), int(d))].append((n, str(data)[:10], num(k)))
+        qual = defaultdict(list)
+        for i, d, data, k in db.rows("SELECT I.I_ZUVO, I.I_DEF, I.DATA, T.KAT FROM IPI0.I_QUAL I, IPI0.S_QUAL T WHERE "
+                                     "T.C_QUAL = I.C_QUAL"):
+            if data not in (None, "", "None"):
+                qual[(int(i), int(d))].append(("", str(data)[:10], num(k)))
+        s_kat, q_kat = latest(stepr, True), latest(qual, False)
+        out = {}
+        for i, key, d, c, e, n, p in db.rows(
+                "SELECT D.I_ZUVO, %s, D.I_DEF, D.C_DEF, D.C_ELEM, D.N_EL, D.N_PUT FROM IPI0.I_DEF D WHERE D.D_OBNAR <= "
+                "'%s' AND (D.D_REM IS NULL OR D.D_REM > '%s')" % (db.hex("D.H_I_ZUVO"), REPORT, REPORT)):
+            i, d = int(i), int(d)
+            # The defects of the selected versions.
+            if i not in self.ids or key != self.reg.s[i]["key"]:
+                continue
+            sk, qk = s_kat.get((i, d), 0), q_kat.get((i, d), 0)
+            out[(i, d)] = dict(code=opt(c), elem=int(float(e)) if e not in (None, "", "None") else 0, n_el=opt(n),
+                               put=opt(p), kat=sk if sk > qk else qk)
+        return out
+
+    def i_col3_graded(self):
+        """Column 3 of the rows that count by the defects' categories: reinforced-concrete
+        spans (6), supports (9), waterproofing (10) and cavities of the deck (23)."""
+        reg = self.reg
+        defects = self.latest_categories()
+        volumes = defaultdict(float)
+        for i, d, v in reg.rows("I_V_DEF", ["T.I_DEF", "T.V_DEF"]):
+            volumes[(i, int(d))] += num(v)
+        rail, foot = (101030000000000, 101030600000000), (105010000000000, 105010205000000)
+        inside = lambda e, r: r[0] <= e <= r[1]
+        on = defaultdict(list)
+        for (i, d), x in defects.items():
+            on[(i, x["n_el"])].append(((i, d), x))
+        cells = {}
+        # Row 6.
+        total = 0.0
+        for table, rng in (("I_PS", rail), ("I_ADPS", rail), ("I_PEPS", foot)):
+            spans = {(i, int(n)) for i, n, m in reg.rows(table, ["T.N_DET", "T.C_MT_PS"])
+                     if i in self.ids and opt(m) in (30, 40)}
+            for (i, n) in spans:
+                here = on.get((i, n), [])
+                if any(x["kat"] == 3 and inside(x["elem"], rng) for k, x in here):
+                    total += sum(q for j, c, nn, m, q in self.mat if j == i and c == 20 and nn == n and m in (30, 40))
+                blocked = any(x["kat"] == 3 and inside(x["elem"], (101030000000000, 101030102020000)) for k, x in here)
+                if not blocked:
+                    total += sum(volumes[k] for k, x in here if x["kat"] == 2 and x["code"] in (1260, 1265, 1275) and
+                                 inside(x["elem"], rng))
+        cells[(3, 6)] = total
+        # Row 9.
+        total = 0.0
+        op_range = lambda e: inside(e, (101050000000000, 101050107000000)) and e != 101050105000000
+        for table, rng in (("I_OP", op_range), ("I_ADOP", op_range),
+                           ("I_PEOP", lambda e: inside(e, (105040000000000, 105040104000000)))):
+            for (i, n) in {(i, int(n)) for i, n in reg.rows(table, ["T.N_DET"]) if i in self.ids}:
+                here = on.get((i, n), [])
+                if any(x["kat"] == 3 and rng(x["elem"]) for k, x in here):
+                    total += sum(q for j, c, nn, m, q in self.mat if j == i and c == 30 and nn == n and
+                                 m not in (10, 170))
+                else:
+                    total += sum(volumes[k] for k, x in here if x["kat"] == 2 and
+                                 x["code"] in (2360, 2670, 2685, 2778, 3100) and rng(x["elem"]))
+        cells[(3, 9)] = total
+        # Row 10: each span once.
+        total = 0.0
+        for table, rng in (("I_PS", rail), ("I_ADPS", rail), ("I_PEPS", foot)):
+            for i, n, l in {(i, int(n), num(l)) for i, n, l in reg.rows(table, ["T.N_DET", "T.DLINA_P"])
+                            if i in self.ids}:
+                if any((x["code"] == 3915 or (x["code"] == 1240 and x["kat"] >= 2)) and
+                       (inside(x["elem"], rng) or inside(x["elem"], (101000000000000, 101010600000000)))
+                       for k, x in on.get((i, n), [])):
+                    total += l
+        cells[(3, 10)] = total * 4 if self.ago else total
+        # Row 23: pieces in both forms.
+        cells[(3, 23)] = sum(volumes[k] for k, x in defects.items() if x["kat"] == 3 and
+                             x["code"] in range(550, 616, 5))
+        return cells
+
     def z_total(self):
         """Table З, the metal tonnage per distance (column 20): the metal of the spans and
         supports of the owned structures, without kind 100 and temporary ones."""
@@ -541,6 +639,7 @@ def check_form(reg, ids, result, home, label, ago, convert):
             if k == 8:
                 cells = tz.i_col2()
                 cells.update(tz.i_col3_any())
+                cells.update(tz.i_col3_graded())
                 n, nz = compare(sheet, cells, offset, what)
             else:
                 n, nz = compare(sheet, expected[k], offset, what)

@@ -9,10 +9,6 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
     const char* const statements[] = {
         // Railway overpasses and technological bridges of every material class.
         "UPDATE IPI0.I_ZUVO SET C_MAT_ZUVO = MOD(I_ZUVO, 5) WHERE C_ZUVO IN (55, 80, 90) AND C_MAT_ZUVO IS NULL",
-        // Aqueducts: every other structure of kind 280 has its aqueduct row.
-        "INSERT INTO IPI0.I_AQUED (I_ZUVO, H_I_ZUVO, CXEMA, L_POL, H_M, DLINA_P, DATE_ND, DATE_KD) SELECT I_ZUVO, "
-        "H_I_ZUVO, '1x6', 20 + MOD(I_ZUVO, 30), 3, 20 + MOD(I_ZUVO, 30), DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE "
-        "C_ZUVO = 280 AND MOD(I_ZUVO, 2) = 0",
         // On the railways after the first (the first has the laying statements' own):
         // guard beams and angles (types 10, 20, 30) on every other bridge with bridge
         // timber, and decking of both types and of timber, reinforced concrete, metal and
@@ -75,9 +71,38 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
     };
     for (const QString& sql : rows)
         c.execute(sql, {});
+    // Defects whose category counts, graded in 2021 (category 3 for the ids of an even
+    // hundred, 2 for the others): cracks of reinforced-concrete spans (3) and of supports
+    // (3), the partial defects of reinforced-concrete spans (1260) and of supports (2360)
+    // (2), cavities of the deck (550, 3) and broken waterproofing of spans (3915, 2).
+    const struct {
+        int first;
+        const char* table;
+        const char* element;
+        int code;
+        const char* which;
+    } graded[] = {
+        {97000, "IPI0.I_PS", "101030100000000", 205, "E.C_MT_PS IN (30, 40) AND MOD(E.I_ZUVO + E.N_DET, 4) = 0"},
+        {97100, "IPI0.I_PS", "101030200000000", 1260, "E.C_MT_PS IN (30, 40) AND MOD(E.I_ZUVO + E.N_DET, 4) = 1"},
+        {97200, "IPI0.I_OP", "101050100000000", 205, "MOD(E.I_ZUVO + E.N_DET, 5) = 0"},
+        {97300, "IPI0.I_OP", "101050100000000", 2360, "MOD(E.I_ZUVO + E.N_DET, 5) = 1"},
+        {97400, "IPI0.I_OP", "101050200000000", 550, "MOD(E.I_ZUVO + E.N_DET, 5) = 2"},
+        {97500, "IPI0.I_PS", "101030100000000", 3915, "MOD(E.I_ZUVO + E.N_DET, 6) = 0"},
+    };
+    for (const auto& g : graded)
+        c.execute(defect.arg(QStringLiteral("%1 + E.N_DET").arg(g.first), QStringLiteral("E.N_DET"),
+                             QStringLiteral("CAST(NULL AS INTEGER)"), QString::fromLatin1(g.element),
+                             QString::number(g.code), QString::fromLatin1(g.table)) +
+                      QStringLiteral("E.N_DET < 100 AND ") + QString::fromLatin1(g.which) + QStringLiteral(" ") +
+                      other,
+                  {});
+    c.execute(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, VAL, DATA) SELECT "
+                             "D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, 1, CASE WHEN MOD(D.I_DEF / 100, 2) = 0 THEN 30 ELSE 20 "
+                             "END, 1, DATE('01.06.2021') FROM IPI0.I_DEF D WHERE D.I_DEF >= 97000 AND D.I_DEF < 97600"),
+              {});
     c.execute(
         QStringLiteral("INSERT INTO IPI0.I_V_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_UNIT, V_DEF, DATE_ND, DATE_KD) "
                        "SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, 10, 1 + MOD(D.I_ZUVO + D.I_DEF, 9), DATE('01.03.2020'), "
-                       "DATE('31.12.9999') FROM IPI0.I_DEF D WHERE D.I_DEF >= 95000 AND D.I_DEF < 97000"),
+                       "DATE('31.12.9999') FROM IPI0.I_DEF D WHERE D.I_DEF >= 95000 AND D.I_DEF < 97600"),
         {});
 }

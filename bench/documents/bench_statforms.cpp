@@ -1,0 +1,225 @@
+// Table И of the AGU-4 form 13 ("АГУ4_13 И": the defectiveness of the structures) over
+// 10,000 demo structures: the module as the document job runs it (the selection written
+// and filtered, the inventory sums of column 2, the session's defect table filled with
+// the latest category of every open defect, the defect queries of column 3, the record
+// written), next to the engine's own C interface running the raw SQL of its queries (the
+// same inventory sums, the open defects with their latest assessment and quality
+// grades, and the defect volumes of the rows that count every category) in the same
+// run. The median ratio of paired repetitions is printed.
+//
+// On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
+// next to libpq.
+#include "common/bench_demo.h"
+#include "common/bench_pg.h"
+#include "common/bench_report.h"
+#include "documents/common/record_set.h"
+#include "platform/datetime.h"
+#include "platform/db/query.h"
+#include "statforms/agu13_module.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kStructures = 10000;
+// The report date: preference 802 is not set, so 1 January of the year after the
+// module's date.
+const char* const kReport = "2025-01-01";
+
+// The raw SQL of the table's queries over the whole register (every structure is in the
+// selection); %1 is the schema prefix, %2 the report date.
+const char* const kRawSql[] = {
+    // Column 2: spans by material, supports, inspection devices.
+    "SELECT S.C_MT_PS, SUM(V.QUANT) FROM %1I_PS S, %1I_V_MAT V WHERE V.I_ZUVO = S.I_ZUVO AND V.H_I_ZUVO = "
+    "S.H_I_ZUVO AND V.N_DET = S.N_DET AND V.C_DET = 20 AND V.C_MAT = S.C_MT_PS AND S.DATE_ND <= '%2' AND S.DATE_KD > "
+    "'%2' AND V.DATE_ND <= '%2' AND V.DATE_KD > '%2' GROUP BY S.C_MT_PS",
+    "SELECT V.C_DET, V.C_MAT, SUM(V.QUANT) FROM %1I_V_MAT V WHERE V.C_DET IN (30, 80) AND V.DATE_ND <= '%2' AND "
+    "V.DATE_KD > '%2' GROUP BY V.C_DET, V.C_MAT",
+    // Column 2: bridge timber, guards, decking, deck on ballast, expansion devices.
+    "SELECT B.C_MAT_P, SUM(B.N_B1 * B.D_B1) FROM %1I_BEAM B WHERE B.DATE_ND <= '%2' AND B.DATE_KD > '%2' GROUP BY "
+    "B.C_MAT_P",
+    "SELECT K.C_KONTR, SUM(K.V_KP) FROM %1I_KONTR K WHERE K.DATE_ND <= '%2' AND K.DATE_KD > '%2' GROUP BY K.C_KONTR",
+    "SELECT O.C_TIP_OXR, SUM(O.L_OXR) FROM %1I_OXR O WHERE O.DATE_ND <= '%2' AND O.DATE_KD > '%2' GROUP BY "
+    "O.C_TIP_OXR",
+    "SELECT N.C_MAT_N, SUM(N.S) FROM %1I_NASTIL N WHERE N.DATE_ND <= '%2' AND N.DATE_KD > '%2' GROUP BY N.C_MAT_N",
+    "SELECT SUM(S.DLINA_P) FROM %1I_PS S, %1I_MP_B B WHERE B.I_ZUVO = S.I_ZUVO AND B.H_I_ZUVO = S.H_I_ZUVO AND "
+    "B.N_DET = S.N_DET AND B.C_DET = 20 AND S.DATE_ND <= '%2' AND S.DATE_KD > '%2' AND B.DATE_ND <= '%2' AND "
+    "B.DATE_KD > '%2'",
+    "SELECT SUM(M.K_YP) FROM %1I_MP_MB M WHERE M.DATE_ND <= '%2' AND M.DATE_KD > '%2'",
+    // The open defects with the latest category of their assessment and quality records.
+    "SELECT D.I_ZUVO, D.I_DEF, D.C_DEF, D.C_ELEM, D.N_EL, D.N_PUT, (SELECT MAX(T.KAT) FROM %1I_STEPR I, %1S_STEPR T "
+    "WHERE I.I_ZUVO = D.I_ZUVO AND I.I_DEF = D.I_DEF AND T.C_STEPR = I.C_STEPR AND I.DATA = (SELECT MAX(I2.DATA) "
+    "FROM %1I_STEPR I2 WHERE I2.I_ZUVO = I.I_ZUVO AND I2.I_DEF = I.I_DEF AND I2.DATA <= '%2')), (SELECT MAX(T.KAT) "
+    "FROM %1I_QUAL I, %1S_QUAL T WHERE I.I_ZUVO = D.I_ZUVO AND I.I_DEF = D.I_DEF AND T.C_QUAL = I.C_QUAL AND I.DATA "
+    "= (SELECT MAX(I2.DATA) FROM %1I_QUAL I2 WHERE I2.I_ZUVO = I.I_ZUVO AND I2.I_DEF = I.I_DEF AND I2.DATA <= "
+    "'%2')) FROM %1I_DEF D WHERE D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2')",
+    // Column 3 of the rows that count every category: the volumes of the open defects.
+    "SELECT D.C_DEF, SUM(V.V_DEF) FROM %1I_DEF D, %1I_V_DEF V WHERE V.I_ZUVO = D.I_ZUVO AND V.I_DEF = D.I_DEF AND "
+    "V.DATE_ND <= '%2' AND V.DATE_KD > '%2' AND D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND "
+    "D.C_DEF IN (255, 285, 660, 3700) GROUP BY D.C_DEF",
+};
+constexpr int kRawCount = int(sizeof(kRawSql) / sizeof(kRawSql[0]));
+
+QByteArray rawSql(int i, const char* prefix)
+{
+    return QString::fromLatin1(kRawSql[i]).arg(QLatin1String(prefix), QLatin1String(kReport)).toUtf8();
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    Connection conn;
+    ConnectionParams params;
+    Variant ids;
+    int structures = 0;
+
+    explicit Fixture(const ConnectionParams& p) : params(p)
+    {
+        if (params.engine == DbEngine::SQLite)
+            params.dataDir = dir.path() + QStringLiteral("/DATA");
+        conn.open(params);
+        zuvo_bench::fillDemoDatabase(conn, kStructures);
+        Query q(conn);
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
+                                "ORDER BY I_ZUVO")
+                     .arg(QLatin1String(kReport)));
+        q.open();
+        ids = Variant::createArray(varVariant, {{1, q.recordCount()}, {1, 2}});
+        int row = 1;
+        for (q.first(); !q.eof(); q.next(), ++row) {
+            ids.set(row, 1, q.field(0).value());
+            ids.set(row, 2, q.field(1).value());
+        }
+        structures = row - 1;
+    }
+
+    // Table И once: its record.
+    bool build()
+    {
+        TAGU13Datamodule m(DocumentContext{&conn, 1, EncodeDate(2024, 3, 15)});
+        m.TableList = QStringLiteral("И");
+        TDocRecordSet out;
+        return m.BuildDocument(ids, out) && out.RecordCount() == 1;
+    }
+};
+
+Fixture& sqliteFixture()
+{
+    static Fixture f{ConnectionParams()};
+    return f;
+}
+
+using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
+
+PgFixture& pgFixture()
+{
+    static PgFixture f("statforms");
+    return f;
+}
+
+void runTable(benchmark::State& state, Fixture* f)
+{
+    if (!f) {
+        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+        return;
+    }
+    for (auto _ : state)
+        if (!f->build())
+            state.SkipWithError("table И was not built");
+    state.SetItemsProcessed(state.iterations() * f->structures);
+}
+
+void BM_TableI(benchmark::State& state)
+{
+    runTable(state, &sqliteFixture());
+}
+
+void BM_TableI_PostgreSQL(benchmark::State& state)
+{
+    runTable(state, pgFixture().f.get());
+}
+
+void BM_RawSqliteRows(benchmark::State& state)
+{
+    Fixture& f = sqliteFixture();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((f.params.dataDir + QStringLiteral("/IPI0.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                    nullptr);
+    sqlite3_stmt* st[kRawCount] = {};
+    for (int i = 0; i < kRawCount; ++i)
+        if (sqlite3_prepare_v2(db, rawSql(i, "").constData(), -1, &st[i], nullptr) != SQLITE_OK)
+            state.SkipWithError(sqlite3_errmsg(db));
+    for (auto _ : state) {
+        for (sqlite3_stmt* s : st) {
+            if (!s)
+                continue;
+            sqlite3_reset(s);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(s); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+        }
+    }
+    for (sqlite3_stmt* s : st)
+        sqlite3_finalize(s);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * f.structures);
+}
+
+void BM_RawPgRows_PostgreSQL(benchmark::State& state)
+{
+    Fixture* f = pgFixture().f.get();
+    if (!f) {
+        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+        return;
+    }
+    PGconn* raw = PQconnectdb(f->params.conninfo.toUtf8().constData());
+    for (auto _ : state) {
+        for (int i = 0; i < kRawCount; ++i) {
+            PGresult* r = PQexec(raw, rawSql(i, "ipi0.").constData());
+            if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                state.SkipWithError(PQresultErrorMessage(r));
+            for (int k = 0; k < PQntuples(r); ++k)
+                for (int c = 0; c < PQnfields(r); ++c)
+                    benchmark::DoNotOptimize(PQgetvalue(r, k, c));
+            PQclear(r);
+        }
+    }
+    PQfinish(raw);
+    state.SetItemsProcessed(state.iterations() * f->structures);
+}
+
+BENCHMARK(BM_TableI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawSqliteRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TableI_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawPgRows_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    zuvo_bench::RecordingReporter reporter;
+    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
+        sqliteFixture();  // the databases are built outside the timings
+        pgFixture();
+    });
+    std::printf("\n");
+    auto ratio = [&](const char* engine, const char* ours, const char* ref, const char* refName, Fixture* f) {
+        const auto c = zuvo_bench::compare(reporter, ours, ref);
+        if (!c || !f)
+            return;
+        std::printf("table И of %d demo structures, %s: table %.1f ms, %s %.2f ms, ratio table/raw %.1f\n",
+                    f->structures, engine, c.ours, refName, c.ref, c.ratio());
+    };
+    ratio("SQLite", "BM_TableI", "BM_RawSqliteRows", "SQLite C interface", &sqliteFixture());
+    ratio("PostgreSQL", "BM_TableI_PostgreSQL", "BM_RawPgRows_PostgreSQL", "libpq", pgFixture().f.get());
+    return 0;
+}
