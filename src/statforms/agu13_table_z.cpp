@@ -59,8 +59,9 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
          QStringLiteral("WHERE REM.I_ZUVO = IL.I_ZUVO AND REM.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO AND "
                         "ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
              Window(QStringLiteral("ZUVO")) + QStringLiteral(" AND ") + Window(QStringLiteral("REM")),
-         QStringLiteral("AND MD.I_ZUVO = REM.I_ZUVO AND REM.C_ELEM >= MD.C_ELEM * 10000000000 AND REM.C_ELEM <= "
-                        "MD.C_ELEM * 10000000000 + 9999999999 AND REM.N_EL = MD.N_DET"),
+         // A painting work is recorded on the steel element's own code of the catalogue
+         // (the element code IPI0.F_METAL_DET gives) and number.
+         QStringLiteral("AND MD.I_ZUVO = REM.I_ZUVO AND REM.C_ELEM = MD.C_ELEM AND REM.N_EL = MD.N_DET"),
          QStringLiteral("AND ") + QString::fromLatin1(kPaintingWorks),
          QStringLiteral("AND ZUVO.C_ZUVO >= 10 AND ZUVO.C_ZUVO <= 100 AND ZUVO.OWNER > 0 AND") + filter +
              QStringLiteral("MD.C_DET <> 50 AND REM.VAL > 0"),

@@ -537,12 +537,19 @@ class Tables:
         return cells
 
     def z_total(self):
-        """Table З, the metal tonnage per distance (column 20): the metal of the spans and
-        supports of the owned structures, without kind 100 and temporary ones."""
-        s = self.reg.s
+        """Table З, the metal tonnage per distance (column 20): the steel of the steel
+        elements (steel spans of railway bridges, footbridges and road overpasses, their
+        piers) of the owned structures, without kind 100 and temporary ones."""
+        s, reg = self.reg.s, self.reg
+        elements = set()
+        for table in ("I_PS", "I_PEPS", "I_ADPS"):
+            elements |= {(i, 20, int(n)) for i, n, m in reg.rows(table, ["T.N_DET", "T.C_MT_PS"])
+                         if opt(m) in (10, 170)}
+        for table in ("I_OP", "I_PEOP", "I_ADOP"):
+            elements |= {(i, 30, int(n)) for i, n in reg.rows(table, ["T.N_DET"])}
         per = defaultdict(float)
         for i, c, n, m, q in self.mat:
-            if m == 10 and c in (20, 30) and (s[i]["owner"] or 0) > 0 and s[i]["kind"] != 100 and \
+            if m == 10 and (i, c, n) in elements and (s[i]["owner"] or 0) > 0 and s[i]["kind"] != 100 and \
                     s[i]["temporal"] != 1:
                 per[s[i]["pred"]] += q
         return per

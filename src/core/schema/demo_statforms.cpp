@@ -10,11 +10,12 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
         // Railway overpasses and technological bridges of every material class.
         "UPDATE IPI0.I_ZUVO SET C_MAT_ZUVO = MOD(I_ZUVO, 5) WHERE C_ZUVO IN (55, 80, 90) AND C_MAT_ZUVO IS NULL",
         // On the railways after the first (the first has the laying statements' own):
-        // guard beams and angles (types 10, 20, 30) on every other bridge with bridge
+        // guard beams and angles (types 10 and 30) on every other bridge with bridge
         // timber, and decking of both types and of timber, reinforced concrete, metal and
         // concrete.
         "INSERT INTO IPI0.I_OXR (I_ZUVO, H_I_ZUVO, N_DET, ID_PUT, N, C_TIP_OXR, L_OXR, DATE_ND, DATE_KD) SELECT "
-        "DISTINCT M.I_ZUVO, M.H_I_ZUVO, M.N_DET, M.ID_PUT, 1, 10 * (1 + MOD(M.I_ZUVO + M.N_DET, 3)), 10 + "
+        "DISTINCT M.I_ZUVO, M.H_I_ZUVO, M.N_DET, M.ID_PUT, 1, CASE MOD(M.I_ZUVO + M.N_DET, 2) WHEN 0 THEN 10 ELSE 30 "
+        "END, 10 + "
         "MOD(M.I_ZUVO + 7 * M.N_DET, 20), M.DATE_ND, M.DATE_KD FROM IPI0.I_MP_MB M, IPI0.I_ZUVO Z WHERE MOD(M.I_ZUVO, "
         "2) = 0 AND M.ID_PUT IS NOT NULL AND Z.I_ZUVO = M.I_ZUVO AND Z.H_I_ZUVO = M.H_I_ZUVO AND Z.DOR_KOD > (SELECT "
         "MIN(Z2.DOR_KOD) FROM IPI0.I_ZUVO Z2)",
@@ -44,6 +45,20 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
     };
     for (const char* sql : statements)
         c.execute(QString::fromUtf8(sql), {});
+    // The defects' names that the catalogue does not hold yet.
+    const std::pair<int, const char*> defects[] = {
+        {285, "гниль мостовых брусьев"},  {550, "выплески и просадки балласта"},
+        {660, "износ контррельсов"},      {1260, "отслоение защитного слоя бетона"},
+        {2360, "трещины в кладке опоры"}, {3915, "нарушение гидроизоляции"},
+    };
+    for (const auto& [code, name] : defects)
+        c.execute(
+            QStringLiteral("INSERT INTO IPI0.S_DEF (C_DEF, N_DEF, DATE_ND, DATE_KD) SELECT %1, '%2', "
+                           "DATE('01.01.1990'), DATE('31.12.9999') FROM IPI0.S_DEF WHERE NOT EXISTS (SELECT 1 "
+                           "FROM IPI0.S_DEF D WHERE D.C_DEF = %1) AND C_DEF = (SELECT MIN(C_DEF) FROM IPI0.S_DEF)")
+                .arg(code)
+                .arg(QString::fromUtf8(name)),
+            {});
     // Defects that table И counts in any category, open since 2020 on the railways after
     // the first: bridge timber (285), decking (255), guard rails (660) and inspection
     // devices (3700), each with a volume.
@@ -63,10 +78,10 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
                    QStringLiteral("255"), QStringLiteral("IPI0.I_NASTIL")) +
             QStringLiteral("1 = 1 ") + other,
         defect.arg(QStringLiteral("96000 + E.N"), QStringLiteral("E.N_DET"), QStringLiteral("E.ID_PUT"),
-                   QStringLiteral("101010700000000"), QStringLiteral("660"), QStringLiteral("IPI0.I_KONTR")) +
+                   QStringLiteral("101010800000000"), QStringLiteral("660"), QStringLiteral("IPI0.I_KONTR")) +
             QStringLiteral("MOD(E.I_ZUVO, 3) = 0 AND E.ID_PUT IS NOT NULL ") + other,
         defect.arg(QStringLiteral("96500 + E.N"), QStringLiteral("E.N"), QStringLiteral("CAST(NULL AS INTEGER)"),
-                   QStringLiteral("101140000000000"), QStringLiteral("3700"), QStringLiteral("IPI0.I_LOOK")) +
+                   QStringLiteral("101100000000000"), QStringLiteral("3700"), QStringLiteral("IPI0.I_LOOK")) +
             QStringLiteral("MOD(E.I_ZUVO, 2) = 0 ") + other,
     };
     for (const QString& sql : rows)
@@ -83,18 +98,17 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
         const char* which;
     } graded[] = {
         {97000, "IPI0.I_PS", "101030100000000", 205, "E.C_MT_PS IN (30, 40) AND MOD(E.I_ZUVO + E.N_DET, 4) = 0"},
-        {97100, "IPI0.I_PS", "101030200000000", 1260, "E.C_MT_PS IN (30, 40) AND MOD(E.I_ZUVO + E.N_DET, 4) = 1"},
+        {97100, "IPI0.I_PS", "101030400000000", 1260, "E.C_MT_PS IN (30, 40) AND MOD(E.I_ZUVO + E.N_DET, 4) = 1"},
         {97200, "IPI0.I_OP", "101050100000000", 205, "MOD(E.I_ZUVO + E.N_DET, 5) = 0"},
         {97300, "IPI0.I_OP", "101050100000000", 2360, "MOD(E.I_ZUVO + E.N_DET, 5) = 1"},
-        {97400, "IPI0.I_OP", "101050200000000", 550, "MOD(E.I_ZUVO + E.N_DET, 5) = 2"},
+        {97400, "IPI0.I_OP", "101050102000000", 550, "MOD(E.I_ZUVO + E.N_DET, 5) = 2"},
         {97500, "IPI0.I_PS", "101030100000000", 3915, "MOD(E.I_ZUVO + E.N_DET, 6) = 0"},
     };
     for (const auto& g : graded)
         c.execute(defect.arg(QStringLiteral("%1 + E.N_DET").arg(g.first), QStringLiteral("E.N_DET"),
                              QStringLiteral("CAST(NULL AS INTEGER)"), QString::fromLatin1(g.element),
                              QString::number(g.code), QString::fromLatin1(g.table)) +
-                      QStringLiteral("E.N_DET < 100 AND ") + QString::fromLatin1(g.which) + QStringLiteral(" ") +
-                      other,
+                      QStringLiteral("E.N_DET < 100 AND ") + QString::fromLatin1(g.which) + QStringLiteral(" ") + other,
                   {});
     c.execute(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, VAL, DATA) SELECT "
                              "D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, 1, CASE WHEN MOD(D.I_DEF / 100, 2) = 0 THEN 30 ELSE 20 "
