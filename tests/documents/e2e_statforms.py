@@ -334,6 +334,28 @@ class Tables:
         if not self.ago:
             cells[(2, row)] = len(trays)
             cells[(2, row + 1)] = sum(l for i, l in trays)
+            # The bridge-pipes by the structure's material: the columns 2..7 take every one,
+            # metal (1), stone and concrete (4), reinforced concrete (0), timber (3), mixed
+            # (2); volumes of the non-metal materials (every material of stone, concrete and
+            # timber ones, none of metal ones), masses of the metal (every material of the
+            # metal ones, none of stone, concrete and timber ones).
+            pipes = [(i, num(l)) for i, l in reg.rows("I_MOSTTR", ["T.L_TR"]) if i in self.ids]
+            mats = [None, 1, 4, 0, 3, 2]
+            for k, mat in enumerate(mats):
+                mine = [(i, l) for i, l in pipes if mat is None or s[i]["mat"] == mat]
+                ids = {i for i, l in mine}
+                details = [(m, q) for i, c, n, m, q in self.mat if i in ids and c == 10]
+                cells[(2 + k, 14)] = len(mine)
+                cells[(2 + k, 15)] = sum(l for i, l in mine)
+                if mat == 1:
+                    volume, mass = 0.0, sum(q for m, q in details)
+                elif mat in (4, 0, 3):
+                    volume, mass = sum(q for m, q in details), 0.0
+                else:
+                    volume = sum(q for m, q in details if m not in metal)
+                    mass = sum(q for m, q in details if m in metal)
+                cells[(2 + k, 16)] = volume
+                cells[(2 + k, 17)] = mass
         return cells
 
     def v(self):

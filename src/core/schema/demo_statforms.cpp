@@ -7,8 +7,15 @@
 void AddDemoStatformRows(Connection& c, const DemoDataContext&)
 {
     const char* const statements[] = {
-        // Railway overpasses and technological bridges of every material class.
-        "UPDATE IPI0.I_ZUVO SET C_MAT_ZUVO = MOD(I_ZUVO, 5) WHERE C_ZUVO IN (55, 80, 90) AND C_MAT_ZUVO IS NULL",
+        // Railway overpasses, technological bridges and bridge-pipes of every material
+        // class; the live bridge-pipes with their concrete and their metal.
+        "UPDATE IPI0.I_ZUVO SET C_MAT_ZUVO = MOD(I_ZUVO, 5) WHERE C_ZUVO IN (55, 80, 90, 270) AND C_MAT_ZUVO IS NULL",
+        "INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, DATE_ND, DATE_KD) SELECT "
+        "T.I_ZUVO, T.H_I_ZUVO, 800, 10, 0, 40, 5 + MOD(T.I_ZUVO, 20), T.DATE_ND, T.DATE_KD FROM IPI0.I_MOSTTR T WHERE "
+        "T.DATE_KD > DATE('31.12.2099')",
+        "INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, DATE_ND, DATE_KD) SELECT "
+        "T.I_ZUVO, T.H_I_ZUVO, 801, 10, 0, 10, 1 + MOD(T.I_ZUVO, 4), T.DATE_ND, T.DATE_KD FROM IPI0.I_MOSTTR T WHERE "
+        "T.DATE_KD > DATE('31.12.2099')",
         // On the railways after the first (the first has the laying statements' own):
         // guard beams and angles (types 10 and 30) on every other bridge with bridge
         // timber, and decking of both types and of timber, reinforced concrete, metal and
@@ -28,7 +35,7 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
         // on the others.
         "INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, DATE_ND, DATE_KD) SELECT "
         "L.I_ZUVO, L.H_I_ZUVO, 900 + L.N, 80, L.N, CASE MOD(L.I_ZUVO, 2) WHEN 0 THEN 10 ELSE 50 END, 1 + "
-        "MOD(L.I_ZUVO + L.N, 5), L.DATE_ND, L.DATE_KD FROM IPI0.I_LOOK L",
+        "MOD(L.I_ZUVO + L.N, 5), L.DATE_ND, L.DATE_KD FROM IPI0.I_LOOK L WHERE L.DATE_KD > DATE('31.12.2099')",
         // Load classes of spans by the design (8.5) and by the assessment (9), and later
         // reconstructions of spans and supports.
         "UPDATE IPI0.I_PS SET KLASS = 8.5, KLASS_PCH = 9 WHERE MOD(I_ZUVO + N_DET, 5) = 0",

@@ -585,7 +585,7 @@ TEST(DemoData, SameSeedSameRowsOnBothEngines)
         EXPECT_FALSE(a.isEmpty()) << t.table;
         ASSERT_EQ(a.size(), b.size()) << t.table;
         for (int r = 0; r < a.size(); ++r)
-            ASSERT_EQ(a[r], b[r]) << t.table << " row " << r;
+            ASSERT_EQ(a[r].toStdString(), b[r].toStdString()) << t.table << " row " << r;
     }
 }
 
