@@ -327,7 +327,8 @@ void TAGU12Datamodule::OpenAgu12Queries(const Variant& params)
             QStringLiteral("IPI0.I_PS T"));
         sql << QStringLiteral("UNION ALL")
             << perStructure(QStringLiteral("T.I_ZUVO, T.N_DET, COALESCE(T.DATA_IZG, T.DATA_UST), 0.0, 0.0, "
-                                           "CAST(NULL AS VARCHAR(254)), T.DATA_UST"),
+                                           "(SELECT MAX(R.N_RNNM) FROM IPI0.S_RNNM R WHERE R.C_RNNM = T.C_RNNM AND ") +
+                                window(QStringLiteral("R")) + QStringLiteral("), T.DATA_UST"),
                             QStringLiteral("IPI0.I_ADPS T"))
             << QStringLiteral("UNION ALL")
             << perStructure(QStringLiteral("T.I_ZUVO, T.N_DET, COALESCE(T.DATA_IZG, T.DATA_UST), 0.0, 0.0, ") +
