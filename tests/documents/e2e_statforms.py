@@ -745,7 +745,8 @@ def agu12_lines(reg, ids):
         out[(nz, opt(km), opt(pkt))] = dict(id=i, len=exp, h=hh, dst=min(dst[i]) if dst[i] else None,
                                             beam=beams.get(i), ops=ops[i], dat_exp=opt(dat_exp),
                                             classes=classes[i], supports=supports[i])
-    return out
+    # One line per passport row (a structure with rows in two kind tables has two).
+    return out, len(lines)
 
 
 def check_agu12(reg, ids, result, home, label, convert):
@@ -757,7 +758,7 @@ def check_agu12(reg, ids, result, home, label, convert):
     r1, c1 = head[0]
     cell = lambda col, row: sh.cell_value(r1 + row - 1, c1 + col - 1) if r1 + row - 1 < sh.nrows else ""
     check([cell(c, 4) for c in range(1, 30)] == [float(c) for c in range(1, 30)], "%s: the column numbers" % label)
-    want = agu12_lines(reg, ids)
+    want, line_count = agu12_lines(reg, ids)
     seen = {}
     headings = []
     n = 0
@@ -776,7 +777,7 @@ def check_agu12(reg, ids, result, home, label, convert):
         key = (str(second) if not isinstance(second, float) else str(int(second)), int(float(km)),
                int(float(rest.split(", ")[0])))
         seen.setdefault(key, []).append(row)
-    check(n == len([k for k in want]) or n >= len(want), "%s: %d lines for %d structures" % (label, n, len(want)))
+    check(n == line_count, "%s: %d lines for %d passport rows" % (label, n, line_count))
     roads = {reg.s[i]["dor"] for i in ids}
     check(len([h for h in headings if " - " in h and not h.startswith("ПЧ - ")]) >= len(roads),
           "%s: the road headings %s" % (label, headings[:3]))

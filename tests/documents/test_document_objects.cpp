@@ -283,9 +283,9 @@ TEST_P(DocumentObjectsTest, ABuildThatCannotStartFailsClearlyAndLeavesTheDocumen
     const QString notRows = QStringLiteral(
         "Массив идентификаторов сооружений должен быть двумерным: строки со столбцами 1 (I_ZUVO) и 2 (H_I_ZUVO)");
     const std::vector<Case> cases = {
-        {1, ids({101}),
-         QStringLiteral("Ошибка во время выполнения задачи АГУ-4, таблица 12:\r\nДокумент \"АГУ-4, таблица "
-                        "12\" не реализован на этом сервере")},
+        {20, ids({101}),
+         QStringLiteral("Ошибка во время выполнения задачи АГО-1, таблица 26:\r\nДокумент \"АГО-1, таблица "
+                        "26\" не реализован на этом сервере")},
         {0, QJsonValue(101), QStringLiteral("Ошибка во время выполнения задачи Перечень:\r\n") + notRows},
         {0, QJsonArray{101, 102}, QStringLiteral("Ошибка во время выполнения задачи Перечень:\r\n") + notRows},
         {0, QJsonValue(), QStringLiteral("Ошибка во время выполнения задачи Перечень:\r\n") + notRows},

@@ -41,14 +41,6 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
         "UPDATE IPI0.I_PS SET KLASS = 8.5, KLASS_PCH = 9 WHERE MOD(I_ZUVO + N_DET, 5) = 0",
         "UPDATE IPI0.I_PS SET GODR = DATA_UST + 25 WHERE MOD(I_ZUVO + N_DET, 7) = 0 AND DATA_UST IS NOT NULL",
         "UPDATE IPI0.I_OP SET GODR = GODP + 30 WHERE MOD(I_ZUVO + N_DET, 6) = 0 AND GODP IS NOT NULL",
-        // The tracks over the spans of every other bridge of the railways after the first.
-        "INSERT INTO IPI0.I_PUT_ZUVO (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, PUTGL_ID, PUTST_ID, UP_ID, STAN_ID, KM, PKT, "
-        "M, MS, NOM, DATE_ND, DATE_KD) SELECT P.I_ZUVO, P.H_I_ZUVO, 1000 + 100 * P.N + S.N_DET, 20, S.N_DET, "
-        "P.PUTGL_ID, P.PUTST_ID, P.UP_ID, P.STAN_ID, P.KM, P.PKT, P.M, P.MS, P.NOM, S.DATE_ND, S.DATE_KD FROM "
-        "IPI0.I_PUT_ZUVO P, IPI0.I_PS S, IPI0.I_ZUVO Z WHERE P.C_DET = 10 AND S.I_ZUVO = P.I_ZUVO AND S.H_I_ZUVO = "
-        "P.H_I_ZUVO AND S.DATE_KD > DATE('31.12.2099') AND S.N_DET < 100 AND P.N < 100 AND MOD(P.I_ZUVO, 2) = 0 AND "
-        "Z.I_ZUVO = P.I_ZUVO AND Z.H_I_ZUVO = "
-        "P.H_I_ZUVO AND Z.DOR_KOD > (SELECT MIN(Z2.DOR_KOD) FROM IPI0.I_ZUVO Z2)",
     };
     for (const char* sql : statements)
         c.execute(QString::fromUtf8(sql), {});
@@ -69,9 +61,12 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
     // Defects that table И counts in any category, open since 2020 on the railways after
     // the first: bridge timber (285), decking (255), guard rails (660) and inspection
     // devices (3700), each with a volume.
+    // Only on structures without defects of their own, whose inspection documents stay
+    // as they were.
     const QString other = QStringLiteral(
         "AND Z.DOR_KOD > (SELECT MIN(Z2.DOR_KOD) FROM IPI0.I_ZUVO Z2) AND Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = "
-        "E.H_I_ZUVO AND Z.DATE_KD > DATE('31.12.2099')");
+        "E.H_I_ZUVO AND Z.DATE_KD > DATE('31.12.2099') AND NOT EXISTS (SELECT 1 FROM IPI0.I_DEF D0 WHERE D0.I_ZUVO = "
+        "E.I_ZUVO AND D0.I_DEF < 95000)");
     const QString defect = QStringLiteral(
         "INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, KAT, N_EL, N_PUT, D_OBNAR, C_ELEM, C_DEF) SELECT DISTINCT "
         "E.I_ZUVO, E.H_I_ZUVO, %1, 2, %2, %3, DATE('01.03.2020'), %4, %5 FROM %6 E, IPI0.I_ZUVO Z WHERE ");
