@@ -8,6 +8,13 @@ void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
     using R = DocumentNameRule;
     // The statistical form AGO-1 table 26 (AGU-4 tables 12 and 13 and AGO-1 table 12 are
     // built, src/statforms).
+    kinds.addFamily(QStringLiteral("statforms"), {
+                                                     K("TAGO1_26Module")
+                                                         .named(NameEquals(21, "АГО-1, 26"))
+                                                         .placed(20, "АГО-1, таблица 26")
+                                                         .event(1033)
+                                                         .costing(7),
+                                                 });
     // The passport cards, the structure books and the inspection book, printed or
     // exported to the documentation service (a name of its form list).
     kinds.addFamily(
