@@ -148,6 +148,8 @@ constexpr TextEntry<PlatformText> kTexts[] = {
     {PlatformText::SoapBadResponse, "Ответ веб-службы %1 не разобран: %2"},
     {PlatformText::SoapUnexpectedResponse, "Веб-служба %1 ответила элементом %2 вместо %3"},
     {PlatformText::SoapCaCertificates, "Не удалось прочитать сертификаты удостоверяющих центров из файла \"%1\""},
+    {PlatformText::SoapUnauthorized, "Веб-служба %1 отказала в доступе (HTTP 401): неверное имя пользователя или "
+                                     "пароль"},
 };
 static_assert(textTableInOrder(kTexts));
 

@@ -137,6 +137,7 @@ enum class PlatformText {
     SoapBadResponse,
     SoapUnexpectedResponse,
     SoapCaCertificates,
+    SoapUnauthorized,
     Count
 };
 

@@ -185,6 +185,8 @@ std::vector<SettingDef> makeDefs()
     add(Setting::QelCaCertificates, "QEL", "CaCertificates", QString(), QString());
     limit(Setting::QelTimeout, "QelTimeout", kDefaultQelTimeoutSeconds, normaliseQelTimeout);
     limit(Setting::QelMaxResponseSize, "QelMaxResponseSize", kDefaultQelMaxResponseSize, normaliseQelMaxResponseSize);
+    limit(Setting::VexaTimeout, "VexaTimeout", kDefaultQelTimeoutSeconds, normaliseQelTimeout);
+    limit(Setting::VexaMaxResponseSize, "VexaMaxResponseSize", kDefaultQelMaxResponseSize, normaliseQelMaxResponseSize);
     add(Setting::SarvServerExecutable, "SarvServer", "Executable", QString(), QString());
     limit(Setting::SiblingStopTimeout, "SiblingStopTimeout", kDefaultSiblingStopTimeoutMs, normaliseSiblingStopTimeout);
     // Secrets told apart: the administrator's first password, and the database login
@@ -692,6 +694,16 @@ int Kem3Settings::qelTimeoutSeconds() const
 qint64 Kem3Settings::qelMaxResponseSize() const
 {
     return read(Setting::QelMaxResponseSize).toLongLong();
+}
+
+int Kem3Settings::vexaTimeoutSeconds() const
+{
+    return read(Setting::VexaTimeout).toInt();
+}
+
+qint64 Kem3Settings::vexaMaxResponseSize() const
+{
+    return read(Setting::VexaMaxResponseSize).toLongLong();
 }
 
 int Kem3Settings::loginTimeoutSeconds() const

@@ -115,6 +115,8 @@ enum class Setting {
     QelCaCertificates,     // QEL/CaCertificates: PEM file of certificates trusted for https besides the system's
     QelTimeout,            // Limits/QelTimeout: seconds one call of the documentation service may take
     QelMaxResponseSize,    // Limits/QelMaxResponseSize: bytes of one answer of the documentation service
+    VexaTimeout,           // Limits/VexaTimeout: seconds one call of the works-management service may take
+    VexaMaxResponseSize,   // Limits/VexaMaxResponseSize: bytes of one answer of the works-management service
     SarvServerExecutable,  // SarvServer/Executable: the sibling Сарвино server's executable on this computer
     SiblingStopTimeout,    // Limits/SiblingStopTimeout: milliseconds the sibling server has to end
     AdminPassword,         // Users/AdminPassword: the local mode's administrator's password at the first start
@@ -357,6 +359,8 @@ public:
     QString qelCaCertificates() const { return read(Setting::QelCaCertificates).trimmed(); }
     int qelTimeoutSeconds() const;
     qint64 qelMaxResponseSize() const;
+    int vexaTimeoutSeconds() const;
+    qint64 vexaMaxResponseSize() const;
     // The executable of the sibling Сарвино server that this computer runs, as its
     // registration names it ([SarvServer] Executable, trimmed; empty: none is registered).
     QString sarvServerExecutable() const { return read(Setting::SarvServerExecutable).trimmed(); }

@@ -89,7 +89,8 @@ public:
     QNetworkAccessManager* manager = nullptr;
 
     void post(const QUrl& url, const QString& address, const QByteArray& envelope, const SoapClientOptions& options,
-              const QList<QSslCertificate>& extraCa, std::shared_ptr<std::promise<HttpAnswer>> promise)
+              const QList<QSslCertificate>& extraCa, const QByteArray& authorization, const QByteArray& soapAction,
+              std::shared_ptr<std::promise<HttpAnswer>> promise)
     {
         if (manager == nullptr) {
             manager = new QNetworkAccessManager(this);
@@ -97,7 +98,9 @@ public:
         }
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
-        request.setRawHeader(QByteArrayLiteral("SOAPAction"), QByteArrayLiteral("\"\""));
+        request.setRawHeader(QByteArrayLiteral("SOAPAction"), '"' + soapAction + '"');
+        if (!authorization.isEmpty())
+            request.setRawHeader(QByteArrayLiteral("Authorization"), authorization);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         if (!extraCa.isEmpty()) {
             QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
@@ -211,9 +214,17 @@ std::unique_ptr<SoapObject> SoapClient::call(const QString& operation, const Soa
     const QUrl url = url_;
     const QString addressCopy = address_;
     const SoapClientOptions options = options_;
-    QMetaObject::invokeMethod(io, [io, url, addressCopy, envelope, options, extraCa, promise] {
-        io->post(url, addressCopy, envelope, options, extraCa, promise);
-    });
+    // Preemptive basic authentication: the credentials go with the request itself, so
+    // that a service that answers 401 is not asked twice.
+    QByteArray authorization;
+    if (!userName_.isEmpty())
+        authorization = QByteArrayLiteral("Basic ") + (userName_ + QLatin1Char(':') + password_).toUtf8().toBase64();
+    QByteArray soapAction = soapAction_.toUtf8();
+    soapAction.replace('"', QByteArray());
+    QMetaObject::invokeMethod(
+        io, [io, url, addressCopy, envelope, options, extraCa, authorization, soapAction, promise] {
+            io->post(url, addressCopy, envelope, options, extraCa, authorization, soapAction, promise);
+        });
     // The I/O thread's own timer ends the call; the margin only guards against a lost
     // answer, so that a caller never waits for ever.
     if (answer.wait_for(std::chrono::seconds(options_.timeoutSeconds) + std::chrono::seconds(30)) !=
@@ -234,5 +245,7 @@ std::unique_ptr<SoapObject> SoapClient::call(const QString& operation, const Soa
         } catch (const ESoapError&) {
         }
     }
+    if (http.status == 401)
+        throw ESoapError(textOf(PlatformText::SoapUnauthorized).arg(address));
     throw ESoapError(textOf(PlatformText::SoapHttpStatus).arg(address, QString::number(http.status), http.reason));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A blocking SOAP 1.1 client (document/literal, UTF-8, an empty SOAPAction): one call
+// A blocking SOAP 1.1 client (document/literal, UTF-8, an empty SOAPAction unless one is
+// set, HTTP basic credentials when set): one call
 // posts one request envelope to the bound address and reads the response element of
 // the given class. The HTTP exchange runs on a private I/O thread that owns the
 // QNetworkAccessManager, so the calling thread (a document's thread, or any other)
@@ -63,6 +64,16 @@ public:
     }
     const QString& address() const { return address_; }
     const SoapClientOptions& options() const { return options_; }
+    // HTTP basic credentials sent with every call (none while the user name is empty).
+    // The password is kept only here and in the request's header; no message, observer
+    // or log ever sees it.
+    void setCredentials(const QString& userName, const QString& password)
+    {
+        userName_ = userName;
+        password_ = password;
+    }
+    // The SOAPAction header's value (without its quotes); empty: "".
+    void setSoapAction(const QString& action) { soapAction_ = action; }
     // Not owned; null for none.
     void setObserver(SoapCallObserver* observer) { observer_ = observer; }
 
@@ -70,6 +81,7 @@ public:
     // with the system's text when the address is not http(s), the service cannot be
     // reached, does not answer in time, answers too much, answers with an HTTP error
     // or with something that is not a response of ResponseClass; ESoapFault for a fault.
+    // A refusal of the credentials (HTTP 401) has a text of its own.
     std::unique_ptr<SoapObject> call(const QString& operation, const SoapObject& request,
                                      const SoapClass& responseClass);
 
@@ -77,6 +89,9 @@ private:
     SoapClientOptions options_;
     QString address_;
     QUrl url_;
+    QString userName_;
+    QString password_;
+    QString soapAction_;
     SoapCallObserver* observer_ = nullptr;
     QThread* thread_ = nullptr;
     SoapClientIo* io_ = nullptr;
