@@ -57,13 +57,15 @@ CREATE TABLE IC00.H_DIC_OBJECTS (
 );
 CREATE INDEX IC00.XH_DIC_OBJECTS_CLASS ON IC00.H_DIC_OBJECTS (CLASS_ID, OBJECT_KOD);
 
--- Stations (STAN_ID) of a railway; VNAME is the name in the timetable.
+-- Stations (STAN_ID) of a railway; VNAME is the name in the timetable, OKATO_ID the
+-- territory code of the station.
 CREATE TABLE IC00.H_STAN (
     STAN_ID  INTEGER      NOT NULL,
     NAME     VARCHAR(50),
     VNAME    VARCHAR(50),
     SNAME    VARCHAR(20),
     DOR_KOD  INTEGER,
+    OKATO_ID INTEGER,
     COR_TIP  CHAR(1)      DEFAULT 'I' NOT NULL,
     DATE_ND  DATE         NOT NULL,
     DATE_KD  DATE         NOT NULL,

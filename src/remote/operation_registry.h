@@ -250,6 +250,7 @@ void registerBufferOperations(OperationRegistry& r);         // structure-id buf
 void registerJobOperations(OperationRegistry& r);            // background jobs and their polling
 void registerTransferOperations(OperationRegistry& r);       // document transfer in packets
 void registerObjectTableOperations(OperationRegistry& r);    // the session's table of automation objects
+void registerWorksSyncOperations(OperationRegistry& r);      // planned works sent to the works-management service
 void registerExportOperations(OperationRegistry& r);         // exports of the register
 void registerClientUpdateOperations(OperationRegistry& r);   // client updates, the server's own update
 void registerQueryDesignerOperations(OperationRegistry& r);  // the query designer

@@ -32,6 +32,9 @@ const OperationRegistry& operationRegistry()
         registerTransferOperations(r);
         r.beginFamily(QStringLiteral("object_table"), QStringLiteral("Automation objects of the session"));
         registerObjectTableOperations(r);
+        r.beginFamily(QStringLiteral("works_sync"),
+                      QStringLiteral("Works synchronisation with the works-management service"));
+        registerWorksSyncOperations(r);
         r.beginFamily(QStringLiteral("exports"), QStringLiteral("Exports of the register"));
         registerExportOperations(r);
         r.beginFamily(QStringLiteral("client_updates"), QStringLiteral("Client updates and the server's own update"));

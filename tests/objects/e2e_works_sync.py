@@ -1,0 +1,383 @@
+#!/usr/bin/python3
+"""Works synchronisation end to end, by a WebSocket client that is not ours
+(python3-websockets), against the works-management service played by a real SOAP stack
+(python3-spyne, tests/objects/vexa_services.py) that checks the basic credentials and
+validates every ITEM, on the demo data of a local-mode server, on SQLite and on
+PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
+
+- the administrator sets the common profile (switch, address, login, password, the
+  enterprises) and hands over the planned works of the demo division (and one work of
+  another enterprise); the service receives exactly the division's works, one ITEM
+  each with all 27 elements in order, every value compared with what the test works out
+  from the database by its own SQL (the technological card, the location codes by
+  station and by track section, the volume, the date, JOBID past 32 bits); SYSID2 is
+  "PROD"; the local mode's dump file in the data folder lists every work handed over;
+- a wrong password, a service that confirms only some of the works, a SOAP fault and a
+  service that does not answer in time: each run ends as a clear failure (the session's
+  last error, never "Синхронизация выполнена"), and the next run sends the same works
+  again without their being handed over anew;
+- the switch in another letter case sends nothing; the password is in no log or file;
+- a viewer is refused the transfer and the service hears nothing.
+
+Usage: e2e_works_sync.py <zuvo-server executable>
+"""
+import asyncio
+import base64
+import datetime
+import decimal
+import json
+import os
+import subprocess
+import sys
+import time
+
+import websockets
+
+from e2e_common import Client, SqliteDb, check, run_on_both_engines
+
+PASSWORD = "demo-pw-works-sync"
+SERVICE_USER = "TWXN-E2E"
+SERVICE_PASSWORD = "svc-pw-5517"
+VIEWER = ("vexaviewer", "look-only-9", 10)
+EDIT_REFUSED = "Операция %s недоступна: недостаточно прав для изменения данных (пользователь с правом просмотра)"
+PATH = ("/XISOAPAdapter/MessageServlet?channel=:BS_KEM_GLENTAR:CC_81_017_OUT&version=3.0&Sender.Service="
+        "BS_KEM_GLENTAR&Interface=urn%3Avmk-ru%3Aintegration%3ATWX-N%3AERP%3AWorkPlan%5EIF_81_017_OUT_SYNC")
+ELEMENTS = ["PNAME", "TNV", "EXTSYSCODE", "TOBJ", "DELPR", "PRED", "STOR", "PUTGL", "PLACEB", "PLACEE", "PDATEE",
+            "PUOM", "PVOL", "PLEVEL", "SYSID", "PPV", "PLAN", "JOBID", "USR02", "USR03", "USR05", "USR06", "USR07",
+            "USR08", "USR09", "USR10", "USR11"]
+DONE = "Синхронизация выполнена. Ответ сервера: "
+TIMEOUT = 2
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Peer:
+    """tests/support/spyne_peer.py with the works service."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "..", "support", "spyne_peer.py"),
+             os.path.join(HERE, "vexa_services.py"), SERVICE_USER, SERVICE_PASSWORD],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = json.loads(self.proc.stdout.readline())["port"]
+
+    def command(self, **cmd):
+        self.proc.stdin.write(json.dumps(cmd) + "\n")
+        self.proc.stdin.flush()
+        return json.loads(self.proc.stdout.readline())
+
+    def records(self):
+        return self.command(cmd="records")["records"]
+
+    def close(self):
+        self.proc.stdin.write(json.dumps({"cmd": "quit"}) + "\n")
+        self.proc.stdin.close()
+        self.proc.wait(10)
+
+
+def password_hash(password):
+    import hashlib
+    salt = os.urandom(16)
+    derived = hashlib.pbkdf2_hmac("sha256", password.upper().encode("utf-8"), salt, 20000, 32)
+    return "pbkdf2-sha256$20000$%s$%s" % (base64.b64encode(salt).decode(), base64.b64encode(derived).decode())
+
+
+def date_arg(d):
+    days = (d - datetime.date(1899, 12, 30)).days
+    return {"$type": "date", "value": d.isoformat() + "T00:00:00.000", "days": days}
+
+
+def work_arg(values):
+    return {"$type": "array", "elem": "variant", "bounds": [[0, 9]], "items": values}
+
+
+def rounded(text):
+    """A number of the database rounded half away from zero, as the server rounds."""
+    if text in (None, "", "None"):
+        return 0
+    return int(decimal.Decimal(str(text)).quantize(decimal.Decimal(1), rounding=decimal.ROUND_HALF_UP))
+
+
+def volume_text(v):
+    """"0#.######": two integer digits at least, up to six decimals, no trailing zeros."""
+    text = ("%.6f" % v).rstrip("0").rstrip(".")
+    whole, _, frac = text.partition(".")
+    return whole.zfill(2) + ("." + frac if frac else "")
+
+
+def scenario_on(db, engine):
+    async def scenario(url, home):
+        if isinstance(db, SqliteDb):
+            db.home = home
+        today = datetime.date.today().isoformat()
+
+        def cur(alias):
+            return "%s.DATE_ND <= '%s' AND %s.DATE_KD > '%s'" % (alias, today, alias, today)
+
+        peer = Peer()
+        try:
+            await run(url, home, db, engine, peer, cur)
+        finally:
+            peer.close()
+
+    return scenario
+
+
+async def run(url, home, db, engine, peer, cur):
+    ws = await websockets.connect(url, max_size=None)
+    a = Client(ws)
+    login = await a.result("ConnectAs", "admin", PASSWORD, "10.20.30.77", "e2e-works-sync")
+    check(login["items"][0] == 2, "%s: the demo administrator is admitted" % engine)
+    await a.result("set_DebugLogEnabled", True)
+
+    def log_text():
+        """The debug log (the settings' default file in the home folder)."""
+        out = ""
+        for name in os.listdir(home):
+            if name.endswith(".txt"):
+                with open(os.path.join(home, name), "rb") as f:
+                    out += f.read().decode("utf-8", "replace")
+        return out
+
+    # The demo division: the enterprise whose current structures plan the most works.
+    works_sql = ("SELECT W.I_ZUVO, %s, W.I_RWORK, W.D_PL, W.C_RWORK, W.VAL, Z.PRED_ID FROM IPI0.I_RPWORK W, "
+                 "IPI0.I_ZUVO Z WHERE Z.I_ZUVO = W.I_ZUVO AND Z.H_I_ZUVO = W.H_I_ZUVO AND %s AND %s "
+                 "AND W.D_PL IS NOT NULL AND W.VAL IS NOT NULL" % (db.hex("W.H_I_ZUVO"), cur("W"), cur("Z")))
+    counts = {}
+    for row in db.rows(works_sql):
+        counts[row[6]] = counts.get(row[6], 0) + 1
+    check(len(counts) >= 2, "%s: the demo data plans works of %d enterprises" % (engine, len(counts)))
+    division = max(sorted(counts), key=lambda p: counts[p])
+    other = next(p for p in sorted(counts) if p != division)
+    planned = db.rows(works_sql + " AND Z.PRED_ID = %s ORDER BY W.I_ZUVO, W.I_RWORK" % division)
+    foreign = db.rows(works_sql + " AND Z.PRED_ID = %s ORDER BY W.I_ZUVO, W.I_RWORK" % other)[0]
+    check(len(planned) >= 3, "%s: the division %s plans %d works" % (engine, division, len(planned)))
+
+    # One structure of the division lies between two stations of a track section and its
+    # station (PCHM) has no current row: its code names the track section.
+    z0, key0 = planned[0][0], planned[0][1]
+    up, ckp, km = db.rows("SELECT UP_ID, C_KP, KM FROM IPI0.I_ZUVO WHERE I_ZUVO = %s AND %s = '%s'"
+                          % (z0, db.hex("H_I_ZUVO"), key0))[0]
+    ckp = ckp if ckp not in (None, "", "None") else "4401"
+    km = int(km) if km not in (None, "", "None") else 100
+    await a.result("ExecuteSQL", "UPDATE IPI0.I_ZUVO SET PCHM = -1, C_KP = %s, KM = %d WHERE I_ZUVO = %s"
+                   % (ckp, km, z0))
+    await a.result("ExecuteSQL", "INSERT INTO IC00.H_PEREG_MS (PEREG_MS_ID, UP_ID, STAN1_ID, STAN2_ID, COR_TIP, "
+                   "DATE_ND, DATE_KD) VALUES (7701, %s, 9901, 9902, 'I', '01.01.2000', '31.12.9999')" % up)
+    for stan, skm in ((9901, km - 2), (9902, km + 3)):
+        await a.result("ExecuteSQL", "INSERT INTO IC00.H_STANKM (STAN_ID, PUTGL_ID, KM, KMN, KMK, COR_TIP, DATE_ND, "
+                       "DATE_KD) VALUES (%d, %s, %d, %d, %d, 'I', '01.01.2000', '31.12.9999')"
+                       % (stan, ckp, skm, skm - 1, skm + 1))
+    # A station of the division's other structures gets a territory code.
+    await a.result("ExecuteSQL", "UPDATE IC00.H_STAN SET OKATO_ID = 45000 + STAN_ID WHERE STAN_ID IN (SELECT PCHM "
+                   "FROM IPI0.I_ZUVO WHERE PRED_ID = %s)" % division)
+
+    # What the service must receive, worked out from the database.
+    # The technological cards of the first two works' codes; the others have none.
+    codes = sorted({int(r[4]) for r in planned if r[4] not in (None, "", "None")})
+    for n, code in enumerate(codes[:2]):
+        await a.result("ExecuteSQL", "DELETE FROM IPI0.S_WORKS WHERE I_WORK = %d" % code)
+        await a.result("ExecuteSQL", "INSERT INTO IPI0.S_WORKS (I_WORK, N_WORK, TC_ID, TC_SUBID) VALUES (%d, "
+                       "'работа %d', %d, %d)" % (code, code, 31 + n, 7 * n))
+    await a.result("ExecuteSQL", "DELETE FROM IPI0.S_WORKS WHERE I_WORK IN (%s)"
+                   % ", ".join(str(c) for c in codes[2:] or [-1]))
+    cards = {}
+    for code, tc, sub in db.rows("SELECT I_WORK, TC_ID, TC_SUBID FROM IPI0.S_WORKS"):
+        cards[str(code)] = "%d|%d" % (rounded(tc), rounded(sub))
+    check(len(codes) >= 3, "%s: the works have %d codes, two with a technological card" % (engine, len(codes)))
+
+    def location(zuvo, key):
+        dor, okato, stan, kmv, pkt, m, rots = db.rows(
+            "SELECT I.DOR_KOD, S.OKATO_ID, S.STAN_ID, I.KM, I.PKT, I.M, I.R_OTS FROM IPI0.I_ZUVO I LEFT OUTER JOIN "
+            "IC00.H_STAN S ON (I.PCHM = S.STAN_ID AND S.COR_TIP <> 'D' AND %s) WHERE I.I_ZUVO = %s AND %s = '%s'"
+            % (cur("S"), zuvo, db.hex("I.H_I_ZUVO"), key))[0]
+        if stan not in (None, "", "None"):
+            prefix = "P#P04#%d-%d-%d-" % (rounded(dor), rounded(okato), rounded(stan))
+        else:
+            sections = db.rows(
+                "SELECT P.PEREG_MS_ID FROM IPI0.I_ZUVO I, IC00.H_PEREG_MS P, IC00.H_STANKM K1, IC00.H_STANKM K2 "
+                "WHERE I.I_ZUVO = %s AND %s = '%s' AND P.UP_ID = I.UP_ID AND K1.STAN_ID = P.STAN1_ID AND "
+                "K2.STAN_ID = P.STAN2_ID AND K1.PUTGL_ID = I.C_KP AND K2.PUTGL_ID = I.C_KP AND K1.KM <= I.KM AND "
+                "K2.KM >= I.KM AND %s AND %s AND %s" % (zuvo, db.hex("I.H_I_ZUVO"), key, cur("P"), cur("K1"),
+                                                        cur("K2")))
+            prefix = "P#P04#%d-%d-" % (rounded(dor), rounded(sections[0][0]) if sections else 0)
+        place = "%04dПК%02d+%03d" % (rounded(kmv), rounded(pkt), rounded(m))
+        plan = rounded(rots) or 1
+        return prefix + "%s-%s" % (zuvo, key.upper()), place, str(plan)
+
+    ops = ["I", "U", "D"]
+    expected = []
+    handed = []
+    for n, (zuvo, key, rwork, dpl, code, val, pred) in enumerate(planned):
+        d = datetime.date.fromisoformat(str(dpl)[:10])
+        name = "Работа %s по дефекту «%s»" % (rwork, zuvo)
+        handed.append(work_arg([name, int(zuvo), {"$type": "bytes", "base64": base64.b64encode(
+            bytes.fromhex(key)).decode()}, int(rwork), date_arg(d), int(code or 0), float(val), n % 3,
+            "W-%s-%s" % (zuvo, rwork), int(pred)]))
+        ext, place, plan = location(zuvo, key)
+        expected.append({"PNAME": name, "TNV": cards.get(str(code), ""), "EXTSYSCODE": ext, "TOBJ": "",
+                         "DELPR": ops[n % 3], "PRED": str(pred), "STOR": "0", "PUTGL": "0", "PLACEB": place,
+                         "PLACEE": place, "PDATEE": d.strftime("%d.%m.%Y"), "PUOM": "", "PVOL": volume_text(float(val)),
+                         "PLEVEL": "D", "SYSID": "PTIS", "PPV": "0", "PLAN": plan,
+                         "JOBID": str(int(zuvo) * 1000 + int(rwork)), "USR02": "", "USR03": "", "USR05": "",
+                         "USR06": "", "USR07": "", "USR08": "", "USR09": "", "USR10": "", "USR11": ""})
+    check(any(e["EXTSYSCODE"].startswith("P#P04#") and e["EXTSYSCODE"].count("-") == 3 for e in expected)
+          and expected[0]["EXTSYSCODE"].startswith("P#P04#%d-7701-" % rounded(db.rows(
+              "SELECT DOR_KOD FROM IPI0.I_ZUVO WHERE I_ZUVO = %s" % z0)[0][0])),
+          "%s: the works lie by station and by track section" % engine)
+    fz, fkey, frwork, fdpl, fcode, fval, fpred = foreign
+    handed.append(work_arg(["чужая работа", int(fz), {"$type": "bytes", "base64": base64.b64encode(
+        bytes.fromhex(fkey)).decode()}, int(frwork), date_arg(datetime.date.fromisoformat(str(fdpl)[:10])),
+        int(fcode or 0), float(fval), 0, "", int(fpred)]))
+
+    # A work whose JOBID passes 32 bits: ZuvoId 9600001, WorkId 5.
+    big = work_arg(["работа с большим номером", 9600001, {"$type": "bytes", "base64": base64.b64encode(
+        bytes.fromhex(planned[0][1])).decode()}, 5, date_arg(datetime.date(2027, 5, 4)), 0, 12.0, 2, "",
+        int(division)])
+
+    async def profile(**values):
+        for k, v in values.items():
+            await a.result("SetUserPrefString", k, v)
+
+    service = "http://127.0.0.1:%d%s" % (peer.port, PATH)
+    await profile(UXML_VEXA_DOSYNCH="ДА", UXML_VEXASYNCSERVICE=service, UXML_VEXASYNCSERVICE_LOGIN=SERVICE_USER,
+                  UXML_VEXASYNCSERVICE_PASSW=SERVICE_PASSWORD, UXML_VEXA_SYNC_PREDS="%s\n999999" % division)
+
+    await a.result("VexaWorksPrepareSync")
+    for w in handed:
+        await a.result("VexaWorksSynchronize", w)
+
+    async def proceed(what):
+        """One run; answers (the service's new records, the run's line of the log, the
+        session's last error)."""
+        seen = len(peer.records())
+
+        def finished():
+            return [l for l in log_text().splitlines()
+                    if "Синхронизация работ: " in l and "Синхронизация работ: отправка" not in l]
+
+        before = len(finished())
+        await a.result("SetLastError", "")
+        await a.result("VexaWorksProceedSync")
+        line = None
+        for _ in range(600):
+            lines = finished()
+            if len(lines) > before:
+                line = lines[-1]
+                break
+            await asyncio.sleep(0.05)
+        check(line is not None, "%s: %s: the run ended: %s" % (engine, what, line))
+        error = ""
+        for _ in range(100):
+            error = await a.result("GetLastError")
+            if error or DONE in line:
+                break
+            await asyncio.sleep(0.05)
+        return peer.records()[seen:], line, error
+
+    def received(records):
+        return records[-1].get("fields", {}) if records else {}
+
+    # The division's works arrive, exactly as worked out.
+    records, line, error = await proceed("the first run")
+    got = received(records)
+    check(len(records) == 1 and records[0].get("status") == 200 and records[0]["authorization"] ==
+          "Basic " + base64.b64encode(("%s:%s" % (SERVICE_USER, SERVICE_PASSWORD)).encode()).decode(),
+          "%s: one request with the basic credentials of the profile" % engine)
+    check(records[0]["soapaction"] == '"http://sap.com/xi/WebService/soap1.1"' and
+          records[0]["path"] == "/XISOAPAdapter/MessageServlet", "%s: at the adapter's address" % engine)
+    check(all(o == ELEMENTS for o in got["order"]), "%s: every ITEM carries the 27 elements in order" % engine)
+    for want, have in zip(expected, got["items"]):
+        diff = {k: (want[k], have.get(k)) for k in ELEMENTS if want[k] != have.get(k)}
+        check(not diff, "%s: work %s as planned: %s" % (engine, want["JOBID"], diff or "all 27 values"))
+    check(len(got["items"]) == len(expected) and got["SYSID2"] == "PROD",
+          "%s: exactly the division's %d works (not the other enterprise's), SYSID2 PROD" % (engine, len(expected)))
+    check(line.endswith(DONE + ", ".join(e["JOBID"] for e in expected)) and error == "",
+          "%s: the run is reported done with the confirmed JOBIDs" % engine)
+
+    # The local mode's dump lists every work handed over.
+    with open(os.path.join(home, "DATA", "vexa_works.ini"), encoding="utf-8") as f:
+        dump = f.read()
+    check(dump.count("[Работа №") == len(handed) and "[Работа №0]" in dump and "WorkOperation=topDelete" in dump
+          and "PredId" not in dump and "ZuvoHid" not in dump, "%s: the dump lists the %d works" % (engine, len(handed)))
+
+    # Failures: each is reported as such, and the next run sends the same works again.
+    await a.result("VexaWorksSynchronize", big)
+    expected.append(None)
+    cases = [
+        ("a wrong password", {"UXML_VEXASYNCSERVICE_PASSW": "wrong-pw"}, None,
+         "отказала в доступе (HTTP 401): неверное имя пользователя или пароль"),
+        ("a partial confirmation", {}, {"confirm": "all_but", "except": [expected[1]["JOBID"]]},
+         "не подтвердила 1 из %d работ (JOBID %s)" % (len(expected), expected[1]["JOBID"])),
+        ("a SOAP fault", {}, {"fault": "Server", "text": "План работ закрыт"}, "План работ закрыт"),
+        ("no answer in time", {}, {"delay": TIMEOUT + 2}, "не ответила за %d с" % TIMEOUT),
+    ]
+    for what, prefs, answer, text in cases:
+        await profile(**prefs)
+        if answer:
+            peer.command(cmd="script", answers=[answer])
+        records, line, error = await proceed(what)
+        check(records and text in error and DONE not in line and DONE not in error,
+              "%s: %s fails clearly: %s" % (engine, what, error))
+        await profile(UXML_VEXASYNCSERVICE_PASSW=SERVICE_PASSWORD)
+        if answer and answer.get("delay"):
+            await asyncio.sleep(answer["delay"])
+        records, line, error = await proceed(what + ", sent again")
+        items = received(records).get("items", [])
+        check(DONE in line and error == "" and [i["JOBID"] for i in items] ==
+              [e["JOBID"] for e in expected[:-1]] + ["9600001005"],
+              "%s: after %s the same works go again, JOBID 9600001005 unwrapped" % (engine, what))
+
+    # The switch in another letter case sends nothing.
+    await profile(UXML_VEXA_DOSYNCH="да")
+    seen = len(peer.records())
+    await a.result("VexaWorksProceedSync")
+    await asyncio.sleep(1)
+    check(len(peer.records()) == seen, "%s: the switch \"да\" sends nothing" % engine)
+    await profile(UXML_VEXA_DOSYNCH="ДА")
+
+    # The password is in no log and no file of the server.
+    leaked = []
+    for root, _, files in os.walk(home):
+        for name in files:
+            if name.endswith(".xml") and "UPROFILES" in root:
+                continue  # the common profile is where the settings' secrets live
+            with open(os.path.join(root, name), "rb") as f:
+                if SERVICE_PASSWORD.encode() in f.read():
+                    leaked.append(name)
+    check(not leaked and os.path.exists(os.path.join(home, "DATA", "vexa_request_%s.xml" % (
+        db.rows("SELECT MAX(SESSION_ID) FROM IPI0.I_SESSIONS")[0][0]))),
+          "%s: the request is kept in the data folder, the password nowhere: %s" % (engine, leaked))
+
+    # A viewer is refused the transfer; the service hears nothing.
+    name, pw, status = VIEWER
+    await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
+                   "KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED) VALUES (61, '%s', '%s', 10, %d, 1, 0, '%s', 0, 0)"
+                   % (password_hash(pw), name, status, name))
+    vws = await websockets.connect(url, max_size=None)
+    v = Client(vws)
+    answer = await v.result("ConnectAs", name, pw, "10.20.30.78", "e2e-works-sync")
+    check(answer["items"][0] == 2 and answer["items"][2] == status, "%s: the viewer logs in" % engine)
+    await v.result("VexaWorksPrepareSync")
+    await v.result("VexaWorksSynchronize", handed[0])
+    seen = len(peer.records())
+    refused = await v.call("VexaWorksProceedSync")
+    await asyncio.sleep(0.5)
+    check(refused.get("error", {}).get("message") == EDIT_REFUSED % "VexaWorksProceedSync" and
+          len(peer.records()) == seen, "%s: the viewer is refused: %s" % (engine, refused.get("error")))
+    bad = await v.call("VexaWorksSynchronize", {"$type": "array", "elem": "variant", "bounds": [[0, 2]],
+                                                     "items": [1, 2, 3]})
+    check("массивом из десяти значений" in bad.get("error", {}).get("message", ""),
+          "%s: a work that is no ten-element array is refused: %s" % (engine, bad.get("error")))
+    await vws.close()
+    await ws.close()
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit("usage: e2e_works_sync.py <zuvo-server executable>")
+    run_on_both_engines(sys.argv[1], PASSWORD, "works-sync", scenario_on, "Works synchronisation",
+                        settings="[Limits]\nVexaTimeout=%d\n[DebugLog]\nMaxLines=1000000\n" % TIMEOUT)
+
+
+if __name__ == "__main__":
+    main()
