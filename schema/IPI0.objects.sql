@@ -39,6 +39,49 @@ CREATE TABLE IPI0.I_EXPERT_ROSTER (
 );
 CREATE INDEX IPI0.XI_EXPERT_ROSTER_EXPERT ON IPI0.I_EXPERT_ROSTER (I_EXPERT);
 
+-- Inspections: an enterprise's planned survey of structures by an expert group
+-- (I_GROUP, -1: none) from DATE_START to DATE_END, with its caption ACOMMENT.
+CREATE TABLE IPI0.I_INSPECTIONS (
+    I_INSPECTION  INTEGER       NOT NULL,
+    PRED_ID       INTEGER,
+    DATE_START    DATE,
+    DATE_END      DATE,
+    ACOMMENT      VARCHAR(254),
+    I_GROUP       INTEGER,
+    PRIMARY KEY (I_INSPECTION)
+);
+CREATE INDEX IPI0.XI_INSPECTIONS_PRED ON IPI0.I_INSPECTIONS (PRED_ID);
+
+-- The structures of an inspection: the day each was inspected (null: the inspection's
+-- first day) and its sixteen assessment points (the 2003 method's coefficients and
+-- grades and the 1991 guide's), gone with the inspection.
+CREATE TABLE IPI0.I_INSPECTED (
+    I_INSPECTION  INTEGER                NOT NULL,
+    I_ZUVO        INTEGER                NOT NULL,
+    H_I_ZUVO      CHAR(13) FOR BIT DATA  NOT NULL,
+    INSP_DATE     DATE,
+    KS_2003       DOUBLE,
+    KM_2003       DOUBLE,
+    QS_2003       DOUBLE,
+    QM_2003       DOUBLE,
+    KBS           DOUBLE,
+    KBM           DOUBLE,
+    KDS           DOUBLE,
+    KDM           DOUBLE,
+    KGS           DOUBLE,
+    KGM           DOUBLE,
+    KRS           DOUBLE,
+    KRM           DOUBLE,
+    KS_1991       DOUBLE,
+    KM_1991       DOUBLE,
+    QS_1991       DOUBLE,
+    QM_1991       DOUBLE,
+    PRIMARY KEY (I_INSPECTION, I_ZUVO, H_I_ZUVO),
+    CONSTRAINT FK_INSPECTED_INSPECTION FOREIGN KEY (I_INSPECTION) REFERENCES IPI0.I_INSPECTIONS (I_INSPECTION)
+        ON DELETE CASCADE
+);
+CREATE INDEX IPI0.XI_INSPECTED_ZUVO ON IPI0.I_INSPECTED (I_ZUVO);
+
 -- The works: name, unit (IPI0.S_RAZ), wages, machines, machine operators' wages,
 -- materials, cost, labour (hours), codes of the norms they come from, comment, the
 -- average grade and labour of the TNV norms, a short name and the technological card.

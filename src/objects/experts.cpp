@@ -2,6 +2,8 @@
 
 #include "core/data/db_helpers.h"
 #include "core/data/table_data_session.h"
+#include "objects/inspections.h"
+#include "objects/object_sql.h"
 #include "objects/texts.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
@@ -13,65 +15,6 @@
 #include <set>
 
 namespace experts_sql {
-
-// How often a new id is tried again after another session took it meanwhile.
-constexpr int kIdAttempts = 20;
-
-// The first value of a statement run on the session's connection (its current date
-// set for :CURR_DATE); Null when it reads no row.
-Variant scalar(TableDataSession& s, const QString& sql, const SqlParams& params = {})
-{
-    std::unique_ptr<Query> q = s.newQuery();
-    q->setSql(sql);
-    BindParams(*q, params);
-    return ReadScalar(*q);
-}
-
-int execute(TableDataSession& s, const QString& sql, const SqlParams& params)
-{
-    std::unique_ptr<Query> q = s.newQuery();
-    q->setSql(sql);
-    BindParams(*q, params);
-    return q->execSql();
-}
-
-// Each row of a statement, as its fields by name.
-template <class F> void eachRow(TableDataSession& s, const QString& sql, const SqlParams& params, F f)
-{
-    std::unique_ptr<Query> q = s.newQuery();
-    q->setSql(sql);
-    BindParams(*q, params);
-    q->open();
-    for (q->first(); !q->eof(); q->next())
-        f(*q);
-    q->close();
-}
-
-int count(TableDataSession& s, const QString& sql, const SqlParams& params)
-{
-    const Variant v = scalar(s, sql, params);
-    return v.isClear() ? 0 : v.toInt();
-}
-
-// Inserts a row under the next free id (MAX + 1, read by maxSql): when another session
-// took that id between the read and the insert, the primary key refuses it and the
-// next one is read again. Runs inside the caller's transaction (a savepoint per try).
-int insertWithNewId(TableDataSession& s, const QString& maxSql, const std::function<void(int)>& insert)
-{
-    for (int attempt = 1;; ++attempt) {
-        const int id = scalar(s, maxSql).toInt();
-        Transaction attemptTx(s.database());
-        try {
-            insert(id);
-            attemptTx.commit();
-            return id;
-        } catch (const EDatabaseError& e) {
-            attemptTx.rollback();
-            if (attempt >= kIdAttempts || !IsKeyConflict(e.message()))
-                throw;
-        }
-    }
-}
 
 QString checkedText(const QString& text, int length)
 {
@@ -103,6 +46,7 @@ Variant openEnd()
 }  // namespace experts_sql
 
 using namespace experts_sql;
+using namespace object_sql;
 
 // ---- TExpert ---------------------------------------------------------------------------
 
@@ -575,6 +519,9 @@ void TExpertGroups::RemoveExpertGroup(int index)
     for (size_t i = size_t(index); i < groups_.size(); ++i)
         groups_[i]->SetIndex(int(i));
     modified_ = true;
+    // No inspection of the root keeps a group that is gone.
+    if (const auto root = root_.lock(); root && root->Inspections())
+        root->Inspections()->GroupRemoved(*g);
 }
 
 void TExpertGroups::DeleteExpertGroup(int groupId)
@@ -601,13 +548,16 @@ void TExpertGroups::Save()
 
 // ---- TInspectionData -------------------------------------------------------------------
 
-std::shared_ptr<TInspectionData> TInspectionData::Create(TableDataSession& session, int predId)
+std::shared_ptr<TInspectionData> TInspectionData::Create(TableDataSession& session,
+                                                         std::shared_ptr<InspectionHost> host, int predId)
 {
     std::shared_ptr<TInspectionData> root(new TInspectionData(predId));
     root->experts_ = std::make_shared<TExperts>(session, root, predId);
     root->experts_->LoadAll();
     root->groups_ = std::make_shared<TExpertGroups>(session, root, root->experts_, predId);
     root->groups_->LoadAll();
+    root->inspections_ = std::make_shared<TInspections>(std::move(host), root, root->groups_, predId);
+    root->inspections_->LoadAll();
     return root;
 }
 
@@ -615,4 +565,5 @@ void TInspectionData::Save()
 {
     experts_->Save();
     groups_->Save();
+    inspections_->Save();
 }

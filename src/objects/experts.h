@@ -20,8 +20,10 @@
 #include <memory>
 #include <vector>
 
+class InspectionHost;
 class TableDataSession;
 class TInspectionData;
+class TInspections;
 
 class TExpert : public AutomationObject {
 public:
@@ -168,16 +170,21 @@ private:
     std::vector<std::shared_ptr<TExpertGroup>> removed_;
 };
 
-// The inspection data of an enterprise (-1: of all): its experts and expert groups.
+// The inspection data of an enterprise (-1: of all): its experts, expert groups and
+// inspections (inspections.h).
 class TInspectionData : public AutomationObject, public std::enable_shared_from_this<TInspectionData> {
 public:
-    static std::shared_ptr<TInspectionData> Create(TableDataSession& session, int predId);
+    // The experts first, then the groups (the inspections find their groups there),
+    // then the inspections.
+    static std::shared_ptr<TInspectionData> Create(TableDataSession& session, std::shared_ptr<InspectionHost> host,
+                                                   int predId);
     QString className() const override { return QStringLiteral("TInspectionData"); }
 
     int PredId() const { return predId_; }
     std::shared_ptr<TExperts> Experts() const { return experts_; }
     std::shared_ptr<TExpertGroups> ExpertGroups() const { return groups_; }
-    // The experts' Save, then the groups'.
+    std::shared_ptr<TInspections> Inspections() const { return inspections_; }
+    // The experts' Save, then the groups', then the inspections'.
     void Save();
 
 private:
@@ -185,4 +192,5 @@ private:
     int predId_;
     std::shared_ptr<TExperts> experts_;
     std::shared_ptr<TExpertGroups> groups_;
+    std::shared_ptr<TInspections> inspections_;
 };

@@ -16,7 +16,16 @@ enum class ObjectText {
     NoSuchDefect,             // Associate with a defect code the defect dictionary lacks; %1 the code
     AssociateFailed,          // the link of a defect and a work could not be stored
     NormsEditNotAllowed,  // a change through a norms editor provider by a user without the editing status; %1 the provider
-    NormsRunNoCommands,  // AS_Execute on a norms editor provider; %1 the provider
+    NormsRunNoCommands,               // AS_Execute on a norms editor provider; %1 the provider
+    InspectionDateOutsideStructures,  // DateStart or DateEnd of an inspection past a structure's inspection day
+    InspectionDateOutsidePeriod,      // a structure's inspection day outside its inspection's period
+    InspectionOverlaps,               // a structure held by an inspection whose period meets this one's
+    InspectedSaveFailed,              // the structures of an inspection could not be stored
+    NewInspectionCaption,             // the caption of a new inspection
+    NotAStructureList,                // a structure list that is not rows [n, 1..2] of ids and keys
+    NoSuchPointKind,                  // an assessment point kind outside 0..15; %1 the kind
+    NotAnInspection,                  // an inspection statement for a value that is no inspection object
+    InspectionStatementFailed,        // DocInspectionStatement could not start; %1 the message
     Count
 };
 

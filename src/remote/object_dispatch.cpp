@@ -16,6 +16,7 @@ const std::vector<std::unique_ptr<AutomationClass>>& automationClasses()
         registerDocumentObjectClasses(c);
         registerStructureObjectClasses(c);
         registerExpertObjectClasses(c);
+        registerInspectionObjectClasses(c);
         registerWorksObjectClasses(c);
         return c;
     }();

@@ -55,6 +55,7 @@ const AutomationClass* findAutomationClass(const QString& name);
 void registerDocumentObjectClasses(std::vector<std::unique_ptr<AutomationClass>>& classes);
 void registerStructureObjectClasses(std::vector<std::unique_ptr<AutomationClass>>& classes);
 void registerExpertObjectClasses(std::vector<std::unique_ptr<AutomationClass>>& classes);
+void registerInspectionObjectClasses(std::vector<std::unique_ptr<AutomationClass>>& classes);
 void registerWorksObjectClasses(std::vector<std::unique_ptr<AutomationClass>>& classes);
 
 // The server's description (rpc.discover, zuvo-server --describe): the operations of

@@ -78,6 +78,43 @@ void AddDemoObjectRows(Connection& c, const DemoDataContext& context)
     objRows(c, "IPI0.I_EXPERT_ROSTER", {"I_GROUP", "I_EXPERT"},
             {{Variant(1), Variant(1)}, {Variant(1), Variant(2)}, {Variant(2), Variant(3)}, {Variant(2), Variant(5)}});
 
+    // Two inspections of the first distance, by the two groups, each over live
+    // structures of the distance (one structure in both, in periods apart); one
+    // structure's inspection day is left to the inspection's first day.
+    std::vector<const DemoStructureVersion*> live0;
+    for (const DemoStructureVersion& v : context.versions)
+        if (v.current && v.predId == preds[0] && live0.size() < 4)
+            live0.push_back(&v);
+    if (live0.size() >= 4) {
+        objRows(c, "IPI0.I_INSPECTIONS", {"I_INSPECTION", "PRED_ID", "DATE_START", "DATE_END", "ACOMMENT", "I_GROUP"},
+                {{Variant(1), Variant(preds[0]), objDay(2024, 9, 2), objDay(2024, 10, 15),
+                  objText("Осенний осмотр 2024"), Variant(2)},
+                 {Variant(2), Variant(preds[0]), objDay(2025, 4, 1), objDay(2025, 5, 30),
+                  objText("Весенний осмотр 2025"), Variant(1)}});
+        const struct {
+            int inspection;
+            size_t structure;
+            Variant day;
+        } inspected[] = {{1, 0, objDay(2024, 9, 20)},
+                         {1, 1, Variant::null()},
+                         {2, 1, objDay(2025, 4, 15)},
+                         {2, 2, objDay(2025, 5, 5)},
+                         {2, 3, objDay(2025, 5, 20)}};
+        rows.clear();
+        for (const auto& i : inspected) {
+            std::vector<Variant> row{Variant(i.inspection), Variant(live0[i.structure]->id),
+                                     Variant::fromBytes(live0[i.structure]->key), i.day};
+            for (int p = 0; p < 16; ++p)
+                row.push_back(Variant(0.0));
+            rows.push_back(std::move(row));
+        }
+        objRows(c, "IPI0.I_INSPECTED",
+                {"I_INSPECTION", "I_ZUVO", "H_I_ZUVO", "INSP_DATE", "KS_2003", "KM_2003", "QS_2003",
+                 "QM_2003",      "KBS",    "KBM",      "KDS",       "KDM",     "KGS",     "KGM",
+                 "KRS",          "KRM",    "KS_1991",  "KM_1991",   "QS_1991", "QM_1991"},
+                rows);
+    }
+
     // The works: every chapter, the painting work of the metal statements (1151, in no
     // chapter) and the works the defect links name.
     struct Work {

@@ -4,6 +4,7 @@
 // the index first. What writes the register at once (Save, Delete and the deletes of
 // the collections) needs the editing status; changes of values stay in the objects.
 #include "objects/experts.h"
+#include "objects/inspections.h"
 #include "remote/object_dispatch.h"
 
 namespace {
@@ -141,11 +142,13 @@ std::unique_ptr<AutomationClass> inspectionDataClass()
     auto c = std::make_unique<AutomationClassOf<TInspectionData>>(QStringLiteral("TInspectionData"));
     auto& t = c->table();
     t.beginFamily(QStringLiteral("TInspectionData"),
-                  QStringLiteral("The experts and expert groups of an enterprise (-1: of all)"));
+                  QStringLiteral("The experts, expert groups and inspections of an enterprise (-1: of all)"));
     t.property("Experts", SessionNeed::Admitted, ArgType::Any,
                [](TInspectionData& d) { return Variant::fromObject(d.Experts()); });
     t.property("ExpertGroups", SessionNeed::Admitted, ArgType::Any,
                [](TInspectionData& d) { return Variant::fromObject(d.ExpertGroups()); });
+    t.property("Inspections", SessionNeed::Admitted, ArgType::Any,
+               [](TInspectionData& d) { return Variant::fromObject(d.Inspections()); });
     t.property("pred_id", SessionNeed::Admitted, ArgType::Integer, [](TInspectionData& d) { return d.PredId(); });
     t.procedure("Save", SessionNeed::Editor, {}, [](TInspectionData& d) { d.Save(); });
     return c;

@@ -8,7 +8,9 @@
 #include "core/data/table_data_session.h"
 #include "core/data/db_helpers.h"
 #include "core/process/settings.h"
+#include "core/data/queries.h"
 #include "objects/experts.h"
+#include "objects/inspections.h"
 #include "objects/object_table.h"
 #include "objects/tc_editor.h"
 #include "objects/works_catalogue.h"
@@ -18,6 +20,7 @@
 #include "platform/clock.h"
 #include "remote/operation_registry.h"
 #include "remote/outside_classes.h"
+#include "remote/ops/structures/structure_modules.h"
 #include "remote/server_application.h"
 
 namespace {
@@ -69,10 +72,45 @@ Variant handOut(TZuvoServerApplication& s, std::shared_ptr<AutomationObject> obj
     return Variant::fromObject(std::move(obj));
 }
 
+// Whether the session's temporary table of inspected structures is made: once per
+// session, so that a second inspection root does not replace the rows another one
+// copied there.
+struct InspectedTableState {
+    template <class Session> explicit InspectedTableState(Session&) { }
+    bool made = false;
+};
+
+// What the inspections see of their session. They are held by the session's modules
+// and end before it.
+class SessionInspectionHost : public InspectionHost {
+public:
+    explicit SessionInspectionHost(TZuvoServerApplication& s) : s_(s) { }
+    TableDataSession& data() override { return s_.module<TableDataSession>(); }
+    void setLastError(const QString& text) override { s_.errors().setLastError(text); }
+    AssessmentResults assess(int32_t iZuvo, const Variant& key, TDateTime date, int method) override
+    {
+        return s_.module<TAssessmentModule>().Assess(iZuvo, key, date, method);
+    }
+    void makeInspectedTable() override
+    {
+        InspectedTableState& state = s_.module<InspectedTableState>();
+        if (state.made)
+            return;
+        ExecuteSQL(data(), QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE I_INSPECTED (I_INSPECTION INTEGER, I_ZUVO "
+                                          "INTEGER, H_I_ZUVO CHAR(13) FOR BIT DATA, INSP_DATE DATE) ON COMMIT "
+                                          "PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE "));
+        state.made = true;
+    }
+
+private:
+    TZuvoServerApplication& s_;
+};
+
 Variant inspections(TZuvoServerApplication& s, int predId)
 {
     s.module<HeldObjects>().CheckRoom();
-    return handOut(s, TInspectionData::Create(s.module<TableDataSession>(), predId));
+    return handOut(
+        s, TInspectionData::Create(s.module<TableDataSession>(), std::make_shared<SessionInspectionHost>(s), predId));
 }
 
 }  // namespace
