@@ -16,17 +16,30 @@ Against the demo inspections, experts and structures as the test reads them:
   structure's day) and AsDataset, stored by Save;
 - the per-structure index, the temporary table made once per session, a failing copy
   into it reported;
+- the act of the inspection (DocInspectionStatement): its workbook (zuvo-doc-workbooks,
+  python3-xlrd, LibreOffice) row by row against the act's rules at the inspection's last
+  day (the oracle of e2e_acts.py), the commission of the group's leader and members, the
+  act and the report on eliminated defects, a value that is no inspection refused; the
+  score statement over its structures (DocInspectionEstimation, the oracle of
+  e2e_scores.py);
 - two sessions saving new inspections at once get distinct ids; a viewer is refused
-  every write; DeleteInspection leaves no row of the inspection.
+  every write (and builds the act); DeleteInspection leaves no row of the inspection.
 
-Usage: e2e_inspection_objects.py <zuvo-server executable>
+Usage: e2e_inspection_objects.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
 import asyncio
 import base64
 import datetime
+import os
 import sys
 
 import websockets
+
+# The oracles of the act and of the score statement, shared with their own tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "documents"))
+import e2e_acts  # noqa: E402
+import e2e_scores  # noqa: E402
+from e2e_workbooks import first_pdf_page  # noqa: E402
 
 from e2e_common import Client, as_bytes, check, run_on_both_engines
 from e2e_packets import read_packet
@@ -128,6 +141,92 @@ async def assess(c, sid, key, day, method):
     out = answer["out"] if isinstance(answer, dict) and "out" in answer else answer
     return {k: number(out[k]) for k in ("Ks", "Km", "Qs", "Qm", "Kbs", "Kbm", "Kgs", "Kgm", "Kds", "Kdm", "Krs",
                                         "Krm", "def3", "def3m")}
+
+
+class InspectionActOptions(e2e_acts.Options):
+    """The act's options as an inspection sets them: the flags' parties, its period, no
+    running numbers (preference 251 shows the defect ids), no part scores, by location,
+    and the 1991 categories unless preference 1 is stored other than 0."""
+
+    def __init__(self, pref1, eliminated, flags, first, last):
+        super().__init__({1: 1, 250: 1, 252: 0, 253: 1, 254: 0, 255: 0, 256: 1 if eliminated else 0,
+                          257: 0 if eliminated else 1, 258: 1 if flags & 2 else 0, 259: 1 if flags & 1 else 0,
+                          260: 1 if flags & 4 else 0, 261: first, 262: last, 263: 1, 264: 0})
+        self.year = 1991 if pref1 == 0 else 2003
+        self.column = "kat" if self.year == 2003 else "kat1991"
+
+    def period(self):
+        # The act: outstanding at the last day whenever found (a defect without a
+        # detection day is not); the report: eliminated within the inspection.
+        return (self.start if self.report else datetime.date(1899, 12, 31)), self.end
+
+
+async def check_inspection_act(a, reg, ids, opt, approach, result, home, label, commission, pdf):
+    check(isinstance(result, dict) and result.get("$type") == "bytes",
+          "%s: the act is built: %r" % (label, str(result)[:300]))
+    path, sheet = e2e_acts.workbook(result, home, "inspection-act")
+    cell = e2e_acts.cell
+    chosen = [m for m, on in opt.parties.items() if on]
+    phrase = ""
+    if len(chosen) == 1:
+        phrase = {"B": " мостовой бригадой ", "*": " путевой бригадой ", "+": " специализированной организацией "}[
+            chosen[0]]
+    d1, d2 = e2e_acts.long_date(opt.start), e2e_acts.long_date(opt.end)
+    if opt.report:
+        head = ["ОТЧЕТ", "об устранении дефектов искусственных сооружений " + phrase, "за период с %s по %s" % (d1, d2),
+                "", ""]
+    else:
+        head = ["АКТ", "осмотра искусственных сооружений ",
+                "Комиссия в составе председателя: %s, членов: %s" % commission,
+                "составила настоящий Акт в том, что при осмотре состояния искусственных сооружений и подходов к ним, "
+                "проведенном в период ",
+                "c %s по %s, выявлены и подлежат устранению %s следующие дефекты:" % (d1, d2, phrase)]
+    check([cell(sheet, r, 1) for r in range(1, 6)] == head,
+          "%s: the header %s, not %s" % (label, [cell(sheet, r, 1) for r in range(1, 6)], head))
+    rows, listed, scores, flags = await e2e_acts.expected_act(a, reg, ids, opt, approach)
+    rows = [tuple(x.replace("\r\n", "\n") for x in row) for row in rows]
+    first = e2e_acts.FIRST_ROW
+    got = [tuple(str(cell(sheet, r, c)) for c in (1, 2, 5, 6, 7, 8)) for r in range(first, first + len(rows))]
+    for n, (g, w) in enumerate(zip(got, rows)):
+        check(g == w, "%s: row %d is %s, composed %s" % (label, first + n, g, w))
+    check(len(got) == len(rows) and len(listed) == len(ids), "%s: %d rows of %d structures" % (label, len(rows),
+                                                                                             len(ids)))
+    r = first + len(rows) + 1
+    averages = [sum(x[i] for x in scores) / len(scores) if scores else 5.0 for i in (0, 1)]
+    check(cell(sheet, r, 4) == ("%.2f/%.2f" % tuple(averages)).replace(".", ","),
+          "%s: the averages %r, computed %s" % (label, cell(sheet, r, 4), averages))
+    words = "%s/%s" % (e2e_acts.score_word(2.0 if flags[0] else averages[0]),
+                       e2e_acts.score_word(2.0 if flags[1] else averages[1]))
+    check(cell(sheet, r + 1, 4) == words, "%s: the quality words %r, not %r" % (label, cell(sheet, r + 1, 4), words))
+    r += 2
+    captions = {1: "Всего дефектов, устраняемых мостовой бригадой", 2: "Всего дефектов, устраняемых путевой бригадой",
+                3: "Всего дефектов, устраняемых спец. организациями"}
+    words = {1: "первой категории", 2: "второй категории", 3: "третьей категории"}
+    for party, (has_rows, total, counts) in sorted(e2e_acts.expected_totals(reg, ids, opt).items()):
+        r += 1
+        want = "%s - %d, из них:" % (captions[party], total) if has_rows else ""
+        check(cell(sheet, r, 1) == want, "%s: the totals line %r, not %r" % (label, cell(sheet, r, 1), want))
+        for category in (1, 2, 3):
+            if counts.get(category, 0) > 0 and opt.parties[{1: "B", 2: "*", 3: "+"}[party]]:
+                r += 1
+                want = "%s - %d" % (words[category], counts[category])
+                check(cell(sheet, r, 3) == want, "%s: %r, not %r" % (label, cell(sheet, r, 3), want))
+    check(sheet.nrows <= r + 2, "%s: the totals end the sheet (%d rows)" % (label, sheet.nrows))
+    if pdf:
+        first_pdf_page(path, "ОТЧЕТ" if opt.report else "АКТ", label)
+    return rows
+
+
+async def run_started(c, start):
+    """A job started by `start`, polled until it ends; its ThreadResult."""
+    await start
+    for _ in range(60000):
+        if await c.result("ThreadProgress") == -9999:
+            break
+        await asyncio.sleep(0.01)
+    else:
+        raise AssertionError("the job did not end")
+    return await c.result("ThreadResult")
 
 
 def scenario_on(db, engine):
@@ -343,6 +442,55 @@ def scenario_on(db, engine):
                                                        "I_ZUVO = %d" % (", ".join(POINTS), iid, z))[0]]
             check(all(abs(g - w) < 1e-9 for g, w in zip(stored_points, got)), "%s: the points of %d stored" % (engine, z))
 
+        # The act of the inspection: its structures at its last day, its group as the
+        # commission. Preference 1 not stored: the 1991 categories.
+        await a.result("ExecuteSQL", "DELETE FROM IPI0.I_PREF_OTHER WHERE PREF_ID = 1")
+        await e.result("OTS_SetApproachTrackIDs", {"$type": "array", "elem": "variant", "bounds": [[1, 1]],
+                                                   "items": [e2e_acts.APPROACH]})
+        for pref, v in ((250, 1), (251, 1), (252, 0), (253, 1), (263, 1)):
+            await e.result("SetUserPref", pref, float(v))
+        e2e_acts.DATE = END
+        ids = [z for z, _ in structures]
+        reg = e2e_acts.Register(db, ids)
+        approach = {e2e_acts.APPROACH}
+        roster = db.rows("SELECT E.I_EXPERT, E.E_NAME1, E.E_NAME2, E.E_NAME3 FROM IPI0.I_EXPERT_ROSTER R, "
+                         "IPI0.I_EXPERTS E WHERE R.I_GROUP = %d AND E.I_EXPERT = R.I_EXPERT ORDER BY E.I_EXPERT"
+                         % group_ids[0])
+        leader_id = value("SELECT I_EXPERT FROM IPI0.I_EXPERT_GROUPS WHERE I_GROUP = %d" % group_ids[0])
+        chair = [" ".join(x[1:]) for x in roster if x[0] == leader_id]
+        others = [" ".join(x[1:]) for x in roster if x[0] != leader_id]
+        commission = (chair[0] if chair else "_" * 43, ", ".join(others) if others else "_" * 68)
+        check(chair and others, "%s: the group has a leader and other members: %s" % (engine, commission))
+        for pref1, eliminated, flags, pdf in ((None, False, 7, True), (5, True, 2, True), (5, False, 1 | 8, False)):
+            if pref1 is not None:
+                await a.result("SetUserPref", 1, float(pref1))
+            opt = InspectionActOptions(pref1 or 0, eliminated, flags, START, END)
+            label = "%s, the act of the inspection (preference 1 %s, eliminated %s, flags %d)" % (
+                engine, pref1, eliminated, flags)
+            result = await run_started(e, e.result("DocInspectionStatement", {"$type": "object", "id": new,
+                                                                              "class": "TInspection"},
+                                                   eliminated, flags))
+            await check_inspection_act(e, reg, ids, opt, approach, result, home, label, commission, pdf)
+        wrong = await e.call("DocInspectionStatement", {"$type": "object", "id": root, "class": "TInspectionData"},
+                             False, 7)
+        check(error_of(wrong).get("message") == "Ошибка во время формирования отчета: \r\nЗначение не является "
+              "объектом осмотра" and await e.result("ThreadProgress") == -9999,
+              "%s: a value that is no inspection is refused: %s" % (engine, error_of(wrong)))
+        check(count("SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0, "%s: the act leaves no selection rows" % engine)
+
+        # The score statement over the inspection's structures, at the session's date, by
+        # the later instruction (preference 1 = 1).
+        await a.result("SetUserPref", 1, 1.0)
+        await e.result("set_CurrentDate", date_arg(e2e_scores.DATE))
+        score_reg = e2e_scores.Register(db)
+        picked = [score_reg.structures[z] for z in ids]
+        on_approach = {int(z) for (z,) in db.rows("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE SPC_PUT_ID = %d AND I_ZUVO "
+                                                  "IN (%s)" % (e2e_acts.APPROACH, ", ".join(map(str, ids))))}
+        result = await run_started(e, e.result("DocInspectionEstimation", {"$type": "object", "id": new,
+                                                                           "class": "TInspection"}))
+        await e2e_scores.check_full(e, score_reg, picked, on_approach, result, home,
+                                    "%s, the inspection's score statement" % engine)
+
         # The temporary table is made once per session: a second root keeps the rows.
         flushed = "SELECT COUNT(*) FROM SESSION.I_INSPECTED WHERE I_INSPECTION = %d" % iid
         check(await e.result("GetSQLValue", flushed) == 3, "%s: the view copied the structures" % engine)
@@ -379,6 +527,9 @@ def scenario_on(db, engine):
                   "%s: the viewer's %s is refused: %s" % (engine, member, error_of(answer)))
         check(db.rows("SELECT * FROM IPI0.I_INSPECTIONS ORDER BY I_INSPECTION") == before,
               "%s: nothing changed" % engine)
+        built = await run_started(v, v.result("DocInspectionStatement", {"$type": "object", "id": vx,
+                                                                         "class": "TInspection"}, False, 7))
+        check(isinstance(built, dict) and built.get("$type") == "bytes", "%s: the viewer builds the act" % engine)
         view = items(await ov.get(vx, "ZuvoViewData", 0))
         check(len(read_packet(as_bytes(view[0]))[2]) == count("SELECT COUNT(*) FROM IPI0.I_INSPECTED WHERE "
                                                                "I_INSPECTION = %s" % stored[0][0]),
@@ -403,6 +554,7 @@ def scenario_on(db, engine):
 
 
 def main():
+    e2e_acts.WORKBOOKS = e2e_scores.WORKBOOKS = sys.argv[2]
     run_on_both_engines(sys.argv[1], PASSWORD, "inspection-objects", scenario_on, "e2e inspection objects",
                         convert=lambda v: None if v is None else str(v))
 

@@ -1,6 +1,7 @@
 #include "documents/acts/act_kinds.h"
 
 #include "documents/acts/act_module.h"
+#include "documents/acts/act_module2.h"
 #include "documents/acts/report1_module.h"
 #include "documents/acts/report2_module.h"
 #include "documents/common/document_kind.h"
@@ -16,6 +17,9 @@ void RegisterActKinds(DocumentKindRegistry& kinds)
             .event(1010)
             .costing(25)
             .madeBy(MakerOf<TActDataModule>()),
+        // The act of an inspection object: not named by requests, made and set up by
+        // DocInspectionStatement from the inspection.
+        K("TActDataModule2").event(1010).madeBy(MakerOf<TActDataModule2>()),
         K("TReport2DataModule")
             .named(NameEquals(13, "Отчет об осмотре 2"))
             .placed(13, "Отчет об осмотре 2")

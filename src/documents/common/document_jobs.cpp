@@ -40,6 +40,28 @@ void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
     current_->Start();
 }
 
+void DocumentJobs::StartPreparedDocument(const QString& name, const QString& method, const ModulePreparer& prepare,
+                                         const std::function<QString(const QString&)>& failure)
+{
+    const QString running = RunningBuild();
+    if (!running.isEmpty())
+        throw Exception(failure(textOf(DocText::JobRunning).arg(running)));
+    auto thread = std::make_unique<TDocumentThread>();
+    try {
+        thread->SetDocumentModule(prepare(DocumentContextOf(host_)));
+        thread->SetName(name);
+        SetThreadPending(name);
+        thread->SetAdditionalErrorInfo(errors_.additionalErrorInfo());
+    } catch (const std::exception& e) {
+        progress_ = kIdle;
+        report_(e, method, QString());
+        throw Exception(failure(ExceptionMessage(e)));
+    }
+    progress_ = 0;
+    current_ = std::move(thread);
+    current_->Start();
+}
+
 QString DocumentJobs::RunningBuild()
 {
     Collect();

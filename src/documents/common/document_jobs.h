@@ -45,6 +45,14 @@ public:
     // "Ошибка во время выполнения задачи <name>:\r\n<message>" when it cannot start.
     void RequestDocument(const QString& name, const Variant& ids);
 
+    // A module made and set up by the caller from the session's context (the act of an
+    // inspection object): the job runs it as it is, under `name`. Refuses, with
+    // failure(message) as the text, while a build runs or when prepare raises; the
+    // refusal is reported as a failure of `method`.
+    using ModulePreparer = std::function<std::unique_ptr<TDocumentModule>(const DocumentContext&)>;
+    void StartPreparedDocument(const QString& name, const QString& method, const ModulePreparer& prepare,
+                               const std::function<QString(const QString&)>& failure);
+
     // The name of the build the session runs now (a job or a document object's build),
     // "" when none runs. A document object's build counts until its thread has ended.
     QString RunningBuild();

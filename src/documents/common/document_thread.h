@@ -46,6 +46,8 @@ public:
                                      const DocumentContext& context);
     // A module set up by the caller (it brings its own selection; Params stay Empty).
     void SetDocumentModule(std::unique_ptr<TDocumentModule> module);
+    // The document's name for a module set up by the caller.
+    void SetName(const QString& name) { name_ = name; }
     // The additional error information of the session when the job starts.
     void SetAdditionalErrorInfo(const QString& text);
 

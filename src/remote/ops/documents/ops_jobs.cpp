@@ -1,8 +1,17 @@
-// Background jobs and their polling: RequestDocument starts a document job; the client
-// polls ThreadProgress (-9999 when done) and reads ThreadResult once.
+// Background jobs and their polling: RequestDocument starts a document job, and
+// DocInspectionStatement and DocInspectionEstimation the act and the score statement of
+// an inspection object; the client polls ThreadProgress (-9999 when done) and reads
+// ThreadResult once.
+#include "documents/acts/act_module2.h"
+#include "documents/acts/act_texts.h"
+#include "core/process/error_report.h"
 #include "documents/common/document_jobs.h"
 #include "documents/common/document_kind.h"
+#include "documents/scores/score_texts.h"
 #include "documents/texts.h"
+#include "objects/experts.h"
+#include "objects/inspections.h"
+#include "objects/texts.h"
 #include "remote/operation_registry.h"
 #include "remote/server_application.h"
 
@@ -27,6 +36,44 @@ int requestCost(int costPerStructure, int zuvoCount)
     return int(std::min<qint64>(cost, std::numeric_limits<int>::max()));
 }
 
+// The inspection object a client names (none: refused).
+TInspection& inspectionOf(const Variant& value)
+{
+    TInspection* inspection = value.isObject() ? dynamic_cast<TInspection*>(value.toObject().get()) : nullptr;
+    if (!inspection)
+        throw Exception(textOf(ObjectText::NotAnInspection));
+    return *inspection;
+}
+
+// DocInspectionStatement: the act of the inspection, with its group's leader as the
+// chairman and the group's other experts as the members (both left blank without them).
+void startInspectionStatement(TZuvoServerApplication& t, const Variant& value, bool eliminated, int flags)
+{
+    auto prepare = [&](const DocumentContext& context) -> std::unique_ptr<TDocumentModule> {
+        const TInspection& inspection = inspectionOf(value);
+        const DocumentModuleMaker maker = t.documentKinds().makerOf(QStringLiteral("TActDataModule2"));
+        std::unique_ptr<TDocumentModule> made = maker(context, DocumentRequest{});
+        auto* act = dynamic_cast<TActDataModule2*>(made.get());
+        if (const std::shared_ptr<TExpertGroup> group = inspection.Group()) {
+            const int leader = group->ExpertLeaderIndex();
+            if (leader >= 0)
+                act->FChairmanText = group->ExpertLeader()->FullName();
+            QStringList members;
+            for (int i = 0; i < group->CountExperts(); ++i)
+                if (i != leader)
+                    members << group->Experts(i)->FullName();
+            if (!members.isEmpty())
+                act->FMembersText = members.join(QStringLiteral(", "));
+        }
+        // The three options are the flags' bits 0 to 2; higher bits mean nothing.
+        act->SetInspection(inspection, eliminated, flags & 7);
+        return made;
+    };
+    jobs(t).StartPreparedDocument(
+        textOf(ActText::DocName), QStringLiteral("DocInspectionStatement"), prepare,
+        [](const QString& message) { return textOf(ObjectText::InspectionStatementFailed).arg(message); });
+}
+
 }  // namespace
 
 void registerJobOperations(OperationRegistry& r)
@@ -40,6 +87,30 @@ void registerJobOperations(OperationRegistry& r)
          {"UserID", ArgType::Integer, ArgMode::In, Variant(0)}},
         [](TZuvoServerApplication& t, const QString& documentName, const Variant& zuvo, int) {
             jobs(t).RequestDocument(documentName, zuvo);
+        },
+        reportedByHandler());
+    // The act of an inspection object (or its report on eliminated defects), built at
+    // the inspection's last day. A document: it writes nothing of the register.
+    r.procedure(
+        "DocInspectionStatement", SessionNeed::Admitted,
+        {{"Inspection", ArgType::Any}, {"Eliminated", ArgType::Boolean}, {"Flags", ArgType::Integer}},
+        [](TZuvoServerApplication& t, const Variant& inspection, bool eliminated, int flags) {
+            startInspectionStatement(t, inspection, eliminated, flags);
+        },
+        reportedByHandler());
+    // The score statement over the inspection's structures.
+    r.procedure(
+        "DocInspectionEstimation", SessionNeed::Admitted, {{"Inspection", ArgType::Any}},
+        [](TZuvoServerApplication& t, const Variant& inspection) {
+            const QString name = textOf(ScoreText::BallDocName);
+            Variant structures;
+            try {
+                structures = inspectionOf(inspection).ZuvoArray();
+            } catch (const std::exception& e) {
+                t.reportServerError(&e, QStringLiteral("RequestDocument"), QString());
+                throw Exception(textOf(DocText::TaskFailed).arg(name, ExceptionMessage(e)));
+            }
+            jobs(t).RequestDocument(name, structures);
         },
         reportedByHandler());
     r.method("RequestCosts", SessionNeed::Admitted, {{"DocName", ArgType::Text}, {"ZuvoCount", ArgType::Integer}},
