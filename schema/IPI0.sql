@@ -1497,6 +1497,8 @@ CREATE TABLE IPI0.I_RVWORK (
     D_VP       DATE,
     VAL        DECIMAL(12, 3),
     PRIM       VARCHAR(254),
+    D_PL       DATE,
+    EL_LOCATION VARCHAR(254),
     QEL_DOC_ID BIGINT,
     DATE_ND    DATE            NOT NULL,
     DATE_KD    DATE            NOT NULL,

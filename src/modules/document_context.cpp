@@ -6,9 +6,11 @@
 const QStringList& DocumentProfileKeys()
 {
     // The track kinds of the summary statement 2; the root of the technical-documentation
-    // service that the exports send to.
-    static const QStringList keys{QStringLiteral("UXML_COMMON2_MAIN"), QStringLiteral("UXML_COMMON2_APPROACH"),
-                                  QStringLiteral("UXML_COMMON2_OTHERS"), QStringLiteral("UXML_QEL_URL")};
+    // service that the exports send to; the period of the structure books.
+    static const QStringList keys{QStringLiteral("UXML_COMMON2_MAIN"),   QStringLiteral("UXML_COMMON2_APPROACH"),
+                                  QStringLiteral("UXML_COMMON2_OTHERS"), QStringLiteral("UXML_QEL_URL"),
+                                  QStringLiteral("UXML_BOOK_PERIOD"),    QStringLiteral("UXML_DATE_BOOKSTART"),
+                                  QStringLiteral("UXML_DATE_BOOKEND")};
     return keys;
 }
 

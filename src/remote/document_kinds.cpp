@@ -9,6 +9,7 @@
 #include "documents/scores/score_kinds.h"
 #include "documents/summaries/summary_kinds.h"
 #include "documents/weak/weak_kinds.h"
+#include "passport/books/book_kinds.h"
 #include "statforms/statform_kinds.h"
 
 namespace {
@@ -20,8 +21,8 @@ using DocumentFamilyRegistration = void (*)(DocumentKindRegistry& kinds);
 // test server registers its stand-ins so), when a table built at start-up might not
 // exist yet.
 constexpr DocumentFamilyRegistration kDocumentFamilies[] = {
-    RegisterListKinds,    RegisterScoreKinds,  RegisterWeakKinds,     RegisterCheckKinds,   RegisterActKinds,
-    RegisterSummaryKinds, RegisterLayingKinds, RegisterStatformKinds, RegisterUnbuiltKinds,
+    RegisterListKinds,    RegisterScoreKinds,  RegisterWeakKinds,     RegisterCheckKinds, RegisterActKinds,
+    RegisterSummaryKinds, RegisterLayingKinds, RegisterStatformKinds, RegisterBookKinds,  RegisterUnbuiltKinds,
 };
 
 }  // namespace

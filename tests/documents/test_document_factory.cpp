@@ -118,12 +118,14 @@ TEST(DocumentFactory, AKindThatWritesTheRegisterIsBuiltOnlyForAnEditor)
 {
     testenv::TestDatabase db(DbEngine::SQLite);
     DocumentContext context{&db.connection, 1, 0};
-    // The score calculation keeps its scores for everyone; the statements only read.
+    // The score calculation keeps its scores for everyone, and the books' exports what the
+    // documentation service accepted (the template book only reads); the statements only read.
     std::vector<QString> writing;
     for (const DocumentKind& kind : documentKindRegistry().namedKinds())
         if (kind.writesRegister)
-            writing.push_back(kind.className);
-    EXPECT_EQ(writing, std::vector<QString>{"TDocBallCalculate"});
+            writing.push_back(kind.className + QLatin1Char(' ') + QString::number(kind.rule->order));
+    EXPECT_EQ(writing,
+              (std::vector<QString>{"TDocBallCalculate 22", "TBookBigAndMidReport 42", "TPU30ReportModule 44"}));
     const QString name = QStringLiteral("Подсчет балльности");
     const QString refused =
         QStringLiteral("Документ \"%1\" недоступен: недостаточно прав для изменения данных (пользователь с правом "
@@ -207,11 +209,11 @@ TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
         {"Перечень слабых и дефектных мостов", "TBridgeWeakedListDataModule", true},
         {"Перечень слабых и дефектных труб", "TCulvertWeakedListDataModule", true},
         {"Перечень слабых и дефектных ЗУВО", "TZuvoWeakedListDataModule", true},
-        {"Книга ЗУВО", "TBookBigAndMidReport", false},
-        {"Книга большого и среднего моста КЭЛ, бланк 3", "TBookBigAndMidReport", false},
-        {"Тоннельная книга КЭЛ, бланк 22 тест", "TBookBigAndMidReport", false},
+        {"Книга ЗУВО", "TBookBigAndMidReport", true},
+        {"Книга большого и среднего моста КЭЛ, бланк 3", "TBookBigAndMidReport", true},
+        {"Тоннельная книга КЭЛ, бланк 22 тест", "TBookBigAndMidReport", true},
         {"Карточка КЭЛ", "TCardsDataModule", false},
-        {"Книга записи осмотров ЗУВО КЭЛ", "TPU30ReportModule", false},
+        {"Книга записи осмотров ЗУВО КЭЛ", "TPU30ReportModule", true},
     };
     for (const auto& n : names) {
         SCOPED_TRACE(n.name);

@@ -15,15 +15,12 @@ void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
                                                          .event(1033)
                                                          .costing(7),
                                                  });
-    // The passport cards, the structure books and the inspection book, printed or
-    // exported to the documentation service (a name of its form list).
+    // The passport cards, printed or exported to the documentation service (a name of
+    // its form list); the books are built (src/passport/books).
     kinds.addFamily(
         QStringLiteral("passport"),
         {
             K("TCardsDataModule").named(NameEquals(15, "Карточка")).placed(14, "Карточка").event(1003).costing(260),
-            K("TBookBigAndMidReport").named(NameEquals(41, "Книга ЗУВО")),
-            K("TBookBigAndMidReport").named(NameContains(42, R::ContainsBookBlank)),
             K("TCardsDataModule").named(NameContains(43, R::ContainsCard)).event(1003),
-            K("TPU30ReportModule").named(NameContains(44, R::ContainsInspectionBook)),
         });
 }

@@ -1,0 +1,97 @@
+#pragma once
+// TBookBigAndMidReport: the one module behind the three structure books (the book of a
+// big or middle bridge, the tunnel book, the book of a small structure). A service-mode
+// request names one blank of a book (a book entry of the form list); the module walks
+// the structures, opens the card data module of the book's family on each and lets the
+// blank's builder fill its requests. The template-mode book "Книга ЗУВО" writes the
+// bridge book's structure document (three sheets) for every structure of the request.
+#include "passport/books/book_report.h"
+#include "passport/books/book_rows.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class Query;
+class TPUDataModule;
+
+// One collected defect of an inspection group.
+struct TDefectData {
+    int DefectId = 0;
+    qint64 DocId = -1;
+    TDateTime RepairDate = 0;
+    TDateTime DocDate = 0;
+};
+
+struct DefectGroup {
+    QString key;  // the inspection date in the short date format
+    std::vector<std::pair<QString, TDefectData>> defects;
+};
+
+class TBookBigAndMidReport : public TBookReportModule {
+public:
+    TBookBigAndMidReport(const DocumentContext& context, bool qelMode, bool testMode, const QString& documentName);
+    ~TBookBigAndMidReport() override;
+
+    QString DocumentName;
+    int FormIndex = 29;
+    int ZuvoId = 0;
+    Variant VersionKey;
+    TDateTime BookStart = 0;
+    TDateTime BookEnd = 0;
+    std::vector<DefectGroup> DefectGroups;
+
+    QString GetTemplateName(int index) const override;
+    QString GetBlankName(int index) const override;
+    int GetBlankCount() const override;
+    int GetBlankZuvoId(int index) const override;
+    Variant GetBlankVersionKey(int index) const override;
+    void CollectBlanks() override;
+
+    // The defects of the element codes by inspection (ForQel: the two-stage blanks'
+    // query, which leaves out what the service already holds).
+    void CollectDefectGroups(const std::vector<double>& elementCodes, bool forQel);
+
+private:
+    struct Queries;
+    std::unique_ptr<Queries> q_;
+    std::unique_ptr<TPUDataModule> card_;
+
+    void openCardQueries();
+    void setBookStructure();
+    void buildQelBlanks();
+    void writeBridgeBook();
+    void writeMainDataSheet(int docIndex);
+    void writeSchemeHistorySheet(int docIndex);
+    void writeDefectsSheet(int docIndex);
+
+    // The frame's builders.
+    void buildDefectUpdateBlank(int formIndex);
+    std::unique_ptr<SoapObject> createStage1Request(int formIndex);
+    void buildInspectorNotesBlank(int formIndex);
+    void addPreviousDocument(const QString& name, int kind);
+    bool hasQelDocSince(TDateTime date);
+
+    // The blanks of the books.
+    void buildMainDataBlank();
+    void buildSchemeHistoryBlank();
+    void buildWatercourseBlank();
+    void buildTunnelSchemeHistoryBlank();
+    void buildTunnelCharacteristicsBlank();
+    void buildSmallCharacteristicsBlank();
+    void buildPaintingBlank(int book);
+    void buildDeckBlank(int formIndex);
+    void buildRepairWorksBlank(int book);
+
+    // Helpers of the builders.
+    QString prefix() const;
+    QString number();
+    QString previousName(int formIndex);
+    void append(std::unique_ptr<SoapObject> request, const QString& name);
+    void finish() { BlankCount = int(Blanks.size()); }
+    BookRow common();
+    BookRows cardRows(const QString& query);
+    QByteArray schemeJpeg();
+    void fillHeader(SoapObject& r, const QStringList& names, const QString& obstacle, bool noDataSection = false);
+    QString obstacle(const BookRow& c, const QString& opening, int limit);
+};

@@ -1,0 +1,699 @@
+#!/usr/bin/python3
+"""The structure books and the PU-30 inspection book end to end, spoken by a WebSocket
+client that is not ours (python3-websockets), on SQLite and, when ZUVO_TEST_PG names a
+server, on PostgreSQL, against the technical-documentation service played by the
+tests' SOAP peer (python3-spyne, tests/passport/qel/qel_services.py), which validates
+every envelope against the schema of its port.
+
+The administrator picks a demo bridge, tunnel and small structure without defects and
+gives them, through ExecuteSQL, two inspections, defects of the books' elements (one
+not repaired, two sent in two documents of the service and repaired since), inspector
+notes on two dates, painting and repair works, a replaced deck plank and bridge beam and
+a watercourse observation. Then:
+
+- template mode ("Книга ЗУВО"): one "ExcelTempl" record whose structure document holds
+  one book per structure, its cells checked against the database (place, obstacle,
+  tracks, length, superstructures and supports, the defects by inspection with their
+  repair dates), and whose template workbook is read by xlrd and converted by
+  LibreOffice;
+- service mode: every blank of each book is requested; the peer receives, in order,
+  the requests the book's dispatch names for the structure (the classes, the header
+  against the database, the defect rows of both stages with one second stage per
+  document, the rows of the row blanks), and the stores hold the answers (the document
+  rows, the defects' documents with 64-bit ids, the marks of the rows sent); a second
+  export sends nothing the service has, and a test export returns the stored XML;
+- PU-30 for a distance and location made for the test: a structure inspected without
+  defects, one not inspected, one with a defect repaired on the day of the inspection
+  (listed, and in the first update, whose id is the new book's), and repairs in two
+  earlier documents (two updates);
+- a viewer is refused a sending export.
+
+Usage: e2e_books.py <zuvo-server executable>
+"""
+import asyncio
+import datetime
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+import websockets
+import xlrd
+
+from e2e_common import Client, SqliteDb, as_bytes, check, run_on_both_engines, structure_array
+from e2e_packets import read_packet
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "documents"))
+from e2e_workbooks import libreoffice_csv, run_document_job  # noqa: E402
+
+PASSWORD = "demo-pw-46"
+HERE = os.path.dirname(os.path.abspath(__file__))
+TODAY = datetime.date.today().isoformat()
+D1 = datetime.date(2024, 5, 10)
+D2 = datetime.date(2025, 4, 15)
+BIG = 5000000001  # above 2**32: the service's ids keep 64 bits
+VIEWER = ("booksviewer", "look-only-46", 10)
+
+BRIDGE = "Книга большого и среднего моста КЭЛ, "
+TUNNEL = "Тоннельная книга КЭЛ, "
+SMALL = "Книга малого ЗУВО КЭЛ, "
+PU30 = "Книга записи осмотров ЗУВО КЭЛ"
+
+
+def dotted(d):
+    return d.strftime("%d.%m.%Y")
+
+
+def sql_date(d):
+    return "'%s'" % d.isoformat()
+
+
+class Peer:
+    """tests/support/spyne_peer.py serving every port of the service."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "..", "..", "support", "spyne_peer.py"),
+             os.path.join(HERE, "..", "qel", "qel_services.py")],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = json.loads(self.proc.stdout.readline())["port"]
+
+    def command(self, **cmd):
+        self.proc.stdin.write(json.dumps(cmd) + "\n")
+        self.proc.stdin.flush()
+        return json.loads(self.proc.stdout.readline())
+
+    def take(self):
+        """The requests received since the last take, oldest first."""
+        records = self.command(cmd="records")["records"]
+        self.command(cmd="clear")
+        return records
+
+    def answer_ids(self, ids):
+        self.command(cmd="script", answers=[{"fields": {"code": 0, "description": "", "docid": i}} for i in ids])
+
+    def close(self):
+        self.proc.stdin.write(json.dumps({"cmd": "quit"}) + "\n")
+        self.proc.stdin.close()
+        self.proc.wait(10)
+
+
+def records_of(result):
+    check(isinstance(result, dict) and result.get("$type") == "bytes", "a record set: %r" % str(result)[:400])
+    _, fields, rows = read_packet(as_bytes(result))
+    names = [f["name"] for f in fields]
+    return [dict(zip(names, values)) for _, values in rows]
+
+
+def text(value):
+    if isinstance(value, bytes):
+        return value.decode("utf-8")
+    return value or ""
+
+
+class Register:
+    """What the test reads of the database, by its own SQL."""
+
+    def __init__(self, db):
+        self.db = db
+
+    def rows(self, sql):
+        return self.db.rows(sql)
+
+    def one(self, sql):
+        rows = self.rows(sql)
+        check(len(rows) == 1, "one row of %s: %s" % (sql, rows))
+        return rows[0]
+
+    def cur(self, alias):
+        return "%s.DATE_ND <= '%s' AND %s.DATE_KD > '%s'" % (alias, TODAY, alias, TODAY)
+
+    def pick(self, table, extra=""):
+        clean = ("NOT EXISTS (SELECT 1 FROM IPI0.%s X WHERE X.I_ZUVO = Z.I_ZUVO)")
+        rows = self.rows(
+            "SELECT Z.I_ZUVO, %s FROM IPI0.I_ZUVO Z JOIN IPI0.%s G ON G.I_ZUVO = Z.I_ZUVO AND G.H_I_ZUVO = "
+            "Z.H_I_ZUVO AND %s WHERE %s AND %s ORDER BY 1"
+            % (self.db.hex("Z.H_I_ZUVO"), table, self.cur("G"), self.cur("Z"),
+               " AND ".join(clean % t for t in ("I_DEF", "I_WATER", "I_RVWORK", "I_FILE", "I_ZUVO_QEL",
+                                                   "I_INSPECTED")) + extra))
+        check(rows, "a demo structure of %s without defects" % table)
+        return int(rows[0][0]), bytes.fromhex(rows[0][1])
+
+    def header(self, izuvo):
+        """(DOR_KOD, OTR_KOD, KM, PKT, M, PUT, T_PR) of the structure's current version."""
+        r = self.one("SELECT Z.DOR_KOD, P.OTR_KOD, Z.KM, Z.PKT, Z.M, Z.PUT, Z.T_PR FROM IPI0.I_ZUVO Z LEFT JOIN "
+                     "IC00.H_PRED P ON P.PRED_ID = Z.PRED_ID AND %s WHERE Z.I_ZUVO = %d AND %s"
+                     % (self.cur("P"), izuvo, self.cur("Z")))
+        return (int(r[0]), int(r[1]), int(r[2]), int(r[3]), float(r[4]), r[5] if r[5] not in (None, "None") else "",
+                r[6] if r[6] not in (None, "None") else "")
+
+    def number(self, izuvo):
+        """The structure's number as the cards name it (N_ZUVO: its id within the railway)."""
+        return str(izuvo % 100000)
+
+
+async def execute(a, sql):
+    await a.result("ExecuteSQL", sql)
+
+
+def version_of(izuvo):
+    return ("(SELECT H_I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND DATE_KD > '%s')"
+            % (izuvo, TODAY, TODAY))
+
+
+async def add_inspections(a, izuvo, dates, first_id):
+    for k, d in enumerate(dates):
+        await execute(a, "INSERT INTO IPI0.I_INSPECTIONS (I_INSPECTION, PRED_ID, DATE_START, DATE_END, ACOMMENT, "
+                         "I_GROUP) VALUES (%d, NULL, %s, %s, 'e2e-books', -1)" % (first_id + k, sql_date(d), sql_date(d)))
+        await execute(a, "INSERT INTO IPI0.I_INSPECTED (I_INSPECTION, I_ZUVO, H_I_ZUVO, INSP_DATE) SELECT %d, I_ZUVO, "
+                         "H_I_ZUVO, %s FROM IPI0.I_ZUVO WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND DATE_KD > '%s'"
+                      % (first_id + k, sql_date(d), izuvo, TODAY, TODAY))
+
+
+async def add_defect(a, izuvo, idef, c_elem, c_def, mesto, found, repaired=None):
+    await execute(a, "INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_ELEM, C_DEF, MESTO, D_OBNAR, D_REM, PRZ) "
+                     "SELECT I_ZUVO, H_I_ZUVO, %d, %d, %d, '%s', %s, %s, 'B' FROM IPI0.I_ZUVO WHERE I_ZUVO = %d AND "
+                     "DATE_ND <= '%s' AND DATE_KD > '%s'"
+                  % (idef, c_elem, c_def, mesto, sql_date(found), sql_date(repaired) if repaired else "NULL", izuvo,
+                     TODAY, TODAY))
+
+
+async def add_sent_defect(a, izuvo, idef, kind, doc_date, doc_id):
+    await execute(a, "INSERT INTO IPI0.I_DEF_QEL (I_ZUVO, H_I_ZUVO, I_DEF, DOC_KIND, DOC_DATE, DOC_ID) SELECT I_ZUVO, "
+                     "H_I_ZUVO, %d, %d, %s, %d FROM IPI0.I_ZUVO WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND "
+                     "DATE_KD > '%s'" % (idef, kind, sql_date(doc_date), doc_id, izuvo, TODAY, TODAY))
+
+
+async def add_rows_of_row_blanks(a, izuvo, first):
+    """Two painting works (one with materials), two repair works, a replaced deck plank and
+    bridge beam, a watercourse observation and inspector notes on two dates."""
+    def version(cols):
+        return ("SELECT I_ZUVO, H_I_ZUVO, %s FROM IPI0.I_ZUVO WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND DATE_KD > '%s'"
+                % (cols, izuvo, TODAY, TODAY))
+    works = [(first, 102, "2024-06-01", "2024-06-20", "краска по металлу", None),
+             (first + 1, 5, "2024-07-01", "2024-07-03", None, None),
+             (first + 2, 310, "2024-08-01", "2024-08-15", "швы", "выполнено"),
+             (first + 3, 320, "2024-09-01", "2024-09-30", None, "по проекту")]
+    for rv, work, planned, done, location, note in works:
+        await execute(a, "INSERT INTO IPI0.I_RVWORK (I_ZUVO, H_I_ZUVO, I_RVWORK, C_RWORK, C_ELEM, N_EL, D_VP, VAL, "
+                         "PRIM, D_PL, EL_LOCATION, DATE_ND, DATE_KD) " +
+                      version("%d, %d, 101010100000000, 2, '%s', 12.5, %s, '%s', %s, '1990-01-01', '9999-12-31'"
+                              % (rv, work, done, "'%s'" % note if note else "NULL", planned,
+                                 "'%s'" % location if location else "NULL")))
+    await execute(a, "INSERT INTO IPI0.I_NASTIL (I_ZUVO, H_I_ZUVO, C_DET, N_DET, N, C_TIP_NAST, C_MAT_N, S, C_MAT, "
+                     "N_SECTION, ID_PUT, N_NASTIL, YEAR_REPLACED, DATE_ND, DATE_KD) " +
+                  version("20, 1, 91, 1, 10, 12.5, 10, '20 x 22', 0, 3, 2023, '2023-05-01', '9999-12-31'"))
+    await execute(a, "INSERT INTO IPI0.I_BEAM (I_ZUVO, H_I_ZUVO, N_DET, ID_PUT, N, G_B1, D_B1, N_B1, C_MAT_P, C_T_B, "
+                     "S_B1, C_MAT, YEAR_REPLACED, DATE_ND, DATE_KD) " +
+                  version("1, 0, 92, 1, 3.25, 40, 10, 10, '20 x 24', 20, 2022, '2023-06-01', '9999-12-31'"))
+    await execute(a, "INSERT INTO IPI0.I_WATER (I_ZUVO, H_I_ZUVO, N, C_EVENT, DT, PAR, PRIM, DATE_ND, DATE_KD) " +
+                  version("7, 10, '2024-04-02', 1.75, 'ледоход', '1990-01-01', '9999-12-31'"))
+    notes = [(1, "2024-05-11", "Осмотр пролётного строения: " + "трещина " * 40),
+             (2, "2024-05-11", "Повторить осмотр весной."),
+             (3, "2025-04-16", "Замечаний нет.")]
+    for n, d, note in notes:
+        await execute(a, "INSERT INTO IPI0.I_FILE (I_ZUVO, H_I_ZUVO, N, C_PART, C_DOC_KIND, DOC_DESC, DOCUMENT, "
+                         "DATE_ND, DATE_KD) " + version("%d, 5, 30, 'запись', '%s', '%s', '9999-12-31'" % (n, note, d)))
+    return notes
+
+
+def split_pieces(text):
+    """The pieces of at most 254 characters, each ending at a break character where one lies in it."""
+    breaks = "\t\n\r ,.;"
+    out = []
+    while text:
+        piece = text[:254]
+        if len(text) > 254 and text[254] not in breaks and piece[-1] not in breaks:
+            last = max(piece.rfind(c) for c in breaks)
+            if last >= 0:
+                piece = piece[:last + 1]
+        out.append(piece)
+        text = text[len(piece):]
+    return out
+
+
+def fields_of(record):
+    check(record.get("status") == 200 and record.get("fields"),
+          "the peer accepted %s: %s" % (record.get("path"), str(record)[:600]))
+    return record["fields"]["class"], record["fields"]["fields"]
+
+
+def check_header(fields, names, header, label):
+    dor, otr, km, pkt, m, put, _ = header
+    check([fields[names[0]], fields[names[1]], fields[names[3]], fields[names[4]]] == [dor, otr, km, pkt],
+          "%s: road, distance, km and picket %s" % (label, [fields[n] for n in names[:5]]))
+    check(abs(fields[names[5]] - m) < 1e-9, "%s: metre %s = %s" % (label, fields[names[5]], m))
+    check(fields[names[7]] == (" ".join(put.split())[:15] or "-"), "%s: tracks %r" % (label, fields[names[7]]))
+
+
+SHORT = ["dor_id", "dist_id", "ychastok", "km", "pk", "m", "opp", "n_putey", "znach_put"]
+P9 = ["P_1_int2", "P_2_int6", "P_3_str50", "P_4_int5", "P_5_int2", "P_6_fl3_2", "P_7_str65", "P_8_str15", "P_9_str20"]
+
+
+def defect_text(reg, c_elem, c_def, mesto):
+    """The description of a defect without works, quality or degrees: the defect, in
+    brackets the first-level element and the element with its place on it."""
+    name = reg.one("SELECT N_DEF FROM IPI0.S_DEF WHERE C_DEF = %d AND %s" % (c_def, reg.cur("S_DEF")))[0].strip()
+    el2 = reg.rows("SELECT N_ELEM FROM IPI0.S_ELEM WHERE C_ELEM = %d" % ((c_elem // 10 ** 10) * 10 ** 10))
+    elem = reg.rows("SELECT N_ELEM FROM IPI0.S_ELEM WHERE C_ELEM = %d" % c_elem)
+    place = el2[0][0] if el2 else ""
+    element = (elem[0][0] if elem else "") + ", " + mesto
+    return "%s (%s, %s)" % (name, place, element)
+
+
+async def export(a, name, ids, label):
+    result = await run_document_job(a, name, structure_array(ids))
+    return records_of(result) if isinstance(result, dict) and result.get("$type") == "bytes" else result
+
+
+def scenario_on(db, engine):
+    async def scenario(url, home):
+        if isinstance(db, SqliteDb):
+            db.home = home
+        peer = Peer()
+        try:
+            await run(url, home, Register(db), engine, peer)
+        finally:
+            peer.close()
+    return scenario
+
+
+async def run(url, home, reg, engine, peer):
+    ws = await websockets.connect(url, max_size=None)
+    a = Client(ws)
+    login = await a.result("ConnectAs", "admin", PASSWORD, "10.46.0.1", "e2e-books")
+    check(login["items"][0] == 2, "%s: the demo administrator is admitted" % engine)
+    await a.result("SetUserPrefString", "UXML_QEL_URL", "http://127.0.0.1:%d" % peer.port)
+
+    bridge = reg.pick("I_GDP", " AND EXISTS (SELECT 1 FROM IPI0.I_PS P WHERE P.I_ZUVO = Z.I_ZUVO AND %s)"
+                      % reg.cur("P"))
+    tunnel = reg.pick("I_TONEL")
+    small = reg.pick("I_TRUBA")
+    c_def = int(reg.rows("SELECT C_DEF FROM IPI0.S_DEF WHERE %s ORDER BY 1" % reg.cur("S_DEF"))[0][0])
+    # The works groups of the books: 20 painting (a work with materials), 2 repair works.
+    for group, work in ((20, 102), (2, 310), (2, 320)):
+        await execute(a, "INSERT INTO IPI0.S_WORKGR (I_WORKGROUP, I_WORK) VALUES (%d, %d)" % (group, work))
+
+    # The bridge: defect A (not repaired), B and C sent in two documents of D1 and repaired since.
+    b_id = bridge[0]
+    await add_inspections(a, b_id, [D1, D2], 4601)
+    await add_defect(a, b_id, 1, 101010100000000, c_def, "ось 1", D1)
+    await add_defect(a, b_id, 2, 101010100000000, c_def, "ось 2", D1, datetime.date(2024, 9, 1))
+    await add_defect(a, b_id, 3, 101010100000000, c_def, "ось 3", D1, datetime.date(2024, 10, 1))
+    await add_sent_defect(a, b_id, 2, 2, D1, BIG)
+    await add_sent_defect(a, b_id, 3, 2, D1, BIG + 1)
+    notes = await add_rows_of_row_blanks(a, b_id, 46001)
+    # The tunnel and the small structure: one inspection, one defect each.
+    await add_inspections(a, tunnel[0], [D2], 4611)
+    await add_defect(a, tunnel[0], 1, 106020000000000, c_def, "портал", D2)
+    await add_inspections(a, small[0], [D2], 4621)
+    await add_defect(a, small[0], 1, 101000000000000, c_def, "оголовок", D2)
+    await add_rows_of_row_blanks(a, small[0], 46101)
+    text_a = defect_text(reg, 101010100000000, c_def, "ось 1")
+
+    await check_template(a, reg, engine, home, [bridge, tunnel, small], text_a)
+    await check_bridge_book(a, reg, engine, peer, bridge, text_a, notes)
+    await check_tunnel_book(a, reg, engine, peer, tunnel, c_def)
+    await check_small_book(a, reg, engine, peer, small, c_def)
+    await check_pu30(a, reg, engine, peer)
+    await check_viewer(a, url, engine, bridge)
+    await ws.close()
+
+
+async def check_template(a, reg, engine, home, ids, text_a):
+    label = "%s, Книга ЗУВО" % engine
+    recs = await export(a, "Книга ЗУВО", ids, label)
+    check(isinstance(recs, list) and len(recs) == 1, "%s: one record: %s" % (label, str(recs)[:300]))
+    r = recs[0]
+    check(r["DocName"] == "Книга большого и среднего моста" and r["DocKind"] == "ExcelTempl",
+          "%s: the template record %r %r" % (label, r["DocName"], r["DocKind"]))
+    root = ET.fromstring(r["DocData"])
+    check(root.tag == "XLS_TEMPLATE_DOC" and len(root) == 3, "%s: one book per structure" % label)
+    prefixes = ["Книга моста №", "Тоннельная книга №", "Книга малого ЗУВО №"]
+    for book, (izuvo, _), prefix in zip(root, ids, prefixes):
+        check(book.tag == "BOOK_BIG_AND_MID" and book.get("DocName") == prefix + reg.number(izuvo),
+              "%s: the book of %d is named %r" % (label, izuvo, book.get("DocName")))
+        values = {(e.get("SheetNo"), e.get("X"), e.get("Y")): e.get("Value") for e in book if e.tag == "SIMPLE_VALUE"}
+        check(all(e.get("EL_TYPE") is None for e in book if e.tag == "SIMPLE_VALUE"),
+              "%s: single values carry no EL_TYPE" % label)
+        _, _, km, pkt, m, put, t_pr = reg.header(izuvo)
+        place = "%d км, ПК%d %s м" % (km, pkt, ("%g" % m).replace(".", ","))
+        for sheet, x, y in (("1", "8", "9"), ("2", "11", "7"), ("3", "11", "7")):
+            check(values.get((sheet, x, y)) == place, "%s: %d sheet %s place %r, expected %r"
+                  % (label, izuvo, sheet, values.get((sheet, x, y)), place))
+        check(values.get(("1", "6", "10")) == t_pr and values.get(("1", "4", "11")) == put,
+              "%s: %d obstacle and tracks" % (label, izuvo))
+        check(values.get(("1", "2", "33")) == "Нет данных" and values.get(("2", "2", "15")) == "Нет данных\r\n",
+              "%s: the fixed texts" % label)
+        image = [e for e in book if e.tag == "IMAGE"]
+        check(len(image) == 1 and image[0].get("EL_TYPE") == "IMAGE" and image[0].get("ImageData").startswith("FFD8"),
+              "%s: the scheme picture as hexadecimal JPEG" % label)
+    # The bridge: length, superstructures and supports, defects by inspection.
+    bridge = root[0]
+    izuvo = ids[0][0]
+    length = reg.one("SELECT DLINA_P FROM IPI0.I_GDP G WHERE I_ZUVO = %d AND %s" % (izuvo, reg.cur("G")))[0]
+    values = {(e.get("SheetNo"), e.get("X"), e.get("Y")): e.get("Value") for e in bridge if e.tag == "SIMPLE_VALUE"}
+    check(float(values[("1", "7", "12")].replace(",", ".")) == float(length), "%s: the bridge's length" % label)
+    tables = {e.tag: e for e in bridge if e.get("EL_TYPE") == "TABLE"}
+    spans = reg.rows("SELECT DISTINCT N_DET FROM IPI0.I_PS P WHERE I_ZUVO = %d AND %s ORDER BY 1"
+                     % (izuvo, reg.cur("P")))
+    check([row[0].get("Value") for row in tables["SUPERSTRUCTURES"]] == [str(s[0]) for s in spans],
+          "%s: one superstructure row per span %s" % (label, spans))
+    supports = reg.rows("SELECT DISTINCT N_DET FROM IPI0.I_OP P WHERE I_ZUVO = %d AND %s ORDER BY 1"
+                        % (izuvo, reg.cur("P")))
+    check([row[0].get("Value") for row in tables["SUPPORTS"]] == [str(s[0]) for s in supports],
+          "%s: one support row per support" % label)
+    check([len(tables["LEVELS1"]), len(tables["LEVELS1"][0])] == [1, 7], "%s: a row of seven levels" % label)
+    defects = [[c.get("Value") for c in row] for row in tables["MP_DEFECTS"]]
+    text_b = text_a.replace("ось 1", "ось 2")
+    text_c = text_a.replace("ось 1", "ось 3")
+    expected = [[dotted(D1), text_a, ""], ["", text_b, "01.09.2024"], ["", text_c, "01.10.2024"], ["", "", ""],
+                [dotted(D2), text_a, ""]]
+    check(defects == expected, "%s: the defects by inspection\n%s\n%s" % (label, defects, expected))
+    # The template workbook: ours, read by xlrd and converted by LibreOffice.
+    path = os.path.join(tempfile.mkdtemp(prefix="books-", dir=home), "PU12_01.xls")
+    with open(path, "wb") as f:
+        f.write(r["VPageBreaks"])
+    sheet = xlrd.open_workbook(path).sheet_by_index(0)
+    check(sheet.cell_value(0, 0) == "ТЕХНИЧЕСКАЯ КНИГА БОЛЬШОГО И СРЕДНЕГО МОСТА" and
+          sheet.cell_value(8, 0) == "Участок:", "%s: the template's captions" % label)
+    rows = libreoffice_csv(path)
+    if rows is None:
+        print("skipped: LibreOffice is not installed")
+    else:
+        check(rows[0][0] == "ТЕХНИЧЕСКАЯ КНИГА БОЛЬШОГО И СРЕДНЕГО МОСТА", "%s: LibreOffice reads the template" % label)
+
+
+async def send(a, peer, name, ids, answers=None):
+    if answers:
+        peer.answer_ids(answers)
+    recs = await export(a, name, ids, name)
+    check(isinstance(recs, list), "%s: built: %s" % (name, str(recs)[:400]))
+    return recs, peer.take()
+
+
+def check_sent(recs, label):
+    check(all(r["DocKind"] == "КЭЛ.0" for r in recs), "%s: sent records" % label)
+    check(all(text(r["DocData"]) == "" for r in recs),
+          "%s: every blank accepted and kept: %s" % (label, [text(r["DocData"])[:300] for r in recs]))
+
+
+async def check_bridge_book(a, reg, engine, peer, bridge, text_a, notes):
+    izuvo = bridge[0]
+    number = reg.number(izuvo)
+    header = reg.header(izuvo)
+    prefix = "Книга моста №" + number
+    ids = [bridge]
+
+    # Blank 0: the main data.
+    recs, got = await send(a, peer, BRIDGE + "бланк 0", ids)
+    check_sent(recs, "%s, blank 0" % engine)
+    check([r["DocName"] for r in recs] == [prefix + ', "Основные данные"'] and recs[0]["I_ZUVO"] == izuvo,
+          "%s: blank 0 named" % engine)
+    cls, f = fields_of(got[0])
+    check(cls == "PU12docRequest" and len(got) == 1, "%s: blank 0 goes as PU12docRequest" % engine)
+    check_header(f, ["dor_id", "dist_id", "uchastok", "km", "pk", "m", "opp", "n_putey"], header, "blank 0")
+    length = float(reg.one("SELECT DLINA_P FROM IPI0.I_GDP G WHERE I_ZUVO = %d AND %s" % (izuvo, reg.cur("G")))[0])
+    check(abs(f["polnaya_dlina"] - round(length, 2)) < 1e-9, "%s: blank 0 length" % engine)
+    spans = reg.rows("SELECT DISTINCT N_DET FROM IPI0.I_PS P WHERE I_ZUVO = %d AND %s ORDER BY 1"
+                     % (izuvo, reg.cur("P")))
+    check([row["t34"] for row in f["table17"]] == [int(s[0]) for s in spans], "%s: blank 0 superstructures" % engine)
+    check(f["opo"] == "Нет данных" and f["reper_a"] == 0 and f["gvv_y"] == 0, "%s: blank 0 fixed fields" % engine)
+    stored = reg.rows("SELECT DOC_ID FROM IPI0.I_ZUVO_QEL WHERE I_ZUVO = %d AND DOC_KIND = 0" % izuvo)
+    check(len(stored) == 1, "%s: the store keeps blank 0" % engine)
+
+    # Blanks 1-2: the scheme.
+    recs, got = await send(a, peer, BRIDGE + "бланки 1-2", ids)
+    check_sent(recs, "%s, blanks 1-2" % engine)
+    cls, f = fields_of(got[0])
+    check(cls == "PU12_1Request" and f["P_10_hBin512"].startswith("FFD8") and
+          f["Mas1"] == [{"M_P_11_str250": "нет данных"}], "%s: blanks 1-2" % engine)
+    check_header(f, P9, header, "blanks 1-2")
+
+    # Blank 3: two-stage. D1: the repairs of B and C, each to its own document, then A;
+    # D2: A again.
+    recs, got = await send(a, peer, BRIDGE + "бланк 3", ids, answers=[BIG + 10, BIG + 11, BIG + 12, BIG + 13])
+    check_sent(recs, "%s, blank 3" % engine)
+    entry = '"Книга большого и среднего моста КЭЛ, бланк 3'
+    check([r["DocName"] for r in recs] == [prefix + ", " + entry + ' - обновление данных"'] * 2 +
+          [prefix + ", " + entry + '"'] * 2, "%s: blank 3 names %s" % (engine, [r["DocName"] for r in recs]))
+    sent = [fields_of(g) for g in got]
+    check([c for c, _ in sent] == ["PU12_3doc2Request", "PU12_3doc2Request", "PU12_3doc1Request",
+                                   "PU12_3doc1Request"], "%s: blank 3 stages in order %s" % (engine, sent))
+    check(sent[0][1] == {"docid": BIG, "table2": [{"t11a": 2, "t12": "01.09.2024"}]} and
+          sent[1][1] == {"docid": BIG + 1, "table2": [{"t11a": 3, "t12": "01.10.2024"}]},
+          "%s: one second stage per document: %s" % (engine, sent[:2]))
+    for (cls, f), d in zip(sent[2:], (D1, D2)):
+        check(f["data_osmotra"] == dotted(d) and f["table1"] == [{"t11": text_a, "t11a": 1}],
+              "%s: the first stage of %s: %s" % (engine, d, f))
+        check_header(f, SHORT, header, "blank 3")
+    kept = reg.rows("SELECT I_DEF, DOC_KIND, DOC_DATE, DOC_ID FROM IPI0.I_DEF_QEL WHERE I_ZUVO = %d ORDER BY 1"
+                    % izuvo)
+    check([(int(k[0]), int(k[1]), str(k[2])[:10], int(k[3])) for k in kept] ==
+          [(1, 2, D2.isoformat(), BIG + 13), (2, 2, "2024-09-01", BIG + 10), (3, 2, "2024-10-01", BIG + 11)],
+          "%s: the defects' documents: %s" % (engine, kept))
+    # Sent again: the service holds every defect of both inspections, nothing goes.
+    recs, got = await send(a, peer, BRIDGE + "бланк 3", ids)
+    check(recs == [] and got == [], "%s: a re-export sends nothing: %s" % (engine, [g.get("fields") for g in got]))
+
+    # Blanks 4, 5, 6: inspections without defects of their elements.
+    for blank, cls_name in (("4", "PU12_4doc1Request"), ("5", "PU12_5doc1Request"), ("6", "PU12_6St1Request")):
+        recs, got = await send(a, peer, BRIDGE + "бланк " + blank, ids)
+        check_sent(recs, "%s, blank %s" % (engine, blank))
+        check([fields_of(g)[0] for g in got] == [cls_name] * 2, "%s: blank %s: %s" % (engine, blank, got))
+        first = fields_of(got[0])[1]
+        rows = first.get("table1") or first.get("St1Mas1")
+        check(rows in ([{"t11": "Дефектов не обнаружено", "t11a": -1}],
+                       [{"P_11a_int4": -1, "P_11_str640": "Дефектов не обнаружено"}]),
+              "%s: blank %s: no defects found: %s" % (engine, blank, rows))
+
+    # Blank 18: painting (group 20: work 102, whose materials the catalogue lists).
+    recs, got = await send(a, peer, BRIDGE + "бланк 18", ids, answers=[BIG + 20])
+    check_sent(recs, "%s, blank 18" % engine)
+    check(len(got) == 1 and [r["DocName"] for r in recs] == [prefix + ', Окраска"'], "%s: one painting" % engine)
+    cls, f = fields_of(got[0])
+    mats = reg.rows("SELECT M.N_MATERIAL, M.MARKA, M.GOST FROM IPI0.S_WVOLUME V JOIN IPI0.S_SKMTR M ON "
+                    "M.I_MATERIAL = V.I_MATERIAL WHERE V.I_WORK = 102 ORDER BY V.I_MATERIAL")
+    materials = "".join('%s "%s", %s; ' % m for m in mats)
+    check(cls == "PU12_18Request" and f["P_13_str250"] == " ".join((materials + "; ").split()) and f["P_10_date"] ==
+          "20.06.2024" and f["P_11_str30"] == "2" and f["P_14_str40"] == "12,5",
+          "%s: blank 18 fields %s (materials %r)" % (engine, f, materials))
+    check(f["P_12_str250"].endswith(", краска по металлу"), "%s: blank 18 element and place" % engine)
+    marked = reg.rows("SELECT I_RVWORK, QEL_DOC_ID FROM IPI0.I_RVWORK WHERE I_ZUVO = %d ORDER BY 1" % izuvo)
+    check([(int(m[0]), m[1] not in (None, "None", "") and int(m[1])) for m in marked] ==
+          [(46001, BIG + 20), (46002, False), (46003, False), (46004, False)],
+          "%s: the painting work is marked sent: %s" % (engine, marked))
+
+    # Blank 19: the deck plank and the bridge beam, each with its key.
+    recs, got = await send(a, peer, BRIDGE + "бланк 19", ids, answers=[BIG + 30, BIG + 31])
+    check_sent(recs, "%s, blank 19" % engine)
+    sent = [fields_of(g) for g in got]
+    check([c for c, _ in sent] == ["PU12_19docRequest"] * 2, "%s: two blank-19 requests" % engine)
+    check(sent[0][1]["date1"] == "01.05.2023" and sent[0][1]["chto_ulogeno"] == "Тротуарный настил" and
+          sent[0][1]["date2"] == "2023" and sent[0][1]["sechenie"] == "20 x 22",
+          "%s: the deck plank %s" % (engine, sent[0][1]))
+    check(sent[1][1]["date1"] == "01.06.2023" and sent[1][1]["kolvo"] == "40 шт." and sent[1][1]["date2"] == "2022",
+          "%s: the bridge beam %s" % (engine, sent[1][1]))
+    nastil = reg.one("SELECT QEL_DOC_ID FROM IPI0.I_NASTIL WHERE I_ZUVO = %d AND N = 91" % izuvo)
+    beam = reg.one("SELECT QEL_DOC_ID FROM IPI0.I_BEAM WHERE I_ZUVO = %d AND N = 92" % izuvo)
+    check(int(nastil[0]) == BIG + 30 and int(beam[0]) == BIG + 31, "%s: both rows marked %s %s" % (engine, nastil,
+                                                                                                     beam))
+
+    # Blank 20: the observation.
+    recs, got = await send(a, peer, BRIDGE + "бланк 20", ids, answers=[BIG + 40])
+    check_sent(recs, "%s, blank 20" % engine)
+    cls, f = fields_of(got[0])
+    check(cls == "PU12_20docRequest" and f["date1"] == "02.04.2024" and f["opisanie_neispr"].endswith(
+        "= 1,75, ледоход"), "%s: blank 20 %s" % (engine, f))
+    check(int(reg.one("SELECT QEL_DOC_ID FROM IPI0.I_WATER WHERE I_ZUVO = %d" % izuvo)[0]) == BIG + 40,
+          "%s: the observation marked" % engine)
+
+    # Blank 21: both repair works in one request.
+    recs, got = await send(a, peer, BRIDGE + "бланк 21", ids, answers=[BIG + 50])
+    check_sent(recs, "%s, blank 21" % engine)
+    check(len(got) == 1, "%s: one blank-21 request" % engine)
+    cls, f = fields_of(got[0])
+    check(cls == "PU12_21docRequest" and [(r["date1"], r["date2"]) for r in f["table1"]] ==
+          [("01.08.2024", "15.08.2024"), ("01.09.2024", "30.09.2024")], "%s: blank 21 rows %s" % (engine, f))
+    check(", ," not in f["table1"][1]["opisanie_neispr"] and f["table1"][1]["opisanie_neispr"].endswith(
+        "№2, по проекту"), "%s: blank 21 without an empty place: %s" % (engine, f["table1"]))
+
+    # Blank 22: the notes of two dates.
+    recs, got = await send(a, peer, BRIDGE + "бланк 22", ids)
+    check_sent(recs, "%s, blank 22" % engine)
+    sent = [fields_of(g) for g in got]
+    first = split_pieces(notes[0][2]) + split_pieces(notes[1][2])
+    check([c for c, _ in sent] == ["PU12_22docRequest"] * 2 and
+          [r["sod"] for r in sent[0][1]["table1"]] == first and sent[0][1]["date1"] == "11.05.2024" and
+          [r["sod"] for r in sent[1][1]["table1"]] == [notes[2][2]], "%s: blank 22 %s" % (engine, sent))
+
+    # Sent again: the row blanks have nothing left; a test export returns the stored copy.
+    for blank in ("18", "19", "20", "21"):
+        recs, got = await send(a, peer, BRIDGE + "бланк " + blank, ids)
+        check(recs == [] and got == [], "%s: blank %s sends nothing twice" % (engine, blank))
+    recs, got = await send(a, peer, BRIDGE + "бланк 21 тест", ids)
+    # The stored copy holds line breaks: read whole through the server's query operation.
+    stored = await a.result("GetSQLValue", "SELECT DOC_XML FROM IPI0.I_ZUVO_QEL WHERE I_ZUVO = %d AND DOC_KIND = 9"
+                            % izuvo)
+    check(got == [] and len(recs) == 1 and recs[0]["DocKind"] == "КЭЛ.1" and text(recs[0]["DocData"]) == stored and
+          "PU12_21docRequest" in stored, "%s: a test export of blank 21 returns the stored copy" % engine)
+
+
+async def check_tunnel_book(a, reg, engine, peer, tunnel, c_def):
+    izuvo = tunnel[0]
+    ids = [tunnel]
+    header = reg.header(izuvo)
+    expected = {"бланки 1-2": ["PU12a_1docRequest"], "бланк 12": ["PU12a_12docRequest"],
+                "бланк 14": ["PU12a_14doc1Request"], "бланк 15": ["PU12a_15doc1Request"],
+                "бланк 16": ["PU12a_16Request"], "бланк 17": ["PU12a_17doc1Request"], "бланк 21": [],
+                "бланк 22": []}
+    for blank, classes in expected.items():
+        recs, got = await send(a, peer, TUNNEL + blank, ids)
+        check_sent(recs, "%s, tunnel %s" % (engine, blank))
+        check([fields_of(g)[0] for g in got] == classes, "%s: tunnel %s sends %s: %s"
+              % (engine, blank, classes, [g.get("fields") for g in got]))
+        if got and blank == "бланк 12":
+            f = fields_of(got[0])[1]
+            check_header(f, ["dor_id", "dist_id", "uchastok", "km", "pk", "m", "opp", "n_putey"], header, "tunnel 12")
+            k_kam = reg.one("SELECT K_KAM FROM IPI0.I_TONEL T WHERE I_ZUVO = %d AND %s" % (izuvo, reg.cur("T")))[0]
+            k_kam = int(k_kam) if k_kam not in (None, "None", "") else 0
+            check(f["kol_nish"] == k_kam and f["kol_camer"] == 0,
+                  "%s: niches and chambers counted once: %s %s" % (engine, f["kol_nish"], f["kol_camer"]))
+        if got and blank == "бланк 14":
+            f = fields_of(got[0])[1]
+            check(f["data_osmotra"] == dotted(D2) and [r["t11a"] for r in f["table1"]] == [1],
+                  "%s: the tunnel's defect %s" % (engine, f))
+    kept = reg.rows("SELECT DOC_KIND FROM IPI0.I_ZUVO_QEL WHERE I_ZUVO = %d ORDER BY 1" % izuvo)
+    check([int(k[0]) for k in kept] == [11, 12, 13, 14, 15, 16], "%s: the tunnel's documents %s" % (engine, kept))
+
+
+async def check_small_book(a, reg, engine, peer, small, c_def):
+    izuvo = small[0]
+    ids = [small]
+    number = reg.number(izuvo)
+    kind_name = reg.one("SELECT S.N_ZUVO FROM IPI0.I_ZUVO Z JOIN IPI0.S_ZUVO S ON S.C_ZUVO = Z.C_ZUVO WHERE "
+                        "Z.I_ZUVO = %d AND %s" % (izuvo, reg.cur("Z")))[0]
+    expected = {"бланк 7": ["PU13.7Request"], "бланк 8": ["PU13_8doc1Request"], "бланк 10": ["PU13_10Stage1Request"],
+                "бланк 18": ["PU13_18docRequest"], "бланк 19": ["PU13_19docRequest"] * 2,
+                "бланк 20": ["PU13_20_1docRequest"], "бланк 21": ["PU13_21docRequest"],
+                "бланк 22": ["PU13_22docRequest"] * 2}
+    for blank, classes in expected.items():
+        recs, got = await send(a, peer, SMALL + blank, ids)
+        check_sent(recs, "%s, small %s" % (engine, blank))
+        check([fields_of(g)[0] for g in got] == classes, "%s: small %s sends %s: %s"
+              % (engine, blank, classes, [g.get("fields") for g in got]))
+        f = fields_of(got[0])[1] if got else {}
+        if blank == "бланк 8":
+            check(f["num_kart"] == number and f["tip_soor"] == kind_name and [r["P_11a"] for r in f["table1"]] == [1],
+                  "%s: the adaptor's number and kind: %s" % (engine, f))
+        if blank == "бланк 18":
+            check(f["nom_kar"] == number and f["tip_soor"] == kind_name and f["date1"] == "20.06.2024",
+                  "%s: small painting %s" % (engine, f))
+        if blank == "бланк 21":
+            check(f["p15str7"] == number and len(f["row"]) == 2, "%s: small repairs %s" % (engine, f))
+    marked = reg.rows("SELECT COUNT(*) FROM IPI0.I_RVWORK WHERE I_ZUVO = %d AND QEL_DOC_ID IS NOT NULL" % izuvo)
+    check(int(marked[0][0]) == 3, "%s: the small structure's works marked" % engine)
+
+
+async def check_pu30(a, reg, engine, peer):
+    location = "e2e-pu30"
+    pred = int(reg.rows("SELECT Z.PRED_ID FROM IPI0.I_ZUVO Z WHERE %s AND Z.PRED_ID IS NOT NULL GROUP BY Z.PRED_ID "
+                        "HAVING COUNT(*) >= 5 ORDER BY 1" % reg.cur("Z"))[0][0])
+    chosen = [int(r[0]) for r in reg.rows(
+        "SELECT Z.I_ZUVO FROM IPI0.I_ZUVO Z WHERE %s AND Z.PRED_ID = %d AND NOT EXISTS (SELECT 1 FROM IPI0.I_DEF D "
+        "WHERE D.I_ZUVO = Z.I_ZUVO) AND NOT EXISTS (SELECT 1 FROM IPI0.I_ZUVO_QEL Q WHERE Q.I_ZUVO = Z.I_ZUVO) "
+        "AND NOT EXISTS (SELECT 1 FROM IPI0.I_INSPECTED Q WHERE Q.I_ZUVO = Z.I_ZUVO) ORDER BY 1" % (reg.cur("Z"),
+                                                                                                  pred))][:5]
+    check(len(chosen) == 5, "%s: five structures of distance %d" % (engine, pred))
+    clean, plain, same_day, old1, old2 = chosen
+    for s in chosen:
+        await execute(a, "UPDATE IPI0.I_ZUVO SET LOCATION = '%s', KM = %d, PKT = 1, M = 0 WHERE I_ZUVO = %d AND "
+                         "DATE_ND <= '%s' AND DATE_KD > '%s'" % (location, 500 + chosen.index(s), s, TODAY, TODAY))
+    insp = datetime.date(2025, 6, 2)
+    for k, s in enumerate((clean, same_day, old1, old2)):
+        await add_inspections(a, s, [insp], 4700 + k)
+    # Not inspected, with a defect: left out.
+    await add_defect(a, plain, 1, 101010100000000, 205, "ось", D1)
+    # A defect repaired on the day of the inspection.
+    await add_defect(a, same_day, 1, 101010100000000, 205, "ось", D1, insp)
+    # Two earlier books and defects repaired since, before the new inspection.
+    for s, doc in ((old1, BIG + 100), (old2, BIG + 200)):
+        await execute(a, "INSERT INTO IPI0.I_ZUVO_QEL (I_ZUVO, H_I_ZUVO, DOC_KIND, DOC_DATE, DOC_ID) SELECT I_ZUVO, "
+                         "H_I_ZUVO, 27, '2024-01-10', %d FROM IPI0.I_ZUVO WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND "
+                         "DATE_KD > '%s'" % (doc, s, TODAY, TODAY))
+        await add_defect(a, s, 1, 101010100000000, 205, "ось", datetime.date(2023, 5, 5), datetime.date(2024, 3, 1))
+    params = {"$type": "array", "elem": "variant", "bounds": [[0, 1]], "items": [pred, location]}
+
+    test = records_of(await run_document_job(a, PU30 + " тест", params))
+    check(len(test) == 1 and test[0]["DocName"] == PU30 and test[0]["DocKind"] == "КЭЛ.1" and
+          "PU30Request" in text(test[0]["DocData"]), "%s: a PU-30 test is one empty book" % engine)
+
+    peer.answer_ids([BIG + 300, BIG + 301, BIG + 302, BIG + 303])
+    recs = records_of(await run_document_job(a, PU30, params))
+    taken = peer.take()
+    got = [fields_of(g) for g in taken]
+    check_sent(recs, "%s, PU-30" % engine)
+    check([r["DocName"] for r in recs] == [PU30] + [PU30 + " обновление"] * 3 and
+          all(r["I_ZUVO"] == -1 for r in recs), "%s: the book and three updates %s" % (engine, recs))
+    check([c for c, _ in got] == ["PU30Request"] + ["PU30_1Request"] * 3, "%s: PU-30 classes" % engine)
+    book = got[0][1]
+    rows = {r["p7aint7"]: r for r in book["row"]}
+    check(sorted(rows) == sorted([clean, same_day]), "%s: the inspected structures with current rows: %s"
+          % (engine, sorted(rows)))
+    check(rows[clean]["row1"] == [{"p8aint4": -1, "p8str640": "Неисправностей не обнаружено"}] and
+          rows[clean]["p4date"] == dotted(insp), "%s: inspected without defects" % engine)
+    check([r["p8aint4"] for r in rows[same_day]["row1"]] == [1], "%s: the same-day repair is listed" % engine)
+    check(book["p14int5"] == 500 and book["p15int5"] == 502 and book["p3str50"] == location,
+          "%s: the book's kilometres %s %s" % (engine, book["p14int5"], book["p15int5"]))
+    updates = [f for _, f in got[1:]]
+    check(updates[0] == {"DocId": BIG + 300, "row2": [{"p7aint7": same_day, "row3": [
+        {"p8aint4": 1, "p9date": dotted(insp)}]}]}, "%s: the new book's update takes its id: %s" % (engine, updates[0]))
+    check([u["DocId"] for u in updates[1:]] == [BIG + 100, BIG + 200] and
+          [u["row2"][0]["p7aint7"] for u in updates[1:]] == [old1, old2],
+          "%s: one update per earlier document %s" % (engine, updates[1:]))
+    # The book's structures keep its id; each update moves its structures to the update's.
+    kept = reg.rows("SELECT I_ZUVO, DOC_ID FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 27 AND I_ZUVO IN (%s) ORDER BY 1"
+                    % ", ".join(str(s) for s in chosen))
+    check([(int(k[0]), int(k[1])) for k in kept] == sorted([(clean, BIG + 300), (same_day, BIG + 301),
+                                                            (old1, BIG + 302), (old2, BIG + 303)]),
+          "%s: the kind-27 rows %s of %s" % (engine, kept, chosen))
+
+
+def password_hash(password):
+    import base64
+    import hashlib
+    salt = os.urandom(16)
+    derived = hashlib.pbkdf2_hmac("sha256", password.upper().encode("utf-8"), salt, 20000, 32)
+    return "pbkdf2-sha256$20000$%s$%s" % (base64.b64encode(salt).decode(), base64.b64encode(derived).decode())
+
+
+async def check_viewer(a, url, engine, bridge):
+    """A viewer is refused a sending export (it writes the register) before anything is sent."""
+    name, pw, status = VIEWER
+    await execute(a, "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, KEM_3, KEM_4, "
+                     "L_NAME, ERRORS_COUNT, BLOCKED) VALUES (62, '%s', '%s', 10, %d, 1, 0, '%s', 0, 0)"
+                  % (password_hash(pw), name, status, name))
+    vws = await websockets.connect(url, max_size=None)
+    v = Client(vws)
+    answer = await v.result("ConnectAs", name, pw, "10.46.0.2", "e2e-books")
+    check(answer["items"][0] == 2, "%s: the viewer logs in" % engine)
+    name = BRIDGE + "бланк 0"
+    refused = ("Ошибка во время выполнения задачи %s:\r\nДокумент \"%s\" недоступен: недостаточно прав для "
+               "изменения данных (пользователь с правом просмотра)" % (name, name))
+    answer = await v.call("RequestDocument", name, structure_array([bridge]), 0)
+    check(answer.get("error", {}).get("message") == refused,
+          "%s: the viewer's export is refused: %s" % (engine, answer.get("error")))
+    # The template book writes nothing: the viewer gets it.
+    recs = records_of(await run_document_job(v, "Книга ЗУВО", structure_array([bridge])))
+    check(len(recs) == 1 and recs[0]["DocKind"] == "ExcelTempl", "%s: the viewer's template book" % engine)
+    await vws.close()
+
+
+def main():
+    run_on_both_engines(sys.argv[1], PASSWORD, "books", scenario_on, "e2e passport books")
+
+
+if __name__ == "__main__":
+    main()

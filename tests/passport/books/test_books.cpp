@@ -1,0 +1,108 @@
+// The rules of the books that need no database: the pieces of an inspector's note and
+// the description of a defect (place, quality, element, works and degrees).
+#include "passport/books/book_rows.h"
+#include "passport/books/texts.h"
+#include "support/text_tables.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BookTexts, EveryNameHasItsOwnText)
+{
+    expectEveryTextPresentAndDistinct<BookText>();
+}
+
+TEST(SplitTextPieces, PiecesEndAtBreaksAndJoinToTheText)
+{
+    const struct {
+        QString text;
+        std::vector<int> sizes;
+    } cases[] = {
+        {QString(600, QLatin1Char('x')), {254, 254, 92}},  // no break character: cut at 254
+        {QString(), {}},
+        {QStringLiteral("короткая запись"), {15}},
+        // A blank at 200: the first piece ends there, with the blank.
+        {QString(200, QLatin1Char('a')) + QLatin1Char(' ') + QString(100, QLatin1Char('b')), {201, 100}},
+        // The 255th character is a break: the piece stays 254 long.
+        {QString(254, QLatin1Char('a')) + QStringLiteral(".b"), {254, 2}},
+        // The piece's own last character is a break.
+        {QString(253, QLatin1Char('a')) + QStringLiteral(";bbb"), {254, 3}},
+    };
+    for (const auto& c : cases) {
+        QStringList pieces;
+        SplitTextPieces(pieces, c.text);
+        std::vector<int> sizes;
+        for (const QString& p : pieces)
+            sizes.push_back(int(p.size()));
+        EXPECT_EQ(sizes, c.sizes) << c.text.left(20).toStdString();
+        EXPECT_EQ(pieces.join(QString()), c.text);
+    }
+}
+
+BookRow defectRow(int id, const char* stepName = nullptr, const Variant& val = Variant::null(),
+                  const char* unit = nullptr)
+{
+    BookRow r;
+    r.insert(QStringLiteral("I_ZUVO"), Variant(100001));
+    r.insert(QStringLiteral("I_DEF"), Variant(id));
+    r.insert(QStringLiteral("N_DEF"), Variant(QStringLiteral(" трещина ")));
+    r.insert(QStringLiteral("N_STEPR"), stepName ? Variant(QString::fromUtf8(stepName)) : Variant::null());
+    r.insert(QStringLiteral("VAL"), val);
+    r.insert(QStringLiteral("N_RAZ"), unit ? Variant(QString::fromUtf8(unit)) : Variant::null());
+    return r;
+}
+
+TEST(BuildDefectText, NameAloneWhenNothingElseIsKnown)
+{
+    BookRows defects{defectRow(1)};
+    size_t i = 0;
+    EXPECT_EQ(BuildDefectText(defects, i, {}, {}), QStringLiteral("трещина"));
+    EXPECT_EQ(i, 0u);
+}
+
+TEST(BuildDefectText, PlaceQualityElementTrackWorksAndDegrees)
+{
+    BookRow d = defectRow(7, "ширина", Variant(0.3), "мм");
+    d.insert(QStringLiteral("EL2"), Variant(QStringLiteral("Опоры")));
+    d.insert(QStringLiteral("N_EL"), Variant(2.0));
+    d.insert(QStringLiteral("ID_PUT"), Variant(55));
+    d.insert(QStringLiteral("N_QUAL"), Variant(QStringLiteral("Без параметров")));
+    d.insert(QStringLiteral("N_ELEM"), Variant(QStringLiteral("Ригель")));
+    d.insert(QStringLiteral("MESTO"), Variant(QStringLiteral(" низ ")));
+    BookRow d2 = d;
+    d2.insert(QStringLiteral("N_STEPR"), Variant(QStringLiteral("длина")));
+    d2.insert(QStringLiteral("VAL"), Variant(1.5));
+    d2.insert(QStringLiteral("N_RAZ"), Variant(QStringLiteral("м")));
+    BookRow other = defectRow(8);
+    BookRows defects{d, d2, other};
+
+    BookRow track;
+    track.insert(QStringLiteral("I_ZUVO"), Variant(100001));
+    track.insert(QStringLiteral("ID_PUT"), Variant(55));
+    track.insert(QStringLiteral("NOM"), Variant(QStringLiteral("1")));
+    track.insert(QStringLiteral("SPC"), Variant(QStringLiteral("главный")));
+
+    auto work = [](const char* name, const char* unit, double val, const char* note) {
+        BookRow w;
+        w.insert(QStringLiteral("I_ZUVO"), Variant(100001));
+        w.insert(QStringLiteral("I_DEF"), Variant(7));
+        w.insert(QStringLiteral("N_RWORK"), Variant(QString::fromUtf8(name)));
+        w.insert(QStringLiteral("N_RAZ"), unit ? Variant(QString::fromUtf8(unit)) : Variant::null());
+        w.insert(QStringLiteral("VAL"), Variant(val));
+        w.insert(QStringLiteral("PRIM"), note ? Variant(QString::fromUtf8(note)) : Variant::null());
+        return w;
+    };
+    // A unit whose first word is a number multiplies the volume; a unit of one word
+    // stands alone; no unit gives the volume.
+    BookRows works{work("Инъектирование", "100 м2", 2.5, "срочно"), work("Окраска", "м2", 4, nullptr),
+                   work("Очистка", nullptr, 3, nullptr)};
+    size_t i = 0;
+    EXPECT_EQ(BuildDefectText(defects, i, {track}, works),
+              QStringLiteral("трещина (Опоры, №2, путь 1 (главный), Ригель, низ)\r\nРемонт: Инъектирование (срочно) "
+                             "250 м2\r\nОкраска м2\r\nОчистка 3ширина=0,3мм, длина=1,5м"));
+    EXPECT_EQ(i, 1u);  // left on the defect's last row
+}
+
+}  // namespace
