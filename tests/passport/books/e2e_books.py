@@ -252,6 +252,33 @@ SHORT = ["dor_id", "dist_id", "ychastok", "km", "pk", "m", "opp", "n_putey", "zn
 P9 = ["P_1_int2", "P_2_int6", "P_3_str50", "P_4_int5", "P_5_int2", "P_6_fl3_2", "P_7_str65", "P_8_str15", "P_9_str20"]
 
 
+async def add_long_works(a, reg, izuvo, idef):
+    """Three repair works of the defect with long notes; their lines of the description."""
+    lines = ""
+    for k in (1, 2, 3):
+        note = ("работа %d: " % k) + "заделка швов и трещин кладки " * 8
+        note = note[:240].strip()
+        for table, cols, values in (
+                ("I_RWORK", "I_RWORK, TIP, VAL, C_RWORK, PRIM, DATE_ND, DATE_KD",
+                 "%d, 1, 2, 310, '%s', '1990-01-01', '9999-12-31'" % (k, note)),
+                ("I_WORKDEF", "I_DEF, I_RWORK, DATE_ND, DATE_KD", "%d, %d, '1990-01-01', '9999-12-31'" % (idef, k))):
+            await execute(a, "INSERT INTO IPI0.%s (I_ZUVO, H_I_ZUVO, %s) SELECT I_ZUVO, H_I_ZUVO, %s FROM IPI0.I_ZUVO "
+                             "WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND DATE_KD > '%s'"
+                          % (table, cols, values, izuvo, TODAY, TODAY))
+        work, unit = reg.one("SELECT S.N_RWORK, R.N_RAZ FROM IPI0.S_RWORK S LEFT JOIN IPI0.S_RAZ R ON R.C_RAZ = "
+                             "S.C_RAZ WHERE S.C_RWORK = 310 AND %s" % reg.cur("S"))
+        unit = (unit if unit not in (None, "None") else "").strip()
+        lines += "\r\n" + ("Ремонт: " if k == 1 else "") + work.strip() + " (" + note + ")"
+        word, blank, rest = unit.partition(" ")
+        if not unit:
+            lines += " 2"
+        elif blank and word.replace(",", ".").replace(".", "", 1).isdigit():
+            lines += " %s %s" % (("%.9g" % (2 * float(word.replace(",", ".")))).replace(".", ","), rest.strip())
+        else:
+            lines += " " + unit
+    return lines
+
+
 def defect_text(reg, c_elem, c_def, mesto):
     """The description of a defect without works, quality or degrees: the defect, in
     brackets the first-level element and the element with its place on it."""
@@ -308,6 +335,7 @@ async def run(url, home, reg, engine, peer):
     # The tunnel and the small structure: one inspection, one defect each.
     await add_inspections(a, tunnel[0], [D2], 4611)
     await add_defect(a, tunnel[0], 1, 106020000000000, c_def, "портал", D2)
+    tunnel_works = await add_long_works(a, reg, tunnel[0], 1)
     await add_inspections(a, small[0], [D2], 4621)
     await add_defect(a, small[0], 1, 101000000000000, c_def, "оголовок", D2)
     await add_rows_of_row_blanks(a, small[0], 46101)
@@ -315,7 +343,8 @@ async def run(url, home, reg, engine, peer):
 
     await check_template(a, reg, engine, home, [bridge, tunnel, small], text_a)
     await check_bridge_book(a, reg, engine, peer, bridge, text_a, notes)
-    await check_tunnel_book(a, reg, engine, peer, tunnel, c_def)
+    tunnel_text = defect_text(reg, 106020000000000, c_def, "портал") + tunnel_works
+    await check_tunnel_book(a, reg, engine, peer, tunnel, tunnel_text)
     await check_small_book(a, reg, engine, peer, small, c_def)
     await check_pu30(a, reg, engine, peer)
     await check_viewer(a, url, engine, bridge)
@@ -541,10 +570,18 @@ async def check_bridge_book(a, reg, engine, peer, bridge, text_a, notes):
           "PU12_21docRequest" in stored, "%s: a test export of blank 21 returns the stored copy" % engine)
 
 
-async def check_tunnel_book(a, reg, engine, peer, tunnel, c_def):
+async def check_tunnel_book(a, reg, engine, peer, tunnel, defect):
     izuvo = tunnel[0]
     ids = [tunnel]
     header = reg.header(izuvo)
+    # The service refuses the defects: the record says so and nothing is kept.
+    peer.command(cmd="script", answers=[{"fields": {"code": 7, "description": "отказ службы", "docid": 0}}])
+    recs, got = await send(a, peer, TUNNEL + "бланк 14", ids)
+    check(len(got) == 1 and len(recs) == 1 and "отказ службы" in text(recs[0]["DocData"]) and
+          "Код ошибки:" in text(recs[0]["DocData"]), "%s: a refusal is the record's message" % engine)
+    check(reg.rows("SELECT COUNT(*) FROM IPI0.I_DEF_QEL WHERE I_ZUVO = %d" % izuvo)[0][0] in (0, "0") and
+          reg.rows("SELECT COUNT(*) FROM IPI0.I_ZUVO_QEL WHERE I_ZUVO = %d" % izuvo)[0][0] in (0, "0"),
+          "%s: a refused blank leaves the tables as they were" % engine)
     expected = {"бланки 1-2": ["PU12a_1docRequest"], "бланк 12": ["PU12a_12docRequest"],
                 "бланк 14": ["PU12a_14doc1Request"], "бланк 15": ["PU12a_15doc1Request"],
                 "бланк 16": ["PU12a_16Request"], "бланк 17": ["PU12a_17doc1Request"], "бланк 21": [],
@@ -565,6 +602,11 @@ async def check_tunnel_book(a, reg, engine, peer, tunnel, c_def):
             f = fields_of(got[0])[1]
             check(f["data_osmotra"] == dotted(D2) and [r["t11a"] for r in f["table1"]] == [1],
                   "%s: the tunnel's defect %s" % (engine, f))
+            # The description is longer than the service's 640 characters: it is cut.
+            check(len(defect) > 640, "the tunnel's description is long: %d" % len(defect))
+            sent = f["table1"][0]["t11"].replace("\r\n", "\n")
+            check(sent == defect[:640].replace("\r\n", "\n").rstrip(),
+                  "%s: the description cut to 640\n%r\n%r" % (engine, sent, defect[:640]))
     kept = reg.rows("SELECT DOC_KIND FROM IPI0.I_ZUVO_QEL WHERE I_ZUVO = %d ORDER BY 1" % izuvo)
     check([int(k[0]) for k in kept] == [11, 12, 13, 14, 15, 16], "%s: the tunnel's documents %s" % (engine, kept))
 
@@ -626,6 +668,9 @@ async def check_pu30(a, reg, engine, peer):
         await add_defect(a, s, 1, 101010100000000, 205, "ось", datetime.date(2023, 5, 5), datetime.date(2024, 3, 1))
     params = {"$type": "array", "elem": "variant", "bounds": [[0, 1]], "items": [pred, location]}
 
+    nowhere = {"$type": "array", "elem": "variant", "bounds": [[0, 1]], "items": [pred, "нет такого места"]}
+    empty = records_of(await run_document_job(a, PU30, nowhere))
+    check(empty == [] and peer.take() == [], "%s: a location without structures gives no entry" % engine)
     test = records_of(await run_document_job(a, PU30 + " тест", params))
     check(len(test) == 1 and test[0]["DocName"] == PU30 and test[0]["DocKind"] == "КЭЛ.1" and
           "PU30Request" in text(test[0]["DocData"]), "%s: a PU-30 test is one empty book" % engine)
