@@ -8,6 +8,8 @@
 #include "xlsheet/xlsheet.h"
 
 #include <QHash>
+#include <QXmlStreamWriter>
+#include <algorithm>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -158,9 +160,48 @@ int TBookReportModule::AddXmlRow(int docIndex, int tableIndex, const std::vector
     return n;
 }
 
+namespace {
+
+// The attributes of the structure document in the order its writers create them (the
+// DOM keeps no order of its own).
+int attributeRank(const QString& name)
+{
+    static const QStringList order{QStringLiteral("DocName"), QStringLiteral("EL_TYPE"), QStringLiteral("X"),
+                                   QStringLiteral("Y"),       QStringLiteral("Value"),   QStringLiteral("ImageData"),
+                                   QStringLiteral("SheetNo")};
+    const int rank = int(order.indexOf(name));
+    return rank < 0 ? int(order.size()) : rank;
+}
+
+void writeElement(QXmlStreamWriter& w, const QDomElement& e)
+{
+    w.writeStartElement(e.tagName());
+    const QDomNamedNodeMap attributes = e.attributes();
+    std::vector<QDomAttr> sorted;
+    for (int i = 0; i < attributes.count(); ++i)
+        sorted.push_back(attributes.item(i).toAttr());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QDomAttr& a, const QDomAttr& b) {
+        return attributeRank(a.name()) < attributeRank(b.name());
+    });
+    for (const QDomAttr& a : sorted)
+        w.writeAttribute(a.name(), a.value());
+    for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        writeElement(w, child);
+    w.writeEndElement();
+}
+
+}  // namespace
+
 QByteArray TBookReportModule::StructureDocumentBytes() const
 {
-    return XMLDocStruct.toByteArray(1);
+    QByteArray bytes;
+    QXmlStreamWriter w(&bytes);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
+    w.writeStartDocument();
+    writeElement(w, XMLDocStruct.documentElement());
+    w.writeEndDocument();
+    return bytes;
 }
 
 bool TBookReportModule::FillDocument(const Variant& params, TDocRecordSet& docData)
@@ -173,8 +214,6 @@ bool TBookReportModule::FillDocument(const Variant& params, TDocRecordSet& docDa
     BlankCount = 0;
     Blanks.clear();
     XMLDocStruct = QDomDocument();
-    XMLDocStruct.appendChild(XMLDocStruct.createProcessingInstruction(
-        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
     XMLDocStruct.appendChild(XMLDocStruct.createElement(QStringLiteral("XLS_TEMPLATE_DOC")));
 
     CollectBlanks();

@@ -63,7 +63,8 @@ public:
     int AddXmlImage(int docIndex, int x, int y, const Variant& imageData, int sheetNo);
     int AddXmlRow(int docIndex, int tableIndex, const std::vector<Variant>& values);
 
-    // The structure document as saved (UTF-8, with the XML declaration).
+    // The structure document as saved: UTF-8 with the XML declaration, each element's
+    // attributes in the order its writer creates them.
     QByteArray StructureDocumentBytes() const;
 
     void SetPageSetup(TDocRecordSet&) override { }

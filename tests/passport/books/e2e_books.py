@@ -647,8 +647,10 @@ async def check_pu30(a, reg, engine, peer):
         "SELECT Z.I_ZUVO FROM IPI0.I_ZUVO Z WHERE %s AND Z.PRED_ID = %d AND NOT EXISTS (SELECT 1 FROM IPI0.I_DEF D "
         "WHERE D.I_ZUVO = Z.I_ZUVO) AND NOT EXISTS (SELECT 1 FROM IPI0.I_ZUVO_QEL Q WHERE Q.I_ZUVO = Z.I_ZUVO) "
         "AND NOT EXISTS (SELECT 1 FROM IPI0.I_INSPECTED Q WHERE Q.I_ZUVO = Z.I_ZUVO) ORDER BY 1" % (reg.cur("Z"),
-                                                                                                  pred))][:5]
-    check(len(chosen) == 5, "%s: five structures of distance %d" % (engine, pred))
+                                                                                                  pred))][:7]
+    check(len(chosen) == 7, "%s: seven structures of distance %d" % (engine, pred))
+    refused_new, refused_old = chosen[5:]
+    chosen = chosen[:5]
     clean, plain, same_day, old1, old2 = chosen
     for s in chosen:
         await execute(a, "UPDATE IPI0.I_ZUVO SET LOCATION = '%s', KM = %d, PKT = 1, M = 0 WHERE I_ZUVO = %d AND "
@@ -698,12 +700,48 @@ async def check_pu30(a, reg, engine, peer):
     check([u["DocId"] for u in updates[1:]] == [BIG + 100, BIG + 200] and
           [u["row2"][0]["p7aint7"] for u in updates[1:]] == [old1, old2],
           "%s: one update per earlier document %s" % (engine, updates[1:]))
+    await check_pu30_refused(a, reg, engine, peer, pred, refused_new, refused_old)
+
     # The book's structures keep its id; each update moves its structures to the update's.
     kept = reg.rows("SELECT I_ZUVO, DOC_ID FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 27 AND I_ZUVO IN (%s) ORDER BY 1"
                     % ", ".join(str(s) for s in chosen))
     check([(int(k[0]), int(k[1])) for k in kept] == sorted([(clean, BIG + 300), (same_day, BIG + 301),
                                                             (old1, BIG + 302), (old2, BIG + 303)]),
           "%s: the kind-27 rows %s of %s" % (engine, kept, chosen))
+
+
+async def check_pu30_refused(a, reg, engine, peer, pred, new, old):
+    """A book the service refuses: its first update (a repair on the inspection day) is not
+    sent, so it never lands on another document; the update of an earlier book still goes."""
+    location = "e2e-pu30-refused"
+    insp = datetime.date(2025, 6, 3)
+    for s in (new, old):
+        await execute(a, "UPDATE IPI0.I_ZUVO SET LOCATION = '%s' WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND "
+                         "DATE_KD > '%s'" % (location, s, TODAY, TODAY))
+    await add_inspections(a, new, [insp], 4710)
+    await add_inspections(a, old, [insp], 4711)
+    await add_defect(a, new, 1, 101010100000000, 205, "ось", D1, insp)
+    await execute(a, "INSERT INTO IPI0.I_ZUVO_QEL (I_ZUVO, H_I_ZUVO, DOC_KIND, DOC_DATE, DOC_ID) SELECT I_ZUVO, "
+                     "H_I_ZUVO, 27, '2024-01-10', %d FROM IPI0.I_ZUVO WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND "
+                     "DATE_KD > '%s'" % (BIG + 400, old, TODAY, TODAY))
+    await add_defect(a, old, 1, 101010100000000, 205, "ось", datetime.date(2023, 5, 5), datetime.date(2024, 3, 1))
+    peer.command(cmd="script", answers=[{"fields": {"code": 3, "description": "книга отклонена", "docid": 0}},
+                                        {"fields": {"code": 0, "description": "", "docid": BIG + 401}}])
+    params = {"$type": "array", "elem": "variant", "bounds": [[0, 1]], "items": [pred, location]}
+    recs = records_of(await run_document_job(a, PU30, params))
+    got = [fields_of(g) for g in peer.take()]
+    check([r["DocName"] for r in recs] == [PU30] + [PU30 + " обновление"] * 2,
+          "%s: refused book's entries %s" % (engine, [r["DocName"] for r in recs]))
+    check("книга отклонена" in text(recs[0]["DocData"]) and
+          "Книга записи осмотров не принята" in text(recs[1]["DocData"]) and text(recs[2]["DocData"]) == "",
+          "%s: the refusal, the update not sent, the earlier book's update sent: %s"
+          % (engine, [text(r["DocData"])[:100] for r in recs]))
+    check([(c, f.get("DocId")) for c, f in got] == [("PU30Request", None), ("PU30_1Request", BIG + 400)],
+          "%s: the first update never goes: %s" % (engine, got))
+    kept = reg.rows("SELECT I_ZUVO, DOC_ID FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 27 AND I_ZUVO IN (%d, %d) ORDER BY 1"
+                    % (new, old))
+    check([(int(k[0]), int(k[1])) for k in kept] == [(old, BIG + 401)],
+          "%s: nothing kept of the refused book: %s" % (engine, kept))
 
 
 def password_hash(password):

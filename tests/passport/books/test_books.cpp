@@ -1,9 +1,14 @@
 // The rules of the books that need no database: the pieces of an inspector's note and
 // the description of a defect (place, quality, element, works and degrees).
+#include "documents/common/record_set.h"
+#include "passport/books/book_module.h"
 #include "passport/books/book_rows.h"
+#include "passport/books/pu30_module.h"
 #include "passport/books/texts.h"
+#include "support/test_schema_env.h"
 #include "support/text_tables.h"
 
+#include <QDomDocument>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -103,6 +108,86 @@ TEST(BuildDefectText, PlaceQualityElementTrackWorksAndDegrees)
               QStringLiteral("трещина (Опоры, №2, путь 1 (главный), Ригель, низ)\r\nРемонт: Инъектирование (срочно) "
                              "250 м2\r\nОкраска м2\r\nОчистка 3ширина=0,3мм, длина=1,5м"));
     EXPECT_EQ(i, 1u);  // left on the defect's last row
+}
+
+// The frame of a build on a database with the schema and no structures.
+class BookFrame : public ::testing::Test {
+protected:
+    testenv::TestDatabase db{DbEngine::SQLite, testenv::Start::Schema};
+    DocumentContext context() { return DocumentContext{&db.connection, 1, EncodeDate(2025, 6, 1)}; }
+    static Variant noStructures() { return Variant::createArray(varVariant, {{1, 0}, {1, 2}}); }
+};
+
+TEST_F(BookFrame, AParameterThatIsNoArrayWritesNothing)
+{
+    for (const Variant& params : {Variant::null(), Variant(100001)}) {
+        TBookBigAndMidReport book(context(), false, false, QString());
+        TDocRecordSet records;
+        EXPECT_FALSE(book.BuildDocument(params, records));
+        EXPECT_EQ(records.RecordCount(), 0);
+        EXPECT_FALSE(book.AdditionalErrorInfo.isEmpty());
+    }
+}
+
+TEST_F(BookFrame, NoStructuresGiveTheTemplateRecordWithItsRootAndNoBlank)
+{
+    TBookBigAndMidReport book(context(), false, false, QString());
+    TDocRecordSet records;
+    ASSERT_TRUE(book.BuildDocument(noStructures(), records));
+    ASSERT_EQ(records.RecordCount(), 1);
+    const TDocRecord& r = records.Records().front();
+    EXPECT_EQ(r.DocName, QStringLiteral("Книга большого и среднего моста"));
+    EXPECT_EQ(r.DocKind, QStringLiteral("ExcelTempl"));
+    QDomDocument doc;
+    ASSERT_TRUE(bool(doc.setContent(*r.DocData)));
+    EXPECT_EQ(doc.documentElement().tagName(), QStringLiteral("XLS_TEMPLATE_DOC"));
+    EXPECT_FALSE(doc.documentElement().hasChildNodes());
+    // The template workbook: a compound file.
+    ASSERT_TRUE(r.VPageBreaks);
+    EXPECT_TRUE(r.VPageBreaks->startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
+
+    TBookBigAndMidReport blanks(context(), true, true, QStringLiteral("Книга большого и среднего моста КЭЛ, бланк 0"));
+    TDocRecordSet none;
+    ASSERT_TRUE(blanks.BuildDocument(noStructures(), none));
+    EXPECT_EQ(none.RecordCount(), 0);
+}
+
+TEST_F(BookFrame, TheWritersAddressByPositionAndKeepTheirAttributesOrder)
+{
+    TBookBigAndMidReport book(context(), false, false, QString());
+    TDocRecordSet records;
+    ASSERT_TRUE(book.BuildDocument(noStructures(), records));
+    EXPECT_EQ(book.AddXmlDocument(QStringLiteral("BOOK_BIG_AND_MID"), QStringLiteral("Книга моста №7")), 0);
+    EXPECT_EQ(book.AddXmlDocument(QStringLiteral("BOOK_BIG_AND_MID"), QStringLiteral("Книга моста №8")), 1);
+    EXPECT_EQ(book.AddXmlSimpleValue(1, 2, 3, Variant(QStringLiteral("a & b")), 1), 0);
+    EXPECT_EQ(book.AddXmlTable(1, QStringLiteral("SUPPORTS"), 2, 26, 1), 1);
+    EXPECT_EQ(book.AddXmlImage(1, 2, 12, Variant(QStringLiteral("FFD8")), 2), 2);
+    EXPECT_EQ(book.AddXmlRow(1, 1, {Variant(1), Variant(2.5), Variant()}), 0);
+    EXPECT_EQ(book.AddXmlRow(1, 1, {}), 1);
+    EXPECT_THROW(book.AddXmlRow(1, 7, {}), Exception);
+    EXPECT_THROW(book.AddXmlTable(5, QStringLiteral("T"), 1, 1, 1), Exception);
+    const QString xml = QString::fromUtf8(book.StructureDocumentBytes());
+    EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<SIMPLE_VALUE X=\"2\" Y=\"3\" Value=\"a &amp; b\" SheetNo=\"1\"/>")))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<SUPPORTS EL_TYPE=\"TABLE\" X=\"2\" Y=\"26\" SheetNo=\"1\">")));
+    EXPECT_TRUE(
+        xml.contains(QStringLiteral("<IMAGE EL_TYPE=\"IMAGE\" X=\"2\" Y=\"12\" ImageData=\"FFD8\" SheetNo=\"2\"/>")));
+    // Numbers by the regional settings; an empty value as an empty attribute.
+    EXPECT_TRUE(xml.contains(QStringLiteral("<CELL_VALUE Value=\"2,5\"/>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<CELL_VALUE Value=\"\"/>")));
+}
+
+TEST_F(BookFrame, AnInspectionBookTestIsOneEmptyBook)
+{
+    TPU30ReportModule book(context(), true, true);
+    TDocRecordSet records;
+    ASSERT_TRUE(book.BuildDocument(Variant::arrayOf({Variant(1001), Variant(QStringLiteral("x"))}), records));
+    ASSERT_EQ(records.RecordCount(), 1);
+    EXPECT_EQ(records.Records().front().DocName, QStringLiteral("Книга записи осмотров ЗУВО КЭЛ"));
+    EXPECT_EQ(records.Records().front().DocKind, QStringLiteral("КЭЛ.1"));
+    EXPECT_EQ(records.Records().front().I_ZUVO, -1);
+    EXPECT_TRUE(QString::fromUtf8(*records.Records().front().DocData).contains(QStringLiteral("PU30Request")));
 }
 
 }  // namespace
