@@ -66,6 +66,11 @@ def dotted(d):
     return d.strftime("%d.%m.%Y")
 
 
+def date_arg(d):
+    days = (d - datetime.date(1899, 12, 30)).days
+    return {"$type": "date", "value": d.isoformat() + "T00:00:00.000", "days": days}
+
+
 def sql_date(d):
     return "'%s'" % d.isoformat()
 
@@ -637,6 +642,24 @@ async def check_small_book(a, reg, engine, peer, small, c_def):
             check(f["p15str7"] == number and len(f["row"]) == 2, "%s: small repairs %s" % (engine, f))
     marked = reg.rows("SELECT COUNT(*) FROM IPI0.I_RVWORK WHERE I_ZUVO = %d AND QEL_DOC_ID IS NOT NULL" % izuvo)
     check(int(marked[0][0]) == 3, "%s: the small structure's works marked" % engine)
+
+    # A second version of the structure (its data copied from yesterday on), inspected
+    # again: its defect goes again and is kept beside the first version's.
+    day = datetime.date.today() - datetime.timedelta(days=1)
+    await a.result("SetDateOverForZuvo", izuvo, date_arg(day), date_arg(day), True)
+    keys = reg.rows("SELECT %s FROM IPI0.I_ZUVO Z WHERE I_ZUVO = %d AND %s" % (reg.db.hex("Z.H_I_ZUVO"), izuvo,
+                                                                              reg.cur("Z")))
+    new_key = bytes.fromhex(keys[0][0])
+    check(new_key != small[1], "%s: a new version" % engine)
+    await add_inspections(a, izuvo, [day], 4631)
+    recs, got = await send(a, peer, SMALL + "бланк 8", [(izuvo, new_key)], answers=[BIG + 60])
+    check_sent(recs, "%s, small blank 8 of the second version" % engine)
+    check([fields_of(g)[0] for g in got] == ["PU13_8doc1Request"] and recs[0]["H_I_ZUVO"] == new_key,
+          "%s: the second version's blank 8" % engine)
+    kept = reg.rows("SELECT %s, I_DEF, DOC_ID FROM IPI0.I_DEF_QEL Q WHERE I_ZUVO = %d ORDER BY 3"
+                    % (reg.db.hex("Q.H_I_ZUVO"), izuvo))
+    check(len(kept) == 2 and kept[0][0] == small[1].hex() and kept[1][0] == new_key.hex() and
+          int(kept[1][2]) == BIG + 60, "%s: the second version adds its row: %s" % (engine, kept))
 
 
 async def check_pu30(a, reg, engine, peer):
