@@ -10,6 +10,7 @@
 #include "documents/summaries/summary_kinds.h"
 #include "documents/weak/weak_kinds.h"
 #include "passport/books/book_kinds.h"
+#include "passport/forms/card_kinds.h"
 #include "statforms/statform_kinds.h"
 
 namespace {
@@ -22,7 +23,7 @@ using DocumentFamilyRegistration = void (*)(DocumentKindRegistry& kinds);
 // exist yet.
 constexpr DocumentFamilyRegistration kDocumentFamilies[] = {
     RegisterListKinds,    RegisterScoreKinds,  RegisterWeakKinds,     RegisterCheckKinds, RegisterActKinds,
-    RegisterSummaryKinds, RegisterLayingKinds, RegisterStatformKinds, RegisterBookKinds,  RegisterUnbuiltKinds,
+    RegisterSummaryKinds, RegisterLayingKinds, RegisterStatformKinds, RegisterBookKinds,  RegisterCardKinds, RegisterUnbuiltKinds,
 };
 
 }  // namespace

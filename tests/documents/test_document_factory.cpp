@@ -47,7 +47,7 @@ TEST(DocumentFactory, UnknownAndNotBuiltDocumentsAreRefused)
         const char* text;
     } cases[] = {
         {"Неизвестная ведомость", "Неизвестный документ \"Неизвестная ведомость\""},
-        {"Карточка", "Документ \"Карточка\" не реализован на этом сервере"},
+        {"АГО-1, 26", "Документ \"АГО-1, 26\" не реализован на этом сервере"},
     };
     for (const auto& c : cases) {
         try {
@@ -183,7 +183,7 @@ TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
         {"Акт осмотра", "TActDataModule", true},
         {"Отчет об осмотре 2", "TReport2DataModule", true},
         {"Отчет об осмотре 1", "TReport1DataModule", true},
-        {"Карточка", "TCardsDataModule", false},
+        {"Карточка", "TCardsDataModule", true},
         {"Ведомость балльных оценок", "TDocBallModule", true},
         {"Ведомость оценок краткая", "TDocBallShort", true},
         {"Ведомость оценок текущих", "TDocBallCurrent", true},
@@ -212,7 +212,7 @@ TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
         {"Книга ЗУВО", "TBookBigAndMidReport", true},
         {"Книга большого и среднего моста КЭЛ, бланк 3", "TBookBigAndMidReport", true},
         {"Тоннельная книга КЭЛ, бланк 22 тест", "TBookBigAndMidReport", true},
-        {"Карточка КЭЛ", "TCardsDataModule", false},
+        {"Карточка КЭЛ", "TCardsDataModule", true},
         {"Книга записи осмотров ЗУВО КЭЛ", "TPU30ReportModule", true},
     };
     for (const auto& n : names) {
@@ -252,7 +252,7 @@ TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
         {"Акт осмотра", "TActDataModule", true},
         {"Отчет об осмотре 1", "TReport1DataModule", true},
         {"Отчет об осмотре 2", "TReport2DataModule", true},
-        {"Карточка", "TCardsDataModule", false},
+        {"Карточка", "TCardsDataModule", true},
         {"Ведомость балльных оценок", "TDocBallModule", true},
         {"Ведомость оценок краткая", "TDocBallShort", true},
         {"Ведомость оценок текущих", "TDocBallCurrent", true},

@@ -206,9 +206,17 @@ QString ReadUserPrefBlock(TableDataSession& s, int userId, int firstId, int last
     q->paramByName(QStringLiteral("F")).setValue(Variant(firstId));
     q->paramByName(QStringLiteral("L")).setValue(Variant(lastId));
     q->open();
+    std::vector<double> values;
+    for (; !q->eof(); q->next())
+        values.push_back(q->field(0).asFloat());
+    return PrefBlockText(values);
+}
+
+QString PrefBlockText(const std::vector<double>& values)
+{
     QByteArray bytes;
-    for (; !q->eof(); q->next()) {
-        uint32_t v = uint32_t(int32_t(Round(q->field(0).asFloat())));
+    for (double value : values) {
+        uint32_t v = uint32_t(int32_t(Round(value)));
         if (v < 65536)
             v <<= 16;
         const char ch = char((v >> 24) & 0xFF);

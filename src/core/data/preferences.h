@@ -40,6 +40,8 @@ Variant GetUserPreferences(TableDataSession& s, int userId, const QString& prefN
 // value rounded, shifted left by 16 bits when below 65536, gives its top byte as a
 // Windows-1251 character; a zero byte ends the text.
 QString ReadUserPrefBlock(TableDataSession& s, int userId, int firstId, int lastId);
+// The text of such a block from its values in preference id order.
+QString PrefBlockText(const std::vector<double>& values);
 
 // The user's approach tracks (ids 1 to 128, ascending), kept as bit masks in the common
 // numeric preferences, one bit per id: 270 for ids 1 to 32, 272 for ids 33 to 64, 271

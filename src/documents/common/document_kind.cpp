@@ -68,6 +68,12 @@ DocumentKind DocumentKind::madeBy(DocumentModuleMaker moduleMaker) &&
     return std::move(*this);
 }
 
+DocumentKind DocumentKind::convertedBy(DocumentConverter documentConverter) &&
+{
+    converter = std::move(documentConverter);
+    return std::move(*this);
+}
+
 void DocumentKindRegistry::addFamily(const QString& family, std::vector<DocumentKind> kinds)
 {
     std::lock_guard lock(lock_);

@@ -9,6 +9,7 @@
 // Each document family registers its kinds from its own folder (documents/<family>/);
 // the composition layer lists the families (remote/document_kinds.cpp). The factory's
 // rules, the document objects' kinds and the cost table are views over the records.
+#include "documents/common/doc_convert.h"
 #include "documents/common/doc_module.h"
 
 #include <QString>
@@ -69,6 +70,10 @@ template <typename Module> DocumentModuleMaker MakerOf()
     };
 }
 
+// How a document object converts a finished build of the kind into a format (empty:
+// ConvertDocument, the workbooks of the sheets).
+using DocumentConverter = std::function<TDocConversion(const Variant& binaryResult, int format)>;
+
 // The place of a kind in the document objects' collection.
 struct DocumentObjectPlace {
     int index = 0;
@@ -86,6 +91,7 @@ struct DocumentKind {
     DocumentKind event(int code) &&;
     DocumentKind costing(int perStructure) &&;
     DocumentKind madeBy(DocumentModuleMaker moduleMaker) &&;
+    DocumentKind convertedBy(DocumentConverter documentConverter) &&;
     // Its build writes the register (not only the user's own selection): only a user
     // with the editing status may ask for it.
     DocumentKind writing() &&;
@@ -96,6 +102,7 @@ struct DocumentKind {
     int eventCode = 0;                         // the change-log event of an object's build
     std::optional<int> cost;                   // per structure, for the rule's literal exactly (RequestCosts)
     DocumentModuleMaker maker;                 // empty: named by the system, not built on this server
+    DocumentConverter converter;               // empty: the sheets' workbooks
     bool writesRegister = false;               // its build writes the register (needs the editing status)
     QString family;                            // set by the registry
 };

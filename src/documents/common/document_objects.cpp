@@ -106,7 +106,8 @@ TDocument::TDocument(std::shared_ptr<DocumentObjectHost> host, const DocumentKin
     : host_(std::move(host)),
       className_(kind.className),
       caption_(kind.place ? kind.place->caption : kind.className),
-      eventCode_(kind.eventCode)
+      eventCode_(kind.eventCode),
+      converter_(kind.converter)
 {
 }
 
@@ -183,7 +184,8 @@ void TDocument::StoreDocumentResult(const Variant& result)
         dataResult_ = crUnsupportedFormat;
         return;
     }
-    TDocConversion conversion = ConvertDocument(result, requestedFormat_);
+    TDocConversion conversion =
+        converter_ ? converter_(result, requestedFormat_) : ConvertDocument(result, requestedFormat_);
     for (const TDocDataElementData& e : conversion.elements)
         AddDataElement(e.caption, Variant::fromBytes(e.data));
     if (!conversion.error.isEmpty())

@@ -14,6 +14,7 @@
 // the session runs is refused, so a thread only ever delivers into the document that
 // started it. Destroying a document cancels its build and waits for the thread.
 #include "documents/common/doc_convert.h"
+#include "documents/common/document_kind.h"
 #include "documents/common/document_thread.h"
 #include "platform/variant.h"
 #include "xlsheet/biff8/biff8_page.h"
@@ -111,6 +112,7 @@ private:
     QString className_;
     QString caption_;
     int eventCode_;
+    DocumentConverter converter_;  // the kind's, when it has its own
     int format_ = dfEmpty;
     int requestedFormat_ = dfEmpty;
     std::vector<std::shared_ptr<TDocDataElement>> elements_;

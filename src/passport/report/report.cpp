@@ -348,7 +348,10 @@ private:
     void detail(Band& band)
     {
         if (!band.source) {
+            // A detail band without rows prints once, with its sub-details.
             print(band);
+            for (Band* sub : band.subDetails)
+                subDetail(*sub);
             return;
         }
         for (band.source->first(); !band.source->eof(); band.source->next()) {
@@ -360,15 +363,24 @@ private:
 
     void subDetail(Band& sub)
     {
-        if (!sub.source)
-            return;
-        sub.source->first();
-        if (sub.source->eof())
-            return;
+        // Without rows of its own a sub-detail prints once; over an empty source it
+        // prints (once, its texts empty) only when it is set to print when empty.
+        bool once = !sub.source;
+        if (sub.source) {
+            sub.source->first();
+            if (sub.source->eof()) {
+                if (!sub.printIfEmpty)
+                    return;
+                once = true;
+            }
+        }
         if (sub.groupHeader)
             print(*sub.groupHeader);
-        for (; !sub.source->eof(); sub.source->next())
+        if (once)
             print(sub);
+        else
+            for (; !sub.source->eof(); sub.source->next())
+                print(sub);
         if (sub.groupFooter)
             print(*sub.groupFooter);
     }
@@ -384,7 +396,7 @@ private:
             const double room = bottomLimit() - r_.page.topMargin - (header_ ? header_->printHeight() : 0);
             if (h > room + 1e-6)
                 throw Exception(textOf(ReportText::BandTooTall).arg(band.name));
-            if (y_ + h > bottomLimit() + 1e-6) {
+            if (y_ + h > bottomLimit() + 1e-6 || (band.forceNewPage && y_ > contentTop_ + 1e-6)) {
                 finishPage(false);
                 newPage();
             }
@@ -432,6 +444,7 @@ private:
                 y_ += h;
             }
         }
+        contentTop_ = y_;
     }
 
     void finishPage(bool last)
@@ -457,6 +470,7 @@ private:
     QPicture picture_;
     QPainter painter_;
     double y_ = 0;
+    double contentTop_ = 0;  // where the bands of this page begin (below its header)
     int pageNumber_ = 0;
 };
 

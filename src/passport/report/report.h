@@ -6,7 +6,9 @@
 // A form (Report) holds its bands in the order they print: a title, a page header and a
 // page footer, detail bands that repeat for every row of their data source (each with
 // an optional child band after it, and sub-detail bands with their group header and
-// footer for the rows of a second source), and a summary after the last row. Prepare()
+// footer for the rows of a second source), and a summary after the last row. A detail
+// band without a source prints once (with its sub-details); so does a sub-detail without
+// one, and one over an empty source when it is set to print when empty. Prepare()
 // lays the bands out top to bottom and starts a new page where a band would reach into
 // the page footer; each prepared page is a recorded picture (report_pages.h).
 //
@@ -160,6 +162,8 @@ public:
     QString name;
     double height;  // millimetres
     bool enabled = true;
+    bool forceNewPage = false;     // begins a new page (unless the page has nothing yet)
+    bool printIfEmpty = false;     // a sub-detail over an empty source still prints once
     DataSource* source = nullptr;  // the rows of a detail or sub-detail band
     Band* child = nullptr;         // printed right after this band
     Band* groupHeader = nullptr;   // of a sub-detail
