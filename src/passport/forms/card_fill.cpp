@@ -45,9 +45,7 @@ void store(SoapObject& target, const CardField& f, const Variant& value, const Q
     const SoapField& wire = fieldOf(target, f.field);
     switch (wire.kind) {
     case SoapKind::Int32:
-    case SoapKind::Int64:
-        target.setInt(name, Round(numberOf(value)));
-        return;
+    case SoapKind::Int64: target.setInt(name, Round(numberOf(value))); return;
     case SoapKind::Double: {
         double d = numberOf(value);
         if (f.round == CardRound::Whole)

@@ -35,16 +35,16 @@ struct CardField {
     int cut = 0;                   // 0: stored as read
     const char* ifEmpty = nullptr;
     CardRound round = CardRound::None;
-    QStringList columns{};               // joined columns of the same query (instead of `column`)
-    const char* separator = "";          // between joined columns
-    const char* whenEmpty = nullptr;     // in a list: the value of the element of an empty query
-    bool onlyWhenSet = false;            // optional field left absent for an empty text
-    const char* literal = nullptr;       // a fixed value
+    QStringList columns{};            // joined columns of the same query (instead of `column`)
+    const char* separator = "";       // between joined columns
+    const char* whenEmpty = nullptr;  // in a list: the value of the element of an empty query
+    bool onlyWhenSet = false;         // optional field left absent for an empty text
+    const char* literal = nullptr;    // a fixed value
 };
 
 struct CardList {
-    const char* field;   // the request's repeated field
-    const char* query;   // walked row by row
+    const char* field;             // the request's repeated field
+    const char* query;             // walked row by row
     std::vector<CardField> items;  // the element's fields (their `query` is the list's)
     bool whenEmpty = false;        // an empty query yields one element of `whenEmpty` values
 };

@@ -30,9 +30,12 @@ QByteArray storedScheme(TPUDataModule& module)
 std::vector<CardField> CardIdentity(const char* dorKod, const char* otrKod, const char* nZuvo, const char* upName,
                                     const char* km, const char* pkt, const char* m)
 {
-    return {{.field = dorKod, .column = "DOR_KOD"}, {.field = otrKod, .column = "OTR_KOD"},
-            {.field = nZuvo, .column = "N_ZUVO"},   {.field = upName, .column = "UP_NAME"},
-            {.field = km, .column = "KM"},          {.field = pkt, .column = "PKT"},
+    return {{.field = dorKod, .column = "DOR_KOD"},
+            {.field = otrKod, .column = "OTR_KOD"},
+            {.field = nZuvo, .column = "N_ZUVO"},
+            {.field = upName, .column = "UP_NAME"},
+            {.field = km, .column = "KM"},
+            {.field = pkt, .column = "PKT"},
             {.field = m, .column = "M"}};
 }
 

@@ -52,12 +52,12 @@ struct CardCommonBlocks {
 };
 
 struct CardFormDef {
-    const char* className;      // "TReportPU15"
-    const char* title;          // the form's caption "Форма ПУ-15 "
-    CardModuleKind module;      // the card data module's family
-    QStringList queries;        // opened in this order by PrepareData, closed by UnPrepare
-    const char* requestClass;   // "PU15docRequest"
-    CardCommonBlocks blocks;    // identity, picture, additional information, documents
+    const char* className;          // "TReportPU15"
+    const char* title;              // the form's caption "Форма ПУ-15 "
+    CardModuleKind module;          // the card data module's family
+    QStringList queries;            // opened in this order by PrepareData, closed by UnPrepare
+    const char* requestClass;       // "PU15docRequest"
+    CardCommonBlocks blocks;        // identity, picture, additional information, documents
     std::vector<CardField> fields;  // the form's own fields
     std::vector<CardList> lists;    // the lists, in the order they are filled
     // Adds the form's bands (card_layout.h); the base's signature and footer bands are

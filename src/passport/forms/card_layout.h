@@ -57,7 +57,7 @@ report::Band& CardPageBreak(TCardForm& form, report::Band& master, const QString
 struct CardColumn {
     QString caption;  // "" for a column under a spanning caption only
     double width;
-    QString field;     // the query's column printed in it
+    QString field;  // the query's column printed in it
     bool vertical = false;
 };
 struct CardSpan {  // a caption over several columns (first column index, count)
@@ -70,7 +70,7 @@ struct CardTableDef {
     QString headerName;  // the group header band
     QString bandName;    // the sub-detail band
     QString query;
-    QString title;       // the line above the table ("Данные о пролетных строениях (ПС)")
+    QString title;  // the line above the table ("Данные о пролетных строениях (ПС)")
     std::vector<CardColumn> columns;
     std::vector<CardSpan> spans{};
     double headerHeight = 30;  // of the column captions (vertical captions need room)

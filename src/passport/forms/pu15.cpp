@@ -16,11 +16,20 @@ void layout(TCardForm& f)
     double y = kCardMainTop;
     auto line = [&](std::vector<CardPiece> pieces) { y = CardLine(f, main, y, pieces); };
     line({{"Основное пересекаемое препятствие", 60}, {"QueryCommon.T_PR", 120}});
-    line({{"Номера путей", 25}, {"QueryCommon.PUT", 55}, {"Значимость основного пути", 45}, {"QueryCommon.SPC_PUT", 55}});
-    line({{"Год ввода в эксплуатацию", 45}, {"QueryCommon.DAT_EXP", 20}, {"Год последней реконструкции", 50},
+    line({{"Номера путей", 25},
+          {"QueryCommon.PUT", 55},
+          {"Значимость основного пути", 45},
+          {"QueryCommon.SPC_PUT", 55}});
+    line({{"Год ввода в эксплуатацию", 45},
+          {"QueryCommon.DAT_EXP", 20},
+          {"Год последней реконструкции", 50},
           {"QueryCommon.DAT_R", 20}});
-    line({{"Полная длина моста", 35}, {"QueryCommon.DLINA_P", 20}, {"м", 8}, {"Отверстие моста", 30},
-          {"QueryCommon.DLINA_C", 20}, {"м", 8}});
+    line({{"Полная длина моста", 35},
+          {"QueryCommon.DLINA_P", 20},
+          {"м", 8},
+          {"Отверстие моста", 30},
+          {"QueryCommon.DLINA_C", 20},
+          {"м", 8}});
     line({{"Число и величина расчетных пролетов, м", 65}, {"QueryCommon.CHEMA", 115}});
     line({{"Расстояние между шкафными стенками устоев", 75}, {"QueryCommon.DLINA_PC", 20}, {"м", 8}});
     line({{"Минимальное расстояние между осями соседних путей", 85}, {"QueryDST.DST", 20}, {"м", 8}});
@@ -35,7 +44,10 @@ void layout(TCardForm& f)
           {"QueryCommon.R_DIRECT", 20}});
 
     CardRowsBand(f, main, QStringLiteral("KontrDetail"), QStringLiteral("QueryKONTR"),
-                 {{"Тип и длина контрприспособлений", 55}, {"QueryKONTR.N_KONTR", 90}, {",", 3}, {"QueryKONTR.V_KP", 20},
+                 {{"Тип и длина контрприспособлений", 55},
+                  {"QueryKONTR.N_KONTR", 90},
+                  {",", 3},
+                  {"QueryKONTR.V_KP", 20},
                   {"м", 8}});
     Band& yr = CardRowsBand(f, main, QStringLiteral("YrSubDetail"), QStringLiteral("QueryYR"),
                             {{"Тип  и количество уравнительных устройств", 70},
@@ -46,28 +58,28 @@ void layout(TCardForm& f)
     yr.groupFooter = &CardSchemeBand(f, QStringLiteral("Схема моста и опор с указанием основных размеров"));
     CardPageBreak(f, main, QStringLiteral("PageBreak"));
 
-    CardTable(f, main,
-              {QStringLiteral("GroupHeaderBand1"),
-               QStringLiteral("PSSubDetail"),
-               QStringLiteral("QueryPS"),
-               QStringLiteral("Данные о пролетных строениях (ПС)"),
-               {{"Номер ПС", 8, "N_DET", true},
-                {"Номер пути", 9, "NOM", true},
-                {"Тип пролетного строения и  вид материала / типовой проект", 50, "TYPE_PS"},
-                {"Расчетная \nнагрузка", 14, "N_R_NAGR", true},
-                {"Изготовления", 9, "DATA_IZG", true},
-                {"Установки", 9, "DATA_UST", true},
-                {"полная", 10, "DLINA_P", true},
-                {"расчетная", 10, "DLINA_R", true},
-                {"в пролете", 9, "HSTR", true},
-                {"на опоре", 9, "HSTRO", true},
-                {"Расстояние между осями главных балок (ферм), м", 11, "B0", true},
-                {"Объем, куб.м /  для металла - масса, т", 14, "QUANT", true},
-                {"проезжей части", 9, "KLASS_PCH", true},
-                {"главных балок", 9, "KLASS", true}},
-               {{"Год", 4, 2}, {"Длина  пролетного строения, м", 6, 2}, {"Строите-льная высота, м", 8, 2},
-                {"Класс", 12, 2}},
-               34});
+    CardTable(
+        f, main,
+        {QStringLiteral("GroupHeaderBand1"),
+         QStringLiteral("PSSubDetail"),
+         QStringLiteral("QueryPS"),
+         QStringLiteral("Данные о пролетных строениях (ПС)"),
+         {{"Номер ПС", 8, "N_DET", true},
+          {"Номер пути", 9, "NOM", true},
+          {"Тип пролетного строения и  вид материала / типовой проект", 50, "TYPE_PS"},
+          {"Расчетная \nнагрузка", 14, "N_R_NAGR", true},
+          {"Изготовления", 9, "DATA_IZG", true},
+          {"Установки", 9, "DATA_UST", true},
+          {"полная", 10, "DLINA_P", true},
+          {"расчетная", 10, "DLINA_R", true},
+          {"в пролете", 9, "HSTR", true},
+          {"на опоре", 9, "HSTRO", true},
+          {"Расстояние между осями главных балок (ферм), м", 11, "B0", true},
+          {"Объем, куб.м /  для металла - масса, т", 14, "QUANT", true},
+          {"проезжей части", 9, "KLASS_PCH", true},
+          {"главных балок", 9, "KLASS", true}},
+         {{"Год", 4, 2}, {"Длина  пролетного строения, м", 6, 2}, {"Строите-льная высота, м", 8, 2}, {"Класс", 12, 2}},
+         34});
     CardTable(f, main,
               {QStringLiteral("GroupHeaderBand2"),
                QStringLiteral("MPSubDetail"),
