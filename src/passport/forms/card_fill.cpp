@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/format.h"
 #include "platform/net/soap_message.h"
+#include "platform/regional.h"
 
 namespace cardfill {
 
@@ -18,9 +19,14 @@ Variant columnValue(TPUDataModule& module, const QString& query, const QString& 
     return module.Value(query, column);
 }
 
+// A value as a request's text: numbers with a point, whatever the regional settings.
 QString textOf(const Variant& v)
 {
-    return v.isClear() ? QString() : v.toString();
+    if (v.isClear())
+        return QString();
+    if (v.isFloat())
+        return FloatToStr(v.toDouble(), sqlFormatSettings());
+    return v.toString();
 }
 
 const SoapField& fieldOf(const SoapObject& target, const char* name)

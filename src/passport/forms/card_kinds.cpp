@@ -11,15 +11,17 @@ void RegisterCardKinds(DocumentKindRegistry& kinds)
                                          const DocumentRequest& request) -> std::unique_ptr<TDocumentModule> {
         return std::make_unique<TCardsDataModule>(context, request.qelExport, request.qelTest);
     };
-    kinds.addFamily(QStringLiteral("cards"),
-                    {
-                        K("TCardsDataModule")
-                            .named(NameEquals(15, "Карточка"))
-                            .placed(14, "Карточка")
-                            .event(1003)
-                            .costing(260)
-                            .madeBy(cards)
-                            .convertedBy(ConvertCardDocument),
-                        K("TCardsDataModule").named(NameContains(43, R::ContainsCard)).event(1003).madeBy(cards),
-                    });
+    kinds.addFamily(
+        QStringLiteral("cards"),
+        {
+            K("TCardsDataModule")
+                .named(NameEquals(15, "Карточка"))
+                .placed(14, "Карточка")
+                .event(1003)
+                .costing(260)
+                .madeBy(cards)
+                .convertedBy(ConvertCardDocument),
+            // An export keeps the service's document ids for everyone (IPI0.I_ZUVO_QEL).
+            K("TCardsDataModule").named(NameContains(43, R::ContainsCard)).event(1003).writing().madeBy(cards),
+        });
 }

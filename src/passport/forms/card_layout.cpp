@@ -198,11 +198,26 @@ Band& CardTable(TCardForm& form, Band& master, const CardTableDef& t)
         const CardColumn& c = t.columns[i];
         const double top = 7 + depth[i] * spanHeight;
         const QRectF rect(left[i], top, c.width, 7 + t.headerHeight - top);
-        Label& l = c.vertical ? static_cast<Label&>(header.add<VerticalLabel>(controlName(header, "Col"), rect))
-                              : header.add<Label>(controlName(header, "Col"), rect);
+        if (c.vertical) {
+            // A turned caption of several lines: one turned line beside the other, the
+            // column framed once.
+            const QStringList lines = c.caption.split(QLatin1Char('\n'));
+            auto& frame = header.add<Label>(controlName(header, "Col"), rect);
+            frame.frameLeft = frame.frameTop = frame.frameRight = frame.frameBottom = true;
+            const double w = rect.width() / lines.size();
+            for (int k = 0; k < lines.size(); ++k) {
+                auto& l = header.add<VerticalLabel>(controlName(header, "Col"),
+                                                    QRectF(rect.left() + k * w, rect.top(), w, rect.height()));
+                l.caption = lines[k].trimmed();
+                l.font = ReportFont(QStringLiteral("Arial Narrow"), 7);
+                l.alignment = HAlign::Center;
+            }
+            continue;
+        }
+        auto& l = header.add<Label>(controlName(header, "Col"), rect);
         l.caption = c.caption;
         l.font = ReportFont(QStringLiteral("Arial Narrow"), 7);
-        l.wordWrap = !c.vertical;
+        l.wordWrap = true;
         l.alignment = HAlign::Center;
         l.frameLeft = l.frameTop = l.frameRight = l.frameBottom = true;
     }
@@ -219,6 +234,7 @@ Band& CardTable(TCardForm& form, Band& master, const CardTableDef& t)
         d.font = ReportFont(QStringLiteral("Arial Narrow"), 8);
         d.wordWrap = true;
         d.autoStretch = true;
+        d.growWithBand = true;
         d.alignment = HAlign::Center;
         d.frameLeft = d.frameRight = d.frameBottom = true;
     }

@@ -418,7 +418,8 @@ private:
                 s->date = date_;
             }
             QRectF mm = c->rect.translated(r_.page.leftMargin, top);
-            mm.setHeight(qMin(c->neededHeight(), height - c->rect.top()));
+            mm.setHeight(c->growWithBand ? qMax(c->rect.height(), height - c->rect.top())
+                                         : qMin(c->neededHeight(), height - c->rect.top()));
             c->paint(context, mm);
         }
     }

@@ -84,6 +84,9 @@ public:
     bool frameLeft = false, frameTop = false, frameRight = false, frameBottom = false;
     double frameWidth = 0.2;
     bool enabled = true;  // printed at all
+    // Takes the band's whole height below its top when the band stretches (the cells
+    // of a table row keep one height, so that their frames meet).
+    bool growWithBand = false;
 
     // The height the control needs at its width (more than its own when it stretches).
     virtual double neededHeight() const { return rect.height(); }

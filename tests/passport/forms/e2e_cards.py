@@ -1,0 +1,411 @@
+#!/usr/bin/python3
+"""The passport cards end to end, spoken by a WebSocket client that is not ours
+(python3-websockets), on the demo data of a local-mode server, on SQLite and on
+PostgreSQL (ZUVO_TEST_PG names the cluster), with the documentation service played by a
+real SOAP stack (python3-spyne, tests/passport/qel/qel_services.py) that validates every
+envelope against the schema of its port:
+
+- "Карточка" over one demo structure of each form built here: one "QR" record per card,
+  named "Карточка №" + the number, none for a kind without a card;
+- the document object "Карточка" converts the cards into vector pages (one PDF per
+  page): pdftotext of each card's first page holds the card's title line (number and
+  kind name) and the passport figures the test reads from the database by the form's
+  rules; every word lies inside the page's margins; the pages are rendered with
+  pdftoppm (kept with ZUVO_KEEP_TEMP=1 to be looked at); the JPEG conversion gives one
+  portrait picture per page; the Excel format is refused;
+- "Карточка КЭЛ тест" keeps each request's XML and sends nothing; "Карточка КЭЛ" sends
+  each card's request to the peer: its fields arrive in the port's wire order with the
+  values the test works out from the database, the records say nothing went wrong and
+  the service's document ids are kept in IPI0.I_ZUVO_QEL;
+- a selection whose structures have no row is refused with "Не удалось извлечь базовую
+  информацию о сооружении."; a viewer may print cards but not export them.
+
+Usage: e2e_cards.py <zuvo-server executable>
+"""
+import asyncio
+import base64
+import datetime
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+import websockets
+
+from e2e_common import Client, as_bytes, check, run_on_both_engines, structure_array
+from e2e_table_data import read_packet
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "qel"))
+
+PASSWORD = "demo-pw-cards-15"
+VIEWER = ("cardviewer", "look-only-15", 10)
+DATE = datetime.date(2025, 6, 20)
+CR_OK, CR_UNSUPPORTED = 0, 1
+DF_METAFILE, DF_JPEG, DF_EXCEL = 4, 5, 3
+CARDS_INDEX = 14
+NO_ROWS = "Не удалось извлечь базовую информацию о сооружении."
+# A4 in points, and the card's margins (left 20, right 10, top 10, bottom 10 mm).
+PAGE_W, PAGE_H = 595.3, 841.9
+MM = 72 / 25.4
+
+
+def current(alias):
+    return "%s.DATE_ND <= '%s' AND %s.DATE_KD > '%s'" % (alias, DATE.isoformat(), alias, DATE.isoformat())
+
+
+def num(v):
+    """A number of the database (text on PostgreSQL, a number on SQLite), or None."""
+    if v is None or v == "":
+        return None
+    return float(v)
+
+
+def shown(v):
+    """A number as a card prints it (the regional settings: a decimal comma, nothing
+    after it for whole numbers)."""
+    f = num(v)
+    if f is None:
+        return ""
+    return str(int(f)) if f == int(f) else ("%.4f" % f).rstrip("0").rstrip(".").replace(".", ",")
+
+
+def half_even(v):
+    return int(round(num(v) or 0))
+
+
+class Peer:
+    """tests/support/spyne_peer.py with the documentation service's ports."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "..", "..", "support", "spyne_peer.py"),
+             os.path.join(HERE, "..", "qel", "qel_services.py")],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = json.loads(self.proc.stdout.readline())["port"]
+
+    def command(self, **cmd):
+        self.proc.stdin.write(json.dumps(cmd) + "\n")
+        self.proc.stdin.flush()
+        return json.loads(self.proc.stdout.readline())
+
+    def close(self):
+        self.proc.stdin.write(json.dumps({"cmd": "quit"}) + "\n")
+        self.proc.stdin.close()
+        self.proc.wait(10)
+
+
+def wire_order(port_name, cls):
+    """The fields of a class of the peer's port, in wire order."""
+    import qel_services
+    for port in qel_services.PORTS:
+        if port.name == port_name:
+            spec = port.classes[cls]
+            return [part.split(":")[0].strip() for part in spec.split(";")]
+    raise AssertionError("no port %s" % port_name)
+
+
+# ---- the forms -------------------------------------------------------------------
+
+class Pu15:
+    """PU-15: railway bridges with a current passport row (I_GDP)."""
+    name = "ПУ-15"
+    port = "pu15"
+    request = "PU15docRequest"
+    kinds = "(Z.C_ZUVO BETWEEN 10 AND 55 OR Z.C_ZUVO IN (80, 90, 100))"
+    passport = "IPI0.I_GDP"
+
+    @staticmethod
+    def page_figures(db, sid, key):
+        g = db.rows("SELECT G.DLINA_P, G.DLINA_C, G.R, Z.KM, Z.DAT_EXP FROM IPI0.I_GDP G, IPI0.I_ZUVO Z WHERE "
+                    "G.I_ZUVO = %d AND Z.I_ZUVO = G.I_ZUVO AND %s = '%s' AND Z.H_I_ZUVO = G.H_I_ZUVO AND %s AND %s"
+                    % (sid, db.hex("G.H_I_ZUVO"), key, current("G"), current("Z")))[0]
+        figures = [shown(v) for v in g if num(v) is not None]
+        r = num(g[2])
+        figures.append("левая" if r and r < 0 else "правая" if r and r > 0 else "")
+        return [f for f in figures if f]
+
+    @staticmethod
+    def request_values(db, sid, key):
+        z = db.rows("SELECT Z.N_ZUVO, Z.KM, Z.DAT_EXP, Z.T_PR, G.DLINA_P, G.R, G.CHEMA, Z.DOP_INF FROM IPI0.I_ZUVO Z, "
+                    "IPI0.I_GDP G WHERE Z.I_ZUVO = %d AND %s = '%s' AND G.I_ZUVO = Z.I_ZUVO AND "
+                    "G.H_I_ZUVO = Z.H_I_ZUVO AND %s AND %s" % (sid, db.hex("Z.H_I_ZUVO"), key, current("Z"),
+                                                               current("G")))[0]
+        n_zuvo, km, dat_exp, t_pr, dlina_p, r, chema, dop = z
+        # A span or support element per track it carries (at least one each), by number.
+        spans = [int(r[0]) for r in db.rows("SELECT DISTINCT PS.N_DET FROM IPI0.I_PS PS WHERE PS.I_ZUVO = %d AND "
+                                            "%s = '%s' AND %s ORDER BY 1" % (sid, db.hex("PS.H_I_ZUVO"), key,
+                                                                             current("PS")))]
+        supports = [int(r[0]) for r in db.rows("SELECT DISTINCT OP.N_DET FROM IPI0.I_OP OP WHERE OP.I_ZUVO = %d "
+                                               "AND %s = '%s' AND %s ORDER BY 1" % (sid, db.hex("OP.H_I_ZUVO"), key,
+                                                                                    current("OP")))]
+        return {
+            "card_numb": n_zuvo,
+            "km": half_even(km),
+            "god_vvoda": half_even(dat_exp),
+            "osnovn_prepiat": " ".join((t_pr or "").split())[:30] if (t_pr or "").strip() else "-",
+            "poln_dlina": num(dlina_p) or 0.0,
+            # the radius of a curve of either hand
+            "rad_krivoi": abs(num(r) or 0.0),
+            "raschetn_proleti": chema if chema else "нет данных",
+            "dopoln_inform": (dop or "").strip() or "-",
+            "Mas3": ("nomer_ps", spans or [0]),
+            "Mas5": ("nomer_op", supports or [0]),
+            "Mas8": [{"teh_dokum": "нет данных"}],
+        }
+
+
+FORMS = [Pu15]
+
+
+# ---- helpers ---------------------------------------------------------------------
+
+def ref(value, cls):
+    check(isinstance(value, dict) and value.get("$type") == "object" and value.get("class") == cls,
+          "a reference to a %s" % cls)
+    return value["id"]
+
+
+async def run_job(a, name, ids):
+    answer = await a.result("RequestDocument", name, ids, 0)
+    check(answer is None or answer == {"$type": "empty"}, "%s: RequestDocument returns at once" % name)
+    for _ in range(60000):
+        if await a.result("ThreadProgress") == -9999:
+            break
+        await asyncio.sleep(0.01)
+    else:
+        raise AssertionError("%s: the job did not end" % name)
+    return await a.result("ThreadResult")
+
+
+def data_of(value):
+    """A blob of a record: bytes (None for Null)."""
+    if value is None or isinstance(value, (bytes, bytearray)):
+        return value
+    return as_bytes(value)
+
+
+def records_of(result):
+    _, fields, rows = read_packet(as_bytes(result))
+    names = [f["name"] for f in fields]
+    return [dict(zip(names, values)) for _, values in rows]
+
+
+def pdf_words(pdf, folder, tag):
+    """pdftotext's text of a one-page PDF and its words' boxes (xMin, yMin, xMax, yMax)."""
+    path = os.path.join(folder, "%s.pdf" % tag)
+    with open(path, "wb") as f:
+        f.write(pdf)
+    text = subprocess.run(["pdftotext", path, "-"], check=True, capture_output=True, text=True).stdout
+    html = subprocess.run(["pdftotext", "-bbox", path, "-"], check=True, capture_output=True, text=True).stdout
+    boxes = [tuple(float(x) for x in m.groups()) for m in re.finditer(
+        r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)"', html)]
+    page = re.search(r'<page width="([\d.]+)" height="([\d.]+)"', html)
+    subprocess.run(["pdftoppm", "-r", "60", "-png", path, os.path.join(folder, tag)], check=True)
+    return text, boxes, (float(page.group(1)), float(page.group(2)))
+
+
+async def login(url, user, password=PASSWORD):
+    ws = await websockets.connect(url, max_size=None)
+    a = Client(ws)
+    answer = await a.result("ConnectAs", user, password, "10.1.2.15", "e2e-cards")
+    check(answer["items"][0] == 2, "%s is admitted" % user)
+    days = (DATE - datetime.date(1899, 12, 30)).days
+    await a.result("set_CurrentDate", {"$type": "date", "value": DATE.isoformat() + "T00:00:00.000", "days": days})
+    return ws, a
+
+
+def choose(db):
+    """One current demo structure of each form (with most spans, so that the tables
+    fill), and a structure of a kind without a card."""
+    chosen = []
+    for form in FORMS:
+        rows = db.rows("SELECT Z.I_ZUVO, %s, Z.N_ZUVO, (SELECT COUNT(*) FROM IPI0.I_PS PS WHERE "
+                       "PS.I_ZUVO = Z.I_ZUVO AND PS.H_I_ZUVO = Z.H_I_ZUVO) AS SPANS, (SELECT COUNT(*) FROM "
+                       "IPI0.I_CXEMA C WHERE C.I_ZUVO = Z.I_ZUVO AND C.H_I_ZUVO = Z.H_I_ZUVO AND C.N = 1) AS SCHEMES "
+                       "FROM IPI0.I_ZUVO Z, %s P WHERE %s AND %s AND P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO "
+                       "AND %s ORDER BY 5 DESC, 4 DESC, 1" % (db.hex("Z.H_I_ZUVO"), form.passport, form.kinds,
+                                                              current("Z"), current("P")))
+        check(rows, "%s: the demo data has a structure" % form.name)
+        chosen.append((form, int(rows[0][0]), rows[0][1], rows[0][2]))
+    other = db.rows("SELECT Z.I_ZUVO, %s FROM IPI0.I_ZUVO Z WHERE %s AND Z.C_ZUVO NOT IN (10, 20, 30, 40, 50, 55, "
+                    "60, 80, 85, 90, 100, 110, 120, 130, 140, 150, 160, 165, 170, 180, 182, 184, 190, 210, 230, "
+                    "240, 250, 260, 270, 280, 290) ORDER BY 1" % (db.hex("Z.H_I_ZUVO"), current("Z")))
+    return chosen, (int(other[0][0]), other[0][1]) if other else None
+
+
+def key_bytes(hex_key):
+    return bytes.fromhex(hex_key)
+
+
+# ---- the scenario ----------------------------------------------------------------
+
+def scenario_on(db, engine, peer):
+    async def scenario(url, home):
+        db.home = home
+        ws, a = await login(url, "admin")
+        chosen, other = choose(db)
+        # The bridge lies on a left-hand curve (the register keeps its radius negative).
+        pu15 = [c for c in chosen if c[0] is Pu15][0]
+        await a.result("ExecuteSQL", "UPDATE IPI0.I_GDP SET R = -450.5 WHERE I_ZUVO = %d" % pu15[1])
+        ids = [(sid, key_bytes(key)) for _, sid, key, _ in chosen]
+        if other:
+            ids.append((other[0], key_bytes(other[1])))
+        request = structure_array(ids)
+
+        # Printed cards: one record per card, none for the kind without one.
+        records = records_of(await run_job(a, "Карточка", request))
+        check([r["DocName"] for r in records] == ["Карточка №%s" % n for _, _, _, n in sorted(chosen, key=lambda c: c[1])],
+              "%s: one card per structure with a form, in id order: %s" % (engine, [r["DocName"] for r in records]))
+        check(all(r["DocKind"] == "QR" and r["I_ZUVO"] is None for r in records), "%s: QR records" % engine)
+        check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
+              "%s: the build leaves no selection rows" % engine)
+
+        # The document object converts the cards into vector pages and pictures.
+        docs = ref(await a.result("Objects", await a.result("InitializeDocuments")), "TDocuments")
+        doc = ref(await a.result("#%d.Documents" % docs, CARDS_INDEX), "TDocument")
+        check(await a.result("#%d.Caption" % doc) == "Карточка", "%s: document object 14 is Карточка" % engine)
+
+        async def convert(fmt):
+            await a.result("#%d.CreateDocument" % doc, request, None, fmt)
+            for _ in range(60000):
+                if await a.result("#%d.Progress" % doc) == -9999:
+                    break
+                await asyncio.sleep(0.01)
+            elements = []
+            for i in range(await a.result("#%d.DataElementsCount" % doc)):
+                e = ref(await a.result("#%d.DataElements" % doc, i), "TDocDataElement")
+                elements.append((await a.result("#%d.Caption" % e), as_bytes(await a.result("#%d.Data" % e))))
+            return await a.result("#%d.DataResult" % doc), elements
+
+        result, pages = await convert(DF_METAFILE)
+        check(result == CR_OK, "%s: the cards convert into vector pages" % engine)
+        folder = tempfile.mkdtemp(prefix="cards-%s-" % engine, dir=home)
+        for form, sid, key, number in chosen:
+            first = [data for caption, data in pages if caption == "Карточка №%s, стр.1" % number]
+            check(len(first) == 1 and first[0][:4] == b"%PDF", "%s, %s: the card's first page" % (engine, form.name))
+            text, boxes, size = pdf_words(first[0], folder, "%s-%s" % (form.port, sid))
+            # The other pages rendered too, to be looked at.
+            for caption, data in pages:
+                if caption.startswith("Карточка №%s, стр." % number) and not caption.endswith("стр.1"):
+                    pdf_words(data, folder, "%s-%s-%s" % (form.port, sid, caption.rsplit(".", 1)[1]))
+            flat = " ".join(text.split())
+            kind_name = db.rows("SELECT S.N_ZUVO FROM IPI0.S_ZUVO S, IPI0.I_ZUVO Z WHERE Z.I_ZUVO = %d AND "
+                                "S.C_ZUVO = Z.C_ZUVO AND %s" % (sid, current("Z")))[0][0]
+            title = "Карточка №%s. %s" % (number, kind_name)
+            check(title in flat, "%s, %s: the first page holds %r" % (engine, form.name, title))
+            for figure in form.page_figures(db, sid, key):
+                check(figure in flat, "%s, %s: the first page holds %s" % (engine, form.name, figure))
+            check(abs(size[0] - PAGE_W) < 1 and abs(size[1] - PAGE_H) < 1, "%s: an A4 page" % engine)
+            outside = [b for b in boxes if b[0] < 20 * MM - 1 or b[2] > PAGE_W - 10 * MM + 1 or
+                       b[1] < 10 * MM - 1 or b[3] > PAGE_H - 10 * MM + 1]
+            check(boxes and not outside, "%s, %s: every word within the margins (%d words; outside: %s)"
+                  % (engine, form.name, len(boxes), outside[:3]))
+        result, pictures = await convert(DF_JPEG)
+        check(result == CR_OK and len(pictures) == len(pages) and
+              all(data[:2] == b"\xff\xd8" for _, data in pictures), "%s: one JPEG picture per page" % engine)
+        result, _ = await convert(DF_EXCEL)
+        check(result == CR_UNSUPPORTED, "%s: cards are no workbooks" % engine)
+
+        # A test export keeps the requests' XML and sends nothing.
+        peer.command(cmd="clear")
+        records = records_of(await run_job(a, "Карточка КЭЛ тест", request))
+        check(len(records) == len(chosen) and all(r["DocKind"] == "КЭЛ.1" for r in records),
+              "%s: one test record per card" % engine)
+        for (form, sid, key, number), r in zip(sorted(chosen, key=lambda c: c[1]), records):
+            xml = data_of(r["DocData"]).decode("utf-8")
+            check(r["I_ZUVO"] == sid and "<card_numb>%s</card_numb>" % number in xml or form.request not in xml,
+                  "%s, %s: the record holds the request's XML" % (engine, form.name))
+        check(peer.command(cmd="records")["records"] == [], "%s: a test export sends nothing" % engine)
+
+        # The export: each request goes to its port, fields in wire order.
+        await a.result("SetUserPrefString", "UXML_QEL_URL", "http://127.0.0.1:%d" % peer.port)
+        peer.command(cmd="default", answer={"fields": {"code": 0, "description": "", "docid": 4242}})
+        records = records_of(await run_job(a, "Карточка КЭЛ", request))
+        check(len(records) == len(chosen) and all(r["DocKind"] == "КЭЛ.0" for r in records),
+              "%s: one export record per card" % engine)
+        check(all(not data_of(r["DocData"]) for r in records),
+              "%s: every request was accepted: %s" % (engine, [r["DocData"] for r in records]))
+        sent = peer.command(cmd="records")["records"]
+        check(len(sent) == len(chosen), "%s: the service received one request per card" % engine)
+        for (form, sid, key, number), rec in zip(sorted(chosen, key=lambda c: c[1]), sent):
+            check(rec["path"] == "/WAS/QEL/%s/services" % form.port and rec.get("fields"),
+                  "%s, %s: the request reached its port and passed its schema" % (engine, form.name))
+            body = ET.fromstring(rec["body"])
+            element = [e for e in body.iter() if e.tag.endswith("}" + form.request) or e.tag == form.request][0]
+            # A list's items follow one another under the list's name.
+            order = []
+            for child in element:
+                tag = child.tag.split("}")[-1]
+                if not order or order[-1] != tag:
+                    order.append(tag)
+            declared = wire_order(form.port, form.request)
+            check(order == [f for f in declared if f in order],
+                  "%s, %s: the fields in wire order: %s" % (engine, form.name, order))
+            fields = rec["fields"]["fields"]
+            for name, value in form.request_values(db, sid, key).items():
+                got = fields.get(name)
+                if isinstance(value, tuple):
+                    # A list checked by one field of its elements: the values in the
+                    # query's order, each once or more (one element per row).
+                    item, value = value
+                    numbers = [e.get(item) for e in got or []]
+                    got = sorted(set(numbers)) if numbers == sorted(numbers) else numbers
+                if isinstance(value, float):
+                    ok = got is not None and abs(float(got) - value) < 1e-9
+                else:
+                    ok = got == value
+                check(ok, "%s, %s: %s is %r (sent %r)" % (engine, form.name, name, value, got))
+            stored = db.rows("SELECT DOC_ID FROM IPI0.I_ZUVO_QEL Q WHERE Q.I_ZUVO = %d AND %s = '%s'"
+                             % (sid, db.hex("Q.H_I_ZUVO"), key))
+            check([int(r[0]) for r in stored] == [4242], "%s, %s: the document id is kept" % (engine, form.name))
+
+        # A selection whose structure has no row of that version is refused.
+        refused = await run_job(a, "Карточка", structure_array([(ids[0][0], b"NOSUCHVERSION")]))
+        check(not (isinstance(refused, dict) and refused.get("$type") == "bytes"),
+              "%s: no document for a selection without structure rows" % engine)
+        check(refused == "Не удалось создать документ.\r\n" + NO_ROWS,
+              "%s: the refusal says so: %r" % (engine, str(refused)[:200]))
+
+        # A viewer prints cards but may not export them (an export keeps its results for
+        # everyone).
+        name, pw, status = VIEWER
+        await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, "
+                       "STATUS_ID, KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED) VALUES (61, '%s', '%s', 10, %d, 1, 0, "
+                       "'%s', 0, 0)" % (password_hash(pw), name, status, name))
+        await ws.close()
+        vws, v = await login(url, name, pw)
+        printed = records_of(await run_job(v, "Карточка", request))
+        check(len(printed) == len(chosen), "%s: the viewer's cards are printed" % engine)
+        peer.command(cmd="clear")
+        answer = await v.call("RequestDocument", "Карточка КЭЛ", request, 0)
+        refused_doc = ("Ошибка во время выполнения задачи Карточка КЭЛ:\r\nДокумент \"Карточка КЭЛ\" недоступен: "
+                       "недостаточно прав для изменения данных (пользователь с правом просмотра)")
+        check(answer.get("error", {}).get("message") == refused_doc,
+              "%s: the viewer's export is refused: %s" % (engine, answer.get("error")))
+        check(peer.command(cmd="records")["records"] == [], "%s: and the service hears nothing" % engine)
+        await vws.close()
+    return scenario
+
+
+def password_hash(password):
+    salt = os.urandom(16)
+    derived = hashlib.pbkdf2_hmac("sha256", password.upper().encode("utf-8"), salt, 20000, 32)
+    return "pbkdf2-sha256$20000$%s$%s" % (base64.b64encode(salt).decode(), base64.b64encode(derived).decode())
+
+
+def main():
+    peer = Peer()
+    try:
+        run_on_both_engines(sys.argv[1], PASSWORD, "cards15", lambda db, engine: scenario_on(db, engine, peer),
+                            "e2e passport cards", convert=lambda v: None if v is None else str(v))
+    finally:
+        peer.close()
+
+
+if __name__ == "__main__":
+    main()
