@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <stdexcept>
 
@@ -99,9 +101,9 @@ TEST(DocumentFactory, TheRequestCarriesTheTableListAndTheExportFlags)
     for (const auto& c : cases) {
         seen = DocumentRequest();
         // The makers above make no module: the factory refuses, after asking them.
-        EXPECT_THROW(CreateDocumentModuleByName(documentKindRegistry(), QString::fromUtf8(c.name),
-                                                DocumentContext{&db.connection, 1, 0}),
-                     Exception);
+        DocumentContext editor{&db.connection, 1, 0};
+        editor.userStatusId = kStatusEditor;
+        EXPECT_THROW(CreateDocumentModuleByName(documentKindRegistry(), QString::fromUtf8(c.name), editor), Exception);
         EXPECT_EQ(seen.tableList, QString::fromUtf8(c.tableList)) << c.name;
         EXPECT_EQ(seen.agoMode, c.ago) << c.name;
         EXPECT_EQ(seen.qelExport, c.qel) << c.name;
@@ -118,14 +120,16 @@ TEST(DocumentFactory, AKindThatWritesTheRegisterIsBuiltOnlyForAnEditor)
 {
     testenv::TestDatabase db(DbEngine::SQLite);
     DocumentContext context{&db.connection, 1, 0};
-    // The score calculation keeps its scores for everyone, and the books' exports what the
-    // documentation service accepted (the template book only reads); the statements only read.
+    // The score calculation keeps its scores for everyone, and the books' and cards' exports
+    // what the documentation service accepted (the template book and the printed cards only
+    // read); the statements only read.
     std::vector<QString> writing;
     for (const DocumentKind& kind : documentKindRegistry().namedKinds())
         if (kind.writesRegister)
             writing.push_back(kind.className + QLatin1Char(' ') + QString::number(kind.rule->order));
     EXPECT_EQ(writing,
-              (std::vector<QString>{"TDocBallCalculate 22", "TBookBigAndMidReport 42", "TPU30ReportModule 44"}));
+              (std::vector<QString>{"TDocBallCalculate 22", "TBookBigAndMidReport 42", "TCardsDataModule 43",
+                                    "TPU30ReportModule 44"}));
     const QString name = QStringLiteral("Подсчет балльности");
     const QString refused =
         QStringLiteral("Документ \"%1\" недоступен: недостаточно прав для изменения данных (пользователь с правом "
@@ -148,6 +152,26 @@ TEST(DocumentFactory, AKindThatWritesTheRegisterIsBuiltOnlyForAnEditor)
         // What only reads is built for anyone.
         EXPECT_TRUE(
             CreateDocumentModuleByName(documentKindRegistry(), QStringLiteral("Ведомость оценок текущих"), context));
+    }
+    // The cards: printed for anyone, by name and as a document object; exported only by
+    // an editor.
+    for (int status : {10, 20}) {
+        SCOPED_TRACE(status);
+        context.userStatusId = status;
+        EXPECT_TRUE(CreateDocumentModuleByName(documentKindRegistry(), QStringLiteral("Карточка"), context));
+        EXPECT_TRUE(CreateDocumentModuleOfClassName(documentKindRegistry(), QStringLiteral("TCardsDataModule"),
+                                                    QStringLiteral("Карточка"), context));
+        const QString exported = QStringLiteral("Карточка КЭЛ тест");
+        if (status >= kStatusEditor) {
+            EXPECT_TRUE(CreateDocumentModuleByName(documentKindRegistry(), exported, context));
+            continue;
+        }
+        try {
+            CreateDocumentModuleByName(documentKindRegistry(), exported, context);
+            ADD_FAILURE() << "exported by a viewer";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), refused.arg(exported));
+        }
     }
     for (int status : {20, 30}) {
         context.userStatusId = status;

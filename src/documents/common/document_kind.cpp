@@ -158,7 +158,7 @@ bool DocumentKindRegistry::classWritesRegister(const QString& className) const
 {
     std::lock_guard lock(lock_);
     for (const DocumentKind& kind : kinds_)
-        if (kind.className == className && kind.writesRegister)
+        if (kind.className == className && kind.place && kind.writesRegister)
             return true;
     return false;
 }

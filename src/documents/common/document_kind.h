@@ -129,7 +129,9 @@ public:
 
     // The maker of a class (empty when the class is not built here).
     DocumentModuleMaker makerOf(const QString& className) const;
-    // A kind of the class writes the register when it is built.
+    // The document object of the class (its kind with a place in the collection) writes
+    // the register when it is built. (A class's other kinds may write where its object
+    // does not: the cards' export keeps the service's ids, the printed cards read.)
     bool classWritesRegister(const QString& className) const;
     // Puts a maker in place for every kind of a class (empty: not built); a test's
     // stand-in takes the place of the built module this way.

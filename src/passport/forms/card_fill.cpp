@@ -51,9 +51,15 @@ void store(SoapObject& target, const CardField& f, const Variant& value, const Q
     const SoapField& wire = fieldOf(target, f.field);
     switch (wire.kind) {
     case SoapKind::Int32:
-    case SoapKind::Int64: target.setInt(name, Round(numberOf(value))); return;
+    case SoapKind::Int64:
+        if (f.positiveOnly && numberOf(value) <= 0)
+            return;
+        target.setInt(name, Round(numberOf(value)));
+        return;
     case SoapKind::Double: {
         double d = numberOf(value);
+        if (f.positiveOnly && d <= 0)
+            return;
         if (f.round == CardRound::Whole)
             d = double(Round(d));
         else if (f.round == CardRound::Cents)
@@ -91,6 +97,11 @@ void Fill(SoapObject& target, TPUDataModule& module, const QString& query, const
     if (f.literal) {
         const QString lit = QString::fromUtf8(f.literal);
         store(target, f, Variant(lit), lit);
+        return;
+    }
+    if (f.compute) {
+        const Variant v = f.compute(module, query);
+        store(target, f, v, textOf(v));
         return;
     }
     if (!f.columns.isEmpty()) {

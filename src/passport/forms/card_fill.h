@@ -12,14 +12,20 @@
 // - an integer field takes the column's value rounded (halves to even); NULL gives 0;
 // - a floating field takes the column's value (NULL: 0); `round` Whole rounds it to an
 //   integer, Cents to a multiple of 0.01 (halves to even);
-// - `literal` stores a fixed text (or number) without reading any column.
+// - `literal` stores a fixed text (or number) without reading any column; `compute`
+//   works a value out of the row (a ratio, a difference) and stores it by the same rules;
+// - `positiveOnly` sets a number only when it is above 0.
 //
 // A field read from a query that is not being walked reads its first row. A list walks
 // its query from the first row to the last, one element per row; `whenEmpty` gives the
 // one element a query without rows yields (each field's `whenEmpty` value; fields
 // without one stay 0 or empty); without it an empty query gives no element.
+#include "platform/variant.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 #include <vector>
 
@@ -40,6 +46,9 @@ struct CardField {
     const char* whenEmpty = nullptr;  // in a list: the value of the element of an empty query
     bool onlyWhenSet = false;         // optional field left absent for an empty text
     const char* literal = nullptr;    // a fixed value
+    bool positiveOnly = false;        // a number set only when above 0 (absent, or 0 when required)
+    // A value worked out from the query's current row (instead of a column).
+    std::function<Variant(TPUDataModule& module, const QString& query)> compute{};
 };
 
 struct CardList {

@@ -61,7 +61,7 @@ Label& addPiece(TCardForm& form, Band& band, const CardPiece& p, double x, doubl
 
 }  // namespace
 
-Band& CardMainBand(TCardForm& form, const QString& name)
+Band& CardMainBand(TCardForm& form, const QString& name, const QString& metresSeparator)
 {
     Report& r = form.Form();
     if (!r.findBand(QStringLiteral("PageHeaderBand1"))) {
@@ -110,7 +110,7 @@ Band& CardMainBand(TCardForm& form, const QString& name)
               {QStringLiteral("QueryCommon.KM"), 15},
               {QStringLiteral("ПК"), 7},
               {QStringLiteral("QueryCommon.PKT"), 10},
-              {QStringLiteral(","), 3},
+              {metresSeparator, 3},
               {QStringLiteral("QueryCommon.M"), 15},
               {QStringLiteral("м"), 5}});
     return main;

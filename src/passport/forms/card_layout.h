@@ -27,8 +27,9 @@ inline constexpr double kCardMainTop = 31;
 
 // The main band: the form's caption (TextTitle1, the definition's title), the approval
 // note (TextTile2), the road (RoadLabel, RoadDBText), the distance, the card number and
-// the location line. A title band that starts a new page; `height` grows with CardLine.
-report::Band& CardMainBand(TCardForm& form, const QString& name);
+// the location line ("Участок" ... "ПК" PKT, the separator, M "м"). A band printed once
+// per card (with the form's lists as its sub-details); `height` grows with CardLine.
+report::Band& CardMainBand(TCardForm& form, const QString& name, const QString& metresSeparator = QStringLiteral(","));
 
 // One piece of a line: a caption, or "Query.COLUMN" for a bound text; its width; a
 // frame under bound texts.
