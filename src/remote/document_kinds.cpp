@@ -22,8 +22,9 @@ using DocumentFamilyRegistration = void (*)(DocumentKindRegistry& kinds);
 // test server registers its stand-ins so), when a table built at start-up might not
 // exist yet.
 constexpr DocumentFamilyRegistration kDocumentFamilies[] = {
-    RegisterListKinds,    RegisterScoreKinds,  RegisterWeakKinds,     RegisterCheckKinds, RegisterActKinds,
-    RegisterSummaryKinds, RegisterLayingKinds, RegisterStatformKinds, RegisterBookKinds,  RegisterCardKinds, RegisterUnbuiltKinds,
+    RegisterListKinds, RegisterScoreKinds,   RegisterWeakKinds,    RegisterCheckKinds,
+    RegisterActKinds,  RegisterSummaryKinds, RegisterLayingKinds,  RegisterStatformKinds,
+    RegisterBookKinds, RegisterCardKinds,    RegisterUnbuiltKinds,
 };
 
 }  // namespace

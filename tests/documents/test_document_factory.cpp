@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <map>
 #include <stdexcept>
 
@@ -127,9 +125,8 @@ TEST(DocumentFactory, AKindThatWritesTheRegisterIsBuiltOnlyForAnEditor)
     for (const DocumentKind& kind : documentKindRegistry().namedKinds())
         if (kind.writesRegister)
             writing.push_back(kind.className + QLatin1Char(' ') + QString::number(kind.rule->order));
-    EXPECT_EQ(writing,
-              (std::vector<QString>{"TDocBallCalculate 22", "TBookBigAndMidReport 42", "TCardsDataModule 43",
-                                    "TPU30ReportModule 44"}));
+    EXPECT_EQ(writing, (std::vector<QString>{"TDocBallCalculate 22", "TBookBigAndMidReport 42", "TCardsDataModule 43",
+                                             "TPU30ReportModule 44"}));
     const QString name = QStringLiteral("Подсчет балльности");
     const QString refused =
         QStringLiteral("Документ \"%1\" недоступен: недостаточно прав для изменения данных (пользователь с правом "
