@@ -244,7 +244,8 @@ const CardQueryDef kPU15aQueries[] = {
      "S_MAT_N.N_MAT_N, PS.D_U, PS.S_SX FROM IPI0.I_PESXK PS LEFT OUTER JOIN IPI0.S_KONS_SX KONS ON "
      "(PS.C_KONS_SX = KONS.C_KONS_SX) LEFT OUTER JOIN [dict 1420: C_MT_PS=OBJECT_KOD, N_MT_PS=OBJECT_NAME] "
      "AS MT_PS ON (PS.C_MT_PS = MT_PS.C_MT_PS) LEFT OUTER JOIN [dict 1423: C_MAT_N=OBJECT_KOD, "
-     "N_MAT_N=OBJECT_NAME] AS S_MAT_N ON (PS.C_MAT_N = S_MAT_N.C_MAT_N) WHERE struct(PS) AND current(PS)",
+     "N_MAT_N=OBJECT_NAME] AS S_MAT_N ON (PS.C_MAT_N = S_MAT_N.C_MAT_N) WHERE struct(PS) AND current(PS) ORDER "
+     "BY 1",
      "N_DET integer; DATA_IZG integer; N_KONS_SX string 10; N_MT_PS string 254; B_KS float; DL_KS float; "
      "DL_PR float; N_ST integer; N_MAT_N string 254; D_U integer; S_SX float; QUANT string 20 calculated"},
     {"QueryCXEMA", "SELECT CXEMA.CXEMA FROM IPI0.I_CXEMA CXEMA WHERE struct(CXEMA) AND current(CXEMA) AND CXEMA.N = 1",
@@ -259,7 +260,7 @@ const CardQueryDef kPU15aQueries[] = {
      "[dict 1423: C_MAT_N=OBJECT_KOD, N_MAT_N=OBJECT_NAME] AS S_MAT_N ON (PS.C_MAT_N = S_MAT_N.C_MAT_N) "
      "LEFT OUTER JOIN [dict 1428: C_NAGR=OBJECT_KOD, N_NAGR=OBJECT_NAME] AS NAGR ON (PS.C_NAGR = "
      "NAGR.C_NAGR) LEFT OUTER JOIN IPI0.S_U_EZD S_U_EZD ON (PS.C_U_EZD = S_U_EZD.C_U_EZD) WHERE struct(PS) "
-     "AND current(PS)",
+     "AND current(PS) ORDER BY 1",
      "N_DET integer; N_NESK string 254; N_MT_PS string 254; N_NAGR string 254; DATA_IZG integer; DATA_UST "
      "integer; DLINA_P float; HSTR float; HSTRO float; D_U integer; PSN float; N_MAT_N string 254; N_U_EZD "
      "string 10; QUANT string 20 calculated"},
@@ -337,7 +338,7 @@ const CardQueryDef kPU15bQueries[] = {
      "ON (PS.C_NESK = NESK.C_NESK) LEFT OUTER JOIN IPI0.S_SISTPS SISTPS ON (PS.C_SISTPS = SISTPS.C_SISTPS) "
      "LEFT OUTER JOIN [dict 1420: C_MT_PS=OBJECT_KOD, N_MT_PS=OBJECT_NAME] AS MT_PS ON (PS.C_MT_PS = "
      "MT_PS.C_MT_PS) LEFT OUTER JOIN IPI0.S_RNNM NAGR ON (PS.C_RNNM = NAGR.C_RNNM) WHERE struct(PS) AND "
-     "current(PS)",
+     "current(PS) ORDER BY 1",
      "N_DET integer; N_NESK string 254; N_MT_PS string 254; N_RNNM string 30; DATA_IZG integer; DATA_UST "
      "integer; DLINA_P float; DLINA_R float; HSTR float; HSTRO float; B0 integer; QUANT string 12 "
      "calculated"},
@@ -411,7 +412,7 @@ const CardQueryDef kPU15gQueries[] = {
      "0 AS B0 FROM IPI0.I_AQUEDPS PS LEFT OUTER JOIN [dict 1429: C_NESK=OBJECT_KOD, N_NESK=OBJECT_NAME] AS "
      "NESK ON (PS.C_NESK = NESK.C_NESK) LEFT OUTER JOIN IPI0.S_SISTPS SISTPS ON (PS.C_SISTPS = "
      "SISTPS.C_SISTPS) LEFT OUTER JOIN [dict 1420: C_MT_PS=OBJECT_KOD, N_MT_PS=OBJECT_NAME] AS MT_PS ON "
-     "(PS.C_MT_PS = MT_PS.C_MT_PS) WHERE struct(PS) AND current(PS)",
+     "(PS.C_MT_PS = MT_PS.C_MT_PS) WHERE struct(PS) AND current(PS) ORDER BY 1",
      ""},
     {"QueryOP",
      "SELECT DISTINCT OP.N_DET, KONST.N_KONST, TIP.N_TIP_OP, TIPF.N_TIP_F, MATF.N_MAT_F, MATT.N_MAT_T, "
@@ -431,7 +432,7 @@ const CardQueryDef kPU15gQueries[] = {
      "LEFT OUTER JOIN IPI0.S_TYP sech ON (MP.C_TYP=sech.C_TYP) LEFT OUTER JOIN IC00.H_DIC_OBJECTS tgi ON "
      "(tgi.CLASS_ID = 1443 AND current(tgi) AND tgi.OBJECT_KOD = MP.C_TGI) LEFT OUTER JOIN "
      "IC00.H_DIC_OBJECTS mgi ON (mgi.CLASS_ID = 1425 AND current(mgi) AND mgi.OBJECT_KOD = MP.C_MATGI) "
-     "WHERE struct(MP) AND current(MP)",
+     "WHERE struct(MP) AND current(MP) ORDER BY 3",
      "N_DET integer; N_TYP string 25; B float; H float; N_TGI string 254; N_MATGI string 254"},
     {"QueryREG",
      "SELECT TYP.N_TYPREG, NAP.N_NAPREG, REG.REG_LEN, UR.SN_UNIT_REG AS N_UNIT_REG FROM IPI0.I_REG REG "

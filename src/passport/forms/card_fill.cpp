@@ -64,6 +64,11 @@ void store(SoapObject& target, const CardField& f, const Variant& value, const Q
             d = double(Round(d));
         else if (f.round == CardRound::Cents)
             d = RoundTo(d, -2);
+        // A number of the service's type with N decimals ("float5.2") goes with at most N
+        // (a sum the engine adds in binary floats would carry 22.799999999999997).
+        const int point = wire.typeName.indexOf(QLatin1Char('.'));
+        if (point > 0)
+            d = RoundTo(d, -wire.typeName.mid(point + 1).toInt());
         target.setDouble(name, d);
         return;
     }

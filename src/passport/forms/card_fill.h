@@ -11,7 +11,8 @@
 //   gives the empty text and the separator stays (two empty parts joined by ", " give ",");
 // - an integer field takes the column's value rounded (halves to even); NULL gives 0;
 // - a floating field takes the column's value (NULL: 0); `round` Whole rounds it to an
-//   integer, Cents to a multiple of 0.01 (halves to even);
+//   integer, Cents to a multiple of 0.01 (halves to even); it goes with no more decimals
+//   than the service's type has ("float5.2": two);
 // - `literal` stores a fixed text (or number) without reading any column; `compute`
 //   works a value out of the row (a ratio, a difference) and stores it by the same rules;
 // - `positiveOnly` sets a number only when it is above 0.

@@ -62,10 +62,10 @@ struct CardFormDef {
     std::vector<CardList> lists;    // the lists, in the order they are filled
     // Adds the form's bands (card_layout.h); the base's signature and footer bands are
     // already there.
-    std::function<void(TCardForm& form)> layout;
+    std::function<void(TCardForm& form)> layout{};
     // What the table cannot say (a value computed from several columns); runs after the
     // fields and lists.
-    std::function<void(TCardForm& form, SoapObject& request)> extra;
+    std::function<void(TCardForm& form, SoapObject& request)> extra{};
 };
 
 class TCardForm : public TCardReport {

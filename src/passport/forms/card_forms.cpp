@@ -40,10 +40,10 @@ std::unique_ptr<TCardForm> MakeCardForm(CardFormId id, const DocumentContext& co
 {
     switch (id) {
     case CardFormId::PU15: return MakeReportPU15(context, deployment);
-    case CardFormId::PU15a: return nullptr;  // not printed yet
-    case CardFormId::PU15b: return nullptr;  // not printed yet
-    case CardFormId::PU15v: return nullptr;  // not printed yet
-    case CardFormId::PU15g: return nullptr;  // not printed yet
+    case CardFormId::PU15a: return MakeReportPU15a(context, deployment);
+    case CardFormId::PU15b: return MakeReportPU15b(context, deployment);
+    case CardFormId::PU15v: return MakeReportPU15v(context, deployment);
+    case CardFormId::PU15g: return MakeReportPU15g(context, deployment);
     case CardFormId::PU16: return nullptr;   // not printed yet
     case CardFormId::PU16a: return nullptr;  // not printed yet
     case CardFormId::PU16b: return nullptr;  // not printed yet

@@ -159,7 +159,156 @@ class Pu15:
         }
 
 
-FORMS = [Pu15]
+def passport_row(db, sid, key, table, columns, alias="P"):
+    """The structure's current row of its passport table with its I_ZUVO row (alias Z)."""
+    return db.rows("SELECT %s FROM IPI0.I_ZUVO Z, %s %s WHERE Z.I_ZUVO = %d AND %s = '%s' AND %s.I_ZUVO = Z.I_ZUVO "
+                   "AND %s.H_I_ZUVO = Z.H_I_ZUVO AND %s AND %s"
+                   % (columns, table, alias, sid, db.hex("Z.H_I_ZUVO"), key, alias, alias, current("Z"),
+                      current(alias)))[0]
+
+
+def element_numbers(db, sid, key, table):
+    """The element numbers of the structure's current rows of a table, ascending."""
+    return [int(r[0]) for r in db.rows("SELECT DISTINCT T.N_DET FROM %s T WHERE T.I_ZUVO = %d AND %s = '%s' AND %s "
+                                       "ORDER BY 1" % (table, sid, db.hex("T.H_I_ZUVO"), key, current("T")))]
+
+
+def text_or(value, substitute, cut=None):
+    """A text by the fill rules: blanks trimmed and collapsed, cut, or the substitute."""
+    t = " ".join((value or "").split())
+    if cut:
+        t = t[:cut]
+    return t if t else substitute
+
+
+def typprep(db, sid):
+    rows = db.rows("SELECT T.N_TYPPREP FROM IPI0.I_ZUVO Z, IPI0.S_TYPPREP T WHERE Z.I_ZUVO = %d AND %s AND "
+                   "T.C_TYPPREP = Z.C_TYPPREP" % (sid, current("Z")))
+    return rows[0][0] if rows else None
+
+
+class Pu15a:
+    """PU-15a: pedestrian bridges (I_PEM)."""
+    name = "ПУ-15а"
+    port = "pu15a"
+    request = "PU15adocRequest"
+    kinds = "Z.C_ZUVO = 60"
+    passport = "IPI0.I_PEM"
+
+    @staticmethod
+    def page_figures(db, sid, key):
+        lp, chema, t_pr = passport_row(db, sid, key, "IPI0.I_PEM", "P.LP, P.CHEMA, Z.T_PR")
+        return [f for f in (shown(lp), chema, t_pr) if f]
+
+    @staticmethod
+    def request_values(db, sid, key):
+        n, km, t_pr, lp, dlina, chema, dop = passport_row(
+            db, sid, key, "IPI0.I_PEM", "Z.N_ZUVO, Z.KM, Z.T_PR, P.LP, P.DLINA_P, P.CHEMA, Z.DOP_INF")
+        stairs = db.rows("SELECT SUM(S.DL_KS) FROM IPI0.I_PESXK S WHERE S.I_ZUVO = %d AND %s = '%s' AND %s"
+                         % (sid, db.hex("S.H_I_ZUVO"), key, current("S")))[0][0]
+        values = {
+            "P_3_str7": n, "P_5_int4": half_even(km), "P_8_str30": text_or(t_pr, "-"),
+            "P_10_fl5_2": num(lp) or 0.0, "P_12_fl5_2": num(dlina) or 0.0,
+            "P_11_str60": text_or(chema, "нет данных", 64), "P_13_fl5_2": num(stairs) or 0.0,
+            "Mas2": ("P_22_int3", element_numbers(db, sid, key, "IPI0.I_PEPS") or [0]),
+            "Mas3": ("P_33_int2", element_numbers(db, sid, key, "IPI0.I_PESXK") or [0]),
+            "Mas4": ("P_41_int3", element_numbers(db, sid, key, "IPI0.I_PEOP") or [0]),
+        }
+        if (dop or "").strip():
+            values["P_48_str250"] = dop.strip()
+        # The deck's width of every span: its area over its length, in cents.
+        spans = db.rows("SELECT PS.PSN, PS.DLINA_P FROM IPI0.I_PEPS PS WHERE PS.I_ZUVO = %d AND %s = '%s' AND %s "
+                        "ORDER BY PS.N_DET" % (sid, db.hex("PS.H_I_ZUVO"), key, current("PS")))
+        values["Mas2 widths"] = ("P_27_fl3_2", [round((num(a) or 0) / num(l), 2) if num(l) else 0.0
+                                                for a, l in spans] or [0.0])
+        values["Mas2 design lengths"] = ("P_29_fl5_2", [round((num(l) or 0) - 0.3, 2) for _, l in spans] or [0.0])
+        return values
+
+
+class Pu15b:
+    """PU-15b: road overpasses (I_ADP)."""
+    name = "ПУ-15б"
+    port = "pu15b"
+    request = "PU15bdocRequest"
+    kinds = "Z.C_ZUVO = 85"
+    passport = "IPI0.I_ADP"
+
+    @staticmethod
+    def page_figures(db, sid, key):
+        l_pol, dat_exp, cxema = passport_row(db, sid, key, "IPI0.I_ADP", "P.L_POL, Z.DAT_EXP, P.CXEMA")
+        return [f for f in (shown(l_pol), shown(dat_exp), cxema) if f]
+
+    @staticmethod
+    def request_values(db, sid, key):
+        n, t_pr, l_pol, i, cxema, dat_exp = passport_row(
+            db, sid, key, "IPI0.I_ADP", "Z.N_ZUVO, Z.T_PR, P.L_POL, P.I, P.CXEMA, Z.DAT_EXP")
+        return {
+            "P_3_str7": n, "P_8_str30": text_or("%s %s" % (typprep(db, sid) or "", t_pr or ""), "-", 30),
+            "P_11_int4": half_even(dat_exp), "P_12_int4": None,  # no year of reconstruction
+            "P_13_fl5_2": num(l_pol) or 0.0, "P_14_int3": half_even(i),
+            "P_15_str40": cxema if cxema else "нет данных",
+            "Mas1": ("P_24_int3", element_numbers(db, sid, key, "IPI0.I_ADPS") or [0]),
+            "Mas4": [{"P_45_str500": "нет данных"}],
+        }
+
+
+class Pu15v:
+    """PU-15v: bridge-pipes (I_MOSTTR)."""
+    name = "ПУ-15в"
+    port = "pu15v"
+    request = "PU15vdocRequest"
+    kinds = "Z.C_ZUVO = 270"
+    passport = "IPI0.I_MOSTTR"
+
+    @staticmethod
+    def page_figures(db, sid, key):
+        l_tr, h_nas, dat_exp = passport_row(db, sid, key, "IPI0.I_MOSTTR", "P.L_TR, P.H_NAS, Z.DAT_EXP")
+        return [f for f in (shown(l_tr), shown(h_nas), shown(dat_exp)) if f]
+
+    @staticmethod
+    def request_values(db, sid, key):
+        n, uklon, r, l_tr, h_nas, sx, dat_exp, dop = passport_row(
+            db, sid, key, "IPI0.I_MOSTTR", "Z.N_ZUVO, P.UKLON, P.R, P.L_TR, P.H_NAS, P.SX, Z.DAT_EXP, Z.DOP_INF")
+        return {
+            "P_3_str7": n,
+            # the slope and the radius are whole numbers in the register's card
+            "P_8_fl2_1": float(half_even(uklon)), "P_9_fl5_2": float(half_even(r)),
+            "P_14_int4": half_even(dat_exp), "P_15_fl5_2": num(l_tr) or 0.0, "P_19_fl5_2": num(h_nas) or 0.0,
+            "P_17_str3": text_or(sx, "-", 60), "P_36_str500": (dop or "").strip() or "-",
+            "Mas3": [{"P_35_str500": "нет данных"}],
+        }
+
+
+class Pu15g:
+    """PU-15g: bridge-type aqueducts (I_AQUED)."""
+    name = "ПУ-15г"
+    port = "pu15g"
+    request = "PU15gRequest"
+    kinds = "Z.C_ZUVO = 290"
+    passport = "IPI0.I_AQUED"
+
+    @staticmethod
+    def page_figures(db, sid, key):
+        l_pol, dat_exp, cxema = passport_row(db, sid, key, "IPI0.I_AQUED", "P.L_POL, Z.DAT_EXP, P.CXEMA")
+        return [f for f in (shown(l_pol), shown(dat_exp), cxema) if f]
+
+    @staticmethod
+    def request_values(db, sid, key):
+        n, l_pol, h_m, i, cxema, dat_exp = passport_row(
+            db, sid, key, "IPI0.I_AQUED", "Z.N_ZUVO, P.L_POL, P.H_M, P.I, P.CXEMA, Z.DAT_EXP")
+        spans = element_numbers(db, sid, key, "IPI0.I_AQUEDPS")
+        values = {
+            "P_3": n, "P_11": half_even(dat_exp), "P_12": 0, "P_13": num(l_pol) or 0.0, "P_14": num(h_m) or 0.0,
+            "P_15": cxema if cxema else "нет данных", "P_16": num(i) or 0.0, "P_17": 0.0,
+            "table6": ("P_19", spans or [0]),
+            "table11": [{"P_48": "нет данных"}],
+        }
+        if not spans:
+            values["table6 placeholder"] = ("P_20", ["отсутствуют / демонтированы"])
+        return values
+
+
+FORMS = [Pu15, Pu15a, Pu15b, Pu15v, Pu15g]
 
 
 # ---- helpers ---------------------------------------------------------------------
@@ -318,7 +467,7 @@ def scenario_on(db, engine, peer):
               "%s: one test record per card" % engine)
         for (form, sid, key, number), r in zip(sorted(chosen, key=lambda c: c[1]), records):
             xml = data_of(r["DocData"]).decode("utf-8")
-            check(r["I_ZUVO"] == sid and "<card_numb>%s</card_numb>" % number in xml or form.request not in xml,
+            check(r["I_ZUVO"] == sid and "NS1:%s" % form.request in xml and ">%s</" % number in xml,
                   "%s, %s: the record holds the request's XML" % (engine, form.name))
         check(peer.command(cmd="records")["records"] == [], "%s: a test export sends nothing" % engine)
 
@@ -348,15 +497,22 @@ def scenario_on(db, engine, peer):
                   "%s, %s: the fields in wire order: %s" % (engine, form.name, order))
             fields = rec["fields"]["fields"]
             for name, value in form.request_values(db, sid, key).items():
+                name = name.split(" ")[0]
                 got = fields.get(name)
                 if isinstance(value, tuple):
                     # A list checked by one field of its elements: the values in the
                     # query's order, each once or more (one element per row).
                     item, value = value
                     numbers = [e.get(item) for e in got or []]
-                    got = sorted(set(numbers)) if numbers == sorted(numbers) else numbers
+                    if all(isinstance(x, int) for x in numbers + value):
+                        got = sorted(set(numbers)) if numbers == sorted(numbers) else numbers
+                    else:
+                        got = numbers
                 if isinstance(value, float):
                     ok = got is not None and abs(float(got) - value) < 1e-9
+                elif isinstance(value, list) and value and isinstance(value[0], float):
+                    ok = got is not None and len(got) == len(value) and all(
+                        abs(float(g) - v) < 0.0051 for g, v in zip(got, value))
                 else:
                     ok = got == value
                 check(ok, "%s, %s: %s is %r (sent %r)" % (engine, form.name, name, value, got))
