@@ -13,6 +13,7 @@
 #include "passport/forms/cards_document.h"
 #include "passport/report/report_pages.h"
 #include "platform/compress.h"
+#include "platform/textcodec.h"
 #include "platform/net/soap_message.h"
 #include "support/qt_app_environment.h"
 
@@ -261,6 +262,34 @@ TEST_P(CardFormsTest, TheCardsDocumentPrintsOneRecordPerCard)
     ASSERT_TRUE(one.BuildDocument(ids({{kLeftId, kLeft}}, 0), oneSet));
     EXPECT_EQ(oneSet.RecordCount(), 1);
     EXPECT_EQ(single.seen.back(), 100);
+}
+
+TEST_P(CardFormsTest, TheSignaturesAreTheUsersPreferenceTexts)
+{
+    // One Windows-1251 character per preference, in the upper byte of 16 bits; another
+    // user's texts are not this user's.
+    auto store = [&](int user, int first, const QString& text) {
+        const QByteArray bytes = toCp1251(text);
+        for (int i = 0; i < bytes.size(); ++i)
+            addRow(conn(), QStringLiteral("IPI0.I_PREF_OTHER"),
+                   Values{{QStringLiteral("USER_ID"), user},
+                          {QStringLiteral("PREF_ID"), first + i},
+                          {QStringLiteral("ZAPUSH"), double(uint8_t(bytes[i]) << 8)}});
+    };
+    store(1, 3000, QStringLiteral("Сидоров С.С."));
+    store(1, 4000, QStringLiteral("Петрова П.П."));
+    store(2, 3100, QStringLiteral("Чужой"));
+    DocumentContext user = context();
+    user.userId = 1;
+    TCardsDataModule cards(user);
+    TDocRecordSet set;
+    ASSERT_TRUE(cards.BuildDocument(ids({{kLeftId, kLeft}}), set));
+    EXPECT_EQ(cards.MasterText, QStringLiteral("Сидоров С.С."));
+    EXPECT_EQ(cards.ManagerText, QStringLiteral("Петрова П.П."));
+    const QString text = pdfText(report::PreparedReport::load(set.Records()[0].DocData.value()), true);
+    EXPECT_TRUE(text.contains(QStringLiteral("Сидоров С.С."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Петрова П.П."))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Чужой")));
 }
 
 TEST_P(CardFormsTest, ATestExportKeepsTheRequestsXml)
