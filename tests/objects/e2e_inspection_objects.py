@@ -471,6 +471,10 @@ def scenario_on(db, engine):
                                                                               "class": "TInspection"},
                                                    eliminated, flags))
             await check_inspection_act(e, reg, ids, opt, approach, result, home, label, commission, pdf)
+        nothing = await run_started(e, e.result("DocInspectionStatement", {"$type": "object", "id": untouched,
+                                                                           "class": "TInspection"}, False, 7))
+        check(nothing is None or nothing == {"$type": "empty"},
+              "%s: an inspection without structures makes no act: %s" % (engine, str(nothing)[:200]))
         wrong = await e.call("DocInspectionStatement", {"$type": "object", "id": root, "class": "TInspectionData"},
                              False, 7)
         check(error_of(wrong).get("message") == "Ошибка во время формирования отчета: \r\nЗначение не является "

@@ -1,5 +1,6 @@
 #include "documents/acts/act_module2.h"
 
+#include "modules/texts.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
 
@@ -57,5 +58,9 @@ bool TActDataModule2::BeginBuild(const Variant&)
 
 bool TActDataModule2::FillDocument(const Variant&, TDocRecordSet& docData)
 {
+    // An inspection without structures has nothing current to show: the job ends with
+    // the selection's no-data text and no record, as an empty selection does.
+    if (!FZuvoArray.isArray() || FZuvoArray.highBound(1) < FZuvoArray.lowBound(1))
+        throw ENoActualDataError(textOf(ModuleText::NoActualData).arg(NoActualDataDate(CurrentDate)));
     return TActDataModule::FillDocument(FZuvoArray, docData);
 }
