@@ -336,19 +336,21 @@ bool TInspection::CanAddZuvo(int iZuvo, const Variant& key)
         // does not meet its own period.
         if (o.get() == this || (id_ >= 0 && o->InspectionId() == id_))
             continue;
-        bool apart;
-        if (dateStart_ < o->DateStart())
-            apart = dateEnd_ <= o->DateStart();
-        else if (dateStart_ > o->DateStart())
-            apart = dateStart_ >= o->DateEnd();
-        else
-            apart = false;
-        if (!apart) {
+        if (!PeriodsApart(dateStart_, dateEnd_, o->DateStart(), o->DateEnd())) {
             host_->setLastError(textOf(ObjectText::InspectionOverlaps));
             return false;
         }
     }
     return true;
+}
+
+bool TInspection::PeriodsApart(TDateTime start, TDateTime end, TDateTime otherStart, TDateTime otherEnd)
+{
+    if (start < otherStart)
+        return end <= otherStart;
+    if (start > otherStart)
+        return start >= otherEnd;
+    return false;
 }
 
 int TInspection::AddZuvo(int iZuvo, const Variant& key)

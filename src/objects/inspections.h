@@ -143,6 +143,11 @@ public:
 
     static constexpr int kCaptionLength = 254;
 
+    // Whether this period (start, end) and another inspection's lie apart: one that
+    // begins earlier must end by the other's first day, one that begins later must
+    // begin on or after the other's last day; two that begin on one day meet.
+    static bool PeriodsApart(TDateTime start, TDateTime end, TDateTime otherStart, TDateTime otherEnd);
+
 private:
     struct Row {
         int iZuvo = 0;
