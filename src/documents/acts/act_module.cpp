@@ -1,5 +1,7 @@
 #include "documents/acts/act_module.h"
 
+#include "documents/acts/act_defect_row.h"
+
 #include "core/data/zuvo_buffer.h"
 #include "core/sql/sql_utils.h"
 #include "documents/acts/act_sql.h"
@@ -75,12 +77,11 @@ using namespace act_sheet;
 
 static void buildActTemplate(TXLSheet& sheet);
 
-// One row of the defect query.
-struct TActDataModule::Row {
-    int iZuvo = 0;
-    Variant key;
-    QString nZuvo, zuvo, tPr, name, put, nDef, nQual, nStepr, mesto, nRaz, el2, nElem, prz;
-    Variant km, pkt, m, iDef, val, kat, kat1991, dObnar, dVyp, dRem, nEl, idPut, cElem, cDef, spcPutId, kZuvo, el2Code;
+// One row of the defect query: the columns it shares with the second report's, and
+// its own.
+struct TActDataModule::Row : ActDefectColumns {
+    QString el2, nElem;
+    Variant kat1991, nEl, key, cDef, spcPutId, kZuvo, el2Code;
 
     int category(const QString& field) const
     {
@@ -396,32 +397,10 @@ void TActDataModule::readRows()
     auto f = [&q](int i) { return q->field(i).value(); };
     for (; !q->eof(); q->next()) {
         Row r;
-        r.iZuvo = f(0).toInt();
-        r.nZuvo = text(f(1));
-        r.km = f(2);
-        r.pkt = f(3);
-        r.m = f(4);
-        r.put = text(f(5));
-        r.zuvo = text(f(6));
-        r.tPr = text(f(8));
-        r.name = text(f(12));
-        r.iDef = f(13);
-        r.nDef = text(f(14));
-        r.nQual = text(f(15));
-        r.nStepr = text(f(16));
-        r.mesto = text(f(17));
-        r.val = f(18);
-        r.kat = f(19);
-        r.prz = text(f(20));
-        r.dObnar = f(21);
-        r.dVyp = f(22);
-        r.dRem = f(23);
-        r.nRaz = text(f(24));
+        r.ReadShared(*q);
         r.el2 = text(f(25));
         r.nElem = text(f(26));
         r.nEl = f(27);
-        r.idPut = f(28);
-        r.cElem = f(29);
         r.key = f(30);
         r.cDef = f(32);
         r.spcPutId = f(34);
@@ -657,7 +636,7 @@ void TActDataModule::BuildActSheet()
             QString degree;
             do {
                 const Row& x = rows_[i];
-                degree += QStringLiteral(", ") + Trim(x.nStepr) + u'=' + text(x.val) + Trim(x.nRaz);
+                degree += QStringLiteral(", ") + Trim(text(x.nStepr)) + u'=' + text(x.val) + Trim(text(x.nRaz));
                 category = std::max(category, x.category(FCategoryField));
                 ++i;
             } while (i < n && rows_[i].iZuvo == d.iZuvo && rounded(rows_[i].iDef) == rounded(d.iDef));

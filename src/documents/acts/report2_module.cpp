@@ -1,4 +1,5 @@
 #include "documents/acts/report2_module.h"
+#include "documents/acts/act_defect_row.h"
 #include "core/sql/sql_utils.h"
 
 #include "core/data/zuvo_buffer.h"
@@ -207,10 +208,10 @@ void buildTemplate(TXLSheet& sheet)
 using namespace report2;
 
 // One row of the report's query.
-struct TReport2DataModule::Row {
-    int iZuvo = 0;
-    Variant key, km, pkt, m, iDef, val, kat, kat1991, dObnar, dVyp, dRem, nEl, idPut, cElem, spcPutId, nStepr, nRaz;
-    QString nZuvo, put, zuvo, tPr, name, nDef, nQual, mesto, prz, el2, nElem;
+// One row of the report's query: the columns it shares with the act's, and its own.
+struct TReport2DataModule::Row : ActDefectColumns {
+    Variant key, kat1991, nEl, spcPutId;
+    QString el2, nElem;
 };
 
 TReport2DataModule::TReport2DataModule(const DocumentContext& context) : TDocumentModule(context)
@@ -289,32 +290,10 @@ void TReport2DataModule::readRows()
     auto f = [&q](int i) { return q->field(i).value(); };
     for (; !q->eof(); q->next()) {
         Row r;
-        r.iZuvo = f(0).toInt();
-        r.nZuvo = text(f(1));
-        r.km = f(2);
-        r.pkt = f(3);
-        r.m = f(4);
-        r.put = text(f(5));
-        r.zuvo = text(f(6));
-        r.tPr = text(f(8));
-        r.name = text(f(12));
-        r.iDef = f(13);
-        r.nDef = text(f(14));
-        r.nQual = text(f(15));
-        r.nStepr = f(16);
-        r.mesto = text(f(17));
-        r.val = f(18);
-        r.kat = f(19);
-        r.prz = text(f(20));
-        r.dObnar = f(21);
-        r.dVyp = f(22);
-        r.dRem = f(23);
-        r.nRaz = f(24);
+        r.ReadShared(*q);
         r.nEl = f(25);
         r.el2 = text(f(26));
         r.nElem = text(f(27));
-        r.idPut = f(28);
-        r.cElem = f(29);
         r.spcPutId = f(32);
         r.kat1991 = f(33);
         r.key = f(34);
