@@ -498,12 +498,32 @@ def scenario_on(db, engine):
         # The temporary table is made once per session: a second root keeps the rows.
         flushed = "SELECT COUNT(*) FROM SESSION.I_INSPECTED WHERE I_INSPECTION = %d" % iid
         check(await e.result("GetSQLValue", flushed) == 3, "%s: the view copied the structures" % engine)
-        o2, root2, insp2, _ = await root_of(e, pred)
+        o2, root2, insp2, groups2 = await root_of(e, pred)
         check(await e.result("GetSQLValue", flushed) == 3, "%s: a second root leaves them" % engine)
         at = await o2.get(insp2, "FindInspection1", iid)
         again = ref(await o2.get(insp2, "Inspections", at), "TInspection")
         check(await o2.get(again, "CountZuvo") == 3 and await o2.get(again, "GroupIndex") == 0,
               "%s: the saved inspection loads back" % engine)
+        # The collection's record set: every structure of every inspection, or the
+        # inspections that hold one structure.
+        all_rows = read_packet(as_bytes(await o2.get(insp2, "InspectionsByZuvoAsDataset", -1, None)))[2]
+        listed = count("SELECT COUNT(*) FROM IPI0.I_INSPECTED I, IPI0.I_INSPECTIONS S WHERE S.I_INSPECTION = "
+                       "I.I_INSPECTION AND S.PRED_ID = %d" % pred)
+        mine = read_packet(as_bytes(await o2.get(insp2, "InspectionsByZuvoAsDataset", z1, key_of(k1))))[2]
+        check(len(all_rows) == listed and [(v[0], v[1]) for _, v in mine] == [(iid, z1)],
+              "%s: InspectionsByZuvoAsDataset: %d records, and the one of %d" % (engine, len(all_rows), z1))
+        # A group taken out of the groups leaves no inspection assigned to it, unmodified.
+        await o2.get(groups2, "RemoveExpertGroup", 0)
+        check(await o2.get(again, "ExpertGroupAssigned") is False and await o2.get(again, "GroupIndex") == -1 and
+              await o2.get(again, "Modified") is False, "%s: a removed group is no inspection's" % engine)
+        await o2.get(again, "set_Caption", await o2.get(again, "Caption"))
+        check(await o2.get(again, "Modified") is False, "%s: the same caption again changes nothing" % engine)
+        await o2.get(again, "set_GroupIndex", -1)
+        check(await o2.get(again, "Modified") is True, "%s: GroupIndex -1 marks the inspection" % engine)
+        await o2.get(again, "set_AssesmentPoints", z1, key_of(k1), 0, -1.0)
+        await o2.get(insp2, "UpdateAssessmentInfo", z1, key_of(k1))
+        check(number(await o2.get(again, "AssesmentPoints", z1, key_of(k1), 0)) == points[z1][0],
+              "%s: the collection's UpdateAssessmentInfo reaches the structure's inspection" % engine)
         await e.result("DestroyObject", {"$type": "object", "id": root2, "class": "TInspectionData"})
 
         # Two sessions save new inspections at once: distinct ids.
