@@ -68,7 +68,72 @@ protected:
     }
 };
 
+// A module its caller sets up (as DocInspectionStatement does the act of an
+// inspection): it brings its own structures and ignores the job's parameters.
+class PreparedTestModule : public TSheetTestModule {
+public:
+    PreparedTestModule(const DocumentContext& context, Variant ids, bool held)
+        : TSheetTestModule(context, held), ids_(std::move(ids))
+    {
+    }
+
+protected:
+    bool BeginBuild(const Variant&) override { return TSheetTestModule::BeginBuild(ids_); }
+    bool FillDocument(const Variant&, TDocRecordSet& docData) override
+    {
+        return TSheetTestModule::FillDocument(ids_, docData);
+    }
+
+private:
+    Variant ids_;
+};
+
 }  // namespace
+
+TEST_P(DocumentJobsTest, APreparedModuleRunsAsItIsAndItsRefusalsCarryTheCallersText)
+{
+    DocumentJobs& jobs = app.module<DocumentJobs>();
+    const auto failure = [](const QString& message) { return QStringLiteral("Отказ:\r\n") + message; };
+    const QString name = QStringLiteral("Подготовленный документ");
+    // A preparation that raises: its message in the caller's text, and no job.
+    try {
+        jobs.StartPreparedDocument(
+            name, QStringLiteral("Prepared"),
+            [](const DocumentContext&) -> std::unique_ptr<TDocumentModule> {
+                throw Exception(QStringLiteral("не подготовлен"));
+            },
+            failure);
+        ADD_FAILURE() << "a failed preparation started a job";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Отказ:\r\nне подготовлен"));
+    }
+    EXPECT_EQ(call(app, "ThreadProgress").value.toInt(), -9999);
+
+    // A held module: one job at a time, whichever way it was started.
+    const Variant structures = structureArray({101, 102}, 1);
+    const auto held = [&structures](const DocumentContext& context) -> std::unique_ptr<TDocumentModule> {
+        return std::make_unique<PreparedTestModule>(context, structures, true);
+    };
+    jobs.StartPreparedDocument(name, QStringLiteral("Prepared"), held, failure);
+    EXPECT_EQ(call(app, "ThreadPending").value.toString(), name);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TSheetTestModule::Waiting() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(TSheetTestModule::Waiting(), 1);
+    const QString running = textOf(DocText::JobRunning).arg(name);
+    try {
+        jobs.StartPreparedDocument(name, QStringLiteral("Prepared"), held, failure);
+        ADD_FAILURE() << "a second job started";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), failure(running));
+    }
+    EXPECT_EQ(callError(app, "RequestDocument", {"Перечень", ids({101})}),
+              QStringLiteral("Ошибка во время выполнения задачи Перечень:\r\n") + running);
+    TSheetTestModule::Release() = true;
+    waitForEnd(app);
+    EXPECT_EQ(recordSet(call(app, "ThreadResult").value).RecordCount(), 1);
+    EXPECT_EQ(selectionRows(), 0);
+}
 
 TEST_P(DocumentJobsTest, ADocumentIsPolledReadOnceAndConverts)
 {
