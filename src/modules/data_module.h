@@ -46,6 +46,8 @@ public:
     // Publishes the build's progress in percent (never blocks the session).
     virtual void SetProgress(int percent) = 0;
     virtual bool Cancelled() const = 0;
+    // The status text of a step (the transfer's; a document build has none to tell).
+    virtual void SetStatusText(const QString& text) { (void)text; }
 };
 
 class TDocDataModule {

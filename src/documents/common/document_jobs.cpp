@@ -62,6 +62,13 @@ void DocumentJobs::StartPreparedDocument(const QString& name, const QString& met
     current_->Start();
 }
 
+void DocumentJobs::StartJob(std::unique_ptr<TBackgroundJob> job)
+{
+    progress_ = 0;
+    current_ = std::move(job);
+    current_->Start();
+}
+
 QString DocumentJobs::RunningBuild()
 {
     Collect();
@@ -77,12 +84,17 @@ bool DocumentJobs::Collect()
     if (!current_ || !current_->Finished())
         return false;
     current_->Wait();
+    QString pending, last;
+    if (current_->StatusTexts(pending, last)) {
+        pending_ = pending;
+        lastThread_ = last;
+    }
     StoreThreadResult(current_->TakeOutcome());
     current_.reset();
     return true;
 }
 
-void DocumentJobs::StoreThreadResult(TDocumentThread::Outcome outcome)
+void DocumentJobs::StoreThreadResult(TBackgroundJob::Outcome outcome)
 {
     result_ = Variant();
     const Variant& r = outcome.result;
@@ -90,9 +102,14 @@ void DocumentJobs::StoreThreadResult(TDocumentThread::Outcome outcome)
     if (r.isArray() || (r.isString() && !r.toString().startsWith(textOf(ModuleText::NoActualDataPrefix))))
         result_ = r;
     errors_.setAdditionalErrorInfo(outcome.additionalErrorInfo);
+    for (const TBackgroundJob::Report& r : outcome.reports)
+        report_(Exception(r.message), r.method, r.extra);
     if (outcome.failed) {
         const Exception e(outcome.errorMessage);
-        report_(e, textOf(DocText::ExecuteMethod) + current_->DocumentName(), outcome.lastSql);
+        report_(e,
+                outcome.reportMethod.isEmpty() ? textOf(DocText::ExecuteMethod) + current_->DocumentName()
+                                               : outcome.reportMethod,
+                outcome.lastSql);
     }
     // The last write: a client that reads -9999 finds the result in place.
     progress_ = kIdle;
@@ -117,6 +134,22 @@ Variant DocumentJobs::TakeThreadResult()
     Variant r = std::move(result_);
     result_ = Variant();
     return r;
+}
+
+QString DocumentJobs::ThreadPending() const
+{
+    QString pending, last;
+    if (current_ && current_->StatusTexts(pending, last))
+        return pending;
+    return pending_;
+}
+
+QString DocumentJobs::LastThread() const
+{
+    QString pending, last;
+    if (current_ && current_->StatusTexts(pending, last))
+        return last;
+    return lastThread_;
 }
 
 void DocumentJobs::SetThreadPending(const QString& name)

@@ -44,6 +44,10 @@ public:
     // RequestDocument: starts the document of that name for the structure ids. Raises
     // "Ошибка во время выполнения задачи <name>:\r\n<message>" when it cannot start.
     void RequestDocument(const QString& name, const Variant& ids);
+    // Starts a job made by the caller (the transfer of the statistical tables): it becomes
+    // the session's job, progress 0. The caller has refused a start while another job
+    // runs (RunningBuild) before it prepared this one.
+    void StartJob(std::unique_ptr<TBackgroundJob> job);
 
     // A module made and set up by the caller from the session's context (the act of an
     // inspection object): the job runs it as it is, under `name`. Refuses, with
@@ -61,8 +65,8 @@ public:
 
     // A job runs (its result not yet taken).
     bool Running() const { return bool(current_); }
-    // The running job's thread (tests).
-    TDocumentThread* CurrentThread() const { return current_.get(); }
+    // The running job (tests).
+    TBackgroundJob* CurrentThread() const { return current_.get(); }
     // Takes over a finished job's result (StoreThreadResult); returns true when it did.
     bool Collect();
 
@@ -70,21 +74,21 @@ public:
     void SetThreadProgress(int value);
     // Returns the result and empties it.
     Variant TakeThreadResult();
-    QString ThreadPending() const { return pending_; }
-    QString LastThread() const { return lastThread_; }
+    QString ThreadPending() const;
+    QString LastThread() const;
     void SetThreadPending(const QString& name);
 
     // Cancels the running job and waits for it (at most ms milliseconds).
     bool CancelAndWait(int ms);
 
 private:
-    void StoreThreadResult(TDocumentThread::Outcome outcome);
+    void StoreThreadResult(TBackgroundJob::Outcome outcome);
 
     TableDataHost& host_;
     const DocumentKindRegistry& classes_;
     SessionErrors& errors_;
     ErrorReport report_;
-    std::unique_ptr<TDocumentThread> current_;
+    std::unique_ptr<TBackgroundJob> current_;
     std::weak_ptr<TDocumentThread> objectBuild_;
     int progress_ = kIdle;
     Variant result_;

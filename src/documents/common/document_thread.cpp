@@ -50,19 +50,17 @@ UserBuilds& userBuilds()
     return builds;
 }
 
-// The turn of one build, for the time it lives.
-class UserTurn {
-public:
-    UserTurn(int32_t user, const IDocumentOwnerThread& thread) : user_(user) { userBuilds().Enter(user, thread); }
-    ~UserTurn() { userBuilds().Leave(user_); }
-    UserTurn(const UserTurn&) = delete;
-    UserTurn& operator=(const UserTurn&) = delete;
-
-private:
-    int32_t user_;
-};
-
 }  // namespace
+
+UserBuildTurn::UserBuildTurn(int32_t user, const IDocumentOwnerThread& thread) : user_(user)
+{
+    userBuilds().Enter(user, thread);
+}
+
+UserBuildTurn::~UserBuildTurn()
+{
+    userBuilds().Leave(user_);
+}
 
 TDocumentThread::TDocumentThread() = default;
 
@@ -172,7 +170,7 @@ void TDocumentThread::Execute()
             module_->AdditionalErrorInfo = additionalErrorInfo_;
             bool built = false;
             {
-                const UserTurn turn(module_->UserID, *this);
+                const UserBuildTurn turn(module_->UserID, *this);
                 built = module_->BuildDocument(params_, resultData);
             }
             if (!built)

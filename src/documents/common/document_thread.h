@@ -13,6 +13,7 @@
 // The selections of a user are shared by all of the user's sessions, so the builds of
 // one user take turns (a build waits, at progress 0, until the user's build before it
 // has ended); builds of different users run at the same time.
+#include "documents/common/background_job.h"
 #include "documents/common/doc_module.h"
 #include "platform/variant.h"
 
@@ -25,7 +26,7 @@
 
 class DocumentKindRegistry;
 
-class TDocumentThread : public IDocumentOwnerThread {
+class TDocumentThread : public IDocumentOwnerThread, public TBackgroundJob {
 public:
     TDocumentThread();
     ~TDocumentThread() override;  // cancels and waits
@@ -52,29 +53,23 @@ public:
     void SetAdditionalErrorInfo(const QString& text);
 
     // Resume: the build starts.
-    void Start();
-    void Cancel();
+    void Start() override;
+    void Cancel() override;
     // Waits for the end of the build (at most ms milliseconds; -1 without limit).
-    bool Wait(int ms = -1);
+    bool Wait(int ms = -1) override;
 
-    QString DocumentName() const { return name_; }
+    QString DocumentName() const override { return name_; }
     TDocumentModule* Module() const { return module_.get(); }
 
     // Published state (any thread).
-    int GetProgress() const { return progress_.load(); }
-    bool Finished() const { return finished_.load(); }
+    int GetProgress() const override { return progress_.load(); }
+    bool Finished() const override { return finished_.load(); }
     bool Cancelled() const override { return cancelled_.load(); }
     void SetProgress(int percent) override;
 
     // After Finished(): the result, and what the session takes over.
-    struct Outcome {
-        Variant result;               // byte array, text, or Empty
-        QString additionalErrorInfo;  // the session's additional error information now
-        bool failed = false;          // an error to report (not "no data")
-        QString errorMessage;
-        QString lastSql;  // the module's last query, for the report
-    };
-    Outcome TakeOutcome();
+    using Outcome = TBackgroundJob::Outcome;
+    Outcome TakeOutcome() override;
 
 private:
     void Execute();
