@@ -3,11 +3,13 @@
 -- schema/IC00.sql.
 
 -- Main tracks (PUTGL_ID) of an operating unit, with their numbers: the railway's
--- dictionary, of which IC01.PH_PUTGL is the track service's copy.
+-- dictionary, of which IC01.PH_PUTGL is the track service's copy. KOL_SHIR_ID: the
+-- track's gauge kind, 1 to 4 (the transfer to the AGO-1 server sends each apart).
 CREATE TABLE IC00.H_PUTGL (
     PUTGL_ID  INTEGER      NOT NULL,
     UP_ID     INTEGER      NOT NULL,
     NOM       VARCHAR(10),
+    KOL_SHIR_ID INTEGER,
     COR_TIP   CHAR(1)      DEFAULT 'I' NOT NULL,
     DATE_ND   DATE         NOT NULL,
     DATE_KD   DATE         NOT NULL,

@@ -73,9 +73,11 @@ CREATE TABLE IC00.H_STAN (
 );
 CREATE INDEX IC00.XH_STAN_DOR ON IC00.H_STAN (DOR_KOD);
 
--- Operating units of the track (stretches between stations).
+-- Operating units of the track (stretches between stations); UP_KOD is the unit's code
+-- in the statistical forms (AGO-1 table 26).
 CREATE TABLE IC00.H_UP (
     UP_ID    INTEGER      NOT NULL,
+    UP_KOD   INTEGER,
     NAME     VARCHAR(100),
     DOR_KOD  INTEGER,
     COR_TIP  CHAR(1)      DEFAULT 'I' NOT NULL,

@@ -44,7 +44,8 @@ CREATE TABLE ICP0.H_PODR (
 );
 
 -- Station tracks: number NOM (or the switches N and K it runs between) and purpose
--- (ID_TRA, an object of dictionary class 33).
+-- (ID_TRA, an object of dictionary class 33); PUTGL_ID the main track it belongs to,
+-- ID_KOL its gauge (3700 + the gauge kind 1 to 4 of IC00.H_PUTGL.KOL_SHIR_ID).
 CREATE TABLE ICP0.H_PUTST (
     PUTST_ID  INTEGER      NOT NULL,
     STAN_ID   INTEGER      NOT NULL,
@@ -52,6 +53,8 @@ CREATE TABLE ICP0.H_PUTST (
     N         VARCHAR(10),
     K         VARCHAR(10),
     ID_TRA    INTEGER,
+    PUTGL_ID  INTEGER,
+    ID_KOL    INTEGER,
     BOOL_DEL  SMALLINT     DEFAULT 0,
     DOR_KOD   INTEGER,
     DATE_ND   DATE         NOT NULL,

@@ -153,6 +153,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
         const Variant result = loginResult(user_);
 
         if (user_.status == LoginStatus::Admitted) {
+            clientPassword_ = password;
             usersModule_->startUserSession(user_, env_.profilesFolder(), csOnline());
             if (env_.openSessions)
                 env_.openSessions->opened(usersModule_->sessionId());
@@ -201,6 +202,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
 void TZuvoServerApplication::endLogin() noexcept
 {
     const bool hadLogin = admitted_ || database_->isOpen() || sessionId() >= 0;
+    clientPassword_.clear();
     if (monitor_) {
         try {
             monitor_->stop();

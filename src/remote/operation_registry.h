@@ -249,6 +249,7 @@ void registerPreferenceOperations(OperationRegistry& r);     // user preferences
 void registerBufferOperations(OperationRegistry& r);         // structure-id buffers, version number
 void registerJobOperations(OperationRegistry& r);            // background jobs and their polling
 void registerTransferOperations(OperationRegistry& r);       // document transfer in packets
+void registerAgo1TransferOperations(OperationRegistry& r);   // statistical tables sent to the AGO-1 server
 void registerObjectTableOperations(OperationRegistry& r);    // the session's table of automation objects
 void registerWorksSyncOperations(OperationRegistry& r);      // planned works sent to the works-management service
 void registerExportOperations(OperationRegistry& r);         // exports of the register

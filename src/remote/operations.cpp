@@ -30,6 +30,9 @@ const OperationRegistry& operationRegistry()
         registerJobOperations(r);
         r.beginFamily(QStringLiteral("transfer"), QStringLiteral("Document transfer in packets"));
         registerTransferOperations(r);
+        r.beginFamily(QStringLiteral("ago1_transfer"),
+                      QStringLiteral("Statistical tables sent to the AGO-1 statistics server"));
+        registerAgo1TransferOperations(r);
         r.beginFamily(QStringLiteral("object_table"), QStringLiteral("Automation objects of the session"));
         registerObjectTableOperations(r);
         r.beginFamily(QStringLiteral("works_sync"),

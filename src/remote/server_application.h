@@ -135,6 +135,13 @@ public:
     const SessionUserNames& userNames() const { return names_; }
     // An admitted login whose database is open.
     bool isAdmitted() const;
+    // The client's login name, password and address as it logged in: what the older
+    // AGO-1 statistics server's login takes. The password is kept in memory for that
+    // login alone, never logged, reported or shown; it is gone with the login.
+    struct ClientCredentials {
+        QString login, password, ip;
+    };
+    ClientCredentials clientCredentials() const { return {user_.login, clientPassword_, user_.clientIp}; }
     int sessionId() const;
     // The client has made no call for a while: the database connection gives back the
     // memory it keeps for the next statements.
@@ -284,4 +291,5 @@ private:
     // The database login of the last login: opens the database again (DirectConnect)
     // and goes to an admitted client that asks for it; never logged.
     DatabaseLogin dbLogin_;
+    QString clientPassword_;  // see clientCredentials()
 };

@@ -150,10 +150,12 @@ QString TAGU13Datamodule::DateLiteral() const
     return QStringLiteral("DATE('%1')").arg(DateTimeToQDate(CurrentDate).toString(QStringLiteral("dd.MM.yyyy")));
 }
 
-void TAGU13Datamodule::ReportProgress(int percent, const QString&)
+void TAGU13Datamodule::ReportProgress(int percent, const QString& text)
 {
-    // The text of a step is the transfer's; a document reports the figure alone.
+    // The text of a step is the transfer's; a document thread takes the figure alone.
     SetProgress(percent);
+    if (OwnerThread)
+        OwnerThread->SetStatusText(text);
 }
 
 bool TAGU13Datamodule::BeginBuild(const Variant& params)

@@ -49,6 +49,13 @@ public:
     // Empties the report cells of every AGO-1 sheet (report ids 21 to 38).
     void ClearAgo1Cells();
 
+    // The AGO-1 form's split of selection 0 by track kind into selections 1 (main and
+    // station tracks) and 2 (access tracks), and its removal.
+    void PrepareTrackSplit();
+    void ClearTrackSplit();
+    // A build's step: its progress, and its status text to a transfer thread.
+    void ReportProgress(int percent, const QString& text);
+
     // Rounding half away from zero, and the form's two number texts.
     static double RoundAway(double value, int decimals);
     static QString Text2(double value);  // "#0.00"
@@ -87,9 +94,6 @@ protected:
 
 private:
     void RunTableBuilder(int index);
-    void ReportProgress(int percent, const QString& text);
-    void PrepareTrackSplit();
-    void ClearTrackSplit();
     void WriteRoadHeading();
     void WriteCompileDate(TXLSheet& sheet, int col, int row1, int row2);
     void FormatSheetNumbers(TXLSheet& sheet);

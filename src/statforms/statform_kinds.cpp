@@ -1,6 +1,7 @@
 #include "statforms/statform_kinds.h"
 
 #include "documents/common/document_kind.h"
+#include "statforms/ago1_26_module.h"
 #include "statforms/agu12_module.h"
 #include "statforms/agu13_module.h"
 
@@ -32,5 +33,11 @@ void RegisterStatformKinds(DocumentKindRegistry& kinds)
                 .madeBy(agu13),
             K("TAGU13Datamodule").named(NameBeginsWith(4, "АГО-1", R::AgoTableListFrom7th)).costing(600).madeBy(agu13),
             K("TAGO12Datamodule").placed(3, "АГО-1, таблица 12").madeBy(MakerOf<TAGO12Datamodule>()),
+            K("TAGO1_26Module")
+                .named(NameEquals(21, "АГО-1, 26"))
+                .placed(20, "АГО-1, таблица 26")
+                .event(1033)
+                .costing(7)
+                .madeBy(MakerOf<TAGO1_26Module>()),
         });
 }

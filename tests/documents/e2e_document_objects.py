@@ -164,6 +164,7 @@ async def scenario(url, home):
         check("error" in out and await o.get(doc, "DataElementsCount") == 1, "an index past the list is refused")
 
         # A kind not built here.
+        # (the test server leaves table 26 unbuilt: every kind is built on the real one)
         agu = ref(await o.get(docs, "Documents", 20), "TDocument")
         failed = await o.call(agu, "CreateDocument", ids, None, DF_EXCEL)
         check(failed["error"]["message"] == "Ошибка во время выполнения задачи АГО-1, таблица 26:\r\n"

@@ -42,16 +42,22 @@ TEST(DocumentFactory, UnknownAndNotBuiltDocumentsAreRefused)
 {
     testenv::TestDatabase db(DbEngine::SQLite);
     const DocumentContext context{&db.connection, 1, 0};
+    // Every kind the system names is built here: a kind registered without a maker stands
+    // for one that is not.
+    DocumentKindRegistry other;
+    other.addFamily(QStringLiteral("other"),
+                    {DocumentKind("TOtherServerModule").named(NameEquals(1, "Ведомость другого сервера"))});
     const struct {
+        const DocumentKindRegistry& kinds;
         const char* name;
         const char* text;
     } cases[] = {
-        {"Неизвестная ведомость", "Неизвестный документ \"Неизвестная ведомость\""},
-        {"АГО-1, 26", "Документ \"АГО-1, 26\" не реализован на этом сервере"},
+        {documentKindRegistry(), "Неизвестная ведомость", "Неизвестный документ \"Неизвестная ведомость\""},
+        {other, "Ведомость другого сервера", "Документ \"Ведомость другого сервера\" не реализован на этом сервере"},
     };
     for (const auto& c : cases) {
         try {
-            CreateDocumentModuleByName(documentKindRegistry(), QString::fromUtf8(c.name), context);
+            CreateDocumentModuleByName(c.kinds, QString::fromUtf8(c.name), context);
             ADD_FAILURE() << c.name;
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.text));
@@ -210,7 +216,7 @@ TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
         {"Ведомость оценок текущих", "TDocBallCurrent", true},
         {"СДС", "TDocWeakedModule", true},
         {"ПланРекРабот", "TDocWorksPlan", true},
-        {"АГО-1, 26", "TAGO1_26Module", false},
+        {"АГО-1, 26", "TAGO1_26Module", true},
         {"Подсчет балльности", "TDocBallCalculate", true},
         {"Проверка целостности данных", "TDataValidateModule", true},
         {"Ведомость универсальных балловых оценок", "TDocBallLikeTrack", true},
@@ -279,7 +285,7 @@ TEST(DocumentFactory, EveryDocumentOfTheSystemIsBuiltOrAnswersNotBuilt)
         {"Ведомость оценок текущих", "TDocBallCurrent", true},
         {"Слабые и дефектные сооружения", "TDocWeakedModule", true},
         {"План рекомендумеых работ", "TDocWorksPlan", true},
-        {"АГО-1, таблица 26", "TAGO1_26Module", false},
+        {"АГО-1, таблица 26", "TAGO1_26Module", true},
         {"Подсчет балльности", "TDocBallCalculate", true},
         {"Проверка целостности данных", "TDataValidateModule", true},
     };

@@ -10,11 +10,13 @@
 #include "documents/common/document_objects.h"
 #include "remote/document_kinds.h"
 #include "remote/object_dispatch.h"
+#include "statforms/ago1_26_module.h"
 #include "documents/support/document_session_test.h"
 #include "documents/support/sheet_test_module.h"
 #include "xlsheet/test_workbook_reader.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -282,6 +284,11 @@ TEST_P(DocumentObjectsTest, ABuildThatCannotStartFailsClearlyAndLeavesTheDocumen
     };
     const QString notRows = QStringLiteral(
         "Массив идентификаторов сооружений должен быть двумерным: строки со столбцами 1 (I_ZUVO) и 2 (H_I_ZUVO)");
+    // Every kind is built here: table 26 made unbuilt for the case stands for a kind this
+    // server lacks.
+    documentKindRegistry().setMaker(QStringLiteral("TAGO1_26Module"), {});
+    const auto restore = qScopeGuard(
+        [] { documentKindRegistry().setMaker(QStringLiteral("TAGO1_26Module"), MakerOf<TAGO1_26Module>()); });
     const std::vector<Case> cases = {
         {20, ids({101}),
          QStringLiteral("Ошибка во время выполнения задачи АГО-1, таблица 26:\r\nДокумент \"АГО-1, таблица "

@@ -187,6 +187,15 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::QelMaxResponseSize, "QelMaxResponseSize", kDefaultQelMaxResponseSize, normaliseQelMaxResponseSize);
     limit(Setting::VexaTimeout, "VexaTimeout", kDefaultQelTimeoutSeconds, normaliseQelTimeout);
     limit(Setting::VexaMaxResponseSize, "VexaMaxResponseSize", kDefaultQelMaxResponseSize, normaliseQelMaxResponseSize);
+    {
+        const QString port = QString::number(kDefaultAgo1Port);
+        add(Setting::PelnoPort, "PELNO", "Port", port, port).normalise = normaliseAgo1Port;
+    }
+    add(Setting::PelnoAccessCode, "PELNO", "AccessCode", QString(), QString());
+    limit(Setting::Ago1Timeout, "Ago1Timeout", kDefaultAgo1TimeoutSeconds, normaliseAgo1Timeout);
+    limit(Setting::Ago1MaxResponseSize, "Ago1MaxResponseSize", kDefaultAgo1MaxResponseSize,
+          normaliseQelMaxResponseSize);
+    limit(Setting::Ago1MaxDistances, "Ago1MaxDistances", kDefaultAgo1MaxDistances, normaliseAgo1MaxDistances);
     add(Setting::SarvServerExecutable, "SarvServer", "Executable", QString(), QString());
     limit(Setting::SiblingStopTimeout, "SiblingStopTimeout", kDefaultSiblingStopTimeoutMs, normaliseSiblingStopTimeout);
     // Secrets told apart: the administrator's first password, and the database login
@@ -588,6 +597,22 @@ QString normaliseQelMaxResponseSize(const QString& v)
     return positiveOr(v, kDefaultQelMaxResponseSize, qint64(1024) * 1024 * 1024);
 }
 
+QString normaliseAgo1Port(const QString& v)
+{
+    return positiveOr(v, kDefaultAgo1Port, 65535);
+}
+
+QString normaliseAgo1Timeout(const QString& v)
+{
+    return positiveOr(v, kDefaultAgo1TimeoutSeconds, 3600);
+}
+
+QString normaliseAgo1MaxDistances(const QString& v)
+{
+    // Each distance is one bound parameter of the distances' query.
+    return positiveOr(v, kDefaultAgo1MaxDistances, 30000);
+}
+
 int Kem3Settings::debugLogMaxKb() const
 {
     bool ok = false;
@@ -694,6 +719,26 @@ int Kem3Settings::qelTimeoutSeconds() const
 qint64 Kem3Settings::qelMaxResponseSize() const
 {
     return read(Setting::QelMaxResponseSize).toLongLong();
+}
+
+int Kem3Settings::pelnoPort() const
+{
+    return read(Setting::PelnoPort).toInt();
+}
+
+int Kem3Settings::ago1TimeoutSeconds() const
+{
+    return read(Setting::Ago1Timeout).toInt();
+}
+
+qint64 Kem3Settings::ago1MaxResponseSize() const
+{
+    return read(Setting::Ago1MaxResponseSize).toLongLong();
+}
+
+int Kem3Settings::ago1MaxDistances() const
+{
+    return read(Setting::Ago1MaxDistances).toInt();
 }
 
 int Kem3Settings::vexaTimeoutSeconds() const

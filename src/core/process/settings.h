@@ -44,6 +44,12 @@ inline constexpr qint64 kDefaultMaxUpdateSize = qint64(256) * 1024 * 1024;
 // of one answer.
 inline constexpr int kDefaultQelTimeoutSeconds = 60;
 inline constexpr qint64 kDefaultQelMaxResponseSize = qint64(16) * 1024 * 1024;
+// The AGO-1 statistics server: its port, seconds a connection or a call may take, bytes
+// of one answer, and track distances of one transfer.
+inline constexpr int kDefaultAgo1Port = 211;
+inline constexpr int kDefaultAgo1TimeoutSeconds = 60;
+inline constexpr qint64 kDefaultAgo1MaxResponseSize = qint64(16) * 1024 * 1024;
+inline constexpr int kDefaultAgo1MaxDistances = 1000;
 // Milliseconds the sibling Сарвино server is given to end before its executable is
 // replaced by its update.
 inline constexpr int kDefaultSiblingStopTimeoutMs = 10000;
@@ -117,6 +123,11 @@ enum class Setting {
     QelMaxResponseSize,    // Limits/QelMaxResponseSize: bytes of one answer of the documentation service
     VexaTimeout,           // Limits/VexaTimeout: seconds one call of the works-management service may take
     VexaMaxResponseSize,   // Limits/VexaMaxResponseSize: bytes of one answer of the works-management service
+    PelnoPort,             // PELNO/Port: the port of the AGO-1 statistics server
+    PelnoAccessCode,       // PELNO/AccessCode: the access code the newer AGO-1 server is agreed on (none built in)
+    Ago1Timeout,           // Limits/Ago1Timeout: seconds a connection to or one call of the AGO-1 server may take
+    Ago1MaxResponseSize,   // Limits/Ago1MaxResponseSize: bytes of one answer of the AGO-1 server
+    Ago1MaxDistances,      // Limits/Ago1MaxDistances: track distances of one transfer to the AGO-1 server
     SarvServerExecutable,  // SarvServer/Executable: the sibling Сарвино server's executable on this computer
     SiblingStopTimeout,    // Limits/SiblingStopTimeout: milliseconds the sibling server has to end
     AdminPassword,         // Users/AdminPassword: the local mode's administrator's password at the first start
@@ -228,6 +239,9 @@ QString normaliseStatementCache(const QString& v);
 QString normaliseSqlTextCache(const QString& v);
 QString normaliseQelTimeout(const QString& v);
 QString normaliseQelMaxResponseSize(const QString& v);
+QString normaliseAgo1Port(const QString& v);
+QString normaliseAgo1Timeout(const QString& v);
+QString normaliseAgo1MaxDistances(const QString& v);
 QString normaliseLoginTimeout(const QString& v);
 QString normaliseMaxPendingConnections(const QString& v);
 QString normaliseMaxPendingPerAddress(const QString& v);
@@ -295,6 +309,11 @@ public:
     QString datasource() const { return read(Setting::Datasource); }
 
     QString pelnoAddress() const { return read(Setting::PelnoIP); }
+    int pelnoPort() const;
+    QString pelnoAccessCode() const { return read(Setting::PelnoAccessCode); }
+    int ago1TimeoutSeconds() const;
+    qint64 ago1MaxResponseSize() const;
+    int ago1MaxDistances() const;
     QString grivonServerAddress() const { return read(Setting::GrivonServerIP); }
     QString messagesHost() const { return read(Setting::Messages); }
     QString portText() const { return read(Setting::Port); }

@@ -41,6 +41,23 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
         "UPDATE IPI0.I_PS SET KLASS = 8.5, KLASS_PCH = 9 WHERE MOD(I_ZUVO + N_DET, 5) = 0",
         "UPDATE IPI0.I_PS SET GODR = DATA_UST + 25 WHERE MOD(I_ZUVO + N_DET, 7) = 0 AND DATA_UST IS NOT NULL",
         "UPDATE IPI0.I_OP SET GODR = GODP + 30 WHERE MOD(I_ZUVO + N_DET, 6) = 0 AND GODP IS NOT NULL",
+        // The track sections' codes of the statistical forms, and the track gauges: every
+        // track of the usual gauge (1), but for the tracks of the first distance's third
+        // section on the railways after the first (gauge 2).
+        "UPDATE IC00.H_UP SET UP_KOD = MOD(UP_ID, 10000) WHERE UP_KOD IS NULL",
+        "UPDATE IC00.H_PUTGL SET KOL_SHIR_ID = CASE WHEN MOD(UP_ID, 100) = 13 AND UP_ID > (SELECT MIN(Z2.DOR_KOD) "
+        "FROM IPI0.I_ZUVO Z2) * 10000 + 9999 THEN 2 ELSE 1 END WHERE KOL_SHIR_ID IS NULL",
+        // The station tracks: their main track (the same number), gauge and railway.
+        "UPDATE ICP0.H_PUTST SET PUTGL_ID = PUTST_ID, ID_KOL = 3700 + COALESCE((SELECT MAX(GL.KOL_SHIR_ID) FROM "
+        "IC00.H_PUTGL GL WHERE GL.PUTGL_ID = ICP0.H_PUTST.PUTST_ID), 1), DOR_KOD = (SELECT MAX(S.DOR_KOD) FROM "
+        "IC00.H_STAN S WHERE S.STAN_ID = ICP0.H_PUTST.STAN_ID) WHERE PUTGL_ID IS NULL",
+        // On the railways after the first, every 31st structure on a station track (the
+        // first track of the station of its section), its track link naming that track.
+        "UPDATE IPI0.I_ZUVO SET PCHM = UP_ID, C_KP = UP_ID * 10 + 1 WHERE MOD(I_ZUVO, 31) = 4 AND SPCSTANP_KOD IS "
+        "NULL AND PCHM IS NULL AND DOR_KOD > (SELECT MIN(Z2.DOR_KOD) FROM IPI0.I_ZUVO Z2)",
+        "UPDATE IPI0.I_PUT_ZUVO SET PUTST_ID = PUTGL_ID WHERE C_DET = 10 AND PUTST_ID IS NULL AND EXISTS (SELECT 1 "
+        "FROM IPI0.I_ZUVO Z WHERE Z.I_ZUVO = IPI0.I_PUT_ZUVO.I_ZUVO AND Z.H_I_ZUVO = IPI0.I_PUT_ZUVO.H_I_ZUVO AND "
+        "Z.PCHM IS NOT NULL)",
     };
     for (const char* sql : statements)
         c.execute(QString::fromUtf8(sql), {});

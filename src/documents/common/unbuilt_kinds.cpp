@@ -4,14 +4,9 @@
 
 void RegisterUnbuiltKinds(DocumentKindRegistry& kinds)
 {
-    using K = DocumentKind;
-    // The statistical form AGO-1 table 26 (AGU-4 tables 12 and 13 and AGO-1 table 12 are
-    // built, src/statforms).
-    kinds.addFamily(QStringLiteral("statforms"), {
-                                                     K("TAGO1_26Module")
-                                                         .named(NameEquals(21, "АГО-1, 26"))
-                                                         .placed(20, "АГО-1, таблица 26")
-                                                         .event(1033)
-                                                         .costing(7),
-                                                 });
+    // Every document kind the system names is built on this server (its family registers
+    // it with its maker). A kind named but not built would be registered here, without a
+    // maker, so that its name and its place among the document objects answer "Документ
+    // "<name>" не реализован на этом сервере".
+    (void)kinds;
 }

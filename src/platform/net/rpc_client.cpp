@@ -22,10 +22,10 @@ public:
     bool connected = false;
     QUrl address;  // the one being opened
 
-    void open(const QUrl& url)
+    void open(const QUrl& url, qint64 maxMessageSize)
     {
         ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-        ws->setMaxAllowedIncomingMessageSize(1ull << 30);
+        ws->setMaxAllowedIncomingMessageSize(quint64(maxMessageSize));
         openPending = true;
         address = url;
         connect(ws, &QWebSocket::connected, this, [this] {
@@ -96,9 +96,10 @@ void RpcClient::connectTo(const QUrl& url, int timeoutMs)
 {
     std::future<void> f;
     RpcClientIo* io = io_;
+    const qint64 maxSize = maxMessageSize_;
     QMetaObject::invokeMethod(
         io,
-        [io, url, &f] {
+        [io, url, maxSize, &f] {
             if (io->ws) {
                 io->ws->disconnect(io);
                 io->ws->abort();
@@ -107,7 +108,7 @@ void RpcClient::connectTo(const QUrl& url, int timeoutMs)
             }
             io->opened = std::promise<void>();
             f = io->opened.get_future();
-            io->open(url);
+            io->open(url, maxSize);
         },
         Qt::BlockingQueuedConnection);
     if (f.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {

@@ -20,6 +20,9 @@ public:
     RpcClient(const RpcClient&) = delete;
     RpcClient& operator=(const RpcClient&) = delete;
 
+    // The largest answer (bytes of one incoming message) the connections opened after
+    // this take; a larger one closes the connection. 1 GB unless set.
+    void setMaxMessageSize(qint64 bytes) { maxMessageSize_ = bytes; }
     // Opens the connection (ws://host:port/). Raises ENetError on failure or time-out.
     void connectTo(const QUrl& url, int timeoutMs = 10000);
     bool isConnected() const;
@@ -33,4 +36,5 @@ public:
 private:
     QThread* thread_ = nullptr;
     RpcClientIo* io_ = nullptr;
+    qint64 maxMessageSize_ = qint64(1) << 30;
 };

@@ -1,0 +1,171 @@
+#include "statforms/transfer/ago1_server.h"
+
+#include "platform/datetime.h"
+#include "platform/net/rpc_client.h"
+#include "statforms/transfer/ago1_texts.h"
+
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
+
+Ago1ServerName Ago1ServerNameOf(int mode)
+{
+    switch (mode) {
+    case 0: return {QStringLiteral("{97BCE502-4C4C-4A55-B852-F36444DEB1AD}"), QStringLiteral("AGO1.OldSysServer")};
+    case 1: return {QStringLiteral("{1B4E6D63-B377-4FC4-AD0E-EF4896A0D76D}"), QStringLiteral("AGO1.RestoreServer")};
+    default: return {};
+    }
+}
+
+TAgo1Connection::TAgo1Connection(Ago1ServerOptions options) : options_(std::move(options))
+{
+}
+
+TAgo1Connection::~TAgo1Connection()
+{
+    Close();
+}
+
+void TAgo1Connection::Open()
+{
+    if (Connected())
+        return;
+    QUrl url;
+    url.setScheme(QStringLiteral("ws"));
+    url.setHost(options_.address);
+    url.setPort(options_.port);
+    url.setPath(QLatin1Char('/') + ServerName.name);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("class"), ServerName.classId);
+    url.setQuery(query);
+    client_ = std::make_unique<RpcClient>();
+    client_->setMaxMessageSize(options_.maxResponseBytes);
+    try {
+        client_->connectTo(url, options_.timeoutSeconds * 1000);
+    } catch (...) {
+        client_.reset();
+        throw;
+    }
+}
+
+void TAgo1Connection::Close()
+{
+    if (client_) {
+        client_->close();
+        client_.reset();
+    }
+}
+
+bool TAgo1Connection::Connected() const
+{
+    return client_ && client_->isConnected();
+}
+
+QJsonValue TAgo1Connection::call(const QString& method, const QJsonArray& params)
+{
+    if (!client_)
+        Open();
+    return client_->call(method, params, options_.timeoutSeconds * 1000);
+}
+
+QString TAgo1Connection::Version()
+{
+    const QJsonValue v = call(QStringLiteral("Version"));
+    return v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble()) : QString();
+}
+
+QString TAgo1Connection::Login(const QString& userName, const QString& password, const QString& ip)
+{
+    const QJsonValue v = call(QStringLiteral("Login"), {userName, password, ip, false, QString()});
+    return v.isString() ? v.toString() : QString();
+}
+
+void TAgo1Connection::SetDecimalSeparator(QChar separator)
+{
+    call(QStringLiteral("set_DecimalSeparator"), {QString(separator)});
+}
+
+bool TAgo1Connection::SaveOldSysRec(QString& record)
+{
+    const QJsonValue v = call(QStringLiteral("SaveOldSysRec"), {record});
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QLatin1String("record")).isString())
+            record = o.value(QLatin1String("record")).toString();
+        return o.value(QLatin1String("stored")).toBool(false);
+    }
+    return v.toBool(false);
+}
+
+void TAgo1Connection::LoginWithCode(const QString& accessCode)
+{
+    call(QStringLiteral("Login"), {accessCode});
+}
+
+void TAgo1Connection::StartRestore()
+{
+    call(QStringLiteral("StartRestore"));
+}
+
+Variant TAgo1Connection::RestoreDigExt(const Variant& block)
+{
+    QJsonArray params;
+    params.append(BlockToJson(block));  // one parameter: the rows
+    return AnswerToVariant(call(QStringLiteral("RestoreDigExt"), params));
+}
+
+void TAgo1Connection::EndRestore()
+{
+    call(QStringLiteral("EndRestore"));
+}
+
+QJsonArray TAgo1Connection::BlockToJson(const Variant& block)
+{
+    QJsonArray rows;
+    if (!block.isArray() || block.dimCount() != 2)
+        return rows;
+    for (int i = block.lowBound(1); i <= block.highBound(1); ++i) {
+        QJsonArray row;
+        for (int j = block.lowBound(2); j <= block.highBound(2); ++j) {
+            const Variant v = block.at(i, j);
+            if (v.isClear())
+                row.append(QJsonValue());
+            else if (v.vtype() == varDate)
+                row.append(DateTimeToQDate(v.toDate()).toString(QStringLiteral("yyyy-MM-dd")));
+            else if (v.isOrdinal())
+                row.append(double(v.toInt64()));
+            else if (v.isNumeric())
+                row.append(v.toDouble());
+            else
+                row.append(v.toString());
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+Variant TAgo1Connection::AnswerToVariant(const QJsonValue& answer)
+{
+    auto scalar = [](const QJsonValue& v) -> Variant {
+        if (v.isDouble()) {
+            const double d = v.toDouble();
+            if (d == double(int32_t(d)))
+                return Variant(int32_t(d));
+            return Variant(d);
+        }
+        if (v.isString())
+            return Variant(v.toString());
+        if (v.isBool())
+            return Variant(v.toBool());
+        return Variant::null();
+    };
+    if (!answer.isArray())
+        return scalar(answer);
+    const QJsonArray a = answer.toArray();
+    if (a.isEmpty())
+        return Variant::null();
+    Variant out = Variant::createArray(varVariant, {{0, int(a.size()) - 1}});
+    for (int i = 0; i < a.size(); ++i)
+        out.set(i, scalar(a.at(i)));
+    return out;
+}
