@@ -15,7 +15,8 @@ IPI0.S_REPORT_STRUCT places them. The older server (a version up to x.x.x.88) ge
 record per figure after a login with the client's own credentials; the newer one one
 block per part after the access code of the settings. A refusal, an old server without
 a version, a refused record and a dropped connection each end with their answer and
-leave no selection rows; a second start while a transfer runs, a viewer and bad
+leave no selection rows; a session that closes while its transfer runs stops it and
+leaves no selection rows either; a second start while a transfer runs, a viewer and bad
 parameters are refused; the client's password reaches no log.
 
 Usage: e2e_ago1_transfer.py <zuvo-server executable> <zuvo-doc-workbooks executable>
@@ -500,7 +501,30 @@ def scenario_on(db, engine):
         check(not FAKE.calls("RestoreDigExt"), "%s: nothing was sent" % engine)
         await no_selection_rows(a, "%s, parameters" % engine)
 
-        # 9. A viewer is refused.
+        # 9. A session that closes while its transfer runs: the transfer stops, its
+        # selections are removed.
+        FAKE.set(version="1.0.0.88", delay=0.05)
+        cws = await websockets.connect(url, max_size=None)
+        c = Client(cws)
+        check((await c.result("ConnectAs", "admin", PASSWORD, "10.4.1.43", "e2e-ago1"))["items"][0] == 2,
+              "%s: a second session" % engine)
+        check("error" not in await c.call("CreatePELNOData1", ids_wire, "Т"), "%s: its transfer starts" % engine)
+        for _ in range(500):
+            if len(FAKE.calls("SaveOldSysRec")) >= 3:
+                break
+            await asyncio.sleep(0.02)
+        await cws.close()
+        for _ in range(1500):
+            if await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0:
+                break
+            await asyncio.sleep(0.02)
+        await no_selection_rows(a, "%s, a closed session's transfer" % engine)
+        stopped = len(FAKE.calls("SaveOldSysRec"))
+        await asyncio.sleep(0.5)
+        check(len(FAKE.calls("SaveOldSysRec")) == stopped and stopped < len(r26),
+              "%s: the closed session's transfer stopped after %d of %d records" % (engine, stopped, len(r26)))
+
+        # 10. A viewer is refused.
         await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
                        "KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED) VALUES (61, '%s', '%s', 10, 10, 1, 0, 'viewer', 0, "
                        "0)" % (password_hash(VIEWER[1]), VIEWER[0]))
