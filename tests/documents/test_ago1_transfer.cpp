@@ -340,6 +340,41 @@ TEST_P(Ago1Table26, ThePreparationMakesTheModulesTheListNames)
     }
 }
 
+TEST_P(Ago1Table26, ThePartsRefuseMoreDistancesThanTheLimitBeforeAnyCall)
+{
+    Ago1Session s;
+    s.context = DocumentContext{&c, kUser, listDate()};
+    s.maxDistances = 2;
+    s.server.port = 1;  // nothing listens there: a call would fail otherwise
+    const QString refusal = QStringLiteral(
+        "Слишком много дистанций пути для одной передачи серверу АГО-1: 3 (не более 2, kem3.ini, раздел [Limits], "
+        "ключ Ago1MaxDistances).");
+    std::vector<TBackgroundJob::Report> reports;
+    Variant answer;
+    for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
+        TAGO1_26Module table26(s.context);
+        TAgo1Connection c26(s.server);
+        try {
+            SendAgo1Table26(table26, c26, s, ints({1, 2, 3}), mode, answer);
+            ADD_FAILURE();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), refusal);
+        }
+        TAGU13Datamodule table13(s.context);
+        TAgo1Connection c13(s.server);
+        try {
+            SendAgu13Tables(table13, c13, s, ints({1, 2, 3}), mode, answer, reports);
+            ADD_FAILURE();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), refusal);
+        }
+        EXPECT_EQ(answer.at(answer.lowBound(1)).toInt(), -2);
+    }
+    // Table 13's part reports its failure under its own method.
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].method, QStringLiteral("Ошибка при формировании или передаче данных серверу АГО-1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Ago1Table26, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 }  // namespace
