@@ -11,6 +11,7 @@
 #include "core/schema/demo_assessment.h"
 #include "core/schema/demo_elements.h"
 #include "core/schema/demo_acts.h"
+#include "core/schema/demo_card_forms.h"
 #include "core/schema/demo_cards.h"
 #include "core/schema/demo_checks.h"
 #include "core/schema/demo_defects.h"
@@ -653,10 +654,11 @@ QByteArray DemoVersionKey(uint64_t seed, int id, int version)
 // The parts of the data set that features add, in the order they run (see
 // demo_extensions.h). Each may read the rows of the core and of the ones before it.
 const std::vector<DemoDataExtension> kDemoExtensions = {
-    AddDemoListRows,    AddDemoAssessmentRows, AddDemoElementRows,       AddDemoBigBridgeRows, AddDemoSpanReasonRows,
-    AddDemoDefectRows,  AddDemoWeakRows,       AddDemoTrackPositionRows, AddDemoCheckRows,     AddDemoActRows,
-    AddDemoSummaryRows, AddDemoLayingRows,     AddDemoCardRows,          AddDemoQelRows,       AddDemoSummaryLateRows,
-    AddDemoObjectRows,  AddDemoStatformRows,
+    AddDemoListRows,       AddDemoAssessmentRows, AddDemoElementRows, AddDemoBigBridgeRows,
+    AddDemoSpanReasonRows, AddDemoDefectRows,     AddDemoWeakRows,    AddDemoTrackPositionRows,
+    AddDemoCheckRows,      AddDemoActRows,        AddDemoSummaryRows, AddDemoLayingRows,
+    AddDemoCardRows,       AddDemoCardFormRows,   AddDemoQelRows,     AddDemoSummaryLateRows,
+    AddDemoObjectRows,     AddDemoStatformRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

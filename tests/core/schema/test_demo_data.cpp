@@ -171,15 +171,16 @@ class DemoDataTest : public ::testing::TestWithParam<DbEngine> { };
 // name, as its passport queries and span catalogues join them (every material column
 // C_MAT* of class 1420, the flooring's of 1423).
 const std::map<QString, int> kColumnClasses = {
-    {"C_MT_PS", 1420},   {"C_MAT", 1420},      {"C_MAT_T", 1420},  {"C_MAT_O", 1420},   {"C_MAT_F", 1420},
-    {"C_MAT_POD", 1420}, {"C_MKOL", 1420},     {"C_MAT_ST", 1420}, {"C_MAT_PN", 1420},  {"C_MAT_PK", 1420},
-    {"C_MAT_PER", 1420}, {"C_MAT_STN", 1420},  {"C_MAT_R", 1420},  {"C_MAT_RIG", 1420}, {"C_MAT_N", 1423},
-    {"C_TIP_OP", 1445},  {"C_NESK", 1429},     {"C_R_NAGR", 1436}, {"C_R_RN", 1437},    {"C_TYPKO", 1450},
-    {"C_TYPVO", 1452},   {"C_MET", 1426},      {"C_ZS", 1427},     {"C_MS", 1427},      {"C_POES", 1432},
-    {"C_UNIT", 1453},    {"C_UNIT_REG", 1453}, {"C_EDIZM", 1453},  {"C_KAT", 1421},     {"C_GAB", 1417},
-    {"C_TKOL", 1448},    {"C_DET", 1413},      {"SPC_PUT_ID", 33}, {"C_GRUNT", 1418},   {"C_TIP_S", 1446},
-    {"C_TIP_V", 1447},   {"C_TPST", 1449},     {"C_TIP_EL", 1444}, {"C_TGI", 1443},     {"C_SECH", 1439},
-    {"C_RASP", 1438},    {"C_NAGR", 1428},     {"C_MATGI", 1425},  {"C_MAT_P", 1420},
+    {"C_MT_PS", 1420},       {"C_MAT", 1420},      {"C_MAT_T", 1420},  {"C_MAT_O", 1420},   {"C_MAT_F", 1420},
+    {"C_MAT_POD", 1420},     {"C_MKOL", 1420},     {"C_MAT_ST", 1420}, {"C_MAT_PN", 1420},  {"C_MAT_PK", 1420},
+    {"C_MAT_PER", 1420},     {"C_MAT_STN", 1420},  {"C_MAT_R", 1420},  {"C_MAT_RIG", 1420}, {"C_MAT_N", 1423},
+    {"C_TIP_OP", 1445},      {"C_NESK", 1429},     {"C_R_NAGR", 1436}, {"C_R_RN", 1437},    {"C_TYPKO", 1450},
+    {"C_TYPVO", 1452},       {"C_MET", 1426},      {"C_ZS", 1427},     {"C_MS", 1427},      {"C_POES", 1432},
+    {"C_UNIT", 1453},        {"C_UNIT_REG", 1453}, {"C_EDIZM", 1453},  {"C_KAT", 1421},     {"C_GAB", 1417},
+    {"C_TKOL", 1448},        {"C_DET", 1413},      {"SPC_PUT_ID", 33}, {"C_GRUNT", 1418},   {"C_TIP_S", 1446},
+    {"C_TIP_V", 1447},       {"C_TPST", 1449},     {"C_TIP_EL", 1444}, {"C_TGI", 1443},     {"C_SECH", 1439},
+    {"C_RASP", 1438},        {"C_NAGR", 1428},     {"C_MATGI", 1425},  {"C_MAT_P", 1420},   {"C_MAT_SUPERS", 1420},
+    {"C_MAT_SUPPORT", 1420},
 };
 // Columns named C_* that hold no code of a dictionary: the structure's own track, the
 // material kinds of a structure that the statements fix (0 to 4), and the parts and

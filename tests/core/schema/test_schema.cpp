@@ -159,10 +159,11 @@ TEST_P(SchemaInstallTest, CascadingKeysAreInTheCatalogue)
         EXPECT_EQ(fk.mid(1, 19).trimmed(), "I_ZUVO");
         EXPECT_EQ(fk.mid(21, 19).trimmed(), "H_I_ZUVO");
     }
+    // clang-format off
     EXPECT_EQ(children,
               (QStringList{"I_AD",       "I_ADOP",     "I_ADP",      "I_ADPS",       "I_AQUED",     "I_AQUEDOP",
                            "I_AQUEDPS",  "I_AQUEDRUS", "I_BEAM",     "I_BL",         "I_BVOD",      "I_CXEMA",
-                           "I_DEF",      "I_DETAILS",  "I_DST",      "I_FILE",       "I_GD",        "I_GDP",
+                           "I_DEF",      "I_DETAILS",  "I_DST",      "I_FILE",       "I_GALLERY_PARTS", "I_GD", "I_GDP",
                            "I_GDP_SX",   "I_INV_ZUVO", "I_KONTR",    "I_LOOK",       "I_MINVOD",    "I_MOSTTR",
                            "I_MP_AD",    "I_MP_B",     "I_MP_GBP",   "I_MP_MB",      "I_MVOD",      "I_NASTIL",
                            "I_OCH",      "I_OGR",      "I_OGRA",     "I_OKR",        "I_OP",        "I_OP_M",
@@ -172,6 +173,7 @@ TEST_P(SchemaInstallTest, CascadingKeysAreInTheCatalogue)
                            "I_SUPPORTS", "I_SU_DIS",   "I_TONEL",    "I_TONEL_PART", "I_TONW",      "I_TR",
                            "I_TRUBA",    "I_V_MAT",    "I_WATER",    "I_YCHTON",     "I_YCHTR",     "I_YKR",
                            "I_ZUVO_ABS", "I_ZUVO_BAL", "I_ZUVO_PRI", "I_ZUVO_PUTGL", "I_ZUVO_QEL",  "PEM_L_SXOD"}));
+    // clang-format on
 
     // Deleting a structure takes its dependent rows with it.
     const QByteArray key(13, '\x11');

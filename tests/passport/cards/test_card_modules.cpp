@@ -62,7 +62,7 @@ const KindCase kKindCases[] = {
     {CardModuleKind::PU15b, 85},  {CardModuleKind::PU15g, 290}, {CardModuleKind::PU15v, 270},
     {CardModuleKind::PU16, 210},  {CardModuleKind::PU16, 240},  {CardModuleKind::PU16a, 230},
     {CardModuleKind::PU17, 110},  {CardModuleKind::PU17a, 170}, {CardModuleKind::PU17a, 260},
-    {CardModuleKind::PU17b, 190},
+    {CardModuleKind::PU17a, 280}, {CardModuleKind::PU17b, 190},
 };
 
 // The statement's values as the forms read them: a text cut to its field's size, a
