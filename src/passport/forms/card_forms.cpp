@@ -44,15 +44,15 @@ std::unique_ptr<TCardForm> MakeCardForm(CardFormId id, const DocumentContext& co
     case CardFormId::PU15b: return MakeReportPU15b(context, deployment);
     case CardFormId::PU15v: return MakeReportPU15v(context, deployment);
     case CardFormId::PU15g: return MakeReportPU15g(context, deployment);
-    case CardFormId::PU16: return nullptr;   // not printed yet
-    case CardFormId::PU16a: return nullptr;  // not printed yet
-    case CardFormId::PU16b: return nullptr;  // not printed yet
-    case CardFormId::PU16v: return nullptr;  // not printed yet
-    case CardFormId::PU17: return nullptr;   // not printed yet
-    case CardFormId::PU17a: return nullptr;  // not printed yet
-    case CardFormId::PU17b: return nullptr;  // not printed yet
-    case CardFormId::PU17v: return nullptr;  // not printed yet
-    case CardFormId::PU17g: return nullptr;  // not printed yet
+    case CardFormId::PU16: return MakeReportPU16(context, deployment);
+    case CardFormId::PU16a: return MakeReportPU16a(context, deployment);
+    case CardFormId::PU16b: return MakeReportPU16b(context, deployment);
+    case CardFormId::PU16v: return MakeReportPU16v(context, deployment);
+    case CardFormId::PU17: return MakeReportPU17(context, deployment);
+    case CardFormId::PU17a: return MakeReportPU17a(context, deployment);
+    case CardFormId::PU17b: return MakeReportPU17b(context, deployment);
+    case CardFormId::PU17v: return MakeReportPU17v(context, deployment);
+    case CardFormId::PU17g: return MakeReportPU17g(context, deployment);
     }
     return nullptr;
 }
