@@ -112,9 +112,11 @@ template <typename Map> QString mapChars(const QString& s, Map map)
 
 QByteArray toCp1251(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    // A byte per character, at most one per UTF-16 unit: the bytes are written in place.
     const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* const p = out.data();
+    qsizetype k = 0;
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
@@ -122,8 +124,9 @@ QByteArray toCp1251(const QString& text)
             ++i;
         }
         const int b = cp1251Byte(c);
-        out.append(b < 0 ? '?' : char(b));
+        p[k++] = b < 0 ? '?' : char(b);
     }
+    out.truncate(k);
     return out;
 }
 

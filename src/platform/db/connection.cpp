@@ -56,6 +56,8 @@ void Connection::open(const ConnectionParams& params)
         throw;
     }
     inTransaction_ = false;
+    if (schemaBatches_ > 0)
+        driver_->setSchemaBatch(true);
     if (afterConnect_)
         afterConnect_(*this);
 }
@@ -279,6 +281,20 @@ QStringList Connection::primaryKey(const QString& schema, const QString& table)
     std::lock_guard g(mutex_);
     ensureOpen({});
     return driver_->primaryKey(schema, table);
+}
+
+Connection::SchemaBatch::SchemaBatch(Connection& c) : c_(c)
+{
+    std::lock_guard g(c_.mutex_);
+    if (c_.schemaBatches_++ == 0 && c_.driver_)
+        c_.driver_->setSchemaBatch(true);
+}
+
+Connection::SchemaBatch::~SchemaBatch()
+{
+    std::lock_guard g(c_.mutex_);
+    if (--c_.schemaBatches_ == 0 && c_.driver_)
+        c_.driver_->setSchemaBatch(false);
 }
 
 std::optional<bool> Connection::tableExists(const QString& schema, const QString& table)

@@ -112,6 +112,21 @@ public:
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
 
+    // A batch of statements that read (a tree, a document's rows): the engine's schema
+    // versions behind tableExists and the scales of DECIMAL columns are read once in
+    // it instead of once per question. A statement of the connection that writes, a
+    // transaction's start or end and the batch's end read them again. Batches nest.
+    class SchemaBatch {
+    public:
+        explicit SchemaBatch(Connection& c);
+        ~SchemaBatch();
+        SchemaBatch(const SchemaBatch&) = delete;
+        SchemaBatch& operator=(const SchemaBatch&) = delete;
+
+    private:
+        Connection& c_;
+    };
+
     // Runs a DB2-dialect statement (or several separated by ";") without parameters;
     // returns the rows affected by the last one (-1 when it reads rows).
     int execute(const QString& sql);
@@ -202,7 +217,8 @@ private:
     std::unique_ptr<DbDriver> driver_;
     AfterConnect afterConnect_;
     bool inTransaction_ = false;
-    int savepoints_ = 0;  // made in the open transaction, for unique names
+    int schemaBatches_ = 0;  // open SchemaBatch guards
+    int savepoints_ = 0;     // made in the open transaction, for unique names
     std::vector<TableFunction> tableFunctions_;
     size_t tableFunctionsKey_ = 0;
     std::function<TDateTime()> clock_;

@@ -287,10 +287,9 @@ void DataSet::buildFields(const std::vector<ColumnDesc>& columns)
     int c = 0;
     for (const ColumnDesc& col : columns) {
         Field& f = add(col.name, col.type, col.size, col.precision, FieldKind::Data, c++);
+        f.baseSchema_ = col.baseSchema;
+        f.baseTable_ = col.baseTable;
         f.baseColumn_ = col.baseColumn;
-        if (!col.baseTable.isEmpty())
-            f.origin_ =
-                (col.baseSchema.isEmpty() ? QString() : col.baseSchema + u'.') + col.baseTable + u'.' + col.baseColumn;
         f.required_ = f.required_ || col.notNull;
     }
     for (const auto& [name, def] : calcDefs_)

@@ -40,6 +40,9 @@ public:
         return {};
     }
 
+    // Whether a batch of reading statements is open (see Connection::SchemaBatch).
+    virtual void setSchemaBatch(bool open) { Q_UNUSED(open); }
+
     // Statements sent to the engine since the driver was made (on PostgreSQL each is
     // a round trip to the server).
     uint64_t statementsSent() const { return statementsSent_; }

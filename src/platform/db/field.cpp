@@ -275,3 +275,10 @@ int defaultDisplayWidth(FieldType type, int size, int precision)
     default: return 10;
     }
 }
+
+QString Field::origin() const
+{
+    if (baseTable_.isEmpty())
+        return {};
+    return (baseSchema_.isEmpty() ? QString() : baseSchema_ + u'.') + baseTable_ + u'.' + baseColumn_;
+}

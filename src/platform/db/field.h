@@ -41,7 +41,7 @@ public:
     // the first call after the dataset opened).
     bool inKey() const;
     // "SCHEMA.TABLE.COLUMN" of the column it reads; empty for an expression.
-    QString origin() const { return origin_; }
+    QString origin() const;
 
     // The value in the current row (Null on an empty dataset).
     Variant value() const;
@@ -86,8 +86,7 @@ private:
     QString label_;
     int width_ = 0;
     QString format_;
-    QString origin_;
-    QString baseColumn_;
+    QString baseSchema_, baseTable_, baseColumn_;  // the table's empty for an expression
     bool visible_ = true;
     bool readOnly_ = false;
     bool required_ = false;

@@ -57,6 +57,13 @@ struct KeptStmt {
     sqlite3_stmt* stmt = nullptr;
     bool blankTail = true;  // nothing but blanks and comments after the statement
     bool busy = false;      // running now: not handed out twice, not dropped
+    // The descriptions of the columns its rows were read with last: they hold until
+    // the engine prepares the statement again (a changed schema) or the rows are read
+    // with the other decimal mapping.
+    std::vector<ColumnDesc> columns;
+    std::vector<uint8_t> columnKinds;
+    int columnsPrepared = -1;  // the engine's count of re-preparations they were read at
+    bool columnsBCD = false;
 };
 using KeptList = std::list<std::pair<QByteArray, KeptStmt>>;
 
@@ -78,6 +85,8 @@ public:
     }
     // Nothing but blanks and comments follows the statement in its text.
     bool blankTail() const { return blankTail_; }
+    // The connection's slot of a kept statement; nullptr for one of its own.
+    KeptStmt* kept() const { return kept_; }
     void setBlankTail(bool v) { blankTail_ = v; }
 
 private:
@@ -168,6 +177,8 @@ public:
         keptIndex_.clear();
         catalogChecked_ = false;
         schemaNames_.clear();
+        decimalColumns_.clear();
+        batchVersions_.clear();
         if (db_) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
@@ -181,12 +192,14 @@ public:
     void begin() override
     {
         catalogChecked_ = false;
+        batchVersions_.clear();
         plain("BEGIN IMMEDIATE");
     }
 
     void commit() override
     {
         catalogChecked_ = false;
+        batchVersions_.clear();
         plain("COMMIT");
         transactionEnded();
         clearOnCommitTables();
@@ -195,6 +208,7 @@ public:
     void rollback() override
     {
         catalogChecked_ = false;
+        batchVersions_.clear();
         transactionEnded();
         if (sqlite3_get_autocommit(db_))
             return;  // the engine already rolled back (e.g. after a full disk)
@@ -221,7 +235,11 @@ public:
             sqlite3_db_release_memory(db_);
     }
 
-    void savepointStep(const QString& sql) override { plain(sql); }
+    void savepointStep(const QString& sql) override
+    {
+        batchVersions_.clear();  // going back to a savepoint may take a change of the schema back
+        plain(sql);
+    }
 
     void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
              Connection::ExecResult& out) override
@@ -282,14 +300,7 @@ public:
     {
         if (!schemas_.contains(schema))
             return false;
-        int64_t version = -1;
-        {
-            Stmt st;
-            prepare("PRAGMA " + schema + ".schema_version", st, {}, true);
-            if (sqlite3_step(st.get()) != SQLITE_ROW)
-                raise({});
-            version = sqlite3_column_int64(st.get(), 0);
-        }
+        const int64_t version = schemaVersion(schema);
         SchemaNames& names = schemaNames_[schema];
         if (names.version != version) {
             names.tables.clear();
@@ -308,7 +319,48 @@ public:
         return names.tables.contains(table);
     }
 
+    // The DECIMAL columns of a table of a schema file are read once per version of the
+    // file's schema (the adapted texts ask at every use).
     QHash<QString, int> decimalColumns(const QString& schema, const QString& table) override
+    {
+        if (!schemas_.contains(schema))
+            return readDecimalColumns(schema, table);
+        const int64_t version = schemaVersion(schema);
+        DecimalColumns& known = decimalColumns_[schema + u'.' + table];
+        if (known.version != version) {
+            known.version = -1;
+            known.columns = readDecimalColumns(schema, table);
+            known.version = version;
+        }
+        return known.columns;
+    }
+
+    void setSchemaBatch(bool open) override
+    {
+        schemaBatch_ = open;
+        batchVersions_.clear();
+    }
+
+private:
+    // The schema version of a schema file as the connection sees it now; in a batch
+    // of reading statements, as it saw it at the batch's first question.
+    int64_t schemaVersion(const QString& schema)
+    {
+        if (schemaBatch_) {
+            if (auto known = batchVersions_.constFind(schema); known != batchVersions_.cend())
+                return *known;
+        }
+        Stmt st;
+        prepare("PRAGMA " + schema + ".schema_version", st, {}, true);
+        if (sqlite3_step(st.get()) != SQLITE_ROW)
+            raise({});
+        const int64_t version = sqlite3_column_int64(st.get(), 0);
+        if (schemaBatch_)
+            batchVersions_.insert(schema, version);
+        return version;
+    }
+
+    QHash<QString, int> readDecimalColumns(const QString& schema, const QString& table)
     {
         static const QRegularExpression decimal(
             QStringLiteral("^\\s*(?:DECIMAL|DEC|NUMERIC)\\s*\\(\\s*\\d+\\s*(?:,\\s*(\\d+)\\s*)?\\)"),
@@ -326,7 +378,6 @@ public:
         return out;
     }
 
-private:
     // Virtual machine steps between two looks at the clock.
     static constexpr int kProgressSteps = 10000;
 
@@ -596,6 +647,7 @@ private:
                         cols.join(QStringLiteral(", ")) + u')',
                     create, req.originalSql);
             stepDone(create, req.originalSql);
+            batchVersions_.clear();
             out.rowsAffected = 0;
             return;
         }
@@ -604,8 +656,10 @@ private:
         Stmt st;
         prepare(step.sql, st, req.originalSql, true);
         checkStatement(st, req);
-        if (!sqlite3_stmt_readonly(st.get()))
+        if (!sqlite3_stmt_readonly(st.get())) {
             catalogChecked_ = false;
+            batchVersions_.clear();
+        }
         bindParams(st, req);
         const int ncol = sqlite3_column_count(st.get());
         if (ncol > 0 && last) {
@@ -620,7 +674,21 @@ private:
     void fetch(Stmt& st, const Connection::ExecRequest& req, Connection::ExecResult& out)
     {
         sqlite3_stmt* s = st.get();
+        // The first step comes before the columns are described: a statement prepared
+        // before another connection changed the tables it reads is prepared again by
+        // it, and only then has the columns the tables have now.
+        const int first = sqlite3_step(s);
+        if (first != SQLITE_ROW && first != SQLITE_DONE)
+            raise(req.originalSql);
         const int ncol = sqlite3_column_count(s);
+        KeptStmt* k = st.kept();
+        const int prepared = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (k && k->columnsPrepared == prepared && k->columnsBCD == req.enableBCD &&
+            k->columns.size() == size_t(ncol)) {
+            out.columns = k->columns;
+            fetchRows(s, first, req, k->columnKinds, out);
+            return;
+        }
         out.columns.clear();
         out.columns.reserve(size_t(ncol));
         std::vector<uint8_t> kind(static_cast<size_t>(ncol));  // 0 any, 1 date, 2 fixed char, 3 bytes
@@ -650,10 +718,25 @@ private:
                                                           : 0;
             out.columns.push_back(std::move(d));
         }
+        if (k) {
+            k->columns = out.columns;
+            k->columnKinds = kind;
+            k->columnsPrepared = prepared;
+            k->columnsBCD = req.enableBCD;
+        }
+        fetchRows(s, first, req, kind, out);
+    }
+
+    // The rows of a statement whose columns are described in `out`, from the first
+    // step's outcome on.
+    void fetchRows(sqlite3_stmt* s, int first, const Connection::ExecRequest& req, const std::vector<uint8_t>& kind,
+                   Connection::ExecResult& out)
+    {
+        const int ncol = int(kind.size());
         auto rows = makeRows(ncol + req.extraColumns);
         std::string pad;
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (rc = first; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
             const int r = rows->appendRow();
             for (int c = 0; c < ncol; ++c) {
                 // The column's value is looked up once; its type and contents are read
@@ -901,6 +984,13 @@ private:
         QSet<QString> tables;
     };
     QHash<QString, SchemaNames> schemaNames_;
+    struct DecimalColumns {
+        int64_t version = -1;
+        QHash<QString, int> columns;
+    };
+    QHash<QString, DecimalColumns> decimalColumns_;  // by SCHEMA.TABLE
+    bool schemaBatch_ = false;
+    QHash<QString, int64_t> batchVersions_;  // read in the open batch
     bool timedOut_ = false;
     bool clientText_ = false;  // a client's text is being prepared or run (authorize)
     bool denied_ = false;      // the authorizer refused something of that text

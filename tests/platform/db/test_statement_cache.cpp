@@ -165,6 +165,38 @@ TEST_P(StatementCacheTest, AdaptedTextsFollowTheClockTheTableFunctionsAndTheCata
     EXPECT_EQ(scalar(text).toString().trimmed(), "1.500");
 }
 
+TEST_P(StatementCacheTest, AKeptStatementDescribesTheColumnsTheTableHasNow)
+{
+    // The same text read again after another connection made the table anew with
+    // other columns: the rows come with the columns, types and scales of the new one.
+    const QString all = QStringLiteral("SELECT * FROM IPI0.I_KEPT WHERE ID = 1");
+    const QString text = QStringLiteral("SELECT CHAR(SUM) FROM IPI0.I_KEPT WHERE ID = 1");
+    for (int run = 0; run < 2; ++run) {
+        Query q(conn);
+        q.setSql(all);
+        q.open();
+        ASSERT_EQ(q.fieldCount(), 3);
+        EXPECT_EQ(q.fieldByName(QStringLiteral("NAME")).asString(), "один");
+        EXPECT_EQ(scalar(text).toString().trimmed(), "1.50");
+    }
+    Connection other;
+    other.open(db->params());
+    other.execute(QStringLiteral("DROP TABLE IPI0.I_KEPT"));
+    other.execute(QStringLiteral("CREATE TABLE IPI0.I_KEPT (ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(6), "
+                                 "SUM DECIMAL(9,3), SEEN DATE)"));
+    other.execute(QStringLiteral("INSERT INTO IPI0.I_KEPT VALUES (1, 'один', 1.5, '2024-03-15')"));
+    for (int run = 0; run < 2; ++run) {
+        Query q(conn);
+        q.setSql(all);
+        q.open();
+        ASSERT_EQ(q.fieldCount(), 4);
+        EXPECT_EQ(q.fieldByName(QStringLiteral("NAME")).asString(), "один  ");  // CHAR(6) reads back padded
+        EXPECT_EQ(q.fieldByName(QStringLiteral("SEEN")).dataType(), ftDate);
+        EXPECT_DOUBLE_EQ(q.fieldByName(QStringLiteral("SEEN")).value().toDate(), EncodeDate(2024, 3, 15));
+        EXPECT_EQ(scalar(text).toString().trimmed(), "1.500");
+    }
+}
+
 TEST_P(StatementCacheTest, TablesAreKnownAsSoonAsAConnectionMakesOrDropsThem)
 {
     // The engine's own answer where it has one, else the catalogue view's.
@@ -194,6 +226,43 @@ TEST_P(StatementCacheTest, TablesAreKnownAsSoonAsAConnectionMakesOrDropsThem)
     EXPECT_TRUE(exists(QStringLiteral("IPI0"), QStringLiteral("I_MINE")));
     conn.rollback();
     EXPECT_FALSE(exists(QStringLiteral("IPI0"), QStringLiteral("I_MINE")));
+}
+
+TEST_P(StatementCacheTest, ABatchOfReadsSeesItsOwnChangesOfTheSchemaAndOthersAfterIt)
+{
+    auto exists = [&](const char* table) {
+        if (const std::optional<bool> known = conn.tableExists(QStringLiteral("IPI0"), QLatin1String(table)))
+            return *known;
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = 'IPI0' AND TABNAME = '%1'")
+                          .arg(QLatin1String(table)))
+                   .toInt() > 0;
+    };
+    const QString text = QStringLiteral("SELECT CHAR(SUM) FROM IPI0.I_KEPT WHERE ID = 1");
+    Connection other;
+    other.open(db->params());
+    {
+        Connection::SchemaBatch batch(conn);
+        Connection::SchemaBatch inner(conn);  // batches nest
+        EXPECT_TRUE(exists("I_KEPT"));
+        EXPECT_FALSE(exists("I_MINE"));
+        EXPECT_EQ(scalar(text).toString().trimmed(), "1.50");
+        // The connection's own changes of the schema are seen at once.
+        conn.execute(QStringLiteral("CREATE TABLE IPI0.I_MINE (ID INTEGER)"));
+        EXPECT_TRUE(exists("I_MINE"));
+        conn.execute(QStringLiteral("DROP TABLE IPI0.I_KEPT"));
+        conn.execute(QStringLiteral("CREATE TABLE IPI0.I_KEPT (ID INTEGER NOT NULL PRIMARY KEY, SUM DECIMAL(9,3))"));
+        conn.execute(QStringLiteral("INSERT INTO IPI0.I_KEPT VALUES (1, 1.5)"));
+        EXPECT_EQ(scalar(text).toString().trimmed(), "1.500");
+        other.execute(QStringLiteral("CREATE TABLE IPI0.I_OTHER (ID INTEGER)"));
+    }
+    // Once the batch has ended, another connection's are seen too.
+    EXPECT_TRUE(exists("I_OTHER"));
+    other.execute(QStringLiteral("DROP TABLE IPI0.I_OTHER"));
+    EXPECT_FALSE(exists("I_OTHER"));
+    other.execute(QStringLiteral("DROP TABLE IPI0.I_KEPT"));
+    other.execute(QStringLiteral("CREATE TABLE IPI0.I_KEPT (ID INTEGER NOT NULL PRIMARY KEY, SUM DECIMAL(9,1))"));
+    other.execute(QStringLiteral("INSERT INTO IPI0.I_KEPT VALUES (1, 1.5)"));
+    EXPECT_EQ(scalar(text).toString().trimmed(), "1.5");
 }
 
 TEST_P(StatementCacheTest, ReleasingMemoryKeepsTransactionsAndAnswers)
