@@ -16,7 +16,11 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -91,16 +95,19 @@ const RecordQuery kRecordQueries[] = {
      "AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"},
 };
 
-QString rowCondition(int32_t zuvoId)
+// The saved tree's row of a version (the structure, its key and the open end bound).
+QString rowCondition()
 {
-    return QStringLiteral(" WHERE I_ZUVO=") + QString::number(zuvoId) +
-           QStringLiteral(" AND H_I_ZUVO=:H_I_ZUVO AND C_DOC_KIND=60 AND C_PART=120 AND FOLDER='") + kFolder +
-           QStringLiteral("' AND DATE_KD = :DATE_KD");
+    return QStringLiteral(
+               " WHERE I_ZUVO=:I_ZUVO AND H_I_ZUVO=:H_I_ZUVO AND C_DOC_KIND=60 AND C_PART=120 AND FOLDER='") +
+           kFolder + QStringLiteral("' AND DATE_KD = :DATE_KD");
 }
 
-// The version key, and the open end of a current row where the text asks for it.
-void bindRow(Query& q, const Variant& key)
+// The structure, its version key, and the open end of a current row where the text
+// asks for it.
+void bindRow(Query& q, int32_t zuvoId, const Variant& key)
 {
+    q.paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId));
     q.paramByName(QStringLiteral("H_I_ZUVO")).setValue(key);
     if (q.findParam(QStringLiteral("DATE_KD")))
         q.paramByName(QStringLiteral("DATE_KD")).setValue(Variant::fromDate(EncodeDate(9999, 12, 31)));
@@ -109,6 +116,8 @@ void bindRow(Query& q, const Variant& key)
 // A name as the store keeps it: at most 64 bytes in Windows-1251.
 QString storedName(const QString& name)
 {
+    if (name.size() <= kNameBytes)
+        return name;  // a character is at most a byte there
     const QByteArray bytes = toCp1251(name);
     return bytes.size() <= kNameBytes ? name : fromCp1251(bytes.left(kNameBytes));
 }
@@ -121,11 +130,95 @@ int leadingTabs(const QString& text)
     return n;
 }
 
+// What a template's walk needs of each row, worked out once per template: the codes,
+// sources and filters as strings and how many rows below each one descend from it.
+struct TemplatePlan {
+    std::vector<QString> codes, sources, filters, filterColumns;
+    std::vector<int> descendants;  // over the whole template
+    std::vector<int> levels;
+    std::vector<char> undefinedType;
+};
+
+const TemplatePlan& planOf(const ElementTemplate& t)
+{
+    static std::mutex mutex;
+    static std::map<const ElementTemplate*, std::unique_ptr<const TemplatePlan>> plans;
+    std::lock_guard g(mutex);
+    std::unique_ptr<const TemplatePlan>& kept = plans[&t];
+    if (!kept) {
+        auto p = std::make_unique<TemplatePlan>();
+        const size_t n = size_t(std::max(t.count, 0));
+        p->codes.resize(n);
+        p->sources.resize(n);
+        p->filters.resize(n);
+        p->filterColumns.resize(n);
+        p->descendants.assign(n, 0);
+        p->levels.assign(n, 0);
+        p->undefinedType.assign(n, 0);
+        const QString undefined = QStringLiteral("Тип не определен");
+        for (size_t r = 0; r < n; ++r) {
+            const ElementTemplateRow& row = t.rows[r];
+            p->codes[r] = QString::fromLatin1(row.code);
+            p->sources[r] = QString::fromLatin1(row.source);
+            p->filters[r] = QString::fromLatin1(row.filter);
+            p->filterColumns[r] = ElementFilterColumn(p->filters[r]);
+            p->levels[r] = ElementCodeLevel(p->codes[r]);
+            p->undefinedType[r] = QString::fromUtf8(row.name) == undefined;
+        }
+        for (size_t r = 0; r < n; ++r) {
+            int d = 0;
+            while (r + 1 + size_t(d) < n && ElementCodeDescends(p->codes[r + 1 + size_t(d)], p->codes[r]))
+                ++d;
+            p->descendants[r] = d;
+        }
+        kept = std::move(p);
+    }
+    return *kept;
+}
+
+// The rows a record query read, kept for the walk: a source reads the same rows under
+// every record above it (its parameters are the structure's), so it is read once.
+struct Records {
+    QStringList columns;
+    std::vector<std::vector<Variant>> values;  // a null value is a clear Variant, told by `nulls`
+    std::vector<std::vector<char>> nulls;
+    std::vector<QString> names;  // NAME_DET as text, when the rows have it
+    int nDet = -1, idPut = -1, name = -1;
+
+    // The first column of the name, in any case; -1 when there is none.
+    int column(const QString& c) const
+    {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns.at(i).compare(c, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    // The column of template row r's filter (looked up at the row's first record).
+    int filterColumn(int r, const QString& c) const
+    {
+        if (size_t(r) >= filterColumns.size())
+            filterColumns.resize(size_t(r) + 1, -2);
+        int& at = filterColumns[size_t(r)];
+        if (at == -2)
+            at = column(c);
+        return at;
+    }
+    mutable std::vector<int> filterColumns;  // -2: not looked up yet
+    bool empty() const { return values.empty(); }
+    int size() const { return int(values.size()); }
+};
+
+// One record of a source's rows: the record above a row of the template.
+struct RecordAt {
+    const Records* records = nullptr;
+    int row = 0;
+};
+
 class Walker {
 public:
     Walker(TableDataSession& s, int32_t zuvoId, const Variant& key, const ElementTemplate& t,
            const std::vector<QString>& names, int lastRow, int maxNodes)
-        : s_(s), zuvoId_(zuvoId), key_(key), t_(t), names_(names), lastRow_(lastRow), maxNodes_(maxNodes)
+        : s_(s), zuvoId_(zuvoId), key_(key), plan_(planOf(t)), names_(names), lastRow_(lastRow), maxNodes_(maxNodes)
     {
     }
 
@@ -142,15 +235,7 @@ private:
         int consumed = 0;
     };
 
-    QString code(int r) const { return QString::fromLatin1(t_.rows[r].code); }
-
-    int descendants(int r) const
-    {
-        int n = 0;
-        while (r + 1 + n <= lastRow_ && ElementCodeDescends(code(r + 1 + n), code(r)))
-            ++n;
-        return n;
-    }
+    int descendants(int r) const { return std::max(0, std::min(plan_.descendants[size_t(r)], lastRow_ - r)); }
 
     bool add(const QString& name, const QString& c, int32_t nDet, int32_t idPut)
     {
@@ -160,12 +245,48 @@ private:
         return true;
     }
 
-    static qint64 intOf(Query* record, const QString& column)
+    static qint64 intOf(const RecordAt* record, int column)
     {
-        if (!record)
+        if (!record || column < 0)
             return 0;
-        Field* f = record->findField(column);
-        return f && !f->isNull() ? qint64(f->value().toInt()) : 0;
+        const size_t r = size_t(record->row), c = size_t(column);
+        return record->records->nulls[r][c] ? 0 : qint64(record->records->values[r][c].toInt());
+    }
+
+    // The rows of a source (read at its first use); nullptr when the source is unknown
+    // or a table it reads is missing.
+    const Records* recordsOf(const QString& source)
+    {
+        auto found = read_.find(source);
+        if (found != read_.end())
+            return found->second.get();
+        std::unique_ptr<Records>& kept = read_[source];
+        std::unique_ptr<Query> q = recordQuery(source);
+        if (!q)
+            return nullptr;
+        q->open();
+        auto close = qScopeGuard([&] { q->close(); });
+        auto out = std::make_unique<Records>();
+        const int count = q->fieldCount();
+        for (int c = 0; c < count; ++c)
+            out->columns << q->field(c).fieldName();
+        out->nDet = out->column(QStringLiteral("N_DET"));
+        out->idPut = out->column(QStringLiteral("ID_PUT"));
+        out->name = out->column(QStringLiteral("NAME_DET"));
+        for (; !q->eof(); q->next()) {
+            std::vector<Variant>& values = out->values.emplace_back(size_t(count));
+            std::vector<char>& nulls = out->nulls.emplace_back(size_t(count));
+            for (int c = 0; c < count; ++c) {
+                const Field& f = q->field(c);
+                nulls[size_t(c)] = f.isNull();
+                if (!nulls[size_t(c)])
+                    values[size_t(c)] = f.value();
+            }
+            if (out->name >= 0)
+                out->names.push_back(q->field(out->name).asString());
+        }
+        kept = std::move(out);
+        return kept.get();
     }
 
     std::unique_ptr<Query> recordQuery(const QString& source)
@@ -186,7 +307,7 @@ private:
         if (sql.isEmpty())
             return nullptr;
         for (const QString& table : tables)
-            if (!TableExists(s_.database(), QStringLiteral("IPI0"), table))
+            if (!tableExists(table))
                 return nullptr;
         std::unique_ptr<Query> q = s_.newQuery(source);
         q->setSql(sql);
@@ -195,50 +316,64 @@ private:
         return q;
     }
 
-    Visit visit(int r, const QString& prefix, Query* parent)
+    bool tableExists(const QString& table)
     {
-        const ElementTemplateRow& row = t_.rows[r];
-        if (QString::fromUtf8(row.name) == QStringLiteral("Тип не определен"))
+        auto found = tables_.find(table);
+        if (found == tables_.end())
+            found = tables_.emplace(table, TableExists(s_.database(), QStringLiteral("IPI0"), table)).first;
+        return found->second;
+    }
+
+    // Whether row r's filter holds for a value (the same few values come again for
+    // every record above).
+    bool filterHolds(int r, qint64 value)
+    {
+        const auto key = std::make_pair(r, value);
+        auto found = filterHolds_.find(key);
+        if (found == filterHolds_.end())
+            found = filterHolds_.emplace(key, ElementFilterHolds(plan_.filters[size_t(r)], value)).first;
+        return found->second;
+    }
+
+    Visit visit(int r, const QString& prefix, const RecordAt* parent)
+    {
+        const size_t row = size_t(r);
+        if (plan_.undefinedType[row])
             return {};
-        const QString text = prefix + names_[size_t(r)];
+        const QString text = prefix + names_[row];
         const int level = leadingTabs(text);
         int32_t nDet = 0, idPut = 0;
         if (parent && level > 1) {
-            nDet = int32_t(intOf(parent, QStringLiteral("N_DET")));
-            idPut = int32_t(intOf(parent, QStringLiteral("ID_PUT")));
+            nDet = int32_t(intOf(parent, parent->records->nDet));
+            idPut = int32_t(intOf(parent, parent->records->idPut));
         }
-        const QString source = QString::fromLatin1(row.source);
-        const QString filter = QString::fromLatin1(row.filter);
+        const QString& source = plan_.sources[row];
+        const QString& filter = plan_.filters[row];
         Visit v;
         if (source.isEmpty()) {
             const bool shown =
-                filter.isEmpty() || (parent && ElementFilterHolds(filter, intOf(parent, ElementFilterColumn(filter))));
+                filter.isEmpty() ||
+                (parent && filterHolds(r, intOf(parent, parent->records->filterColumn(r, plan_.filterColumns[row]))));
             if (shown)
-                v.added = add(text, code(r), nDet, idPut);
-        } else if (std::unique_ptr<Query> q = recordQuery(source)) {
-            q->open();
-            auto close = qScopeGuard([&] { q->close(); });
-            if (!q->eof()) {
-                v.added = add(text, code(r), nDet, idPut);
-                Field* nDetField = q->findField(QStringLiteral("N_DET"));
-                if (v.added && level < 3 && nDetField) {
-                    Field* idPutField = q->findField(QStringLiteral("ID_PUT"));
-                    Field* nameField = q->findField(QStringLiteral("NAME_DET"));
-                    const int below = descendants(r);
-                    for (int ordinal = 1; !q->eof(); q->next(), ++ordinal) {
-                        QString name = nameField ? nameField->asString() : QString::number(ordinal);
-                        if (name.trimmed().isEmpty())
-                            name = QStringLiteral("Нет имени");
-                        // An empty number or track reads as 0, as a column the record lacks.
-                        if (!add(QString(level + 1, u'\t') + name, code(r),
-                                 nDetField->isNull() ? 0 : nDetField->value().toInt(),
-                                 idPutField && !idPutField->isNull() ? idPutField->value().toInt() : 0))
-                            break;
-                        for (int j = r + 1; j <= r + below;)
-                            j += 1 + visit(j, QStringLiteral("\t"), q.get()).consumed;
-                    }
-                    v.consumed = below;
+                v.added = add(text, plan_.codes[row], nDet, idPut);
+        } else if (const Records* records = recordsOf(source); records && !records->empty()) {
+            v.added = add(text, plan_.codes[row], nDet, idPut);
+            if (v.added && level < 3 && records->nDet >= 0) {
+                const int below = descendants(r);
+                const QString indent(level + 1, u'\t');
+                for (int i = 0; i < records->size(); ++i) {
+                    const RecordAt at{records, i};
+                    QString name = records->name >= 0 ? records->names[size_t(i)] : QString::number(i + 1);
+                    if (name.trimmed().isEmpty())
+                        name = QStringLiteral("Нет имени");
+                    // An empty number or track reads as 0, as a column the record lacks.
+                    if (!add(indent + name, plan_.codes[row], int32_t(intOf(&at, records->nDet)),
+                             int32_t(intOf(&at, records->idPut))))
+                        break;
+                    for (int j = r + 1; j <= r + below;)
+                        j += 1 + visit(j, QStringLiteral("\t"), &at).consumed;
                 }
+                v.consumed = below;
             }
         }
         if (!v.added)
@@ -249,11 +384,14 @@ private:
     TableDataSession& s_;
     int32_t zuvoId_;
     Variant key_;
-    const ElementTemplate& t_;
+    const TemplatePlan& plan_;
     const std::vector<QString>& names_;
     int lastRow_;
     int maxNodes_;
     std::vector<ElementTreeNode>* nodes_ = nullptr;
+    std::map<QString, std::unique_ptr<Records>> read_;
+    std::map<QString, bool> tables_;
+    std::map<std::pair<int, qint64>, bool> filterHolds_;
 };
 
 Variant resultOf(const std::vector<ElementTreeNode>& nodes)
@@ -276,14 +414,14 @@ bool loadSaved(TableDataSession& s, int32_t zuvoId, const Variant& key, std::vec
                int maxNodes)
 {
     std::unique_ptr<Query> q = s.newQuery();
-    q->setSql(QStringLiteral("SELECT BAL_OTS FROM IPI0.I_ZUVO WHERE I_ZUVO=") + QString::number(zuvoId) +
-              QStringLiteral(" AND H_I_ZUVO=:H_I_ZUVO AND DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"));
-    bindRow(*q, key);
+    q->setSql(QStringLiteral("SELECT BAL_OTS FROM IPI0.I_ZUVO WHERE I_ZUVO=:I_ZUVO AND H_I_ZUVO=:H_I_ZUVO AND "
+                             "DATE_ND <= :CURR_DATE AND DATE_KD > :CURR_DATE"));
+    bindRow(*q, zuvoId, key);
     q->open();
     const double changed = q->eof() || q->field(0).isNull() ? 0.0 : q->field(0).value().toDouble();
     q->close();
-    q->setSql(QStringLiteral("SELECT DATE_ND, N_FOLD, DOCUMENT FROM IPI0.I_FILE ") + rowCondition(zuvoId));
-    bindRow(*q, key);
+    q->setSql(QStringLiteral("SELECT DATE_ND, N_FOLD, DOCUMENT FROM IPI0.I_FILE ") + rowCondition());
+    bindRow(*q, zuvoId, key);
     q->open();
     auto close = qScopeGuard([&] { q->close(); });
     if (q->eof())
@@ -294,49 +432,40 @@ bool loadSaved(TableDataSession& s, int32_t zuvoId, const Variant& key, std::vec
     return DecodeElementTree(q->field(2).value().toBytes(), nodes, maxNodes);
 }
 
+// The saved tree's row updated, or added when the version has none.
 void save(TableDataSession& s, int32_t zuvoId, const Variant& key, const std::vector<ElementTreeNode>& nodes)
 {
     const TDateTime today = s.host().sql().currentDate();
     const int32_t time = ElementTreeSaveTime(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0);
+    const QByteArray document = EncodeElementTree(nodes);
+    auto bindDocument = [&](Query& q) {
+        bindRow(q, zuvoId, key);
+        q.paramByName(QStringLiteral("DATE_ND")).setValue(Variant::fromDate(DateOf(today)));
+        q.paramByName(QStringLiteral("N_FOLD")).setValue(Variant(time));
+        q.paramByName(QStringLiteral("DOCUMENT")).setValue(Variant::fromBytes(document));
+    };
     std::unique_ptr<Query> q = s.newQuery();
-    q->setSql(QStringLiteral("SELECT count(*) FROM IPI0.I_FILE ") + rowCondition(zuvoId));
-    bindRow(*q, key);
+    q->setSql(QStringLiteral("UPDATE IPI0.I_FILE SET DATE_ND = :DATE_ND, N_FOLD = :N_FOLD, DOCUMENT = :DOCUMENT") +
+              rowCondition());
+    bindDocument(*q);
+    if (q->execSql() > 0)
+        return;
+    q->setSql(QStringLiteral("SELECT max(n) FROM IPI0.I_FILE WHERE I_ZUVO=:I_ZUVO AND H_I_ZUVO=:H_I_ZUVO"));
+    bindRow(*q, zuvoId, key);
     q->open();
-    const bool exists = !q->eof() && q->field(0).value().toInt() > 0;
+    const int n = (q->eof() || q->field(0).isNull() ? 0 : q->field(0).value().toInt()) + 1;
     q->close();
-    if (!exists) {
-        q->setSql(QStringLiteral("SELECT max(n) FROM IPI0.I_FILE WHERE I_ZUVO=") + QString::number(zuvoId) +
-                  QStringLiteral(" AND H_I_ZUVO=:H_I_ZUVO "));
-        bindRow(*q, key);
-        q->open();
-        const int n = (q->eof() || q->field(0).isNull() ? 0 : q->field(0).value().toInt()) + 1;
-        q->close();
-        q->setSql(QStringLiteral(
-            "INSERT INTO IPI0.I_FILE (I_ZUVO, H_I_ZUVO, N, DATE_ND, DATE_KD, C_PART, N_DOC_PART, N_FOLD, FOLDER, "
-            "N_DOC_FOLD, DOC_DESC, C_DOC_KIND, DOCUMENT) VALUES (:I_ZUVO, :H_I_ZUVO, :N, :DATE_ND, :DATE_KD, "
-            ":C_PART, 0, :N_FOLD, :FOLDER, 0, :DOC_DESC, :C_DOC_KIND, :DOCUMENT)"));
-        q->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId));
-        q->paramByName(QStringLiteral("N")).setValue(Variant(n));
-        q->paramByName(QStringLiteral("C_PART")).setValue(Variant(kPart));
-        q->paramByName(QStringLiteral("FOLDER")).setValue(Variant(kFolder));
-        q->paramByName(QStringLiteral("DOC_DESC")).setValue(Variant(kFolder));
-        q->paramByName(QStringLiteral("C_DOC_KIND")).setValue(Variant(kDocKind));
-    } else {
-        q->setSql(QStringLiteral("UPDATE IPI0.I_FILE SET DATE_ND = :DATE_ND, N_FOLD = :N_FOLD, DOCUMENT = :DOCUMENT") +
-                  rowCondition(zuvoId));
-    }
-    bindRow(*q, key);
-    q->paramByName(QStringLiteral("DATE_ND")).setValue(Variant::fromDate(DateOf(today)));
-    q->paramByName(QStringLiteral("N_FOLD")).setValue(Variant(time));
-    q->paramByName(QStringLiteral("DOCUMENT")).setValue(Variant::fromBytes(EncodeElementTree(nodes)));
+    q->setSql(QStringLiteral(
+        "INSERT INTO IPI0.I_FILE (I_ZUVO, H_I_ZUVO, N, DATE_ND, DATE_KD, C_PART, N_DOC_PART, N_FOLD, FOLDER, "
+        "N_DOC_FOLD, DOC_DESC, C_DOC_KIND, DOCUMENT) VALUES (:I_ZUVO, :H_I_ZUVO, :N, :DATE_ND, :DATE_KD, "
+        ":C_PART, 0, :N_FOLD, :FOLDER, 0, :DOC_DESC, :C_DOC_KIND, :DOCUMENT)"));
+    bindDocument(*q);
+    q->paramByName(QStringLiteral("N")).setValue(Variant(n));
+    q->paramByName(QStringLiteral("C_PART")).setValue(Variant(kPart));
+    q->paramByName(QStringLiteral("FOLDER")).setValue(Variant(kFolder));
+    q->paramByName(QStringLiteral("DOC_DESC")).setValue(Variant(kFolder));
+    q->paramByName(QStringLiteral("C_DOC_KIND")).setValue(Variant(kDocKind));
     q->execSql();
-}
-
-void putInt(QByteArray& out, int32_t v)
-{
-    char b[4];
-    qToLittleEndian<qint32>(v, b);
-    out.append(b, 4);
 }
 
 }  // namespace
@@ -344,26 +473,40 @@ void putInt(QByteArray& out, int32_t v)
 QByteArray EncodeElementTree(const std::vector<ElementTreeNode>& nodes)
 {
     const int n = int(nodes.size());
-    QByteArray out(kSignature, 5);
-    putInt(out, n);
-    putInt(out, n * (kNameBytes + 1));
+    // The signature, the count, then four arrays each after its byte length: names and
+    // codes as a length byte and the text padded with zeros, then the two numbers.
+    const qsizetype size = 5 + 4 + 4 * 4 + qsizetype(n) * (kNameBytes + 1 + kCodeBytes + 1 + 4 + 4);
+    QByteArray out(size, '\0');
+    char* p = out.data();
+    std::memcpy(p, kSignature, 5);
+    p += 5;
+    auto put = [&p](int32_t v) {
+        qToLittleEndian<qint32>(v, p);
+        p += 4;
+    };
+    put(n);
+    put(n * (kNameBytes + 1));
     for (const ElementTreeNode& node : nodes) {
-        QByteArray text = toCp1251(node.name).left(kNameBytes);
-        out.append(char(text.size()));
-        out.append(text.leftJustified(kNameBytes, '\0'));
+        const QByteArray text = toCp1251(node.name);
+        const int len = int(std::min<qsizetype>(text.size(), kNameBytes));
+        *p = char(len);
+        std::memcpy(p + 1, text.constData(), size_t(len));
+        p += kNameBytes + 1;
     }
-    putInt(out, n * (kCodeBytes + 1));
+    put(n * (kCodeBytes + 1));
     for (const ElementTreeNode& node : nodes) {
-        QByteArray text = node.code.toLatin1().left(kCodeBytes);
-        out.append(char(text.size()));
-        out.append(text.leftJustified(kCodeBytes, '\0'));
+        const QByteArray text = node.code.toLatin1();
+        const int len = int(std::min<qsizetype>(text.size(), kCodeBytes));
+        *p = char(len);
+        std::memcpy(p + 1, text.constData(), size_t(len));
+        p += kCodeBytes + 1;
     }
-    putInt(out, n * 4);
+    put(n * 4);
     for (const ElementTreeNode& node : nodes)
-        putInt(out, node.nDet);
-    putInt(out, n * 4);
+        put(node.nDet);
+    put(n * 4);
     for (const ElementTreeNode& node : nodes)
-        putInt(out, node.idPut);
+        put(node.idPut);
     return out;
 }
 
@@ -437,6 +580,8 @@ Variant BuildDefectTree(TableDataSession& s, int32_t zuvoId, bool rebuild, const
         nodes.clear();
     }
 
+    // The tree's reads ask the schema what tables it has once.
+    std::optional<Connection::SchemaBatch> batch(std::in_place, s.database());
     std::unique_ptr<Query> tip = s.newQuery(QStringLiteral("QueryTipZuvo"));
     tip->setSql(kQueryTipZuvo);
     tip->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId));
@@ -465,16 +610,18 @@ Variant BuildDefectTree(TableDataSession& s, int32_t zuvoId, bool rebuild, const
         if (!byCode.contains(code))
             byCode.insert(code, tree->field(1).asString());
     }
+    const TemplatePlan& plan = planOf(*t);
     for (int r = 1; r < t->count; ++r) {
-        const QString code = QString::fromLatin1(t->rows[r].code);
+        const QString& code = plan.codes[size_t(r)];
         names[size_t(r)] =
-            QString(ElementCodeLevel(code), u'\t') + byCode.value(code, QString::fromUtf8(t->rows[r].name));
+            QString(plan.levels[size_t(r)], u'\t') + byCode.value(code, QString::fromUtf8(t->rows[r].name));
     }
     const QString root =
         tip->field(1).asString() + QLatin1Char(' ') + tip->fieldByName(QStringLiteral("ZUVO")).asString();
-    nodes.push_back({storedName(root), QString::fromLatin1(t->rows[0].code), 0, 0});
+    nodes.push_back({storedName(root), plan.codes[0], 0, 0});
     Walker(s, zuvoId, keyValue, *t, names, std::min(dictionaryRows, t->count - 1), options.maxNodes).walk(nodes);
 
+    batch.reset();
     try {
         save(s, zuvoId, keyValue, nodes);
     } catch (const std::exception& e) {
