@@ -19,6 +19,10 @@ namespace {
 constexpr int kSelectionBatch = 500;
 // Rows of the selection one INSERT writes (four values each).
 constexpr int kSelectionRowsPerInsert = 100;
+// A selection of this many rows or more has the selections' table's statistics read
+// again by the server's planner once written: the document reads it at once, before
+// the server's own statistics would have caught up with it.
+constexpr int kSelectionStatisticsRows = 1000;
 
 bool hasVersionKey(const Variant& key)
 {
@@ -149,6 +153,14 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         }
         flush();
         tx.commit();
+    }
+    if (inserted >= kSelectionStatisticsRows) {
+        try {
+            context_.database->refreshStatistics(QStringLiteral("IPI0"), QStringLiteral("I_USER_EXT"));
+        } catch (const std::exception& e) {
+            // The selection is written; its reads only go slower.
+            qCWarning(lcModules).noquote() << "statistics of the selections not read again:" << e.what();
+        }
     }
     if (inserted == 0 && low > 0)
         throw ENoActualDataError(textOf(ModuleText::NoActualData).arg(NoActualDataDate(CurrentDate)));

@@ -157,6 +157,34 @@ TEST_P(Selection, LongSelectionsAreWrittenWholeWithTheirVersionKeys)
     }
 }
 
+TEST_P(Selection, ALargeSelectionHasTheServersStatisticsOfTheSelectionsReadAgain)
+{
+    // What the server's planner knows of the selections: a table it never counted
+    // has -1 rows on PostgreSQL; the embedded engine keeps no such count.
+    auto counted = [&]() -> double {
+        if (db.engine() != DbEngine::PostgreSQL)
+            return -1;
+        Query q(db.connection);
+        q.setSql(QStringLiteral("SELECT CAST(RELTUPLES AS INTEGER) FROM PG_CATALOG.PG_CLASS WHERE OID = "
+                                "TO_REGCLASS('ipi0.i_user_ext')"));
+        q.open();
+        return q.field(0).asInteger();
+    };
+    auto fill = [&](int modifier, int size) {
+        std::vector<int> ids;
+        for (int i = 0; i < size; ++i)
+            ids.push_back(5000 + i);
+        module(7, modifier)->FillUserSelection(structureArray(ids));
+    };
+    fill(1, 999);
+    EXPECT_LT(counted(), 999);  // a smaller one is left to the server's own pace
+    fill(2, 1000);
+    if (db.engine() == DbEngine::PostgreSQL) {
+        EXPECT_EQ(counted(), 1999);
+    }
+    EXPECT_EQ(rows(7).size(), 1999u);
+}
+
 TEST_P(Selection, RowsWithoutVersionKeyAreSkippedAndAnEmptyOneBasedSelectionHasNoData)
 {
     auto m = module(7);

@@ -7,6 +7,8 @@
 #include "platform/db/sqllexer.h"
 #include "platform/texts.h"
 
+#include <QRegularExpression>
+
 #include <utility>
 
 QString dbEngineName(DbEngine e)
@@ -281,6 +283,18 @@ QStringList Connection::primaryKey(const QString& schema, const QString& table)
     std::lock_guard g(mutex_);
     ensureOpen({});
     return driver_->primaryKey(schema, table);
+}
+
+void Connection::refreshStatistics(const QString& schema, const QString& table)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QString shown = schema + u'.' + table;
+    if (!identifier.match(schema).hasMatch() || !identifier.match(table).hasMatch())
+        throw EDatabaseError(textOf(PlatformText::BadTableName).arg(shown), shown);
+    std::lock_guard g(mutex_);
+    setLastSql(shown);
+    ensureOpen(shown);
+    driver_->refreshStatistics(schema.toUpper(), table.toUpper());
 }
 
 Connection::SchemaBatch::SchemaBatch(Connection& c) : c_(c)

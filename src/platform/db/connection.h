@@ -186,6 +186,12 @@ public:
     // the engine answers it without the catalogue views, at the cost of one short
     // statement it keeps prepared; nullopt where SYSCAT.TABLES must be read.
     std::optional<bool> tableExists(const QString& schema, const QString& table);
+    // Has the server's planner read the statistics of a table again, after many of its
+    // rows were written at once (a selection of thousands of structures read at once
+    // right after): ANALYZE on PostgreSQL; nothing on the embedded engine, whose plans
+    // do not rest on such statistics. Names that are no plain identifiers raise
+    // EDatabaseError.
+    void refreshStatistics(const QString& schema, const QString& table);
     // Statements sent to the engine since the connection last opened: on PostgreSQL
     // each is a round trip to the server.
     uint64_t statementsSent() const;

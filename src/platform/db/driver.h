@@ -40,6 +40,13 @@ public:
         return {};
     }
 
+    // Has the engine's planner statistics of a table read anew (see
+    // Connection::refreshStatistics); names already checked.
+    virtual void refreshStatistics(const QString& schema, const QString& table)
+    {
+        Q_UNUSED(schema);
+        Q_UNUSED(table);
+    }
     // Whether a batch of reading statements is open (see Connection::SchemaBatch).
     virtual void setSchemaBatch(bool open) { Q_UNUSED(open); }
 

@@ -215,6 +215,11 @@ public:
         }
     }
 
+    void refreshStatistics(const QString& schema, const QString& table) override
+    {
+        plain(QStringLiteral("ANALYZE ") + schema.toLower() + u'.' + table.toLower());
+    }
+
     QStringList primaryKey(const QString& schema, const QString& table) override
     {
         const QString s = schema.isEmpty()                 ? QString()

@@ -195,6 +195,27 @@ TEST_P(ConnectionTest, MissingParameterValueAndBadValueAreReported)
     EXPECT_EQ(count(), 0);
 }
 
+TEST_P(ConnectionTest, StatisticsOfATableAreReadAgainWhenAsked)
+{
+    exec("CREATE TABLE IPI0.I_COUNTED (ID INTEGER NOT NULL PRIMARY KEY)");
+    for (int i = 1; i <= 300; ++i)
+        conn.execute(QStringLiteral("INSERT INTO IPI0.I_COUNTED VALUES (%1)").arg(i));
+    conn.refreshStatistics(QStringLiteral("ipi0"), QStringLiteral("i_counted"));
+    if (pg()) {
+        // The server's planner counts the rows written (it had never looked at the table).
+        EXPECT_EQ(scalar("SELECT CAST(RELTUPLES AS INTEGER) FROM PG_CATALOG.PG_CLASS WHERE OID = "
+                         "TO_REGCLASS('ipi0.i_counted')")
+                      .toInt(),
+                  300);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_COUNTED").toInt(), 300);
+    // Names are identifiers, never text put into a statement.
+    for (const char* bad : {"I_COUNTED; DROP TABLE IPI0.I_COUNTED", "", "I COUNTED"})
+        EXPECT_THROW(conn.refreshStatistics(QStringLiteral("IPI0"), QLatin1String(bad)), EDatabaseError) << bad;
+    EXPECT_THROW(conn.refreshStatistics(QStringLiteral("IPI0.X"), QStringLiteral("I_COUNTED")), EDatabaseError);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_COUNTED").toInt(), 300);
+}
+
 TEST_P(ConnectionTest, ThreadsTakeTurnsOnOneConnection)
 {
     std::atomic<int> failures{0};
