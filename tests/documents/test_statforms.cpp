@@ -144,6 +144,36 @@ TEST_P(Agu13Module, SpansCountedByStructureAndNumber)
     EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 2, 6), 2);
 }
 
+// The AGO-1 form: the structures on access tracks (special-track codes 16 and 17) fill the
+// lower block, the others the upper one; after the totals row 6 holds the sum of the
+// length rows.
+TEST_P(Agu13Module, AccessTracksFillTheLowerBlock)
+{
+    bridge(1, 30);
+    bridge(2, 40);
+    bridge(3, 120);
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET SPC_PUT_ID = 16 WHERE I_ZUVO = 2"));
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET SPC_PUT_ID = 17 WHERE I_ZUVO = 3"));
+    auto m = module(QStringLiteral("Б"), true);
+    TDocRecordSet docs;
+    ASSERT_TRUE(m->BuildDocument(structureArray({1, 2, 3}), docs));
+    ASSERT_EQ(docs.RecordCount(), 1);
+    TXLSheet& sheet = m->SheetOf(1, 1);
+    const int upper = Agu13Table(1).upperOffset;
+    const int lower = Agu13Table(1).lowerOffset;
+    // Massive bridges (column 5): 30 m in the upper block, 40 m and 120 m below.
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 5, 9 + upper), 1);
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 5, 9 + lower), 1);
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 5, 10 + lower), 1);
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 2, 6 + upper), 1);
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 2, 6 + lower), 2);
+    // The report date in the "Составлено" lines of both blocks.
+    const Agu13TableInfo& t = Agu13Table(1);
+    EXPECT_EQ(sheet.GetCellAsString(t.compileColumn, t.compileRow1), QStringLiteral("01.01.2025 г."));
+    EXPECT_EQ(sheet.GetCellAsString(t.compileColumn, t.compileRow2), QStringLiteral("01.01.2025 г."));
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
+}
+
 // A session that began without its defect table (a module made outside a login): table
 // И declares it and is built.
 TEST_P(Agu13Module, DefectTableDeclaredWhenTheSessionHasNone)
