@@ -124,21 +124,48 @@ TEST_P(CardDemoTest, DemoStructuresReadAsTheirStatementsRunRaw)
                 EXPECT_EQ(q.recordCount(), 1);
             }
             ASSERT_EQ(q.recordCount(), raw.recordCount());
+            // Statements without an ORDER BY may read their rows in another order each
+            // time (PostgreSQL's synchronised scans): the rows are compared as multisets.
             const auto& objects = m.FieldObjects(name);
-            for (q.first(), raw.first(); !raw.eof(); q.next(), raw.next(), ++rowsCompared) {
-                if (objects.empty()) {
+            std::vector<const CardFieldDef*> fields;
+            for (const CardFieldDef& f : objects)
+                if (!f.calculated)
+                    fields.push_back(&f);
+            std::vector<std::vector<Variant>> moduleRows;
+            for (q.first(); !q.eof(); q.next()) {
+                std::vector<Variant> row;
+                if (objects.empty())
+                    for (int i = 0; i < q.fieldCount(); ++i)
+                        row.push_back(q.field(i).value());
+                else
+                    for (const CardFieldDef* f : fields)
+                        row.push_back(m.Value(name, f->fieldName));
+                moduleRows.push_back(std::move(row));
+            }
+            std::vector<bool> matched(moduleRows.size(), false);
+            for (raw.first(); !raw.eof(); raw.next(), ++rowsCompared) {
+                std::vector<Variant> want;
+                QStringList shown;
+                if (objects.empty())
                     for (int i = 0; i < raw.fieldCount(); ++i)
-                        EXPECT_TRUE(sameValue(q.field(i).value(), raw.field(i).value(), nullptr))
-                            << raw.field(i).fieldName().toStdString();
-                    continue;
-                }
-                for (const CardFieldDef& f : objects) {
-                    if (f.calculated)
+                        want.push_back(raw.field(i).value());
+                else
+                    for (const CardFieldDef* f : fields)
+                        want.push_back(raw.fieldByName(f->fieldName).value());
+                for (const Variant& v : want)
+                    shown << (v.isByteArray() ? QString::fromLatin1(v.toBytes().toHex()) : VarToStr(v));
+                bool found = false;
+                for (size_t r = 0; r < moduleRows.size() && !found; ++r) {
+                    if (matched[r] || moduleRows[r].size() != want.size())
                         continue;
-                    EXPECT_TRUE(sameValue(m.Value(name, f.fieldName), raw.fieldByName(f.fieldName).value(), &f))
-                        << f.fieldName.toStdString() << ": " << VarToStr(m.Value(name, f.fieldName)).toStdString()
-                        << " / " << VarToStr(raw.fieldByName(f.fieldName).value()).toStdString();
+                    bool same = true;
+                    for (size_t i = 0; i < want.size() && same; ++i)
+                        same = sameValue(moduleRows[r][i], want[i], objects.empty() ? nullptr : fields[i]);
+                    if (same)
+                        matched[r] = found = true;
                 }
+                EXPECT_TRUE(found) << "no row of the module reads as the statement's row "
+                                   << shown.join(QStringLiteral(" | ")).toStdString();
             }
         }
     }
