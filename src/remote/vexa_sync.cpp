@@ -560,7 +560,8 @@ void VexaWorksSync::ProceedSync()
             session_.sql().currentDate(), preds, url, login, password, works_, options,
             {data + QStringLiteral("vexa_request_") + tag + QStringLiteral(".xml"),
              data + QStringLiteral("vexa_response_") + tag + QStringLiteral(".xml")});
-        session_.debugLog(textOf(VexaText::Started).arg(QString::number(sync->keptCount()), url));
+        session_.debugLog(
+            textOf(VexaText::Started).arg(QString::number(sync->keptCount()), addressWithoutCredentials(url)));
         running_ = true;
         thread_ = std::thread([this, sync] {
             sync->Execute();

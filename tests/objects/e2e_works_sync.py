@@ -27,6 +27,7 @@ import datetime
 import decimal
 import json
 import os
+import socket
 import subprocess
 import sys
 import time
@@ -38,6 +39,7 @@ from e2e_common import Client, SqliteDb, check, run_on_both_engines
 PASSWORD = "demo-pw-works-sync"
 SERVICE_USER = "TWXN-E2E"
 SERVICE_PASSWORD = "svc-pw-5517"
+URL_USER, URL_SECRET = "urluser", "url-secret-3391"
 VIEWER = ("vexaviewer", "look-only-9", 10)
 EDIT_REFUSED = "Операция %s недоступна: недостаточно прав для изменения данных (пользователь с правом просмотра)"
 PATH = ("/XISOAPAdapter/MessageServlet?channel=:BS_KEM_GLENTAR:CC_81_017_OUT&version=3.0&Sender.Service="
@@ -327,6 +329,29 @@ async def run(url, home, db, engine, peer, cur):
               [e["JOBID"] for e in expected[:-1]] + ["9600001005"],
               "%s: after %s the same works go again, JOBID 9600001005 unwrapped" % (engine, what))
 
+    # An address that carries a user name and password: neither the run's error nor the
+    # log quotes them (a service that refuses, then one nobody listens on).
+    with_credentials = service.replace("://", "://%s:%s@" % (URL_USER, URL_SECRET))
+    closed = socket.socket()
+    closed.bind(("127.0.0.1", 0))
+    closed_port = closed.getsockname()[1]
+    closed.close()
+    for what, address, answer, text in (
+            ("an address with credentials", with_credentials, {"fault": "Server", "text": "Адрес с паролем"},
+             "Веб-служба http://127.0.0.1:%d%s отклонила запрос" % (peer.port, PATH)),
+            ("an unreachable address with credentials", "http://%s:%s@127.0.0.1:%d/x" % (
+                URL_USER, URL_SECRET, closed_port), None, "Нет связи с веб-службой http://127.0.0.1:%d/x: "
+             % closed_port)):
+        await profile(UXML_VEXASYNCSERVICE=address)
+        if answer:
+            peer.command(cmd="script", answers=[answer])
+        records, line, error = await proceed(what)
+        check(text in error and URL_SECRET not in error and URL_USER not in error and DONE not in line,
+              "%s: %s fails without quoting them: %s" % (engine, what, error))
+        check(URL_SECRET not in log_text() and URL_USER not in log_text(),
+              "%s: %s: the log quotes no credentials" % (engine, what))
+    await profile(UXML_VEXASYNCSERVICE=with_credentials)
+
     # The switch in another letter case sends nothing.
     await profile(UXML_VEXA_DOSYNCH="да")
     seen = len(peer.records())
@@ -342,7 +367,8 @@ async def run(url, home, db, engine, peer, cur):
             if name.endswith(".xml") and "UPROFILES" in root:
                 continue  # the common profile is where the settings' secrets live
             with open(os.path.join(root, name), "rb") as f:
-                if SERVICE_PASSWORD.encode() in f.read():
+                content = f.read()
+                if SERVICE_PASSWORD.encode() in content or URL_SECRET.encode() in content:
                     leaked.append(name)
     check(not leaked and os.path.exists(os.path.join(home, "DATA", "vexa_request_%s.xml" % (
         db.rows("SELECT MAX(SESSION_ID) FROM IPI0.I_SESSIONS")[0][0]))),

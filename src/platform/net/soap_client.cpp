@@ -20,6 +20,51 @@ const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/enve
 
 }  // namespace
 
+QString addressWithoutCredentials(const QString& address)
+{
+    const qsizetype start = address.indexOf(QLatin1String("//"));
+    if (start < 0)
+        return address;
+    qsizetype end = address.size();
+    for (const QChar c : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = address.indexOf(c, start + 2);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'), end - 1);
+    if (at < start + 2)
+        return address;
+    return address.left(start + 2) + address.mid(at + 1);
+}
+
+QString textWithoutCredentials(const QString& text, const QString& address)
+{
+    if (addressWithoutCredentials(address) == address)
+        return text;
+    // The address as given and as Qt writes it (percent-encoded or decoded), whole and as
+    // its user information alone (user[:password]@).
+    const QUrl url(address);
+    QStringList forms = {address};
+    if (url.isValid())
+        forms << url.toString(QUrl::FullyEncoded) << url.toString(QUrl::PrettyDecoded);
+    QString out = text;
+    for (const QString& form : forms) {
+        const QString clean = addressWithoutCredentials(form);
+        const qsizetype start = form.indexOf(QLatin1String("//"));
+        if (start < 0 || clean == form)
+            continue;
+        out.replace(form, clean);
+        out.replace(form.mid(start + 2, form.size() - clean.size()), QString());
+    }
+    if (url.isValid() && !url.userName().isEmpty()) {
+        const QString password = url.password(QUrl::FullyDecoded);
+        out.replace(url.userName(QUrl::FullyDecoded) + (password.isEmpty() ? QString() : QLatin1Char(':') + password) +
+                        QLatin1Char('@'),
+                    QString());
+    }
+    return out;
+}
+
 QByteArray soapRequestEnvelope(const SoapObject& request)
 {
     QByteArray out;
@@ -157,7 +202,9 @@ public:
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (!status.isValid()) {
                 state->promise->set_exception(std::make_exception_ptr(
-                    ESoapError(textOf(PlatformText::SoapConnectionFailed).arg(address, reply->errorString()))));
+                    ESoapError(textOf(PlatformText::SoapConnectionFailed)
+                                   .arg(address, textWithoutCredentials(reply->errorString(),
+                                                                        reply->url().toString(QUrl::FullyEncoded))))));
                 return;
             }
             state->body += reply->readAll();

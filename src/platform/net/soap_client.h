@@ -49,6 +49,15 @@ QByteArray soapRequestEnvelope(const SoapObject& request);
 std::unique_ptr<SoapObject> soapResponseOf(const QByteArray& envelope, const SoapClass& responseClass,
                                            const QString& address);
 
+// The address with the user information of its authority (the "user:password@" before
+// the host) left out, as messages, logs and clients may show it; anything else as given.
+// An address that does not parse loses everything from "//" to the last "@" before the
+// path.
+QString addressWithoutCredentials(const QString& address);
+// Text (an error message of the network layer) with the user information of `address`
+// left out wherever it appears.
+QString textWithoutCredentials(const QString& text, const QString& address);
+
 class SoapClient {
 public:
     explicit SoapClient(SoapClientOptions options = {});
@@ -56,10 +65,11 @@ public:
     SoapClient(const SoapClient&) = delete;
     SoapClient& operator=(const SoapClient&) = delete;
 
-    // The service's address as configured; the messages quote it as given.
+    // The service's address as configured; the messages quote it without the user name
+    // and password an address may carry (user:password@host).
     void setAddress(const QString& address)
     {
-        address_ = address;
+        address_ = addressWithoutCredentials(address);
         url_ = QUrl(address, QUrl::StrictMode);
     }
     const QString& address() const { return address_; }

@@ -168,6 +168,42 @@ TEST(QelSend, NoConnectionAndForeignAddressesAreClearErrors)
     }
 }
 
+// An address that carries a user name and password: no message quotes them, whether
+// the service answers with a fault, cannot be reached or is no http(s) service.
+TEST(QelSend, CredentialsOfTheAddressAreInNoMessage)
+{
+    const auto request = cardRequest();
+    const QString root = peer().root();
+    const QString withCredentials =
+        QString(root).replace(QStringLiteral("://"), QStringLiteral("://quser:qsecret-71@"));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    const struct {
+        QString base;
+        QString shown;
+        QString start;
+    } cases[] = {
+        {withCredentials, root, QStringLiteral("Веб-служба ")},
+        {QString(closed).replace(QStringLiteral("://"), QStringLiteral("://quser:qsecret-71@")), closed,
+         QStringLiteral("Нет связи с веб-службой ")},
+        {QStringLiteral("ftp://quser:qsecret-71@127.0.0.1:21"), QStringLiteral("ftp://127.0.0.1:21"),
+         QStringLiteral("Адрес веб-службы \"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base.toStdString());
+        if (c.base == withCredentials)
+            peer().script({QJsonObject{{"fault", "Server"}, {"text", "Отказ"}}});
+        TMyHookObject hook;
+        const QString error = errorOf([&] { SendQelForm(c.base, *request, hook); });
+        EXPECT_TRUE(error.startsWith(c.start + c.shown + QStringLiteral("/WAS/QEL/pu15/services")))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1String("qsecret-71")) || error.contains(QLatin1String("quser")))
+            << error.toStdString();
+    }
+}
+
 // The peer behind TLS with a certificate of its own: trusted through [QEL]
 // CaCertificates the call goes through; without it the client refuses the peer.
 TEST(QelSend, HttpsWorksWithTheTrustedCertificate)

@@ -223,3 +223,44 @@ TEST(XmlCut, KeepsTheTextADocument)
 }
 
 }  // namespace
+
+// The user name and password an address may carry never reach a message: the address
+// loses its user information, anything else stays as given.
+TEST(SoapClientAddress, CredentialsLeftOutOfTheAddress)
+{
+    const struct {
+        const char* address;
+        const char* shown;
+    } cases[] = {
+        {"http://user:secret@host:8080/path?x=1", "http://host:8080/path?x=1"},
+        {"https://user@host/a@b", "https://host/a@b"},
+        {"http://us%40er:p%3Aw@10.0.0.1/", "http://10.0.0.1/"},
+        {"http://a:b@c@host/x", "http://host/x"},
+        {"http://host:80/svc?mail=a@b", "http://host:80/svc?mail=a@b"},
+        {"http://host/x#frag@y", "http://host/x#frag@y"},
+        {"host:8080/path", "host:8080/path"},
+        {"ftp://u:p@files", "ftp://files"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(addressWithoutCredentials(QString::fromUtf8(c.address)), QString::fromUtf8(c.shown)) << c.address;
+
+    const QString address = QStringLiteral("http://svc-user:p%40ss%20w0rd@127.0.0.1:9/x");
+    const QUrl url(address);
+    ASSERT_TRUE(url.isValid());
+    for (const QString& text :
+         {QStringLiteral("Error transferring ") + url.toString(QUrl::FullyEncoded) +
+              QStringLiteral(" - server replied: Forbidden"),
+          QStringLiteral("Error transferring ") + url.toString() + QStringLiteral(" - server replied"),
+          QStringLiteral("user svc-user:p@ss w0rd@127.0.0.1"),
+          QStringLiteral("connect to ") + address + QStringLiteral(" failed")}) {
+        const QString clean = textWithoutCredentials(text, address);
+        EXPECT_FALSE(clean.contains(QLatin1String("w0rd")) || clean.contains(QLatin1String("svc-user")))
+            << clean.toStdString();
+        EXPECT_TRUE(clean.contains(QLatin1String("127.0.0.1"))) << clean.toStdString();
+    }
+    EXPECT_EQ(textWithoutCredentials(QStringLiteral("Connection refused"), address),
+              QStringLiteral("Connection refused"));
+    EXPECT_EQ(textWithoutCredentials(QStringLiteral("user@mail"), QStringLiteral("http://host/")),
+              QStringLiteral("user@mail"));
+}
