@@ -190,6 +190,7 @@ constexpr TextEntry<CoreText> kTexts[] = {
     {CoreText::PreferencesNotMatrix, "Настройки должны быть двумерным массивом: имена полей и значения"},
     {CoreText::PreferenceFieldNotFound, "Поле %1 не найдено в таблице IPI0.%2"},
     {CoreText::NoRightToReadPreferences, "Нет прав на чтение настроек пользователя %1"},
+    {CoreText::SecretPreferenceAdminOnly, "Настройку %1 может прочитать только администратор"},
     {CoreText::ProviderNotExported, "Поставщик не экспортирован: %1"},
     {CoreText::ProviderNameMissing, "Имя поставщика не задано"},
     {CoreText::ProviderNameTaken, "Поставщик с именем %1 уже зарегистрирован"},

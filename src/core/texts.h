@@ -186,6 +186,7 @@ enum class CoreText {
     PreferencesNotMatrix,
     PreferenceFieldNotFound,
     NoRightToReadPreferences,
+    SecretPreferenceAdminOnly,
     ProviderNotExported,
     ProviderNameMissing,
     ProviderNameTaken,

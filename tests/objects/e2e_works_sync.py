@@ -40,6 +40,7 @@ PASSWORD = "demo-pw-works-sync"
 SERVICE_USER = "TWXN-E2E"
 SERVICE_PASSWORD = "svc-pw-5517"
 URL_USER, URL_SECRET = "urluser", "url-secret-3391"
+EDITOR = ("vexaeditor", "edit-only-7", 20)
 VIEWER = ("vexaviewer", "look-only-9", 10)
 EDIT_REFUSED = "Операция %s недоступна: недостаточно прав для изменения данных (пользователь с правом просмотра)"
 PATH = ("/XISOAPAdapter/MessageServlet?channel=:BS_KEM_GLENTAR:CC_81_017_OUT&version=3.0&Sender.Service="
@@ -390,6 +391,31 @@ async def run(url, home, db, engine, peer, cur):
     await asyncio.sleep(0.5)
     check(refused.get("error", {}).get("message") == EDIT_REFUSED % "VexaWorksProceedSync" and
           len(peer.records()) == seen, "%s: the viewer is refused: %s" % (engine, refused.get("error")))
+    # The service's password is read back by the administrator alone; the others see
+    # the address without the credentials it carries.
+    check(await a.result("GetUserPrefString", "UXML_VEXASYNCSERVICE_PASSW", "") == SERVICE_PASSWORD,
+          "%s: the administrator reads the password back" % engine)
+    ename, epw, estatus = EDITOR
+    await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
+                   "KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED) VALUES (62, '%s', '%s', 10, %d, 1, 0, '%s', 0, 0)"
+                   % (password_hash(epw), ename, estatus, ename))
+    ews = await websockets.connect(url, max_size=None)
+    e = Client(ews)
+    answer = await e.result("ConnectAs", ename, epw, "10.20.30.79", "e2e-works-sync")
+    check(answer["items"][0] == 2 and answer["items"][2] == estatus, "%s: the editor logs in" % engine)
+    for who, client in (("viewer", v), ("editor", e)):
+        for key in ("UXML_VEXASYNCSERVICE_PASSW", "uxml_vexasyncservice_passw "):
+            refused = await client.call("GetUserPrefString", key, "x")
+            message = refused.get("error", {}).get("message", "")
+            check("result" not in refused and message ==
+                  "Настройку UXML_VEXASYNCSERVICE_PASSW может прочитать только администратор" and
+                  SERVICE_PASSWORD not in json.dumps(refused, ensure_ascii=False),
+                  "%s: the %s is refused the password (%r): %s" % (engine, who, key, refused))
+        shown = await client.result("GetUserPrefString", "UXML_VEXASYNCSERVICE", "")
+        check(shown == service, "%s: the %s reads the address without its credentials: %s" % (engine, who, shown))
+        check(await client.result("GetUserPrefString", "UXML_VEXASYNCSERVICE_LOGIN", "") == SERVICE_USER,
+              "%s: the %s reads the login" % (engine, who))
+    await ews.close()
     bad = await v.call("VexaWorksSynchronize", {"$type": "array", "elem": "variant", "bounds": [[0, 2]],
                                                      "items": [1, 2, 3]})
     check("массивом из десяти значений" in bad.get("error", {}).get("message", ""),

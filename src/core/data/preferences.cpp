@@ -7,6 +7,7 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
+#include "platform/net/soap_client.h"
 #include "platform/textcodec.h"
 
 #include <cmath>
@@ -108,9 +109,23 @@ void SetUserPref(TableDataSession& s, int prefId, double value)
             {v, Variant(owner), Variant(prefId)});
 }
 
+bool IsSecretPrefName(const QString& key)
+{
+    return key.trimmed().toUpper() == QLatin1String("UXML_VEXASYNCSERVICE_PASSW");
+}
+
 QString GetUserPrefString(TableDataSession& s, const QString& prefName, const QString& defaultValue)
 {
-    return s.host().userPrefString(prefName, defaultValue);
+    TableDataHost& h = s.host();
+    // The works service's password is the server's own to use; only the administrator,
+    // who sets it, reads it back. The service's address loses the credentials it may
+    // carry for everybody else.
+    if (IsSecretPrefName(prefName) && h.userStatusId() < 30)
+        throw EPreferenceError(textOf(CoreText::SecretPreferenceAdminOnly).arg(prefName.trimmed().toUpper()));
+    const QString value = h.userPrefString(prefName, defaultValue);
+    if (prefName.trimmed().toUpper() == QLatin1String("UXML_VEXASYNCSERVICE") && h.userStatusId() < 30)
+        return addressWithoutCredentials(value);
+    return value;
 }
 
 void SetUserPrefString(TableDataSession& s, const QString& prefName, const QString& value)

@@ -24,7 +24,13 @@ double GetUserPref(TableDataSession& s, int prefId, double defaultValue);
 // Writes the preference of the user, or the common one for a user allowed to; a user
 // who may not change it changes nothing. A failed write raises.
 void SetUserPref(TableDataSession& s, int prefId, double value);
+// A text preference as a client reads it: the secret ones (IsSecretPrefName) only by a
+// user of status id 30 or more (others get EPreferenceError); the works service's
+// address without the user name and password it may carry for everybody else. The
+// server's own code reads them through TableDataHost::userPrefString.
 QString GetUserPrefString(TableDataSession& s, const QString& prefName, const QString& defaultValue);
+// The text preferences no client but the administrator reads back (passwords).
+bool IsSecretPrefName(const QString& key);
 void SetUserPrefString(TableDataSession& s, const QString& prefName, const QString& value);
 
 // Writes one row of the IPI0 table prefName for userId: prefers is a two-dimensional
