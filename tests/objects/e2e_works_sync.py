@@ -155,24 +155,20 @@ async def run(url, home, db, engine, peer, cur):
     foreign = db.rows(works_sql + " AND Z.PRED_ID = %s ORDER BY W.I_ZUVO, W.I_RWORK" % other)[0]
     check(len(planned) >= 3, "%s: the division %s plans %d works" % (engine, division, len(planned)))
 
-    # One structure of the division lies between two stations of a track section and its
-    # station (PCHM) has no current row: its code names the track section.
-    z0, key0 = planned[0][0], planned[0][1]
-    up, ckp, km = db.rows("SELECT UP_ID, C_KP, KM FROM IPI0.I_ZUVO WHERE I_ZUVO = %s AND %s = '%s'"
-                          % (z0, db.hex("H_I_ZUVO"), key0))[0]
-    ckp = ckp if ckp not in (None, "", "None") else "4401"
-    km = int(km) if km not in (None, "", "None") else 100
-    await a.result("ExecuteSQL", "UPDATE IPI0.I_ZUVO SET PCHM = -1, C_KP = %s, KM = %d WHERE I_ZUVO = %s"
-                   % (ckp, km, z0))
-    await a.result("ExecuteSQL", "INSERT INTO IC00.H_PEREG_MS (PEREG_MS_ID, UP_ID, STAN1_ID, STAN2_ID, COR_TIP, "
-                   "DATE_ND, DATE_KD) VALUES (7701, %s, 9901, 9902, 'I', '01.01.2000', '31.12.9999')" % up)
-    for stan, skm in ((9901, km - 2), (9902, km + 3)):
-        await a.result("ExecuteSQL", "INSERT INTO IC00.H_STANKM (STAN_ID, PUTGL_ID, KM, KMN, KMK, COR_TIP, DATE_ND, "
-                       "DATE_KD) VALUES (%d, %s, %d, %d, %d, 'I', '01.01.2000', '31.12.9999')"
-                       % (stan, ckp, skm, skm - 1, skm + 1))
-    # A station of the division's other structures gets a territory code.
-    await a.result("ExecuteSQL", "UPDATE IC00.H_STAN SET OKATO_ID = 45000 + STAN_ID WHERE STAN_ID IN (SELECT PCHM "
-                   "FROM IPI0.I_ZUVO WHERE PRED_ID = %s)" % division)
+    # The demo track sections (IC00.H_PEREG_MS between the stations' kilometres of
+    # IC00.H_STANKM) place the division's structures; two of them stand at a station
+    # (PCHM), one with a territory code (IC00.H_STAN.OKATO_ID), one without.
+    check(db.rows("SELECT COUNT(*) FROM IC00.H_PEREG_MS")[0][0] not in (0, "0") and
+          db.rows("SELECT COUNT(*) FROM IC00.H_STANKM")[0][0] not in (0, "0"),
+          "%s: the demo data hold track sections and the stations' kilometres" % engine)
+    coded = db.rows("SELECT MIN(S.STAN_ID) FROM IC00.H_STAN S WHERE S.OKATO_ID IS NOT NULL AND %s" % cur("S"))[0][0]
+    uncoded = db.rows("SELECT MIN(S.STAN_ID) FROM IC00.H_STAN S WHERE S.OKATO_ID IS NULL AND %s" % cur("S"))[0][0]
+    check(coded not in (None, "", "None") and uncoded not in (None, "", "None"),
+          "%s: demo stations with and without a territory code" % engine)
+    structures = sorted({r[0] for r in planned}, key=int)
+    check(len(structures) >= 4, "%s: the division's works lie on %d structures" % (engine, len(structures)))
+    for zuvo, stan in zip(structures[1:3], (coded, uncoded)):
+        await a.result("ExecuteSQL", "UPDATE IPI0.I_ZUVO SET PCHM = %s WHERE I_ZUVO = %s" % (stan, zuvo))
 
     # What the service must receive, worked out from the database.
     # The technological cards of the first two works' codes; the others have none.
@@ -196,12 +192,14 @@ async def run(url, home, db, engine, peer, cur):
         if stan not in (None, "", "None"):
             prefix = "P#P04#%d-%d-%d-" % (rounded(dor), rounded(okato), rounded(stan))
         else:
+            # The track section whose stations' kilometres on the structure's main track
+            # enclose its kilometre.
             sections = db.rows(
                 "SELECT P.PEREG_MS_ID FROM IPI0.I_ZUVO I, IC00.H_PEREG_MS P, IC00.H_STANKM K1, IC00.H_STANKM K2 "
                 "WHERE I.I_ZUVO = %s AND %s = '%s' AND P.UP_ID = I.UP_ID AND K1.STAN_ID = P.STAN1_ID AND "
                 "K2.STAN_ID = P.STAN2_ID AND K1.PUTGL_ID = I.C_KP AND K2.PUTGL_ID = I.C_KP AND K1.KM <= I.KM AND "
-                "K2.KM >= I.KM AND %s AND %s AND %s" % (zuvo, db.hex("I.H_I_ZUVO"), key, cur("P"), cur("K1"),
-                                                        cur("K2")))
+                "K2.KM >= I.KM AND %s AND %s AND %s ORDER BY K1.KM DESC, K2.KM"
+                % (zuvo, db.hex("I.H_I_ZUVO"), key, cur("P"), cur("K1"), cur("K2")))
             prefix = "P#P04#%d-%d-" % (rounded(dor), rounded(sections[0][0]) if sections else 0)
         place = "%04dПК%02d+%03d" % (rounded(kmv), rounded(pkt), rounded(m))
         plan = rounded(rots) or 1
@@ -223,10 +221,14 @@ async def run(url, home, db, engine, peer, cur):
                          "PLEVEL": "D", "SYSID": "PTIS", "PPV": "0", "PLAN": plan,
                          "JOBID": str(int(zuvo) * 1000 + int(rwork)), "USR02": "", "USR03": "", "USR05": "",
                          "USR06": "", "USR07": "", "USR08": "", "USR09": "", "USR10": "", "USR11": ""})
-    check(any(e["EXTSYSCODE"].startswith("P#P04#") and e["EXTSYSCODE"].count("-") == 3 for e in expected)
-          and expected[0]["EXTSYSCODE"].startswith("P#P04#%d-7701-" % rounded(db.rows(
-              "SELECT DOR_KOD FROM IPI0.I_ZUVO WHERE I_ZUVO = %s" % z0)[0][0])),
-          "%s: the works lie by station and by track section" % engine)
+    # By station: railway, territory code (0 without one), station; by track section:
+    # railway and the section (0 outside every section).
+    kinds = [e["EXTSYSCODE"].count("-") for e in expected]
+    stations = {e["EXTSYSCODE"].split("-")[1] for e in expected if e["EXTSYSCODE"].count("-") == 4}
+    check(kinds.count(3) >= 1 and "0" in stations and len(stations) == 2 and
+          any(e["EXTSYSCODE"].split("-")[1] != "0" for e in expected if e["EXTSYSCODE"].count("-") == 3),
+          "%s: the works lie by station (with and without a territory code) and by track section: %s"
+          % (engine, [e["EXTSYSCODE"] for e in expected]))
     fz, fkey, frwork, fdpl, fcode, fval, fpred = foreign
     handed.append(work_arg(["чужая работа", int(fz), {"$type": "bytes", "base64": base64.b64encode(
         bytes.fromhex(fkey)).decode()}, int(frwork), date_arg(datetime.date.fromisoformat(str(fdpl)[:10])),

@@ -460,7 +460,11 @@ void insertCatalogues(Connection& c)
 void insertTracks(Connection& c, const std::vector<std::vector<Distance>>& railways, const TrackPurposes& purposes)
 {
     BatchInsert stan(c, QStringLiteral("IC00.H_STAN"),
-                     {"STAN_ID", "NAME", "VNAME", "SNAME", "DOR_KOD", "COR_TIP", "DATE_ND", "DATE_KD"});
+                     {"STAN_ID", "NAME", "VNAME", "SNAME", "DOR_KOD", "OKATO_ID", "COR_TIP", "DATE_ND", "DATE_KD"});
+    BatchInsert pereg(c, QStringLiteral("IC00.H_PEREG_MS"),
+                      {"PEREG_MS_ID", "UP_ID", "STAN1_ID", "STAN2_ID", "COR_TIP", "DATE_ND", "DATE_KD"});
+    BatchInsert stankm(c, QStringLiteral("IC00.H_STANKM"),
+                       {"STAN_ID", "PUTGL_ID", "KM", "KMN", "KMK", "COR_TIP", "DATE_ND", "DATE_KD"});
     BatchInsert hUp(c, QStringLiteral("IC00.H_UP"), {"UP_ID", "NAME", "DOR_KOD", "COR_TIP", "DATE_ND", "DATE_KD"});
     BatchInsert putst(c, QStringLiteral("IC00.PUTST"), {"PUTST_ID", "STAN_ID", "PUTST_NOMSTP"});
     BatchInsert putgl(c, QStringLiteral("IC01.PH_PUTGL"),
@@ -481,13 +485,34 @@ void insertTracks(Connection& c, const std::vector<std::vector<Distance>>& railw
         {"PRED_ID", "MAP_PRED_ID", "MAP_UP_ID", "MAP_PUTGL_ID", "KMN", "MN", "KMK", "MK", "DATE_ND", "DATE_KD"});
     const QString arrival = QStringLiteral("приемо-отправочный");
     for (const std::vector<Distance>& ds : railways) {
-        for (const Distance& d : ds) {
+        for (size_t di = 0; di < ds.size(); ++di) {
+            const Distance& d = ds[di];
             for (int section = 1; section <= kSectionsPerDistance; ++section) {
                 const int id = d.predId * 10 + section;  // the unit's and its station's id
                 const QString name = sectionStation(d, section);
                 const QString unitName = name + QStringLiteral(" - ") + sectionStation(d, section + 1);
+                // The territory code of every fourth station is not known.
                 stan.add({Variant(id), Variant(name), Variant(name.toUpper()), Variant(name.left(8)), Variant(d.dorKod),
-                          Variant("I"), date(1990, 1, 1), live()});
+                          id % 4 == 3 ? null() : Variant(45000000 + id), Variant("I"), date(1990, 1, 1), live()});
+                // The unit's track section runs on both main tracks from its station, a
+                // kilometre before the section's first, to the next section's station, a
+                // kilometre after its last. The last section of a railway ends at no
+                // station and has no track section.
+                const int next = section < kSectionsPerDistance ? id + 1
+                                 : di + 1 < ds.size()           ? ds[di + 1].predId * 10 + 1
+                                                                : 0;
+                const int sectionKm = (d.number - 1) * 100 + (section - 1) * 20;
+                if (next != 0) {
+                    pereg.add(
+                        {Variant(id), Variant(id), Variant(id), Variant(next), Variant("I"), date(1990, 1, 1), live()});
+                    for (int t = 1; t <= 2; ++t) {
+                        stankm.add({Variant(id), Variant(id * 10 + t), Variant(sectionKm), Variant(sectionKm - 1),
+                                    Variant(sectionKm + 1), Variant("I"), date(1990, 1, 1), live()});
+                        stankm.add({Variant(next), Variant(id * 10 + t), Variant(sectionKm + 21),
+                                    Variant(sectionKm + 20), Variant(sectionKm + 22), Variant("I"), date(1990, 1, 1),
+                                    live()});
+                    }
+                }
                 hsPred.add({Variant(id), Variant(d.predId), Variant(d.dorKod), date(1990, 1, 1), live()});
                 hUp.add({Variant(id), Variant(unitName), Variant(d.dorKod), Variant("I"), date(1990, 1, 1), live()});
                 // The last unit of every second distance runs along an access track.
@@ -527,7 +552,8 @@ void insertTracks(Connection& c, const std::vector<std::vector<Distance>>& railw
                          Variant(0), date(1990, 1, 1), live()});
         }
     }
-    for (BatchInsert* b : {&stan, &hUp, &putst, &putgl, &hsPred, &hgPred, &podr, &hPutst, &upPred, &upOther, &predUpm})
+    for (BatchInsert* b :
+         {&stan, &pereg, &stankm, &hUp, &putst, &putgl, &hsPred, &hgPred, &podr, &hPutst, &upPred, &upOther, &predUpm})
         b->flush();
 }
 
