@@ -628,6 +628,7 @@ def check_form(reg, ids, result, home, label, ago, convert):
           (label, [b[1] for b in books]))
     blocks = reg.blocks(ids) if ago else (reg.filtered(ids),)
     counted = nonzero_all = 0
+    nonzero_block = [0, 0]
     for b, sel in enumerate(blocks):
         t = Tables(reg, sel, ago)
         before_z = [i for i in sel if (reg.s[i]["kind"] != 85 or reg.s[i]["owner"] == 1)] if not ago else \
@@ -674,6 +675,12 @@ def check_form(reg, ids, result, home, label, ago, convert):
                 n, nz = compare(sheet, expected[k], offset, what)
             counted += n
             nonzero_all += nz
+            nonzero_block[b] += nz
+    if ago:
+        # The demo railway has structures on access tracks (or configured sections): the
+        # lower block is compared on figures of its own, not on an empty selection.
+        check(len(blocks[1]) >= 5 and nonzero_block[1] >= 30,
+              "%s: the lower block: %d structures, %d cells not zero" % (label, len(blocks[1]), nonzero_block[1]))
     check(counted >= 200 and nonzero_all >= 100, "%s: %d cells compared, %d not zero" % (label, counted, nonzero_all))
     if convert:
         first_pdf_page(books[0][0], TITLES[0], label)

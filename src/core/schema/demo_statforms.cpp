@@ -31,6 +31,11 @@ void AddDemoStatformRows(Connection& c, const DemoDataContext&)
         "M.N_DET, 4)), 5 + MOD(M.I_ZUVO + M.N_DET, 17), M.DATE_ND, M.DATE_KD FROM IPI0.I_MP_MB M, IPI0.I_ZUVO Z WHERE "
         "MOD(M.I_ZUVO, 3) <> 1 AND Z.I_ZUVO = M.I_ZUVO AND Z.H_I_ZUVO = M.H_I_ZUVO AND Z.DOR_KOD > (SELECT "
         "MIN(Z2.DOR_KOD) FROM IPI0.I_ZUVO Z2)",
+        // On the railways after the first (the first has the summary statements' track
+        // kinds) every fifth structure lies on an access track (track kinds 16 and 17):
+        // the lower block of the AGO-1 form has figures of its own.
+        "UPDATE IPI0.I_ZUVO SET SPC_PUT_ID = 16 + MOD(I_ZUVO, 2) WHERE MOD(I_ZUVO, 5) = 2 AND DOR_KOD > (SELECT "
+        "MIN(Z2.DOR_KOD) FROM IPI0.I_ZUVO Z2)",
         // The material of the inspection devices: metal on every other structure, timber
         // on the others.
         "INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, DATE_ND, DATE_KD) SELECT "
