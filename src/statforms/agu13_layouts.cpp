@@ -1,8 +1,11 @@
 #include "statforms/agu13_layouts.h"
 
+#include "documents/common/doc_sheets.h"
 #include "xlsheet/xlcell.h"
+#include "xlsheet/xlerror.h"
 #include "xlsheet/xlsheet.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace agu13_layouts {
@@ -279,13 +282,40 @@ TXLCell* put(TXLSheet& sheet, int col, int row, const QString& text, int size, b
     return cell;
 }
 
+// A row at least as tall as the wrapped lines of the text of its cell. Where no text can
+// be measured (a process without the graphics subsystem) the row keeps its height: the
+// heights only serve the look of the printed form.
+void fitRow(TXLSheet& sheet, TXLCell& cell, int row, const QString& text)
+{
+    int height = 0;
+    try {
+        height = CalcCellTextHeight(cell, text);
+    } catch (const EXLGridError&) {
+        return;
+    }
+    if (height > sheet.GetSize(row, 1))
+        sheet.SetSize(row, 1, height);
+}
+
+// A heading line over the table's width: merged from column 1 to the last column, its
+// row as tall as the heading's lines (the readers of the workbook wrap its text).
+void heading(TXLSheet& sheet, const Layout& l, int row, const QString& text, THorzAlign align)
+{
+    TXLCell* cell = put(sheet, 1, row, text, 10, true, align, true);
+    cell->SetWidth(l.lastColumn);
+    fitRow(sheet, *cell, row, text);
+}
+
 // The block of the table at row offset `offset`; `number0` the first form column
-// number of the AGO-1 form (0: the columns numbered from 1).
-void writeBlock(TXLSheet& sheet, const Layout& l, int offset, const QString& blockTitle, int number0)
+// number of the AGO-1 form (0: the columns numbered from 1). Its two heading lines
+// start `titleShift` rows below the offset (in the blank rows above the column
+// headings), so that they follow a page break or a line of the block above.
+void writeBlock(TXLSheet& sheet, const Layout& l, int offset, const QString& blockTitle, int number0,
+                int titleShift = 0)
 {
     if (!blockTitle.isEmpty())
-        put(sheet, 3, offset, blockTitle, 10, true, haLeft, false);
-    put(sheet, 1, offset + 1, QString::fromUtf8(l.title), 10, true, haLeft, false);
+        heading(sheet, l, offset + titleShift, blockTitle, haCenter);
+    heading(sheet, l, offset + titleShift + 1, QString::fromUtf8(l.title), haLeft);
     const int head = offset + l.headerRow;
     sheet.SetSize(head, 1, 75);
     for (int c = 1; c <= l.lastColumn; ++c) {
@@ -295,11 +325,14 @@ void writeBlock(TXLSheet& sheet, const Layout& l, int offset, const QString& blo
     }
     for (const Row& r : l.rows) {
         const int row = offset + r.row;
-        TXLCell* caption = put(sheet, 1, row, QString::fromUtf8(r.caption), 8, !r.framed, haLeft, r.framed);
-        if (!r.framed) {
+        const QString text = QString::fromUtf8(r.caption);
+        TXLCell* caption = put(sheet, 1, row, text, 8, !r.framed, haLeft, r.framed);
+        if (!r.framed)
             caption->SetWidth(l.lastColumn);
+        // The readers of the workbook wrap a row name that is wider than its cell.
+        fitRow(sheet, *caption, row, text);
+        if (!r.framed)
             continue;
-        }
         frame(caption);
         for (int c = 2; c <= l.lastColumn; ++c)
             frame(put(sheet, c, row, QString(), 8, false, haRight, false));
@@ -338,10 +371,18 @@ void BuildAgu13Template(TXLSheet& sheet, int index, Agu13TemplateKind kind)
         const int number0 = index == 8 ? 97 : 0;
         writeBlock(sheet, l, t.upperOffset,
                    QStringLiteral("Таблица 12.  ИСКУССТВЕННЫЕ СООРУЖЕНИЯ (главные и станционные пути)"), number0);
+        // The lower block's headings begin on the page after the break, below the
+        // "Составлено" line of the upper block.
+        const int lowerShift = std::max(0, std::max(t.breakRow, t.compileRow1 + 1) - t.lowerOffset);
+        Q_ASSERT(lowerShift + 1 < l.headerRow);
         writeBlock(sheet, l, t.lowerOffset, QStringLiteral("Таблица 12.  ИСКУССТВЕННЫЕ СООРУЖЕНИЯ (подъездные пути)"),
-                   number0);
+                   number0, lowerShift);
         for (int row : {t.compileRow1, t.compileRow2}) {
-            put(sheet, t.compileColumn - 1, row, QStringLiteral("Составлено"), 8, false, haRight, false);
+            // The label over the two columns before the date's (one when the first is the
+            // wide column of the row names).
+            const int labelColumn = std::max(1, t.compileColumn - 2);
+            put(sheet, labelColumn, row, QStringLiteral("Составлено"), 8, false, haRight, false)
+                ->SetWidth(t.compileColumn - labelColumn);
             put(sheet, t.compileColumn, row, QString(), 8, false, haLeft, false)->SetWidth(2);
         }
     }

@@ -415,7 +415,11 @@ void TAGU13Datamodule::SetPageSetup(TDocRecordSet& docData)
         StorePageSetup(docData, false, false);
         return;
     }
-    SetPrintLayout(0, 1, 2, orientation);
+    // One page wide and as many tall as the rows need, with the break between the blocks:
+    // each block on a page of its own. (Fitted to two pages tall, the readers of the
+    // workbook ignore the break and fill the first page with as much as fits, splitting
+    // the lower block over both.)
+    SetPrintLayout(0, 1, 0, orientation);
     const TXLSheet& sheet = SheetOf(recordIndex_ < 0 ? 0 : recordIndex_, 1);
     HPageBreaks.Add({uint16_t(t.breakRow), 0, uint16_t(sheet.ColCount() - 1)});
     StorePageSetup(docData, false, true);

@@ -16,6 +16,7 @@ Usage: e2e_statforms.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
 import datetime
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,7 +26,7 @@ import websockets
 import xlrd
 
 from e2e_common import Client, as_bytes, check, run_on_both_engines, structure_array
-from e2e_workbooks import first_pdf_page, run_document_job as run_job
+from e2e_workbooks import _office_folder, first_pdf_page, run_document_job as run_job
 
 PASSWORD = "demo-pw-40"
 WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -684,7 +685,34 @@ def check_form(reg, ids, result, home, label, ago, convert):
     check(counted >= 200 and nonzero_all >= 100, "%s: %d cells compared, %d not zero" % (label, counted, nonzero_all))
     if convert:
         first_pdf_page(books[0][0], TITLES[0], label)
+        printed_pages(books, ago, label)
     return books
+
+
+def printed_pages(books, ago, label):
+    """LibreOffice prints every table of the form: an AGU-4 table on one page; an AGO-1
+    sheet on two, the block of the main and station tracks on the first and that of the
+    access tracks on the second, each with its title and its "Составлено" line (nothing
+    of a block on the other's page)."""
+    office = shutil.which("soffice") or shutil.which("libreoffice")
+    if not office or not shutil.which("pdftotext"):
+        print("skipped: LibreOffice or pdftotext is not installed")
+        return
+    out, profile = _office_folder()
+    subprocess.run([office, "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf", "--outdir", out]
+                   + [b[0] for b in books], check=True, capture_output=True, timeout=600)
+    for (path, name), title in zip(books, TITLES):
+        pdf = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".pdf")
+        pages = subprocess.run(["pdftotext", pdf, "-"], check=True, capture_output=True, text=True).stdout
+        pages = [" ".join(p.split()) for p in pages.split("\f") if p.strip()]
+        if not ago:
+            check(len(pages) == 1 and title in pages[0], "%s, %s: one page with its title" % (label, name))
+            continue
+        check(len(pages) == 2, "%s, %s: two pages, %d printed" % (label, name, len(pages)))
+        for page, block, other in ((pages[0], "(главные и станционные пути)", "(подъездные пути)"),
+                                   (pages[1], "(подъездные пути)", "(главные и станционные пути)")):
+            check(block in page and other not in page and title in page and "Составлено" in page,
+                  "%s, %s: the block %s on a page of its own" % (label, name, block))
 
 
 # ---- AGU-4 table 12 -------------------------------------------------------------------

@@ -20,6 +20,9 @@ constexpr int kFormUser = 9;
 
 class Agu13Module : public ::testing::TestWithParam<DbEngine> {
 public:
+    // The forms' headings and row names take the heights of their wrapped lines.
+    zuvo_test::FixedMeasurerScope measurer;
+
     void SetUp() override
     {
         addRailway(c, 17, QStringLiteral("Северная"));
@@ -84,7 +87,8 @@ TEST_P(Agu13Module, RecordsOfTheTablesAskedForInLetterOrder)
             // Tables Е and И print upright, the others across.
             EXPECT_EQ(setup.OPTIONS, k.names[i].endsWith(QStringLiteral("И")) ? 2 : 0);
             if (k.ago) {
-                EXPECT_EQ(setup.FitPageCountH, 2);
+                // As many pages tall as needed: the break puts each block on a page.
+                EXPECT_EQ(setup.FitPageCountH, 0);
                 ASSERT_TRUE(rec.HPageBreaks.has_value());
                 // One break: between the blocks (row 16 of table А, 31 of table И).
                 const QByteArray& b = *rec.HPageBreaks;
