@@ -459,10 +459,9 @@ TEST_P(PU17Test, AnOverpassOverARailwaySendsItsFirstContraRailAndRoundedVolumes)
              {QStringLiteral("V_KP"), 20.0 * n}});
     r = request(form, 7700023);
     ASSERT_TRUE(r);
-    // The rows come as the grouping gives them; the first of them is sent.
-    EXPECT_TRUE(r->text(u"tip_kontr") == s("контруголки слева") || r->text(u"tip_kontr") == s("контруголки справа"))
-        << r->text(u"tip_kontr").toStdString();
-    EXPECT_DOUBLE_EQ(r->doubleValue(u"dlina_kontr"), r->text(u"tip_kontr").endsWith(s("слева")) ? 20 : 40);
+    // The contra-rails by type and side; the first of them is sent, on every engine.
+    EXPECT_EQ(r->text(u"tip_kontr"), s("контруголки слева"));
+    EXPECT_DOUBLE_EQ(r->doubleValue(u"dlina_kontr"), 20);
     const QString text = printed(form, 7700023);
     EXPECT_TRUE(text.contains(s("слева")) && text.contains(s("справа"))) << text.toStdString();
     EXPECT_TRUE(text.contains(s("Форма ПУ-17v"))) << text.toStdString();
