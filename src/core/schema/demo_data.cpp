@@ -20,6 +20,7 @@
 #include "core/schema/demo_laying.h"
 #include "core/schema/demo_statforms.h"
 #include "core/schema/demo_summaries.h"
+#include "core/schema/demo_books.h"
 
 #include "core/users/password_hash.h"
 #include "core/schema/schema_install.h"
@@ -684,7 +685,7 @@ const std::vector<DemoDataExtension> kDemoExtensions = {
     AddDemoSpanReasonRows, AddDemoDefectRows,     AddDemoWeakRows,    AddDemoTrackPositionRows,
     AddDemoCheckRows,      AddDemoActRows,        AddDemoSummaryRows, AddDemoLayingRows,
     AddDemoCardRows,       AddDemoCardFormRows,   AddDemoQelRows,     AddDemoSummaryLateRows,
-    AddDemoObjectRows,     AddDemoStatformRows,
+    AddDemoObjectRows,     AddDemoStatformRows,   AddDemoBookRows,
 };
 
 DemoDataSummary GenerateDemoData(Connection& c, const DemoDataOptions& o)

@@ -105,6 +105,12 @@ const ClassDictionary kClasses[] = {
     {1445, {{10, "промежуточная опора"}, {20, "обсыпной устой"}, {30, "необсыпной устой"}}},
     // Linings of tunnels.
     {1448, {{1, "без обделки"}, {10, "бетонная монолитная"}, {20, "железобетонная сборная"}}},
+    // Events of watercourse observations.
+    {1416, {{10, "ледоход"}, {20, "паводок"}, {30, "размыв русла"}}},
+    // Properties of the timber and metal of decks, guard beams and bridge beams.
+    {1434, {{10, "антисептированный"}, {20, "неантисептированный"}, {30, "оцинкованный"}}},
+    // Kinds of beams of a deck (10 bridge beams, 20 wall-plate beams).
+    {1440, {{10, "мостовой"}, {20, "мауэрлатный"}}},
 };
 
 // The roots of the element trees: the element a structure's own defects lie on.
