@@ -167,16 +167,16 @@ void addBridgeBook(Connection& c, Writer& w, const DemoStructureVersion& b)
     w.inspect(b, d1, "Весенний осмотр моста 2024");
     w.inspect(b, d2, "Весенний осмотр моста 2025");
     // The deck (blank 3): an open defect and one repaired between the inspections; the
-    // spans (blank 4): a crack found at the second.
-    w.defect(b, 1, element(1010101), 3700, "стыки у опоры 1", d1);
-    w.defect(b, 2, element(1010103), 285, "брусья 12-15", d1, day(2024, 9, 10));
-    w.defect(b, 3, element(1010301), 205, "пролет 1, балка 2", d2);
-    // Painting (group 20), repair works (group 2; one still planned) and a cleaning.
+    // spans (blank 4): a crack found at the second. The elements are those of the second
+    // level, which every bridge's tree has.
+    w.defect(b, 1, element(10101), 3700, "рельсовые стыки у опоры 1", d1);
+    w.defect(b, 2, element(10101), 285, "брусья 12-15", d1, day(2024, 9, 10));
+    w.defect(b, 3, element(10103), 205, "пролет 1, балка 2", d2);
+    // Painting (group 20) and repair works (group 2; one still planned).
     w.work(b, 2193, element(10103), 1, day(2024, 6, 3), day(2024, 6, 21), 1.8, "перила и смотровые ходы", nullptr);
     w.work(b, 310, element(1010301), 1, day(2024, 8, 5), day(2024, 8, 16), 2.5, "балка 2", "по предписанию ПЧ");
     w.work(b, 320, element(1010301), 2, day(2024, 9, 2), day(2024, 9, 27), 14, nullptr, "выполнено");
-    w.work(b, 2500, element(1010103), 1, day(2025, 7, 1), Variant::null(), 40, nullptr, nullptr);
-    w.work(b, 5, element(101), 0, day(2024, 4, 20), day(2024, 4, 20), 1, nullptr, nullptr);
+    w.work(b, 310, element(1010301), 3, day(2025, 7, 1), Variant::null(), 1.5, "балка 3", nullptr);
     // A replaced deck plank, guard beam and bridge beam on span 1 over the main track.
     const Variant track(int(
         scalarOf(c, QStringLiteral("SELECT MIN(PUTGL_ID) FROM IPI0.I_PUT_ZUVO WHERE I_ZUVO = :P0 AND H_I_ZUVO = :P1"),
@@ -227,7 +227,7 @@ void addSmallBook(Writer& w, const DemoStructureVersion& s)
 {
     const Variant on = day(2025, 6, 10);
     w.inspect(s, on, "Осмотр трубы 2025");
-    w.defect(s, 1, element(1030101), 205, "звено 4", on);
+    w.defect(s, 1, element(10301), 205, "звено 4", on);
     w.defect(s, 2, element(10303), 505, "вход", day(2024, 6, 1), day(2025, 7, 1));
     w.work(s, 2193, element(10301), 1, day(2025, 6, 15), day(2025, 6, 25), 0.6, "оголовки", nullptr);
     w.work(s, 310, element(1030101), 4, day(2025, 6, 20), day(2025, 7, 1), 1.5, "звено 4", nullptr);

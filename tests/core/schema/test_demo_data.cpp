@@ -169,7 +169,9 @@ class DemoDataTest : public ::testing::TestWithParam<DbEngine> { };
 
 // The classes of IC00.H_DIC_OBJECTS that the system reads coded columns from, by column
 // name, as its passport queries and span catalogues join them (every material column
-// C_MAT* of class 1420, the flooring's of 1423).
+// C_MAT* of class 1420, the flooring's of 1423; the properties of the timber and metal of
+// decks, guard beams and bridge beams of 1434, the events of watercourse observations of
+// 1416).
 const std::map<QString, int> kColumnClasses = {
     {"C_MT_PS", 1420},       {"C_MAT", 1420},      {"C_MAT_T", 1420},  {"C_MAT_O", 1420},   {"C_MAT_F", 1420},
     {"C_MAT_POD", 1420},     {"C_MKOL", 1420},     {"C_MAT_ST", 1420}, {"C_MAT_PN", 1420},  {"C_MAT_PK", 1420},
@@ -180,7 +182,12 @@ const std::map<QString, int> kColumnClasses = {
     {"C_TKOL", 1448},        {"C_DET", 1413},      {"SPC_PUT_ID", 33}, {"C_GRUNT", 1418},   {"C_TIP_S", 1446},
     {"C_TIP_V", 1447},       {"C_TPST", 1449},     {"C_TIP_EL", 1444}, {"C_TGI", 1443},     {"C_SECH", 1439},
     {"C_RASP", 1438},        {"C_NAGR", 1428},     {"C_MATGI", 1425},  {"C_MAT_P", 1420},   {"C_MAT_SUPERS", 1420},
-    {"C_MAT_SUPPORT", 1420},
+    {"C_MAT_SUPPORT", 1420}, {"C_MAT_PROP", 1434}, {"C_PROP", 1434},   {"C_EVENT", 1416},
+};
+// Coded columns whose dictionary is a table of another name: the material of a guard
+// device, a row of the materials of deck and beam elements.
+const std::map<QString, std::pair<QString, QString>> kColumnTables = {
+    {"C_MAT_OXR", {"IPI0.S_MAT_ELEM", "C_MAT_ELEM"}},
 };
 // Columns named C_* that hold no code of a dictionary: the structure's own track, the
 // material kinds of a structure that the statements fix (0 to 4), and the parts and
@@ -269,6 +276,10 @@ std::vector<CodedColumn> codedColumnsOfTheDemo(Connection& c, const std::map<QSt
             // The class its name is read from; a catalogue's yes/no flag of class -1.
             if (const auto cls = kColumnClasses.find(column); cls != kColumnClasses.end()) {
                 byClass(QStringLiteral("class %1").arg(cls->second), cls->second, QStringLiteral("OBJECT_KOD"));
+                coded = true;
+            } else if (const auto t = kColumnTables.find(column); t != kColumnTables.end()) {
+                add(t->second.first, QStringLiteral("SELECT 1 FROM %1 D WHERE D.%2 = T.%3")
+                                         .arg(t->second.first, t->second.second, column));
                 coded = true;
             } else if (column == QLatin1String("C_PCH")) {
                 add(QStringLiteral("class -1"),

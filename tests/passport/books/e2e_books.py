@@ -324,9 +324,12 @@ async def run(url, home, reg, engine, peer):
     tunnel = reg.pick("I_TONEL")
     small = reg.pick("I_TRUBA")
     c_def = int(reg.rows("SELECT C_DEF FROM IPI0.S_DEF WHERE %s ORDER BY 1" % reg.cur("S_DEF"))[0][0])
-    # The works groups of the books: 20 painting (a work with materials), 2 repair works.
+    # The works groups of the books: 20 painting (a work with materials), 2 repair works
+    # (the groups the demo data does not hold already).
     for group, work in ((20, 102), (2, 310), (2, 320)):
-        await execute(a, "INSERT INTO IPI0.S_WORKGR (I_WORKGROUP, I_WORK) VALUES (%d, %d)" % (group, work))
+        await execute(a, "INSERT INTO IPI0.S_WORKGR (I_WORKGROUP, I_WORK) SELECT DISTINCT %d, %d FROM IPI0.S_DEF WHERE "
+                         "NOT EXISTS (SELECT 1 FROM IPI0.S_WORKGR WHERE "
+                         "I_WORKGROUP = %d AND I_WORK = %d)" % (group, work, group, work))
 
     # The bridge: defect A (not repaired), B and C sent in two documents of D1 and repaired since.
     b_id = bridge[0]
