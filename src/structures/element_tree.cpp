@@ -134,6 +134,7 @@ int leadingTabs(const QString& text)
 // sources and filters as strings and how many rows below each one descend from it.
 struct TemplatePlan {
     std::vector<QString> codes, sources, filters, filterColumns;
+    QStringList readColumns;       // the columns of a record the walk reads: numbers, tracks and filters
     std::vector<int> descendants;  // over the whole template
     std::vector<int> levels;
     std::vector<char> undefinedType;
@@ -165,6 +166,10 @@ const TemplatePlan& planOf(const ElementTemplate& t)
             p->levels[r] = ElementCodeLevel(p->codes[r]);
             p->undefinedType[r] = QString::fromUtf8(row.name) == undefined;
         }
+        p->readColumns = {QStringLiteral("N_DET"), QStringLiteral("ID_PUT")};
+        for (const QString& c : p->filterColumns)
+            if (!c.isEmpty() && !p->readColumns.contains(c, Qt::CaseInsensitive))
+                p->readColumns << c;
         for (size_t r = 0; r < n; ++r) {
             int d = 0;
             while (r + 1 + size_t(d) < n && ElementCodeDescends(p->codes[r + 1 + size_t(d)], p->codes[r]))
@@ -273,10 +278,15 @@ private:
         out->nDet = out->column(QStringLiteral("N_DET"));
         out->idPut = out->column(QStringLiteral("ID_PUT"));
         out->name = out->column(QStringLiteral("NAME_DET"));
+        // Only the columns the walk reads are kept (the others read as null).
+        std::vector<int> read;
+        for (int c = 0; c < count; ++c)
+            if (plan_.readColumns.contains(out->columns.at(c), Qt::CaseInsensitive))
+                read.push_back(c);
         for (; !q->eof(); q->next()) {
             std::vector<Variant>& values = out->values.emplace_back(size_t(count));
-            std::vector<char>& nulls = out->nulls.emplace_back(size_t(count));
-            for (int c = 0; c < count; ++c) {
+            std::vector<char>& nulls = out->nulls.emplace_back(size_t(count), char(1));
+            for (int c : read) {
                 const Field& f = q->field(c);
                 nulls[size_t(c)] = f.isNull();
                 if (!nulls[size_t(c)])
