@@ -79,6 +79,7 @@ struct Fixture {
     ConnectionParams params;
     Variant ids;
     int structures = 0;
+    double statements = 0, prepared = 0;  // per build, of the last repetition
 
     explicit Fixture(const ConnectionParams& p) : params(p)
     {
@@ -130,10 +131,16 @@ void runTable(benchmark::State& state, Fixture* f)
         state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
         return;
     }
+    const uint64_t prepared = f->conn.statementsPrepared(), sent = f->conn.statementsSent();
     for (auto _ : state)
         if (!f->build())
             state.SkipWithError("table И was not built");
     state.SetItemsProcessed(state.iterations() * f->structures);
+    // Statements per document: run (sent to the engine) and compiled.
+    f->statements = double(f->conn.statementsSent() - sent) / double(state.iterations());
+    f->prepared = double(f->conn.statementsPrepared() - prepared) / double(state.iterations());
+    state.counters["statements"] = f->statements;
+    state.counters["prepared"] = f->prepared;
 }
 
 void BM_TableI(benchmark::State& state)
@@ -216,8 +223,9 @@ int main(int argc, char** argv)
         const auto c = zuvo_bench::compare(reporter, ours, ref);
         if (!c || !f)
             return;
-        std::printf("table И of %d demo structures, %s: table %.1f ms, %s %.2f ms, ratio table/raw %.1f\n",
-                    f->structures, engine, c.ours, refName, c.ref, c.ratio());
+        std::printf("table И of %d demo structures, %s: table %.1f ms (%.0f statements run, %.0f prepared), %s "
+                    "%.2f ms (%d statements), ratio table/raw %.1f\n",
+                    f->structures, engine, c.ours, f->statements, f->prepared, refName, c.ref, kRawCount, c.ratio());
     };
     ratio("SQLite", "BM_TableI", "BM_RawSqliteRows", "SQLite C interface", &sqliteFixture());
     ratio("PostgreSQL", "BM_TableI_PostgreSQL", "BM_RawPgRows_PostgreSQL", "libpq", pgFixture().f.get());
