@@ -22,6 +22,13 @@ a watercourse observation. Then:
   document, the rows of the row blanks), and the stores hold the answers (the document
   rows, the defects' documents with 64-bit ids, the marks of the rows sent); a second
   export sends nothing the service has, and a test export returns the stored XML;
+- blank 5 of the bridge with defects of its elements repaired at various times: one
+  I_DEF_QEL row per defect, each dated as the test's own SQL works out from the
+  inspections and repair dates; exporting again updates a repair in a second stage and
+  a new inspection in a first one, each overwriting the defect's row and the blank's
+  document row, and sends and changes nothing when the service holds everything; a
+  document row the database refuses after the defects' rows were written leaves both
+  tables as they were, and the next export keeps the answer;
 - PU-30 for a distance and location made for the test: a structure inspected without
   defects, one not inspected, one with a defect repaired on the day of the inspection
   (listed, and in the first update, whose id is the new book's), and repairs in two
@@ -34,6 +41,7 @@ import asyncio
 import datetime
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -42,7 +50,7 @@ import xml.etree.ElementTree as ET
 import websockets
 import xlrd
 
-from e2e_common import Client, SqliteDb, as_bytes, check, run_on_both_engines, structure_array
+from e2e_common import Client, SqliteDb, as_bytes, check, psql, run_on_both_engines, structure_array
 from e2e_packets import read_packet
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "documents"))
@@ -351,6 +359,7 @@ async def run(url, home, reg, engine, peer):
 
     await check_template(a, reg, engine, home, [bridge, tunnel, small], text_a)
     await check_bridge_book(a, reg, engine, peer, bridge, text_a, notes)
+    await check_defect_store(a, reg, engine, peer, bridge, c_def)
     tunnel_text = defect_text(reg, 106020000000000, c_def, "портал") + tunnel_works
     await check_tunnel_book(a, reg, engine, peer, tunnel, tunnel_text)
     await check_small_book(a, reg, engine, peer, small, c_def)
@@ -576,6 +585,156 @@ async def check_bridge_book(a, reg, engine, peer, bridge, text_a, notes):
                             % izuvo)
     check(got == [] and len(recs) == 1 and recs[0]["DocKind"] == "КЭЛ.1" and text(recs[0]["DocData"]) == stored and
           "PU12_21docRequest" in stored, "%s: a test export of blank 21 returns the stored copy" % engine)
+
+
+BLANK5_ELEMENT = 101050100000000  # an element of bridge blank 5
+
+# The date each defect's row must hold after the first export of a two-stage blank, by
+# the rule of the first stage: the defect goes with every inspection before its repair
+# (all of them while it stands), the last such inspection's document is the one it is
+# kept for; its date is the repair date when the repair came by the next inspection
+# (the inspection's own day when there is none), else the inspection's date.
+FIRST_EXPORT_DATES = """
+SELECT X.I_DEF,
+       CASE WHEN X.D_REM IS NOT NULL AND X.D_REM <= COALESCE(
+                 (SELECT MIN(N.INSP_DATE) FROM IPI0.I_INSPECTED N
+                   WHERE N.I_ZUVO = X.I_ZUVO AND N.H_I_ZUVO = X.H_I_ZUVO AND N.INSP_DATE > X.G), X.G)
+            THEN X.D_REM ELSE X.G END,
+       X.G
+  FROM (SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, D.D_REM,
+               (SELECT MAX(L.INSP_DATE) FROM IPI0.I_INSPECTED L
+                 WHERE L.I_ZUVO = D.I_ZUVO AND L.H_I_ZUVO = D.H_I_ZUVO
+                   AND (D.D_REM IS NULL OR D.D_REM > L.INSP_DATE)) AS G
+          FROM IPI0.I_DEF D WHERE D.I_ZUVO = %d AND D.C_ELEM = %d) X
+ ORDER BY 1"""
+
+
+def kept_rows(reg, izuvo):
+    """Everything the stores keep of the structure: its defects' rows and its document
+    rows (the XML copy as the hexadecimal of its UTF-8 text, which holds line breaks)."""
+    xml = ("LOWER(HEX(Q.DOC_XML))" if isinstance(reg.db, SqliteDb)
+           else "ENCODE(CONVERT_TO(Q.DOC_XML, 'UTF8'), 'hex')")
+    defects = [(int(r[0]), int(r[1]), str(r[2])[:10], int(r[3])) for r in reg.rows(
+        "SELECT I_DEF, DOC_KIND, DOC_DATE, DOC_ID FROM IPI0.I_DEF_QEL WHERE I_ZUVO = %d ORDER BY 1" % izuvo)]
+    documents = {int(r[0]): (str(r[1])[:10], int(r[2]), bytes.fromhex(r[3] or "").decode("utf-8")) for r in reg.rows(
+        "SELECT Q.DOC_KIND, Q.DOC_DATE, Q.DOC_ID, %s FROM IPI0.I_ZUVO_QEL Q WHERE Q.I_ZUVO = %d" % (xml, izuvo))}
+    return defects, documents
+
+
+def refuse_documents(db, izuvo, kind):
+    """The database itself refuses the structure's document row of that kind (a trigger
+    of its own), so that a store fails after it has written the defects' rows."""
+    if isinstance(db, SqliteDb):
+        con = sqlite3.connect(os.path.join(db.home, "DATA", "IPI0.sqlite"), timeout=10)
+        for event in ("INSERT", "UPDATE"):
+            con.execute("CREATE TRIGGER REFUSE_DOC_%s BEFORE %s ON I_ZUVO_QEL WHEN NEW.I_ZUVO = %d AND "
+                        "NEW.DOC_KIND = %d BEGIN SELECT RAISE(ABORT, 'документ не принят'); END"
+                        % (event, event, izuvo, kind))
+        con.commit()
+        con.close()
+    else:
+        psql(db.conninfo, "CREATE FUNCTION ipi0.refuse_doc() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "IF NEW.i_zuvo = %d AND NEW.doc_kind = %d THEN RAISE EXCEPTION 'документ не принят'; "
+                          "END IF; RETURN NEW; END $$; CREATE TRIGGER refuse_doc BEFORE INSERT OR UPDATE ON "
+                          "ipi0.i_zuvo_qel FOR EACH ROW EXECUTE FUNCTION ipi0.refuse_doc()" % (izuvo, kind))
+
+
+def allow_documents(db):
+    if isinstance(db, SqliteDb):
+        con = sqlite3.connect(os.path.join(db.home, "DATA", "IPI0.sqlite"), timeout=10)
+        con.execute("DROP TRIGGER REFUSE_DOC_INSERT")
+        con.execute("DROP TRIGGER REFUSE_DOC_UPDATE")
+        con.commit()
+        con.close()
+    else:
+        psql(db.conninfo, "DROP TRIGGER refuse_doc ON ipi0.i_zuvo_qel; DROP FUNCTION ipi0.refuse_doc()")
+
+
+async def check_defect_store(a, reg, engine, peer, bridge, c_def):
+    """Bridge blank 5 (form 4): five defects found at the first inspection and assessed
+    then, as the register's defects are: one standing, one repaired before the second
+    inspection, one on its day, one between the second and a third inspection, one
+    after the third."""
+    izuvo = bridge[0]
+    ids = [bridge]
+    name = BRIDGE + "бланк 5"
+    d3, d4, d5 = datetime.date(2025, 9, 10), datetime.date(2026, 3, 2), datetime.date(2026, 6, 1)
+    await add_inspections(a, izuvo, [d3], 4641)
+    repairs = {11: None, 12: datetime.date(2024, 12, 1), 13: datetime.date(2025, 6, 30),
+               14: datetime.date(2025, 12, 1), 15: D2}
+    for idef, repaired in repairs.items():
+        await add_defect(a, izuvo, idef, BLANK5_ELEMENT, c_def, "узел %d" % idef, D1, repaired)
+        await execute(a, "INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) SELECT I_ZUVO, H_I_ZUVO, "
+                         "%d, 1, NULL, %s FROM IPI0.I_ZUVO WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND DATE_KD > '%s'"
+                      % (idef, sql_date(D1), izuvo, TODAY, TODAY))
+
+    # The first export: one first stage per inspection, one row per defect.
+    docs = {D1: BIG + 80, D2: BIG + 81, d3: BIG + 82}
+    recs, got = await send(a, peer, name, ids, answers=list(docs.values()))
+    check_sent(recs, "%s, blank 5 with defects" % engine)
+    sent = [fields_of(g) for g in got]
+    check([(c, f["data_osmotra"], sorted(r["t11a"] for r in f["table1"])) for c, f in sent] ==
+          [("PU12_5doc1Request", dotted(D1), [11, 12, 13, 14, 15]), ("PU12_5doc1Request", dotted(D2), [11, 13, 14]),
+           ("PU12_5doc1Request", dotted(d3), [11, 14])], "%s: blank 5's first stages %s" % (engine, sent))
+    rule = [(int(i), str(day)[:10], datetime.date.fromisoformat(str(g)[:10]))
+            for i, day, g in reg.rows(FIRST_EXPORT_DATES % (izuvo, BLANK5_ELEMENT))]
+    check(len(rule) == 5 and any(day == g.isoformat() for _, day, g in rule) and
+          any(day != g.isoformat() for _, day, g in rule), "%s: both kinds of date are at stake: %s" % (engine, rule))
+    defects, documents = kept_rows(reg, izuvo)
+    check([d for d in defects if d[0] >= 11] == [(i, 4, day, docs[g]) for i, day, g in rule],
+          "%s: one row per defect with its date and document\n%s\n%s" % (engine, defects, rule))
+    check(documents[4][:2] == (d3.isoformat(), BIG + 82), "%s: the blank's document row %s" % (engine, documents[4][:2]))
+
+    # Exported again: the defect repaired after its last document goes to that document
+    # as a second stage, and its row takes the repair date and the answer's id.
+    recs, got = await send(a, peer, name, ids, answers=[BIG + 83])
+    check_sent(recs, "%s, blank 5 again" % engine)
+    check([fields_of(g) for g in got] == [("PU12_5doc2Request", {"docid": BIG + 82, "table2": [
+        {"t11a": 14, "t12": "01.12.2025"}]})], "%s: the repair's second stage %s" % (engine, got))
+    after = kept_rows(reg, izuvo)
+    check(after[0] == [(14, 4, "2025-12-01", BIG + 83) if d[0] == 14 else d for d in defects],
+          "%s: the repaired defect's row overwritten, the others kept: %s" % (engine, after[0]))
+    check({k: v for k, v in after[1].items() if k != 4} == {k: v for k, v in documents.items() if k != 4} and
+          after[1][4][:2] == (TODAY, BIG + 83) and "PU12_5doc2Request" in after[1][4][2],
+          "%s: the blank's one document row holds the update: %s" % (engine, after[1][4][:2]))
+
+    # Again: the service holds everything, nothing goes and nothing changes.
+    recs, got = await send(a, peer, name, ids)
+    check(recs == [] and got == [] and kept_rows(reg, izuvo) == after,
+          "%s: an export with nothing new leaves the rows as they were: %s" % (engine, got))
+
+    # A new inspection: the standing defect goes with it and its row moves to it.
+    await add_inspections(a, izuvo, [d4], 4642)
+    recs, got = await send(a, peer, name, ids, answers=[BIG + 84])
+    check_sent(recs, "%s, blank 5 after a new inspection" % engine)
+    sent = [fields_of(g) for g in got]
+    check([(c, f["data_osmotra"], [sorted(r) for r in f["table1"]]) for c, f in sent] ==
+          [("PU12_5doc1Request", dotted(d4), [["t11", "t11a"]])] and sent[0][1]["table1"][0]["t11a"] == 11,
+          "%s: the standing defect with the new inspection %s" % (engine, sent))
+    again = kept_rows(reg, izuvo)
+    check(again[0] == [(11, 4, d4.isoformat(), BIG + 84) if d[0] == 11 else d for d in after[0]],
+          "%s: the standing defect's row overwritten: %s" % (engine, again[0]))
+    check(again[1][4][:2] == (d4.isoformat(), BIG + 84) and dotted(d4) in again[1][4][2] and len(again[1]) ==
+          len(after[1]), "%s: the document row overwritten: %s" % (engine, again[1][4][:2]))
+
+    # The database refuses the document row after the defect's row was written: the
+    # record says so, and neither table keeps anything of that answer.
+    await add_inspections(a, izuvo, [d5], 4643)
+    refuse_documents(reg.db, izuvo, 4)
+    try:
+        recs, got = await send(a, peer, name, ids, answers=[BIG + 85])
+    finally:
+        allow_documents(reg.db)
+    check([fields_of(g)[0] for g in got] == ["PU12_5doc1Request"] and
+          [text(r["DocData"]) for r in recs] == ["Ошибка сохранения результатов выгрузки документа"],
+          "%s: the refused store is the record's message: %s" % (engine, [text(r["DocData"])[:300] for r in recs]))
+    check(kept_rows(reg, izuvo) == again, "%s: a store that failed half-way leaves the tables as they were" % engine)
+    recs, got = await send(a, peer, name, ids, answers=[BIG + 86])
+    check_sent(recs, "%s, blank 5 once the database takes it" % engine)
+    final = kept_rows(reg, izuvo)
+    check(len(got) == 1 and final[0] == [(11, 4, d5.isoformat(), BIG + 86) if d[0] == 11 else d for d in again[0]]
+          and final[1][4][:2] == (d5.isoformat(), BIG + 86), "%s: the next export keeps its answer: %s"
+          % (engine, final[0]))
 
 
 async def check_tunnel_book(a, reg, engine, peer, tunnel, defect):

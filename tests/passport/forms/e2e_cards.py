@@ -16,7 +16,8 @@ envelope against the schema of its port:
 - "Карточка КЭЛ тест" keeps each request's XML and sends nothing; "Карточка КЭЛ" sends
   each card's request to the peer: its fields arrive in the port's wire order with the
   values the test works out from the database, the records say nothing went wrong and
-  the service's document ids are kept in IPI0.I_ZUVO_QEL;
+  the service's document ids are kept in IPI0.I_ZUVO_QEL; exported again, each card's
+  one row holds the second answer (an id above 2**32, whole);
 - a selection whose structures have no row is refused with "Не удалось извлечь базовую
   информацию о сооружении."; a viewer may print cards but not export them.
 
@@ -519,6 +520,21 @@ def scenario_on(db, engine, peer):
             stored = db.rows("SELECT DOC_ID FROM IPI0.I_ZUVO_QEL Q WHERE Q.I_ZUVO = %d AND %s = '%s'"
                              % (sid, db.hex("Q.H_I_ZUVO"), key))
             check([int(r[0]) for r in stored] == [4242], "%s, %s: the document id is kept" % (engine, form.name))
+
+        # Exported again: each card's one row holds the second answer, its id (above
+        # 2**32) whole, dated the day of the export.
+        again = 2 ** 33 + 15
+        peer.command(cmd="default", answer={"fields": {"code": 0, "description": "", "docid": again}})
+        records = records_of(await run_job(a, "Карточка КЭЛ", request))
+        check(len(records) == len(chosen) and all(not data_of(r["DocData"]) for r in records),
+              "%s: the cards exported again: %s" % (engine, [r["DocData"] for r in records]))
+        for form, sid, key, number in chosen:
+            stored = db.rows("SELECT DOC_KIND, DOC_ID, DOC_DATE FROM IPI0.I_ZUVO_QEL Q WHERE Q.I_ZUVO = %d AND %s = '%s'"
+                             % (sid, db.hex("Q.H_I_ZUVO"), key))
+            check([(int(k), int(i), str(d)[:10]) for k, i, d in stored] ==
+                  [(28, again, datetime.date.today().isoformat())],
+                  "%s, %s: a re-export overwrites the card's row: %s" % (engine, form.name, stored))
+        peer.command(cmd="default", answer={"fields": {"code": 0, "description": "", "docid": 4242}})
 
         # A selection whose structure has no row of that version is refused.
         refused = await run_job(a, "Карточка", structure_array([(ids[0][0], b"NOSUCHVERSION")]))
