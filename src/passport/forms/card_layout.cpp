@@ -98,10 +98,13 @@ Band& CardMainBand(TCardForm& form, const QString& name, const QString& metresSe
         addPiece(form, main, p, x, 17, 5);
         x += p.width;
     }
-    auto& card = main.add<DataText>(QStringLiteral("QueryCommonN_CARD"), QRectF(110, 17, 70, 6));
+    // The card title ("Карточка №4. Железнодорожный тоннель") takes the line's rest after
+    // the distance and gets smaller where the structure kind's name is long.
+    auto& card = main.add<DataText>(QStringLiteral("QueryCommonN_CARD"), QRectF(100, 17, 80, 6));
     card.source = form.Source(QStringLiteral("QueryCommon"));
     card.field = QStringLiteral("N_CARD");
     card.alignment = HAlign::Right;
+    card.shrinkToFit = true;
     card.font = ReportFont(QStringLiteral("Arial"), 11, true);
     CardLine(form, main, 24,
              {{QStringLiteral("Участок"), 16},

@@ -153,13 +153,33 @@ void Label::paint(PaintContext& context, const QRectF& mm) const
     paintBackground(context, mm);
     QPainter& p = context.painter;
     p.save();
-    p.setFont(drawingFont(font));
+    const QString text = textToPrint();
+    p.setFont(shrinkToFit && !wordWrap ? FittedFont(drawingFont(font), text, units(mm.width())) : drawingFont(font));
     p.setPen(color);
     const int flags = int(alignmentFlags(alignment)) | Qt::AlignTop | (wordWrap ? Qt::TextWordWrap : 0);
     p.setClipRect(unitsRect(mm));
-    p.drawText(unitsRect(mm), flags, textToPrint());
+    p.drawText(unitsRect(mm), flags, text);
     p.restore();
     paintFrame(context, mm);
+}
+
+QFont FittedFont(const QFont& drawing, const QString& text, double widthUnits)
+{
+    const double advance = QFontMetricsF(drawing).horizontalAdvance(text);
+    if (advance <= widthUnits || widthUnits <= 0)
+        return drawing;
+    const int size = drawing.pixelSize();
+    const int least = qMax(1, size / 2);
+    QFont f(drawing);
+    // Glyph widths do not scale exactly with the size: start from the proportional size
+    // and step down until the text fits.
+    for (int px = qMax(least, int(size * widthUnits / advance)); px >= least; --px) {
+        f.setPixelSize(px);
+        if (QFontMetricsF(f).horizontalAdvance(text) <= widthUnits)
+            return f;
+    }
+    f.setPixelSize(least);
+    return f;
 }
 
 QString DataText::textToPrint() const

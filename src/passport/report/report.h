@@ -103,6 +103,9 @@ public:
     QString caption;
     bool wordWrap = false;
     bool autoStretch = false;  // grows downwards to hold its wrapped text
+    // A one-line text wider than the label is printed in a smaller font that fits its
+    // width (never below half its size; what is still wider is cut at the label's edge).
+    bool shrinkToFit = false;
     // Called before each print with the caption; may change the text of this print.
     std::function<void(QString& text)> onPrint;
 
@@ -110,6 +113,10 @@ public:
     double neededHeight() const override;
     void paint(PaintContext& context, const QRectF& mm) const override;
 };
+
+// The drawing font, made smaller where the text is wider than widthUnits (report units),
+// down to half its size; a text that fits keeps the font.
+QFont FittedFont(const QFont& drawing, const QString& text, double widthUnits);
 
 // A field's text of a data source.
 class DataText : public Label {

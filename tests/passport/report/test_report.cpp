@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -265,3 +266,37 @@ TEST(Report, StretchingLabelsGrowTheirBand)
 }
 
 }  // namespace
+
+TEST(Report, ALongOneLineTextShrinksToItsLabelsWidth)
+{
+    const QFont drawing = [] {
+        QFont f(ReportFont(QStringLiteral("Arial"), 11, true));
+        f.setPixelSize(388);  // 11 points in report units
+        return f;
+    }();
+    const QString title = QStringLiteral("Карточка №4. Железнодорожный тоннель");
+    const double full = QFontMetricsF(drawing).horizontalAdvance(title);
+    ASSERT_GT(full, 0);
+    struct Case {
+        double width;  // share of the text's own width
+        bool shrinks;
+    };
+    for (const Case& c : {Case{1.2, false}, Case{0.8, true}, Case{0.55, true}}) {
+        const double width = full * c.width;
+        const QFont f = FittedFont(drawing, title, width);
+        const double advance = QFontMetricsF(f).horizontalAdvance(title);
+        EXPECT_LE(advance, width) << c.width;
+        if (!c.shrinks) {
+            EXPECT_EQ(f.pixelSize(), drawing.pixelSize());
+            continue;
+        }
+        EXPECT_LT(f.pixelSize(), drawing.pixelSize()) << c.width;
+        // As large as fits: one unit more is wider than the label.
+        QFont larger(f);
+        larger.setPixelSize(f.pixelSize() + 1);
+        EXPECT_GT(QFontMetricsF(larger).horizontalAdvance(title), width) << c.width;
+    }
+    // Never below half the size: a label far too narrow keeps half and cuts the rest.
+    EXPECT_EQ(FittedFont(drawing, title, full * 0.1).pixelSize(), drawing.pixelSize() / 2);
+    EXPECT_EQ(FittedFont(drawing, QString(), 10).pixelSize(), drawing.pixelSize());
+}
