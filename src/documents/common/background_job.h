@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 class IDocumentOwnerThread;
@@ -50,6 +52,12 @@ public:
         (void)last;
         return false;
     }
+
+protected:
+    // Wait's body for a job on a thread of its own that sets `finished` as it ends: joins
+    // the thread once it has finished, waiting at most ms milliseconds (-1 without limit);
+    // false when it is still running then. A thread never started counts as ended.
+    static bool JoinWithin(std::thread& thread, const std::atomic<bool>& finished, int ms);
 };
 
 // The turn of one user's build: the selections of a user are shared by all of the

@@ -128,19 +128,24 @@ void TDocumentThread::Cancel()
     cancelled_ = true;
 }
 
-bool TDocumentThread::Wait(int ms)
+bool TBackgroundJob::JoinWithin(std::thread& thread, const std::atomic<bool>& finished, int ms)
 {
-    if (!thread_.joinable())
+    if (!thread.joinable())
         return true;
     if (ms >= 0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!finished_ && std::chrono::steady_clock::now() < end)
+        while (!finished && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!finished_)
+        if (!finished)
             return false;
     }
-    thread_.join();
+    thread.join();
     return true;
+}
+
+bool TDocumentThread::Wait(int ms)
+{
+    return JoinWithin(thread_, finished_, ms);
 }
 
 void TDocumentThread::SetProgress(int percent)

@@ -201,17 +201,7 @@ void TAGO1Thread::Start()
 
 bool TAGO1Thread::Wait(int ms)
 {
-    if (!thread_.joinable())
-        return true;
-    if (ms >= 0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!finished_ && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!finished_)
-            return false;
-    }
-    thread_.join();
-    return true;
+    return JoinWithin(thread_, finished_, ms);
 }
 
 TBackgroundJob::Outcome TAGO1Thread::TakeOutcome()
