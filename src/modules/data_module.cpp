@@ -219,14 +219,24 @@ int TDocDataModule::SelectionCount()
 
 QString TDocDataModule::DefectHistorySql() const
 {
-    // {inSelection}: the row's structure version is in the selection; {date}: the module's
-    // current date (CURR_DATE, filled by the query hook like every other CURR_DATE of the
-    // text). The selection is tested with EXISTS rather than joined: the rows are the same
-    // (the defects are DISTINCT and the grades maxima, so a version listed twice changes
-    // nothing), and a join on the two key columns makes the PostgreSQL planner expect one
-    // row and repeat the grade subqueries for every defect (20 s instead of 0.2 s for a
-    // selection of 10,000 structures).
-    auto inSelection = [this](const QString& alias, const QString& row) {
+    // {date}: the module's current date (CURR_DATE, filled by the query hook like every
+    // other CURR_DATE of the text). The selection's rows are joined on SQLite; on
+    // PostgreSQL they are tested with EXISTS: a join on the two key columns makes its
+    // planner expect one row and repeat the grade subqueries for every defect (20 s
+    // instead of 0.2 s for a selection of 10,000 structures), while SQLite reads the
+    // EXISTS form three times slower. The rows are the same either way: the defects are
+    // DISTINCT and the grades maxima, so a version listed twice changes nothing.
+    const bool exists = context_.database && context_.database->engine() == DbEngine::PostgreSQL;
+    const QString sel =
+        QStringLiteral("(SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND MODIFIER=%2)").arg(UserID).arg(Modifier);
+    // The tables a statement reads the selection's rows with (before the others) and the
+    // condition that keeps the rows of `row` that are in it.
+    auto selectionTable = [&](const QString& alias) {
+        return exists ? QString() : sel + QStringLiteral(" ") + alias + QStringLiteral(", ");
+    };
+    auto inSelection = [&](const QString& alias, const QString& row) {
+        if (!exists)
+            return QStringLiteral("%2.I_ZUVO = %1.I_ZUVO AND %2.H_I_ZUVO = %1.H_I_ZUVO").arg(alias, row);
         return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_USER_EXT %1 WHERE %1.USER_ID=%3 AND %1.MODIFIER=%4 AND "
                               "%1.I_ZUVO = %2.I_ZUVO AND %1.H_I_ZUVO = %2.H_I_ZUVO)")
             .arg(alias, row)
@@ -246,12 +256,13 @@ QString TDocDataModule::DefectHistorySql() const
         return QStringLiteral(
                    "(SELECT i.I_ZUVO, i.I_DEF, MAX(t.KAT) AS KAT, MAX(t.B_OTS) AS B_OTS, MAX(t.D_OTS) AS D_OTS, "
                    "MAX(t.G_OTS) AS G_OTS, MAX(t.R_OTS) AS R_OTS "
-                   "FROM %1 i, IPI0.%2 t "
+                   "FROM %7%1 i, IPI0.%2 t "
                    "WHERE %4 AND t.%3 = i.%3 AND "
                    "i.DATA = (SELECT MAX(i2.DATA) FROM %1 i2, IPI0.%2 t2 WHERE i2.I_ZUVO = i.I_ZUVO AND "
                    "i2.H_I_ZUVO = i.H_I_ZUVO AND i2.I_DEF = i.I_DEF AND t2.%3 = i2.%3%5 AND i2.DATA <= %6) "
                    "GROUP BY i.I_ZUVO, i.I_DEF)")
-            .arg(marks, scale, code, inSelection(QStringLiteral("IL2"), QStringLiteral("i")), sameGrade, date);
+            .arg(marks, scale, code, inSelection(QStringLiteral("IL2"), QStringLiteral("i")), sameGrade, date,
+                 selectionTable(QStringLiteral("IL2")));
     };
     QStringList cols{QStringLiteral("d.I_ZUVO"), QStringLiteral("d.H_I_ZUVO"), QStringLiteral("d.I_DEF"),
                      QStringLiteral("d.C_DEF"),  QStringLiteral("d.C_ELEM"),   QStringLiteral("d.N_EL"),
@@ -259,8 +270,8 @@ QString TDocDataModule::DefectHistorySql() const
     for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
         cols << grade(QString::fromLatin1(c));
     cols << QStringLiteral("d.PRZ");
-    return QStringLiteral("SELECT DISTINCT ") + cols.join(QStringLiteral(", ")) +
-           QStringLiteral(" FROM IPI0.I_DEF d LEFT OUTER JOIN ") +
+    return QStringLiteral("SELECT DISTINCT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+           selectionTable(QStringLiteral("IL")) + QStringLiteral("IPI0.I_DEF d LEFT OUTER JOIN ") +
            latest(QStringLiteral("IPI0.I_STEPR"), QStringLiteral("S_STEPR"), QStringLiteral("C_STEPR"),
                   QStringLiteral("N_STEPR")) +
            QStringLiteral(" s ON (d.I_ZUVO = s.I_ZUVO and d.I_DEF = s.I_DEF) LEFT OUTER JOIN ") +
