@@ -9,6 +9,7 @@
 // statement itself: there the cost is the round trips, which are counted per call.
 #include "common/bench_host.h"
 #include "common/bench_pg.h"
+#include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "core/data/data_packet.h"
 #include "core/data/data_providers.h"
@@ -325,10 +326,7 @@ void BM_RawPgRead_PostgreSQL(benchmark::State& state)
     int rows = 0;
     for (auto _ : state) {
         PGresult* r = PQexecParams(raw, sql, 1, nullptr, values, nullptr, nullptr, 0);
-        rows = PQntuples(r);
-        for (int i = 0; i < rows; ++i)
-            for (int c = 0; c < PQnfields(r); ++c)
-                benchmark::DoNotOptimize(PQgetvalue(r, i, c));
+        rows = zuvo_bench::readResult(r);
         PQclear(r);
     }
     PQfinish(raw);

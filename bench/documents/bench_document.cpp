@@ -9,6 +9,7 @@
 // pipeline next to libpq reading the same rows.
 #include "common/bench_host.h"
 #include "common/bench_pg.h"
+#include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "core/process/error_report.h"
 #include "core/schema/schema_install.h"
@@ -22,7 +23,6 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -175,20 +176,11 @@ void BM_RawPgRead_PostgreSQL(benchmark::State& state)
         state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
         return;
     }
-    PGconn* raw = PQconnectdb(f->params.conninfo.toUtf8().constData());
-    const QByteArray sql = QString::fromLatin1(kRawSql).arg(QStringLiteral("ipi0.")).toUtf8();
-    int rows = 0;
-    for (auto _ : state) {
-        PGresult* r = PQexec(raw, sql.constData());
-        rows = PQntuples(r);
-        for (int i = 0; i < rows; ++i) {
-            benchmark::DoNotOptimize(PQgetvalue(r, i, 0));
-            benchmark::DoNotOptimize(PQgetvalue(r, i, 1));
-        }
-        PQclear(r);
-    }
-    PQfinish(raw);
-    if (rows != kStructures)
+    zuvo_bench::RawPg raw(f->params.conninfo);
+    const std::vector<QByteArray> sql{QString::fromLatin1(kRawSql).arg(QStringLiteral("ipi0.")).toUtf8()};
+    for (auto _ : state)
+        raw.readTexts(sql);
+    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != kStructures)
         state.SkipWithError("libpq read another number of rows");
     state.SetItemsProcessed(state.iterations() * kStructures);
 }

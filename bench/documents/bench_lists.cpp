@@ -11,6 +11,7 @@
 // next to libpq.
 #include "common/bench_demo.h"
 #include "common/bench_pg.h"
+#include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "core/schema/demo_data.h"
 #include "core/schema/schema_install.h"
@@ -22,12 +23,11 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,11 +49,6 @@ const char* const kRawSql[] = {
     "V.DATE_KD > '%2'), (SELECT SUM(V.QUANT) FROM %1I_V_MAT V WHERE V.I_ZUVO = P.I_ZUVO AND V.H_I_ZUVO = P.H_I_ZUVO "
     "AND V.N_DET = P.N_DET AND V.C_DET = 20 AND V.C_MAT NOT IN (10, 110, 120, 130, 170) AND V.DATE_ND <= '%2' AND "
     "V.DATE_KD > '%2') FROM %1I_PS P WHERE P.DATE_ND <= '%2' AND P.DATE_KD > '%2' ORDER BY 1, 2"};
-
-QByteArray rawSql(int i, const char* prefix)
-{
-    return QString::fromLatin1(kRawSql[i]).arg(QLatin1String(prefix), QLatin1String(kToday)).toUtf8();
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -139,33 +134,15 @@ void BM_BridgeList_PostgreSQL(benchmark::State& state)
     runList(state, pgFixture().f.get());
 }
 
+// The first statement reads the bridges.
 void BM_RawSqliteRows(benchmark::State& state)
 {
     Fixture& f = sqliteFixture();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((f.params.dataDir + QStringLiteral("/IPI0.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                    nullptr);
-    sqlite3_stmt* st[3] = {};
-    for (int i = 0; i < 3; ++i)
-        sqlite3_prepare_v2(db, rawSql(i, "").constData(), -1, &st[i], nullptr);
-    int bridges = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < 3; ++i) {
-            int rows = 0;
-            sqlite3_reset(st[i]);
-            while (sqlite3_step(st[i]) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(st[i]); ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st[i], c));
-                ++rows;
-            }
-            if (i == 0)
-                bridges = rows;
-        }
-    }
-    for (sqlite3_stmt* s : st)
-        sqlite3_finalize(s);
-    sqlite3_close(db);
-    if (bridges != f.bridges)
+    zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
+    raw.prepare(zuvo_bench::rawTexts(kRawSql, "", kToday));
+    for (auto _ : state)
+        raw.readPrepared();
+    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f.bridges)
         state.SkipWithError("the engine read another number of bridges");
     state.SetItemsProcessed(state.iterations() * f.bridges);
 }
@@ -177,22 +154,11 @@ void BM_RawPgRows_PostgreSQL(benchmark::State& state)
         state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
         return;
     }
-    PGconn* raw = PQconnectdb(f->params.conninfo.toUtf8().constData());
-    int bridges = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < 3; ++i) {
-            PGresult* r = PQexec(raw, rawSql(i, "ipi0.").constData());
-            const int rows = PQntuples(r);
-            for (int k = 0; k < rows; ++k)
-                for (int c = 0; c < PQnfields(r); ++c)
-                    benchmark::DoNotOptimize(PQgetvalue(r, k, c));
-            if (i == 0)
-                bridges = rows;
-            PQclear(r);
-        }
-    }
-    PQfinish(raw);
-    if (bridges != f->bridges)
+    zuvo_bench::RawPg raw(f->params.conninfo);
+    const std::vector<QByteArray> sql = zuvo_bench::rawTexts(kRawSql, "ipi0.", kToday);
+    for (auto _ : state)
+        raw.readTexts(sql);
+    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f->bridges)
         state.SkipWithError("libpq read another number of bridges");
     state.SetItemsProcessed(state.iterations() * f->bridges);
 }

@@ -11,6 +11,7 @@
 // next to libpq.
 #include "common/bench_demo.h"
 #include "common/bench_pg.h"
+#include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "documents/acts/report2_module.h"
 #include "documents/common/record_set.h"
@@ -20,12 +21,11 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,34 +158,12 @@ void BM_Report2_PostgreSQL(benchmark::State& state)
 void BM_RawSqliteRows(benchmark::State& state)
 {
     Fixture& f = sqliteFixture();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
-    for (const char* schema : {"IPI0", "IC01"}) {
-        const QByteArray attach = QStringLiteral("ATTACH DATABASE '%1/%2.sqlite' AS %2")
-                                      .arg(f.params.dataDir, QLatin1String(schema))
-                                      .toUtf8();
-        sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
-    }
-    const std::vector<QByteArray> sql = rawSql("IPI0.", "IC01.", f.lastId);
-    std::vector<sqlite3_stmt*> st(sql.size());
-    for (size_t i = 0; i < sql.size(); ++i)
-        sqlite3_prepare_v2(db, sql[i].constData(), -1, &st[i], nullptr);
-    int rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        for (sqlite3_stmt* s : st) {
-            sqlite3_reset(s);
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(s); ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(s, c));
-                ++rows;
-            }
-        }
-    }
-    for (sqlite3_stmt* s : st)
-        sqlite3_finalize(s);
-    sqlite3_close(db);
-    if (rows < f.count)
+    zuvo_bench::RawSqlite raw =
+        zuvo_bench::RawSqlite::attached(f.params.dataDir, {QStringLiteral("IPI0"), QStringLiteral("IC01")});
+    raw.prepare(rawSql("IPI0.", "IC01.", f.lastId));
+    for (auto _ : state)
+        raw.readPrepared();
+    if (zuvo_bench::finishPass(state, raw) && raw.total() < f.count)
         state.SkipWithError("the engine read fewer rows than structures");
     state.SetItemsProcessed(state.iterations() * f.count);
 }
@@ -197,22 +175,11 @@ void BM_RawPgRows_PostgreSQL(benchmark::State& state)
         state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
         return;
     }
-    PGconn* raw = PQconnectdb(f->params.conninfo.toUtf8().constData());
+    zuvo_bench::RawPg raw(f->params.conninfo);
     const std::vector<QByteArray> sql = rawSql("ipi0.", "ic01.", f->lastId);
-    int rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        for (const QByteArray& text : sql) {
-            PGresult* r = PQexec(raw, text.constData());
-            for (int k = 0; k < PQntuples(r); ++k)
-                for (int c = 0; c < PQnfields(r); ++c)
-                    benchmark::DoNotOptimize(PQgetvalue(r, k, c));
-            rows += PQntuples(r);
-            PQclear(r);
-        }
-    }
-    PQfinish(raw);
-    if (rows < f->count)
+    for (auto _ : state)
+        raw.readTexts(sql);
+    if (zuvo_bench::finishPass(state, raw) && raw.total() < f->count)
         state.SkipWithError("libpq read fewer rows than structures");
     state.SetItemsProcessed(state.iterations() * f->count);
 }

@@ -12,6 +12,7 @@
 // next to libpq.
 #include "common/bench_demo.h"
 #include "common/bench_pg.h"
+#include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "common/heap_peak.h"
 #include "core/schema/demo_data.h"
@@ -25,14 +26,13 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,37 +184,19 @@ void BM_ScoreStatement_PostgreSQL(benchmark::State& state)
     runStatement(state, pgFixture().f.get(), "statement_pg");
 }
 
+// The first statement reads the structures.
 void BM_RawSqliteRows(benchmark::State& state)
 {
     Fixture& f = sqliteFixture();
     const int size = int(state.range(0));
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((f.params.dataDir + QStringLiteral("/IPI0.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                    nullptr);
-    const std::vector<QByteArray> sql = rawSql("", f.selections[size].lastId);
-    std::vector<sqlite3_stmt*> st(sql.size());
-    for (size_t i = 0; i < sql.size(); ++i)
-        sqlite3_prepare_v2(db, sql[i].constData(), -1, &st[i], nullptr);
-    int structures = 0;
+    zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
+    raw.prepare(rawSql("", f.selections[size].lastId));
     for (auto _ : state) {
         const zuvo_bench::HeapPeak peak;
-        for (size_t i = 0; i < st.size(); ++i) {
-            int rows = 0;
-            sqlite3_reset(st[i]);
-            while (sqlite3_step(st[i]) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(st[i]); ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st[i], c));
-                ++rows;
-            }
-            if (i == 0)
-                structures = rows;
-        }
+        raw.readPrepared();
         notePeak(nameOf("raw_sqlite", size), peak);
     }
-    for (sqlite3_stmt* s : st)
-        sqlite3_finalize(s);
-    sqlite3_close(db);
-    if (structures != f.selections[size].count)
+    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f.selections[size].count)
         state.SkipWithError("the engine read another number of structures");
     state.SetItemsProcessed(state.iterations() * f.selections[size].count);
 }
@@ -227,25 +209,14 @@ void BM_RawPgRows_PostgreSQL(benchmark::State& state)
         return;
     }
     const int size = int(state.range(0));
-    PGconn* raw = PQconnectdb(f->params.conninfo.toUtf8().constData());
+    zuvo_bench::RawPg raw(f->params.conninfo);
     const std::vector<QByteArray> sql = rawSql("ipi0.", f->selections[size].lastId);
-    int structures = 0;
     for (auto _ : state) {
         const zuvo_bench::HeapPeak peak;
-        for (size_t i = 0; i < sql.size(); ++i) {
-            PGresult* r = PQexec(raw, sql[i].constData());
-            const int rows = PQntuples(r);
-            for (int k = 0; k < rows; ++k)
-                for (int c = 0; c < PQnfields(r); ++c)
-                    benchmark::DoNotOptimize(PQgetvalue(r, k, c));
-            if (i == 0)
-                structures = rows;
-            PQclear(r);
-        }
+        raw.readTexts(sql);
         notePeak(nameOf("raw_pg", size), peak);
     }
-    PQfinish(raw);
-    if (structures != f->selections[size].count)
+    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f->selections[size].count)
         state.SkipWithError("libpq read another number of structures");
     state.SetItemsProcessed(state.iterations() * f->selections[size].count);
 }

@@ -11,6 +11,7 @@
 // next to libpq.
 #include "common/bench_demo.h"
 #include "common/bench_pg.h"
+#include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "documents/common/record_set.h"
 #include "platform/datetime.h"
@@ -20,12 +21,12 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,12 +67,6 @@ const char* const kRawSql[] = {
     "V.DATE_ND <= '%2' AND V.DATE_KD > '%2' AND D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND "
     "D.C_DEF IN (255, 285, 660, 3700) GROUP BY D.C_DEF",
 };
-constexpr int kRawCount = int(sizeof(kRawSql) / sizeof(kRawSql[0]));
-
-QByteArray rawSql(int i, const char* prefix)
-{
-    return QString::fromLatin1(kRawSql[i]).arg(QLatin1String(prefix), QLatin1String(kReport)).toUtf8();
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -156,26 +151,11 @@ void BM_TableI_PostgreSQL(benchmark::State& state)
 void BM_RawSqliteRows(benchmark::State& state)
 {
     Fixture& f = sqliteFixture();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((f.params.dataDir + QStringLiteral("/IPI0.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                    nullptr);
-    sqlite3_stmt* st[kRawCount] = {};
-    for (int i = 0; i < kRawCount; ++i)
-        if (sqlite3_prepare_v2(db, rawSql(i, "").constData(), -1, &st[i], nullptr) != SQLITE_OK)
-            state.SkipWithError(sqlite3_errmsg(db));
-    for (auto _ : state) {
-        for (sqlite3_stmt* s : st) {
-            if (!s)
-                continue;
-            sqlite3_reset(s);
-            while (sqlite3_step(s) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(s); ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(s, c));
-        }
-    }
-    for (sqlite3_stmt* s : st)
-        sqlite3_finalize(s);
-    sqlite3_close(db);
+    zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
+    raw.prepare(zuvo_bench::rawTexts(kRawSql, "", kReport));
+    for (auto _ : state)
+        raw.readPrepared();
+    zuvo_bench::finishPass(state, raw);
     state.SetItemsProcessed(state.iterations() * f.structures);
 }
 
@@ -186,19 +166,11 @@ void BM_RawPgRows_PostgreSQL(benchmark::State& state)
         state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
         return;
     }
-    PGconn* raw = PQconnectdb(f->params.conninfo.toUtf8().constData());
-    for (auto _ : state) {
-        for (int i = 0; i < kRawCount; ++i) {
-            PGresult* r = PQexec(raw, rawSql(i, "ipi0.").constData());
-            if (PQresultStatus(r) != PGRES_TUPLES_OK)
-                state.SkipWithError(PQresultErrorMessage(r));
-            for (int k = 0; k < PQntuples(r); ++k)
-                for (int c = 0; c < PQnfields(r); ++c)
-                    benchmark::DoNotOptimize(PQgetvalue(r, k, c));
-            PQclear(r);
-        }
-    }
-    PQfinish(raw);
+    zuvo_bench::RawPg raw(f->params.conninfo);
+    const std::vector<QByteArray> sql = zuvo_bench::rawTexts(kRawSql, "ipi0.", kReport);
+    for (auto _ : state)
+        raw.readTexts(sql);
+    zuvo_bench::finishPass(state, raw);
     state.SetItemsProcessed(state.iterations() * f->structures);
 }
 
@@ -224,8 +196,9 @@ int main(int argc, char** argv)
         if (!c || !f)
             return;
         std::printf("table И of %d demo structures, %s: table %.1f ms (%.0f statements run, %.0f prepared), %s "
-                    "%.2f ms (%d statements), ratio table/raw %.1f\n",
-                    f->structures, engine, c.ours, f->statements, f->prepared, refName, c.ref, kRawCount, c.ratio());
+                    "%.2f ms (%zu statements), ratio table/raw %.1f\n",
+                    f->structures, engine, c.ours, f->statements, f->prepared, refName, c.ref, std::size(kRawSql),
+                    c.ratio());
     };
     ratio("SQLite", "BM_TableI", "BM_RawSqliteRows", "SQLite C interface", &sqliteFixture());
     ratio("PostgreSQL", "BM_TableI_PostgreSQL", "BM_RawPgRows_PostgreSQL", "libpq", pgFixture().f.get());

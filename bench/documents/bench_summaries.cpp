@@ -11,6 +11,7 @@
 // next to libpq.
 #include "common/bench_demo.h"
 #include "common/bench_pg.h"
+#include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "documents/common/record_set.h"
 #include "documents/summaries/summary2.h"
@@ -20,8 +21,6 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <map>
@@ -181,26 +180,10 @@ void BM_Summary2_PostgreSQL(benchmark::State& state)
 void BM_RawSqliteQueries(benchmark::State& state)
 {
     Fixture& f = sqliteFixture();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((f.params.dataDir + QStringLiteral("/IPI0.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                    nullptr);
-    int failed = 0;
-    for (auto _ : state) {
-        for (const QByteArray& sql : f.raw) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-                ++failed;
-                continue;
-            }
-            while (sqlite3_step(st) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            sqlite3_finalize(st);
-        }
-    }
-    sqlite3_close(db);
-    if (failed)
-        state.SkipWithError("the engine refused a statement");
+    zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
+    for (auto _ : state)
+        raw.readTexts(f.raw);
+    zuvo_bench::finishPass(state, raw);
     state.SetItemsProcessed(state.iterations() * f.selected);
 }
 
@@ -211,23 +194,10 @@ void BM_RawPgQueries_PostgreSQL(benchmark::State& state)
         state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
         return;
     }
-    PGconn* raw = PQconnectdb(f->params.conninfo.toUtf8().constData());
-    int failed = 0;
-    for (auto _ : state) {
-        for (const QByteArray& sql : f->rawPg) {
-            PGresult* r = PQexec(raw, sql.constData());
-            if (PQresultStatus(r) != PGRES_TUPLES_OK)
-                ++failed;
-            const int rows = PQntuples(r);
-            for (int k = 0; k < rows; ++k)
-                for (int c = 0; c < PQnfields(r); ++c)
-                    benchmark::DoNotOptimize(PQgetvalue(r, k, c));
-            PQclear(r);
-        }
-    }
-    PQfinish(raw);
-    if (failed)
-        state.SkipWithError("libpq: a statement failed");
+    zuvo_bench::RawPg raw(f->params.conninfo);
+    for (auto _ : state)
+        raw.readTexts(f->rawPg);
+    zuvo_bench::finishPass(state, raw);
     state.SetItemsProcessed(state.iterations() * f->selected);
 }
 

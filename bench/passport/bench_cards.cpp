@@ -9,6 +9,7 @@
 // next to libpq.
 #include "common/bench_demo.h"
 #include "common/bench_pg.h"
+#include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "documents/common/record_set.h"
 #include "passport/cards/pu_data_module.h"
@@ -16,12 +17,9 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -139,31 +137,10 @@ void BM_Cards_PostgreSQL(benchmark::State& state)
 void BM_RawSqliteQueries(benchmark::State& state)
 {
     Fixture& f = sqliteFixture();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
-    // Every schema file under its schema's name, as the server attaches them.
-    for (const QString& file : QDir(f.params.dataDir).entryList({QStringLiteral("*.sqlite")}, QDir::Files)) {
-        const QString sql = QStringLiteral("ATTACH DATABASE '%1' AS %2")
-                                .arg(QDir(f.params.dataDir).filePath(file), file.section(QLatin1Char('.'), 0, 0));
-        sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    }
-    int failed = 0;
-    for (auto _ : state) {
-        for (const QByteArray& sql : f.raw) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-                ++failed;
-                continue;
-            }
-            while (sqlite3_step(st) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            sqlite3_finalize(st);
-        }
-    }
-    sqlite3_close(db);
-    if (failed)
-        state.SkipWithError("the engine refused a statement");
+    zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::attached(f.params.dataDir);
+    for (auto _ : state)
+        raw.readTexts(f.raw);
+    zuvo_bench::finishPass(state, raw);
     state.SetItemsProcessed(state.iterations() * f.cards);
 }
 
@@ -174,23 +151,10 @@ void BM_RawPgQueries_PostgreSQL(benchmark::State& state)
         state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
         return;
     }
-    PGconn* raw = PQconnectdb(f->params.conninfo.toUtf8().constData());
-    int failed = 0;
-    for (auto _ : state) {
-        for (const QByteArray& sql : f->rawPg) {
-            PGresult* r = PQexec(raw, sql.constData());
-            if (PQresultStatus(r) != PGRES_TUPLES_OK)
-                ++failed;
-            const int rows = PQntuples(r);
-            for (int k = 0; k < rows; ++k)
-                for (int c = 0; c < PQnfields(r); ++c)
-                    benchmark::DoNotOptimize(PQgetvalue(r, k, c));
-            PQclear(r);
-        }
-    }
-    PQfinish(raw);
-    if (failed)
-        state.SkipWithError("libpq: a statement failed");
+    zuvo_bench::RawPg raw(f->params.conninfo);
+    for (auto _ : state)
+        raw.readTexts(f->rawPg);
+    zuvo_bench::finishPass(state, raw);
     state.SetItemsProcessed(state.iterations() * f->cards);
 }
 
