@@ -87,7 +87,10 @@ CREATE TABLE IPI0.I_DST (
 
 -- Sleepers (bars) of the deck of span N_DET over track ID_PUT: year laid G_B1, length D_B1
 -- (m), number of bars N_B1 and their material C_MAT_P (50 timber), their type C_T_B (10
--- bridge timber, any other wall-plate timber) and section S_B1 (text, "20х22").
+-- bridge timber, any other wall-plate timber) and section S_B1 (text, "20х22"). For the
+-- books' blank 19: the species or steel of the bars C_MAT (IPI0.S_MAT_ELEM, not the
+-- materials' class 1420 of C_MAT_P), their property C_PROP (class 1434), the year they
+-- were replaced and the documentation service's document that carried it (QEL_DOC_ID).
 CREATE TABLE IPI0.I_BEAM (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,

@@ -107,6 +107,54 @@ def scenario_on(db, engine):
             check(int(db.rows("SELECT COUNT(*) FROM IPI0.I_EVENTS WHERE C_EVENT = 1028")[0][0]) == events + 1,
                   "%s: under one table-edit event" % engine)
 
+            # The books' deck planks and guard devices: every column described (the
+            # version key hidden), the species of planks and guards from the elements'
+            # materials, and the current rows only.
+            version = ("SELECT I_ZUVO, H_I_ZUVO, %%s FROM IPI0.I_ZUVO WHERE I_ZUVO = %s AND %s" % (bridge, current))
+            for n, since, until in ((9101, today, "9999-12-31"), (9102, "2001-01-01", "2002-01-01")):
+                await a.result("ExecuteSQL", "INSERT INTO IPI0.I_NASTIL (I_ZUVO, H_I_ZUVO, C_DET, N_DET, N, C_TIP_NAST, "
+                                             "C_MAT_N, S, C_MAT, C_MAT_PROP, N_SECTION, ID_PUT, N_NASTIL, "
+                                             "YEAR_REPLACED, QEL_DOC_ID, DATE_ND, DATE_KD) " +
+                               version % ("20, 1, %d, 1, 10, 12.5, 30, 10, '5 x 20', 0, 1, 2023, 7, '%s', '%s'"
+                                          % (n, since, until)))
+            await a.result("ExecuteSQL", "INSERT INTO IPI0.I_OXR (I_ZUVO, H_I_ZUVO, N_DET, ID_PUT, N, C_TIP_OXR, L_OXR, "
+                                         "N_OXR, N_SECTION, C_MAT_OXR, C_MAT_PROP, YEAR_REPLACED, DATE_ND, DATE_KD) " +
+                           version % ("1, 0, 9103, 30, 24.5, 1, '15 x 20', 10, 10, 2022, '%s', '9999-12-31'" % today))
+            references = {"I_NASTIL": {"C_MAT": ("IPI0.S_MAT_ELEM", "C_MAT_ELEM", "N_MAT_ELEM"),
+                                       "C_MAT_PROP": ("1434", "OBJECT_KOD", "OBJECT_NAME"),
+                                       "C_MAT_N": ("1423", "OBJECT_KOD", "OBJECT_NAME")},
+                          "I_OXR": {"C_MAT_OXR": ("IPI0.S_MAT_ELEM", "C_MAT_ELEM", "N_MAT_ELEM"),
+                                    "C_MAT_PROP": ("1434", "OBJECT_KOD", "OBJECT_NAME")}}
+            for table, expected_rows in (("I_NASTIL", [9101]), ("I_OXR", [9103])):
+                answer = await a.result("AS_DataRequest", name, [0, table])
+                _, tfields, trows = read_packet(as_bytes(answer["items"][0]))
+                tnames = [f["name"] for f in tfields]
+                ours = [v for _, v in trows if int(v[tnames.index("N")]) > 9100]
+                check([int(v[tnames.index("N")]) for v in ours] == expected_rows,
+                      "%s: %s: the current rows only: %s" % (engine, table, ours))
+                _, dfields, drows = read_packet(as_bytes(answer["items"][1]))
+                dnames = [f["name"] for f in dfields]
+                described = {v[dnames.index("LAT")].strip(): v for _, v in drows}
+                check(set(described) == set(tnames) - {"H_I_ZUVO"},
+                      "%s: %s: every column described but the version key: missing %s, extra %s"
+                      % (engine, table, sorted(set(tnames) - {"H_I_ZUVO"} - set(described)),
+                         sorted(set(described) - set(tnames))))
+                check(all((v[dnames.index("CYRR")] or "").strip() and (v[dnames.index("FLL")] or "").strip()
+                          for v in described.values()), "%s: %s: every column has its captions" % (engine, table))
+                for column, reference in references[table].items():
+                    got = tuple((described[column][dnames.index(k)] or "").strip() for k in ("TBL", "FIELD", "LOOK"))
+                    check(got == reference, "%s: %s.%s reads its values from %s, not %s"
+                          % (engine, table, column, reference, got))
+                    # The reference names a dictionary that holds the row's code.
+                    code = int(ours[0][tnames.index(column)])
+                    if reference[0].isdigit():
+                        sql = ("SELECT COUNT(*) FROM IC00.H_DIC_OBJECTS WHERE CLASS_ID = %s AND OBJECT_KOD = %d"
+                               % (reference[0], code))
+                    else:
+                        sql = "SELECT COUNT(*) FROM %s WHERE %s = %d" % (reference[0], reference[1], code)
+                    check(int(db.rows(sql)[0][0]) > 0, "%s: %s.%s's code %d is in %s" % (engine, table, column, code,
+                                                                                      reference[0]))
+
             # A name that is no table is refused.
             total = db.rows("SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO")
             for hostile in ("I_PUT_ZUVO; DELETE FROM IPI0.I_PUT_ZUVO", "I_PUT_ZUVO TBL, IPI0.I_USERS U",

@@ -189,6 +189,13 @@ const std::map<QString, int> kColumnClasses = {
 const std::map<QString, std::pair<QString, QString>> kColumnTables = {
     {"C_MAT_OXR", {"IPI0.S_MAT_ELEM", "C_MAT_ELEM"}},
 };
+// Columns whose name the rules above give another dictionary than the one their table
+// reads it from: the species or steel of deck planks and bridge beams (the books' blank
+// 19 joins C_MAT of these tables to IPI0.S_MAT_ELEM), not the materials' class 1420.
+const std::map<QString, std::pair<QString, QString>> kTableColumnTables = {
+    {"IPI0.I_NASTIL.C_MAT", {"IPI0.S_MAT_ELEM", "C_MAT_ELEM"}},
+    {"IPI0.I_BEAM.C_MAT", {"IPI0.S_MAT_ELEM", "C_MAT_ELEM"}},
+};
 // Columns named C_* that hold no code of a dictionary: the structure's own track, the
 // material kinds of a structure that the statements fix (0 to 4), and the parts and
 // kinds of its documents that the statements fix.
@@ -274,7 +281,11 @@ std::vector<CodedColumn> codedColumnsOfTheDemo(Connection& c, const std::map<QSt
                 coded = true;
             }
             // The class its name is read from; a catalogue's yes/no flag of class -1.
-            if (const auto cls = kColumnClasses.find(column); cls != kColumnClasses.end()) {
+            if (const auto own = kTableColumnTables.find(table + u'.' + column); own != kTableColumnTables.end()) {
+                add(own->second.first, QStringLiteral("SELECT 1 FROM %1 D WHERE D.%2 = T.%3")
+                                           .arg(own->second.first, own->second.second, column));
+                coded = true;
+            } else if (const auto cls = kColumnClasses.find(column); cls != kColumnClasses.end()) {
                 byClass(QStringLiteral("class %1").arg(cls->second), cls->second, QStringLiteral("OBJECT_KOD"));
                 coded = true;
             } else if (const auto t = kColumnTables.find(column); t != kColumnTables.end()) {
@@ -500,6 +511,18 @@ TEST_P(DemoDataTest, EveryCodeItUsesHasItsDictionaryRow)
                                "IPI0.I_YKR.C_YKR", "IPI0.I_LOOK.C_SMOTR", "IPI0.I_ZUVO.C_ZUVO", "IPI0.I_ZUVO.DOR_KOD"})
         EXPECT_TRUE(seen.count(QString::fromLatin1(column))) << column;
     EXPECT_GT(checked, 60);
+    // The planks' and beams' species are checked against the elements' materials, and
+    // only against them.
+    for (const QString column : {QStringLiteral("IPI0.I_NASTIL.C_MAT"), QStringLiteral("IPI0.I_BEAM.C_MAT")}) {
+        int rules = 0;
+        for (const CodedColumn& col : columns)
+            if (col.table + u'.' + col.column == column) {
+                EXPECT_TRUE(col.rule.endsWith(QLatin1String("IPI0.S_MAT_ELEM")))
+                    << column.toStdString() << ": " << col.rule.toStdString();
+                ++rules;
+            }
+        EXPECT_GT(rules, 0) << column.toStdString();
+    }
 
     // The weak-defect table names every code the dictionary names as the dictionary does.
     const QString named = QStringLiteral("FROM IPI0.I_DEFWEAK W, IPI0.S_DEF S WHERE S.C_DEF = W.C_DEF AND S.N_DEF IS "
