@@ -21,17 +21,20 @@ CREATE TABLE IPI0.I_ZUVO_QEL (
 );
 CREATE INDEX IPI0.XI_ZUVO_QEL_DOC ON IPI0.I_ZUVO_QEL (DOC_ID, DOC_KIND);
 
--- Exported defects of the two-stage blanks: one row per structure version and defect
--- (I_DEF), with the form (DOC_KIND) and document (DOC_ID) that carried it last and the
--- date it was exported for (DOC_DATE); exporting the defect again overwrites the row.
+-- Exported defects of the two-stage blanks: one row per structure version, defect (I_DEF)
+-- and form (DOC_KIND), with the document (DOC_ID) of that form that carried it last and
+-- the date it was exported for (DOC_DATE); exporting the defect again with the same form
+-- overwrites the row. Several forms may list the same defect (blanks 10 and 20 of a small
+-- structure share elements): each keeps its own row, so that one form's export does not
+-- make the other send the defect again.
 CREATE TABLE IPI0.I_DEF_QEL (
     I_ZUVO    INTEGER      NOT NULL,
     H_I_ZUVO  CHAR(13) FOR BIT DATA NOT NULL,
     I_DEF     INTEGER      NOT NULL,
-    DOC_KIND  INTEGER,
+    DOC_KIND  INTEGER      NOT NULL,
     DOC_DATE  DATE,
     DOC_ID    BIGINT,
-    PRIMARY KEY (I_ZUVO, H_I_ZUVO, I_DEF),
+    PRIMARY KEY (I_ZUVO, H_I_ZUVO, I_DEF, DOC_KIND),
     CONSTRAINT FK_DEF_QEL_DEF FOREIGN KEY (I_ZUVO, H_I_ZUVO, I_DEF)
         REFERENCES IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF) ON DELETE CASCADE
 );

@@ -56,8 +56,12 @@ const QStringList& rowBlankTables()
 
 // Writes the row: the update first, an insert when it changed nothing. Another session
 // may insert the same row at that moment: its key then refuses this insert (inside a
-// savepoint, so that the transaction goes on) and the update runs again.
-void upsert(const QelStoreTarget& t, const QString& update, const QString& insert, const SqlParams& params)
+// savepoint, so that the transaction goes on) and the update runs again. When that
+// update still finds no row, the key that refused the insert is a narrower one than the
+// update's condition (a table made by an older server), and Fallback, when given,
+// overwrites the row that holds it.
+void upsert(const QelStoreTarget& t, const QString& update, const QString& insert, const SqlParams& params,
+            const QString& fallback = QString())
 {
     if (ExecuteStatement(t.database, update, params, t.prepare) > 0)
         return;
@@ -68,7 +72,8 @@ void upsert(const QelStoreTarget& t, const QString& update, const QString& inser
     } catch (const Exception& e) {
         if (!IsKeyConflict(e.message()))
             throw;
-        ExecuteStatement(t.database, update, params, t.prepare);
+        if (ExecuteStatement(t.database, update, params, t.prepare) == 0 && !fallback.isEmpty())
+            ExecuteStatement(t.database, fallback, params, t.prepare);
     }
 }
 
@@ -86,6 +91,12 @@ template <typename F> void storing(QString& message, const QString& failure, F&&
 const QString kUpdateDocument = QStringLiteral(
     "UPDATE IPI0.I_ZUVO_QEL SET DOC_DATE = :DOC_DATE, DOC_ID = :DOC_ID, DOC_XML = :DOC_XML WHERE I_ZUVO = :I_ZUVO "
     "AND H_I_ZUVO = :H_I_ZUVO AND DOC_KIND = :DOC_KIND");
+// A second stage updates a document the service already holds: the row keeps the date
+// of the document it stands for (the book reads it to tell which inspections a document
+// of the form covers; the day of an update covers none).
+const QString kUpdateDocumentUndated = QStringLiteral(
+    "UPDATE IPI0.I_ZUVO_QEL SET DOC_DATE = COALESCE(DOC_DATE, :DOC_DATE), DOC_ID = :DOC_ID, DOC_XML = :DOC_XML "
+    "WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO AND DOC_KIND = :DOC_KIND");
 const QString kInsertDocument = QStringLiteral(
     "INSERT INTO IPI0.I_ZUVO_QEL (I_ZUVO, H_I_ZUVO, DOC_KIND, DOC_DATE, DOC_ID, DOC_XML) VALUES (:I_ZUVO, :H_I_ZUVO, "
     ":DOC_KIND, :DOC_DATE, :DOC_ID, :DOC_XML)");
@@ -256,12 +267,18 @@ void StoreDefectResults(const QelStoreTarget& target, int izuvo, const Variant& 
                                 {QStringLiteral("DOC_KIND"), Variant(kind)},
                                 {QStringLiteral("DOC_DATE"), Variant::fromDate(day)},
                                 {QStringLiteral("DOC_ID"), Variant(static_cast<long long>(docId))}};
+            // One row per defect and form: another form that lists the same defect
+            // keeps its own row (and does not send the defect again).
             upsert(target,
-                   QStringLiteral("UPDATE IPI0.I_DEF_QEL SET DOC_KIND = :DOC_KIND, DOC_DATE = :DOC_DATE, DOC_ID = "
-                                  ":DOC_ID WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO AND I_DEF = :I_DEF"),
+                   QStringLiteral("UPDATE IPI0.I_DEF_QEL SET DOC_DATE = :DOC_DATE, DOC_ID = :DOC_ID WHERE I_ZUVO = "
+                                  ":I_ZUVO AND H_I_ZUVO = :H_I_ZUVO AND I_DEF = :I_DEF AND DOC_KIND = :DOC_KIND"),
                    QStringLiteral("INSERT INTO IPI0.I_DEF_QEL (I_ZUVO, H_I_ZUVO, I_DEF, DOC_KIND, DOC_DATE, DOC_ID) "
                                   "VALUES (:I_ZUVO, :H_I_ZUVO, :I_DEF, :DOC_KIND, :DOC_DATE, :DOC_ID)"),
-                   row);
+                   row,
+                   // A table of an older server, keyed by the defect alone: its one row
+                   // is overwritten, as that server did.
+                   QStringLiteral("UPDATE IPI0.I_DEF_QEL SET DOC_KIND = :DOC_KIND, DOC_DATE = :DOC_DATE, DOC_ID = "
+                                  ":DOC_ID WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO AND I_DEF = :I_DEF"));
         }
         t.commit();
     });
@@ -277,7 +294,10 @@ void StoreQelResult(const QelStoreTarget& target, int izuvo, const Variant& hzuv
     const SoapClass& cls = request.soapClass();
     Transaction t(target.database);
     storing(message, textOf(QelText::SaveDocumentFailed), [&] {
-        upsert(target, kUpdateDocument, kInsertDocument, documentRow(izuvo, hzuvo, kind, date, docId, xml));
+        // A second stage without a row of its form (its first stage was kept by no store
+        // of this server) is dated the day it is sent.
+        upsert(target, IsQelStage2Request(cls) ? kUpdateDocumentUndated : kUpdateDocument, kInsertDocument,
+               documentRow(izuvo, hzuvo, kind, date, docId, xml));
     });
     if (!message.isEmpty())
         return;  // the guard rolls back

@@ -2,7 +2,7 @@
 // What the server keeps of the documents that the documentation service accepted: one
 // IPI0.I_ZUVO_QEL row per structure version and form (the service's document id, the
 // date the document stands for, the XML copy of the request), one IPI0.I_DEF_QEL row per
-// defect that a two-stage blank carried, and the document id in the column QEL_DOC_ID
+// defect and form that a two-stage blank carried, and the document id in the column QEL_DOC_ID
 // of the rows a row blank was built from, so that no row goes out twice.
 //
 // Each store writes through the sending's connection with bound values; the dispatcher
@@ -48,11 +48,13 @@ QString KeyFieldsToWhere(const QString& pkFields);
 // t12 or 30.12.1899.
 bool NextDefectResult(const SoapObject& request, int index, int& defectId, TDateTime& date);
 
-// Writes (or overwrites) the I_DEF_QEL row of every defect of the request with Kind,
-// its date and the response's document id. Message: empty, or the store's failure.
+// Writes (or overwrites) the I_DEF_QEL row of Kind of every defect of the request with
+// its date and the response's document id; the rows other forms keep of the same defect
+// stay. Message: empty, or the store's failure.
 void StoreDefectResults(const QelStoreTarget& target, int izuvo, const Variant& hzuvo, QString& message, int kind,
                         const SoapObject& response, const SoapObject& request);
-// Writes (or overwrites) the document row of kind Kind, then marks the source rows of a
+// Writes (or overwrites) the document row of kind Kind (a second stage keeps the row's
+// date: it updates the document that date stands for), then marks the source rows of a
 // row blank (19: the row of its checked source table by its key; 20: the I_WATER row;
 // 18, 21: the I_RVWORK rows).
 void StoreQelResult(const QelStoreTarget& target, int izuvo, const Variant& hzuvo, QString& message, int kind,

@@ -29,6 +29,11 @@ a watercourse observation. Then:
   document row, and sends and changes nothing when the service holds everything; a
   document row the database refuses after the defects' rows were written leaves both
   tables as they were, and the next export keeps the answer;
+- blanks 10 and 20 of a small structure, whose elements overlap, with one defect of a
+  shared element: each form sends it once and keeps its own row, so that exporting
+  either again sends nothing; its repair goes once to each form's document as a second
+  stage, which leaves the document row's date as it was; an inspection without defects
+  recorded after that (dated before today) goes to both forms;
 - PU-30 for a distance and location made for the test: a structure inspected without
   defects, one not inspected, one with a defect repaired on the day of the inspection
   (listed, and in the first update, whose id is the new book's), and repairs in two
@@ -363,6 +368,7 @@ async def run(url, home, reg, engine, peer):
     tunnel_text = defect_text(reg, 106020000000000, c_def, "портал") + tunnel_works
     await check_tunnel_book(a, reg, engine, peer, tunnel, tunnel_text)
     await check_small_book(a, reg, engine, peer, small, c_def)
+    await check_overlapping_forms(a, reg, engine, peer, reg.pick("I_TRUBA"), c_def)
     await check_pu30(a, reg, engine, peer)
     await check_viewer(a, url, engine, bridge)
     await ws.close()
@@ -694,8 +700,9 @@ async def check_defect_store(a, reg, engine, peer, bridge, c_def):
     after = kept_rows(reg, izuvo)
     check(after[0] == [(14, 4, "2025-12-01", BIG + 83) if d[0] == 14 else d for d in defects],
           "%s: the repaired defect's row overwritten, the others kept: %s" % (engine, after[0]))
+    # The update keeps the date of the document it stands for (the last inspection's).
     check({k: v for k, v in after[1].items() if k != 4} == {k: v for k, v in documents.items() if k != 4} and
-          after[1][4][:2] == (TODAY, BIG + 83) and "PU12_5doc2Request" in after[1][4][2],
+          after[1][4][:2] == (d3.isoformat(), BIG + 83) and "PU12_5doc2Request" in after[1][4][2],
           "%s: the blank's one document row holds the update: %s" % (engine, after[1][4][:2]))
 
     # Again: the service holds everything, nothing goes and nothing changes.
@@ -822,6 +829,75 @@ async def check_small_book(a, reg, engine, peer, small, c_def):
                     % (reg.db.hex("Q.H_I_ZUVO"), izuvo))
     check(len(kept) == 2 and kept[0][0] == small[1].hex() and kept[1][0] == new_key.hex() and
           int(kept[1][2]) == BIG + 60, "%s: the second version adds its row: %s" % (engine, kept))
+
+
+OVERLAP_ELEMENT = 103030000000000  # an element of both small-structure blanks 10 and 20
+
+
+async def check_overlapping_forms(a, reg, engine, peer, small, c_def):
+    """Blanks 10 and 20 of the small-structure book both list the defects of element
+    10303: each form keeps its own rows, so that a re-export of either sends nothing the
+    service holds; a repair goes once to each form's document as a second stage, which
+    keeps the document's date; an inspection recorded after that update, with no defect,
+    still goes to both forms."""
+    izuvo = small[0]
+    ids = [small]
+    forms = {"бланк 10": 21, "бланк 20": 24}
+    stage1 = {"бланк 10": ("PU13_10Stage1Request", "f10_D", "table1", "P_11a_int4"),
+              "бланк 20": ("PU13_20_1docRequest", "p10date", "row", "p11aint4")}
+    stage2 = {"бланк 10": ("PU13_10Stage3Request", "docid", "table2", "P_11a_int4", "P_12_date"),
+              "бланк 20": ("PU13_20_2docRequest", "DocId", "row1", "p11aint4", "p12date")}
+
+    async def export_both(answers):
+        out = {}
+        for k, blank in enumerate(forms):
+            recs, got = await send(a, peer, SMALL + blank, ids, answers=answers[k] if answers else None)
+            check_sent(recs, "%s, overlapping %s" % (engine, blank))
+            out[blank] = [fields_of(g) for g in got]
+        return out
+
+    async def nothing_goes(label):
+        before = kept_rows(reg, izuvo)
+        sent = await export_both(None)
+        check(sent == {b: [] for b in forms} and kept_rows(reg, izuvo) == before,
+              "%s: %s: a re-export of both forms sends nothing and keeps the rows: %s" % (engine, label, sent))
+
+    await add_inspections(a, izuvo, [D1], 4661)
+    await add_defect(a, izuvo, 1, OVERLAP_ELEMENT, c_def, "звено 3", D1)
+    sent = await export_both([[BIG + 300], [BIG + 301]])
+    for blank, (cls, date, rows, number) in stage1.items():
+        check([(c, f[date], [r[number] for r in f[rows]]) for c, f in sent[blank]] == [(cls, dotted(D1), [1])],
+              "%s: overlapping %s sends the defect: %s" % (engine, blank, sent[blank]))
+    defects, documents = kept_rows(reg, izuvo)
+    check(defects == [(1, 21, D1.isoformat(), BIG + 300), (1, 24, D1.isoformat(), BIG + 301)],
+          "%s: one row of the defect per form: %s" % (engine, defects))
+    await nothing_goes("after the first stages")
+
+    # The repair: one second stage to each form's document; the document rows keep the
+    # inspection's date.
+    repaired = datetime.date(2024, 8, 1)
+    await execute(a, "UPDATE IPI0.I_DEF SET D_REM = %s WHERE I_ZUVO = %d AND I_DEF = 1" % (sql_date(repaired), izuvo))
+    sent = await export_both([[BIG + 310], [BIG + 311]])
+    for (blank, (cls, docid, rows, number, date)), doc in zip(stage2.items(), (BIG + 300, BIG + 301)):
+        check([(c, f[docid], [(r[number], r[date]) for r in f[rows]]) for c, f in sent[blank]] ==
+              [(cls, doc, [(1, dotted(repaired))])], "%s: overlapping %s reports the repair: %s"
+              % (engine, blank, sent[blank]))
+    defects, documents = kept_rows(reg, izuvo)
+    check(defects == [(1, 21, repaired.isoformat(), BIG + 310), (1, 24, repaired.isoformat(), BIG + 311)],
+          "%s: each form's row takes its repair: %s" % (engine, defects))
+    check({k: v[:2] for k, v in documents.items()} == {21: (D1.isoformat(), BIG + 310), 24: (D1.isoformat(), BIG + 311)},
+          "%s: the updates keep their documents' date: %s" % (engine, {k: v[:2] for k, v in documents.items()}))
+    await nothing_goes("after the second stages")
+
+    # An inspection without defects recorded after the updates, dated before today: no
+    # document of either form covers it yet, so both send it.
+    later = datetime.date(2024, 10, 1)
+    await add_inspections(a, izuvo, [later], 4662)
+    sent = await export_both([[BIG + 320], [BIG + 321]])
+    for blank, (cls, date, rows, number) in stage1.items():
+        check([(c, f[date], [r[number] for r in f[rows]]) for c, f in sent[blank]] == [(cls, dotted(later), [-1])],
+              "%s: overlapping %s sends the inspection without defects: %s" % (engine, blank, sent[blank]))
+    await nothing_goes("after the later inspection")
 
 
 async def check_pu30(a, reg, engine, peer):

@@ -116,10 +116,11 @@ protected:
         const Variant v = value(sql, params);
         return v.isClear() ? QString() : FormatDateTime("dd.mm.yyyy", v.toDate());
     }
-    QString defectDate(int defect, const QByteArray& key = kV1)
+    QString defectDate(int defect, const QByteArray& key = kV1, int kind = 2)
     {
-        return dateOf("SELECT DOC_DATE FROM IPI0.I_DEF_QEL WHERE I_ZUVO = :I AND H_I_ZUVO = :H AND I_DEF = :D",
-                      {{"I", kBridge}, {"H", Variant::fromBytes(key)}, {"D", defect}});
+        return dateOf("SELECT DOC_DATE FROM IPI0.I_DEF_QEL WHERE I_ZUVO = :I AND H_I_ZUVO = :H AND I_DEF = :D AND "
+                      "DOC_KIND = :K",
+                      {{"I", kBridge}, {"H", Variant::fromBytes(key)}, {"D", defect}, {"K", kind}});
     }
 
     // A first-stage request of Class with rows (defect, date; a null date: none).
@@ -163,8 +164,10 @@ TEST_P(QelDispatch, ATwoStageBlankStoresItsDefectsAndItsDocument)
     EXPECT_EQ(dateOf("SELECT DOC_DATE FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 2", {}), "15.03.2024");
     EXPECT_EQ(value("SELECT DOC_XML FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 2").toString(), RequestToXmlText(*request));
 
-    // The same defect later by the tunnel blank's second stage: its one row changes
-    // kind, date and document; the second stage's document row is dated today.
+    // The same defect later by the tunnel blank's second stage: the tunnel blank gets a
+    // row of its own (kind 13), the bridge blank's row stays, so that neither form sends
+    // the defect again because the other one did; a second stage without a document row
+    // of its form is dated today.
     auto update = NewQelMessage(u"PU12a_14doc2Request");
     update->setInt(u"docid", kBigId);
     SoapObject& row = update->append(u"table2");
@@ -174,15 +177,32 @@ TEST_P(QelDispatch, ATwoStageBlankStoresItsDefectsAndItsDocument)
     undated.setInt(u"t11a", 3);
     undated.setText(u"t12", QString());
     peer().script({accepted(kBigId + 1)});
+    const QStringList bridgeRows = defectRows();
     EXPECT_EQ(SendQelRequest(update.get(), s, kBridge, Variant::fromBytes(kV1)), QString());
-    EXPECT_EQ(defectRows().size(), 3);
-    EXPECT_EQ(value("SELECT DOC_KIND FROM IPI0.I_DEF_QEL WHERE I_DEF = 1").toInt(), 13);
-    EXPECT_EQ(defectDate(1), "20.04.2024");
-    EXPECT_EQ(defectDate(3), "30.12.1899") << "a second-stage row without a date";
-    EXPECT_EQ(value("SELECT DOC_ID FROM IPI0.I_DEF_QEL WHERE I_DEF = 1").toInt64(), kBigId + 1);
+    EXPECT_EQ(defectRows().size(), 4);
+    EXPECT_EQ(rows("SELECT I_ZUVO, H_I_ZUVO, I_DEF, DOC_KIND, DOC_DATE, DOC_ID FROM IPI0.I_DEF_QEL WHERE DOC_KIND = 2 "
+                   "ORDER BY 1, 2, 3"),
+              bridgeRows);
+    EXPECT_EQ(defectDate(1, kV1, 13), "20.04.2024");
+    EXPECT_EQ(defectDate(3, kV1, 13), "30.12.1899") << "a second-stage row without a date";
+    EXPECT_EQ(value("SELECT DOC_ID FROM IPI0.I_DEF_QEL WHERE I_DEF = 1 AND DOC_KIND = 13").toInt64(), kBigId + 1);
     EXPECT_EQ(docIdOf(13), kBigId + 1);
     EXPECT_EQ(dateOf("SELECT DOC_DATE FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 13", {}),
               FormatDateTime("dd.mm.yyyy", Clock::today()));
+
+    // The bridge blank's own second stage updates its document of 15.03.2024: the row
+    // takes the answer's id and the update's copy, and keeps the date of the document.
+    auto repair = NewQelMessage(u"PU12_3doc2Request");
+    repair->setInt(u"docid", kBigId);
+    SoapObject& repaired = repair->append(u"table2");
+    repaired.setInt(u"t11a", 2);
+    repaired.setText(u"t12", "02.05.2024");
+    peer().script({accepted(kBigId + 5)});
+    EXPECT_EQ(SendQelRequest(repair.get(), s, kBridge, Variant::fromBytes(kV1)), QString());
+    EXPECT_EQ(defectDate(2), "02.05.2024");
+    EXPECT_EQ(docIdOf(2), kBigId + 5);
+    EXPECT_EQ(dateOf("SELECT DOC_DATE FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 2", {}), "15.03.2024");
+    EXPECT_EQ(value("SELECT DOC_XML FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 2").toString(), RequestToXmlText(*repair));
 
     // Exporting the first stage again overwrites; the other version gets rows of its own.
     peer().script({accepted(kBigId + 2), accepted(kBigId + 3)});
@@ -195,7 +215,7 @@ TEST_P(QelDispatch, ATwoStageBlankStoresItsDefectsAndItsDocument)
                              Variant::fromBytes(kV2)),
               QString());
     EXPECT_EQ(defectDate(2, kV2), "16.03.2024");
-    EXPECT_EQ(defectRows().size(), 4);
+    EXPECT_EQ(defectRows().size(), 5);
     EXPECT_EQ(value("SELECT COUNT(*) FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 2").toInt(), 2);
 
     // A defect row with neither its own date nor an inspection date stands for
@@ -207,6 +227,28 @@ TEST_P(QelDispatch, ATwoStageBlankStoresItsDefectsAndItsDocument)
     StoreDefectResults(s.StoreTarget(), kBridge, Variant::fromBytes(kV2), message, 2, *response, *undatedBlank);
     EXPECT_EQ(message, QString());
     EXPECT_EQ(defectDate(3, kV2), "30.12.1899");
+}
+
+// A database made by an older server keys its exported defects by the defect alone: a
+// second form's store overwrites that one row (as that server did) instead of failing or
+// keeping nothing.
+TEST_P(QelDispatch, ADefectTableOfAnOlderServerKeepsOneRowPerDefect)
+{
+    ExecuteStatement(c, "DROP TABLE IPI0.I_DEF_QEL");
+    ExecuteStatement(c, "CREATE TABLE IPI0.I_DEF_QEL (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT "
+                        "NULL, I_DEF INTEGER NOT NULL, DOC_KIND INTEGER, DOC_DATE DATE, DOC_ID BIGINT, PRIMARY KEY "
+                        "(I_ZUVO, H_I_ZUVO, I_DEF))");
+    QelServer s = server();
+    peer().script({accepted(kBigId), accepted(kBigId + 1)});
+    EXPECT_EQ(
+        SendQelRequest(stage1("PU12_3doc1Request", {{1, "01.02.2024"}}).get(), s, kBridge, Variant::fromBytes(kV1)),
+        QString());
+    EXPECT_EQ(
+        SendQelRequest(stage1("PU12a_14doc1Request", {{1, "03.03.2024"}}).get(), s, kBridge, Variant::fromBytes(kV1)),
+        QString());
+    EXPECT_EQ(rows("SELECT I_DEF, DOC_KIND, DOC_ID FROM IPI0.I_DEF_QEL"),
+              (QStringList{QStringLiteral("1|13|%1").arg(kBigId + 1)}));
+    EXPECT_EQ(defectDate(1, kV1, 13), "03.03.2024");
 }
 
 TEST_P(QelDispatch, AFailureHalfWayLeavesTheTablesAsTheyWere)
