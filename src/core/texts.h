@@ -194,6 +194,7 @@ enum class CoreText {
     BadNsiClass,
     TableNotInDatabase,
     ColumnNotInTable,
+    NotOwnWorkTable,
     Db2StringMode,
     CaptionDatabaseName,
     CaptionEngine,

@@ -15,7 +15,10 @@ on PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
   naming the session's date (and leaves the user without a selection); a 0-based one
   gives an empty selection;
 - a failing statement reaches the client and the error report names QueryExecuteUser
-  (also for QueryExecuteUser_P) with the rewritten text as the last query.
+  (also for QueryExecuteUser_P) with the rewritten text as the last query;
+- DeleteTempTable drops the user's own work table of TEMPO (its name ending with the
+  user's number) and refuses another user's, the register's and the selection
+  placeholder, which stay.
 
 Usage: e2e_queries.py <zuvo-server executable>
 """
@@ -53,6 +56,15 @@ def packet_rows(answer):
         out.append(tuple(v.hex() if isinstance(v, bytes) else str(int(v)) if isinstance(v, float) else str(v)
                          for v in values))
     return [f["name"] for f in fields], out
+
+
+def tempo_tables(db):
+    """The tables of schema TEMPO, by the database's own catalogue."""
+    if isinstance(db, SqliteDb):
+        rows = db.rows("SELECT name FROM TEMPO.sqlite_master WHERE type = 'table'")
+    else:
+        rows = db.rows("SELECT table_name FROM information_schema.tables WHERE table_schema = 'tempo'")
+    return {r[0].upper() for r in rows}
 
 
 def user_ext(db):
@@ -143,6 +155,29 @@ def scenario_on(db, engine):
                 check("Метод: QueryExecuteUser\r\n" in report, "%s: %s reports under QueryExecuteUser" % (engine, op))
                 check("SELECT NO_SUCH_COLUMN FROM (SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%d AND MODIFIER=0)"
                       % user in report, "%s: with the rewritten text as the last query" % engine)
+            check(await a.result("UserID") == user, "%s: the session goes on" % engine)
+
+            # DeleteTempTable drops the caller's own work tables of TEMPO alone (named
+            # with the user's number at the end); another user's, the register's and the
+            # selection placeholder are refused and stay.
+            own, foreign = "W_E2E%d" % user, "W_E2E%d" % OTHER_USER
+            for t in (own, foreign):
+                await a.result("ExecuteSQL", "CREATE TABLE TEMPO.%s (A INTEGER)" % t)
+            check({own, foreign} <= tempo_tables(db), "%s: two work tables in TEMPO" % engine)
+            zuvo_rows = db.rows("SELECT COUNT(*) FROM IPI0.I_ZUVO")
+            for name in ("TEMPO." + foreign, foreign.lower(), "IPI0.I_ZUVO", "I_ZUVO", "IL_JULY", "TEMPO.IL_JULY"):
+                e = await a.call("DeleteTempTable", name)
+                message = e.get("error", {}).get("message", "")
+                check(message.startswith("Удалить можно только свою рабочую таблицу схемы TEMPO") and name in message,
+                      "%s: DeleteTempTable of %s is refused: %s" % (engine, name, e))
+            check({own, foreign, "IL_JULY"} <= tempo_tables(db) and db.rows("SELECT COUNT(*) FROM IPI0.I_ZUVO") ==
+                  zuvo_rows, "%s: and every one of them stays" % engine)
+            check(await a.result("DeleteTempTable", "TEMPO." + own) is True, "%s: the user's own table is dropped"
+                  % engine)
+            check(own not in tempo_tables(db) and foreign in tempo_tables(db), "%s: it alone is gone" % engine)
+            check(await a.result("DeleteTempTable", own) is False, "%s: a table that is not there drops nothing"
+                  % engine)
+            await a.result("ExecuteSQL", "DROP TABLE TEMPO.%s" % foreign)
             check(await a.result("UserID") == user, "%s: the session goes on" % engine)
 
     return scenario

@@ -182,7 +182,7 @@ TEST_P(TableDataOps, QueriesValuesMetadataPreferencesAndBuffers)
     EXPECT_TRUE(call(*app, "GetSQLValue", {"SELECT N_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO = -5"}).value.isNull());
     EXPECT_EQ(call(*app, "GetNSIValue", {"IPI0.S_ZUVO", 110, "C_ZUVO", "N_ZUVO"}).value.toString(),
               "Железобетонная труба");
-    EXPECT_FALSE(call(*app, "DeleteTempTable", {"IPI0.I_ZUVO"}).value.toBool());
+    EXPECT_TRUE(callError(*app, "DeleteTempTable", {"IPI0.I_ZUVO"}).startsWith("Удалить можно только свою"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_ZUVO"), 2);
 
     const Variant notNull = call(*app, "GetColumnDetails", {"I_MVOD", 0}).value;

@@ -241,14 +241,18 @@ bool DeleteTempTable(TableDataSession& s, const QString& tableName)
     Query& q = s.query();
     q.close();
     q.setSql(QString());
-    // Only work tables of schema TEMPO are dropped, never the shared selection
-    // placeholder, and never a table a client names with another schema.
+    // Only the caller's own work tables of schema TEMPO are dropped: named as the server
+    // names a user's tables, with the user's number at the end (W7 of user 7). Never the
+    // shared selection placeholder, another user's table or one of another schema.
     const QString name = tableName.trimmed();
     const QString schema = SchemaPrefixOf(name).chopped(SchemaPrefixOf(name).isEmpty() ? 0 : 1).toUpper();
     const QString table = TableNameOf(name).toUpper();
-    if ((!schema.isEmpty() && schema != QLatin1String("TEMPO")) || !IsSqlIdentifier(table) ||
-        table == QLatin1String("IL_JULY") || table == QLatin1String("IL_JULYST"))
-        return false;
+    if (!IsSqlIdentifier(table))
+        throw ESchemaNameError(textOf(PlatformText::BadTableName).arg(tableName));
+    const QString user = QString::number(s.host().userId());
+    const QString stem = StripTrailingDigits(table);
+    if ((!schema.isEmpty() && schema != QLatin1String("TEMPO")) || stem.isEmpty() || table.mid(stem.size()) != user)
+        throw ESchemaNameError(textOf(CoreText::NotOwnWorkTable).arg(name, user));
     if (!TableExists(s.database(), QStringLiteral("TEMPO"), table))
         return false;
     q.setSql(QStringLiteral("DROP TABLE TEMPO.") + table);

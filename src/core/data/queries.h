@@ -46,5 +46,7 @@ QString RewriteForZuvoTable(const QString& sql, const QString& zuvoTable, const 
 
 // Fills the user's selection 0 from the structure-id array; the result is empty.
 QString CreateTempTable(TableDataSession& s, const Variant& zuvo);
-// Drops the table of schema TEMPO of that name; returns whether one was dropped.
+// Drops the caller's work table of schema TEMPO of that name (its name ends with the
+// user's number); returns whether one was dropped. Any other table, the shared selection
+// placeholder and another user's work tables among them, is refused (ESchemaNameError).
 bool DeleteTempTable(TableDataSession& s, const QString& tableName);

@@ -249,19 +249,41 @@ TEST_P(QueriesTest, ZuvoTableRewriteRuns)
                  ESchemaNameError);
 }
 
-TEST_P(QueriesTest, DeleteTempTableDropsOnlyWorkTablesOfTempo)
+// Only the caller's own work tables of TEMPO go (named with the user's number at the
+// end); anything else is refused and stays.
+TEST_P(QueriesTest, DeleteTempTableDropsOnlyTheCallersWorkTablesOfTempo)
 {
+    host->user = 7;
     exec(QStringLiteral("CREATE TABLE IPI0.Z7 (A INTEGER)"));
-    EXPECT_FALSE(DeleteTempTable(*session, QStringLiteral("IPI0.Z7")));  // another schema: nothing
+    exec(QStringLiteral("CREATE TABLE TEMPO.Z17 (A INTEGER)"));
+    exec(QStringLiteral("CREATE TABLE TEMPO.WORK (A INTEGER)"));
+    const struct {
+        const char* name;
+        const char* why;
+    } refused[] = {
+        {"IPI0.Z7", "a table of the register"}, {"IL_JULY", "the shared selection placeholder"},
+        {"TEMPO.Z17", "user 17's work table"},  {"WORK", "a table without a user's number"},
+        {"Z07", "not the user's number"},       {"7", "a number alone"},
+        {"Z7; DROP TABLE IPI0.Z7", "no name"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.why);
+        try {
+            DeleteTempTable(*session, QString::fromUtf8(r.name));
+            ADD_FAILURE() << r.name << " was not refused";
+        } catch (const ESchemaNameError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(r.name))) << e.message().toStdString();
+        }
+    }
+    for (const char* t : {"Z17", "WORK", "IL_JULY", "Z7"})
+        EXPECT_TRUE(TableExists(conn, QStringLiteral("TEMPO"), QString::fromLatin1(t))) << t;
     EXPECT_TRUE(TableExists(conn, QStringLiteral("IPI0"), QStringLiteral("Z7")));
-    EXPECT_TRUE(TableExists(conn, QStringLiteral("TEMPO"), QStringLiteral("Z7")));
-    EXPECT_FALSE(DeleteTempTable(*session, QStringLiteral("IL_JULY")));  // the shared placeholder stays
-    EXPECT_FALSE(DeleteTempTable(*session, QStringLiteral("NOT_THERE")));
-    EXPECT_FALSE(DeleteTempTable(*session, QStringLiteral("Z7; DROP TABLE IPI0.Z7")));
-    EXPECT_TRUE(DeleteTempTable(*session, QStringLiteral("z7")));
+    // The user's own: a name that is not there drops nothing, then the table goes.
+    EXPECT_FALSE(DeleteTempTable(*session, QStringLiteral("NOT_THERE7")));
+    EXPECT_TRUE(DeleteTempTable(*session, QStringLiteral("tempo.z7")));
     EXPECT_FALSE(TableExists(conn, QStringLiteral("TEMPO"), QStringLiteral("Z7")));
     EXPECT_TRUE(TableExists(conn, QStringLiteral("IPI0"), QStringLiteral("Z7")));
-    EXPECT_TRUE(TableExists(conn, QStringLiteral("TEMPO"), QStringLiteral("IL_JULY")));
+    EXPECT_TRUE(TableExists(conn, QStringLiteral("TEMPO"), QStringLiteral("Z17")));
 }
 
 TEST_P(QueriesTest, ElementValueComesFromTheDefectsModule)
