@@ -9,6 +9,10 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
   database has them (not those of its older versions), with their description;
 - a track row edited through the module changes in the database, and with the change log on
   the change log holds the record under a table-edit event (1028);
+- the books' deck planks (I_NASTIL) and guard devices (I_OXR) come with every column
+  described but the hidden version key, their species read from IPI0.S_MAT_ELEM and their
+  property from class 1434 (dictionaries that hold the rows' codes), and only their
+  current rows;
 - a table name that is no table of the database is refused and changes nothing;
 - FreeProvider deletes the module's own selection rows only, and so does a new login of
   the client for a module still open.
