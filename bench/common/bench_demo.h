@@ -4,6 +4,11 @@
 #include "core/schema/demo_data.h"
 #include "core/schema/schema_install.h"
 #include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <climits>
 
 namespace zuvo_bench {
 
@@ -14,6 +19,50 @@ inline void fillDemoDatabase(Connection& connection, int structures)
     o.structures = structures;
     o.adminPassword = QStringLiteral("bench");
     GenerateDemoData(connection, o);
+}
+
+// A demo register of the benchmark's own: on SQLite in a temporary data folder, on
+// PostgreSQL in the database the parameters name.
+struct DemoDatabase {
+    QTemporaryDir dir;
+    Connection conn;
+    ConnectionParams params;
+
+    DemoDatabase(const ConnectionParams& p, int structures) : params(p)
+    {
+        if (params.engine == DbEngine::SQLite)
+            params.dataDir = dir.path() + QStringLiteral("/DATA");
+        conn.open(params);
+        fillDemoDatabase(conn, structures);
+    }
+};
+
+// A document's selection: a row of id and version key for each structure.
+struct DemoSelection {
+    Variant ids;
+    int count = 0;
+    int lastId = 0;  // the id of its last structure
+};
+
+// The structures current on `date` ("2024-03-15") in the order of their ids, the first
+// `limit` of them.
+inline DemoSelection currentStructures(Connection& connection, const char* date, int limit = INT_MAX)
+{
+    Query q(connection);
+    q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
+                            "ORDER BY I_ZUVO")
+                 .arg(QLatin1String(date)));
+    q.open();
+    DemoSelection s;
+    s.count = std::min(limit, q.recordCount());
+    s.ids = Variant::createArray(varVariant, {{1, s.count}, {1, 2}});
+    int row = 1;
+    for (q.first(); !q.eof() && row <= s.count; q.next(), ++row) {
+        s.ids.set(row, 1, q.field(0).value());
+        s.ids.set(row, 2, q.field(1).value());
+        s.lastId = q.field(0).asInteger();
+    }
+    return s;
 }
 
 }  // namespace zuvo_bench

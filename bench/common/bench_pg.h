@@ -5,6 +5,7 @@
 #include "platform/db/connection.h"
 
 #include <QString>
+#include <benchmark/benchmark.h>
 #include <memory>
 #include <utility>
 #include <libpq-fe.h>
@@ -61,6 +62,16 @@ private:
     ConnectionParams params_;
     bool ok_ = false;
 };
+
+// True where the benchmark has its fixture on PostgreSQL; without a server the
+// benchmark is skipped.
+inline bool haveServer(benchmark::State& state, const void* fixture)
+{
+    if (fixture)
+        return true;
+    state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    return false;
+}
 
 // A benchmark's fixture F on the PostgreSQL database of the run: f is null when there
 // is no server. F is made from the database's parameters and the arguments given.

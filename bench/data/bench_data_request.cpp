@@ -290,10 +290,8 @@ std::map<std::string, double> g_pgCounts;
 void BM_DataRequest_PostgreSQL(benchmark::State& state)
 {
     Fixture* f = pgFixture().f.get();
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     f->request();  // the connection learns the tables' columns once
     const uint64_t statements = f->conn.statementsSent(), trips = f->conn.roundTrips();
     for (auto _ : state) {
@@ -313,10 +311,8 @@ void BM_DataRequest_PostgreSQL(benchmark::State& state)
 void BM_RawPgRead_PostgreSQL(benchmark::State& state)
 {
     Fixture* f = pgFixture().f.get();
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     PGconn* raw = PQconnectdb(pgFixture().db.params().conninfo.toUtf8().constData());
     const char* sql =
         "SELECT * FROM ipi0.i_meas WHERE i_zuvo = $1 AND date_nd <= DATE '2024-03-15' AND date_kd > DATE "

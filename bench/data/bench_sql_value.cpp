@@ -83,10 +83,8 @@ std::map<std::string, PerCall>& perCall()
 template <typename Call> void runCase(benchmark::State& state, const char* name, Call&& call)
 {
     Fixture& f = fixture();
-    if (!f.session) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f.session.get()))
         return;
-    }
     call(f, 1);  // the connection learns the table's columns once
     const uint64_t before = f.conn.statementsSent(), tripsBefore = f.conn.roundTrips();
     int c = 0;
@@ -123,10 +121,8 @@ void BM_RowRequest_PostgreSQL(benchmark::State& state)
 void BM_Raw_PostgreSQL(benchmark::State& state)
 {
     Fixture& f = fixture();
-    if (!f.session) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f.session.get()))
         return;
-    }
     PGconn* raw = PQconnectdb(f.db.params().conninfo.toUtf8().constData());
     int c = 0;
     for (auto _ : state) {

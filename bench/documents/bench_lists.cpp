@@ -21,7 +21,6 @@
 #include "platform/db/query.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -50,31 +49,14 @@ const char* const kRawSql[] = {
     "AND V.N_DET = P.N_DET AND V.C_DET = 20 AND V.C_MAT NOT IN (10, 110, 120, 130, 170) AND V.DATE_ND <= '%2' AND "
     "V.DATE_KD > '%2') FROM %1I_PS P WHERE P.DATE_ND <= '%2' AND P.DATE_KD > '%2' ORDER BY 1, 2"};
 
-struct Fixture {
-    QTemporaryDir dir;
-    Connection conn;
-    ConnectionParams params;
+struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int bridges = 0;  // structures in the list
 
-    explicit Fixture(const ConnectionParams& p) : params(p)
+    explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
-        if (params.engine == DbEngine::SQLite)
-            params.dataDir = dir.path() + QStringLiteral("/DATA");
-        conn.open(params);
-        zuvo_bench::fillDemoDatabase(conn, kStructures);
+        ids = zuvo_bench::currentStructures(conn, kToday).ids;
         Query q(conn);
-        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
-                                "ORDER BY I_ZUVO")
-                     .arg(QLatin1String(kToday)));
-        q.open();
-        ids = Variant::createArray(varVariant, {{1, q.recordCount()}, {1, 2}});
-        int row = 1;
-        for (q.first(); !q.eof(); q.next(), ++row) {
-            ids.set(row, 1, q.field(0).value());
-            ids.set(row, 2, q.field(1).value());
-        }
-        q.close();
         q.setSql(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_ZUVO Z, IPI0.I_GDP G WHERE G.I_ZUVO = Z.I_ZUVO AND "
                                 "G.H_I_ZUVO = Z.H_I_ZUVO AND Z.DATE_ND <= '%1' AND Z.DATE_KD > '%1' AND G.DATE_ND <= "
                                 "'%1' AND G.DATE_KD > '%1'")
@@ -114,10 +96,8 @@ PgFixture& pgFixture()
 
 void runList(benchmark::State& state, Fixture* f)
 {
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     for (auto _ : state)
         if (f->build() != f->bridges)
             state.SkipWithError("the list holds another number of bridges");
@@ -150,10 +130,8 @@ void BM_RawSqliteRows(benchmark::State& state)
 void BM_RawPgRows_PostgreSQL(benchmark::State& state)
 {
     Fixture* f = pgFixture().f.get();
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     zuvo_bench::RawPg raw(f->params.conninfo);
     const std::vector<QByteArray> sql = zuvo_bench::rawTexts(kRawSql, "ipi0.", kToday);
     for (auto _ : state)

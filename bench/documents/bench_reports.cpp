@@ -19,7 +19,6 @@
 #include "platform/db/query.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -75,34 +74,17 @@ std::vector<QByteArray> rawSql(const char* prefix, const char* dictionaries, int
 
 std::map<std::string, std::pair<double, double>> g_statements;  // prepared, run per report
 
-struct Fixture {
-    QTemporaryDir dir;
-    Connection conn;
-    ConnectionParams params;
+struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int lastId = 0;
     int count = 0;
 
-    explicit Fixture(const ConnectionParams& p) : params(p)
+    explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
-        if (params.engine == DbEngine::SQLite)
-            params.dataDir = dir.path() + QStringLiteral("/DATA");
-        conn.open(params);
-        zuvo_bench::fillDemoDatabase(conn, kStructures);
-        Query q(conn);
-        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
-                                "ORDER BY I_ZUVO")
-                     .arg(QLatin1String(kToday)));
-        q.open();
-        count = q.recordCount();
-        ids = Variant::createArray(varVariant, {{1, count}, {1, 2}});
-        int row = 1;
-        for (q.first(); !q.eof(); q.next(), ++row) {
-            ids.set(row, 1, q.field(0).value());
-            ids.set(row, 2, q.field(1).value());
-            lastId = q.field(0).asInteger();
-        }
-        q.close();
+        const zuvo_bench::DemoSelection s = zuvo_bench::currentStructures(conn, kToday);
+        ids = s.ids;
+        count = s.count;
+        lastId = s.lastId;
     }
 
     // The report once; false when it did not make its record.
@@ -130,10 +112,8 @@ PgFixture& pgFixture()
 
 void runReport(benchmark::State& state, Fixture* f, const char* name)
 {
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     const uint64_t prepared = f->conn.statementsPrepared(), sent = f->conn.statementsSent();
     for (auto _ : state)
         if (!f->build())
@@ -171,10 +151,8 @@ void BM_RawSqliteRows(benchmark::State& state)
 void BM_RawPgRows_PostgreSQL(benchmark::State& state)
 {
     Fixture* f = pgFixture().f.get();
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     zuvo_bench::RawPg raw(f->params.conninfo);
     const std::vector<QByteArray> sql = rawSql("ipi0.", "ic01.", f->lastId);
     for (auto _ : state)

@@ -24,7 +24,6 @@
 #include "xlsheet/xlcell.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,42 +78,13 @@ void notePeak(const std::string& name, const zuvo_bench::HeapPeak& peak)
     g_peaks[name] = std::max(g_peaks[name], double(peak.bytes()));
 }
 
-struct Selection {
-    Variant ids;
-    int lastId = 0;
-    int count = 0;
-};
+struct Fixture : zuvo_bench::DemoDatabase {
+    std::map<int, zuvo_bench::DemoSelection> selections;  // by size
 
-struct Fixture {
-    QTemporaryDir dir;
-    Connection conn;
-    ConnectionParams params;
-    std::map<int, Selection> selections;  // by size
-
-    explicit Fixture(const ConnectionParams& p) : params(p)
+    explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
-        if (params.engine == DbEngine::SQLite)
-            params.dataDir = dir.path() + QStringLiteral("/DATA");
-        conn.open(params);
-        zuvo_bench::fillDemoDatabase(conn, kStructures);
-        Query q(conn);
-        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
-                                "ORDER BY I_ZUVO")
-                     .arg(QLatin1String(kToday)));
-        q.open();
-        const int all = q.recordCount();
-        for (int size : {1000, kStructures}) {
-            Selection& s = selections[size];
-            s.count = std::min(size, all);
-            s.ids = Variant::createArray(varVariant, {{1, s.count}, {1, 2}});
-            int row = 1;
-            for (q.first(); !q.eof() && row <= s.count; q.next(), ++row) {
-                s.ids.set(row, 1, q.field(0).value());
-                s.ids.set(row, 2, q.field(1).value());
-                s.lastId = q.field(0).asInteger();
-            }
-        }
-        q.close();
+        for (int size : {1000, kStructures})
+            selections[size] = zuvo_bench::currentStructures(conn, kToday, size);
     }
 
     // The statement once; its structure rows (those with a score in March).
@@ -154,10 +124,8 @@ std::string nameOf(const char* base, int size)
 
 void runStatement(benchmark::State& state, Fixture* f, const char* name)
 {
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     const int size = int(state.range(0));
     const uint64_t prepared = f->conn.statementsPrepared(), sent = f->conn.statementsSent();
     for (auto _ : state) {
@@ -204,10 +172,8 @@ void BM_RawSqliteRows(benchmark::State& state)
 void BM_RawPgRows_PostgreSQL(benchmark::State& state)
 {
     Fixture* f = pgFixture().f.get();
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     const int size = int(state.range(0));
     zuvo_bench::RawPg raw(f->params.conninfo);
     const std::vector<QByteArray> sql = rawSql("ipi0.", f->selections[size].lastId);

@@ -19,7 +19,6 @@
 #include "statforms/agu13_module.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -68,32 +67,16 @@ const char* const kRawSql[] = {
     "D.C_DEF IN (255, 285, 660, 3700) GROUP BY D.C_DEF",
 };
 
-struct Fixture {
-    QTemporaryDir dir;
-    Connection conn;
-    ConnectionParams params;
+struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int structures = 0;
     double statements = 0, prepared = 0;  // per build, of the last repetition
 
-    explicit Fixture(const ConnectionParams& p) : params(p)
+    explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
-        if (params.engine == DbEngine::SQLite)
-            params.dataDir = dir.path() + QStringLiteral("/DATA");
-        conn.open(params);
-        zuvo_bench::fillDemoDatabase(conn, kStructures);
-        Query q(conn);
-        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
-                                "ORDER BY I_ZUVO")
-                     .arg(QLatin1String(kReport)));
-        q.open();
-        ids = Variant::createArray(varVariant, {{1, q.recordCount()}, {1, 2}});
-        int row = 1;
-        for (q.first(); !q.eof(); q.next(), ++row) {
-            ids.set(row, 1, q.field(0).value());
-            ids.set(row, 2, q.field(1).value());
-        }
-        structures = row - 1;
+        const zuvo_bench::DemoSelection s = zuvo_bench::currentStructures(conn, kReport);
+        ids = s.ids;
+        structures = s.count;
     }
 
     // Table И once: its record.
@@ -122,10 +105,8 @@ PgFixture& pgFixture()
 
 void runTable(benchmark::State& state, Fixture* f)
 {
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     const uint64_t prepared = f->conn.statementsPrepared(), sent = f->conn.statementsSent();
     for (auto _ : state)
         if (!f->build())
@@ -162,10 +143,8 @@ void BM_RawSqliteRows(benchmark::State& state)
 void BM_RawPgRows_PostgreSQL(benchmark::State& state)
 {
     Fixture* f = pgFixture().f.get();
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     zuvo_bench::RawPg raw(f->params.conninfo);
     const std::vector<QByteArray> sql = zuvo_bench::rawTexts(kRawSql, "ipi0.", kReport);
     for (auto _ : state)

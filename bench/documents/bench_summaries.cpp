@@ -19,7 +19,6 @@
 #include "platform/db/query.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -58,35 +57,19 @@ const std::map<QString, std::vector<std::map<QString, QString>>>& passes()
     return p;
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    Connection conn;
-    ConnectionParams params;
+struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int selected = 0;
     int sections = 0;
     std::vector<QByteArray> raw;  // the texts of the raw run, without the schema prefix
     std::vector<QByteArray> rawPg;
 
-    explicit Fixture(const ConnectionParams& p) : params(p)
+    explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
-        if (params.engine == DbEngine::SQLite)
-            params.dataDir = dir.path() + QStringLiteral("/DATA");
-        conn.open(params);
-        zuvo_bench::fillDemoDatabase(conn, kStructures);
+        const zuvo_bench::DemoSelection s = zuvo_bench::currentStructures(conn, kToday);
+        ids = s.ids;
+        selected = s.count;
         Query q(conn);
-        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
-                                "ORDER BY I_ZUVO")
-                     .arg(QLatin1String(kToday)));
-        q.open();
-        selected = q.recordCount();
-        ids = Variant::createArray(varVariant, {{1, selected}, {1, 2}});
-        int row = 1;
-        for (q.first(); !q.eof(); q.next(), ++row) {
-            ids.set(row, 1, q.field(0).value());
-            ids.set(row, 2, q.field(1).value());
-        }
-        q.close();
         // The raw run's selection: the same structures, written once.
         conn.execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT %1, "
                                     "I_ZUVO, H_I_ZUVO, 0 FROM IPI0.I_ZUVO WHERE DATE_ND <= '%2' AND DATE_KD > '%2'")
@@ -156,10 +139,8 @@ PgFixture& pgFixture()
 
 void runStatement(benchmark::State& state, Fixture* f)
 {
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     for (auto _ : state)
         if (f->build() < 7)
             state.SkipWithError("the statement was not built");
@@ -190,10 +171,8 @@ void BM_RawSqliteQueries(benchmark::State& state)
 void BM_RawPgQueries_PostgreSQL(benchmark::State& state)
 {
     Fixture* f = pgFixture().f.get();
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     zuvo_bench::RawPg raw(f->params.conninfo);
     for (auto _ : state)
         raw.readTexts(f->rawPg);

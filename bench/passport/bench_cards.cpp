@@ -18,7 +18,6 @@
 #include "platform/db/query.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,21 +35,14 @@ const char* const kQueries[] = {"QueryCommon",   "QueryCXEMA", "QueryDST", "Quer
                                 "QueryV_MAT_PS", "QueryPS",    "QueryMP",  "QueryV_MAT_OP", "QueryOP_DET",
                                 "QueryOP",       "QueryREG",   "QueryYKR"};
 
-struct Fixture {
-    QTemporaryDir dir;
-    Connection conn;
-    ConnectionParams params;
+struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int cards = 0;
     std::vector<QByteArray> raw;  // SQLite's texts
     std::vector<QByteArray> rawPg;
 
-    explicit Fixture(const ConnectionParams& p) : params(p)
+    explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
-        if (params.engine == DbEngine::SQLite)
-            params.dataDir = dir.path() + QStringLiteral("/DATA");
-        conn.open(params);
-        zuvo_bench::fillDemoDatabase(conn, kStructures);
         // The first 100 current bridges with a current passport row.
         Query q(conn);
         q.setSql(QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO FROM IPI0.I_ZUVO Z, IPI0.I_GDP G WHERE "
@@ -113,10 +105,8 @@ PgFixture& pgFixture()
 
 void runCards(benchmark::State& state, Fixture* f)
 {
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     for (auto _ : state)
         if (f->build() != f->cards)
             state.SkipWithError("the cards were not built");
@@ -147,10 +137,8 @@ void BM_RawSqliteQueries(benchmark::State& state)
 void BM_RawPgQueries_PostgreSQL(benchmark::State& state)
 {
     Fixture* f = pgFixture().f.get();
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     zuvo_bench::RawPg raw(f->params.conninfo);
     for (auto _ : state)
         raw.readTexts(f->rawPg);
