@@ -20,7 +20,8 @@ public:
     std::map<qint64, std::promise<QJsonObject>> pending;
     qint64 nextId = 1;
     bool connected = false;
-    QUrl address;  // the one being opened
+    bool aborted = false;  // abort(): nothing opens any more
+    QUrl address;          // the one being opened
 
     void open(const QUrl& url, qint64 maxMessageSize)
     {
@@ -55,6 +56,24 @@ public:
             opened.set_exception(std::make_exception_ptr(
                 ENetError(textOf(PlatformText::NoServerAtAddress).arg(address.toString(), reason))));
         }
+        for (auto& [id, p] : pending)
+            p.set_exception(std::make_exception_ptr(ENetError(why)));
+        pending.clear();
+    }
+
+    void abort()
+    {
+        aborted = true;
+        if (ws) {
+            ws->disconnect(this);
+            ws->abort();
+        }
+        const QString why = textOf(PlatformText::ConnectionClosed);
+        if (openPending) {
+            openPending = false;
+            opened.set_exception(std::make_exception_ptr(ENetError(why)));
+        }
+        connected = false;
         for (auto& [id, p] : pending)
             p.set_exception(std::make_exception_ptr(ENetError(why)));
         pending.clear();
@@ -108,6 +127,10 @@ void RpcClient::connectTo(const QUrl& url, int timeoutMs)
             }
             io->opened = std::promise<void>();
             f = io->opened.get_future();
+            if (io->aborted) {
+                io->opened.set_exception(std::make_exception_ptr(ENetError(textOf(PlatformText::ConnectionClosed))));
+                return;
+            }
             io->open(url, maxSize);
         },
         Qt::BlockingQueuedConnection);
@@ -153,6 +176,15 @@ QJsonValue RpcClient::call(const QString& method, const QJsonArray& params, int 
         throw ENetError(textOf(PlatformText::NoReplyToCall).arg(method));
     }
     return rpcResultOf(f.get());
+}
+
+void RpcClient::abort()
+{
+    RpcClientIo* io = io_;
+    // Queued: the I/O thread runs it between its other work, the caller goes on. A
+    // destructor that comes first deletes io and the call with it.
+    QMetaObject::invokeMethod(
+        io, [io] { io->abort(); }, Qt::QueuedConnection);
 }
 
 void RpcClient::close()

@@ -32,6 +32,10 @@ public:
     QJsonValue call(const QString& method, const QJsonArray& params = {}, int timeoutMs = 120000);
     // Closes the connection (idempotent).
     void close();
+    // Ends the connection at once; safe from any thread and never waits. The call or
+    // the opening in progress raises ENetError without waiting for its time-out, and
+    // so does every call and opening after it.
+    void abort();
 
 private:
     QThread* thread_ = nullptr;

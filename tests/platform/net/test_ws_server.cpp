@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QWebSocket>
@@ -556,4 +557,46 @@ TEST(RpcClient, UnreachableServerAndClosedConnectionAreNetErrors)
     RpcClient c;
     EXPECT_THROW(c.connectTo(QUrl("ws://127.0.0.1:1/"), 3000), ENetError);
     EXPECT_THROW(c.call("echo", {}, 1000), ENetError);
+}
+
+// abort() from another thread ends the wait of a call or an opening at once (the
+// server's answer or the time-out never comes to it), and nothing opens after it.
+TEST(RpcClient, AbortEndsTheCallAndTheOpeningInProgress)
+{
+    Journal j;
+    ServerHost host(factoryFor(j));
+    RpcClient c;
+    c.connectTo(host.url(), 5000);
+    std::thread stopper([&] {
+        for (int i = 0; i < 2000 && j.inCall != 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        c.abort();
+    });
+    try {
+        c.call("sleep", {1500}, 60000);  // answered true after 1.5 s, unless aborted first
+        ADD_FAILURE() << "the call was not ended";
+    } catch (const ENetError& e) {
+        EXPECT_EQ(e.message(), textOf(PlatformText::ConnectionClosed));
+    }
+    stopper.join();
+    EXPECT_THROW(c.call("echo", {}, 1000), ENetError);
+    EXPECT_THROW(c.connectTo(host.url(), 5000), ENetError);
+
+    // A peer that takes the connection and never opens the WebSocket.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    RpcClient d;
+    QString failure;
+    std::thread opener([&] {
+        try {
+            d.connectTo(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(silent.serverPort())), 60000);
+            failure = QStringLiteral("the opening was not ended");
+        } catch (const ENetError& e) {
+            failure = e.message();
+        }
+    });
+    EXPECT_TRUE(silent.waitForNewConnection(10000));
+    d.abort();
+    opener.join();
+    EXPECT_EQ(failure, textOf(PlatformText::ConnectionClosed));
 }
