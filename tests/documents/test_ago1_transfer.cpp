@@ -3,7 +3,8 @@
 // the transfer's own rules without a server: the version text, the rows an answer
 // names, the figures' texts, the table list of report ids, the progress weights, the
 // results of a run that has nothing to send, and the preparation (which modules, the
-// connection text without the password, the version check's report). The transfer over
+// connection text without the password, the version check's report), and a cancel that
+// ends the wait for a silent server at once. The transfer over
 // the wire against a fake statistics server: tests/documents/e2e_ago1_transfer.py.
 #include "documents/support/list_fixture.h"
 
@@ -12,9 +13,11 @@
 #include "statforms/agu13_module.h"
 #include "statforms/transfer/ago1_texts.h"
 #include "statforms/transfer/ago1_transfer.h"
+#include "support/qt_app.h"
 #include "support/text_tables.h"
 #include "xlsheet/xlcell.h"
 
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace zuvo_test;
@@ -373,6 +376,46 @@ TEST_P(Ago1Table26, ThePartsRefuseMoreDistancesThanTheLimitBeforeAnyCall)
     // Table 13's part reports its failure under its own method.
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].method, QStringLiteral("Ошибка при формировании или передаче данных серверу АГО-1"));
+}
+
+// A session that closes while the transfer waits for a statistics server that took the
+// connection and stays silent: the wait ends at once (not by the time-out), and the run
+// ends as cancelled, with nothing to report.
+TEST_P(Ago1Table26, ACancelEndsTheWaitForASilentServer)
+{
+    QTcpServer silent;  // the system takes the connection; nobody ever answers it
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    Ago1Session s;
+    s.context = DocumentContext{&c, kUser, listDate()};
+    s.server.address = QStringLiteral("127.0.0.1");
+    s.server.port = silent.serverPort();
+    s.server.timeoutSeconds = 3600;
+    TAGO1Thread t;
+    t.TableList = QStringLiteral("Т");
+    t.SetSession(s);
+    t.Ids = ints({17001});
+    t.Ago26 = std::make_unique<TAGO1_26Module>(s.context);
+    t.Ago26->OwnerThread = &t;
+    t.Ago26->UserID = kUser;
+    t.Ago26->CurrentDate = listDate();
+    t.Start();
+    ASSERT_TRUE(silent.waitForNewConnection(30000));  // the older server's connection opens
+    EXPECT_FALSE(t.Wait(200));
+    t.Cancel();
+    ASSERT_TRUE(t.Wait(30000)) << "the cancel did not end the wait";
+    const TBackgroundJob::Outcome out = t.TakeOutcome();
+    EXPECT_EQ(out.result.toString(), QStringLiteral("Задача прервана: сеанс закрыт"));
+    EXPECT_FALSE(out.failed);
+    EXPECT_TRUE(out.reports.empty());
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
+
+    // Once aborted, a connection never opens.
+    Ago1Abort abort;
+    abort.Abort();
+    TAgo1Connection after(s.server, &abort);
+    after.ServerName = Ago1ServerNameOf(0);
+    EXPECT_THROW(after.Open(), EJobCancelled);
+    EXPECT_FALSE(after.Connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Ago1Table26, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);

@@ -193,6 +193,8 @@ QString olderLogin(TAgo1Connection& c, const Ago1Session& s, bool& refused)
         refused = !reason.isEmpty();
         c.SetDecimalSeparator(regionalSettings().decimalSeparator);
         return reason;
+    } catch (const EJobCancelled&) {
+        throw;
     } catch (const std::exception& e) {
         return ExceptionMessage(e);
     }
@@ -383,6 +385,8 @@ void SendAgu13Tables(TAGU13Datamodule& m, TAgo1Connection& connection, const Ago
         if (mode != 0) {
             try {
                 answer = sendBlock(connection, s, blockOf(block));
+            } catch (const EJobCancelled&) {
+                throw;
             } catch (const std::exception& e) {
                 throw Exception(textOf(Ago1Text::SaveDataBlockPrefix) + ExceptionMessage(e));
             }

@@ -1,8 +1,12 @@
 #include "statforms/transfer/ago1_server.h"
 
+#include "modules/data_module.h"
+#include "modules/texts.h"
 #include "platform/datetime.h"
 #include "platform/net/rpc_client.h"
 #include "statforms/transfer/ago1_texts.h"
+
+#include <algorithm>
 
 #include <QJsonObject>
 #include <QUrl>
@@ -17,13 +21,48 @@ Ago1ServerName Ago1ServerNameOf(int mode)
     }
 }
 
-TAgo1Connection::TAgo1Connection(Ago1ServerOptions options) : options_(std::move(options))
+void Ago1Abort::Abort()
+{
+    std::lock_guard lock(lock_);
+    aborted_ = true;
+    for (RpcClient* client : clients_)
+        client->abort();
+}
+
+bool Ago1Abort::Aborted() const
+{
+    std::lock_guard lock(lock_);
+    return aborted_;
+}
+
+bool Ago1Abort::attach(RpcClient* client)
+{
+    std::lock_guard lock(lock_);
+    if (aborted_)
+        return false;
+    clients_.push_back(client);
+    return true;
+}
+
+void Ago1Abort::detach(RpcClient* client)
+{
+    std::lock_guard lock(lock_);
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+TAgo1Connection::TAgo1Connection(Ago1ServerOptions options, Ago1Abort* abort)
+    : options_(std::move(options)), abort_(abort)
 {
 }
 
 TAgo1Connection::~TAgo1Connection()
 {
     Close();
+}
+
+void TAgo1Connection::raiseCancelled() const
+{
+    throw EJobCancelled(textOf(ModuleText::JobCancelled));
 }
 
 void TAgo1Connection::Open()
@@ -40,10 +79,16 @@ void TAgo1Connection::Open()
     url.setQuery(query);
     client_ = std::make_unique<RpcClient>();
     client_->setMaxMessageSize(options_.maxResponseBytes);
+    if (abort_ && !abort_->attach(client_.get())) {
+        client_.reset();
+        raiseCancelled();
+    }
     try {
         client_->connectTo(url, options_.timeoutSeconds * 1000);
     } catch (...) {
-        client_.reset();
+        Close();
+        if (abort_ && abort_->Aborted())
+            raiseCancelled();
         throw;
     }
 }
@@ -51,6 +96,8 @@ void TAgo1Connection::Open()
 void TAgo1Connection::Close()
 {
     if (client_) {
+        if (abort_)
+            abort_->detach(client_.get());
         client_->close();
         client_.reset();
     }
@@ -65,7 +112,14 @@ QJsonValue TAgo1Connection::call(const QString& method, const QJsonArray& params
 {
     if (!client_)
         Open();
-    return client_->call(method, params, options_.timeoutSeconds * 1000);
+    try {
+        return client_->call(method, params, options_.timeoutSeconds * 1000);
+    } catch (const std::exception&) {
+        // A call the abort ended: the transfer is cancelled, the server did not fail.
+        if (abort_ && abort_->Aborted())
+            raiseCancelled();
+        throw;
+    }
 }
 
 QString TAgo1Connection::Version()

@@ -16,6 +16,8 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class RpcClient;
 
@@ -36,11 +38,32 @@ struct Ago1ServerName {
 };
 Ago1ServerName Ago1ServerNameOf(int mode);
 
+// The end of a transfer's calls from another thread (its session closing): Abort
+// closes the connections open under it at once, so that a call or an opening in
+// progress stops waiting, and from then on no connection under it opens. A call so
+// ended, and every later one, raises EJobCancelled.
+class Ago1Abort {
+public:
+    void Abort();
+    bool Aborted() const;
+
+private:
+    friend class TAgo1Connection;
+    // False (and nothing kept) when aborted already.
+    bool attach(RpcClient* client);
+    void detach(RpcClient* client);
+
+    mutable std::mutex lock_;
+    bool aborted_ = false;
+    std::vector<RpcClient*> clients_;
+};
+
 // One connection to the statistics server (the socket connection of a transfer part):
-// the server it names is chosen by ServerName before it opens.
+// the server it names is chosen by ServerName before it opens. `abort` (may be null)
+// ends its calls from another thread.
 class TAgo1Connection {
 public:
-    explicit TAgo1Connection(Ago1ServerOptions options);
+    explicit TAgo1Connection(Ago1ServerOptions options, Ago1Abort* abort = nullptr);
     ~TAgo1Connection();
     TAgo1Connection(const TAgo1Connection&) = delete;
     TAgo1Connection& operator=(const TAgo1Connection&) = delete;
@@ -50,7 +73,7 @@ public:
     QString Address() const { return options_.address; }
 
     // Opens the connection (nothing when it is open). Raises ENetError when nothing
-    // answers in time.
+    // answers in time, EJobCancelled when aborted.
     void Open();
     void Close();
     bool Connected() const;
@@ -81,7 +104,9 @@ public:
 
 private:
     QJsonValue call(const QString& method, const QJsonArray& params = {});
+    [[noreturn]] void raiseCancelled() const;
 
     Ago1ServerOptions options_;
+    Ago1Abort* abort_ = nullptr;
     std::unique_ptr<RpcClient> client_;
 };

@@ -1,4 +1,5 @@
 #include "core/process/error_report.h"
+#include "modules/texts.h"
 #include "platform/format.h"
 #include "platform/regional.h"
 #include "statforms/ago1_26_module.h"
@@ -150,6 +151,12 @@ TAGO1Thread::~TAGO1Thread()
         thread_.join();
 }
 
+void TAGO1Thread::Cancel()
+{
+    cancelled_ = true;
+    abort_.Abort();
+}
+
 void TAGO1Thread::SetSession(Ago1Session session)
 {
     session_ = std::move(session);
@@ -230,13 +237,13 @@ void TAGO1Thread::Execute()
             const Ago1ServerName name = Ago1ServerNameOf(ServerMode);
             PartWeight = std::max(1, 70 / n);
             if (Agu13) {
-                TAgo1Connection connection(session_.server);
+                TAgo1Connection connection(session_.server, &abort_);
                 connection.ServerName = name;
                 SendAgu13Tables(*Agu13, connection, session_, Ids, ServerMode, answer13, out.reports);
             }
             PartWeight = std::max(1, 30 / n);
             if (Ago26) {
-                TAgo1Connection connection(session_.server);
+                TAgo1Connection connection(session_.server, &abort_);
                 connection.ServerName = name;
                 SendAgo1Table26(*Ago26, connection, session_, Ids, ServerMode, answer26);
             }
@@ -246,11 +253,18 @@ void TAGO1Thread::Execute()
         } catch (const EJobCancelled& e) {
             out.result = Variant(e.message());
         } catch (const std::exception& e) {
-            const QString message = ExceptionMessage(e);
-            out.result = Variant(message);
-            out.failed = true;
-            out.errorMessage = message;
-            out.reportMethod = textOf(Ago1Text::ExecuteMethod);
+            if (cancelled_) {
+                // Whatever the run raised as its session ended it, it was cancelled: no
+                // failure to report.
+                out.result = Variant(textOf(ModuleText::JobCancelled));
+                out.reports.clear();
+            } else {
+                const QString message = ExceptionMessage(e);
+                out.result = Variant(message);
+                out.failed = true;
+                out.errorMessage = message;
+                out.reportMethod = textOf(Ago1Text::ExecuteMethod);
+            }
         } catch (...) {
             // Nothing may leave the thread: an unknown failure ends the run as one.
             out.result = Variant(textOf(Ago1Text::ThreadFailed));

@@ -74,7 +74,9 @@ public:
     // TBackgroundJob.
     QString DocumentName() const override;
     void Start() override;
-    void Cancel() override { cancelled_ = true; }
+    // Also ends the call in progress at once (its connection closed): a closing
+    // session does not wait for the statistics server's answer or its time-out.
+    void Cancel() override;
     bool Wait(int ms = -1) override;
     int GetProgress() const override { return progress_.load(); }
     bool Finished() const override { return finished_.load(); }
@@ -89,6 +91,7 @@ private:
     std::atomic<int> progress_{0};
     std::atomic<bool> finished_{false};
     std::atomic<bool> cancelled_{false};
+    Ago1Abort abort_;          // the connections of the run
     mutable std::mutex lock_;  // the status texts and the outcome
     bool statusSet_ = false;
     QString pending_, last_;
