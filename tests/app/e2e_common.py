@@ -297,6 +297,11 @@ def prepared_pg_template(server, password, settings):
     return name
 
 
+# The server process run_scenario runs its scenario against (None between scenarios): a
+# scenario may stop it itself to see how it ends.
+SERVER_PROCESS = None
+
+
 def run_scenario(server, password, prefix, scenario, name, settings="", preexec_fn=None):
     """Starts the server on a new temporary home in local mode (the demo administrator's
     password is `password`; `settings` are more lines of kem3.ini), runs
@@ -310,10 +315,13 @@ def run_scenario(server, password, prefix, scenario, name, settings="", preexec_
         template = prepared_sqlite_data(server, password, settings)
         if template:
             shutil.copytree(template, os.path.join(home, "DATA"))
+    global SERVER_PROCESS
     proc, port = start_server(server, home, preexec_fn)
+    SERVER_PROCESS = proc
     try:
         asyncio.run(scenario("ws://127.0.0.1:%d/" % port, home))
     finally:
+        SERVER_PROCESS = None
         out = stop_server(proc)
     print("%s: all checks passed" % name)
     return out

@@ -3,7 +3,8 @@
 docs/ago1-server.md over JSON-RPC on WebSocket, on 127.0.0.1 at the given port.
 
 It records every call (one JSON line per call in the log file: the connection's number,
-its path and class, the method and its parameters) and answers from a script, a JSON
+its path and class, the method and its parameters; the method "<closed>" when a
+connection ends, "<handshake>" for an opening request left unanswered) and answers from a script, a JSON
 file read again at every new connection, so that the test can change it between runs:
 
   version        the newer server's version text ("1.0.0.89"); null: no Version call
@@ -15,6 +16,11 @@ file read again at every new connection, so that the test can change it between 
   restore_answer the answer of RestoreDigExt: "rows" (every row of the block, in
                  reverse), or a list of integers as it is
   delay          seconds every SaveOldSysRec and RestoreDigExt waits before its answer
+  silent         "handshake": a new connection is accepted and its opening request read,
+                 but never answered (the WebSocket never opens)
+  silent_on      a method whose call (the silent_after-th, from 1) is read and never
+                 answered; "*" every method. The connection stays open until the
+                 client leaves
   epoch          a new value starts the counts of the calls afresh
 
 Usage: ago1_fake_server.py <port> <script.json> <log.jsonl>
@@ -48,6 +54,22 @@ class Drop(Exception):
     pass
 
 
+def silent_call(s, method):
+    on = s.get("silent_on")
+    return on is not None and (on == "*" or on == method) and (
+        on == "*" or counts[method] >= s.get("silent_after", 1))
+
+
+async def process_request(path, headers):
+    """A server that takes the connection and its opening request and stays silent."""
+    s = script()
+    if s.get("silent") == "handshake":
+        log({"conn": None, "server": urllib.parse.urlparse(path).path.lstrip("/"), "class": None,
+             "method": "<handshake>", "params": []})
+        await asyncio.sleep(3600)
+    return None
+
+
 async def handler(ws, path=None):
     global connections
     connections += 1
@@ -69,6 +91,9 @@ async def handler(ws, path=None):
             log({"conn": conn, "server": name, "class": cls, "method": method, "params": params})
             if s.get("drop_on") == method and counts[method] >= s.get("drop_after", 1):
                 raise Drop()
+            if silent_call(s, method):
+                await ws.wait_closed()
+                break
             try:
                 result = await answer(s, state, name, method, params)
                 reply = {"jsonrpc": "2.0", "id": req["id"], "result": result}
@@ -81,6 +106,7 @@ async def handler(ws, path=None):
         ws.transport.abort()
     except websockets.ConnectionClosed:
         pass
+    log({"conn": conn, "server": name, "class": cls, "method": "<closed>", "params": []})
 
 
 async def answer(s, state, name, method, params):
@@ -113,7 +139,7 @@ async def answer(s, state, name, method, params):
 
 
 async def main():
-    async with websockets.serve(handler, "127.0.0.1", PORT, max_size=None):
+    async with websockets.serve(handler, "127.0.0.1", PORT, max_size=None, process_request=process_request):
         print("listening", flush=True)
         await asyncio.Future()
 

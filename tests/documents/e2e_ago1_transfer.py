@@ -16,8 +16,12 @@ record per figure after a login with the client's own credentials; the newer one
 block per part after the access code of the settings. A refusal, an old server without
 a version, a refused record and a dropped connection each end with their answer and
 leave no selection rows; a session that closes while its transfer runs stops it and
-leaves no selection rows either; a second start while a transfer runs, a viewer and bad
-parameters are refused; the client's password reaches no log.
+leaves no selection rows either; a server that never answers (neither the opening of
+the connection nor a call) ends the run with its answer after [Limits] Ago1Timeout, and
+the session and the server go on serving; a session closed, or the server stopped, while
+a call waits for that silent server ends the call at once; a second start while a
+transfer runs, a viewer and bad parameters are refused; the client's password reaches no
+log.
 
 Usage: e2e_ago1_transfer.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
@@ -33,6 +37,7 @@ from collections import defaultdict
 import websockets
 import xlrd
 
+import e2e_common
 from e2e_common import Client, check, free_port, run_on_both_engines, structure_array, temp_dir, wait_for_port
 from e2e_statforms import LETTERS, TITLES, UPPER, Sheet, workbooks
 from e2e_workbooks import libreoffice_csv, run_document_job
@@ -114,9 +119,19 @@ class Fake:
         open(self.log_path, "w").close()
 
     def calls(self, method=None):
+        """The calls recorded (method None: every call, not the "<closed>" and
+        "<handshake>" entries, which are asked for by name)."""
         with open(self.log_path, encoding="utf-8") as f:
             calls = [json.loads(line) for line in f if line.strip()]
-        return [c for c in calls if method is None or c["method"] == method]
+        return [c for c in calls if c["method"] == method or (method is None and not c["method"].startswith("<"))]
+
+    async def wait_for(self, method, count, label, seconds=60):
+        """Until `count` calls of `method` are recorded."""
+        for _ in range(int(seconds / 0.02)):
+            if len(self.calls(method)) >= count:
+                return
+            await asyncio.sleep(0.02)
+        raise AssertionError("%s: %d calls of %s never came (%d)" % (label, count, method, len(self.calls(method))))
 
     def stop(self):
         self.proc.terminate()
@@ -349,6 +364,35 @@ async def check_table13_records(a, reg, home, records, preds, label):
     return got
 
 
+# [Limits] Ago1Timeout while the statistics server stays silent (seconds): short when
+# the run must end by it, long when something else must end the call first.
+SHORT_TIMEOUT = 3
+LONG_TIMEOUT = 90
+
+
+def set_ago1_timeout(home, seconds):
+    """[Limits] Ago1Timeout of the running server's kem3.ini (it reads it at each start)."""
+    path = os.path.join(home, "kem3.ini")
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    lines = ["Ago1Timeout=%d" % seconds if line.startswith("Ago1Timeout=") else line for line in lines]
+    with open(path + ".new", "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(path + ".new", path)
+
+
+async def another_client_answers(url, label):
+    """A new client logs in and reads a value: the server goes on serving."""
+    ws = await websockets.connect(url, max_size=None)
+    try:
+        c = Client(ws)
+        check((await c.result("ConnectAs", "admin", PASSWORD, "10.4.1.44", "e2e-ago1"))["items"][0] == 2 and
+              await c.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.S_ZUVO") > 0,
+              "%s: another client is served" % label)
+    finally:
+        await ws.close()
+
+
 async def no_selection_rows(a, label):
     check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
           "%s: no selection rows are left" % label)
@@ -524,7 +568,82 @@ def scenario_on(db, engine):
         check(len(FAKE.calls("SaveOldSysRec")) == stopped and stopped < len(r26),
               "%s: the closed session's transfer stopped after %d of %d records" % (engine, stopped, len(r26)))
 
-        # 10. A viewer is refused.
+        # 10. A server that never answers: the opening of the connection or a call waits
+        # [Limits] Ago1Timeout, then the run ends with its answer; while it waits the
+        # session answers its client and the server another one.
+        set_ago1_timeout(home, SHORT_TIMEOUT)
+        login_failed = ("Возникла ошибка при соединении/аутентификации\r\nс сервером АГО-1 на машине 127.0.0.1.\r\n"
+                        "Системное сообщение: \r\n")
+        silent_cases = (
+            # Nothing answers the opening: the version check (the newer server) and the
+            # older server's connection each wait the limit.
+            (dict(silent="handshake"), "Т", "<handshake>", 2,
+             lambda r: r.startswith("Сервер ws://127.0.0.1:%d/AGO1.OldSysServer" % FAKE.port) and
+             r.endswith(" не отвечает")),
+            # Every call is read and none answered: the version, then the older server's login.
+            (dict(silent_on="*"), "А, Т", "Login", 1,
+             lambda r: r == login_failed + "Сервер не ответил на вызов Login"),
+            # The older server goes silent at the third record of table 13.
+            (dict(version="1.0.0.88", silent_on="SaveOldSysRec", silent_after=3), "Е", "SaveOldSysRec", 3,
+             lambda r: r == "SendReportIRE2: Сервер не ответил на вызов SaveOldSysRec"),
+            # The newer server takes the block and stays silent.
+            (dict(version="1.0.0.89", silent_on="RestoreDigExt"), "Т", "RestoreDigExt", 1,
+             lambda r: r == "Сервер не ответил на вызов RestoreDigExt"),
+            (dict(version="1.0.0.89", silent_on="RestoreDigExt"), "Е", "RestoreDigExt", 1,
+             lambda r: r == "SaveDataBlock: Сервер не ответил на вызов RestoreDigExt"),
+        )
+        for script, tables, silent_method, calls, want in silent_cases:
+            label = "%s, a silent server (%s, %s)" % (engine, script, tables)
+            FAKE.set(**script)
+            started = time.monotonic()
+            task = asyncio.ensure_future(transfer(a, "CreatePELNOData1", ids_wire, tables))
+            await FAKE.wait_for(silent_method, calls, label)
+            if silent_method != "<handshake>":
+                await another_client_answers(url, label + " while the call waits")
+            result, _, _ = await task
+            elapsed = time.monotonic() - started
+            check(isinstance(result, str) and want(result), "%s: the answer %r" % (label, result))
+            check(elapsed >= SHORT_TIMEOUT * 0.9, "%s: the run ended by the time-out, after %.1f s" % (label, elapsed))
+            check(not FAKE.calls("SaveOldSysRec")[calls if silent_method == "SaveOldSysRec" else 0:],
+                  "%s: nothing is sent after the silent call" % label)
+            await no_selection_rows(a, label)
+            await another_client_answers(url, label)
+        report = await a.result("GetLastError")
+        check(PASSWORD not in json.dumps(report, ensure_ascii=False), "%s: the error report holds no password" % engine)
+
+        # 11. A session closed while its call waits for the silent server: the call ends
+        # at once (its connection closed), long before the time-out, and the selection
+        # rows are gone; the other client is served at once and its user may send again.
+        set_ago1_timeout(home, LONG_TIMEOUT)
+        label = "%s, a session closed during a silent call" % engine
+        FAKE.set(version="1.0.0.88", silent_on="SaveOldSysRec", silent_after=3)
+        cws = await websockets.connect(url, max_size=None)
+        c = Client(cws)
+        check((await c.result("ConnectAs", "admin", PASSWORD, "10.4.1.43", "e2e-ago1"))["items"][0] == 2,
+              "%s: a second session" % label)
+        check("error" not in await c.call("CreatePELNOData1", ids_wire, "Т"), "%s: its transfer starts" % label)
+        await FAKE.wait_for("SaveOldSysRec", 3, label)
+        silent_conn = FAKE.calls("SaveOldSysRec")[2]["conn"]
+        closed_at = time.monotonic()
+        await cws.close()
+        for _ in range(3000):
+            if (await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0 and
+                    any(x["conn"] == silent_conn for x in FAKE.calls("<closed>"))):
+                break
+            await asyncio.sleep(0.02)
+        ended = time.monotonic() - closed_at
+        check(any(x["conn"] == silent_conn for x in FAKE.calls("<closed>")),
+              "%s: the silent call's connection is closed" % label)
+        await no_selection_rows(a, label)
+        check(ended < LONG_TIMEOUT / 3, "%s: the call ended %.1f s after the close, not by the %d s time-out"
+              % (label, ended, LONG_TIMEOUT))
+        check(len(FAKE.calls("SaveOldSysRec")) == 3, "%s: nothing is sent after the close" % label)
+        await another_client_answers(url, label)
+        FAKE.set(version="1.0.0.89", restore_answer=[-1])
+        result, _, _ = await transfer(a, "CreatePELNOData1", ids_wire, "Т")
+        check(result == [[-2], [-1]], "%s: the user's next transfer runs: %r" % (label, result))
+
+        # 12. A viewer is refused.
         await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
                        "KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED) VALUES (61, '%s', '%s', 10, 10, 1, 0, 'viewer', 0, "
                        "0)" % (password_hash(VIEWER[1]), VIEWER[0]))
@@ -538,6 +657,26 @@ def scenario_on(db, engine):
             check(out.get("error", {}).get("message") == EDIT_REFUSED % method, "%s: the viewer's %s is refused: %s"
                   % (engine, method, out))
         await vws.close()
+
+        # 13. The server stopped while a call waits for the silent server: it ends at once,
+        # not after the time-out, and leaves no selection rows.
+        label = "%s, the server stopped during a silent call" % engine
+        FAKE.set(version="1.0.0.88", silent_on="SaveOldSysRec", silent_after=3)
+        check("error" not in await a.call("CreatePELNOData1", ids_wire, "Т"), "%s: the transfer starts" % label)
+        await FAKE.wait_for("SaveOldSysRec", 3, label)
+        proc = e2e_common.SERVER_PROCESS
+        stopped_at = time.monotonic()
+        proc.terminate()
+        try:
+            proc.wait(timeout=LONG_TIMEOUT * 2)
+        except subprocess.TimeoutExpired:
+            pass
+        ended = time.monotonic() - stopped_at
+        check(proc.returncode in (0, -15) and ended < LONG_TIMEOUT / 3,
+              "%s: the server ended (code %s) %.1f s after it was stopped, not by the %d s time-out"
+              % (label, proc.returncode, ended, LONG_TIMEOUT))
+        check(int(db.rows("SELECT COUNT(*) FROM IPI0.I_USER_EXT")[0][0]) == 0, "%s: no selection rows are left" % label)
+        check(len(FAKE.calls("SaveOldSysRec")) == 3, "%s: nothing is sent after the stop" % label)
         await ws.close()
 
         # The client's password reaches no log.
