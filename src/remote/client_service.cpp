@@ -133,14 +133,30 @@ QString PrepareServerDatabase(const ServerEnvironment& env)
     auto grantClients = [&] {
         return params.engine == DbEngine::PostgreSQL ? GrantClientReads(c, settings.clientLogin()) : QString();
     };
+    // What the schema step added to a database an earlier version made (a new one gets
+    // every table and is not told of them).
+    auto grown = [&](const SchemaInstallResult& r) {
+        QString text;
+        if (r.wasEmpty())
+            return text;
+        if (!r.createdTables.isEmpty())
+            text += textOf(RemoteText::SchemaTablesAdded).arg(login.alias, r.createdTables.join(QStringLiteral(", "))) +
+                    QLatin1Char('\n');
+        if (!r.addedColumns.isEmpty())
+            text += textOf(RemoteText::SchemaColumnsAdded).arg(login.alias, r.addedColumns.join(QStringLiteral(", "))) +
+                    QLatin1Char('\n');
+        return text;
+    };
     if (!env.localMode) {
         // The register comes from the railway's own database; only the tables are made.
-        InstallSchema(c);
+        warning += grown(InstallSchema(c));
         return warning + closeLeftOpen() + grantClients() + textOf(RemoteText::DatabaseReady).arg(login.alias, engine);
     }
     DemoDataOptions options;
     options.adminPassword = settings.adminPassword();
-    const bool filled = PrepareDatabase(c, options);
+    SchemaInstallResult installed;
+    const bool filled = PrepareDatabase(c, options, &installed);
+    warning += grown(installed);
     warning += grantClients();
     return warning + closeLeftOpen() +
            (filled ? textOf(RemoteText::DatabaseCreatedWithDemo).arg(login.alias, engine)

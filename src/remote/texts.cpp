@@ -82,6 +82,8 @@ constexpr TextEntry<RemoteText> kTexts[] = {
      "Внимание: [Limits] MaxSessions = %1, но предел дескрипторов файлов процесса (%2) позволяет около %3 "
      "сеансов; подключения сверх этого получат отказ. Поднимите предел (LimitNOFILE, ulimit -n) или уменьшите "
      "MaxSessions"},
+    {RemoteText::SchemaTablesAdded, "в базу данных %1 добавлены таблицы этой версии сервера: %2"},
+    {RemoteText::SchemaColumnsAdded, "в базу данных %1 добавлены столбцы этой версии сервера (пустые): %2"},
     {RemoteText::SessionsLeftOpenClosed,
      "закрыты сеансы, оставшиеся открытыми после аварийного завершения сервера приложений: %1"},
     // A member call on an object: %1 the reference, %2 the object's class, %3 the member.

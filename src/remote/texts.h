@@ -70,6 +70,8 @@ enum class RemoteText {
     ClientRoleMissing,         // %1 the ClientLogin setting that names no PostgreSQL role
     DatabaseLoginTooPowerful,  // %1 the PostgreSQL role the server logs in with
     SessionsAboveDescriptors,  // %1 MaxSessions, %2 the descriptor limit, %3 the sessions it allows
+    SchemaTablesAdded,         // %1 the database's alias, %2 the tables an earlier version's database lacked
+    SchemaColumnsAdded,        // %1 the database's alias, %2 its columns ("SCHEMA.TABLE.COLUMN") likewise
     SessionsLeftOpenClosed,    // %1 sessions a killed run of the server left open, closed at start
     NoSuchMember,
     BadMemberCall,

@@ -976,9 +976,11 @@ bool DatabaseHasData(Connection& c)
     return false;
 }
 
-bool PrepareDatabase(Connection& c, const DemoDataOptions& options)
+bool PrepareDatabase(Connection& c, const DemoDataOptions& options, SchemaInstallResult* installed)
 {
-    InstallSchema(c);
+    SchemaInstallResult result = InstallSchema(c);
+    if (installed)
+        *installed = std::move(result);
     if (DatabaseHasData(c))
         return false;
     GenerateDemoData(c, options);

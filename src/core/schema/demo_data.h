@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class Connection;
+struct SchemaInstallResult;
 
 struct DemoDataOptions {
     uint64_t seed = 20240101;
@@ -45,10 +46,11 @@ DemoDataSummary GenerateDemoData(Connection& connection, const DemoDataOptions& 
 // The database holds a register: a railway or a structure row exists.
 bool DatabaseHasData(Connection& connection);
 
-// The first start of a server: installs the schema (adding missing tables to an
-// existing database) and, when the database holds no register yet, fills it with
-// the demo data. Returns true when it generated data.
-bool PrepareDatabase(Connection& connection, const DemoDataOptions& options);
+// The first start of a server: installs the schema (adding missing tables and columns
+// to an existing database; what it did in `installed` when given) and, when the
+// database holds no register yet, fills it with the demo data. Returns true when it
+// generated data.
+bool PrepareDatabase(Connection& connection, const DemoDataOptions& options, SchemaInstallResult* installed = nullptr);
 
 // The 13-byte version key the generator gives version `version` (from 0) of
 // structure `id` under `seed`.

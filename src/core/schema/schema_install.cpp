@@ -81,6 +81,85 @@ QStringList SplitSqlScript(const QString& script)
     return out;
 }
 
+std::vector<SchemaColumn> SchemaTableColumns(const QString& createTable)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^CREATE\\s+TABLE\\s+[A-Za-z_][A-Za-z0-9_]*\\s*\\.\\s*[A-Za-z_][A-Za-z0-9_]*\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QStringList constraints = {QStringLiteral("PRIMARY"), QStringLiteral("FOREIGN"),
+                                            QStringLiteral("UNIQUE"), QStringLiteral("CHECK"),
+                                            QStringLiteral("CONSTRAINT")};
+    std::vector<SchemaColumn> out;
+    const auto m = head.match(createTable);
+    if (!m.hasMatch())
+        return out;
+    QString item;
+    auto take = [&] {
+        const QString definition = item.trimmed();
+        item.clear();
+        if (definition.isEmpty())
+            return;
+        QString name;
+        if (definition.startsWith(u'"')) {
+            name = definition.mid(1, definition.indexOf(u'"', 1) - 1);
+        } else {
+            qsizetype end = 0;
+            while (end < definition.size() && (definition.at(end).isLetterOrNumber() || definition.at(end) == u'_'))
+                ++end;
+            name = definition.left(end);
+            if (constraints.contains(name.toUpper()))
+                return;
+        }
+        out.push_back({name.toUpper(), definition});
+    };
+    int depth = 1;
+    const qsizetype n = createTable.size();
+    for (qsizetype i = m.capturedEnd(); i < n; ++i) {
+        const QChar c = createTable.at(i);
+        if (c == u'\'' || c == u'"') {
+            // Quoted text or identifier, a doubled quote inside.
+            item += c;
+            for (++i; i < n; ++i) {
+                item += createTable.at(i);
+                if (createTable.at(i) == c) {
+                    if (i + 1 < n && createTable.at(i + 1) == c) {
+                        item += c;
+                        ++i;
+                    } else {
+                        break;
+                    }
+                }
+            }
+            continue;
+        }
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            if (--depth == 0) {
+                take();
+                break;
+            }
+        } else if (c == u',' && depth == 1) {
+            take();
+            continue;
+        }
+        item += c;
+    }
+    return out;
+}
+
+QString AddColumnStatement(const QString& schema, const QString& table, const SchemaColumn& column)
+{
+    static const QRegularExpression withDefault(QStringLiteral("\\bDEFAULT\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notNull(QStringLiteral("\\s+NOT\\s+NULL\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString definition = column.definition;
+    if (!withDefault.match(definition).hasMatch())
+        definition.remove(notNull);
+    return QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3").arg(schema, table, definition);
+}
+
 std::vector<SchemaTableScript> ParseSchemaScript(const QString& script)
 {
     static const QRegularExpression createTable(
@@ -147,6 +226,47 @@ QStringList ExistingTables(Connection& connection, const QStringList& schemas)
         out.append(q.field(0).asString().trimmed().toUpper() + u'.' + q.field(1).asString().trimmed().toUpper());
     q.close();
     return out;
+}
+
+void RegisterChangeLogColumns(Connection& connection, const QString& table, const QStringList& columns)
+{
+    if (columns.isEmpty())
+        return;
+    Query q(connection);
+    q.setSql(QStringLiteral("SELECT TAB_ID FROM IPI0.I_TABLES WHERE UPPER(TAB_NAME) = :TAB_NAME"));
+    q.paramByName(QStringLiteral("TAB_NAME")).setAsString(table.toUpper());
+    q.open();
+    const bool known = !q.eof() && !q.field(0).isNull();
+    const int tabId = known ? q.field(0).asInteger() : 0;
+    q.close();
+    if (!known)
+        return;
+    QSet<QString> registered;
+    q.setSql(QStringLiteral("SELECT FIELD_NAME FROM IPI0.I_FIELDS WHERE TAB_ID = :TAB_ID"));
+    q.paramByName(QStringLiteral("TAB_ID")).setAsInteger(tabId);
+    q.open();
+    for (; !q.eof(); q.next())
+        registered.insert(q.field(0).asString().trimmed().toUpper());
+    q.close();
+    q.setSql(QStringLiteral("SELECT MAX(FIELD_ID) FROM IPI0.I_FIELDS"));
+    q.open();
+    int fieldId = q.field(0).isNull() ? 1 : q.field(0).asInteger() + 1;
+    q.close();
+    q.setSql(QStringLiteral("SELECT COLNAME, TYPENAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'IPI0' AND TABNAME = "
+                            ":TAB_NAME ORDER BY COLNO"));
+    q.paramByName(QStringLiteral("TAB_NAME")).setAsString(table.toUpper());
+    q.open();
+    std::vector<std::pair<QString, QString>> types;
+    for (; !q.eof(); q.next())
+        types.emplace_back(q.field(0).asString().trimmed(), q.field(1).asString().trimmed());
+    q.close();
+    for (const auto& [name, type] : types) {
+        if (!columns.contains(name.toUpper()) || registered.contains(name.toUpper()))
+            continue;
+        connection.execute(QStringLiteral("INSERT INTO IPI0.I_FIELDS (FIELD_ID, TAB_ID, FIELD_NAME, DATA_TYPE, PK) "
+                                          "VALUES (?, ?, ?, ?, ?)"),
+                           {Variant(fieldId++), Variant(tabId), Variant(name), Variant(type), Variant::null()});
+    }
 }
 
 void RegisterChangeLogTables(Connection& connection, const QStringList& tables)
@@ -219,12 +339,45 @@ SchemaInstallResult InstallSchemaScripts(Connection& connection,
         const QStringList l = ExistingTables(connection, schemas);
         return QSet<QString>(l.begin(), l.end());
     }();
+    // The columns of the existing tables ("SCHEMA.TABLE.COLUMN").
+    const QSet<QString> columns = [&] {
+        QSet<QString> out;
+        if (existing.isEmpty())
+            return out;
+        QStringList quotedSchemas;
+        for (const QString& s : schemas)
+            quotedSchemas.append(quoted(s));
+        Query q(connection);
+        q.setSql(QStringLiteral("SELECT TABSCHEMA, TABNAME, COLNAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA IN (%1)")
+                     .arg(quotedSchemas.join(QStringLiteral(", "))));
+        q.open();
+        for (; !q.eof(); q.next())
+            out.insert((q.field(0).asString().trimmed() + u'.' + q.field(1).asString().trimmed() + u'.' +
+                        q.field(2).asString().trimmed())
+                           .toUpper());
+        q.close();
+        return out;
+    }();
     QStringList logged;
+    std::vector<std::pair<QString, QStringList>> loggedColumns;  // IPI0 table, its added columns
     for (const Parsed& p : parsed) {
         for (const SchemaTableScript& g : p.groups) {
             const QString name = g.schema + u'.' + g.table;
             if (existing.contains(name)) {
                 ++result.existingTables;
+                if (g.view)
+                    continue;
+                // A table of an earlier version: the columns it lacks are added, empty.
+                QStringList added;
+                for (const SchemaColumn& column : SchemaTableColumns(g.statements.first())) {
+                    if (columns.contains(name + u'.' + column.name))
+                        continue;
+                    connection.execute(AddColumnStatement(g.schema, g.table, column));
+                    added.append(column.name);
+                    result.addedColumns.append(name + u'.' + column.name);
+                }
+                if (!added.isEmpty() && g.schema == QStringLiteral("IPI0") && !kNotLogged.contains(g.table))
+                    loggedColumns.emplace_back(g.table, added);
                 continue;
             }
             for (const QString& stmt : g.statements)
@@ -235,6 +388,8 @@ SchemaInstallResult InstallSchemaScripts(Connection& connection,
         }
     }
     RegisterChangeLogTables(connection, logged);
+    for (const auto& [table, added] : loggedColumns)
+        RegisterChangeLogColumns(connection, table, added);
     tx.commit();
     return result;
 }

@@ -5,8 +5,11 @@
 //
 // A script is a list of groups, each a CREATE TABLE (or a CREATE VIEW) followed by
 // the statements that belong to it (indexes, captions in IPI0.S_NAMES, seed rows). A
-// group runs only when its table does not exist yet, so installing again adds the tables that later
-// versions brought and leaves existing ones and their rows alone. Every table
+// group runs only when its table does not exist yet, so installing again adds the tables
+// that later versions brought and leaves existing ones and their rows alone; a table that
+// exists gets the columns its CREATE TABLE declares and it lacks (ALTER TABLE ... ADD
+// COLUMN), so that a database an earlier version of the server made serves this one.
+// Nothing is ever dropped or rewritten. Every table
 // created in schema IPI0 is registered for the change log (IPI0.I_TABLES and
 // IPI0.I_FIELDS, key positions from the catalogue), except the log's own tables and
 // the selection and desktop tables.
@@ -17,6 +20,23 @@
 #include <vector>
 
 class Connection;
+
+// A column of a CREATE TABLE: its name (upper case, without quotes) and its definition
+// as the script writes it ("UP_KOD INTEGER").
+struct SchemaColumn {
+    QString name;
+    QString definition;
+};
+
+// The columns of a CREATE TABLE statement in their order; the table's constraints
+// (PRIMARY KEY (...), FOREIGN KEY, UNIQUE, CHECK, CONSTRAINT) are none. Empty for any
+// other statement.
+std::vector<SchemaColumn> SchemaTableColumns(const QString& createTable);
+
+// The statement that adds a column a table lacks: ALTER TABLE ... ADD COLUMN with its
+// definition, without NOT NULL when it gives no DEFAULT (the rows there have no value
+// for it).
+QString AddColumnStatement(const QString& schema, const QString& table, const SchemaColumn& column);
 
 // A CREATE TABLE (or CREATE VIEW) and the statements that belong to it.
 struct SchemaTableScript {
@@ -43,6 +63,7 @@ QString SchemaScriptText(const QString& schema);
 
 struct SchemaInstallResult {
     QStringList createdTables;  // "SCHEMA.TABLE", in creation order
+    QStringList addedColumns;   // "SCHEMA.TABLE.COLUMN" added to existing tables, in script order
     int existingTables = 0;     // groups skipped because their table was there
     // No table of the scripts existed before: the database was empty.
     bool wasEmpty() const { return existingTables == 0 && !createdTables.isEmpty(); }
@@ -69,3 +90,6 @@ QStringList ExistingTables(Connection& connection, const QStringList& schemas);
 // IPI0.I_FIELDS (DATA_TYPE the catalogue's type name, PK its key position), with new
 // ids MAX + 1. Tables already registered are skipped.
 void RegisterChangeLogTables(Connection& connection, const QStringList& tables);
+// Registers columns added to a registered IPI0 table (bare name) in IPI0.I_FIELDS;
+// columns registered already, and a table that is not, are skipped.
+void RegisterChangeLogColumns(Connection& connection, const QString& table, const QStringList& columns);

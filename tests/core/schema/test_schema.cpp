@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,28 @@ TEST(SchemaScripts, EveryCompiledFileBelongsToASchema)
     }
 }
 
+TEST(SchemaTableColumns, ColumnsInOrderWithoutTheTableConstraints)
+{
+    const auto columns = SchemaTableColumns(
+        "CREATE TABLE IPI0.T (\n    ID INTEGER NOT NULL,\n    \"PASSWORD\" VARCHAR(40),\n    S DECIMAL(8, 2) "
+        "DEFAULT 0 NOT NULL,\n    K CHAR(13) FOR BIT DATA,\n    N VARCHAR(10) DEFAULT 'a,(b)',\n    PRIMARY KEY (ID),"
+        "\n    CONSTRAINT FK_T FOREIGN KEY (ID) REFERENCES IPI0.U (ID) ON DELETE CASCADE,\n    UNIQUE (N)\n)");
+    ASSERT_EQ(columns.size(), 5u);
+    const char* names[] = {"ID", "PASSWORD", "S", "K", "N"};
+    for (size_t i = 0; i < columns.size(); ++i)
+        EXPECT_EQ(columns[i].name, names[i]);
+    EXPECT_EQ(columns[2].definition, "S DECIMAL(8, 2) DEFAULT 0 NOT NULL");
+    EXPECT_EQ(columns[4].definition, "N VARCHAR(10) DEFAULT 'a,(b)'");
+    EXPECT_TRUE(SchemaTableColumns("CREATE VIEW IPI0.V AS SELECT 1 AS X FROM IPI0.T").empty());
+    EXPECT_TRUE(SchemaTableColumns("INSERT INTO IPI0.T (ID) VALUES (1)").empty());
+
+    // A NOT NULL column without a default comes to the rows there empty.
+    EXPECT_EQ(AddColumnStatement("IPI0", "T", columns[0]), "ALTER TABLE IPI0.T ADD COLUMN ID INTEGER");
+    EXPECT_EQ(AddColumnStatement("IPI0", "T", columns[2]),
+              "ALTER TABLE IPI0.T ADD COLUMN S DECIMAL(8, 2) DEFAULT 0 NOT NULL");
+    EXPECT_EQ(AddColumnStatement("IPI0", "T", columns[1]), "ALTER TABLE IPI0.T ADD COLUMN \"PASSWORD\" VARCHAR(40)");
+}
+
 // Every table the login, users, sessions, change log, preferences, selections and
 // data requests read.
 const char* const kRequiredTables[] = {
@@ -116,6 +139,115 @@ TEST_P(SchemaInstallTest, CreatesEveryTableOnceAndGrows)
     EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_FIELDS F, IPI0.I_TABLES T WHERE F.TAB_ID = T.TAB_ID "
                                    "AND T.TAB_NAME = 'I_LATER' AND F.PK IS NOT NULL"),
               2);
+}
+
+// A database an earlier version of the server made: the tables of a later version lack
+// columns, and some tables are missing. The schema step of this version adds them, keeps
+// every row, and the statements that read the new columns run.
+TEST_P(SchemaInstallTest, AnEarlierVersionsDatabaseGetsTheTablesAndColumnsItLacks)
+{
+    testenv::TestDatabase db(GetParam());
+    // The earlier scripts: this version's without some of its columns and tables.
+    // In the order of the scripts.
+    const QStringList dropped = {"IC00.H_UP.UP_KOD",    "IC00.H_PUTGL.KOL_SHIR_ID", "ICP0.H_PUTST.PUTGL_ID",
+                                 "ICP0.H_PUTST.ID_KOL", "IPI0.I_GDP.UKLON",         "IPI0.I_OP_M.H_N_DET",
+                                 "IPI0.I_BEAM.S_B1",    "IPI0.I_WATER.QEL_DOC_ID"};
+    const QStringList missing = {"IC00.H_STANKM", "IPI0.I_GALLERY_PARTS"};
+    std::vector<std::pair<QString, QString>> earlier;
+    for (const QString& schema : SchemaScriptNames()) {
+        QString text;
+        for (const SchemaTableScript& g : ParseSchemaScript(SchemaScriptText(schema))) {
+            const QString table = g.schema + u'.' + g.table;
+            if (missing.contains(table))
+                continue;
+            QStringList statements = g.statements;
+            for (const QString& column : dropped) {
+                if (column.section(u'.', 0, 1) != table)
+                    continue;
+                const QRegularExpression line(QStringLiteral("\\n\\s*%1\\s[^\\n]*,").arg(column.section(u'.', 2)));
+                ASSERT_TRUE(line.match(statements[0]).hasMatch()) << column.toStdString();
+                statements[0].remove(line);
+            }
+            text += statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
+        }
+        earlier.emplace_back(schema, text);
+    }
+    InstallSchemaScripts(db.connection, earlier);
+    db.connection.execute("INSERT INTO IC00.H_UP (UP_ID, NAME, DOR_KOD, COR_TIP, DATE_ND, DATE_KD) VALUES (1703, "
+                          "'Вега - Гора', 17, 'I', '2000-01-01', '9999-12-31')");
+    db.connection.execute("INSERT INTO IC00.H_PUTGL (PUTGL_ID, UP_ID, NOM, COR_TIP, DATE_ND, DATE_KD) VALUES (17031, "
+                          "1703, '1', 'I', '2000-01-01', '9999-12-31')");
+    EXPECT_THROW(count(db.connection, "SELECT COUNT(*) FROM IC00.H_PUTGL WHERE KOL_SHIR_ID = 1"), EDatabaseError);
+
+    const SchemaInstallResult r = InstallSchema(db.connection);
+    EXPECT_EQ(r.createdTables, missing);
+    EXPECT_EQ(r.addedColumns, dropped);
+    EXPECT_FALSE(r.wasEmpty());
+    for (const QString& t : missing)
+        EXPECT_TRUE(ExistingTables(db.connection, SchemaScriptNames()).contains(t)) << t.toStdString();
+    // The rows are there, their new columns empty, and the statements that read them run.
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IC00.H_UP WHERE UP_ID = 1703 AND NAME = 'Вега - Гора' AND "
+                                   "UP_KOD IS NULL"),
+              1);
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IC00.H_PUTGL WHERE KOL_SHIR_ID IS NULL"), 1);
+    db.connection.execute("UPDATE IC00.H_PUTGL SET KOL_SHIR_ID = 1 WHERE PUTGL_ID = 17031");
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IC00.H_PUTGL GL, IC00.H_UP U WHERE GL.KOL_SHIR_ID = 1 AND "
+                                   "U.UP_ID = GL.UP_ID"),
+              1);
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM ICP0.H_PUTST WHERE PUTGL_ID = 1 OR ID_KOL = 3701"), 0);
+    db.connection.execute("INSERT INTO IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO, C_ZUVO, DATE_ND, DATE_KD) VALUES (5, ?, 10, "
+                          "'2000-01-01', '9999-12-31')",
+                          {Variant::fromBytes(QByteArray(13, '\x05'))});
+    db.connection.execute(
+        "INSERT INTO IPI0.I_OP_M (I_ZUVO, H_I_ZUVO, N_DET, H_N_DET, DATE_ND, DATE_KD) VALUES (5, ?, 1, ?, "
+        "'2000-01-01', '9999-12-31')",
+        {Variant::fromBytes(QByteArray(13, '\x05')), Variant::fromBytes(QByteArray(13, '\x06'))});
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_OP_M WHERE H_N_DET IS NOT NULL"), 1);
+    // The change log knows the added columns of its tables.
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_FIELDS F, IPI0.I_TABLES T WHERE F.TAB_ID = T.TAB_ID "
+                                   "AND ((T.TAB_NAME = 'I_BEAM' AND F.FIELD_NAME = 'S_B1') OR (T.TAB_NAME = 'I_OP_M' "
+                                   "AND F.FIELD_NAME = 'H_N_DET')) AND F.PK IS NULL"),
+              2);
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_FIELDS F, IPI0.I_TABLES T WHERE F.TAB_ID = T.TAB_ID "
+                                   "AND T.TAB_NAME = 'I_BEAM' AND F.FIELD_NAME = 'S_B1'"),
+              1);
+
+    // Once grown, the schema step adds nothing more.
+    const SchemaInstallResult again = InstallSchema(db.connection);
+    EXPECT_TRUE(again.createdTables.isEmpty());
+    EXPECT_TRUE(again.addedColumns.isEmpty());
+}
+
+// The rules of an added column on the engine: a NOT NULL column with a default fills the
+// rows there with it, one without comes empty; a quoted name and every kind of type.
+TEST_P(SchemaInstallTest, AddedColumnsFollowTheirDefinitionsAndKeepTheRows)
+{
+    testenv::TestDatabase db(GetParam());
+    InstallSchema(db.connection);
+    const SchemaInstallResult first = InstallSchemaScripts(
+        db.connection, {{"IPI0", "CREATE TABLE IPI0.I_EARLIER (ID INTEGER NOT NULL, A VARCHAR(10), PRIMARY KEY (ID));"
+                                 "INSERT INTO IPI0.I_EARLIER (ID, A) VALUES (1, 'один');"}});
+    ASSERT_EQ(first.createdTables, QStringList{"IPI0.I_EARLIER"});
+    const QString later = "CREATE TABLE IPI0.I_EARLIER (ID INTEGER NOT NULL, A VARCHAR(10), \"ORDER\" INTEGER, "
+                          "S DECIMAL(8, 2) DEFAULT 0 NOT NULL, D DATE DEFAULT '1900-01-01' NOT NULL, F DATE NOT NULL, "
+                          "K CHAR(13) FOR BIT DATA, B BIGINT, PRIMARY KEY (ID));"
+                          "INSERT INTO IPI0.I_EARLIER (ID, A) VALUES (2, 'два');";
+    const SchemaInstallResult grown = InstallSchemaScripts(db.connection, {{"IPI0", later}});
+    EXPECT_TRUE(grown.createdTables.isEmpty());
+    EXPECT_EQ(grown.addedColumns, (QStringList{"IPI0.I_EARLIER.ORDER", "IPI0.I_EARLIER.S", "IPI0.I_EARLIER.D",
+                                               "IPI0.I_EARLIER.F", "IPI0.I_EARLIER.K", "IPI0.I_EARLIER.B"}));
+    // The row kept: the defaults where given, NULL elsewhere; the seed row of the table
+    // that existed not run again.
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_EARLIER"), 1);
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_EARLIER WHERE ID = 1 AND A = 'один' AND \"ORDER\" IS "
+                                   "NULL AND S = 0 AND D = '1900-01-01' AND F IS NULL AND K IS NULL AND B IS NULL"),
+              1);
+    db.connection.execute("INSERT INTO IPI0.I_EARLIER (ID, A, \"ORDER\", S, F, K, B) VALUES (3, 'три', 7, 12.5, "
+                          "'2027-01-01', ?, 8589934592)",
+                          {Variant::fromBytes(QByteArray(13, '\x07'))});
+    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_EARLIER WHERE S = 12.5 AND B = 8589934592 AND D = "
+                                   "'1900-01-01'"),
+              1);
 }
 
 TEST_P(SchemaInstallTest, AFailingStatementLeavesNothingBehind)
