@@ -365,7 +365,8 @@ async def check_table13_records(a, reg, home, records, preds, label):
 
 
 # [Limits] Ago1Timeout while the statistics server stays silent (seconds): short when
-# the run must end by it, long when something else must end the call first.
+# the run must end by it, long when something else must end the call first (well above
+# the 30 s a stopping server waits for its sessions, so that waiting out the call shows).
 SHORT_TIMEOUT = 3
 LONG_TIMEOUT = 90
 
@@ -635,7 +636,7 @@ def scenario_on(db, engine):
         check(any(x["conn"] == silent_conn for x in FAKE.calls("<closed>")),
               "%s: the silent call's connection is closed" % label)
         await no_selection_rows(a, label)
-        check(ended < LONG_TIMEOUT / 3, "%s: the call ended %.1f s after the close, not by the %d s time-out"
+        check(ended < LONG_TIMEOUT / 6, "%s: the call ended %.1f s after the close, not by the %d s time-out"
               % (label, ended, LONG_TIMEOUT))
         check(len(FAKE.calls("SaveOldSysRec")) == 3, "%s: nothing is sent after the close" % label)
         await another_client_answers(url, label)
@@ -672,7 +673,7 @@ def scenario_on(db, engine):
         except subprocess.TimeoutExpired:
             pass
         ended = time.monotonic() - stopped_at
-        check(proc.returncode in (0, -15) and ended < LONG_TIMEOUT / 3,
+        check(proc.returncode in (0, -15) and ended < LONG_TIMEOUT / 6,
               "%s: the server ended (code %s) %.1f s after it was stopped, not by the %d s time-out"
               % (label, proc.returncode, ended, LONG_TIMEOUT))
         check(int(db.rows("SELECT COUNT(*) FROM IPI0.I_USER_EXT")[0][0]) == 0, "%s: no selection rows are left" % label)
