@@ -26,14 +26,34 @@ QString quoted(const QString& s)
     return u'\'' + r + u'\'';
 }
 
+// Appends the quoted text or identifier that opens at text[i] to `out`, a doubled quote
+// inside kept, and leaves i on its closing quote (at the end where it is not closed).
+void appendQuoted(const QString& text, qsizetype& i, QString& out)
+{
+    const QChar quote = text.at(i);
+    const qsizetype n = text.size();
+    out += quote;
+    for (++i; i < n; ++i) {
+        out += text.at(i);
+        if (text.at(i) == quote) {
+            if (i + 1 < n && text.at(i + 1) == quote) {
+                out += quote;
+                ++i;
+            } else {
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 QStringList SplitSqlScript(const QString& script)
 {
     QStringList out;
     QString cur;
-    const int n = script.size();
-    for (int i = 0; i < n; ++i) {
+    const qsizetype n = script.size();
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = script.at(i);
         const QChar next = i + 1 < n ? script.at(i + 1) : QChar();
         if (c == u'-' && next == u'-') {
@@ -51,19 +71,7 @@ QStringList SplitSqlScript(const QString& script)
             continue;
         }
         if (c == u'\'' || c == u'"') {
-            // Quoted text or identifier; a doubled quote stays inside.
-            cur += c;
-            for (++i; i < n; ++i) {
-                cur += script.at(i);
-                if (script.at(i) == c) {
-                    if (i + 1 < n && script.at(i + 1) == c) {
-                        cur += c;
-                        ++i;
-                    } else {
-                        break;
-                    }
-                }
-            }
+            appendQuoted(script, i, cur);
             continue;
         }
         if (c == u';') {
@@ -117,19 +125,7 @@ std::vector<SchemaColumn> SchemaTableColumns(const QString& createTable)
     for (qsizetype i = m.capturedEnd(); i < n; ++i) {
         const QChar c = createTable.at(i);
         if (c == u'\'' || c == u'"') {
-            // Quoted text or identifier, a doubled quote inside.
-            item += c;
-            for (++i; i < n; ++i) {
-                item += createTable.at(i);
-                if (createTable.at(i) == c) {
-                    if (i + 1 < n && createTable.at(i + 1) == c) {
-                        item += c;
-                        ++i;
-                    } else {
-                        break;
-                    }
-                }
-            }
+            appendQuoted(createTable, i, item);
             continue;
         }
         if (c == u'(') {

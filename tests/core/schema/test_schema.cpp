@@ -77,6 +77,12 @@ TEST(SchemaTableColumns, ColumnsInOrderWithoutTheTableConstraints)
     EXPECT_EQ(columns[4].definition, "N VARCHAR(10) DEFAULT 'a,(b)'");
     EXPECT_TRUE(SchemaTableColumns("CREATE VIEW IPI0.V AS SELECT 1 AS X FROM IPI0.T").empty());
     EXPECT_TRUE(SchemaTableColumns("INSERT INTO IPI0.T (ID) VALUES (1)").empty());
+    // A doubled quote stays inside its text, and the comma and parenthesis after it too.
+    const auto quotedDefault =
+        SchemaTableColumns("CREATE TABLE IPI0.T (N VARCHAR(10) DEFAULT 'it''s, (x)', M INTEGER)");
+    ASSERT_EQ(quotedDefault.size(), 2u);
+    EXPECT_EQ(quotedDefault[0].definition, "N VARCHAR(10) DEFAULT 'it''s, (x)'");
+    EXPECT_EQ(quotedDefault[1].name, "M");
 
     // A NOT NULL column without a default comes to the rows there empty.
     EXPECT_EQ(AddColumnStatement("IPI0", "T", columns[0]), "ALTER TABLE IPI0.T ADD COLUMN ID INTEGER");
