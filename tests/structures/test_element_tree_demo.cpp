@@ -10,11 +10,13 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -320,6 +322,64 @@ TEST_P(ElementTreeDemoTest, SavedPipeTreeIsTheGoldenDocument)
                                      "\tТело трубы", "\t\tУчасток 1", "\t\t\tУчасток железобетонной трубы",
                                      "\t\tУчасток 2", "\t\t\tУчасток металлической трубы", "\tОголовок", "\tРусло",
                                      "\tПересекаемое препятствие", "\t\tМалый водоток", "\tУкрепления"}));
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+}
+
+// Every tree of every version of 300 demo structures, freshly built, read back from its
+// saved copy and cut after 7 nodes, folded into one digest, the one the builder gave
+// before its queries were kept by the session and its names shared: a tree that changes in any name, code, number or
+// track changes the digest. (A change of the demo data changes it too: the digest is
+// then recorded anew from the builder of the commit before.)
+TEST_P(ElementTreeDemoTest, DemoTreesKeepTheirDigest)
+{
+    DemoDataOptions o;
+    o.structures = 300;
+    o.railways = 1;
+    o.adminPassword = QStringLiteral("демо");
+    GenerateDemoData(conn(), o);
+    std::vector<Version> versions;
+    {
+        Query q(conn());
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO ORDER BY I_ZUVO, DATE_ND"));
+        for (q.open(); !q.eof(); q.next())
+            versions.push_back({q.field(0).value().toInt(), q.field(1).value()});
+    }
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    auto fold = [&digest](const Variant& t) {
+        if (!t.isArray()) {
+            digest.addData(QByteArrayView("-"));
+            return;
+        }
+        for (int i = 0; i <= t.highBound(2); ++i)
+            for (int c = 0; c <= 3; ++c) {
+                digest.addData(t.at(c, i).toString().toUtf8());
+                digest.addData(QByteArrayView("|"));
+            }
+        digest.addData(QByteArrayView("\n"));
+    };
+    int trees = 0, nodes = 0;
+    ElementTreeOptions cut;
+    cut.maxNodes = 7;
+    auto report = [this](const std::exception& e, const QString& method) {
+        reports << method + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    };
+    for (const Version& v : versions) {
+        const Variant built = tree(v.id, v.key);
+        fold(built);
+        fold(BuildDefectTree(*session, v.id, false, v.key, report));
+        fold(BuildDefectTree(*session, v.id, true, v.key, report, cut));
+        if (built.isArray()) {
+            ++trees;
+            nodes += built.highBound(2) + 1;
+        }
+    }
+    std::printf("%d versions, %d trees, %d nodes, digest %s\n", int(versions.size()), trees, nodes,
+                digest.result().toHex().constData());
+    // The engines order the decks of one span and track (the same N_DET and ID_PUT) each
+    // in its own way: each has its digest.
+    EXPECT_EQ(digest.result().toHex(), QByteArray(GetParam() == DbEngine::PostgreSQL
+                                                      ? "ee084708407a70ccee6c16955ace576f40d9e1b4"
+                                                      : "8625e53dacae6f082ff31c9bcad3fcc1ea5fc505"));
     EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
 }
 
