@@ -15,12 +15,14 @@
 #include <QTime>
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -134,6 +136,12 @@ int leadingTabs(const QString& text)
 // sources and filters as strings and how many rows below each one descend from it.
 struct TemplatePlan {
     std::vector<QString> codes, sources, filters, filterColumns;
+    // A row's code as the number the dictionary's C_ELEM gives (-1 for a code that no
+    // number prints as), and the rows of each such number.
+    std::vector<qint64> codeNumbers;
+    // Whether row r's filter holds, for the values 0 to 255 (the codes the filters
+    // name); other values are asked of the filter itself.
+    std::vector<std::array<char, 256>> filterHolds;
     QStringList readColumns;       // the columns of a record the walk reads: numbers, tracks and filters
     std::vector<int> descendants;  // over the whole template
     std::vector<int> levels;
@@ -165,6 +173,13 @@ const TemplatePlan& planOf(const ElementTemplate& t)
             p->filterColumns[r] = ElementFilterColumn(p->filters[r]);
             p->levels[r] = ElementCodeLevel(p->codes[r]);
             p->undefinedType[r] = QString::fromUtf8(row.name) == undefined;
+            bool ok = false;
+            const qint64 number = p->codes[r].toLongLong(&ok);
+            p->codeNumbers.push_back(ok && QString::number(number) == p->codes[r] ? number : -1);
+            std::array<char, 256>& holds = p->filterHolds.emplace_back();
+            if (!p->filters[r].isEmpty())
+                for (int v = 0; v < 256; ++v)
+                    holds[size_t(v)] = ElementFilterHolds(p->filters[r], v);
         }
         p->readColumns = {QStringLiteral("N_DET"), QStringLiteral("ID_PUT")};
         for (const QString& c : p->filterColumns)
@@ -181,6 +196,12 @@ const TemplatePlan& planOf(const ElementTemplate& t)
     return *kept;
 }
 
+// Column names as the engine gives them, compared in any case.
+bool sameColumn(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 // The rows a record query read, kept for the walk: a source reads the same rows under
 // every record above it (its parameters are the structure's), so it is read once.
 struct Records {
@@ -194,7 +215,7 @@ struct Records {
     int column(const QString& c) const
     {
         for (int i = 0; i < columns.size(); ++i)
-            if (columns.at(i).compare(c, Qt::CaseInsensitive) == 0)
+            if (sameColumn(columns.at(i), c))
                 return i;
         return -1;
     }
@@ -225,13 +246,17 @@ public:
            const std::vector<QString>& names, int lastRow, int maxNodes)
         : s_(s), zuvoId_(zuvoId), key_(key), plan_(planOf(t)), names_(names), lastRow_(lastRow), maxNodes_(maxNodes)
     {
+        tabbed_.resize(names_.size());
+        nameTabs_.resize(names_.size());
+        for (size_t r = 0; r < names_.size(); ++r)
+            nameTabs_[r] = leadingTabs(names_[r]);
     }
 
     void walk(std::vector<ElementTreeNode>& nodes)
     {
         nodes_ = &nodes;
         for (int r = 1; r <= lastRow_;)
-            r += 1 + visit(r, QString(), nullptr).consumed;
+            r += 1 + visit(r, false, nullptr).consumed;
     }
 
 private:
@@ -250,6 +275,21 @@ private:
         return true;
     }
 
+    // Row r's dictionary name, one tab further in below a record: made once per tree,
+    // every node of the row under every record shares it.
+    const QString& nameOf(size_t r, bool tabbed)
+    {
+        if (!tabbed)
+            return names_[r];
+        QString& t = tabbed_[r];
+        if (t.isNull()) {
+            t.reserve(names_[r].size() + 1);
+            t += u'\t';
+            t += names_[r];
+        }
+        return t;
+    }
+
     static qint64 intOf(const RecordAt* record, int column)
     {
         if (!record || column < 0)
@@ -266,7 +306,7 @@ private:
         if (found != read_.end())
             return found->second.get();
         std::unique_ptr<Records>& kept = read_[source];
-        std::unique_ptr<Query> q = recordQuery(source);
+        Query* q = recordQuery(source);
         if (!q)
             return nullptr;
         q->open();
@@ -279,51 +319,61 @@ private:
         out->idPut = out->column(QStringLiteral("ID_PUT"));
         out->name = out->column(QStringLiteral("NAME_DET"));
         // Only the columns the walk reads are kept (the others read as null).
-        std::vector<int> read;
+        std::vector<const Field*> read;
+        std::vector<size_t> at;
         for (int c = 0; c < count; ++c)
-            if (plan_.readColumns.contains(out->columns.at(c), Qt::CaseInsensitive))
-                read.push_back(c);
+            for (const QString& wanted : plan_.readColumns)
+                if (sameColumn(out->columns.at(c), wanted)) {
+                    read.push_back(&q->field(c));
+                    at.push_back(size_t(c));
+                    break;
+                }
+        const Field* name = out->name >= 0 ? &q->field(out->name) : nullptr;
         for (; !q->eof(); q->next()) {
             std::vector<Variant>& values = out->values.emplace_back(size_t(count));
             std::vector<char>& nulls = out->nulls.emplace_back(size_t(count), char(1));
-            for (int c : read) {
-                const Field& f = q->field(c);
-                nulls[size_t(c)] = f.isNull();
-                if (!nulls[size_t(c)])
-                    values[size_t(c)] = f.value();
+            for (size_t i = 0; i < read.size(); ++i) {
+                const Field& f = *read[i];
+                const size_t c = at[i];
+                nulls[c] = f.isNull();
+                if (!nulls[c])
+                    values[c] = f.value();
             }
-            if (out->name >= 0)
-                out->names.push_back(q->field(out->name).asString());
+            if (name)
+                out->names.push_back(name->asString());
         }
         kept = std::move(out);
         return kept.get();
     }
 
-    std::unique_ptr<Query> recordQuery(const QString& source)
+    // The session's query of a source, its text set at its first use; nullptr when the
+    // source is unknown or a table it reads is missing.
+    Query* recordQuery(const QString& source)
     {
-        QString sql;
+        const char* text = nullptr;
         QStringList tables;
         if (source.contains(QLatin1String("Query"))) {
             for (const RecordQuery& q : kRecordQueries)
                 if (source == QLatin1String(q.name)) {
-                    sql = QString::fromUtf8(q.sql);
+                    text = q.sql;
                     tables = QString::fromLatin1(q.tables).split(u' ');
                 }
+            if (!text)
+                return nullptr;
         } else {
-            sql = QStringLiteral("SELECT * FROM IPI0.") + source +
-                  QStringLiteral(" WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO=:H_I_ZUVO");
             tables = {source};
         }
-        if (sql.isEmpty())
-            return nullptr;
         for (const QString& table : tables)
             if (!tableExists(table))
                 return nullptr;
-        std::unique_ptr<Query> q = s_.newQuery(source);
-        q->setSql(sql);
-        q->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId_));
-        q->paramByName(QStringLiteral("H_I_ZUVO")).setValue(key_);
-        return q;
+        Query& q = s_.keptQuery(QStringLiteral("ElementTree.") + source, source);
+        if (q.sql().isEmpty())
+            q.setSql(text ? QString::fromUtf8(text)
+                          : QStringLiteral("SELECT * FROM IPI0.") + source +
+                                QStringLiteral(" WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO=:H_I_ZUVO"));
+        q.paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId_));
+        q.paramByName(QStringLiteral("H_I_ZUVO")).setValue(key_);
+        return &q;
     }
 
     bool tableExists(const QString& table)
@@ -338,6 +388,8 @@ private:
     // every record above).
     bool filterHolds(int r, qint64 value)
     {
+        if (value >= 0 && value < 256)
+            return plan_.filterHolds[size_t(r)][size_t(value)];
         const auto key = std::make_pair(r, value);
         auto found = filterHolds_.find(key);
         if (found == filterHolds_.end())
@@ -345,13 +397,14 @@ private:
         return found->second;
     }
 
-    Visit visit(int r, const QString& prefix, const RecordAt* parent)
+    // Visits row r at the top level or, `tabbed`, one tab further in below a record.
+    Visit visit(int r, bool tabbed, const RecordAt* parent)
     {
         const size_t row = size_t(r);
         if (plan_.undefinedType[row])
             return {};
-        const QString text = prefix + names_[row];
-        const int level = leadingTabs(text);
+        const QString& text = nameOf(row, tabbed);
+        const int level = nameTabs_[row] + (tabbed ? 1 : 0);
         int32_t nDet = 0, idPut = 0;
         if (parent && level > 1) {
             nDet = int32_t(intOf(parent, parent->records->nDet));
@@ -381,7 +434,7 @@ private:
                              int32_t(intOf(&at, records->idPut))))
                         break;
                     for (int j = r + 1; j <= r + below;)
-                        j += 1 + visit(j, QStringLiteral("\t"), &at).consumed;
+                        j += 1 + visit(j, true, &at).consumed;
                 }
                 v.consumed = below;
             }
@@ -396,6 +449,8 @@ private:
     Variant key_;
     const TemplatePlan& plan_;
     const std::vector<QString>& names_;
+    std::vector<QString> tabbed_;  // "\t" + names_[r], made at its first use
+    std::vector<int> nameTabs_;    // the leading tabs of names_[r]
     int lastRow_;
     int maxNodes_;
     std::vector<ElementTreeNode>* nodes_ = nullptr;
@@ -404,11 +459,21 @@ private:
     std::map<std::pair<int, qint64>, bool> filterHolds_;
 };
 
+// Whether a name is empty once trimmed.
+bool blank(const QString& name)
+{
+    for (QChar c : name)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
 Variant resultOf(const std::vector<ElementTreeNode>& nodes)
 {
     std::vector<const ElementTreeNode*> shown;
+    shown.reserve(nodes.size());
     for (const ElementTreeNode& n : nodes)
-        if (!n.name.trimmed().isEmpty())
+        if (!blank(n.name))
             shown.push_back(&n);
     Variant result = Variant::createArray(varVariant, {{0, 3}, {0, int(shown.size()) - 1}});
     for (int i = 0; i < int(shown.size()); ++i) {
@@ -496,8 +561,15 @@ QByteArray EncodeElementTree(const std::vector<ElementTreeNode>& nodes)
     };
     put(n);
     put(n * (kNameBytes + 1));
+    // The nodes of one template row under each record share their name: it is encoded
+    // once.
+    std::unordered_map<const QChar*, QByteArray> encoded;
+    encoded.reserve(nodes.size());
     for (const ElementTreeNode& node : nodes) {
-        const QByteArray text = toCp1251(node.name);
+        auto [at, added] = encoded.try_emplace(node.name.constData());
+        if (added)
+            at->second = toCp1251(node.name);
+        const QByteArray& text = at->second;
         const int len = int(std::min<qsizetype>(text.size(), kNameBytes));
         *p = char(len);
         std::memcpy(p + 1, text.constData(), size_t(len));
@@ -505,10 +577,13 @@ QByteArray EncodeElementTree(const std::vector<ElementTreeNode>& nodes)
     }
     put(n * (kCodeBytes + 1));
     for (const ElementTreeNode& node : nodes) {
-        const QByteArray text = node.code.toLatin1();
-        const int len = int(std::min<qsizetype>(text.size(), kCodeBytes));
+        // Latin-1, "?" for a character it lacks.
+        const int len = int(std::min<qsizetype>(node.code.size(), kCodeBytes));
         *p = char(len);
-        std::memcpy(p + 1, text.constData(), size_t(len));
+        for (int i = 0; i < len; ++i) {
+            const char16_t c = node.code.at(i).unicode();
+            p[1 + i] = c > 0xff ? '?' : char(c);
+        }
         p += kCodeBytes + 1;
     }
     put(n * 4);
@@ -592,42 +667,56 @@ Variant BuildDefectTree(TableDataSession& s, int32_t zuvoId, bool rebuild, const
 
     // The tree's reads ask the schema what tables it has once.
     std::optional<Connection::SchemaBatch> batch(std::in_place, s.database());
-    std::unique_ptr<Query> tip = s.newQuery(QStringLiteral("QueryTipZuvo"));
-    tip->setSql(kQueryTipZuvo);
-    tip->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId));
-    tip->paramByName(QStringLiteral("H_I_ZUVO")).setValue(keyValue);
-    tip->open();
-    auto closeTip = qScopeGuard([&] { tip->close(); });
-    const int kind = tip->eof() ? 0 : tip->field(0).value().toInt();
+    Query& tip = s.keptQuery(QStringLiteral("ElementTree.QueryTipZuvo"), QStringLiteral("QueryTipZuvo"));
+    if (tip.sql().isEmpty())
+        tip.setSql(kQueryTipZuvo);
+    tip.paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvoId));
+    tip.paramByName(QStringLiteral("H_I_ZUVO")).setValue(keyValue);
+    tip.open();
+    auto closeTip = qScopeGuard([&] { tip.close(); });
+    const int kind = tip.eof() ? 0 : tip.field(0).value().toInt();
     const ElementTemplate* t = ElementTemplateOfKind(kind);
     if (!t)
         return Variant();
 
-    std::unique_ptr<Query> tree = s.newQuery(QStringLiteral("QueryTree"));
-    tree->setSql(kQueryTree);
-    tree->paramByName(QStringLiteral("ELEM1")).setValue(Variant(t->firstCode));
-    tree->paramByName(QStringLiteral("ELEM2")).setValue(Variant(t->lastCode));
-    tree->open();
-    auto closeTree = qScopeGuard([&] { tree->close(); });
+    Query& tree = s.keptQuery(QStringLiteral("ElementTree.QueryTree"), QStringLiteral("QueryTree"));
+    if (tree.sql().isEmpty())
+        tree.setSql(kQueryTree);
+    tree.paramByName(QStringLiteral("ELEM1")).setValue(Variant(t->firstCode));
+    tree.paramByName(QStringLiteral("ELEM2")).setValue(Variant(t->lastCode));
+    tree.open();
+    auto closeTree = qScopeGuard([&] { tree.close(); });
     // The dictionary's names by code; a template row takes the name of its own code
     // (the template's when the dictionary lacks it). Rows past the dictionary's count
-    // are not walked.
+    // are not walked. The codes are compared as the numbers they print as.
+    const TemplatePlan& plan = planOf(*t);
     std::vector<QString> names(size_t(t->count));
     int dictionaryRows = 0;
-    QHash<QString, QString> byCode;
-    for (; !tree->eof(); tree->next(), ++dictionaryRows) {
-        const QString code = QString::number(qint64(std::llround(tree->field(0).value().toDouble())));
-        if (!byCode.contains(code))
-            byCode.insert(code, tree->field(1).asString());
+    struct Named {
+        bool found = false;  // the first row of the code gives the name
+        QString name;
+    };
+    std::unordered_map<qint64, Named> byCode;
+    byCode.reserve(size_t(t->count));
+    for (qint64 number : plan.codeNumbers)
+        if (number >= 0)
+            byCode.emplace(number, Named());
+    const Field& code = tree.field(0);
+    const Field& name = tree.field(1);
+    for (; !tree.eof(); tree.next(), ++dictionaryRows) {
+        const auto found = byCode.find(qint64(std::llround(code.value().toDouble())));
+        if (found != byCode.end() && !found->second.found)
+            found->second = {true, name.asString()};
     }
-    const TemplatePlan& plan = planOf(*t);
     for (int r = 1; r < t->count; ++r) {
-        const QString& code = plan.codes[size_t(r)];
-        names[size_t(r)] =
-            QString(plan.levels[size_t(r)], u'\t') + byCode.value(code, QString::fromUtf8(t->rows[r].name));
+        const qint64 number = plan.codeNumbers[size_t(r)];
+        const auto found = number >= 0 ? byCode.find(number) : byCode.end();
+        QString& out = names[size_t(r)];
+        out = QString(plan.levels[size_t(r)], u'\t');
+        out += found != byCode.end() && found->second.found ? found->second.name : QString::fromUtf8(t->rows[r].name);
     }
     const QString root =
-        tip->field(1).asString() + QLatin1Char(' ') + tip->fieldByName(QStringLiteral("ZUVO")).asString();
+        tip.field(1).asString() + QLatin1Char(' ') + tip.fieldByName(QStringLiteral("ZUVO")).asString();
     nodes.push_back({storedName(root), plan.codes[0], 0, 0});
     Walker(s, zuvoId, keyValue, *t, names, std::min(dictionaryRows, t->count - 1), options.maxNodes).walk(nodes);
 

@@ -68,3 +68,12 @@ std::unique_ptr<Query> TableDataSession::newQuery(const QString& name)
     AttachQueryHook(*q, host_.sql());
     return q;
 }
+
+Query& TableDataSession::keptQuery(const QString& key, const QString& name)
+{
+    std::unique_ptr<Query>& kept = keptQueries_[key];
+    if (!kept)
+        kept = newQuery(name);
+    kept->close();
+    return *kept;
+}

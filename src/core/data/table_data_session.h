@@ -9,6 +9,7 @@
 #include "core/data/table_data_host.h"
 #include "core/data/zuvo_buffer.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,6 +45,10 @@ public:
     // A new query on the object's connection: DECIMAL as floating point, the
     // object's opening hook attached.
     std::unique_ptr<Query> newQuery(const QString& name = QString());
+    // A query the object keeps under `key` for its whole life, made by newQuery (named
+    // `name`) at its first use: a module's own queries, whose texts are then parsed once
+    // rather than at every call. Closed when handed out.
+    Query& keptQuery(const QString& key, const QString& name);
 
 private:
     TableDataHost& host_;
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<Query> queryMetaData_;
     std::unique_ptr<TDataSetProvider> provMetaData_;
     std::vector<std::unique_ptr<Table>> tables_;
+    std::map<QString, std::unique_ptr<Query>> keptQueries_;
     std::vector<std::unique_ptr<TDataSetProvider>> tableProviders_;
     std::recursive_mutex queryLock_;
     ZuvoBufferList buffers_;
