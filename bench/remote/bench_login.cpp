@@ -11,7 +11,11 @@
 //   1,000 idle bare connections, their clients in a process of their own;
 // - the memory kept after 400 login and logout cycles, next to the bare connections'
 //   (the resident size after the first 100 cycles and after all 500 is printed too).
-// The server runs in this process on the embedded database of a temporary home.
+// The server runs in this process on the embedded database of a temporary home; the
+// idle sessions are measured on PostgreSQL too when ZUVO_BENCH_PG or ZUVO_TEST_PG names
+// a server (BM_IdleSessionsMemoryPg, as many sessions as its connections allow, at
+// most 1,000), the backends' own memory given apart.
+#include "common/bench_pg.h"
 #include "common/bench_report.h"
 #include "core/data/db_helpers.h"
 #include "core/process/debug_log.h"
@@ -102,17 +106,22 @@ private:
     quint16 port_ = 0;
 };
 
-// The server home: kem3.ini, the schema on SQLite and the administrator.
+// The server home: kem3.ini, the schema on SQLite (or on the PostgreSQL database
+// given) and the administrator.
 struct Home {
     QTemporaryDir dir;
     TServerInstances online;
     ServerEnvironment env;
 
-    Home()
+    explicit Home(const ConnectionParams* pg = nullptr)
     {
         const QString home = dir.path() + QStringLiteral("/");
-        IniFile(home + QStringLiteral("kem3.ini"))
-            .writeString(QStringLiteral("Database"), QStringLiteral("Name"), QStringLiteral("BENCH"));
+        IniFile ini(home + QStringLiteral("kem3.ini"));
+        ini.writeString(QStringLiteral("Database"), QStringLiteral("Name"), QStringLiteral("BENCH"));
+        if (pg) {
+            ini.writeString(QStringLiteral("Database"), QStringLiteral("Engine"), QStringLiteral("PostgreSQL"));
+            ini.writeString(QStringLiteral("Database"), QStringLiteral("PgConnection"), pg->conninfo);
+        }
         env.homeDir = home;
         env.settingsFile = home + QStringLiteral("kem3.ini");
         env.registryFile = home + QStringLiteral("zuvorecord.ini");
@@ -120,7 +129,10 @@ struct Home {
         env.online = &online;
         Connection c;
         ConnectionParams p;
-        p.dataDir = home + QStringLiteral("DATA/");
+        if (pg)
+            p = *pg;
+        else
+            p.dataDir = home + QStringLiteral("DATA/");
         c.open(p);
         InstallSchema(c);
         ExecuteStatement(
@@ -403,6 +415,31 @@ private:
     int toChild_ = -1;
 };
 
+// The resident memory, heap and descriptors an idle session of `url` costs the server
+// (this process), at `sessions` at once, filed under `tag` ("logged", "bare",
+// "pg_logged"); `during` is called while the clients are connected and idle.
+double measureIdle(const QUrl& url, bool login, int sessions, const std::string& tag,
+                   const std::function<void()>& during = {})
+{
+    // The sessions measured before have been given back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const long before = residentBytes();
+    const size_t heapBefore = mallinfo2().uordblks;
+    const int fdsBefore = openDescriptors();
+    IdleClients clients(url, sessions, login);
+    // Idle: past the time after which a session frees its caches, and the server's
+    // return of the freed memory to the system.
+    std::this_thread::sleep_for(std::chrono::milliseconds(benchOptions().idleReleaseMs + 700));
+    const long after = residentBytes();
+    g_idle["heap_" + tag].push_back(double(mallinfo2().uordblks - heapBefore) / sessions);
+    g_idle["fds_" + tag].push_back(double(openDescriptors() - fdsBefore) / sessions);
+    const double bytes = double(after - before) / sessions;
+    g_idle["bytes_" + tag].push_back(bytes);
+    if (during)
+        during();
+    return bytes;
+}
+
 // Memory of idle sessions: 1,000 clients logged in and waiting, next to 1,000 bare
 // connections, the clients in a process of their own; the server's resident memory and
 // descriptors per connection.
@@ -416,31 +453,109 @@ void BM_IdleSessionsMemory(benchmark::State& state)
     const int kSessions = int(std::min<rlim_t>(1000, (files.rlim_cur > 2000 ? files.rlim_cur - 2000 : 0) / 16));
     g_idleSessions = kSessions;
     for (auto _ : state) {
-        auto measure = [&](const QUrl& url, bool login) {
-            // The sessions measured before have been given back.
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            const long before = residentBytes();
-            const size_t heapBefore = mallinfo2().uordblks;
-            const int fdsBefore = openDescriptors();
-            IdleClients clients(url, kSessions, login);
-            // Idle: past the time after which a session frees its caches, and the
-            // server's return of the freed memory to the system.
-            std::this_thread::sleep_for(std::chrono::milliseconds(benchOptions().idleReleaseMs + 700));
-            const long after = residentBytes();
-            g_idle[login ? "heap_logged" : "heap_bare"].push_back(double(mallinfo2().uordblks - heapBefore) /
-                                                                  kSessions);
-            g_idle[login ? "fds_logged" : "fds_bare"].push_back(double(openDescriptors() - fdsBefore) / kSessions);
-            const double bytes = double(after - before) / kSessions;
-            g_idle[login ? "bytes_logged" : "bytes_bare"].push_back(bytes);
-            return bytes;
-        };
-        const double bare = measure(w.echo.url(), false);
+        const double bare = measureIdle(w.echo.url(), false, kSessions, "bare");
         w.echo.waitIdle();
-        const double logged = measure(w.server.url(), true);
+        const double logged = measureIdle(w.server.url(), true, kSessions, "logged");
         w.server.waitIdle();
         state.counters["bytes_per_session"] = logged;
         state.counters["bytes_per_bare_conn"] = bare;
         state.counters["ratio_vs_bare"] = bare > 0 ? logged / bare : 0;
+    }
+}
+
+// One value of the PostgreSQL server of the benchmarks ("" when the query fails).
+QString pgValue(const QString& conninfo, const QString& sql)
+{
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    QString out;
+    if (PQstatus(c) == CONNECTION_OK) {
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+            out = QString::fromUtf8(PQgetvalue(r, 0, 0));
+        PQclear(r);
+    }
+    PQfinish(c);
+    return out;
+}
+
+// The proportional set size (its share of shared pages) of the processes given.
+double pssBytes(const QStringList& pids)
+{
+    double total = 0;
+    for (const QString& pid : pids) {
+        std::ifstream rollup("/proc/" + pid.toStdString() + "/smaps_rollup");
+        std::string key;
+        long kb = 0;
+        while (rollup >> key)
+            if (key == "Pss:" && rollup >> kb) {
+                total += double(kb) * 1024;
+                break;
+            }
+    }
+    return total;
+}
+
+// The server on a PostgreSQL database of its own, made at the first use.
+struct PgWorld {
+    zuvo_bench::PgBenchDatabase db{"login"};
+    std::unique_ptr<Home> home;
+    std::unique_ptr<Host> server;
+    QString name;
+};
+
+PgWorld* g_pgWorld = nullptr;  // dropped at the end of main()
+
+PgWorld& pgWorld()
+{
+    world();  // the application
+    static PgWorld* w = [] {
+        auto* p = g_pgWorld = new PgWorld;
+        if (p->db.ok()) {
+            p->home = std::make_unique<Home>(&p->db.params());
+            p->server = std::make_unique<Host>(
+                [p] { return new WsRpcServer(ServerSession::factory(p->home->env), benchOptions()); });
+            p->name = pgValue(p->db.params().conninfo, QStringLiteral("SELECT current_database()"));
+        }
+        return p;
+    }();
+    return *w;
+}
+
+std::map<std::string, std::vector<double>> g_pgBackends;
+int g_pgSessions = 0;
+
+// The same on PostgreSQL: the server's own memory per logged-in session (this process),
+// and apart from it the PostgreSQL backends of the sessions (their count and
+// proportional set size per session, from the database server's process table).
+void BM_IdleSessionsMemoryPg(benchmark::State& state)
+{
+    PgWorld& w = pgWorld();
+    if (!w.server) {
+        state.SkipWithError("no PostgreSQL server (ZUVO_BENCH_PG or ZUVO_TEST_PG)");
+        return;
+    }
+    const QString admin = zuvo_bench::pgBase();
+    const int maxConnections = pgValue(admin, QStringLiteral("SHOW max_connections")).toInt();
+    const int inUse = pgValue(admin, QStringLiteral("SELECT count(*) FROM pg_stat_activity")).toInt();
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    const int kSessions =
+        std::max(1, int(std::min<rlim_t>({1000, rlim_t(std::max(0, maxConnections - inUse - 20)),
+                                          (files.rlim_cur > 2000 ? files.rlim_cur - 2000 : 0) / 16})));
+    g_pgSessions = kSessions;
+    const QString backends =
+        QStringLiteral("SELECT string_agg(pid::text, ' ') FROM pg_stat_activity WHERE datname = '%1'").arg(w.name);
+    for (auto _ : state) {
+        const QStringList pidsBefore = pgValue(admin, backends).split(u' ', Qt::SkipEmptyParts);
+        const double pssBefore = pssBytes(pidsBefore);
+        const double logged = measureIdle(w.server->url(), true, kSessions, "pg_logged", [&] {
+            const QStringList pids = pgValue(admin, backends).split(u' ', Qt::SkipEmptyParts);
+            g_pgBackends["count"].push_back(double(pids.size() - pidsBefore.size()) / kSessions);
+            g_pgBackends["pss"].push_back((pssBytes(pids) - pssBefore) / kSessions);
+        });
+        w.server->waitIdle();
+        state.counters["bytes_per_session"] = logged;
+        state.counters["backend_pss_per_session"] = g_pgBackends["pss"].back();
     }
 }
 
@@ -496,6 +611,7 @@ BENCHMARK(BM_OperationRoundTrip)->UseRealTime();
 BENCHMARK(BM_LoginLogout)->Arg(0)->Arg(1)->Threads(1)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LoginLogout)->Arg(0)->Arg(1)->Threads(50)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_IdleSessionsMemory)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IdleSessionsMemoryPg)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LoginLogoutCyclesMemory)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -505,6 +621,12 @@ int main(int argc, char** argv)
     g_program = std::filesystem::absolute(argv[0]).string();
     zuvo_bench::RecordingReporter reporter;
     zuvo_bench::runBenchmarks(argc, argv, reporter);
+    if (g_pgWorld) {
+        // The server first, then its database.
+        g_pgWorld->server.reset();
+        g_pgWorld->home.reset();
+        delete g_pgWorld;
+    }
     const int cores = usableCores();
     for (const bool logged : {false, true}) {
         const std::vector<double>& one = g_loginRates[{logged, 1}];
@@ -534,5 +656,12 @@ int main(int argc, char** argv)
         std::printf("  the heap in use (allocated and not freed): %.0f KB per logged-in session, %.0f KB per bare "
                     "connection\n",
                     zuvo_bench::median(g_idle["heap_logged"]) / 1024, zuvo_bench::median(g_idle["heap_bare"]) / 1024);
+    if (!g_idle["bytes_pg_logged"].empty())
+        std::printf("\nidle sessions on PostgreSQL (%d at once): the server's %.0f KB, %.1f descriptors and %.0f KB of "
+                    "heap per logged-in session; apart from it, the database server's %.2f backends per session, "
+                    "%.0f KB per session (their proportional set size)\n",
+                    g_pgSessions, zuvo_bench::median(g_idle["bytes_pg_logged"]) / 1024,
+                    zuvo_bench::median(g_idle["fds_pg_logged"]), zuvo_bench::median(g_idle["heap_pg_logged"]) / 1024,
+                    zuvo_bench::median(g_pgBackends["count"]), zuvo_bench::median(g_pgBackends["pss"]) / 1024);
     return 0;
 }
