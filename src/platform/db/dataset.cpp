@@ -1,5 +1,6 @@
 #include "platform/db/dataset.h"
 
+#include "platform/db/column_names.h"
 #include "platform/db/connection.h"
 #include "platform/db/dbdate.h"
 #include "platform/db/dberror.h"
@@ -257,7 +258,7 @@ void DataSet::buildFields(const std::vector<ColumnDesc>& columns)
     fields_.clear();
     auto memoFor = [this](const QString& name) -> const FieldMemo* {
         for (const FieldMemo& m : memo_)
-            if (m.name.compare(name, Qt::CaseInsensitive) == 0)
+            if (sameColumnName(m.name, name))
                 return &m;
         return nullptr;
     };
@@ -346,7 +347,7 @@ Field& DataSet::field(int i) const
 Field* DataSet::findField(const QString& name) const
 {
     for (const auto& f : fields_)
-        if (f->name_.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameColumnName(f->name_, name))
             return f.get();
     return nullptr;
 }

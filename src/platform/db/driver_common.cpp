@@ -6,6 +6,29 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// The ISO text of a date (withTime: and its time of day, when it has one). Statements
+// bind the same date again and again (the current date of every CURR_DATE): the last
+// text of each thread is kept.
+QByteArray isoText(TDateTime v, bool withTime)
+{
+    struct Last {
+        TDateTime value = 0;
+        bool withTime = false;
+        QByteArray text;
+    };
+    thread_local Last last;
+    if (last.text.isEmpty() || last.value != v || last.withTime != withTime) {
+        last.text = (withTime ? dbdate::toIsoDateTime(v) : dbdate::toIsoDate(v)).toLatin1();
+        last.value = v;
+        last.withTime = withTime;
+    }
+    return last.text;
+}
+
+}  // namespace
+
 BindValue toBindValue(const BoundParam& p, int index)
 {
     BindValue b;
@@ -63,7 +86,7 @@ BindValue toBindValue(const BoundParam& p, int index)
         }
         case ftDate:
             b.kind = BindValue::Text;
-            b.data = dbdate::toIsoDate(v.toDate()).toLatin1();
+            b.data = isoText(v.toDate(), false);
             break;
         case ftTime:
             b.kind = BindValue::Text;
@@ -72,7 +95,7 @@ BindValue toBindValue(const BoundParam& p, int index)
         case ftDateTime:
         case ftTimeStamp:
             b.kind = BindValue::Text;
-            b.data = dbdate::toIsoDateTime(v.toDate()).toLatin1();
+            b.data = isoText(v.toDate(), true);
             break;
         case ftBytes:
         case ftVarBytes:

@@ -1,5 +1,6 @@
 #include "platform/db/param.h"
 
+#include "platform/db/column_names.h"
 #include "platform/db/dberror.h"
 #include "platform/db/sqllexer.h"
 #include "platform/db/text_memo.h"
@@ -104,7 +105,7 @@ const ParamGroup& ParamGroup::clear() const
 Param* Params::findParam(const QString& name)
 {
     for (Param& p : items_)
-        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+        if (sameColumnName(p.name(), name))
             return &p;
     return nullptr;
 }
@@ -113,7 +114,7 @@ ParamGroup Params::paramByName(const QString& name)
 {
     std::vector<Param*> found;
     for (Param& p : items_)
-        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+        if (sameColumnName(p.name(), name))
             found.push_back(&p);
     if (found.empty())
         throw EDatabaseError(textOf(PlatformText::ParamNotFound).arg(name));
