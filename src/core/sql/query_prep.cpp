@@ -64,7 +64,12 @@ void SetCurrentDateParams(Query& query, TDateTime currentDate, const SqlEngine& 
 
 QString LastSqlInfoText(const Query& query)
 {
-    return textOf(CoreText::QueryName) + query.name() + textOf(CoreText::QueryText) + query.sqlText();
+    return LastSqlInfoText(query.name(), query.sqlText());
+}
+
+QString LastSqlInfoText(const QString& name, const QString& sqlText)
+{
+    return textOf(CoreText::QueryName) + name + textOf(CoreText::QueryText) + sqlText;
 }
 
 void QueryBeforeOpen(SqlContext& context, DataSet& dataSet)
@@ -73,7 +78,7 @@ void QueryBeforeOpen(SqlContext& context, DataSet& dataSet)
     if (!query)
         return;
     PrepareQueryForDatabase(*query, context.currentDate(), context.engine());
-    context.setLastSqlInfo(LastSqlInfoText(*query));
+    context.setLastSqlQuery(query->name(), query->sqlText());
     context.trace(*query);
 }
 

@@ -63,6 +63,7 @@ void SetCurrentDateParams(Query& query, TDateTime currentDate, const SqlEngine& 
 
 // " Имя: " + the query's component name + " Текст: \r\n" + its SQL text.
 QString LastSqlInfoText(const Query& query);
+QString LastSqlInfoText(const QString& name, const QString& sqlText);
 
 // Makes QueryBeforeOpen with the context the query's BeforeOpen hook. The context
 // must outlive the query's use of the hook.

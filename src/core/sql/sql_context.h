@@ -54,8 +54,23 @@ public:
     void setOnDateChange(std::function<void(TDateTime)> listener) { date_.setOnChange(std::move(listener)); }
 
     // LastSqlInfo: the last statement prepared, quoted by error reports.
-    const QString& lastSqlInfo() const { return lastSqlInfo_; }
-    void setLastSqlInfo(const QString& info) { lastSqlInfo_ = info; }
+    const QString& lastSqlInfo() const;
+    void setLastSqlInfo(const QString& info)
+    {
+        lastSqlInfo_ = info;
+        lastQueryName_.clear();
+        lastQueryText_.clear();
+        queryPending_ = false;
+    }
+    // The same of a query: its name and text, made into LastSqlInfo's text
+    // (LastSqlInfoText) only when it is read: a query opened to read a few rows does
+    // not pay for a copy of its text.
+    void setLastSqlQuery(const QString& name, const QString& text)
+    {
+        lastQueryName_ = name;
+        lastQueryText_ = text;
+        queryPending_ = true;
+    }
 
     // The debug-log trace of a prepared query (and whatever its owner adds to it,
     // such as waking its monitor). Nothing by default.
@@ -69,6 +84,8 @@ public:
 private:
     SqlEngine engine_;
     CurrentDateProperty date_;
-    QString lastSqlInfo_;
+    mutable QString lastSqlInfo_;
+    QString lastQueryName_, lastQueryText_;
+    mutable bool queryPending_ = false;
     std::function<void(Query&)> trace_;
 };
