@@ -5,6 +5,7 @@
 #include "core/data/table_data_session.h"
 #include "core/sql/sql_context.h"
 #include "platform/datetime.h"
+#include "platform/db/column_names.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/textcodec.h"
@@ -140,8 +141,10 @@ struct TemplatePlan {
     // number prints as), and the rows of each such number.
     std::vector<qint64> codeNumbers;
     // Whether row r's filter holds, for the values 0 to 255 (the codes the filters
-    // name); other values are asked of the filter itself.
-    std::vector<std::array<char, 256>> filterHolds;
+    // name), worked out at the row's first filter; other values are asked of the
+    // filter itself.
+    mutable std::vector<std::array<char, 256>> filterHolds;
+    std::unique_ptr<std::once_flag[]> filterHoldsMade;
     QStringList readColumns;       // the columns of a record the walk reads: numbers, tracks and filters
     std::vector<int> descendants;  // over the whole template
     std::vector<int> levels;
@@ -176,11 +179,9 @@ const TemplatePlan& planOf(const ElementTemplate& t)
             bool ok = false;
             const qint64 number = p->codes[r].toLongLong(&ok);
             p->codeNumbers.push_back(ok && QString::number(number) == p->codes[r] ? number : -1);
-            std::array<char, 256>& holds = p->filterHolds.emplace_back();
-            if (!p->filters[r].isEmpty())
-                for (int v = 0; v < 256; ++v)
-                    holds[size_t(v)] = ElementFilterHolds(p->filters[r], v);
         }
+        p->filterHolds.resize(n);
+        p->filterHoldsMade = std::make_unique<std::once_flag[]>(n);
         p->readColumns = {QStringLiteral("N_DET"), QStringLiteral("ID_PUT")};
         for (const QString& c : p->filterColumns)
             if (!c.isEmpty() && !p->readColumns.contains(c, Qt::CaseInsensitive))
@@ -196,12 +197,6 @@ const TemplatePlan& planOf(const ElementTemplate& t)
     return *kept;
 }
 
-// Column names as the engine gives them, compared in any case.
-bool sameColumn(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 // The rows a record query read, kept for the walk: a source reads the same rows under
 // every record above it (its parameters are the structure's), so it is read once.
 struct Records {
@@ -215,7 +210,7 @@ struct Records {
     int column(const QString& c) const
     {
         for (int i = 0; i < columns.size(); ++i)
-            if (sameColumn(columns.at(i), c))
+            if (sameColumnName(columns.at(i), c))
                 return i;
         return -1;
     }
@@ -323,7 +318,7 @@ private:
         std::vector<size_t> at;
         for (int c = 0; c < count; ++c)
             for (const QString& wanted : plan_.readColumns)
-                if (sameColumn(out->columns.at(c), wanted)) {
+                if (sameColumnName(out->columns.at(c), wanted)) {
                     read.push_back(&q->field(c));
                     at.push_back(size_t(c));
                     break;
@@ -388,8 +383,15 @@ private:
     // every record above).
     bool filterHolds(int r, qint64 value)
     {
-        if (value >= 0 && value < 256)
-            return plan_.filterHolds[size_t(r)][size_t(value)];
+        if (value >= 0 && value < 256) {
+            const size_t row = size_t(r);
+            std::call_once(plan_.filterHoldsMade[row], [this, row] {
+                std::array<char, 256>& holds = plan_.filterHolds[row];
+                for (int v = 0; v < 256; ++v)
+                    holds[size_t(v)] = ElementFilterHolds(plan_.filters[row], v);
+            });
+            return plan_.filterHolds[row][size_t(value)];
+        }
         const auto key = std::make_pair(r, value);
         auto found = filterHolds_.find(key);
         if (found == filterHolds_.end())
@@ -543,6 +545,28 @@ void save(TableDataSession& s, int32_t zuvoId, const Variant& key, const std::ve
     q->execSql();
 }
 
+// A node's name in Windows-1251 at `out`, cut to 64 bytes; returns its length. ASCII
+// and the Russian letters are written as they come, any other text goes through the
+// code page's converter.
+int encodeName(const QString& name, char* out)
+{
+    const int n = int(std::min<qsizetype>(name.size(), kNameBytes));
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (c < 0x80)
+            out[i] = char(c);
+        else if (c >= 0x410 && c <= 0x44f)
+            out[i] = char(0xc0 + (c - 0x410));  // А..я
+        else {
+            const QByteArray text = toCp1251(name);
+            const int len = int(std::min<qsizetype>(text.size(), kNameBytes));
+            std::memcpy(out, text.constData(), size_t(len));
+            return len;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 QByteArray EncodeElementTree(const std::vector<ElementTreeNode>& nodes)
@@ -561,18 +585,9 @@ QByteArray EncodeElementTree(const std::vector<ElementTreeNode>& nodes)
     };
     put(n);
     put(n * (kNameBytes + 1));
-    // The nodes of one template row under each record share their name: it is encoded
-    // once.
-    std::unordered_map<const QChar*, QByteArray> encoded;
-    encoded.reserve(nodes.size());
     for (const ElementTreeNode& node : nodes) {
-        auto [at, added] = encoded.try_emplace(node.name.constData());
-        if (added)
-            at->second = toCp1251(node.name);
-        const QByteArray& text = at->second;
-        const int len = int(std::min<qsizetype>(text.size(), kNameBytes));
+        const int len = encodeName(node.name, p + 1);
         *p = char(len);
-        std::memcpy(p + 1, text.constData(), size_t(len));
         p += kNameBytes + 1;
     }
     put(n * (kCodeBytes + 1));
