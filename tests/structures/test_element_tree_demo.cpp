@@ -377,9 +377,9 @@ TEST_P(ElementTreeDemoTest, DemoTreesKeepTheirDigest)
                 digest.result().toHex().constData());
     // The engines order the decks of one span and track (the same N_DET and ID_PUT) each
     // in its own way: each has its digest.
-    EXPECT_EQ(digest.result().toHex(), QByteArray(GetParam() == DbEngine::PostgreSQL
-                                                      ? "ee084708407a70ccee6c16955ace576f40d9e1b4"
-                                                      : "8625e53dacae6f082ff31c9bcad3fcc1ea5fc505"));
+    EXPECT_EQ(digest.result().toHex(),
+              QByteArray(GetParam() == DbEngine::PostgreSQL ? "ee084708407a70ccee6c16955ace576f40d9e1b4"
+                                                            : "8625e53dacae6f082ff31c9bcad3fcc1ea5fc505"));
     EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
 }
 
