@@ -1,12 +1,25 @@
-// A document ("Перечень") of 10,000 structures through the whole pipeline, as a session runs it: the
-// request (RequestDocument), the job in its own thread (the selection written in
-// batches, the statement of the test document kind read and its sheet filled, the
-// record set packed and compressed), the result taken and its sheet converted to an
-// .xls workbook; next to the engine itself reading the same rows with its own C
-// interface in the same run. Also the compressed size of the record set.
+// Documents of 10,000 structures through the whole pipeline, as a session runs them:
+// the request (RequestDocument), the job in its own thread (the selection written in
+// batches, the statement read and its sheet filled, the record set packed and
+// compressed) and the result taken; each next to the engine itself reading the same
+// rows with its own C interface in the same run.
+//
+// - "Перечень", the register's statement (TListDataModule), over every structure
+//   current on 15.03.2024 of the 10,000-structure demo set: the union of the nine kind
+//   tables with the structure's kind, railway, workshop and inventory number. The
+//   reference reads the same rows in the engine's own SQL.
+// - The test document kind of the tests (a statement of number and id of each current
+//   structure), standing in for "Перечень" while it runs, over 10,000 structures of
+//   their structure rows alone: the pipeline's own cost with a statement of two columns
+//   and a sheet of two cells a row; its result is also converted to an .xls workbook.
+//   The reference reads number and id of the same structures.
+//
+// The statements each document runs (sent to the engine) and prepares (compiled) are
+// counted by the connection and printed beside its time.
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
-// pipeline next to libpq reading the same rows.
+// next to libpq.
+#include "common/bench_demo.h"
 #include "common/bench_host.h"
 #include "common/bench_pg.h"
 #include "common/bench_raw.h"
@@ -15,15 +28,20 @@
 #include "core/schema/schema_install.h"
 #include "documents/common/doc_convert.h"
 #include "documents/common/document_jobs.h"
+#include "documents/common/record_set.h"
+#include "documents/lists/list_module.h"
 #include "documents/support/sheet_test_module.h"
 #include "platform/compress.h"
+#include "platform/datetime.h"
+#include "platform/db/query.h"
 #include "remote/document_kinds.h"
 #include "support/structure_builder.h"
+#include "xlsheet/xlsheet.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -36,26 +54,107 @@
 namespace {
 
 constexpr int kStructures = 10000;
-// The rows both sides read: the structures current on the session's date (15.03.2024).
-const char* kRawSql = "SELECT N_ZUVO, I_ZUVO FROM %1I_ZUVO WHERE DATE_ND <= '2024-03-15' AND DATE_KD > "
-                      "'2024-03-15' ORDER BY I_ZUVO";
+const char* const kToday = "2024-03-15";
 
-// A database with the schema and 10,000 current structures, and a session on it.
-struct Fixture {
+// The rows the test kind reads: the structures current on the session's date.
+const char* const kTestKindSql[] = {"SELECT N_ZUVO, I_ZUVO FROM %1I_ZUVO WHERE DATE_ND <= '%2' AND DATE_KD > '%2' "
+                                    "ORDER BY I_ZUVO"};
+
+// The rows "Перечень" reads, in the engine's own SQL: for each kind table the current
+// structures with a current row of it, their kind's name, railway, workshop and
+// inventory number; by padded card number, then id (the user's first sort order). %1
+// and %2 are the tables of the structure kind and its scheme, length and height.
+const char* const kRegisterBranch =
+    "SELECT Z.I_ZUVO, Z.N_ZUVO, Z.KM, Z.PKT, Z.M, Z.PUT, S.N_ZUVO, %2, Z.DAT_EXP, Z.LOCATION, K.DATE_ND, K.DATE_KD, "
+    "Z.H_I_ZUVO, SUBSTR('0000000' || Z.N_ZUVO, LENGTH(Z.N_ZUVO) + 1, 7), INV.INV_NUM, P.SNAME2, Z.N_DIST, Z.DOR_KOD, "
+    "D.NAME, INV.INV_NUM_S FROM IPI0.I_ZUVO Z JOIN %1 K ON K.I_ZUVO = Z.I_ZUVO AND K.H_I_ZUVO = Z.H_I_ZUVO AND "
+    "K.DATE_ND <= '@' AND K.DATE_KD > '@' JOIN IPI0.S_ZUVO S ON S.C_ZUVO = Z.C_ZUVO AND S.DATE_ND <= '@' AND "
+    "S.DATE_KD > '@' JOIN IC00.DOR D ON D.DOR_KOD = Z.DOR_KOD LEFT JOIN ICP0.H_PODR P ON P.PODR_ID = Z.R_OTS AND "
+    "P.ID_TYPE = 502270 AND P.ID_VD = 503770 AND P.BOOL_DEL = 0 AND P.DATE_ND <= '@' AND P.DATE_KD > '@' LEFT JOIN "
+    "IPI0.I_INV_ZUVO INV ON INV.I_ZUVO = Z.I_ZUVO AND INV.H_I_ZUVO = Z.H_I_ZUVO AND INV.DATE_ND <= '@' AND "
+    "INV.DATE_KD > '@' WHERE Z.DATE_ND <= '@' AND Z.DATE_KD > '@'";
+
+QByteArray registerSql()
+{
+    const struct {
+        const char* table;
+        const char* columns;  // scheme, length, height
+    } kinds[] = {
+        {"IPI0.I_GDP", "K.CHEMA, K.DLINA_P, K.HPR"},  {"IPI0.I_ADP", "K.CXEMA, K.L_POL, K.H_M"},
+        {"IPI0.I_AQUED", "K.CXEMA, K.L_POL, K.H_M"},  {"IPI0.I_MOSTTR", "K.SX, K.L_TR, NULL"},
+        {"IPI0.I_PEM", "K.CHEMA, K.DLINA_P, K.H_NK"}, {"IPI0.I_POD_ST", "NULL, K.DL, NULL"},
+        {"IPI0.I_PTT", "K.SX, K.LP, NULL"},           {"IPI0.I_TONEL", "NULL, K.L_P, NULL"},
+        {"IPI0.I_TRUBA", "K.SX, K.L_TR, K.H_NAS"},
+    };
+    QStringList branches;
+    for (const auto& k : kinds)
+        branches << QString::fromLatin1(kRegisterBranch)
+                        .arg(QLatin1String(k.table), QLatin1String(k.columns))
+                        .replace(QLatin1Char('@'), QLatin1String(kToday));
+    return (branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 14, 1")).toUtf8();
+}
+
+// A session on a database, with the selection of every structure current today.
+struct Session {
     QTemporaryDir dir;
     Connection conn;
+    ConnectionParams params;
     std::unique_ptr<BenchHost> host;
     SessionErrors errors;
     std::unique_ptr<DocumentJobs> jobs;
     Variant ids;
-    ConnectionParams params;
 
-    Fixture() : Fixture(sqliteParams()) { }
-    explicit Fixture(const ConnectionParams& p) : params(p)
+    explicit Session(const ConnectionParams& p) : params(p)
     {
         if (params.engine == DbEngine::SQLite)
             params.dataDir = dir.path() + QStringLiteral("/DATA");
         conn.open(params);
+    }
+
+    void start()
+    {
+        Query q(conn);
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
+                                "ORDER BY I_ZUVO")
+                     .arg(QLatin1String(kToday)));
+        q.open();
+        ids = Variant::createArray(varVariant, {{1, q.recordCount()}, {1, 2}});
+        int row = 1;
+        for (q.first(); !q.eof(); q.next(), ++row) {
+            ids.set(row, 1, q.field(0).value());
+            ids.set(row, 2, q.field(1).value());
+        }
+        q.close();
+        host = std::make_unique<BenchHost>(conn);
+        jobs = std::make_unique<DocumentJobs>(*host, documentKindRegistry(), errors,
+                                              [](const std::exception&, const QString&, const QString&) {});
+    }
+
+    // The request, polled as a client polls until the job has ended; the result read once.
+    Variant request(const QString& name)
+    {
+        jobs->RequestDocument(name, ids);
+        while (jobs->ThreadProgress() != DocumentJobs::kIdle)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return jobs->TakeThreadResult();
+    }
+};
+
+// The demo register of 10,000 structures.
+struct RegisterFixture : Session {
+    int structures = 0;  // rows of the statement: the selection's structures with a current kind row
+
+    explicit RegisterFixture(const ConnectionParams& p) : Session(p)
+    {
+        zuvo_bench::fillDemoDatabase(conn, kStructures);
+        start();
+    }
+};
+
+// 10,000 current structures of their structure rows alone.
+struct TestKindFixture : Session {
+    explicit TestKindFixture(const ConnectionParams& p) : Session(p)
+    {
         InstallSchema(conn);
         std::vector<int> list;
         conn.beginTransaction();
@@ -65,119 +164,222 @@ struct Fixture {
             list.push_back(id);
         }
         conn.commit();
-        ids = zuvo_test::structureArray(list);
-        host = std::make_unique<BenchHost>(conn);
-        jobs = std::make_unique<DocumentJobs>(*host, documentKindRegistry(), errors,
-                                              [](const std::exception&, const QString&, const QString&) {});
-    }
-
-    static ConnectionParams sqliteParams() { return ConnectionParams(); }
-
-    // The request, polled as a client polls until the job has ended; the result read once.
-    Variant request()
-    {
-        jobs->RequestDocument(QStringLiteral("Перечень"), ids);
-        while (jobs->ThreadProgress() != DocumentJobs::kIdle)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return jobs->TakeThreadResult();
+        start();
     }
 };
 
 std::map<std::string, double> g_figures;
 
-// The pipeline once: request, job, record set, workbook. False when a step failed.
-bool pipeline(Fixture& f, const std::string& engine)
+// The document once as a session's job builds it, its statements counted under `key`.
+Variant build(Session& s, const QString& name, const std::string& key)
 {
-    const uint64_t prepared = f.conn.statementsPrepared(), sent = f.conn.statementsSent();
-    const Variant result = f.request();
-    g_figures[engine + " prepared"] = double(f.conn.statementsPrepared() - prepared);
-    g_figures[engine + " statements"] = double(f.conn.statementsSent() - sent);
+    const uint64_t prepared = s.conn.statementsPrepared(), sent = s.conn.statementsSent();
+    const Variant result = s.request(name);
+    g_figures[key + " prepared"] = double(s.conn.statementsPrepared() - prepared);
+    g_figures[key + " statements"] = double(s.conn.statementsSent() - sent);
+    if (result.isByteArray())
+        g_figures[key + " compressed"] = double(result.toBytes().size());
+    return result;
+}
+
+// The structure rows of the register's sheet in a job's result (numbered "1 ", "2 ",
+// ...: the cell of column 1 ends in a blank and starts with a digit); -1 when the
+// result holds no such sheet.
+int registerRows(const Variant& result, const std::string& key)
+{
+    if (!result.isByteArray())
+        return -1;
+    const QByteArray packet = bzipUnpack(result.toBytes());
+    g_figures[key + " plain"] = double(packet.size());
+    const TDocRecordSet set = TDocRecordSet::FromPacket(packet);
+    if (set.RecordCount() != 1 || !set.Records()[0].DocData)
+        return -1;
+    QByteArray data = *set.Records()[0].DocData;
+    QBuffer stream(&data);
+    stream.open(QIODevice::ReadOnly);
+    TXLSheet sheet;
+    sheet.LoadFromStream(stream);
+    int rows = 0;
+    for (int r = 5; r < sheet.RowCount(); ++r) {
+        const QString first = sheet.GetCellAsString(1, r);
+        rows += !first.isEmpty() && first.front().isDigit() && first.endsWith(u' ') ? 1 : 0;
+    }
+    return rows;
+}
+
+// The test kind once, converted to a workbook. False when a step failed.
+bool testKindPipeline(TestKindFixture& f, const std::string& engine)
+{
+    // The test kind stands in for "Перечень" for this request only.
+    zuvo_test::RegisterSheetTestModules();
+    const Variant result = build(f, QStringLiteral("Перечень"), engine + " test kind");
+    zuvo_test::UnregisterSheetTestModules();
     if (!result.isByteArray())
         return false;
     const TDocConversion xls = ConvertDocument(result, dfExcelWorkbook);
     if (xls.result != crOk || xls.elements.size() != 1)
         return false;
     benchmark::DoNotOptimize(xls.elements[0].data.data());
-    g_figures[engine + " compressed"] = double(result.toBytes().size());
-    g_figures[engine + " plain"] = double(bzipUnpack(result.toBytes()).size());
-    g_figures[engine + " workbook"] = double(xls.elements[0].data.size());
+    g_figures[engine + " test kind plain"] = double(bzipUnpack(result.toBytes()).size());
+    g_figures[engine + " test kind workbook"] = double(xls.elements[0].data.size());
     return true;
 }
 
-Fixture& fixture()
+RegisterFixture& registerFixture()
 {
-    static Fixture f;
+    static RegisterFixture f{ConnectionParams()};
     return f;
 }
 
-// The PostgreSQL database of the run; no fixture when there is no server.
-using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
-
-PgFixture& pgFixture()
+TestKindFixture& testKindFixture()
 {
-    static PgFixture f("document");
+    static TestKindFixture f{ConnectionParams()};
     return f;
 }
 
-void BM_DocumentPipeline(benchmark::State& state)
+// The PostgreSQL databases of the run; no fixture when there is no server.
+zuvo_bench::PgFixtureOf<RegisterFixture>& pgRegisterFixture()
 {
-    Fixture& f = fixture();
+    static zuvo_bench::PgFixtureOf<RegisterFixture> f("register");
+    return f;
+}
+
+zuvo_bench::PgFixtureOf<TestKindFixture>& pgTestKindFixture()
+{
+    static zuvo_bench::PgFixtureOf<TestKindFixture> f("document");
+    return f;
+}
+
+const char* const kNoServer = "no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)";
+
+void runRegister(benchmark::State& state, RegisterFixture* f, const std::string& engine)
+{
+    if (!f) {
+        state.SkipWithError(kNoServer);
+        return;
+    }
+    Variant result;
     for (auto _ : state)
-        if (!pipeline(f, "SQLite"))
+        result = build(*f, QStringLiteral("Перечень"), engine + " register");
+    // Checked after the timing: the sheet holds a row for every structure the raw SQL reads.
+    const int rows = registerRows(result, engine + " register");
+    if (rows != f->structures || rows <= 0)
+        state.SkipWithError("the register holds another number of structures than the engine reads");
+    state.counters["rows"] = rows;
+    state.SetItemsProcessed(state.iterations() * f->structures);
+}
+
+void runTestKind(benchmark::State& state, TestKindFixture* f, const std::string& engine)
+{
+    if (!f) {
+        state.SkipWithError(kNoServer);
+        return;
+    }
+    for (auto _ : state)
+        if (!testKindPipeline(*f, engine))
             state.SkipWithError("the document was not built and converted");
     state.SetItemsProcessed(state.iterations() * kStructures);
 }
 
-// The same rows read by SQLite's C interface: each value taken as its type.
-void BM_RawSqliteRead(benchmark::State& state)
+// The module alone, as the job runs it (the selection written, the statement read, the
+// sheet filled and stored into its record), without the job's thread and the record
+// set's packing: what of the document's time is the module's.
+void runRegisterModule(benchmark::State& state, RegisterFixture* f)
 {
-    Fixture& f = fixture();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((f.params.dataDir + QStringLiteral("/IPI0.sqlite")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                    nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, QString::fromLatin1(kRawSql).arg(QString()).toUtf8().constData(), -1, &st, nullptr);
-    int rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        sqlite3_reset(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(st, 0));
-            benchmark::DoNotOptimize(sqlite3_column_int(st, 1));
-            ++rows;
-        }
+    if (!f) {
+        state.SkipWithError(kNoServer);
+        return;
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    if (rows != kStructures)
+    for (auto _ : state) {
+        TListDataModule m(DocumentContext{&f->conn, 1, EncodeDate(2024, 3, 15)});
+        TDocRecordSet out;
+        if (!m.BuildDocument(f->ids, out) || out.RecordCount() != 1)
+            state.SkipWithError("the register was not built");
+    }
+    state.SetItemsProcessed(state.iterations() * f->structures);
+}
+
+void BM_RegisterModule(benchmark::State& state)
+{
+    runRegisterModule(state, &registerFixture());
+}
+
+void BM_RegisterModule_PostgreSQL(benchmark::State& state)
+{
+    runRegisterModule(state, pgRegisterFixture().f.get());
+}
+
+void BM_RegisterPipeline(benchmark::State& state)
+{
+    runRegister(state, &registerFixture(), "SQLite");
+}
+
+void BM_RegisterPipeline_PostgreSQL(benchmark::State& state)
+{
+    runRegister(state, pgRegisterFixture().f.get(), "PostgreSQL");
+}
+
+// The register's rows read by SQLite's C interface on the schema files attached as the
+// server attaches them, prepared once.
+void BM_RegisterRawSqlite(benchmark::State& state)
+{
+    RegisterFixture& f = registerFixture();
+    zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::attached(
+        f.params.dataDir, {QStringLiteral("IPI0"), QStringLiteral("ICP0"), QStringLiteral("IC00")});
+    raw.prepare({registerSql()});
+    for (auto _ : state)
+        raw.readPrepared();
+    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f.structures)
+        state.SkipWithError("the engine read another number of structures than the register holds");
+    state.SetItemsProcessed(state.iterations() * f.structures);
+}
+
+void BM_RegisterRawPg_PostgreSQL(benchmark::State& state)
+{
+    RegisterFixture* f = pgRegisterFixture().f.get();
+    if (!f) {
+        state.SkipWithError(kNoServer);
+        return;
+    }
+    zuvo_bench::RawPg raw(f->params.conninfo);
+    const std::vector<QByteArray> sql{registerSql()};
+    for (auto _ : state)
+        raw.readTexts(sql);
+    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f->structures)
+        state.SkipWithError("libpq read another number of structures than the register holds");
+    state.SetItemsProcessed(state.iterations() * f->structures);
+}
+
+void BM_TestKindPipeline(benchmark::State& state)
+{
+    runTestKind(state, &testKindFixture(), "SQLite");
+}
+
+void BM_TestKindPipeline_PostgreSQL(benchmark::State& state)
+{
+    runTestKind(state, pgTestKindFixture().f.get(), "PostgreSQL");
+}
+
+void BM_TestKindRawSqlite(benchmark::State& state)
+{
+    zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(testKindFixture().params.dataDir);
+    raw.prepare(zuvo_bench::rawTexts(kTestKindSql, "", kToday));
+    for (auto _ : state)
+        raw.readPrepared();
+    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != kStructures)
         state.SkipWithError("the engine read another number of rows");
     state.SetItemsProcessed(state.iterations() * kStructures);
 }
 
-void BM_DocumentPipeline_PostgreSQL(benchmark::State& state)
+void BM_TestKindRawPg_PostgreSQL(benchmark::State& state)
 {
-    Fixture* f = pgFixture().f.get();
+    TestKindFixture* f = pgTestKindFixture().f.get();
     if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
-        return;
-    }
-    for (auto _ : state)
-        if (!pipeline(*f, "PostgreSQL"))
-            state.SkipWithError("the document was not built and converted");
-    state.SetItemsProcessed(state.iterations() * kStructures);
-}
-
-// The same rows read by libpq itself, each value taken.
-void BM_RawPgRead_PostgreSQL(benchmark::State& state)
-{
-    Fixture* f = pgFixture().f.get();
-    if (!f) {
-        state.SkipWithError("no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)");
+        state.SkipWithError(kNoServer);
         return;
     }
     zuvo_bench::RawPg raw(f->params.conninfo);
-    const std::vector<QByteArray> sql{QString::fromLatin1(kRawSql).arg(QStringLiteral("ipi0.")).toUtf8()};
+    const std::vector<QByteArray> sql = zuvo_bench::rawTexts(kTestKindSql, "ipi0.", kToday);
     for (auto _ : state)
         raw.readTexts(sql);
     if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != kStructures)
@@ -185,41 +387,77 @@ void BM_RawPgRead_PostgreSQL(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kStructures);
 }
 
-BENCHMARK(BM_DocumentPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_RawSqliteRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_DocumentPipeline_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_RawPgRead_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RegisterPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RegisterModule)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RegisterRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RegisterPipeline_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RegisterModule_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RegisterRawPg_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TestKindPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TestKindRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TestKindPipeline_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TestKindRawPg_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The structures the register lists: the selection's structures with a current row of
+// a kind table, as the raw statement reads them (once, outside the timings).
+void countRegister()
+{
+    RegisterFixture& f = registerFixture();
+    f.structures = zuvo_bench::RawSqlite::attached(
+                       f.params.dataDir, {QStringLiteral("IPI0"), QStringLiteral("ICP0"), QStringLiteral("IC00")})
+                       .readTexts({registerSql()})[0];
+    if (RegisterFixture* pg = pgRegisterFixture().f.get())
+        pg->structures = zuvo_bench::RawPg(pg->params.conninfo).readTexts({registerSql()})[0];
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // The workbook writer measures fonts: a GUI application, without a display.
+    // The workbook writer and the row heights measure fonts: a GUI application, without
+    // a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    zuvo_test::RegisterSheetTestModules();
     zuvo_bench::RecordingReporter reporter;
     zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
-        fixture();  // the databases are built outside the timings
-        pgFixture();
+        // The databases are built outside the timings.
+        countRegister();
+        testKindFixture();
+        pgTestKindFixture();
     });
 
     std::printf("\n");
-    auto ratio = [&](const char* engine, const char* ours, const char* ref, const char* refName) {
+    auto ratio = [&](const char* what, const std::string& key, const char* ours, const char* ref, const char* refName) {
         const auto c = zuvo_bench::compare(reporter, ours, ref);
         if (!c)
             return;
-        const std::string e = engine;
-        std::printf("document of %d structures, %s: pipeline %.1f ms (%.0f statements run, %.0f prepared), %s %.2f "
-                    "ms, ratio pipeline/raw %.1f\n",
-                    kStructures, engine, c.ours, g_figures[e + " statements"], g_figures[e + " prepared"], refName,
-                    c.ref, c.ratio());
-        std::printf("  record set %.0f bytes compressed (%.0f plain, %.1f bytes per structure), workbook %.0f "
-                    "bytes\n",
-                    g_figures[e + " compressed"], g_figures[e + " plain"], g_figures[e + " compressed"] / kStructures,
-                    g_figures[e + " workbook"]);
+        std::printf("%s: %.1f ms (%.0f statements run, %.0f prepared), %s %.2f ms, ratio document/raw %.1f\n", what,
+                    c.ours, g_figures[key + " statements"], g_figures[key + " prepared"], refName, c.ref, c.ratio());
+        std::printf("  record set %.0f bytes compressed (%.0f plain)", g_figures[key + " compressed"],
+                    g_figures[key + " plain"]);
+        if (g_figures.count(key + " workbook"))
+            std::printf(", workbook %.0f bytes", g_figures[key + " workbook"]);
+        std::printf("\n");
     };
-    ratio("SQLite", "BM_DocumentPipeline", "BM_RawSqliteRead", "SQLite C interface");
-    ratio("PostgreSQL", "BM_DocumentPipeline_PostgreSQL", "BM_RawPgRead_PostgreSQL", "libpq");
+    const int sqliteRows = registerFixture().structures;
+    const int pgRows = pgRegisterFixture().f ? pgRegisterFixture().f->structures : 0;
+    const std::string sqliteRegister = "\"Перечень\" of " + std::to_string(kStructures) + " demo structures (" +
+                                       std::to_string(sqliteRows) + " listed), SQLite";
+    const std::string pgRegister = "\"Перечень\" of " + std::to_string(kStructures) + " demo structures (" +
+                                   std::to_string(pgRows) + " listed), PostgreSQL";
+    ratio(sqliteRegister.c_str(), "SQLite register", "BM_RegisterPipeline", "BM_RegisterRawSqlite",
+          "SQLite C interface");
+    ratio(pgRegister.c_str(), "PostgreSQL register", "BM_RegisterPipeline_PostgreSQL", "BM_RegisterRawPg_PostgreSQL",
+          "libpq");
+    auto module = [&](const char* engine, const char* ours, const char* ref) {
+        if (const auto c = zuvo_bench::compare(reporter, ours, ref))
+            std::printf("  the module alone, %s: %.1f ms, ratio module/raw %.1f\n", engine, c.ours, c.ratio());
+    };
+    module("SQLite", "BM_RegisterModule", "BM_RegisterRawSqlite");
+    module("PostgreSQL", "BM_RegisterModule_PostgreSQL", "BM_RegisterRawPg_PostgreSQL");
+    ratio("test kind of 10,000 structures, SQLite", "SQLite test kind", "BM_TestKindPipeline", "BM_TestKindRawSqlite",
+          "SQLite C interface");
+    ratio("test kind of 10,000 structures, PostgreSQL", "PostgreSQL test kind", "BM_TestKindPipeline_PostgreSQL",
+          "BM_TestKindRawPg_PostgreSQL", "libpq");
     return 0;
 }
