@@ -5,12 +5,19 @@
 #include "documents/support/list_fixture.h"
 #include "support/qt_print.h"
 
+#include "core/schema/demo_data.h"
+#include "documents/common/doc_sheets.h"
 #include "documents/common/record_set.h"
 #include "documents/lists/list_module.h"
+#include "platform/db/query.h"
 #include "xlsheet/biff8/biff8_page.h"
 #include "xlsheet/xlcell.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zuvo_test;
 
@@ -113,6 +120,61 @@ TEST_P(RegisterList, ASelectionWithoutVersionsIsTheNoDataError)
     EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
 }
 
+// Over the demo register the structure rows' texts repeat in some columns (kind, track,
+// scheme, year) and hardly in others (numbers, places): each structure row is as tall as
+// its tallest text needs, or as its fitted height when that is more, whichever column its
+// tallest text is in.
+class DemoRegisterList : public ::testing::TestWithParam<DbEngine> {
+protected:
+    FixedMeasurerScope measurer;
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
+    Connection& c = db.connection;
+};
+
+TEST_P(DemoRegisterList, EveryStructureRowIsAsTallAsItsTallestText)
+{
+    DemoDataOptions o;
+    o.structures = 600;
+    o.railways = 1;
+    o.adminPassword = QStringLiteral("демо");
+    GenerateDemoData(c, o);
+    Query q(c);
+    q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '2024-03-15' AND "
+                            "DATE_KD > '2024-03-15' ORDER BY I_ZUVO"));
+    q.open();
+    Variant ids = Variant::createArray(varVariant, {{1, q.recordCount()}, {1, 2}});
+    int n = 1;
+    for (q.first(); !q.eof(); q.next(), ++n) {
+        ids.set(n, 1, q.field(0).value());
+        ids.set(n, 2, q.field(1).value());
+    }
+    q.close();
+
+    TListDataModule m(DocumentContext{&c, 7, listDate()});
+    TDocRecordSet out;
+    ASSERT_TRUE(m.BuildDocument(ids, out));
+    TXLSheet& sheet = m.ListSheet;
+    int structures = 0;
+    QSet<int> heights;
+    for (int row = 5; row < sheet.RowCount(); ++row) {
+        const QString first = sheet.GetCellAsString(1, row);
+        if (!QRegularExpression(QStringLiteral("^\\d+ $")).match(first).hasMatch())
+            continue;  // a heading ("1 - Октябрьская", "ПЧ - 3", a section), or the row after the last structure
+        ++structures;
+        int need = sheet.FitSize(row, 1);
+        for (int col = 1; col <= 9; ++col) {
+            TXLCell* cell = sheet.GetCell(col, row);
+            need = std::max(need, CalcCellTextHeight(*cell, cell->GetDisplayText()));
+        }
+        EXPECT_EQ(sheet.GetSize(row, 1), need) << "row " << row << ": " << first.toStdString();
+        heights.insert(sheet.GetSize(row, 1));
+    }
+    EXPECT_EQ(structures, ids.highBound(1));
+    // Some rows wrap a text onto more lines than others.
+    EXPECT_GE(heights.size(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RegisterList, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
+INSTANTIATE_TEST_SUITE_P(Engines, DemoRegisterList, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 }  // namespace

@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kFirstColumn = 1;
 constexpr int kLastColumn = 9;
+// Texts of a column looked up before it is decided whether they repeat enough to be
+// remembered.
+constexpr int kHeightTrial = 200;
 
 ListTemplate registerTemplate()
 {
@@ -73,15 +76,56 @@ void TListDataModule::AddColumnBreaks(const TXLSheet& sheet)
         VPageBreaks.Add({col, 0, last});
 }
 
+int TListDataModule::textHeight(TXLCell& cell, int col)
+{
+    const QString text = cell.GetDisplayText();
+    if (text.isEmpty())
+        return 0;
+    ColumnHeights& h = heights_[size_t(col)];
+    const int32_t layout = PackXLLayout(cell.GetLayout());
+    const TXLPersistent* fontSource = cell.FontIfAny() ? nullptr : cell.GetPropSource(prFont);
+    if (!fontSource || cell.GetWidth() != 1)
+        return CalcCellTextHeight(cell, text);
+    if (!h.set) {
+        h.set = true;
+        h.layout = layout;
+        h.fontSource = fontSource;
+    } else if (h.layout != layout || h.fontSource != fontSource) {
+        return CalcCellTextHeight(cell, text);
+    }
+    if (!h.remember)
+        return CalcCellTextHeight(cell, text);
+    ++h.lookups;
+    const auto it = h.byText.constFind(text);
+    if (it != h.byText.cend()) {
+        ++h.hits;
+        return *it;
+    }
+    const int height = CalcCellTextHeight(cell, text);
+    h.byText.insert(text, height);
+    if (h.lookups == kHeightTrial && h.hits * 2 < h.lookups) {
+        h.remember = false;
+        h.byText.clear();
+    }
+    return height;
+}
+
 // The row's cells get the height their texts need, then the next row, framed as the
 // row above, when more structures follow.
 void TListDataModule::advance(int& row)
 {
     int need = 0;
+    const TXLCell* last = nullptr;
+    int lastHeight = 0;
     for (int col = kFirstColumn; col <= kLastColumn; ++col) {
         TXLCell* cell = ListSheet.GetCell(col, row);
         const int top = cell->GetSheetRect().Top;
-        need = std::max({need, ListSheet.GetSize(top, 1), CalcCellTextHeight(*cell, cell->GetDisplayText())});
+        // A merged cell over several columns is measured once.
+        if (cell != last) {
+            lastHeight = textHeight(*cell, col);
+            last = cell;
+        }
+        need = std::max({need, ListSheet.GetSize(top, 1), lastHeight});
         ListSheet.SetSize(top, 1, need);
     }
     ++row;
@@ -125,15 +169,19 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
     int row = 5;
     int n = 1;
     QString railway, distance, section;
+    heights_ = {};
+    // The fields by name once; they read the current row.
+    auto field = [&](const char* name) -> const Field& { return ListQuery.fieldByName(QLatin1String(name)); };
+    const Field &dorKod = field("DOR_KOD"), &dorName = field("DOR_NAME"), &sname = field("SNAME"),
+                &nDist = field("N_DIST"), &upName = field("UP_NAME"), &invNum = field("INV_NUM"),
+                &invNumS = field("INV_NUM_S"), &nZuvo = field("N_ZUVO"), &km = field("KM"), &pkt = field("PKT"),
+                &m = field("M"), &put = field("PUT"), &zuvo = field("ZUVO"), &chema = field("CHEMA"),
+                &datExp = field("DAT_EXP"), &dlinaP = field("DLINA_P");
     for (ListQuery.first(); !ListQuery.eof();) {
-        const QString r = QStringLiteral("%1 - %2")
-                              .arg(ListQuery.fieldByName(QStringLiteral("DOR_KOD")).asInteger())
-                              .arg(ListQuery.fieldByName(QStringLiteral("DOR_NAME")).asString());
-        const Field& sname = ListQuery.fieldByName(QStringLiteral("SNAME"));
-        const QString d =
-            sname.isNull() ? QStringLiteral("ПЧ - %1").arg(ListQuery.fieldByName(QStringLiteral("N_DIST")).asInteger())
-                           : QStringLiteral("Цех: %1").arg(sname.asString());
-        const QString s = ListQuery.fieldByName(QStringLiteral("UP_NAME")).asString();
+        const QString r = QStringLiteral("%1 - %2").arg(dorKod.asInteger()).arg(dorName.asString());
+        const QString d = sname.isNull() ? QStringLiteral("ПЧ - %1").arg(nDist.asInteger())
+                                         : QStringLiteral("Цех: %1").arg(sname.asString());
+        const QString s = upName.asString();
         if (r != railway) {
             advance(row);
             distance.clear();
@@ -152,21 +200,18 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
             heading(ListSheet, row - 1, s, 8);
             section = s;
         }
-        const Field& invNum = ListQuery.fieldByName(QStringLiteral("INV_NUM"));
         const bool noNumber = invNum.isNull() || invNum.asLargeInt() == 0;
-        auto put = [&](int col, const QString& text) { ListSheet.GetCell(col, row)->SetValue(Variant(text)); };
-        put(1, QString::number(n) + u' ');
-        put(2, noNumber ? ListQuery.fieldByName(QStringLiteral("INV_NUM_S")).asString()
-                        : QString::number(invNum.asLargeInt()));
-        put(3, ListQuery.fieldByName(QStringLiteral("N_ZUVO")).asString());
-        put(4, ListQuery.fieldByName(QStringLiteral("KM")).asString() + QStringLiteral(", пк") +
-                   ListQuery.fieldByName(QStringLiteral("PKT")).asString() + QStringLiteral(", ") +
-                   ListQuery.fieldByName(QStringLiteral("M")).asString() + QStringLiteral("м"));
-        put(5, ListQuery.fieldByName(QStringLiteral("PUT")).asString());
-        put(6, u' ' + ListQuery.fieldByName(QStringLiteral("ZUVO")).asString());
-        put(7, ListQuery.fieldByName(QStringLiteral("CHEMA")).asString());
-        put(8, ListQuery.fieldByName(QStringLiteral("DAT_EXP")).asString());
-        put(9, ListQuery.fieldByName(QStringLiteral("DLINA_P")).asString() + u' ');
+        auto cell = [&](int col, const QString& text) { ListSheet.GetCell(col, row)->SetValue(Variant(text)); };
+        cell(1, QString::number(n) + u' ');
+        cell(2, noNumber ? invNumS.asString() : QString::number(invNum.asLargeInt()));
+        cell(3, nZuvo.asString());
+        cell(4, km.asString() + QStringLiteral(", пк") + pkt.asString() + QStringLiteral(", ") + m.asString() +
+                    QStringLiteral("м"));
+        cell(5, put.asString());
+        cell(6, u' ' + zuvo.asString());
+        cell(7, chema.asString());
+        cell(8, datExp.asString());
+        cell(9, dlinaP.asString() + u' ');
         ListQuery.next();
         ListSheet.SetSize(row, 1, -1);
         advance(row);

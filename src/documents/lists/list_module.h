@@ -9,6 +9,10 @@
 #include "platform/db/query.h"
 #include "xlsheet/xlsheet.h"
 
+#include <QHash>
+
+#include <array>
+
 class TListDataModule : public TDocumentModule {
 public:
     explicit TListDataModule(const DocumentContext& context);
@@ -34,5 +38,23 @@ protected:
     static int SelectionHighBound(const Variant& params);
 
 private:
+    // The heights the texts of one column's structure rows need. Those cells are all of
+    // one format (the layout copied from the row above, the font of the column's
+    // source, one column wide): their height is a function of the text alone while the
+    // format is the one remembered. A column whose texts seldom repeat (numbers, places)
+    // stops remembering them.
+    struct ColumnHeights {
+        bool set = false;
+        bool remember = true;
+        int32_t layout = 0;
+        const TXLPersistent* fontSource = nullptr;
+        int lookups = 0;
+        int hits = 0;
+        QHash<QString, int> byText;
+    };
+
     void advance(int& row);
+    int textHeight(TXLCell& cell, int col);
+
+    std::array<ColumnHeights, 10> heights_;
 };
