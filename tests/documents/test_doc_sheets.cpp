@@ -158,6 +158,10 @@ TEST(CalcCellTextHeight, MeasuresIntoTheSpannedWidthLessIndentAndAddsATenth)
         EXPECT_EQ(measurer->widthPoints, c.points) << c.text;
     }
     EXPECT_EQ(CalcCellTextHeight(*cell, QString()), 0);
+    // One word, with or without blanks around it, is one line at any width: also one wider
+    // than the two columns, and blanks alone.
+    for (const char* text : {"12", " 1234 ", "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy", "   ", "1x9"})
+        EXPECT_EQ(CalcCellTextHeight(*cell, QString::fromUtf8(text)), 22) << text;
     // One column: 8 x 290 / 256 x 5 = 45.31 points, less 2.5 and 3: 7 characters.
     cell->SetWidth(1);
     EXPECT_EQ(CalcCellTextHeight(*cell, QStringLiteral("abc def")), 22);

@@ -24,6 +24,25 @@ const TXLFont& shownFont(const TXLCell& cell)
     return source ? source->GetFont() : cell.GetFont();
 }
 
+// A text of one word, whatever blanks stand before and after it, and no line break: it
+// takes one line at any width, as lines break only between words and a word wider than
+// its line stays whole. Most cells of a statement are such (numbers, codes, years), and
+// need no measuring of their width.
+bool oneWord(const QString& text)
+{
+    qsizetype first = 0, last = text.size();
+    while (first < last && text.at(first) == u' ')
+        ++first;
+    while (last > first && text.at(last - 1) == u' ')
+        --last;
+    for (qsizetype i = first; i < last; ++i) {
+        const QChar c = text.at(i);
+        if (c == u' ' || c == u'\n' || c == u'\r')
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CopySheet(TXLSheet& source, TXLSheet& dest)
@@ -87,10 +106,13 @@ int CalcCellTextHeight(TXLCell& cell, const QString& text)
     // workbook records (in zero digits of its font, not our pixels), its text area
     // leaves a margin of a point on either side (and half a point more here, for the
     // reader's rounding), and the indent is taken off.
-    double width = -kReaderCellMargins - cell.GetIndent() * 0.75;
-    for (int i = r.Left; i < r.Right; ++i)
-        width += XLColumnWidthPoints(*sheet, measurer, sheet->GetSize(i, 0));
-    const int lines = XLWrappedLineCount(measurer, font, text, width);
+    int lines = 1;
+    if (!oneWord(text)) {
+        double width = -kReaderCellMargins - cell.GetIndent() * 0.75;
+        for (int i = r.Left; i < r.Right; ++i)
+            width += XLColumnWidthPoints(*sheet, measurer, sheet->GetSize(i, 0));
+        lines = XLWrappedLineCount(measurer, font, text, width);
+    }
     const int lineHeight = measurer.WrappedTextHeight(font, QStringLiteral("0"), 1 << 20);
     return int(Round(lines * lineHeight * 1.1));
 }
