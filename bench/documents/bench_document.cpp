@@ -33,7 +33,6 @@
 #include "documents/support/sheet_test_module.h"
 #include "platform/compress.h"
 #include "platform/datetime.h"
-#include "platform/db/query.h"
 #include "remote/document_kinds.h"
 #include "support/structure_builder.h"
 #include "xlsheet/xlsheet.h"
@@ -113,18 +112,7 @@ struct Session {
 
     void start()
     {
-        Query q(conn);
-        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '%1' AND DATE_KD > '%1' "
-                                "ORDER BY I_ZUVO")
-                     .arg(QLatin1String(kToday)));
-        q.open();
-        ids = Variant::createArray(varVariant, {{1, q.recordCount()}, {1, 2}});
-        int row = 1;
-        for (q.first(); !q.eof(); q.next(), ++row) {
-            ids.set(row, 1, q.field(0).value());
-            ids.set(row, 2, q.field(1).value());
-        }
-        q.close();
+        ids = zuvo_bench::currentStructures(conn, kToday).ids;
         host = std::make_unique<BenchHost>(conn);
         jobs = std::make_unique<DocumentJobs>(*host, documentKindRegistry(), errors,
                                               [](const std::exception&, const QString&, const QString&) {});
@@ -250,14 +238,10 @@ zuvo_bench::PgFixtureOf<TestKindFixture>& pgTestKindFixture()
     return f;
 }
 
-const char* const kNoServer = "no PostgreSQL (set ZUVO_TEST_PG or ZUVO_BENCH_PG)";
-
 void runRegister(benchmark::State& state, RegisterFixture* f, const std::string& engine)
 {
-    if (!f) {
-        state.SkipWithError(kNoServer);
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     Variant result;
     for (auto _ : state)
         result = build(*f, QStringLiteral("Перечень"), engine + " register");
@@ -271,10 +255,8 @@ void runRegister(benchmark::State& state, RegisterFixture* f, const std::string&
 
 void runTestKind(benchmark::State& state, TestKindFixture* f, const std::string& engine)
 {
-    if (!f) {
-        state.SkipWithError(kNoServer);
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     for (auto _ : state)
         if (!testKindPipeline(*f, engine))
             state.SkipWithError("the document was not built and converted");
@@ -286,10 +268,8 @@ void runTestKind(benchmark::State& state, TestKindFixture* f, const std::string&
 // set's packing: what of the document's time is the module's.
 void runRegisterModule(benchmark::State& state, RegisterFixture* f)
 {
-    if (!f) {
-        state.SkipWithError(kNoServer);
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     for (auto _ : state) {
         TListDataModule m(DocumentContext{&f->conn, 1, EncodeDate(2024, 3, 15)});
         TDocRecordSet out;
@@ -337,10 +317,8 @@ void BM_RegisterRawSqlite(benchmark::State& state)
 void BM_RegisterRawPg_PostgreSQL(benchmark::State& state)
 {
     RegisterFixture* f = pgRegisterFixture().f.get();
-    if (!f) {
-        state.SkipWithError(kNoServer);
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     zuvo_bench::RawPg raw(f->params.conninfo);
     const std::vector<QByteArray> sql{registerSql()};
     for (auto _ : state)
@@ -374,10 +352,8 @@ void BM_TestKindRawSqlite(benchmark::State& state)
 void BM_TestKindRawPg_PostgreSQL(benchmark::State& state)
 {
     TestKindFixture* f = pgTestKindFixture().f.get();
-    if (!f) {
-        state.SkipWithError(kNoServer);
+    if (!zuvo_bench::haveServer(state, f))
         return;
-    }
     zuvo_bench::RawPg raw(f->params.conninfo);
     const std::vector<QByteArray> sql = zuvo_bench::rawTexts(kTestKindSql, "ipi0.", kToday);
     for (auto _ : state)
