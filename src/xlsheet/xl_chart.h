@@ -115,6 +115,7 @@ public:
     TXLChart& Chart() { return *chart_; }
     // The chart's width plus Indent and its height when the cell clips, else 0 x 0.
     QSize MeasureContent(IXLTextMeasurer& measurer) const override;
+    int MeasureContentHeight(IXLTextMeasurer& measurer) const override { return MeasureContent(measurer).height(); }
 
 protected:
     void CreateObject() override;

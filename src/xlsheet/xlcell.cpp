@@ -134,6 +134,17 @@ QSize TXLCell::MeasureContent(IXLTextMeasurer& measurer) const
     return QSize(extent.width() + 2 + GetIndent(), extent.height() + 2);
 }
 
+int TXLCell::MeasureContentHeight(IXLTextMeasurer& measurer) const
+{
+    const QString text = GetDisplayText();
+    if (text.isEmpty())
+        return 0;
+    const TXLFont* font = FontIfAny();
+    if (!font)
+        font = &GetSection()->BaseStyle()->GetFont();
+    return measurer.TextHeight(*font, text) + 2;
+}
+
 QString TXLCell::GetHint() const
 {
     TXLSection* section = GetSection();

@@ -69,6 +69,9 @@ public:
     // when the cell has none) plus 2 pixels, the width also plus Indent; 0 x 0 for an
     // empty text.
     virtual QSize MeasureContent(IXLTextMeasurer& measurer) const;
+    // MeasureContent's height alone (the text's width not measured); a cell class that
+    // measures its content otherwise gives the height of its MeasureContent.
+    virtual int MeasureContentHeight(IXLTextMeasurer& measurer) const;
     // The hint text, kept by the section; an empty text removes it and prHint.
     virtual QString GetHint() const;
     void SetHint(const QString& hint);

@@ -187,6 +187,7 @@ public:
     void SetAsObject(TXLObject* object) override;
     TXLPicture& Picture() { return *picture_; }
     QSize MeasureContent(IXLTextMeasurer& measurer) const override;
+    int MeasureContentHeight(IXLTextMeasurer& measurer) const override { return MeasureContent(measurer).height(); }
 
 protected:
     void CreateObject() override;

@@ -207,6 +207,12 @@ QSize TXLQtTextMeasurer::TextExtent(const TXLFont& font, const QString& text)
     return QSize(fm.horizontalAdvance(text), fm.height());
 }
 
+int TXLQtTextMeasurer::TextHeight(const TXLFont& font, const QString&)
+{
+    Prepare();
+    return MetricsFor(font).height();
+}
+
 int TXLQtTextMeasurer::WrappedTextHeight(const TXLFont& font, const QString& text, int width)
 {
     if (text.isEmpty())
@@ -248,6 +254,11 @@ double TXLQtTextMeasurer::TextWidthPoints(const TXLFont& font, const QString& te
 double IXLTextMeasurer::TextWidthPoints(const TXLFont& font, const QString& text)
 {
     return TextExtent(font, text).width() * 72.0 / 96.0;
+}
+
+int IXLTextMeasurer::TextHeight(const TXLFont& font, const QString& text)
+{
+    return TextExtent(font, text).height();
 }
 
 namespace {

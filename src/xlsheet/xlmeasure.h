@@ -23,6 +23,9 @@ public:
     // the font's design metrics (no hinting, no kerning), as a reader of an exported
     // workbook lays out its cells. The default converts TextExtent's pixels at 96 DPI.
     virtual double TextWidthPoints(const TXLFont& font, const QString& text);
+    // The height of TextExtent alone (a row fitted to its cells needs no widths). The
+    // default asks TextExtent.
+    virtual int TextHeight(const TXLFont& font, const QString& text);
 };
 
 // The number of lines Text takes in a text area WidthPoints wide, widths by the
@@ -42,6 +45,8 @@ public:
     QSize TextExtent(const TXLFont& font, const QString& text) override;
     int WrappedTextHeight(const TXLFont& font, const QString& text, int width) override;
     double TextWidthPoints(const TXLFont& font, const QString& text) override;
+    // The font's height, whatever the text: no advance measured.
+    int TextHeight(const TXLFont& font, const QString& text) override;
     // The Liberation family that stands in for a font name.
     static QString FamilyFor(const QString& fontName);
 };

@@ -221,7 +221,7 @@ int TXLSheet::FitSize(int index, int axis) const
             if (c >= cols)
                 return 1;
             if (cell->GetHeight() == 1)
-                best = std::max(best, cell->MeasureContent(measurer).height());
+                best = std::max(best, cell->MeasureContentHeight(measurer));
             return 0;
         });
     };

@@ -279,6 +279,8 @@ TEST(ChartCell, MeasuresItsChartWhenClipping)
     cell->SetIndent(4);
     cell->SetWrapMode(wmClip);
     EXPECT_EQ(cell->MeasureContent(sheet.TextMeasurer()), QSize(304, 200));
+    EXPECT_EQ(cell->MeasureContentHeight(sheet.TextMeasurer()), 200);  // a row fits to the chart
     cell->SetWrapMode(wmWrapWords);
     EXPECT_EQ(cell->MeasureContent(sheet.TextMeasurer()), QSize(0, 0));
+    EXPECT_EQ(cell->MeasureContentHeight(sheet.TextMeasurer()), 0);
 }

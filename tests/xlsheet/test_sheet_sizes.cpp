@@ -66,6 +66,37 @@ TEST_F(SheetSizes, FitToContentOfARowUsesHeightsAndFonts)
     EXPECT_EQ(sheet.GetSize(2, 1), 32);
 }
 
+// A row is fitted to the height of its cells' extents without their widths measured:
+// the height the Qt measurer gives alone is the extent's, whatever the text and font.
+TEST(QtTextMeasurer, TextHeightIsTheExtentsHeight)
+{
+    TXLQtTextMeasurer m;
+    TXLFont arial;
+    arial.SetSize(10);
+    TXLFont bold = arial;
+    bold.SetStyle({fsBold, fsItalic});
+    TXLFont times;
+    times.SetName(QStringLiteral("Times New Roman"));
+    times.SetSize(14);
+    TXLFont courier;
+    courier.SetName(QStringLiteral("Courier New"));
+    courier.SetSize(7);
+    for (const TXLFont* font : {&arial, &bold, &times, &courier})
+        for (const char* text : {"x", "12 ", "Мост через реку", "Ёж\nв две строки", "ŞÃ ﬁ ∑ 𝄞"})
+            EXPECT_EQ(m.TextHeight(*font, QString::fromUtf8(text)),
+                      m.TextExtent(*font, QString::fromUtf8(text)).height())
+                << font->GetName().toStdString() << " " << text;
+    // A sheet on the Qt measurer fits a row to the tallest font among its cells.
+    TXLSheet sheet;
+    sheet.SetTextMeasurer(std::make_shared<TXLQtTextMeasurer>());
+    sheet.GetCell(0, 1)->SetAsString(QStringLiteral("Пролётное строение"));
+    TXLCell* big = sheet.GetCell(1, 1);
+    big->SetAsString(QStringLiteral("1"));
+    big->GetFont().SetSize(16);
+    sheet.SetSize(1, 1, -1);
+    EXPECT_EQ(sheet.GetSize(1, 1), m.TextExtent(big->GetFont(), QStringLiteral("1")).height() + 2);
+}
+
 TEST_F(SheetSizes, SizingEventAndMaximumShapeTheValue)
 {
     std::vector<std::tuple<int, int, int>> seen;
