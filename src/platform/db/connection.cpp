@@ -330,6 +330,12 @@ uint64_t Connection::statementsPrepared() const
     return driver_ ? driver_->statementsPrepared() : 0;
 }
 
+size_t Connection::statementsKept() const
+{
+    std::lock_guard g(mutex_);
+    return driver_ ? driver_->statementsKept() : 0;
+}
+
 bool Connection::releaseMemory()
 {
     std::unique_lock g(mutex_, std::try_to_lock);

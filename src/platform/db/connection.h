@@ -47,6 +47,8 @@ struct ConnectionParams {
     size_t keptResultBytes = 16 * 1024 * 1024;
     // How many prepared statements the connection keeps to run again (reset and
     // bound anew) when the same text comes back; 0: every statement prepared anew.
+    // PostgreSQL keeps a text from its second run on, and only statements that read or
+    // write rows.
     int statementCacheSize = kDefaultStatementCacheSize;
     static constexpr int kDefaultStatementCacheSize = 64;
     // The schemas of the system. SESSION (the connection's temporary tables) is
@@ -198,10 +200,14 @@ public:
     // Network waits for the engine's answers since the connection last opened: on
     // PostgreSQL several statements may go in one (see the driver); none on SQLite.
     uint64_t roundTrips() const;
-    // Statements the engine compiled since the connection last opened (on SQLite a
-    // statement kept by the connection and run again is compiled once; PostgreSQL
-    // parses every statement it is sent).
+    // Statements the engine compiled since the connection last opened: a statement the
+    // connection keeps prepared and runs again is compiled once (on PostgreSQL a named
+    // statement of the server's session), every other statement sent is compiled anew
+    // (on PostgreSQL transaction control and DEALLOCATE included).
     uint64_t statementsPrepared() const;
+    // The prepared statements the connection keeps now to run again (at most
+    // ConnectionParams::statementCacheSize; on PostgreSQL those of the server's session).
+    size_t statementsKept() const;
 
     // Frees what the connection keeps only to run its next statements sooner: the
     // blocks of the results it has freed and, on the embedded engine, the kept

@@ -59,6 +59,8 @@ public:
     uint64_t roundTrips() const { return roundTrips_; }
     // Statements compiled by the engine (see Connection::statementsPrepared).
     virtual uint64_t statementsPrepared() const { return statementsSent_; }
+    // Prepared statements the driver keeps now (see Connection::statementsKept).
+    virtual size_t statementsKept() const { return 0; }
     // Frees what is kept only for the next statements (see Connection::releaseMemory).
     virtual void releaseMemory()
     {

@@ -8,6 +8,19 @@
 //
 // A read outside a transaction runs in a read-only transaction of its own, sent in
 // one pipeline (BEGIN READ ONLY, the statement, COMMIT): one round trip, not three.
+//
+// A statement that reads or writes rows and comes back is kept prepared on the server
+// under a name of its own (the connection's statement cache, at most
+// ConnectionParams::statementCacheSize of them, the least recently used deallocated):
+// its first run is parsed and planned as an unnamed statement, its second is prepared
+// in the pipeline that runs it, the later ones are only bound and run. A text run once
+// (literal values in it) never takes a place, nor does DDL or transaction control.
+// The server keeps a prepared statement whatever becomes of the transaction it was
+// prepared in, and deallocates none of ours by itself; what it says of a kept
+// statement that no longer fits the tables (a table made anew with other columns, a
+// parameter whose type it inferred from a column that changed, the statement gone) is
+// not the caller's answer: the statement is dropped and the whole request runs again,
+// everything unnamed, as a new text would.
 #include "platform/db/driver.h"
 
 #include "platform/db/dbdate.h"
@@ -24,6 +37,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <list>
+#include <utility>
 
 namespace {
 
@@ -57,11 +72,16 @@ public:
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     PGresult* get() const { return r_; }
+    PGresult* release() { return std::exchange(r_, nullptr); }
     ExecStatusType status() const { return PQresultStatus(r_); }
 
 private:
     PGresult* r_;
 };
+
+// A kept statement's run failed in a way a new statement of the same text might not:
+// the request runs again without kept statements.
+struct StaleStatement { };
 
 struct ColumnInfo {
     QString schema, table, column;
@@ -124,6 +144,7 @@ public:
         if (p.conninfo.trimmed().isEmpty())
             throw EDatabaseError(textOf(PlatformText::NoPgConnectionString));
         makePool(p);
+        keptCapacity_ = std::max(0, p.statementCacheSize);
         conn_ = PQconnectdb(p.conninfo.toUtf8().constData());
         if (PQstatus(conn_) != CONNECTION_OK) {
             const QString msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
@@ -154,7 +175,16 @@ public:
         }
         columnInfo_.clear();
         broken_ = false;
+        // The server's session has gone, and its prepared statements with it.
+        kept_.clear();
+        keptIndex_.clear();
+        unprepare_.clear();
+        texts_.clear();
+        oldTexts_.clear();
     }
+
+    uint64_t statementsPrepared() const override { return prepared_; }
+    size_t statementsKept() const override { return size_t(keptIndex_.size()); }
 
     bool isOpen() const override { return conn_ && !broken_; }
 
@@ -173,10 +203,30 @@ public:
     void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
              Connection::ExecResult& out) override
     {
+        try {
+            runSteps(steps, req, inTransaction, true, out);
+        } catch (const StaleStatement&) {
+            // Everything the request did was undone with its failure: it runs again
+            // as new texts run.
+            out = Connection::ExecResult();
+            runSteps(steps, req, inTransaction, false, out);
+        }
+    }
+
+    void runSteps(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
+                  bool useKept, Connection::ExecResult& out)
+    {
         if (req.readOnly && !inTransaction) {
-            readInPipeline(steps, req, out);
+            readInPipeline(steps, req, useKept, out);
             return;
         }
+        if (!conn_ || broken_)
+            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), req.originalSql);
+        // Statements dropped from the cache are deallocated between transactions,
+        // several at a time (reads do it in their own pipeline).
+        if (!unprepare_.empty() && unprepare_.size() >= std::min(kUnprepareBatch, size_t(keptCapacity_)) &&
+            PQtransactionStatus(conn_) == PQTRANS_IDLE)
+            deallocateDropped();
         // Inside the open transaction a read runs under a savepoint made read-only and
         // rolled back afterwards (which also ends the read-only mode; a read leaves
         // nothing to keep). Each of these statements is a round trip of its own: the
@@ -190,8 +240,10 @@ public:
                 plain("SET LOCAL transaction_read_only = on");
             for (size_t i = 0; i < steps.size(); ++i) {
                 const BoundStep b = bindStep(steps[i], req);
-                Result r(sendParams(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
-                                    b.formats.data(), 0));
+                const Kept use = keptFor(b, useKept);
+                Result r(execute(b, use, req.originalSql));
+                if (failedAsKept(r.get(), use))
+                    throw StaleStatement();
                 takeStepResult(r.get(), req, i + 1 == steps.size(), out);
             }
             if (inTransaction && req.readOnly) {
@@ -240,10 +292,11 @@ public:
 
 private:
     // Every statement sent alone goes to the server through these two, which count
-    // it and its round trip.
+    // it and its round trip; the server parses and plans each of them.
     PGresult* send(const char* sql)
     {
         ++statementsSent_;
+        ++prepared_;
         ++roundTrips_;
         return PQexec(conn_, sql);
     }
@@ -251,6 +304,7 @@ private:
                          const int* formats, int resultFormat)
     {
         ++statementsSent_;
+        ++prepared_;
         ++roundTrips_;
         return PQexecParams(conn_, sql, n, types, values, lengths, formats, resultFormat);
     }
@@ -360,26 +414,77 @@ private:
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
         std::vector<Oid> types;
+        bool keepable = false;  // see TextInfo
+        uint32_t runs = 0;      // of its text, this one included
         int count() const { return int(values.size()); }
     };
 
+    // What the driver reads once from an engine text: the parameters it refers to,
+    // whether it may be kept prepared (a statement that reads or writes rows: DDL and
+    // transaction control are not worth a place), and how often it has run.
+    struct TextInfo {
+        QByteArray utf8;
+        std::vector<bool> used;  // [n]: $n appears in the text
+        bool keepable = false;
+        uint32_t runs = 0;
+    };
+
+    static TextInfo describe(const QString& sql)
+    {
+        TextInfo t;
+        t.utf8 = sql.toUtf8();
+        bool first = true;
+        for (const SqlToken& tok : tokenizeSql(sql)) {
+            if (first && !tok.isSpace() && !tok.isOp(u"(")) {
+                const QString w = tok.upper();
+                t.keepable = w == u"SELECT" || w == u"WITH" || w == u"INSERT" || w == u"UPDATE" || w == u"DELETE" ||
+                             w == u"VALUES";
+                first = false;
+            }
+            if (tok.kind != SqlTok::Placeholder || !tok.text.startsWith(u'$'))
+                continue;
+            const int n = tok.text.mid(1).toInt();
+            if (n < 1)
+                continue;
+            if (size_t(n) >= t.used.size())
+                t.used.resize(size_t(n) + 1, false);
+            t.used[size_t(n)] = true;
+        }
+        return t;
+    }
+
+    // The text's entry, valid until the next call. The entries of the texts not seen
+    // for a while go: two generations, the older dropped when the newer is full.
+    TextInfo& textInfo(const QString& sql)
+    {
+        auto it = texts_.find(sql);
+        if (it != texts_.end())
+            return *it;
+        TextInfo info;
+        auto old = oldTexts_.find(sql);
+        if (old != oldTexts_.end()) {
+            info = std::move(*old);
+            oldTexts_.erase(old);
+        } else {
+            info = describe(sql);
+        }
+        if (size_t(texts_.size()) >= std::max<size_t>(kTextsKept, 4 * size_t(keptCapacity_))) {
+            oldTexts_ = std::move(texts_);
+            texts_ = {};
+        }
+        return *texts_.insert(sql, std::move(info));
+    }
+
     BoundStep bindStep(const EngineStep& step, const Connection::ExecRequest& req)
     {
+        // The same statement with other blanks around it (one of several in a text)
+        // is the same text.
+        TextInfo& info = textInfo(step.sql.trimmed());
+        if (info.runs < UINT32_MAX)
+            ++info.runs;
         // Parameters the step refers to ($N); the others are not sent.
-        int maxN = 0;
-        std::vector<bool> used;
-        if (step.sql.contains(u'$')) {
-            for (const SqlToken& t : tokenizeSql(step.sql)) {
-                if (t.kind != SqlTok::Placeholder || !t.text.startsWith(u'$'))
-                    continue;
-                const int n = t.text.mid(1).toInt();
-                if (n > maxN) {
-                    maxN = n;
-                    used.resize(size_t(n) + 1, false);
-                }
-                used[size_t(n)] = true;
-            }
-        }
+        const std::vector<bool>& used = info.used;
+        const int maxN = used.empty() ? 0 : int(used.size()) - 1;
         BoundStep out;
         out.binds.resize(size_t(maxN));
         out.values.assign(size_t(maxN), nullptr);
@@ -430,8 +535,188 @@ private:
                 out.lengths[k] = int(b.data.size());
             }
         }
-        out.sql = step.sql.toUtf8();
+        out.sql = info.utf8;
+        out.keepable = info.keepable;
+        out.runs = info.runs;
         return out;
+    }
+
+    // How a step runs: unnamed, as a kept statement, or prepared now to be kept.
+    struct Kept {
+        enum How { None, Run, Prepare } how = None;
+        QByteArray key;  // the text and its parameters' types
+        QByteArray name;
+    };
+
+    // The statement the connection keeps for a step, or the name to prepare it under
+    // when its text comes back and is worth keeping.
+    Kept keptFor(const BoundStep& b, bool useKept)
+    {
+        Kept k;
+        if (!useKept || keptCapacity_ == 0 || !b.keepable || b.runs < 2)
+            return k;
+        k.key.reserve(b.sql.size() + 1 + qsizetype(b.types.size() * sizeof(Oid)));
+        k.key.append(b.sql).append('\0').append(reinterpret_cast<const char*>(b.types.data()),
+                                                qsizetype(b.types.size() * sizeof(Oid)));
+        auto it = keptIndex_.find(k.key);
+        if (it != keptIndex_.end()) {
+            kept_.splice(kept_.begin(), kept_, it.value());
+            k.how = Kept::Run;
+            k.name = it.value()->second;
+            return k;
+        }
+        // Statements dropped inside a long transaction wait for its end to be
+        // deallocated: the server holds at most twice the bound meanwhile (and
+        // between transactions, fewer than the bound besides the kept ones).
+        if (unprepare_.size() >= size_t(keptCapacity_))
+            return Kept();
+        k.how = Kept::Prepare;
+        k.name = "zuvo_kept_" + QByteArray::number(++lastName_);
+        return k;
+    }
+
+    // A statement the server has prepared: kept as the most recent one, the least
+    // recently used dropped when the connection keeps as many as it may.
+    void keep(const Kept& k)
+    {
+        if (keptIndex_.contains(k.key)) {  // prepared twice by one request
+            unprepare_.push_back(k.name);
+            return;
+        }
+        while (!kept_.empty() && size_t(keptIndex_.size()) >= size_t(keptCapacity_)) {
+            unprepare_.push_back(kept_.back().second);
+            keptIndex_.remove(kept_.back().first);
+            kept_.pop_back();
+        }
+        kept_.emplace_front(k.key, k.name);
+        keptIndex_.insert(k.key, kept_.begin());
+    }
+
+    void drop(const QByteArray& key)
+    {
+        auto it = keptIndex_.find(key);
+        if (it == keptIndex_.end())
+            return;
+        unprepare_.push_back(it.value()->second);
+        kept_.erase(it.value());
+        keptIndex_.erase(it);
+    }
+
+    // Whether a failed step that ran as a kept statement (or was prepared to be kept)
+    // is to run again unnamed; the statement is dropped then.
+    bool failedAsKept(PGresult* r, const Kept& k)
+    {
+        if (k.how == Kept::None || PQresultStatus(r) != PGRES_FATAL_ERROR || PQstatus(conn_) == CONNECTION_BAD)
+            return false;
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        if (!state)
+            return false;
+        if (k.how == Kept::Prepare)  // the name taken by a statement a client's text prepared
+            return std::strcmp(state, "42P05") == 0;
+        if (std::strcmp(state, "26000") == 0) {
+            // Not there: a client's text deallocated the session's statements
+            // (DEALLOCATE ALL, DISCARD ALL). None of the others is trusted either.
+            for (const auto& [key, name] : kept_)
+                unprepare_.push_back(name);
+            kept_.clear();
+            keptIndex_.clear();
+            return true;
+        }
+        // The tables changed under the statement: the server's plan cannot give rows
+        // of another form ("cached plan must not change result type"), or a parameter
+        // keeps the type the server inferred from a column that now has another one
+        // (the text's analysis or the value's conversion fails where a new statement's
+        // would not).
+        if (std::strcmp(state, "0A000") == 0 || std::strncmp(state, "42", 2) == 0 ||
+            std::strncmp(state, "22", 2) == 0) {
+            drop(k.key);
+            return true;
+        }
+        return false;
+    }
+
+    // Runs a step outside a pipeline; a statement prepared to be kept is prepared and
+    // run in one (one round trip).
+    PGresult* execute(const BoundStep& b, const Kept& k, const QString& shown)
+    {
+        switch (k.how) {
+        case Kept::None:
+            return sendParams(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
+                              b.formats.data(), 0);
+        case Kept::Run:
+            ++statementsSent_;
+            ++roundTrips_;
+            return PQexecPrepared(conn_, k.name.constData(), b.count(), b.values.data(), b.lengths.data(),
+                                  b.formats.data(), 0);
+        case Kept::Prepare: break;
+        }
+        if (!PQenterPipelineMode(conn_))
+            lose(nullptr, shown);
+        ++statementsSent_;
+        ++prepared_;
+        ++roundTrips_;
+        if (!PQsendPrepare(conn_, k.name.constData(), b.sql.constData(), b.count(), b.types.data()) ||
+            !PQsendQueryPrepared(conn_, k.name.constData(), b.count(), b.values.data(), b.lengths.data(),
+                                 b.formats.data(), 0) ||
+            !PQpipelineSync(conn_))
+            lose(nullptr, shown);
+        auto answer = [&] {
+            Result r(PQgetResult(conn_));
+            if (!r.get() || PQstatus(conn_) == CONNECTION_BAD)
+                lose(r.get(), shown);
+            while (PGresult* more = PQgetResult(conn_))
+                PQclear(more);
+            return r.release();
+        };
+        Result prepared(answer());
+        Result ran(answer());
+        Result sync(PQgetResult(conn_));
+        if (!sync.get() || sync.status() != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(conn_))
+            lose(sync.get(), shown);
+        if (prepared.status() != PGRES_COMMAND_OK)
+            return prepared.release();  // its failure is the step's
+        keep(k);
+        return ran.release();
+    }
+
+    // Deallocates the statements dropped from the cache, each in a transaction of its
+    // own (one that is gone already fails alone), in one round trip.
+    void deallocateDropped()
+    {
+        std::vector<QByteArray> names;
+        names.swap(unprepare_);
+        if (!PQenterPipelineMode(conn_))
+            lose(nullptr, QStringLiteral("DEALLOCATE"));
+        for (const QByteArray& name : names)
+            queueDeallocate(name);
+        ++roundTrips_;
+        for (size_t i = 0; i < names.size(); ++i)
+            skipDeallocated();
+        if (!PQexitPipelineMode(conn_))
+            lose(nullptr, QStringLiteral("DEALLOCATE"));
+    }
+
+    void queueDeallocate(const QByteArray& name)
+    {
+        ++statementsSent_;
+        ++prepared_;
+        if (!PQsendQueryParams(conn_, ("DEALLOCATE " + name).constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+            !PQpipelineSync(conn_))
+            lose(nullptr, QStringLiteral("DEALLOCATE"));
+    }
+
+    // The answer of a queued DEALLOCATE and its sync point; whether it failed does not
+    // matter.
+    void skipDeallocated()
+    {
+        Result r(PQgetResult(conn_));
+        if (!r.get() || PQstatus(conn_) == CONNECTION_BAD)
+            lose(r.get(), QStringLiteral("DEALLOCATE"));
+        while (PGresult* more = PQgetResult(conn_))
+            PQclear(more);
+        Result sync(PQgetResult(conn_));
+        if (!sync.get() || sync.status() != PGRES_PIPELINE_SYNC)
+            lose(sync.get(), QStringLiteral("DEALLOCATE"));
     }
 
     // A step's answer: the rows of the last step, or the rows it changed.
@@ -485,7 +770,7 @@ private:
     // for their columns. A large result cannot stall the pipeline: after the
     // statement only COMMIT and the sync point remain to be sent, a few bytes, and
     // libpq reads what arrives while it waits to write.
-    void readInPipeline(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req,
+    void readInPipeline(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool useKept,
                         Connection::ExecResult& out)
     {
         if (!conn_ || broken_)
@@ -494,24 +779,54 @@ private:
         bound.reserve(steps.size());
         for (const EngineStep& step : steps)
             bound.push_back(bindStep(step, req));
+        std::vector<Kept> uses;
+        uses.reserve(bound.size());
+        for (const BoundStep& b : bound)
+            uses.push_back(keptFor(b, useKept));
+        // The statements dropped from the cache are deallocated first, in the same
+        // write, each in a transaction of its own.
+        std::vector<QByteArray> dropped;
+        if (PQtransactionStatus(conn_) == PQTRANS_IDLE)
+            dropped.swap(unprepare_);
 
         if (!PQenterPipelineMode(conn_))
             lose(nullptr, req.originalSql);
         auto queue = [&](const char* sql, int n = 0, const Oid* types = nullptr, const char* const* values = nullptr,
                          const int* lengths = nullptr, const int* formats = nullptr) {
             ++statementsSent_;
+            ++prepared_;
             if (!PQsendQueryParams(conn_, sql, n, types, values, lengths, formats, 0))
                 lose(nullptr, req.originalSql);
         };
+        for (const QByteArray& name : dropped)
+            queueDeallocate(name);
         queue("BEGIN READ ONLY");
-        for (const BoundStep& b : bound)
-            queue(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(), b.formats.data());
+        for (size_t i = 0; i < bound.size(); ++i) {
+            const BoundStep& b = bound[i];
+            const Kept& k = uses[i];
+            if (k.how == Kept::None) {
+                queue(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
+                      b.formats.data());
+                continue;
+            }
+            ++statementsSent_;
+            if (k.how == Kept::Prepare) {
+                ++prepared_;
+                if (!PQsendPrepare(conn_, k.name.constData(), b.sql.constData(), b.count(), b.types.data()))
+                    lose(nullptr, req.originalSql);
+            }
+            if (!PQsendQueryPrepared(conn_, k.name.constData(), b.count(), b.values.data(), b.lengths.data(),
+                                     b.formats.data(), 0))
+                lose(nullptr, req.originalSql);
+        }
         queue("COMMIT");
         if (!PQpipelineSync(conn_))  // sends it all
             lose(nullptr, req.originalSql);
         ++roundTrips_;
 
         // The answers in the order sent; a lost server ends the read at once.
+        for (size_t i = 0; i < dropped.size(); ++i)
+            skipDeallocated();
         Results results;
         PGresult* failed = nullptr;  // the first failure
         auto next = [&]() -> PGresult* {
@@ -533,8 +848,20 @@ private:
         PGresult* begin = answer();
         std::vector<PGresult*> answers;
         answers.reserve(bound.size());
-        for (size_t i = 0; i < bound.size(); ++i)
+        size_t failedStep = bound.size();  // the step whose statement failed, if one did
+        for (size_t i = 0; i < bound.size(); ++i) {
+            if (uses[i].how == Kept::Prepare) {
+                // The server keeps what it prepared, whatever happens to the read.
+                PGresult* prepared = answer();
+                if (PQresultStatus(prepared) == PGRES_COMMAND_OK)
+                    keep(uses[i]);
+                else if (prepared == failed)
+                    failedStep = i;
+            }
             answers.push_back(answer());
+            if (answers.back() == failed)
+                failedStep = i;
+        }
         PGresult* commit = answer();
         if (PGresult* r = next(); !r || PQresultStatus(r) != PGRES_PIPELINE_SYNC)
             lose(r, req.originalSql);
@@ -549,6 +876,8 @@ private:
                 lose(r.get(), QStringLiteral("ROLLBACK"));
         }
 
+        if (failed && failedStep < bound.size() && failedAsKept(failed, uses[failedStep]))
+            throw StaleStatement();
         if (failed)
             raise(failed, failed == begin    ? QStringLiteral("BEGIN READ ONLY")
                           : failed == commit ? QStringLiteral("COMMIT")
@@ -763,8 +1092,25 @@ private:
         out.rowsAffected = -1;
     }
 
+    // A request outside a transaction deallocates the dropped statements once this
+    // many wait, or as many as the bound (a read does it at once, in its own
+    // pipeline).
+    static constexpr size_t kUnprepareBatch = 16;
+    // The texts the driver remembers at least (see textInfo).
+    static constexpr size_t kTextsKept = 256;
+
     int timeoutMs_ = 0;
     PGconn* conn_ = nullptr;
+    uint64_t prepared_ = 0;
+    // The kept statements, the one used last first: the key (the text and its
+    // parameters' types) and the server's name of the statement.
+    using KeptList = std::list<std::pair<QByteArray, QByteArray>>;
+    KeptList kept_;
+    QHash<QByteArray, KeptList::iterator> keptIndex_;
+    int keptCapacity_ = 0;
+    uint64_t lastName_ = 0;
+    std::vector<QByteArray> unprepare_;  // dropped, still on the server
+    QHash<QString, TextInfo> texts_, oldTexts_;
     bool broken_ = false;
     QHash<qulonglong, ColumnInfo> columnInfo_;
 };

@@ -216,6 +216,7 @@ public:
     }
 
     uint64_t statementsPrepared() const override { return prepared_; }
+    size_t statementsKept() const override { return size_t(keptIndex_.size()); }
 
     void releaseMemory() override
     {
