@@ -49,7 +49,9 @@ TEST_P(StatementCacheTest, ARepeatedStatementIsPreparedOnceAndRebound)
     if (!pg()) {
         EXPECT_EQ(conn.statementsPrepared(), prepared);  // the embedded engine compiled it once
     } else {
-        EXPECT_GT(conn.statementsPrepared(), prepared);  // the server parses what it is sent
+        // The server prepared it at its second run; each read's transaction control
+        // is parsed anew.
+        EXPECT_EQ((conn.statementsSent() - sent) - (conn.statementsPrepared() - prepared), 2u);
     }
 }
 

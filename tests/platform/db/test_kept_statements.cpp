@@ -1,0 +1,342 @@
+// Statements a connection keeps prepared and runs again, where the tables change
+// under them, transactions fail or roll back, session tables are made anew and the
+// connection is opened again: every answer as a new statement's. On PostgreSQL the
+// server's own list of the session's prepared statements (pg_prepared_statements) is
+// read next to what the connection believes it keeps.
+#include "dbtest.h"
+
+#include "support/pg_test_db.h"
+
+#include <QMap>
+
+namespace {
+
+class KeptStatementTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec("CREATE TABLE IPI0.I_KEPT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+        exec("INSERT INTO IPI0.I_KEPT VALUES (1, 'один')");
+        exec("INSERT INTO IPI0.I_KEPT VALUES (2, 'два')");
+    }
+
+    // The first column of the rows of a read with positional parameters.
+    QStringList column(Connection& c, const QString& sql, const std::vector<Variant>& params = {})
+    {
+        Query q(c);
+        q.setSql(sql);
+        for (int i = 0; i < int(params.size()); ++i)
+            q.params()[i].setValue(params[size_t(i)]);
+        q.open();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << (q.field(0).isNull() ? QStringLiteral("<null>") : q.field(0).asString());
+        return out;
+    }
+
+    // The statements the server's session of the connection holds prepared: their
+    // text and how often the server ran each. The listing's own text is new at every
+    // call, so that it is never kept itself.
+    QMap<QString, int> serverKept(Connection& c)
+    {
+        Query q(c);
+        q.setSql(QStringLiteral("SELECT STATEMENT, GENERIC_PLANS + CUSTOM_PLANS FROM PG_PREPARED_STATEMENTS "
+                                "WHERE %1 > 0")
+                     .arg(++listings_));
+        q.open();
+        QMap<QString, int> out;
+        for (; !q.eof(); q.next())
+            out.insert(q.field(0).asString(), q.field(1).asInteger());
+        return out;
+    }
+
+    // How often the server ran the kept statements whose text has `part` (any case);
+    // -1 when none is kept. What the connection believes it keeps is what the server
+    // holds.
+    int serverRuns(Connection& c, const QString& part)
+    {
+        const QMap<QString, int> kept = serverKept(c);
+        EXPECT_EQ(size_t(kept.size()), c.statementsKept());
+        int runs = -1;
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it.key().contains(part, Qt::CaseInsensitive))
+                runs = std::max(runs, 0) + it.value();
+        return runs;
+    }
+
+    int listings_ = 0;
+};
+
+const QString kById = QStringLiteral("SELECT NAME FROM IPI0.I_KEPT WHERE ID = :ID");
+
+}  // namespace
+
+TEST_P(KeptStatementTest, ATextThatComesBackRunsAsOneStatementOfTheServer)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's prepared statements";
+    EXPECT_EQ(column(conn, kById, {Variant(1)}), QStringList{"один"});
+    EXPECT_EQ(serverRuns(conn, "i_kept"), -1);  // run once: not kept
+    const uint64_t prepared = conn.statementsPrepared(), sent = conn.statementsSent();
+    EXPECT_EQ(column(conn, kById, {Variant(2)}), QStringList{"два"});
+    EXPECT_EQ(column(conn, kById, {Variant(3)}), QStringList());
+    EXPECT_EQ(column(conn, kById, {Variant(1)}), QStringList{"один"});
+    EXPECT_EQ(column(conn, kById, {Variant(2)}), QStringList{"два"});
+    // Prepared at its second run and counted so; the three after it were only bound
+    // and run.
+    EXPECT_EQ((conn.statementsSent() - sent) - (conn.statementsPrepared() - prepared), 3u);
+    EXPECT_EQ(serverRuns(conn, "i_kept"), 4);
+}
+
+TEST_P(KeptStatementTest, TablesChangedUnderAKeptStatementReadAndWriteAsANewStatementWould)
+{
+    Connection other;
+    other.open(db->params());
+    const QString all = QStringLiteral("SELECT * FROM IPI0.I_KEPT WHERE ID = 1");
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(open(all)->fieldCount(), 2);
+    // Another connection adds a column: the rows come with it ("cached plan must not
+    // change result type" is the server's, not the caller's).
+    other.execute("ALTER TABLE IPI0.I_KEPT ADD COLUMN EXTRA INTEGER");
+    other.execute("UPDATE IPI0.I_KEPT SET EXTRA = 7");
+    for (int run = 0; run < 3; ++run) {
+        auto q = open(all);
+        ASSERT_EQ(q->fieldCount(), 3);
+        EXPECT_EQ(q->fieldByName("EXTRA").asInteger(), 7);
+    }
+    if (pg()) {
+        EXPECT_GE(serverRuns(conn, "select * from ipi0.i_kept"), 1);  // kept again
+    }
+
+    // A parameter the server typed from the column it is compared with: the column
+    // made INTEGER, the same text value finds the row.
+    const QString byCode = QStringLiteral("SELECT ID FROM IPI0.I_CODES WHERE CODE = :C");
+    exec("CREATE TABLE IPI0.I_CODES (ID INTEGER NOT NULL, CODE VARCHAR(10))");
+    exec("INSERT INTO IPI0.I_CODES VALUES (4, '7')");
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(column(conn, byCode, {Variant(QStringLiteral("7"))}), QStringList{"4"});
+    other.execute("DROP TABLE IPI0.I_CODES");
+    other.execute("CREATE TABLE IPI0.I_CODES (ID INTEGER NOT NULL, CODE INTEGER)");
+    other.execute("INSERT INTO IPI0.I_CODES VALUES (5, 7)");
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(column(conn, byCode, {Variant(QStringLiteral("7"))}), QStringList{"5"});
+
+    // A kept write that no longer fits fails inside a transaction as a new one would
+    // not: the transaction's other work stays, the write is done once.
+    const QString bump = QStringLiteral("UPDATE IPI0.I_CODES SET ID = ID + 1 WHERE CODE = ?");
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(conn.execute(bump, {Variant(QStringLiteral("7"))}), 1);
+    other.execute("DROP TABLE IPI0.I_CODES");
+    other.execute("CREATE TABLE IPI0.I_CODES (ID INTEGER NOT NULL, CODE VARCHAR(10))");
+    other.execute("INSERT INTO IPI0.I_CODES VALUES (1, '7')");
+    conn.beginTransaction();
+    EXPECT_EQ(conn.execute("INSERT INTO IPI0.I_CODES VALUES (20, '8')"), 1);
+    EXPECT_EQ(conn.execute(bump, {Variant(QStringLiteral("7"))}), 1);
+    EXPECT_EQ(conn.execute(bump, {Variant(QStringLiteral("8"))}), 1);
+    conn.commit();
+    EXPECT_EQ(column(conn, QStringLiteral("SELECT ID || ':' || CODE FROM IPI0.I_CODES ORDER BY CODE")),
+              (QStringList{"2:7", "21:8"}));
+
+    // Dropped for good: the error of a new statement, every time.
+    other.execute("DROP TABLE IPI0.I_CODES");
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_THROW(column(conn, byCode, {Variant(QStringLiteral("7"))}), EDatabaseError);
+        EXPECT_THROW(conn.execute(bump, {Variant(QStringLiteral("7"))}), EDatabaseError);
+    }
+}
+
+TEST_P(KeptStatementTest, WhatATransactionPreparedOutlivesItsRollbackAndAFailedPrepareIsNotBelieved)
+{
+    // Prepared inside a transaction that rolls back: the server keeps it, and so
+    // does the connection (it runs it again without preparing it anew).
+    conn.beginTransaction();
+    EXPECT_EQ(column(conn, kById, {Variant(1)}), QStringList{"один"});
+    EXPECT_EQ(column(conn, kById, {Variant(2)}), QStringList{"два"});
+    conn.rollback();
+    EXPECT_EQ(column(conn, kById, {Variant(1)}), QStringList{"один"});
+    if (pg()) {
+        EXPECT_EQ(serverRuns(conn, "i_kept where id"), 2);
+    }
+
+    // Inside a savepoint rolled back, inside a transaction rolled back.
+    const QString byName = QStringLiteral("SELECT ID FROM IPI0.I_KEPT WHERE NAME = :N");
+    {
+        Transaction outer(conn);
+        {
+            Transaction inner(conn);
+            EXPECT_EQ(column(conn, byName, {Variant(QStringLiteral("два"))}), QStringList{"2"});
+            EXPECT_EQ(column(conn, byName, {Variant(QStringLiteral("один"))}), QStringList{"1"});
+            inner.rollback();
+        }
+        outer.rollback();
+    }
+    EXPECT_EQ(column(conn, byName, {Variant(QStringLiteral("два"))}), QStringList{"2"});
+    if (pg()) {
+        EXPECT_EQ(serverRuns(conn, "i_kept where name"), 2);
+    }
+
+    // A read of two statements whose first fails: the second, due to be prepared
+    // (its text ran before), is never prepared by the server, and the connection
+    // does not believe it is.
+    const QString second = QStringLiteral("SELECT NAME || '!' FROM IPI0.I_KEPT WHERE ID = ?1");
+    const std::vector<BoundParam> one{{ftUnknown, Variant(1)}};
+    auto read = [&](const QString& sql) {
+        Connection::ExecRequest r;
+        r.sql = sql;
+        r.params = &one;
+        r.wantRows = true;
+        r.readOnly = true;
+        return conn.run(r);
+    };
+    EXPECT_EQ(read(second).rows->rowCount(), 1);
+    EXPECT_THROW(read(QStringLiteral("SELECT ID FROM IPI0.I_NOSUCH; ") + second), EDatabaseError);
+    if (pg()) {
+        EXPECT_EQ(serverRuns(conn, "'!'"), -1);
+    }
+    const uint64_t sent = conn.statementsSent();
+    EXPECT_EQ(read(second).rows->rowCount(), 1);
+    if (pg()) {
+        // BEGIN READ ONLY, the read, COMMIT: no second try behind the caller's back.
+        EXPECT_EQ(conn.statementsSent() - sent, 3u);
+        EXPECT_EQ(serverRuns(conn, "'!'"), 1);
+    }
+
+    // A statement that fails inside a transaction between kept runs: the transaction
+    // goes on with its kept statements, and commits what it did.
+    const QString rename = QStringLiteral("UPDATE IPI0.I_KEPT SET NAME = ? WHERE ID = ?");
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(conn.execute(rename, {Variant(QStringLiteral("два")), Variant(2)}), 1);
+    conn.beginTransaction();
+    EXPECT_EQ(conn.execute(rename, {Variant(QStringLiteral("второй")), Variant(2)}), 1);
+    EXPECT_THROW(conn.execute("INSERT INTO IPI0.I_KEPT VALUES (?, ?)", {Variant(1), Variant(QStringLiteral("x"))}),
+                 EDatabaseError);
+    EXPECT_THROW(conn.execute("INSERT INTO IPI0.I_KEPT VALUES (?, ?)", {Variant(2), Variant(QStringLiteral("y"))}),
+                 EDatabaseError);
+    EXPECT_EQ(conn.execute(rename, {Variant(QStringLiteral("первый")), Variant(1)}), 1);
+    conn.commit();
+    EXPECT_EQ(column(conn, QStringLiteral("SELECT NAME FROM IPI0.I_KEPT ORDER BY ID")),
+              (QStringList{"первый", "второй"}));
+}
+
+TEST_P(KeptStatementTest, SessionTablesDeclaredAnewBetweenUses)
+{
+    const QString insert = QStringLiteral("INSERT INTO SESSION.T_KEPT (A, B) VALUES (?, ?)");
+    const QString all = QStringLiteral("SELECT * FROM SESSION.T_KEPT ORDER BY A");
+    const char* const declare[] = {
+        "DECLARE GLOBAL TEMPORARY TABLE SESSION.T_KEPT (A INTEGER, B VARCHAR(10)) "
+        "ON COMMIT PRESERVE ROWS NOT LOGGED WITH REPLACE",
+        "DECLARE GLOBAL TEMPORARY TABLE SESSION.T_KEPT (B INTEGER, A VARCHAR(10), C DATE) "
+        "ON COMMIT PRESERVE ROWS NOT LOGGED WITH REPLACE",
+        "DECLARE GLOBAL TEMPORARY TABLE SESSION.T_KEPT (A INTEGER, B VARCHAR(10)) "
+        "ON COMMIT PRESERVE ROWS NOT LOGGED WITH REPLACE",
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        exec(QString::fromLatin1(declare[round]));
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(conn.execute(insert, {Variant(i), Variant(QString::number(i * 10))}), 1);
+        for (int run = 0; run < 2; ++run) {
+            auto q = open(all);
+            ASSERT_EQ(q->fieldCount(), round == 1 ? 3 : 2);
+            EXPECT_EQ(q->recordCount(), 3);
+            EXPECT_EQ(q->fieldByName("A").asString(), "1");
+            EXPECT_EQ(q->fieldByName("B").dataType(), round == 1 ? ftInteger : ftString);
+            EXPECT_EQ(q->fieldByName("B").asString(), "10");
+        }
+    }
+    if (pg()) {
+        EXPECT_GE(serverRuns(conn, "pg_temp.t_kept"), 1);
+    }
+}
+
+TEST_P(KeptStatementTest, OneOffTextsAndDdlTakeNoPlace)
+{
+    if (!pg())
+        GTEST_SKIP() << "the embedded engine keeps every text it prepares";
+    ConnectionParams p = db->params();
+    p.statementCacheSize = 4;
+    Connection c;
+    c.open(p);
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(column(c, kById, {Variant(1)}), QStringList{"один"});
+    const size_t kept = c.statementsKept();
+    EXPECT_EQ(kept, 1u);
+    // Literal keys, each text once; DDL twice over.
+    for (int id = 0; id < 50; ++id)
+        EXPECT_EQ(column(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_KEPT WHERE ID = %1").arg(id)),
+                  QStringList{id == 1 || id == 2 ? "1" : "0"});
+    for (int run = 0; run < 2; ++run) {
+        c.execute("CREATE TABLE IPI0.I_SCRATCH (A INTEGER)");
+        c.execute("CREATE INDEX IPI0.I_SCRATCH_A ON IPI0.I_SCRATCH (A)");
+        c.execute("DROP TABLE IPI0.I_SCRATCH");
+    }
+    EXPECT_EQ(c.statementsKept(), kept);
+    EXPECT_EQ(column(c, kById, {Variant(2)}), QStringList{"два"});
+    EXPECT_EQ(serverRuns(c, "i_kept where id"), 2);  // never dropped for them
+}
+
+TEST_P(KeptStatementTest, TheBoundHoldsOnTheServerAndZeroKeepsNothing)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's prepared statements";
+    for (int keep : {3, 0}) {
+        SCOPED_TRACE(keep);
+        ConnectionParams p = db->params();
+        p.statementCacheSize = keep;
+        Connection c;
+        c.open(p);
+        for (int round = 0; round < 4; ++round) {
+            for (int k = 0; k < 5; ++k) {
+                const QString sql = QStringLiteral("SELECT NAME FROM IPI0.I_KEPT WHERE ID = :ID AND %1 = %1").arg(k);
+                EXPECT_EQ(column(c, sql, {Variant(1 + k % 2)}), QStringList{k % 2 ? "два" : "один"});
+                // Writes outside a transaction too, which deallocate in batches.
+                EXPECT_EQ(c.execute(QStringLiteral("UPDATE IPI0.I_KEPT SET NAME = NAME WHERE ID = ? AND %1 = %1").arg(k),
+                                    {Variant(1)}),
+                          1);
+            }
+            EXPECT_LE(c.statementsKept(), size_t(keep));
+            EXPECT_LE(serverKept(c).size(), keep);
+        }
+        EXPECT_EQ(c.statementsKept() == 0, keep == 0);
+        serverRuns(c, "i_kept");  // what the connection keeps is what the server holds
+    }
+}
+
+TEST_P(KeptStatementTest, StatementsGoneFromTheSessionArePreparedAgain)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's prepared statements";
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(column(conn, kById, {Variant(1)}), QStringList{"один"});
+    EXPECT_EQ(serverRuns(conn, "i_kept where id"), 2);
+    // A client's text deallocates every prepared statement of the session.
+    conn.execute("DEALLOCATE ALL");
+    EXPECT_EQ(column(conn, kById, {Variant(2)}), QStringList{"два"});
+    EXPECT_EQ(column(conn, kById, {Variant(1)}), QStringList{"один"});
+    EXPECT_EQ(serverRuns(conn, "i_kept where id"), 1);
+
+    // Opened again: a new session of the server, nothing kept from the old one.
+    conn.close();
+    conn.open(db->params());
+    EXPECT_EQ(conn.statementsKept(), 0u);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(column(conn, kById, {Variant(2)}), QStringList{"два"});
+    EXPECT_EQ(serverRuns(conn, "i_kept where id"), 2);
+
+    // The server ends the session: the loss is reported, and the connection opened
+    // again keeps nothing of the old session.
+    const int backend = column(conn, QStringLiteral("SELECT pg_backend_pid() FROM SYSIBM.SYSDUMMY1")).value(0).toInt();
+    ASSERT_GT(backend, 0);
+    zuvo_test::pgExec(db->params().conninfo, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend));
+    EXPECT_THROW(column(conn, kById, {Variant(1)}), EDatabaseConnectionLost);
+    conn.open(db->params());
+    EXPECT_EQ(conn.statementsKept(), 0u);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(column(conn, kById, {Variant(1)}), QStringList{"один"});
+    EXPECT_EQ(serverRuns(conn, "i_kept where id"), 2);
+}
+
+ZUVO_DB_TEST_P(KeptStatementTest);
