@@ -181,6 +181,7 @@ public:
         unprepare_.clear();
         texts_.clear();
         oldTexts_.clear();
+        steps_ = 0;
     }
 
     uint64_t statementsPrepared() const override { return prepared_; }
@@ -414,19 +415,20 @@ private:
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
         std::vector<Oid> types;
-        bool keepable = false;  // see TextInfo
-        uint32_t runs = 0;      // of its text, this one included
+        bool keepable = false;   // see TextInfo
+        uint64_t run = 0;        // when it runs, and when its text ran before (0: never), in
+        uint64_t ranBefore = 0;  // the driver's count of the steps it has bound
         int count() const { return int(values.size()); }
     };
 
     // What the driver reads once from an engine text: the parameters it refers to,
     // whether it may be kept prepared (a statement that reads or writes rows: DDL and
-    // transaction control are not worth a place), and how often it has run.
+    // transaction control are not worth a place), and when it ran last.
     struct TextInfo {
         QByteArray utf8;
         std::vector<bool> used;  // [n]: $n appears in the text
         bool keepable = false;
-        uint32_t runs = 0;
+        uint64_t lastRun = 0;
     };
 
     static TextInfo describe(const QString& sql)
@@ -480,8 +482,7 @@ private:
         // The same statement with other blanks around it (one of several in a text)
         // is the same text.
         TextInfo& info = textInfo(step.sql.trimmed());
-        if (info.runs < UINT32_MAX)
-            ++info.runs;
+        const uint64_t ranBefore = std::exchange(info.lastRun, ++steps_);
         // Parameters the step refers to ($N); the others are not sent.
         const std::vector<bool>& used = info.used;
         const int maxN = used.empty() ? 0 : int(used.size()) - 1;
@@ -537,7 +538,8 @@ private:
         }
         out.sql = info.utf8;
         out.keepable = info.keepable;
-        out.runs = info.runs;
+        out.run = steps_;
+        out.ranBefore = ranBefore;
         return out;
     }
 
@@ -546,25 +548,36 @@ private:
         enum How { None, Run, Prepare } how = None;
         QByteArray key;  // the text and its parameters' types
         QByteArray name;
+        uint64_t run = 0;  // BoundStep::run
     };
 
     // The statement the connection keeps for a step, or the name to prepare it under
     // when its text comes back and is worth keeping.
+    //
+    // When the connection keeps as many as it may, a text that comes back takes the
+    // place of the statement used least recently only if that one has not run since
+    // the text's own run before: a document that cycles through more texts than the
+    // bound keeps the same ones from one cycle to the next and runs the others
+    // unnamed, rather than preparing and deallocating every one of them in turn.
     Kept keptFor(const BoundStep& b, bool useKept)
     {
         Kept k;
-        if (!useKept || keptCapacity_ == 0 || !b.keepable || b.runs < 2)
+        if (!useKept || keptCapacity_ == 0 || !b.keepable || b.ranBefore == 0)
             return k;
         k.key.reserve(b.sql.size() + 1 + qsizetype(b.types.size() * sizeof(Oid)));
         k.key.append(b.sql).append('\0').append(reinterpret_cast<const char*>(b.types.data()),
                                                 qsizetype(b.types.size() * sizeof(Oid)));
+        k.run = b.run;
         auto it = keptIndex_.find(k.key);
         if (it != keptIndex_.end()) {
             kept_.splice(kept_.begin(), kept_, it.value());
+            kept_.front().lastUse = b.run;
             k.how = Kept::Run;
-            k.name = it.value()->second;
+            k.name = kept_.front().name;
             return k;
         }
+        if (size_t(keptIndex_.size()) >= size_t(keptCapacity_) && kept_.back().lastUse > b.ranBefore)
+            return Kept();
         // Statements dropped inside a long transaction wait for its end to be
         // deallocated: the server holds at most twice the bound meanwhile (and
         // between transactions, fewer than the bound besides the kept ones).
@@ -584,11 +597,11 @@ private:
             return;
         }
         while (!kept_.empty() && size_t(keptIndex_.size()) >= size_t(keptCapacity_)) {
-            unprepare_.push_back(kept_.back().second);
-            keptIndex_.remove(kept_.back().first);
+            unprepare_.push_back(kept_.back().name);
+            keptIndex_.remove(kept_.back().key);
             kept_.pop_back();
         }
-        kept_.emplace_front(k.key, k.name);
+        kept_.push_front(KeptStatement{k.key, k.name, k.run});
         keptIndex_.insert(k.key, kept_.begin());
     }
 
@@ -597,7 +610,7 @@ private:
         auto it = keptIndex_.find(key);
         if (it == keptIndex_.end())
             return;
-        unprepare_.push_back(it.value()->second);
+        unprepare_.push_back(it.value()->name);
         kept_.erase(it.value());
         keptIndex_.erase(it);
     }
@@ -616,8 +629,8 @@ private:
         if (std::strcmp(state, "26000") == 0) {
             // Not there: a client's text deallocated the session's statements
             // (DEALLOCATE ALL, DISCARD ALL). None of the others is trusted either.
-            for (const auto& [key, name] : kept_)
-                unprepare_.push_back(name);
+            for (const KeptStatement& old : kept_)
+                unprepare_.push_back(old.name);
             kept_.clear();
             keptIndex_.clear();
             return true;
@@ -1102,13 +1115,19 @@ private:
     int timeoutMs_ = 0;
     PGconn* conn_ = nullptr;
     uint64_t prepared_ = 0;
-    // The kept statements, the one used last first: the key (the text and its
-    // parameters' types) and the server's name of the statement.
-    using KeptList = std::list<std::pair<QByteArray, QByteArray>>;
+    // The kept statements, the one used last first.
+    struct KeptStatement {
+        QByteArray key;   // the text and its parameters' types
+        QByteArray name;  // the server's
+        uint64_t lastUse = 0;
+    };
+    using KeptList = std::list<KeptStatement>;
     KeptList kept_;
     QHash<QByteArray, KeptList::iterator> keptIndex_;
     int keptCapacity_ = 0;
     uint64_t lastName_ = 0;
+    // Steps bound since the connection opened.
+    uint64_t steps_ = 0;
     std::vector<QByteArray> unprepare_;  // dropped, still on the server
     QHash<QString, TextInfo> texts_, oldTexts_;
     bool broken_ = false;

@@ -293,9 +293,10 @@ TEST_P(KeptStatementTest, TheBoundHoldsOnTheServerAndZeroKeepsNothing)
                 const QString sql = QStringLiteral("SELECT NAME FROM IPI0.I_KEPT WHERE ID = :ID AND %1 = %1").arg(k);
                 EXPECT_EQ(column(c, sql, {Variant(1 + k % 2)}), QStringList{k % 2 ? "два" : "один"});
                 // Writes outside a transaction too, which deallocate in batches.
-                EXPECT_EQ(c.execute(QStringLiteral("UPDATE IPI0.I_KEPT SET NAME = NAME WHERE ID = ? AND %1 = %1").arg(k),
-                                    {Variant(1)}),
-                          1);
+                EXPECT_EQ(
+                    c.execute(QStringLiteral("UPDATE IPI0.I_KEPT SET NAME = NAME WHERE ID = ? AND %1 = %1").arg(k),
+                              {Variant(1)}),
+                    1);
             }
             EXPECT_LE(c.statementsKept(), size_t(keep));
             EXPECT_LE(serverKept(c).size(), keep);
@@ -303,6 +304,39 @@ TEST_P(KeptStatementTest, TheBoundHoldsOnTheServerAndZeroKeepsNothing)
         EXPECT_EQ(c.statementsKept() == 0, keep == 0);
         serverRuns(c, "i_kept");  // what the connection keeps is what the server holds
     }
+}
+
+TEST_P(KeptStatementTest, ACycleOfMoreTextsThanTheBoundKeepsTheSameOnesAndANewTextTakesAStalePlace)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's prepared statements";
+    ConnectionParams p = db->params();
+    p.statementCacheSize = 3;
+    Connection c;
+    c.open(p);
+    auto text = [](int k) { return QStringLiteral("SELECT NAME FROM IPI0.I_KEPT WHERE ID = :ID AND %1 = %1").arg(k); };
+    QMap<QString, int> kept;
+    for (int round = 1; round <= 4; ++round) {
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(column(c, text(k), {Variant(1 + k % 2)}), QStringList{k % 2 ? "два" : "один"});
+        const QMap<QString, int> now = serverKept(c);
+        EXPECT_EQ(size_t(now.size()), c.statementsKept());
+        if (round == 2) {
+            EXPECT_EQ(now.size(), 3);
+        } else if (round > 2) {
+            // The same three statements, each run once more in every cycle.
+            EXPECT_EQ(now.keys(), kept.keys());
+            for (auto it = now.begin(); it != now.end(); ++it)
+                EXPECT_EQ(it.value(), kept.value(it.key()) + 1) << it.key().toStdString();
+        }
+        kept = now;
+    }
+    // A text that comes back while the cycle's texts rest takes the place of one.
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(column(c, QStringLiteral("SELECT ID FROM IPI0.I_KEPT WHERE NAME = :N"), {Variant("два")}),
+                  QStringList{"2"});
+    EXPECT_EQ(serverRuns(c, "where name"), 2);
+    EXPECT_EQ(c.statementsKept(), 3u);
 }
 
 TEST_P(KeptStatementTest, StatementsGoneFromTheSessionArePreparedAgain)
