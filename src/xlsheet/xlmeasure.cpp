@@ -19,6 +19,9 @@ namespace {
 
 std::once_flag g_fontsOnce;
 
+// The Liberation family of a font name, as FamilyFor tells it.
+QString LiberationFamily(const QString& fontName);
+
 void LoadLiberationFonts()
 {
     std::call_once(g_fontsOnce, [] {
@@ -188,6 +191,21 @@ std::shared_ptr<IXLTextMeasurer> g_default;
 
 QString TXLQtTextMeasurer::FamilyFor(const QString& fontName)
 {
+    // Remembered by the thread: a sheet measures text after text in its few fonts.
+    thread_local QHash<QString, QString> families;
+    if (auto it = families.constFind(fontName); it != families.constEnd())
+        return *it;
+    if (families.size() >= 64)
+        families.clear();
+    QString family = LiberationFamily(fontName);
+    families.insert(fontName, family);
+    return family;
+}
+
+namespace {
+
+QString LiberationFamily(const QString& fontName)
+{
     const QString name = fontName.trimmed().toLower();
     if (name.startsWith(QLatin1String("times")) ||
         (name.contains(QLatin1String("serif")) && !name.contains(QLatin1String("sans"))))
@@ -199,6 +217,8 @@ QString TXLQtTextMeasurer::FamilyFor(const QString& fontName)
         return QStringLiteral("Liberation Sans Narrow");
     return QStringLiteral("Liberation Sans");
 }
+
+}  // namespace
 
 QSize TXLQtTextMeasurer::TextExtent(const TXLFont& font, const QString& text)
 {
@@ -236,19 +256,32 @@ int TXLQtTextMeasurer::WrappedTextHeight(const TXLFont& font, const QString& tex
     return height;
 }
 
-double TXLQtTextMeasurer::TextWidthPoints(const TXLFont& font, const QString& text)
+namespace {
+
+// The point size that TextWidthPoints measures a font at.
+int PointsOf(const TXLFont& font)
 {
-    Prepare();
-    const int points = font.GetSize() > 0 ? font.GetSize() : 8;
-    // The design advances remembered like the pixel measures, by family, style and text.
+    return font.GetSize() > 0 ? font.GetSize() : 8;
+}
+
+// The design advance of a text (at an em of kDesignPixels), remembered like the pixel
+// measures, by family, style and text.
+double DesignAdvance(const TXLFont& font, const QString& text)
+{
     thread_local QHash<MeasureKey, double> memo;
     if (memo.size() >= kMeasureMemoSize)
         memo.clear();
     MeasureKey key{{TXLQtTextMeasurer::FamilyFor(font.GetName()), kDesignPixels, font.GetStyle().ToBits()}, -2, text};
     auto it = memo.constFind(key);
-    const double design =
-        it != memo.constEnd() ? *it : *memo.insert(std::move(key), DesignMetricsFor(font).horizontalAdvance(text));
-    return design * points / kDesignPixels;
+    return it != memo.constEnd() ? *it : *memo.insert(std::move(key), DesignMetricsFor(font).horizontalAdvance(text));
+}
+
+}  // namespace
+
+double TXLQtTextMeasurer::TextWidthPoints(const TXLFont& font, const QString& text)
+{
+    Prepare();
+    return DesignAdvance(font, text) * PointsOf(font) / kDesignPixels;
 }
 
 double IXLTextMeasurer::TextWidthPoints(const TXLFont& font, const QString& text)
@@ -304,16 +337,80 @@ int XLWrappedLineCount(IXLTextMeasurer& measurer, const TXLFont& font, const QSt
 
 namespace {
 
+// Whether a text's design advance is the sum of the advances of any pieces it is cut
+// into at its blanks: letters, digits and punctuation of the Latin and Cyrillic
+// alphabets, which the fonts draw glyph by glyph (no kerning, no shaping across a
+// blank). Tabs (whose advance depends on where they stand), soft hyphens, combining
+// marks, format characters and other scripts are left to be measured whole.
+bool AddsUpAtBlanks(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0x17F && u != 0xAD) ||
+                           (u >= 0x400 && u <= 0x482) || (u >= 0x48A && u <= 0x4FF) || (u >= 0x2010 && u <= 0x201F) ||
+                           u == 0x2026 || u == 0x2116;
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+// The lines of one paragraph as WrappedLineCount breaks it by TextWidthPoints, the
+// advance of a line's words added up word by word (each with the blanks before it)
+// instead of measured again from the line's start for every word: a statement's texts
+// differ row by row, their words much less. The sums are exact (the advances are
+// multiples of 1/64 of a design pixel), so every comparison with the width is the one
+// the whole line's measure would make.
+int AddedUpLineCount(const TXLFont& font, const QString& text, double width)
+{
+    if (text.isEmpty())
+        return 1;
+    const int points = PointsOf(font);
+    int lines = 0;
+    int pos = 0;
+    const int n = int(text.size());
+    while (pos < n) {
+        ++lines;
+        int lineEnd = -1;
+        int scan = pos;
+        double design = 0;  // of text.mid(pos, scan - pos)
+        while (scan < n) {
+            int wordEnd = scan;
+            while (wordEnd < n && text[wordEnd] == QLatin1Char(' '))
+                ++wordEnd;
+            while (wordEnd < n && text[wordEnd] != QLatin1Char(' '))
+                ++wordEnd;
+            design += DesignAdvance(font, text.mid(scan, wordEnd - scan));
+            const double w = design * points / kDesignPixels;
+            if (w > width && lineEnd >= 0)
+                break;
+            lineEnd = wordEnd;
+            scan = wordEnd;
+            if (w > width)
+                break;
+        }
+        pos = lineEnd;
+        while (pos < n && text[pos] == QLatin1Char(' '))
+            ++pos;
+    }
+    return lines;
+}
+
 int MeasuredWrappedLines(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text, double widthPoints)
 {
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (normalized.endsWith(QLatin1Char('\n')))
         normalized.chop(1);
+    const double width = std::max(widthPoints, 0.0);
+    const bool qt = typeid(measurer) == typeid(TXLQtTextMeasurer);
+    if (qt)
+        Prepare();
     const auto advance = [&](const QString& piece) { return measurer.TextWidthPoints(font, piece); };
     int lines = 0;
     for (const QString& paragraph : normalized.split(QLatin1Char('\n')))
-        lines += WrappedLineCount(advance, paragraph, std::max(widthPoints, 0.0));
+        lines += qt && AddsUpAtBlanks(paragraph) ? AddedUpLineCount(font, paragraph, width)
+                                                 : WrappedLineCount(advance, paragraph, width);
     return lines;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "xlsheet/biff8/biff8_export.h"
@@ -216,6 +217,88 @@ TEST(QtTextMeasurer, ReaderWidthsInPoints)
     EXPECT_EQ(XLWrappedLineCount(m, arial, QStringLiteral("24, пк5, 54,55м"), area), 1);
     EXPECT_EQ(XLWrappedLineCount(m, arial, QString(), area), 1);
     EXPECT_EQ(XLWrappedLineCount(m, arial, QStringLiteral("a\r\nb\n"), area), 2);
+}
+
+// The line count as the measurer defines it: words taken while the line from its start
+// to the word's end, measured whole, is no wider than the area.
+int LinesMeasuredWhole(IXLTextMeasurer& m, const TXLFont& font, const QString& text, double width)
+{
+    int lines = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        const int n = int(paragraph.size());
+        int pos = 0;
+        lines += n == 0 ? 1 : 0;
+        while (pos < n) {
+            ++lines;
+            int end = -1;
+            for (int scan = pos; scan < n;) {
+                int wordEnd = scan;
+                while (wordEnd < n && paragraph[wordEnd] == QLatin1Char(' '))
+                    ++wordEnd;
+                while (wordEnd < n && paragraph[wordEnd] != QLatin1Char(' '))
+                    ++wordEnd;
+                const double w = m.TextWidthPoints(font, paragraph.mid(pos, wordEnd - pos));
+                if (w > width && end >= 0)
+                    break;
+                end = scan = wordEnd;
+                if (w > width)
+                    break;
+            }
+            for (pos = end; pos < n && paragraph[pos] == QLatin1Char(' ');)
+                ++pos;
+        }
+    }
+    return lines;
+}
+
+// The engine's measurer adds a line's words up instead of measuring the line again for
+// every word: the count must be the one of the lines measured whole, even where a line's
+// width lies exactly on the area's or just above it, for every pair of the characters the
+// documents write on either side of a blank (kerning pairs and ligatures included), in
+// each family and style; tabs and other characters outside the added-up set are measured
+// whole.
+TEST(QtTextMeasurer, WordsAddedUpBreakLinesAsLinesMeasuredWhole)
+{
+    TXLQtTextMeasurer m;
+    const QString edges = QStringLiteral("AVTYLfirw.,-0147;:\"'(«»—№ЁГДЛТУЪЯбгдлрфъя");
+    QStringList texts = {QStringLiteral("Мост 1234, 5,67м путь 1"),
+                         QStringLiteral("Труба   12,  пк3, 37,74м путь 2 "),
+                         QStringLiteral(" ПЧ-15 office fluffy affine fjord"),
+                         QStringLiteral("Ведомость «балльных» оценок — 2024 г. № 12…"),
+                         QStringLiteral("неразрывноедлинноеслово и ещё одно длинноеслово"),
+                         QStringLiteral("Табуляция\tвнутри слова и soft\u00ADhyphen, e\u0301 и ẞ"),
+                         QStringLiteral("две строки\nи вторая строка")};
+    for (const QChar a : edges)
+        for (const QChar b : edges)
+            texts << QStringLiteral("Ф%1 %2ф").arg(a, b);
+    int compared = 0;
+    for (const char* name : {"Arial", "Times New Roman", "Courier New"}) {
+        for (const TFontStyles style : {TFontStyles{}, TFontStyles{fsBold}, TFontStyles{fsItalic}}) {
+            TXLFont font;
+            font.SetName(QString::fromLatin1(name));
+            font.SetStyle(style);
+            font.SetSize(8);
+            for (const QString& text : texts) {
+                // Every width a line's end can meet: each prefix's own, and the nearest below it.
+                std::vector<double> widths{0.0, 1000.0};
+                for (int end = 1; end <= text.size(); ++end) {
+                    if (end < text.size() && text[end] != QLatin1Char(' '))
+                        continue;
+                    for (int start = 0; start < end; ++start) {
+                        const double w = m.TextWidthPoints(font, text.mid(start, end - start));
+                        widths.push_back(w);
+                        widths.push_back(std::nextafter(w, 0.0));
+                    }
+                }
+                for (const double width : widths) {
+                    ASSERT_EQ(XLWrappedLineCount(m, font, text, width), LinesMeasuredWhole(m, font, text, width))
+                        << name << " " << int(style.ToBits()) << " \"" << text.toStdString() << "\" in " << width;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 100000);
 }
 
 TEST(QtTextMeasurer, SheetsUseTheDefaultMeasurerUnlessGivenOne)
