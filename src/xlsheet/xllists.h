@@ -90,6 +90,14 @@ protected:
     virtual void Moved(int /*first*/, int /*last*/) { }
 
     void ReleaseBlocks();
+    // The blocks, taken out of the list, which is left empty (its mode kept).
+    std::vector<std::unique_ptr<W[]>> TakeBlocks()
+    {
+        std::vector<std::unique_ptr<W[]>> taken;
+        taken.swap(blocks_);
+        ReleaseBlocks();
+        return taken;
+    }
     void SetMode(int mode);
     W* EnsureBlock(int blockIndex);
     const W* BlockAt(int blockIndex) const { return blocks_[size_t(blockIndex)].get(); }
@@ -200,15 +208,15 @@ protected:
 private:
     void DeleteAll()
     {
-        // Collect first: an object's destructor may look at the list.
-        std::vector<T*> objects;
-        this->ForEachRaw([&](int, T* o) {
-            objects.push_back(o);
-            return 0;
-        });
-        for (T* o : objects)
-            delete o;
-        Base::Clear();
+        // The list is emptied first: an object's destructor may look at the list, and
+        // finds none of the objects being deleted there.
+        const int size = this->BlockSize();
+        for (const auto& block : this->TakeBlocks()) {
+            if (!block)
+                continue;
+            for (int i = 0; i < size; ++i)
+                delete block[i];
+        }
     }
 };
 

@@ -614,6 +614,17 @@ std::unordered_map<TXLCell*, int> TXLSection::TakePendingStyles()
 
 void TXLSection::Clear()
 {
+    // Everything the cells leave in the section (hints, pending styles, references of
+    // merged areas) goes below at once: each cell only gives up its owned object, and
+    // the rows then delete their cells without taking anything back one by one.
+    ForEach([](int, TXLRow* row) {
+        row->ForEach([](int, TXLCell* cell) {
+            cell->DestroyObject();
+            return 0;
+        });
+        row->section_ = nullptr;
+        return 0;
+    });
     TListSList<TXLRow>::Clear();
     for (TXLUnion* area : unions_)
         delete area;
