@@ -8,7 +8,10 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
+#include <array>
 #include <mutex>
+#include <vector>
 #include <typeinfo>
 
 #include "xlsheet/xlerror.h"
@@ -355,6 +358,47 @@ bool AddsUpAtBlanks(QStringView text)
     return true;
 }
 
+// Whether the fonts draw a character with the same advance whatever stands beside it:
+// blanks, digits, the Russian letters and the punctuation of numbers and places, for
+// which the fonts have neither ligatures nor contextual forms (and kerning is off).
+bool StandsAlone(char16_t u)
+{
+    return u == 0x20 || (u >= 0x30 && u <= 0x39) || (u >= 0x410 && u <= 0x44F) || u == 0x401 || u == 0x451 ||
+           u == u',' || u == u'.' || u == u'-' || u == u'(' || u == u')' || u == u'/' || u == u':' || u == u';';
+}
+
+// The design advance of a piece of a line: a piece of characters that stand alone as
+// the sum of their own advances (each measured once per font), any other measured
+// whole. A statement's numbers and names differ row by row, their characters do not.
+double PieceAdvance(const TXLFont& font, QStringView piece)
+{
+    for (const QChar c : piece)
+        if (!StandsAlone(c.unicode()))
+            return DesignAdvance(font, piece.toString());
+    struct Advances {
+        QString family;
+        uint8_t style = 0;
+        std::array<double, 0x460> of{};  // by character; 0: not measured yet
+    };
+    thread_local std::vector<Advances> fonts;
+    const QString family = TXLQtTextMeasurer::FamilyFor(font.GetName());
+    const uint8_t style = font.GetStyle().ToBits();
+    auto it = std::find_if(fonts.begin(), fonts.end(),
+                           [&](const Advances& a) { return a.style == style && a.family == family; });
+    if (it == fonts.end()) {
+        fonts.push_back(Advances{family, style, {}});
+        it = fonts.end() - 1;
+    }
+    double design = 0;
+    for (const QChar c : piece) {
+        double& advance = it->of[c.unicode()];
+        if (advance == 0)
+            advance = DesignAdvance(font, QString(c));
+        design += advance;
+    }
+    return design;
+}
+
 // The lines of one paragraph as WrappedLineCount breaks it by TextWidthPoints, the
 // advance of a line's words added up word by word (each with the blanks before it)
 // instead of measured again from the line's start for every word: a statement's texts
@@ -380,7 +424,7 @@ int AddedUpLineCount(const TXLFont& font, const QString& text, double width)
                 ++wordEnd;
             while (wordEnd < n && text[wordEnd] != QLatin1Char(' '))
                 ++wordEnd;
-            design += DesignAdvance(font, text.mid(scan, wordEnd - scan));
+            design += PieceAdvance(font, QStringView(text).mid(scan, wordEnd - scan));
             const double w = design * points / kDesignPixels;
             if (w > width && lineEnd >= 0)
                 break;

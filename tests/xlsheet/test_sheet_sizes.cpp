@@ -301,6 +301,40 @@ TEST(QtTextMeasurer, WordsAddedUpBreakLinesAsLinesMeasuredWhole)
     EXPECT_GT(compared, 100000);
 }
 
+// Digits, the Russian letters and the punctuation of numbers and places are added up
+// character by character: every pair of them, as two words ("ab ba"), breaks as the
+// line measured whole, at its own width and just below it, in each family and style.
+TEST(QtTextMeasurer, CharactersAddedUpBreakAsWordsMeasuredWhole)
+{
+    TXLQtTextMeasurer m;
+    QString alone = QStringLiteral(",.-()/:;Ёё");
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        alone += QChar(c);
+    for (char16_t c = 0x410; c <= 0x44F; ++c)
+        alone += QChar(c);
+    int compared = 0;
+    for (const char* name : {"Arial", "Times New Roman", "Courier New"}) {
+        for (const TFontStyles style : {TFontStyles{}, TFontStyles{fsBold}, TFontStyles{fsItalic}}) {
+            TXLFont font;
+            font.SetName(QString::fromLatin1(name));
+            font.SetStyle(style);
+            font.SetSize(9);
+            for (const QChar a : alone) {
+                for (const QChar b : alone) {
+                    const QString text = QString(a) + b + u' ' + b + a;
+                    const double w = m.TextWidthPoints(font, text);
+                    for (const double width : {w, std::nextafter(w, 0.0)}) {
+                        ASSERT_EQ(XLWrappedLineCount(m, font, text, width), LinesMeasuredWhole(m, font, text, width))
+                            << name << " " << int(style.ToBits()) << " \"" << text.toStdString() << "\" in " << width;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 9 * 2 * alone.size() * alone.size());
+}
+
 TEST(QtTextMeasurer, SheetsUseTheDefaultMeasurerUnlessGivenOne)
 {
     TXLSheet sheet;
