@@ -109,8 +109,9 @@ int CalcCellTextHeight(TXLCell& cell, const QString& text)
     int lines = 1;
     if (!oneWord(text)) {
         double width = -kReaderCellMargins - cell.GetIndent() * 0.75;
+        const double zero = measurer.TextWidthPoints(sheet->GetBaseStyle(0)->GetFont(), QStringLiteral("0"));
         for (int i = r.Left; i < r.Right; ++i)
-            width += XLColumnWidthPoints(*sheet, measurer, sheet->GetSize(i, 0));
+            width += XLColumnWidthPoints(sheet->GetSize(i, 0), zero);
         lines = XLWrappedLineCount(measurer, font, text, width);
     }
     const int lineHeight = measurer.WrappedTextHeight(font, QStringLiteral("0"), 1 << 20);

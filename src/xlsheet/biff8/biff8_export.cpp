@@ -188,7 +188,12 @@ int XLColumnWidthUnits(int pixels)
 double XLColumnWidthPoints(TXLSheet& sheet, IXLTextMeasurer& measurer, int pixels)
 {
     const TXLFont& font = sheet.GetBaseStyle(0)->GetFont();
-    return XLColumnWidthUnits(pixels) / 256.0 * measurer.TextWidthPoints(font, QStringLiteral("0"));
+    return XLColumnWidthPoints(pixels, measurer.TextWidthPoints(font, QStringLiteral("0")));
+}
+
+double XLColumnWidthPoints(int pixels, double zeroPoints)
+{
+    return XLColumnWidthUnits(pixels) / 256.0 * zeroPoints;
 }
 
 void ExportSizesToBIFF8(TXLSheet& sheet, TBIFF8Stream& wb)

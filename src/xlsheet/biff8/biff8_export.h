@@ -52,6 +52,8 @@ int XLColumnWidthUnits(int pixels);
 // column: the recorded width in zero digits of Sheet's workbook font, measured by
 // Measurer.
 double XLColumnWidthPoints(TXLSheet& Sheet, IXLTextMeasurer& Measurer, int pixels);
+// The same for a zero digit ZeroPoints wide (the font's, measured once for many columns).
+double XLColumnWidthPoints(int pixels, double zeroPoints);
 
 // Numeric text: digits and at most one decimal separator, with at least one digit
 // (a text that is only the separator stays a text). Sets Value when numeric.
