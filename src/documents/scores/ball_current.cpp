@@ -88,7 +88,7 @@ void TDocBallCurrent::fill(const Variant& params)
     };
     for (ListQuery.first(); !ListQuery.eof();) {
         headings.update(RailwayText(), DistanceText(), SectionText(), heading);
-        auto text = [&](const char* name) { return ListQuery.fieldByName(QLatin1String(name)).asString(); };
+        auto text = [&](const char* name) { return listField(name).asString(); };
         auto put = [&](int col, const QString& value) { ListSheet.GetCell(col, row)->SetValue(Variant(value)); };
         put(1, QString::number(number) + u' ');
         put(2, text("N_ZUVO"));
@@ -100,8 +100,7 @@ void TDocBallCurrent::fill(const Variant& params)
         put(7, text("DAT_EXP"));
         put(8, text("DLINA_P") + u' ');
         const AssessmentResults scores =
-            GetScores(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
-                      ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
+            GetScores(listField("I_ZUVO").asInteger(), listField("H_I_ZUVO").value(), date, AssessMethod);
         stateFlag = stateFlag || scores.def3 > 0;
         maintenanceFlag = maintenanceFlag || scores.def3m > 0;
         if (!CurrentOnApproachTrack()) {

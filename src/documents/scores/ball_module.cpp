@@ -61,7 +61,18 @@ void TDocBallModule::OpenList(QStringList sql, const Variant& sortOrders)
     if (!sortOrders.isClear())
         AddUserSortOrder(sql, sortOrders);
     ListQuery.setSql(sql);
+    listFields_.clear();
     ListQuery.open();
+}
+
+const Field& TDocBallModule::listField(const char* name) const
+{
+    for (const auto& [known, field] : listFields_)
+        if (known == name)
+            return *field;
+    const Field& field = ListQuery.fieldByName(QLatin1String(name));
+    listFields_.emplace_back(name, &field);
+    return field;
 }
 
 AssessmentResults TDocBallModule::Assess(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method)
@@ -90,26 +101,24 @@ void TDocBallModule::FinishScores(TDocRecordSet& docData, const QString& docName
 
 QString TDocBallModule::RailwayText() const
 {
-    return textOf(ScoreText::Railway)
-        .arg(ListQuery.fieldByName(QStringLiteral("DOR_KOD")).asInteger())
-        .arg(ListQuery.fieldByName(QStringLiteral("DOR_NAME")).asString());
+    return textOf(ScoreText::Railway).arg(listField("DOR_KOD").asInteger()).arg(listField("DOR_NAME").asString());
 }
 
 QString TDocBallModule::DistanceText() const
 {
-    const Field& sname = ListQuery.fieldByName(QStringLiteral("SNAME"));
-    return sname.isNull() ? textOf(ScoreText::Distance).arg(ListQuery.fieldByName(QStringLiteral("N_DIST")).asInteger())
+    const Field& sname = listField("SNAME");
+    return sname.isNull() ? textOf(ScoreText::Distance).arg(listField("N_DIST").asInteger())
                           : textOf(ScoreText::Workshop).arg(sname.asString());
 }
 
 QString TDocBallModule::SectionText() const
 {
-    return ListQuery.fieldByName(QStringLiteral("UP_NAME")).asString();
+    return listField("UP_NAME").asString();
 }
 
 bool TDocBallModule::CurrentOnApproachTrack() const
 {
-    const Field& spc = ListQuery.fieldByName(QStringLiteral("SPC_PUT_ID"));
+    const Field& spc = listField("SPC_PUT_ID");
     return !spc.isNull() && OnApproachTrack(ApproachTrackIds, spc.asInteger());
 }
 
@@ -221,7 +230,7 @@ void TDocBallModule::fill()
         for (ListQuery.first(); !ListQuery.eof();) {
             if (m == 1) {
                 headings.update(RailwayText(), DistanceText(), SectionText(), heading);
-                auto text = [&](const char* name) { return ListQuery.fieldByName(QLatin1String(name)).asString(); };
+                auto text = [&](const char* name) { return listField(name).asString(); };
                 BallSheet.GetCell(1, row)->SetValue(Variant(text("N_ZUVO")));
                 BallSheet.GetCell(2, row)->SetValue(Variant(text("ZUVO") + u' ' + text("KM") + QStringLiteral(", ") +
                                                             text("PKT") + u',' + text("M") + textOf(ScoreText::Metres) +
@@ -231,8 +240,7 @@ void TDocBallModule::fill()
                     ++row;
             }
             const AssessmentResults r =
-                Assess(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
-                       ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
+                Assess(listField("I_ZUVO").asInteger(), listField("H_I_ZUVO").value(), date, AssessMethod);
             stateFlag = stateFlag || r.def3 > 0;
             maintenanceFlag = maintenanceFlag || r.def3m > 0;
             if (!CurrentOnApproachTrack()) {
@@ -313,8 +321,7 @@ void TDocBallShort::fill()
         const TDateTime date = ScoreDateOfMonth(year, m);
         for (ListQuery.first(); !ListQuery.eof(); ListQuery.next()) {
             const AssessmentResults r =
-                Assess(ListQuery.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
-                       ListQuery.fieldByName(QStringLiteral("H_I_ZUVO")).value(), date, AssessMethod);
+                Assess(listField("I_ZUVO").asInteger(), listField("H_I_ZUVO").value(), date, AssessMethod);
             stateFlag = stateFlag || r.def3 > 0;
             maintenanceFlag = maintenanceFlag || r.def3m > 0;
             if (!CurrentOnApproachTrack()) {

@@ -17,6 +17,9 @@
 #include "structures/assessment.h"
 #include "xlsheet/xlsheet.h"
 
+#include <utility>
+#include <vector>
+
 class TDocBallModule : public TDocumentModule {
 public:
     explicit TDocBallModule(const DocumentContext& context);
@@ -45,6 +48,9 @@ protected:
     AssessmentResults Assess(int32_t zuvoId, const Variant& versionKey, TDateTime date, int method);
     // The query closed, the selection removed and the sheet appended as a record.
     void FinishScores(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet);
+    // The list's field of a name (a literal), looked up once after each opening: the
+    // statement reads a dozen fields of every structure in every month.
+    const Field& listField(const char* name) const;
     // The heading texts of the current record: railway, distance or workshop, section.
     QString RailwayText() const;
     QString DistanceText() const;
@@ -70,6 +76,7 @@ private:
     // The day whose selection inputs the assessment holds.
     static constexpr int kNoDay = INT32_MIN;
     int loadedDay_ = kNoDay;
+    mutable std::vector<std::pair<const char*, const Field*>> listFields_;
 };
 
 class TDocBallShort : public TDocBallModule {
