@@ -30,6 +30,16 @@ struct Version {
 
 class ElementTreeDemoTest : public StructureDbTest {
 protected:
+    // The demo data of that many structures on one railway; its options.
+    DemoDataOptions generateDemo(int structures)
+    {
+        DemoDataOptions o;
+        o.structures = structures;
+        o.railways = 1;
+        o.adminPassword = QStringLiteral("демо");
+        GenerateDemoData(conn(), o);
+        return o;
+    }
     Variant tree(int id, const Variant& key)
     {
         return BuildDefectTree(*session, id, true, key, [this](const std::exception& e, const QString& method) {
@@ -110,11 +120,7 @@ protected:
 // with records in the table).
 TEST_P(ElementTreeDemoTest, DemoTreesRepeatTheirRecords)
 {
-    DemoDataOptions o;
-    o.structures = 40;
-    o.railways = 1;
-    o.adminPassword = QStringLiteral("демо");
-    GenerateDemoData(conn(), o);
+    generateDemo(40);
     const struct {
         int kind;
         const char* table;
@@ -148,11 +154,7 @@ TEST_P(ElementTreeDemoTest, DemoTreesRepeatTheirRecords)
 // Every demo defect sits on an element its structure's tree shows.
 TEST_P(ElementTreeDemoTest, DemoDefectsSitOnTheirTrees)
 {
-    DemoDataOptions o;
-    o.structures = 60;
-    o.railways = 1;
-    o.adminPassword = QStringLiteral("демо");
-    GenerateDemoData(conn(), o);
+    generateDemo(60);
     Query q(conn());
     q.setSql(QStringLiteral("SELECT D.I_ZUVO, D.H_I_ZUVO, D.C_ELEM, Z.C_ZUVO FROM IPI0.I_DEF D, IPI0.I_ZUVO Z "
                             "WHERE Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO AND Z.DATE_KD = '9999-12-31' "
@@ -183,11 +185,7 @@ TEST_P(ElementTreeDemoTest, DemoDefectsSitOnTheirTrees)
 // from the register's versions.
 TEST_P(ElementTreeDemoTest, DemoRecordsPassTheirChecks)
 {
-    DemoDataOptions o;
-    o.structures = 150;
-    o.railways = 1;
-    o.adminPassword = QStringLiteral("демо");
-    GenerateDemoData(conn(), o);
+    const DemoDataOptions o = generateDemo(150);
     const char* const tables[] = {"I_AD",    "I_BVOD", "I_GD",     "I_KONTR", "I_LOOK", "I_MP_AD",
                                   "I_MP_B",  "I_OCH",  "I_PODXOD", "I_REG",   "I_TR",   "I_YCHTON",
                                   "I_YCHTR", "I_YKR",  "I_GDP_SX", "I_MINVOD"};
@@ -247,11 +245,7 @@ TEST_P(ElementTreeDemoTest, DemoRecordsPassTheirChecks)
 // obstacle, reinforcement and regulation nodes exactly where their records exist.
 TEST_P(ElementTreeDemoTest, DemoBridgeShowsItsRecords)
 {
-    DemoDataOptions o;
-    o.structures = 12;
-    o.railways = 1;
-    o.adminPassword = QStringLiteral("демо");
-    GenerateDemoData(conn(), o);
+    generateDemo(12);
     const Version v = firstOfKind(10);
     const Variant t = tree(v.id, v.key);
     const QStringList n = names(t);
@@ -332,11 +326,7 @@ TEST_P(ElementTreeDemoTest, SavedPipeTreeIsTheGoldenDocument)
 // then recorded anew from the builder of the commit before.)
 TEST_P(ElementTreeDemoTest, DemoTreesKeepTheirDigest)
 {
-    DemoDataOptions o;
-    o.structures = 300;
-    o.railways = 1;
-    o.adminPassword = QStringLiteral("демо");
-    GenerateDemoData(conn(), o);
+    generateDemo(300);
     std::vector<Version> versions;
     {
         Query q(conn());
