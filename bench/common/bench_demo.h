@@ -19,6 +19,13 @@ inline void fillDemoDatabase(Connection& connection, int structures)
     o.structures = structures;
     o.adminPassword = QStringLiteral("bench");
     GenerateDemoData(connection, o);
+    // A register in use has its planner statistics from PostgreSQL's autovacuum, which
+    // looks at freshly filled tables only after its next pause (a minute): without them
+    // the first documents are planned for the empty tables the generation began with
+    // (the score statement's bulk defect read joined in a nested loop, 4-7 s a month
+    // instead of 0.2-0.3 s), which is not what a server's users see.
+    if (connection.engine() == DbEngine::PostgreSQL)
+        connection.execute(QStringLiteral("ANALYZE"));
 }
 
 // A demo register of the benchmark's own: on SQLite in a temporary data folder, on
