@@ -1,5 +1,7 @@
 #include "platform/net/ftp_server.h"
 
+#include "platform/system_threads.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -578,17 +580,25 @@ void FtpServer::stop()
 {
     if (!thread_)
         return;
+    long tid = 0;
     if (listener_) {
         // Sessions are children of the listener: deleting it on its own thread
         // drops every connection at once.
         FtpListener* l = listener_;
         QMetaObject::invokeMethod(
-            l, [l] { delete l; }, Qt::BlockingQueuedConnection);
+            l,
+            [l, &tid] {
+                tid = CurrentSystemThreadId();
+                delete l;
+            },
+            Qt::BlockingQueuedConnection);
         listener_ = nullptr;
     }
     thread_->quit();
     thread_->wait();
     thread_.reset();
+    // Its thread-exit handlers too (the process may be ending).
+    WaitForSystemThreadEnd(tid);
     port_ = 0;
 }
 

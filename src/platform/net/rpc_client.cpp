@@ -1,5 +1,6 @@
 #include "platform/net/rpc_client.h"
 
+#include "platform/system_threads.h"
 #include "platform/texts.h"
 
 #include <QJsonDocument>
@@ -104,11 +105,19 @@ RpcClient::RpcClient()
 RpcClient::~RpcClient()
 {
     RpcClientIo* io = io_;
+    long tid = 0;
     QMetaObject::invokeMethod(
-        io, [io] { delete io; }, Qt::BlockingQueuedConnection);
+        io,
+        [io, &tid] {
+            tid = CurrentSystemThreadId();
+            delete io;
+        },
+        Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
     delete thread_;
+    // Its thread-exit handlers too (the process may be ending).
+    WaitForSystemThreadEnd(tid);
 }
 
 void RpcClient::connectTo(const QUrl& url, int timeoutMs)

@@ -1,5 +1,6 @@
 #include "platform/net/soap_client.h"
 
+#include "platform/system_threads.h"
 #include "platform/texts.h"
 
 #include <QDomDocument>
@@ -229,11 +230,19 @@ SoapClient::SoapClient(SoapClientOptions options) : options_(std::move(options))
 SoapClient::~SoapClient()
 {
     SoapClientIo* io = io_;
+    long tid = 0;
     QMetaObject::invokeMethod(
-        io, [io] { delete io; }, Qt::BlockingQueuedConnection);
+        io,
+        [io, &tid] {
+            tid = CurrentSystemThreadId();
+            delete io;
+        },
+        Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
     delete thread_;
+    // Its thread-exit handlers too (the process may be ending).
+    WaitForSystemThreadEnd(tid);
 }
 
 std::unique_ptr<SoapObject> SoapClient::call(const QString& operation, const SoapObject& request,

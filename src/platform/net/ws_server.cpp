@@ -1,5 +1,6 @@
 #include "platform/net/ws_server.h"
 
+#include "platform/system_threads.h"
 #include "platform/texts.h"
 
 #include <QCoreApplication>
@@ -334,6 +335,8 @@ public:
 
     quint64 connectionId() const { return peer_.connectionId; }
     const QString& address() const { return address_; }
+    // The system's id of the thread once it has started (0 before).
+    long osThread() const { return osThread_.load(); }
 
     void requestClose()
     {
@@ -346,6 +349,7 @@ public:
 protected:
     void run() override
     {
+        osThread_ = CurrentSystemThreadId();
         {
             WsSessionWorker worker(
                 descriptor_, peer_, factory_, options_, refusal_, [this] { return server_.admitLogin(*this); },
@@ -380,6 +384,7 @@ private:
     std::mutex mutex_;
     WsSessionWorker* worker_ = nullptr;
     bool closeRequested_ = false;
+    std::atomic<long> osThread_{0};
 
 public:
     Place place;
@@ -563,7 +568,7 @@ void WsRpcServer::threadFinished(quint64 id)
     }
     thread->wait();
     release(*thread);
-    delete thread;
+    collect(thread);
     running_.fetch_sub(1);
     trimTimer_->start();
     emit sessionFinished(id);
@@ -591,15 +596,41 @@ bool WsRpcServer::shutdown(int waitMs)
             continue;
         }
         release(*t);
-        delete t;
+        collect(t);
         running_.fetch_sub(1);
         emit sessionFinished(id);
+    }
+    // QThread::wait returns as run() has ended; the thread's thread_local objects and the
+    // thread-exit handlers of the libraries (Qt's, OpenSSL's) run after that. The
+    // process must not go on to its own end (static objects, the libraries' clean-up)
+    // while they still do.
+    std::vector<long> exiting;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        exiting.swap(exiting_);
+    }
+    for (long tid : exiting) {
+        if (!WaitForSystemThreadEnd(tid, deadline)) {
+            all = false;
+            qCWarning(lcWs) << "session thread" << tid << "did not end in time";
+        }
     }
     {
         std::lock_guard<std::mutex> g(mutex_);
         closing_ = false;
     }
     return all;
+}
+
+void WsRpcServer::collect(WsSessionThread* thread)
+{
+    const long tid = thread->osThread();
+    delete thread;
+    std::lock_guard<std::mutex> g(mutex_);
+    // The ids of threads gone meanwhile are forgotten, so that the list stays short.
+    std::erase_if(exiting_, [](long t) { return !SystemThreadRunning(t); });
+    if (SystemThreadRunning(tid))
+        exiting_.push_back(tid);
 }
 
 #include "ws_server.moc"

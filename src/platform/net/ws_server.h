@@ -36,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <map>
+#include <vector>
 
 // Who is on the other end of a connection.
 struct RpcPeer {
@@ -100,7 +101,10 @@ public:
     static QString noDescriptorsMessage();
 
     // Stops listening, closes every connection and waits (at most waitMs) until
-    // every session thread has ended. Returns true when none is left.
+    // every session thread has ended, as a thread of the system too: its thread_local
+    // objects and the libraries' thread-exit handlers are gone (QThread::wait returns
+    // before they run; running them while the process exits corrupts its heap).
+    // Returns true when none is left.
     bool shutdown(int waitMs = 30000);
 
 signals:
@@ -114,6 +118,9 @@ private:
     friend class WsSessionThread;
 
     void threadFinished(quint64 connectionId);
+    // Deletes a session thread that has ended; its system thread is waited for at
+    // shutdown.
+    void collect(WsSessionThread* thread);
     // The connection's session has logged in: it leaves the pending ones and takes a
     // place among the logged-in; false (and nothing changes) when none is free.
     bool admitLogin(WsSessionThread& thread);
@@ -137,6 +144,9 @@ private:
     std::atomic<quint64> nextId_{1};
     mutable std::mutex mutex_;
     std::map<quint64, WsSessionThread*> threads_;
+    // System thread ids of collected session threads that may still be running their
+    // thread-exit handlers (shutdown waits for them).
+    std::vector<long> exiting_;
     bool closing_ = false;
 };
 

@@ -325,6 +325,57 @@ TEST(WsServer, ShutdownClosesOpenConnectionsAndEndsTheirThreads)
     EXPECT_THROW(clients[0]->call("echo", {}, 2000), ENetError);
 }
 
+// A thread_local object of a session's thread ends after the thread's run(), when
+// QThread::wait has already returned; libraries keep such state too (OpenSSL's errors,
+// Qt's own). The server's shutdown waits for it, whether the connection was still open
+// or its thread already collected: the process must not end under it.
+namespace {
+
+std::atomic<int> g_lingeringEnded{0};
+
+struct Lingering {
+    bool used = false;
+    ~Lingering()
+    {
+        if (!used)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ++g_lingeringEnded;
+    }
+};
+
+class LingeringSession : public TestSession {
+public:
+    using TestSession::TestSession;
+    QJsonValue call(const RpcRequest& r) override
+    {
+        thread_local Lingering lingering;
+        lingering.used = true;
+        return TestSession::call(r);
+    }
+};
+
+}  // namespace
+
+TEST(WsServer, ShutdownWaitsUntilTheSessionThreadsHaveEndedForTheSystem)
+{
+    for (const bool closedBefore : {false, true}) {
+        SCOPED_TRACE(closedBefore ? "the client left before" : "the connection open");
+        g_lingeringEnded = 0;
+        Journal j;
+        ServerHost host([&j](const RpcPeer& p) { return std::make_unique<LingeringSession>(j, p); });
+        auto client = std::make_unique<RpcClient>();
+        client->connectTo(host.url());
+        client->call("echo");
+        if (closedBefore) {
+            client.reset();
+            ASSERT_TRUE(waitFor([&] { return host.sessions() == 0; }));
+        }
+        EXPECT_TRUE(host.stop());
+        EXPECT_EQ(g_lingeringEnded.load(), 1);
+    }
+}
+
 // Past the limit of sessions a new connection reads why it is refused and is closed
 // as a policy violation, without a session; once a place is free, the next one is in.
 TEST(WsServer, ConnectionsPastTheSessionLimitAreRefusedClearly)
