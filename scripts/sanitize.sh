@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the whole project and its suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer (gcc, -DZUVO_SANITIZE=ON) in build-asan/ (or
+# $ZUVO_ASAN_BUILD_DIR) and runs the suite there on both engines (ZUVO_TEST_PG as for
+# the ordinary suite; arguments go to ctest, e.g. -R e2e_lists). Not part of the
+# ordinary run: the build takes about twice as long, the suite three to four times.
+#
+# Every instrumented process, the test programs and the servers the end-to-end scripts
+# start alike, writes its reports to $ZUVO_ASAN_LOGS (default <build>/sanitizer-logs,
+# emptied first) as <asan|ubsan>.<pid>: a server's output is read by its script only
+# when it ends badly, a report at its shutdown would be lost otherwise. The script
+# lists the reports and fails when there are any, even if every test passed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${ZUVO_ASAN_BUILD_DIR:-build-asan}
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+fi
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVO_SANITIZE=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" "${launcher[@]}" >/dev/null
+fi
+cmake --build "$BUILD_DIR" -j "${ZUVO_BUILD_JOBS:-$(nproc)}"
+
+logs=$(realpath -m "${ZUVO_ASAN_LOGS:-$BUILD_DIR/sanitizer-logs}")
+rm -rf "$logs"
+mkdir -p "$logs"
+suppressions=$PWD/scripts/sanitize-suppressions
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:log_path=$logs/asan:suppressions=$suppressions/asan.supp}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:log_path=$logs/ubsan:suppressions=$suppressions/ubsan.supp}
+status=0
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "${ZUVO_TEST_JOBS:-$(nproc)}" "$@") || status=$?
+reports=$(find "$logs" -type f | sort)
+if [ -n "$reports" ]; then
+  echo "sanitizer reports in $logs:"
+  for f in $reports; do
+    echo "== $f"
+    head -40 "$f"
+  done
+  [ "$status" != 0 ] || status=1
+fi
+exit "$status"
