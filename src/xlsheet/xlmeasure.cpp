@@ -152,9 +152,11 @@ int Advance(const QFontMetrics& fm, const MetricsKey& font, const QString& text)
 }
 
 // Number of lines that one paragraph (no line breaks inside) takes in Width when broken
-// between words; widthOf measures a piece of it in the same unit.
-template <typename WidthOf, typename Width>
-int WrappedLineCount(const WidthOf& widthOf, const QString& text, Width width)
+// between words. lineWidth(pos, scan, wordEnd) gives the width of text[pos, wordEnd):
+// the line begun at pos, whose words up to scan the call before measured (scan == pos
+// at a line's first word).
+template <typename Width, typename LineWidth>
+int GreedyLineCount(const QString& text, Width width, LineWidth&& lineWidth)
 {
     if (text.isEmpty())
         return 1;
@@ -172,7 +174,7 @@ int WrappedLineCount(const WidthOf& widthOf, const QString& text, Width width)
                 ++wordEnd;
             while (wordEnd < n && text[wordEnd] != QLatin1Char(' '))
                 ++wordEnd;
-            const auto w = widthOf(text.mid(pos, wordEnd - pos));
+            const auto w = lineWidth(pos, scan, wordEnd);
             if (w > width && lineEnd >= 0)
                 break;
             lineEnd = wordEnd;
@@ -185,6 +187,14 @@ int WrappedLineCount(const WidthOf& widthOf, const QString& text, Width width)
             ++pos;  // blanks at a break vanish
     }
     return lines;
+}
+
+// The same with every line measured whole by widthOf, in the unit of Width.
+template <typename WidthOf, typename Width>
+int WrappedLineCount(const WidthOf& widthOf, const QString& text, Width width)
+{
+    return GreedyLineCount(text, width,
+                           [&](int pos, int, int wordEnd) { return widthOf(text.mid(pos, wordEnd - pos)); });
 }
 
 std::mutex g_defaultMutex;
@@ -407,37 +417,14 @@ double PieceAdvance(const TXLFont& font, QStringView piece)
 // the whole line's measure would make.
 int AddedUpLineCount(const TXLFont& font, const QString& text, double width)
 {
-    if (text.isEmpty())
-        return 1;
     const int points = PointsOf(font);
-    int lines = 0;
-    int pos = 0;
-    const int n = int(text.size());
-    while (pos < n) {
-        ++lines;
-        int lineEnd = -1;
-        int scan = pos;
-        double design = 0;  // of text.mid(pos, scan - pos)
-        while (scan < n) {
-            int wordEnd = scan;
-            while (wordEnd < n && text[wordEnd] == QLatin1Char(' '))
-                ++wordEnd;
-            while (wordEnd < n && text[wordEnd] != QLatin1Char(' '))
-                ++wordEnd;
-            design += PieceAdvance(font, QStringView(text).mid(scan, wordEnd - scan));
-            const double w = design * points / kDesignPixels;
-            if (w > width && lineEnd >= 0)
-                break;
-            lineEnd = wordEnd;
-            scan = wordEnd;
-            if (w > width)
-                break;
-        }
-        pos = lineEnd;
-        while (pos < n && text[pos] == QLatin1Char(' '))
-            ++pos;
-    }
-    return lines;
+    double design = 0;  // of the line's words measured so far
+    return GreedyLineCount(text, width, [&](int pos, int scan, int wordEnd) {
+        if (scan == pos)
+            design = 0;
+        design += PieceAdvance(font, QStringView(text).mid(scan, wordEnd - scan));
+        return design * points / kDesignPixels;
+    });
 }
 
 int MeasuredWrappedLines(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text, double widthPoints)
