@@ -69,6 +69,9 @@ TEST(SystemThreads, AThreadStillThereAtTheDeadlineIsSaid)
     EXPECT_FALSE(WaitForSystemThreadEnd(tid, QDeadlineTimer(50)));
     stop = true;
     busy.join();
+    // join() returns once the thread has cleared its id, a moment before the system lets
+    // the task go: its end is waited for, not asked at once.
+    EXPECT_TRUE(WaitForSystemThreadEnd(tid, QDeadlineTimer(10000)));
     EXPECT_FALSE(SystemThreadRunning(tid));
 }
 
