@@ -7,7 +7,9 @@
 // - "Перечень", the register's statement (TListDataModule), over every structure
 //   current on 15.03.2024 of the 10,000-structure demo set: the union of the nine kind
 //   tables with the structure's kind, railway, workshop and inventory number. The
-//   reference reads the same rows in the engine's own SQL.
+//   reference reads the same rows in the engine's own SQL. It runs twice: its record
+//   set compressed on the built-in number of threads, and on the job's thread alone
+//   (PackThreads 1, as before the compression was split).
 // - The test document kind of the tests (a statement of number and id of each current
 //   structure), standing in for "Перечень" while it runs, over 10,000 structures of
 //   their structure rows alone: the pipeline's own cost with a statement of two columns
@@ -238,15 +240,20 @@ zuvo_bench::PgFixtureOf<TestKindFixture>& pgTestKindFixture()
     return f;
 }
 
-void runRegister(benchmark::State& state, RegisterFixture* f, const std::string& engine)
+// `threads`: the record set's packing on the built-in number of threads (0) or on the
+// job's thread alone (1, as before the packing was split).
+void runRegister(benchmark::State& state, RegisterFixture* f, const std::string& engine, int threads = 0)
 {
     if (!zuvo_bench::haveServer(state, f))
         return;
+    const std::string key = engine + (threads == 1 ? " register, one thread" : " register");
+    setPackThreads(threads);
     Variant result;
     for (auto _ : state)
-        result = build(*f, QStringLiteral("Перечень"), engine + " register");
+        result = build(*f, QStringLiteral("Перечень"), key);
+    setPackThreads(0);
     // Checked after the timing: the sheet holds a row for every structure the raw SQL reads.
-    const int rows = registerRows(result, engine + " register");
+    const int rows = registerRows(result, key);
     if (rows != f->structures || rows <= 0)
         state.SkipWithError("the register holds another number of structures than the engine reads");
     state.counters["rows"] = rows;
@@ -297,6 +304,16 @@ void BM_RegisterPipeline(benchmark::State& state)
 void BM_RegisterPipeline_PostgreSQL(benchmark::State& state)
 {
     runRegister(state, pgRegisterFixture().f.get(), "PostgreSQL");
+}
+
+void BM_RegisterPipelineOneThread(benchmark::State& state)
+{
+    runRegister(state, &registerFixture(), "SQLite", 1);
+}
+
+void BM_RegisterPipelineOneThread_PostgreSQL(benchmark::State& state)
+{
+    runRegister(state, pgRegisterFixture().f.get(), "PostgreSQL", 1);
 }
 
 // The register's rows read by SQLite's C interface on the schema files attached as the
@@ -364,9 +381,11 @@ void BM_TestKindRawPg_PostgreSQL(benchmark::State& state)
 }
 
 BENCHMARK(BM_RegisterPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RegisterPipelineOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterModule)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterPipeline_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RegisterPipelineOneThread_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterModule_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterRawPg_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TestKindPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -425,6 +444,17 @@ int main(int argc, char** argv)
           "SQLite C interface");
     ratio(pgRegister.c_str(), "PostgreSQL register", "BM_RegisterPipeline_PostgreSQL", "BM_RegisterRawPg_PostgreSQL",
           "libpq");
+    ratio("  the same, SQLite, record set packed on one thread", "SQLite register, one thread",
+          "BM_RegisterPipelineOneThread", "BM_RegisterRawSqlite", "SQLite C interface");
+    ratio("  the same, PostgreSQL, record set packed on one thread", "PostgreSQL register, one thread",
+          "BM_RegisterPipelineOneThread_PostgreSQL", "BM_RegisterRawPg_PostgreSQL", "libpq");
+    auto threads = [&](const char* engine, const char* ours, const char* ref) {
+        if (const auto c = zuvo_bench::compare(reporter, ours, ref))
+            std::printf("  %s: packed on threads %.1f ms, on one thread %.1f ms, ratio threads/one %.2f\n", engine,
+                        c.ours, c.ref, c.ratio());
+    };
+    threads("SQLite", "BM_RegisterPipeline", "BM_RegisterPipelineOneThread");
+    threads("PostgreSQL", "BM_RegisterPipeline_PostgreSQL", "BM_RegisterPipelineOneThread_PostgreSQL");
     auto module = [&](const char* engine, const char* ours, const char* ref) {
         if (const auto c = zuvo_bench::compare(reporter, ours, ref))
             std::printf("  the module alone, %s: %.1f ms, ratio module/raw %.1f\n", engine, c.ours, c.ratio());

@@ -1,6 +1,8 @@
-// Compression of a 10 MB data packet into the "BZIP0001" form, and back, next to the
-// `bzip2 -9` command on the same bytes in the same run. Prints time ratios
-// (ours / command) and both compression ratios.
+// Compression of a 13 MB data packet (the size of the record set of "Перечень" of 10,000
+// structures) into the "BZIP0001" form, and back, next to the `bzip2 -9` command on the
+// same bytes in the same run: on the caller's thread alone (PackThreads 1) and in
+// pieces on the built-in number of threads (the cores, at most 8). Prints time ratios
+// (ours / command, threads / one thread) and the compression ratios.
 #include "common/bench_report.h"
 #include "platform/compress.h"
 
@@ -13,10 +15,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
-constexpr qsizetype kPacketSize = 10 * 1024 * 1024;
+constexpr qsizetype kPacketSize = 13157504;
 
 // Bytes shaped like a data packet of structure rows: a field header, then rows of
 // integers, 13-byte version keys, dates as doubles, numbers and Russian texts taken
@@ -88,16 +91,30 @@ QByteArray runCommand(const QStringList& args, const QByteArray& input)
 
 std::map<std::string, double> g_sizes;
 
-void BM_BzipPack(benchmark::State& state)
+void packWith(benchmark::State& state, int threads, const char* key)
 {
     const QByteArray& raw = packet();
+    setPackThreads(threads);
     QByteArray packed;
     for (auto _ : state) {
         packed = bzipPack(raw);
         benchmark::DoNotOptimize(packed.data());
     }
+    setPackThreads(0);
+    if (bzipUnpack(packed) != raw)
+        state.SkipWithError("the packed form gives other bytes");
     state.SetBytesProcessed(state.iterations() * raw.size());
-    g_sizes["ours"] = double(packed.size());
+    g_sizes[key] = double(packed.size());
+}
+
+void BM_BzipPack(benchmark::State& state)
+{
+    packWith(state, 1, "ours");
+}
+
+void BM_BzipPackThreads(benchmark::State& state)
+{
+    packWith(state, kDefaultPackThreads, "threads");
 }
 
 void BM_Bzip2CommandPack(benchmark::State& state)
@@ -137,6 +154,7 @@ void BM_Bzip2CommandUnpack(benchmark::State& state)
 }
 
 BENCHMARK(BM_BzipPack)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BzipPackThreads)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Bzip2CommandPack)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BzipUnpack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Bzip2CommandUnpack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -153,13 +171,19 @@ int main(int argc, char** argv)
             std::printf("%-12s ours %.1f ms, bzip2 command %.1f ms, ratio ours/command %.2f\n", ours + 3, c.ours, c.ref,
                         c.ratio());
     };
-    std::printf("\n10 MB data packet:\n");
+    std::printf("\n%lld-byte data packet (Pack: one thread; PackThreads: up to %d threads of %u cores):\n",
+                static_cast<long long>(kPacketSize), kDefaultPackThreads, std::thread::hardware_concurrency());
     ratio("BM_BzipPack", "BM_Bzip2CommandPack");
+    ratio("BM_BzipPackThreads", "BM_Bzip2CommandPack");
     ratio("BM_BzipUnpack", "BM_Bzip2CommandUnpack");
+    if (const auto c = zuvo_bench::compare(reporter, "BM_BzipPackThreads", "BM_BzipPack"))
+        std::printf("PackThreads  threads %.1f ms, one thread %.1f ms, ratio threads/one %.2f\n", c.ours, c.ref,
+                    c.ratio());
     if (g_sizes.count("ours"))
-        std::printf("compression ratio: ours %.2f:1 (%.0f bytes incl. 8-byte signature), "
-                    "bzip2 -9 %.2f:1 (%.0f bytes)\n",
+        std::printf("compression ratio: one thread %.2f:1 (%.0f bytes incl. 8-byte signature), threads %.2f:1 "
+                    "(%.0f bytes), bzip2 -9 %.2f:1 (%.0f bytes)\n",
                     kPacketSize / g_sizes["ours"], g_sizes["ours"],
+                    g_sizes["threads"] > 0 ? kPacketSize / g_sizes["threads"] : 0.0, g_sizes["threads"],
                     g_sizes["command"] > 0 ? kPacketSize / g_sizes["command"] : 0.0, g_sizes["command"]);
     return 0;
 }

@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
 std::atomic<qint64> g_maxDecompressedSize{kDefaultMaxDecompressedSize};
 std::atomic<qint64> g_budget{kDefaultDecompressionBudget};
 std::atomic<qint64> g_inFlight{0};
+std::atomic<int> g_packThreads{kDefaultPackThreads};
 
 // The share of the process budget one decompression holds: taken as its output grows,
 // given back when it ends (its result then belongs to the caller).
@@ -101,21 +105,24 @@ qint64 decompressionInFlight()
     return g_inFlight.load(std::memory_order_relaxed);
 }
 
-QByteArray bzipPack(const QByteArray& raw)
+namespace {
+
+// `lead` followed by the bzip2 stream of `size` bytes at `data`.
+QByteArray packStream(const char* data, qint64 size, const char* lead, int leadSize)
 {
     CompressStream cs;
     bz_stream& s = cs.s;
 
     // bzip2 output never exceeds the input by more than 1% + 600 bytes.
     QByteArray out;
-    out.resize(kBzipSignatureSize + raw.size() + raw.size() / 100 + 600);
-    std::copy_n(kBzipSignature, kBzipSignatureSize, out.data());
-    qint64 written = kBzipSignatureSize;
+    out.resize(leadSize + size + size / 100 + 600);
+    std::copy_n(lead, leadSize, out.data());
+    qint64 written = leadSize;
     qint64 consumed = 0;
 
     for (;;) {
-        const qint64 inChunk = std::min(raw.size() - consumed, kMaxChunk);
-        s.next_in = const_cast<char*>(raw.constData() + consumed);
+        const qint64 inChunk = std::min(size - consumed, kMaxChunk);
+        s.next_in = const_cast<char*>(data + consumed);
         s.avail_in = unsigned(inChunk);
         if (out.size() - written < 4096)
             out.resize(out.size() + out.size() / 2 + 4096);
@@ -123,7 +130,7 @@ QByteArray bzipPack(const QByteArray& raw)
         s.next_out = out.data() + written;
         s.avail_out = unsigned(outChunk);
 
-        const bool last = consumed + inChunk == raw.size();
+        const bool last = consumed + inChunk == size;
         const int rc = BZ2_bzCompress(&s, last ? BZ_FINISH : BZ_RUN);
         consumed += inChunk - s.avail_in;
         written += outChunk - s.avail_out;
@@ -134,6 +141,215 @@ QByteArray bzipPack(const QByteArray& raw)
     }
     out.truncate(written);
     return out;
+}
+
+// A bzip2 stream is "BZh9", its blocks (each opens with the 48-bit block magic and the
+// block's CRC), the 48-bit end magic, the stream's CRC and zero bits up to a byte.
+constexpr quint64 kBlockMagic = 0x314159265359;
+constexpr quint64 kEndMagic = 0x177245385090;
+constexpr qint64 kHeaderBits = 32;
+
+// bzip2's CRC: CRC-32 of polynomial 0x04c11db7, most significant bit first.
+struct CrcTable {
+    quint32 t[256];
+    constexpr CrcTable() : t{}
+    {
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i << 24;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 0x80000000u) ? (c << 1) ^ 0x04c11db7u : c << 1;
+            t[i] = c;
+        }
+    }
+};
+constexpr CrcTable kCrc;
+
+quint32 bzipCrc(const char* data, qint64 size)
+{
+    quint32 c = 0xffffffffu;
+    for (qint64 i = 0; i < size; ++i)
+        c = (c << 8) ^ kCrc.t[(c >> 24) ^ uchar(data[i])];
+    return ~c;
+}
+
+// `n` (up to 64) bits of `s` from bit `at`, most significant first.
+quint64 bitsAt(const QByteArray& s, qint64 at, int n)
+{
+    quint64 v = 0;
+    for (qint64 b = at; b < at + n; ++b)
+        v = (v << 1) | ((uchar(s[b >> 3]) >> (7 - (b & 7))) & 1u);
+    return v;
+}
+
+// One piece of a large input packed as a stream of its own.
+struct Piece {
+    QByteArray stream;
+    qint64 blockEnd = 0;  // bit where its block ends and the end magic begins
+    quint32 crc = 0;      // its block's CRC
+};
+
+// Whether `p.stream` is exactly one block of the `size` bytes at `data`; sets where the
+// block ends and its CRC. The end magic is found from the stream's end (the stream's
+// CRC and 0-7 bits of padding follow it), never by searching the compressed bits; the
+// block's CRC must be the stream's and the CRC of the piece's bytes, which a stream of
+// more blocks, or a misread end, does not give.
+bool readSingleBlock(Piece& p, const char* data, qint64 size)
+{
+    const QByteArray& s = p.stream;
+    const qint64 bits = qint64(s.size()) * 8;
+    if (bits < kHeaderBits + 80 + 80 || !s.startsWith("BZh9") || bitsAt(s, kHeaderBits, 48) != kBlockMagic)
+        return false;
+    qint64 end = -1;
+    for (int pad = 0; pad < 8; ++pad) {
+        const qint64 at = bits - pad - 80;
+        if (bitsAt(s, at, 48) == kEndMagic && bitsAt(s, bits - pad, pad) == 0) {
+            if (end >= 0)
+                return false;  // two readings: take neither
+            end = at;
+        }
+    }
+    if (end < kHeaderBits + 80)
+        return false;
+    const auto blockCrc = quint32(bitsAt(s, kHeaderBits + 48, 32));
+    const auto streamCrc = quint32(bitsAt(s, end + 48, 32));
+    // Of one block the stream's CRC is the block's own (the first rotation is of zero).
+    if (blockCrc != streamCrc || blockCrc != bzipCrc(data, size))
+        return false;
+    p.blockEnd = end;
+    p.crc = blockCrc;
+    return true;
+}
+
+// Writes bits most significant first into a buffer known to be large enough.
+class BitWriter {
+public:
+    explicit BitWriter(char* out) : out_(out) { }
+
+    void put(quint64 value, int n)  // n <= 32
+    {
+        acc_ = (acc_ << n) | (value & ((quint64(1) << n) - 1));
+        live_ += n;
+        while (live_ >= 8) {
+            live_ -= 8;
+            *out_++ = char(acc_ >> live_);
+        }
+    }
+
+    // The first `n` bits of `from`.
+    void copy(const char* from, qint64 n)
+    {
+        const qint64 whole = n / 8;
+        if (live_ == 0) {
+            std::memcpy(out_, from, size_t(whole));
+            out_ += whole;
+        } else {
+            // live_ bits wait in acc_'s low bits; each byte sent takes them and the new
+            // byte's high bits, its low bits wait.
+            const int keep = live_;
+            quint32 acc = quint32(acc_);
+            for (qint64 i = 0; i < whole; ++i) {
+                const quint32 b = uchar(from[i]);
+                *out_++ = char((acc << (8 - keep)) | (b >> keep));
+                acc = b;
+            }
+            acc_ = acc;
+        }
+        if (const int rest = int(n % 8))
+            put(uchar(from[whole]) >> (8 - rest), rest);
+    }
+
+    char* finish()
+    {
+        if (live_ > 0)
+            *out_++ = char(acc_ << (8 - live_));
+        live_ = 0;
+        return out_;
+    }
+
+private:
+    char* out_;
+    quint64 acc_ = 0;
+    int live_ = 0;
+};
+
+// The packed form of `raw` made on up to `threads` threads, piece by piece, the pieces'
+// blocks joined into one stream; empty when a piece could not be packed or read back
+// as one block (the caller then packs the whole on its own thread).
+QByteArray packInPieces(const QByteArray& raw, int threads)
+{
+    const qint64 count = (raw.size() + kPackPieceSize - 1) / kPackPieceSize;
+    std::vector<Piece> pieces(static_cast<size_t>(count));
+    std::atomic<qint64> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (qint64 i = next++; i < count && !failed.load(std::memory_order_relaxed); i = next++) {
+            const char* data = raw.constData() + i * kPackPieceSize;
+            const qint64 size = std::min(kPackPieceSize, raw.size() - i * kPackPieceSize);
+            try {
+                Piece& p = pieces[size_t(i)];
+                p.stream = packStream(data, size, nullptr, 0);
+                if (!readSingleBlock(p, data, size))
+                    failed = true;
+            } catch (...) {
+                failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (qint64 t = 1; t < threads && t < count; ++t)
+            helpers.emplace_back(work);
+    } catch (...) {
+        // No more threads to be had: those started and this one do the rest.
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    if (failed)
+        return QByteArray();
+
+    qint64 blockBits = 0;
+    for (const Piece& p : pieces)
+        blockBits += p.blockEnd - kHeaderBits;
+    QByteArray out(kBzipSignatureSize + 4 + (blockBits + 80 + 7) / 8, Qt::Uninitialized);
+    std::copy_n(kBzipSignature, kBzipSignatureSize, out.data());
+    std::copy_n("BZh9", 4, out.data() + kBzipSignatureSize);
+    BitWriter w(out.data() + kBzipSignatureSize + 4);
+    quint32 combined = 0;
+    for (const Piece& p : pieces) {
+        w.copy(p.stream.constData() + kHeaderBits / 8, p.blockEnd - kHeaderBits);
+        combined = ((combined << 1) | (combined >> 31)) ^ p.crc;
+    }
+    w.put(kEndMagic >> 24, 24);
+    w.put(kEndMagic & 0xffffff, 24);
+    w.put(combined, 32);
+    if (w.finish() != out.data() + out.size())
+        return QByteArray();
+    return out;
+}
+
+}  // namespace
+
+int packThreads()
+{
+    return g_packThreads.load(std::memory_order_relaxed);
+}
+
+void setPackThreads(int threads)
+{
+    g_packThreads.store(threads > 0 ? threads : kDefaultPackThreads, std::memory_order_relaxed);
+}
+
+QByteArray bzipPack(const QByteArray& raw)
+{
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = std::min(packThreads(), cores);
+    if (threads > 1 && raw.size() >= 2 * kPackPieceSize) {
+        QByteArray out = packInPieces(raw, threads);
+        if (!out.isEmpty())
+            return out;
+    }
+    return packStream(raw.constData(), raw.size(), kBzipSignature, kBzipSignatureSize);
 }
 
 QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)

@@ -35,7 +35,19 @@ void setDecompressionBudget(qint64 bytes);
 // Bytes held by decompressions in progress now.
 qint64 decompressionInFlight();
 
-// "BZIP0001" + the bzip2 stream of Raw (also for an empty Raw).
+// Threads one large compression may use (Limits/PackThreads). Input of at least two
+// pieces of kPackPieceSize bytes is packed piece by piece on up to that many threads
+// (never more than the machine's cores) and the pieces' blocks joined into one standard
+// bzip2 stream; 1 keeps every compression on the caller's thread. 0 restores the
+// built-in value.
+inline constexpr int kDefaultPackThreads = 8;
+// At most 1.25 times this after bzip2's first run-length stage: one 900 kB block.
+inline constexpr qint64 kPackPieceSize = 700 * 1024;
+int packThreads();
+void setPackThreads(int threads);
+
+// "BZIP0001" + the bzip2 stream of Raw (also for an empty Raw): one stream of block
+// size 9 whatever the number of threads.
 QByteArray bzipPack(const QByteArray& raw);
 // The bytes of a compressed array. A signature other than "BZIP0001" (or fewer than
 // eight bytes) gives an empty result, as no method decompresses it. A damaged or cut

@@ -4,7 +4,9 @@
 #include "platform/variant.h"
 
 #include <QList>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -246,6 +248,158 @@ TEST(CompressVarArray, RefusesWhatIsNotAByteArray)
     EXPECT_THROW(CompressVarArray(bytes, varByte, 2, dest), EVariantError);
     EXPECT_THROW(VarArrayByteSize(Variant(1), 1), EVariantError);
     EXPECT_EQ(VarArrayByteSize(Variant::createArray(varInteger, {{1, 10}}), 4), 40);
+}
+
+}  // namespace
+
+namespace {
+
+// The pieces of a large input packed on several threads and joined into one stream.
+class PackThreads : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = packThreads(); }
+    void TearDown() override { setPackThreads(saved_); }
+
+    static QByteArray packWith(int threads, const QByteArray& raw)
+    {
+        setPackThreads(threads);
+        return bzipPack(raw);
+    }
+
+private:
+    int saved_ = kDefaultPackThreads;
+};
+
+// Python's decompressor reads exactly one stream here: it must end, and end with the
+// bytes, nothing after it. Returns the bytes it gave.
+QByteArray throughPython(const QByteArray& stream)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import bz2, sys\n"
+                                                  "d = bz2.BZ2Decompressor()\n"
+                                                  "out = d.decompress(sys.stdin.buffer.read())\n"
+                                                  "assert d.eof and not d.unused_data, 'not one whole stream'\n"
+                                                  "sys.stdout.buffer.write(out)\n")});
+    p.write(stream);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return out;
+}
+
+// The system's bzip2 tests the stream and decompresses it.
+QByteArray throughBzip2(const QByteArray& stream)
+{
+    QTemporaryFile f;
+    EXPECT_TRUE(f.open());
+    f.write(stream);
+    f.flush();
+    QProcess test;
+    test.start(QStringLiteral("bzip2"), {QStringLiteral("-t"), f.fileName()});
+    test.waitForFinished(60000);
+    EXPECT_EQ(test.exitCode(), 0) << test.readAllStandardError().toStdString();
+    QProcess dc;
+    dc.start(QStringLiteral("bzip2"), {QStringLiteral("-dc"), f.fileName()});
+    dc.waitForFinished(60000);
+    EXPECT_EQ(dc.exitCode(), 0) << dc.readAllStandardError().toStdString();
+    return dc.readAllStandardOutput();
+}
+
+QByteArray rows(qsizetype size)
+{
+    QByteArray out;
+    for (int i = 0; out.size() < size; ++i)
+        out += "\x01\x04" + QByteArray::number(100000 + i) + "\x02Мост через р. Ока, км " +
+               QByteArray::number(i % 3517) + "\x03" + QByteArray::number(i * 7919 % 100003) + ";ПЧ-" +
+               QByteArray::number(i % 41) + "\n";
+    return out.left(size);
+}
+
+// Runs of exactly four equal bytes: the first stage of bzip2 writes five bytes for each.
+QByteArray fours(qsizetype size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char('A' + (i / 4) % 26);
+    return out;
+}
+
+TEST_F(PackThreads, OneStreamOfTheSameBytesAtEverySize)
+{
+    const qsizetype piece = kPackPieceSize;
+    struct Case {
+        const char* what;
+        QByteArray raw;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"one byte", QByteArray(1, 'x')},
+        {"a piece less one", rows(piece - 1)},
+        {"a piece", rows(piece)},
+        {"two pieces less one", rows(2 * piece - 1)},
+        {"two pieces", rows(2 * piece)},
+        {"two pieces and one", rows(2 * piece + 1)},
+        {"many pieces of rows", rows(9 * piece + 12345)},
+        {"zeros", QByteArray(5 * piece + 7, '\0')},
+        {"runs of four", fours(4 * piece + 3)},
+        {"runs of five", QByteArray(piece, 'a').replace("aaaaaa", "aaaaab").repeated(3)},
+        {"random", randomBytes(3 * piece + 99, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray plain = packWith(1, c.raw);
+        const QByteArray threaded = packWith(4, c.raw);
+        ASSERT_TRUE(threaded.startsWith("BZIP0001BZh9"));
+        EXPECT_EQ(bzipUnpack(threaded), c.raw);
+        if (c.raw.size() < 2 * piece) {
+            EXPECT_EQ(threaded, plain);  // too small to split
+            continue;
+        }
+        EXPECT_NE(threaded, plain);  // blocks of the pieces, not of the whole
+        // Smaller blocks compress a little worse: within 5% of what one thread makes.
+        EXPECT_LT(threaded.size(), plain.size() + plain.size() / 20 + 64 * (c.raw.size() / piece + 1));
+        const QByteArray stream = threaded.mid(kBzipSignatureSize);
+        EXPECT_EQ(throughPython(stream), c.raw);
+        EXPECT_EQ(throughBzip2(stream), c.raw);
+    }
+}
+
+TEST_F(PackThreads, EveryThreadCountGivesTheSameStream)
+{
+    const QByteArray raw = rows(5 * kPackPieceSize + 4321);
+    const QByteArray two = packWith(2, raw);
+    EXPECT_EQ(bzipUnpack(two), raw);
+    for (int threads : {3, 8, 64})
+        EXPECT_EQ(packWith(threads, raw), two) << threads;
+    // One thread: the single stream of the whole, as before.
+    const QByteArray one = packWith(1, raw);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(bzipUnpack(one), raw);
+    EXPECT_EQ(throughPython(one.mid(kBzipSignatureSize)), raw);
+
+    setPackThreads(0);  // not a count: back to the built-in one
+    EXPECT_EQ(packThreads(), kDefaultPackThreads);
+    setPackThreads(-3);
+    EXPECT_EQ(packThreads(), kDefaultPackThreads);
+}
+
+// Packs running at once on several threads each split their own input.
+TEST_F(PackThreads, ConcurrentPacks)
+{
+    setPackThreads(4);
+    std::vector<QByteArray> inputs;
+    for (int i = 0; i < 4; ++i)
+        inputs.push_back(randomBytes(2 * kPackPieceSize + i * 1000, 10 + i) + rows(kPackPieceSize));
+    std::vector<QByteArray> packed(inputs.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        threads.emplace_back([&, i] { packed[i] = bzipPack(inputs[i]); });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_EQ(bzipUnpack(packed[i]), inputs[i]) << i;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ void InitProcessGlobals()
     const Kem3Settings settings;
     setDefaultMaxDecompressedSize(settings.maxDecompressedSize());
     setDecompressionBudget(settings.decompressionBudget());
+    setPackThreads(settings.packThreads());
     setMaxDeltaSize(settings.maxDeltaSize());
 }
 

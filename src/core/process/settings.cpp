@@ -171,6 +171,7 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::MaxPictureUnpacked, "MaxPictureUnpacked", kDefaultMaxPictureUnpacked, normaliseMaxPictureUnpacked);
     limit(Setting::MaxPicturePixels, "MaxPicturePixels", kDefaultMaxPicturePixels, normaliseMaxPicturePixels);
     limit(Setting::KeptResultBytes, "KeptResultBytes", kDefaultKeptResultBytes, normaliseKeptResultBytes);
+    limit(Setting::PackThreads, "PackThreads", kDefaultPackThreads, normalisePackThreads);
     add(Setting::ExportProgram, "Exports", "Program", QString(), QString());
     add(Setting::UpdatesIndex, "Connection", "UpdatesIndex", kDefaultUpdatesIndex, kDefaultUpdatesIndex);
     limit(Setting::MaxExportStructures, "MaxExportStructures", kDefaultMaxExportStructures,
@@ -330,6 +331,11 @@ QString normaliseMaxFtpCommandLine(const QString& v)
 {
     // The server buffers up to 16 lines of a connection: 64 KB a line at most.
     return positiveOr(v, FtpServer::kDefaultMaxCommandLine, 65536);
+}
+
+QString normalisePackThreads(const QString& v)
+{
+    return positiveOr(v, kDefaultPackThreads, 256);
 }
 
 QString normaliseKeptResultBytes(const QString& v)
@@ -664,6 +670,11 @@ int Kem3Settings::maxFtpCommandLine() const
 qint64 Kem3Settings::maxDocumentSize() const
 {
     return read(Setting::MaxDocumentSize).toLongLong();
+}
+
+int Kem3Settings::packThreads() const
+{
+    return read(Setting::PackThreads).toInt();
 }
 
 qint64 Kem3Settings::keptResultBytes() const

@@ -147,6 +147,7 @@ enum class Setting {
     MaxPictureUnpacked,     // Limits/MaxPictureUnpacked: its bytes after the "BZIP" wrapper
     MaxPicturePixels,       // Limits/MaxPicturePixels: pixels of one picture read or rendered
     OutsideClasses,         // Objects/OutsideClasses: the outside classes CreateObject may make (ProgIDs, ";")
+    PackThreads,            // Limits/PackThreads: threads one large compression may use (1: the caller's only)
 };
 
 // The server window's four value lists.
@@ -228,6 +229,7 @@ QString normaliseMaxPictureSize(const QString& v);
 QString normaliseMaxPictureUnpacked(const QString& v);
 QString normaliseMaxPicturePixels(const QString& v);
 QString normaliseKeptResultBytes(const QString& v);
+QString normalisePackThreads(const QString& v);
 QString normaliseMaxExportStructures(const QString& v);
 QString normaliseUpdateAttempts(const QString& v);
 QString normaliseUpdateRetryDelay(const QString& v);
@@ -355,6 +357,7 @@ public:
     qint64 maxPictureUnpacked() const;
     qint64 maxPicturePixels() const;
     qint64 keptResultBytes() const;
+    int packThreads() const;
     // The export program ([Exports] Program, trimmed; empty when none is set).
     QString exportProgram() const { return read(Setting::ExportProgram).trimmed(); }
     // The ProgIDs of the outside classes CreateObject may make (trimmed, empty ones left

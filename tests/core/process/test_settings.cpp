@@ -73,6 +73,7 @@ TEST_F(SettingsTest, MissingFileGivesEachReadersDefaults)
         {Setting::MaxObjectReferences, "10000", "10000"},
         {Setting::MaxTreeNodes, "3001", "3001"},
         {Setting::KeptResultBytes, "16777216", "16777216"},
+        {Setting::PackThreads, "8", "8"},
         {Setting::StatementCache, "64", "64"},
         {Setting::SqlTextCache, "2048", "2048"},
         {Setting::ExportProgram, "", ""},
@@ -191,6 +192,10 @@ TEST(SettingsNormalise, ValuesOnLoad)
         {Setting::KeptResultBytes, "0", "16777216"},
         {Setting::KeptResultBytes, "1048576", "1048576"},
         {Setting::KeptResultBytes, "2147483648", "16777216"},
+        {Setting::PackThreads, "1", "1"},
+        {Setting::PackThreads, "16", "16"},
+        {Setting::PackThreads, "0", "8"},
+        {Setting::PackThreads, "257", "8"},
         {Setting::StatementCache, "8", "8"},
         {Setting::StatementCache, "0", "64"},
         {Setting::StatementCache, "10001", "64"},
@@ -341,7 +346,7 @@ TEST(Globals, StartUpReadsLocaleAndLimitsFromTheHomeFolder)
         f.write("[locale]\nlocale_id=2\n");
         QFile k(home.filePath("kem3.ini"));
         ASSERT_TRUE(k.open(QIODevice::WriteOnly));
-        k.write("[Limits]\nMaxDecompressedSize=4096\nDecompressionBudget=8192\nMaxDeltaSize=2048\n");
+        k.write("[Limits]\nMaxDecompressedSize=4096\nDecompressionBudget=8192\nMaxDeltaSize=2048\nPackThreads=1\n");
     }
     setExeDir(home.path());
     EXPECT_EQ(SettingsFileName(), home.path() + "/kem3.ini");
@@ -351,6 +356,7 @@ TEST(Globals, StartUpReadsLocaleAndLimitsFromTheHomeFolder)
     EXPECT_EQ(defaultMaxDecompressedSize(), 4096);
     EXPECT_EQ(decompressionBudget(), 8192);
     EXPECT_EQ(maxDeltaSize(), 2048);
+    EXPECT_EQ(packThreads(), 1);
 
     QTemporaryDir empty;  // no files: locale 1, the built-in limit
     setExeDir(empty.path());
@@ -359,6 +365,7 @@ TEST(Globals, StartUpReadsLocaleAndLimitsFromTheHomeFolder)
     EXPECT_EQ(defaultMaxDecompressedSize(), kDefaultMaxDecompressedSize);
     EXPECT_EQ(decompressionBudget(), kDefaultDecompressionBudget);
     EXPECT_EQ(maxDeltaSize(), kDefaultMaxDeltaSize);
+    EXPECT_EQ(packThreads(), kDefaultPackThreads);
     setExeDir(QString());
 }
 
