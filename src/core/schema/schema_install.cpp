@@ -224,6 +224,36 @@ QStringList ExistingTables(Connection& connection, const QStringList& schemas)
     return out;
 }
 
+// Writes the change log's field rows (IPI0.I_FIELDS) of the IPI0 table `table`, number
+// `tabId`, for those of its columns `wanted` names, the ids from fieldId on.
+template <typename Wanted>
+void InsertFieldRows(Connection& connection, int tabId, const QString& table, int& fieldId, const Wanted& wanted)
+{
+    Query q(connection);
+    q.setSql(QStringLiteral("SELECT COLNAME, TYPENAME, KEYSEQ FROM SYSCAT.COLUMNS "
+                            "WHERE TABSCHEMA = 'IPI0' AND TABNAME = :TAB_NAME ORDER BY COLNO"));
+    q.paramByName(QStringLiteral("TAB_NAME")).setAsString(table);
+    q.open();
+    struct Row {
+        QString name, type;
+        Variant pk;
+    };
+    std::vector<Row> rows;
+    for (; !q.eof(); q.next()) {
+        const QString name = q.field(0).asString().trimmed();
+        if (!wanted(name))
+            continue;
+        const Field& keySeq = q.field(2);
+        rows.push_back({name, q.field(1).asString().trimmed(),
+                        keySeq.isNull() || keySeq.asInteger() <= 0 ? Variant::null() : Variant(keySeq.asInteger())});
+    }
+    q.close();
+    for (const Row& r : rows)
+        connection.execute(QStringLiteral("INSERT INTO IPI0.I_FIELDS (FIELD_ID, TAB_ID, FIELD_NAME, DATA_TYPE, PK) "
+                                          "VALUES (?, ?, ?, ?, ?)"),
+                           {Variant(fieldId++), Variant(tabId), Variant(r.name), Variant(r.type), r.pk});
+}
+
 void RegisterChangeLogColumns(Connection& connection, const QString& table, const QStringList& columns)
 {
     if (columns.isEmpty())
@@ -248,21 +278,9 @@ void RegisterChangeLogColumns(Connection& connection, const QString& table, cons
     q.open();
     int fieldId = q.field(0).isNull() ? 1 : q.field(0).asInteger() + 1;
     q.close();
-    q.setSql(QStringLiteral("SELECT COLNAME, TYPENAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'IPI0' AND TABNAME = "
-                            ":TAB_NAME ORDER BY COLNO"));
-    q.paramByName(QStringLiteral("TAB_NAME")).setAsString(table.toUpper());
-    q.open();
-    std::vector<std::pair<QString, QString>> types;
-    for (; !q.eof(); q.next())
-        types.emplace_back(q.field(0).asString().trimmed(), q.field(1).asString().trimmed());
-    q.close();
-    for (const auto& [name, type] : types) {
-        if (!columns.contains(name.toUpper()) || registered.contains(name.toUpper()))
-            continue;
-        connection.execute(QStringLiteral("INSERT INTO IPI0.I_FIELDS (FIELD_ID, TAB_ID, FIELD_NAME, DATA_TYPE, PK) "
-                                          "VALUES (?, ?, ?, ?, ?)"),
-                           {Variant(fieldId++), Variant(tabId), Variant(name), Variant(type), Variant::null()});
-    }
+    InsertFieldRows(connection, tabId, table.toUpper(), fieldId, [&](const QString& name) {
+        return columns.contains(name.toUpper()) && !registered.contains(name.toUpper());
+    });
 }
 
 void RegisterChangeLogTables(Connection& connection, const QStringList& tables)
@@ -292,20 +310,7 @@ void RegisterChangeLogTables(Connection& connection, const QStringList& tables)
 
         connection.execute(QStringLiteral("INSERT INTO IPI0.I_TABLES (TAB_ID, TAB_NAME) VALUES (?, ?)"),
                            {Variant(tabId), Variant(table)});
-        q.setSql(QStringLiteral("SELECT COLNAME, TYPENAME, KEYSEQ FROM SYSCAT.COLUMNS "
-                                "WHERE TABSCHEMA = 'IPI0' AND TABNAME = :TAB_NAME ORDER BY COLNO"));
-        q.paramByName(QStringLiteral("TAB_NAME")).setAsString(table);
-        q.open();
-        for (; !q.eof(); q.next()) {
-            const Field& keySeq = q.field(2);
-            const Variant pk =
-                keySeq.isNull() || keySeq.asInteger() <= 0 ? Variant::null() : Variant(keySeq.asInteger());
-            connection.execute(QStringLiteral("INSERT INTO IPI0.I_FIELDS (FIELD_ID, TAB_ID, FIELD_NAME, DATA_TYPE, PK) "
-                                              "VALUES (?, ?, ?, ?, ?)"),
-                               {Variant(fieldId++), Variant(tabId), Variant(q.field(0).asString().trimmed()),
-                                Variant(q.field(1).asString().trimmed()), pk});
-        }
-        q.close();
+        InsertFieldRows(connection, tabId, table, fieldId, [](const QString&) { return true; });
         ++tabId;
     }
 }
