@@ -21,6 +21,20 @@
 // parameter whose type it inferred from a column that changed, the statement gone) is
 // not the caller's answer: the statement is dropped and the whole request runs again,
 // everything unnamed, as a new text would.
+//
+// Not every such change makes the server refuse a kept statement: a parameter keeps
+// the type the server inferred from its column when the statement was prepared, and a
+// value bound to it is converted to that type first, silently when the conversion
+// exists ("007" for a column made VARCHAR from INTEGER is stored "7"). So every change
+// of the schema made through a connection of the process (CREATE, ALTER, DROP or
+// RENAME of a table or view; indexes change no type) is told to the others: a
+// connection that finds changes it has not seen forgets, before it runs its next
+// statement, the kept statements whose text names a table changed (all of them for a
+// change of anything else, or when it missed too many). A change made inside a
+// transaction is told again when the transaction ends, for the other connections see
+// it only then. A session table declared anew, dropped or altered is the connection's
+// own and told to no other. A change made by another client of the database is not
+// told: only the failures above catch it.
 #include "platform/db/driver.h"
 
 #include "platform/db/dbdate.h"
@@ -34,10 +48,14 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <list>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -82,6 +100,32 @@ private:
 // A kept statement's run failed in a way a new statement of the same text might not:
 // the request runs again without kept statements.
 struct StaleStatement { };
+
+// The changes of the schema made through the connections of the process (see the
+// top): the tables changed lately (lower case; empty: anything may have changed), each
+// with its number in the count of changes.
+struct SchemaChanges {
+    std::mutex lock;
+    std::deque<std::pair<uint64_t, QByteArray>> recent;
+    static constexpr size_t kRecent = 256;
+};
+SchemaChanges& schemaChanges()
+{
+    static SchemaChanges changes;
+    return changes;
+}
+// The count of changes, read without the lock by every request.
+std::atomic<uint64_t> g_schemaChangeCount{0};
+
+void tellSchemaChange(const QByteArray& table)
+{
+    SchemaChanges& c = schemaChanges();
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.recent.emplace_back(g_schemaChangeCount.load() + 1, table);
+    if (c.recent.size() > SchemaChanges::kRecent)
+        c.recent.pop_front();
+    ++g_schemaChangeCount;
+}
 
 struct ColumnInfo {
     QString schema, table, column;
@@ -182,6 +226,8 @@ public:
         texts_.clear();
         oldTexts_.clear();
         steps_ = 0;
+        schemaSeen_ = g_schemaChangeCount.load();
+        changedInTransaction_.clear();
     }
 
     uint64_t statementsPrepared() const override { return prepared_; }
@@ -192,14 +238,27 @@ public:
     void begin() override { plain("BEGIN"); }
     void commit() override
     {
+        const TransactionEnd end(*this);
         Result r(send("COMMIT"));
         check(r, QStringLiteral("COMMIT"));
         // A transaction the server had to abort commits as a rollback.
         if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
             throw EDatabaseError(textOf(PlatformText::TransactionAborted), QStringLiteral("COMMIT"));
     }
-    void rollback() override { plain("ROLLBACK"); }
-    void savepointStep(const QString& sql) override { plain(sql); }
+    void rollback() override
+    {
+        const TransactionEnd end(*this);
+        plain("ROLLBACK");
+    }
+    void savepointStep(const QString& sql) override
+    {
+        plain(sql);
+        // What the connection prepared after a change of the schema that is now undone
+        // was typed by that change.
+        if (sql.startsWith(QLatin1String("ROLLBACK")))
+            for (const QByteArray& table : changedInTransaction_)
+                forgetKeptNaming(table);
+    }
 
     void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
              Connection::ExecResult& out) override
@@ -217,6 +276,11 @@ public:
     void runSteps(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
                   bool useKept, Connection::ExecResult& out)
     {
+        catchUpWithSchema();
+        // Steps run together outside a transaction run in one of their own.
+        std::optional<TransactionEnd> end;
+        if (!inTransaction)
+            end.emplace(*this);
         if (req.readOnly && !inTransaction) {
             readInPipeline(steps, req, useKept, out);
             return;
@@ -246,6 +310,8 @@ public:
                 if (failedAsKept(r.get(), use))
                     throw StaleStatement();
                 takeStepResult(r.get(), req, i + 1 == steps.size(), out);
+                if (b.schemaChange != TextInfo::NoChange)
+                    schemaChanged(b);
             }
             if (inTransaction && req.readOnly) {
                 plain("ROLLBACK TO SAVEPOINT zuvo_statement");
@@ -415,7 +481,9 @@ private:
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
         std::vector<Oid> types;
-        bool keepable = false;   // see TextInfo
+        bool keepable = false;     // see TextInfo
+        uint8_t schemaChange = 0;  // TextInfo::SchemaChange
+        QByteArray changedTable;
         uint64_t run = 0;        // when it runs, and when its text ran before (0: never), in
         uint64_t ranBefore = 0;  // the driver's count of the steps it has bound
         int count() const { return int(values.size()); }
@@ -429,6 +497,11 @@ private:
         std::vector<bool> used;  // [n]: $n appears in the text
         bool keepable = false;
         uint64_t lastRun = 0;
+        // What the text changes of the schema: nothing, a session table of its own, or
+        // the schema of every connection; `changedTable` names the table or view
+        // (lower case, unquoted; empty: anything may have changed).
+        enum SchemaChange : uint8_t { NoChange, SessionTable, Shared } schemaChange = NoChange;
+        QByteArray changedTable;
     };
 
     static TextInfo describe(const QString& sql)
@@ -436,13 +509,19 @@ private:
         TextInfo t;
         t.utf8 = sql.toUtf8();
         bool first = true;
-        for (const SqlToken& tok : tokenizeSql(sql)) {
+        const SqlTokens tokens = tokenizeSql(sql);
+        std::vector<const SqlToken*> head;  // the first words of DDL
+        for (const SqlToken& tok : tokens) {
             if (first && !tok.isSpace() && !tok.isOp(u"(")) {
                 const QString w = tok.upper();
                 t.keepable = w == u"SELECT" || w == u"WITH" || w == u"INSERT" || w == u"UPDATE" || w == u"DELETE" ||
                              w == u"VALUES";
+                if (w == u"CREATE" || w == u"ALTER" || w == u"DROP" || w == u"RENAME")
+                    t.schemaChange = TextInfo::Shared;
                 first = false;
             }
+            if (t.schemaChange != TextInfo::NoChange && head.size() < 12 && !tok.isSpace())
+                head.push_back(&tok);
             if (tok.kind != SqlTok::Placeholder || !tok.text.startsWith(u'$'))
                 continue;
             const int n = tok.text.mid(1).toInt();
@@ -452,7 +531,59 @@ private:
                 t.used.resize(size_t(n) + 1, false);
             t.used[size_t(n)] = true;
         }
+        if (t.schemaChange != TextInfo::NoChange)
+            describeChange(head, t);
         return t;
+    }
+
+    // What a statement of CREATE, ALTER, DROP or RENAME (its first words in `head`)
+    // changes: the table or view it names ([schema.]name, pg_temp the session's), no
+    // type for an index, anything for the rest.
+    static void describeChange(const std::vector<const SqlToken*>& head, TextInfo& t)
+    {
+        size_t i = 1;
+        auto word = [&](QStringView w) { return i < head.size() && head[i]->isWord(w); };
+        bool session = false;
+        if (head[0]->isWord(u"CREATE")) {
+            if (word(u"OR"))  // OR REPLACE
+                i += 2;
+            if (word(u"GLOBAL") || word(u"LOCAL"))
+                ++i;
+            if (word(u"TEMP") || word(u"TEMPORARY")) {
+                session = true;
+                ++i;
+            }
+            if (word(u"UNIQUE"))
+                ++i;
+        }
+        if (word(u"INDEX")) {
+            t.schemaChange = TextInfo::NoChange;
+            return;
+        }
+        if (!word(u"TABLE") && !word(u"VIEW"))
+            return;
+        ++i;
+        if (word(u"IF")) {  // IF [NOT] EXISTS
+            ++i;
+            if (word(u"NOT"))
+                ++i;
+            ++i;
+        }
+        if (i + 2 < head.size() && head[i + 1]->isOp(u".")) {
+            session = session || head[i]->isWord(u"PG_TEMP");
+            i += 2;
+        }
+        // One name, not a list of them.
+        if (i >= head.size() || (i + 1 < head.size() && head[i + 1]->isOp(u",")))
+            return;
+        QString name = head[i]->text;
+        if (head[i]->kind == SqlTok::QuotedIdent)
+            name = name.mid(1, name.size() - 2);
+        else if (head[i]->kind != SqlTok::Word)
+            return;
+        t.changedTable = name.toLower().toUtf8();
+        if (session)
+            t.schemaChange = TextInfo::SessionTable;
     }
 
     // The text's entry, valid until the next call. The entries of the texts not seen
@@ -538,6 +669,8 @@ private:
         }
         out.sql = info.utf8;
         out.keepable = info.keepable;
+        out.schemaChange = info.schemaChange;
+        out.changedTable = info.changedTable;
         out.run = steps_;
         out.ranBefore = ranBefore;
         return out;
@@ -586,6 +719,95 @@ private:
         k.how = Kept::Prepare;
         k.name = "zuvo_kept_" + QByteArray::number(++lastName_);
         return k;
+    }
+
+    // -- the schema's changes (see the top) --------------------------------------------
+    // The kept statements that the changes told since the connection last looked are
+    // forgotten.
+    void catchUpWithSchema()
+    {
+        if (g_schemaChangeCount.load() == schemaSeen_)
+            return;
+        std::vector<QByteArray> tables;
+        bool all = false;
+        {
+            SchemaChanges& c = schemaChanges();
+            std::lock_guard<std::mutex> guard(c.lock);
+            all = c.recent.empty() || c.recent.front().first > schemaSeen_ + 1;  // some missed
+            for (auto it = c.recent.rbegin(); !all && it != c.recent.rend() && it->first > schemaSeen_; ++it) {
+                all = it->second.isEmpty();
+                tables.push_back(it->second);
+            }
+            schemaSeen_ = g_schemaChangeCount.load();
+        }
+        columnInfo_.clear();
+        if (all) {
+            forgetKept();
+            return;
+        }
+        for (const QByteArray& table : tables)
+            forgetKeptNaming(table);
+    }
+
+    // A step that changed the schema has run.
+    void schemaChanged(const BoundStep& b)
+    {
+        if (b.schemaChange == TextInfo::SessionTable) {
+            forgetKeptNaming(b.changedTable);
+            columnInfo_.clear();
+            return;
+        }
+        tellSchemaChange(b.changedTable);
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+            changedInTransaction_.push_back(b.changedTable);
+        catchUpWithSchema();
+    }
+
+    // The end of a transaction (committed or not) that changed the schema: the other
+    // connections see it now, and what this one prepared since was typed by it.
+    struct TransactionEnd {
+        PgDriver& d;
+        explicit TransactionEnd(PgDriver& driver) : d(driver) { }
+        ~TransactionEnd()
+        {
+            if (d.changedInTransaction_.empty() || (d.conn_ && PQtransactionStatus(d.conn_) != PQTRANS_IDLE))
+                return;
+            for (const QByteArray& table : d.changedInTransaction_)
+                tellSchemaChange(table);
+            d.changedInTransaction_.clear();
+            d.catchUpWithSchema();
+        }
+        TransactionEnd(const TransactionEnd&) = delete;
+        TransactionEnd& operator=(const TransactionEnd&) = delete;
+    };
+
+    // Every kept statement is forgotten (deallocated with the next ones dropped).
+    void forgetKept()
+    {
+        for (const KeptStatement& old : kept_)
+            unprepare_.push_back(old.name);
+        kept_.clear();
+        keptIndex_.clear();
+    }
+
+    // The kept statements whose text names a table (or has its name in a longer one:
+    // forgetting one too many costs a preparation); all of them for an empty name.
+    void forgetKeptNaming(const QByteArray& table)
+    {
+        if (table.isEmpty()) {
+            forgetKept();
+            return;
+        }
+        for (auto it = kept_.begin(); it != kept_.end();) {
+            const QByteArray sql = it->key.left(it->key.indexOf('\0')).toLower();
+            if (!sql.contains(table)) {
+                ++it;
+                continue;
+            }
+            unprepare_.push_back(it->name);
+            keptIndex_.remove(it->key);
+            it = kept_.erase(it);
+        }
     }
 
     // A statement the server has prepared: kept as the most recent one, the least
@@ -1128,7 +1350,9 @@ private:
     uint64_t lastName_ = 0;
     // Steps bound since the connection opened.
     uint64_t steps_ = 0;
-    std::vector<QByteArray> unprepare_;  // dropped, still on the server
+    std::vector<QByteArray> unprepare_;             // dropped, still on the server
+    uint64_t schemaSeen_ = 0;                       // g_schemaChangeCount when last looked at
+    std::vector<QByteArray> changedInTransaction_;  // tables changed by the open transaction
     QHash<QString, TextInfo> texts_, oldTexts_;
     bool broken_ = false;
     QHash<qulonglong, ColumnInfo> columnInfo_;

@@ -148,6 +148,75 @@ TEST_P(KeptStatementTest, TablesChangedUnderAKeptStatementReadAndWriteAsANewStat
     }
 }
 
+// A parameter whose type the server inferred from its column when the statement was
+// kept converts the next value to that type silently where a conversion exists: the
+// column's type changed through any connection of the server, the kept statement
+// writes the value as a new statement would.
+TEST_P(KeptStatementTest, AKeptStatementWritesWithTheTypeTheColumnHasNow)
+{
+    Connection other;
+    other.open(db->params());
+    const QString table = QStringLiteral("IPI0.I_TYPED");
+    struct Case {
+        const char* label;
+        const char* before;  // the column's type when the statement is kept
+        const char* after;   // and when it runs again
+        bool sessionTable;
+        bool pgOnly;  // ALTER COLUMN: the server engine's
+        std::function<void(const QString& table, const char* type)> change;
+    };
+    auto recreate = [&](Connection& c) {
+        return [&c](const QString& t, const char* type) {
+            c.execute("DROP TABLE " + t);
+            c.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, V %2)").arg(t, QLatin1String(type)));
+        };
+    };
+    auto alter = [](Connection& c) {
+        return [&c](const QString& t, const char* type) {
+            c.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN V SET DATA TYPE %2").arg(t, QLatin1String(type)));
+        };
+    };
+    const Case cases[] = {
+        {"altered by the same connection", "INTEGER", "VARCHAR(10)", false, true, alter(conn)},
+        {"altered by another connection", "INTEGER", "VARCHAR(10)", false, true, alter(other)},
+        {"made anew by another connection", "INTEGER", "VARCHAR(10)", false, false, recreate(other)},
+        {"altered inside another connection's transaction", "INTEGER", "VARCHAR(10)", false, true,
+         [&](const QString& t, const char* type) {
+             other.beginTransaction();
+             alter(other)(t, type);
+             other.commit();
+         }},
+        {"a session table declared anew", "INTEGER", "VARCHAR(10)", true, false,
+         [&](const QString& t, const char* type) {
+             exec(QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE %1 (ID INTEGER NOT NULL, V %2) ON COMMIT "
+                                 "PRESERVE ROWS NOT LOGGED WITH REPLACE")
+                      .arg(t, QLatin1String(type)));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        if (k.pgOnly && !pg())
+            continue;
+        const QString t = k.sessionTable ? QStringLiteral("SESSION.T_TYPED") : table;
+        if (k.sessionTable)
+            k.change(t, k.before);
+        else
+            exec(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, V %2)").arg(t, QLatin1String(k.before)));
+        const QString value = QStringLiteral("007");
+        const QString insert = QStringLiteral("INSERT INTO %1 (ID, V) VALUES (?, ?)").arg(t);
+        for (int id = 1; id <= 3; ++id)
+            EXPECT_EQ(conn.execute(insert, {Variant(id), Variant(value)}), 1);
+        if (pg()) {
+            ASSERT_GE(serverRuns(conn, "(id, v)"), 2);  // kept, its parameter typed by the column
+        }
+        k.change(t, k.after);
+        EXPECT_EQ(conn.execute(insert, {Variant(4), Variant(value)}), 1);
+        EXPECT_EQ(open(QStringLiteral("SELECT V FROM %1 WHERE ID = 4").arg(t))->field(0).asString(),
+                  "007");  // not INTEGER's 7
+        exec("DROP TABLE " + t);
+    }
+}
+
 TEST_P(KeptStatementTest, WhatATransactionPreparedOutlivesItsRollbackAndAFailedPrepareIsNotBelieved)
 {
     // Prepared inside a transaction that rolls back: the server keeps it, and so
