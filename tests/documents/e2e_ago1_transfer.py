@@ -19,7 +19,11 @@ leave no selection rows; a session that closes while its transfer runs stops it 
 leaves no selection rows either; a server that never answers (neither the opening of
 the connection nor a call) ends the run with its answer after [Limits] Ago1Timeout, and
 the session and the server go on serving; a session closed, or the server stopped, while
-a call waits for that silent server ends the call at once; a second start while a
+a call waits for that silent server ends the call at once. The start answers at once
+whatever the server does: its version is asked by the run, so a server that refuses
+the connection ends the run at once with an answer that says so, one that closes the
+connection on the version call leaves the older server to be used at once, and a
+session closed while the version call waits ends it at once; a second start while a
 transfer runs, a viewer and bad parameters are refused; the client's password reaches no
 log.
 
@@ -373,10 +377,20 @@ LONG_TIMEOUT = 90
 
 def set_ago1_timeout(home, seconds):
     """[Limits] Ago1Timeout of the running server's kem3.ini (it reads it at each start)."""
+    set_setting(home, "Limits", "Ago1Timeout", seconds)
+
+
+def set_setting(home, section, key, value):
+    """A key of the running server's kem3.ini that is there already (read at each start)."""
     path = os.path.join(home, "kem3.ini")
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
-    lines = ["Ago1Timeout=%d" % seconds if line.startswith("Ago1Timeout=") else line for line in lines]
+    current = None
+    for i, line in enumerate(lines):
+        if line.startswith("["):
+            current = line.strip()[1:-1].lower()
+        elif current == section.lower() and line.lower().startswith(key.lower() + "="):
+            lines[i] = "%s=%s" % (key, value)
     with open(path + ".new", "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     os.replace(path + ".new", path)
@@ -579,8 +593,8 @@ def scenario_on(db, engine):
             # Nothing answers the opening: the version check (the newer server) and the
             # older server's connection each wait the limit.
             (dict(silent="handshake"), "Т", "<handshake>", 2,
-             lambda r: r.startswith("Сервер ws://127.0.0.1:%d/AGO1.OldSysServer" % FAKE.port) and
-             r.endswith(" не отвечает")),
+             lambda r: r == "Сервер АГО-1 на машине 127.0.0.1 (порт %d) недоступен: нет ответа за %d с (kem3.ini, "
+             "раздел [Limits], ключ Ago1Timeout)" % (FAKE.port, SHORT_TIMEOUT)),
             # Every call is read and none answered: the version, then the older server's login.
             (dict(silent_on="*"), "А, Т", "Login", 1,
              lambda r: r == login_failed + "Сервер не ответил на вызов Login"),
@@ -644,7 +658,60 @@ def scenario_on(db, engine):
         result, _, _ = await transfer(a, "CreatePELNOData1", ids_wire, "Т")
         check(result == [[-2], [-1]], "%s: the user's next transfer runs: %r" % (label, result))
 
-        # 12. A viewer is refused.
+        # 12. The version is asked by the run, not by the start, which answers at once.
+        # A server that refuses the connection: the run ends at once, saying so.
+        label = "%s, a server that refuses" % engine
+        closed_port = free_port()  # nothing listens there
+        set_setting(home, "PELNO", "Port", closed_port)
+        FAKE.set(version="1.0.0.89")
+        for tables, prefix in (("Т", ""), ("А, Т", login_failed)):
+            result, _, _ = await transfer(a, "CreatePELNOData1", ids_wire, tables)
+            check(result == prefix + "Сервер АГО-1 на машине 127.0.0.1 (порт %d) недоступен: соединение отклонено"
+                  % closed_port, "%s (%s): the answer %r" % (label, tables, result))
+        await no_selection_rows(a, label)
+        set_setting(home, "PELNO", "Port", FAKE.port)
+        # A server that closes the connection on the version call: the older server is
+        # used at once, not after the time-out.
+        label = "%s, a server that closes the connection on the version call" % engine
+        FAKE.set(version="1.0.0.89", drop_on="Version")
+        started = time.monotonic()
+        result, _, _ = await transfer(a, "CreatePELNOData1", ids_wire, "Т")
+        elapsed = time.monotonic() - started
+        check(result == [[-2], [0]] and [(c["server"], c["method"]) for c in FAKE.calls()][:2] ==
+              [("AGO1.RestoreServer", "Version"), ("AGO1.OldSysServer", "Login")],
+              "%s: the older server takes the records: %r" % (label, result))
+        check(elapsed < LONG_TIMEOUT / 6, "%s: the run took %.1f s, not the %d s time-out"
+              % (label, elapsed, LONG_TIMEOUT))
+        # A session closed while its version call waits for a silent server: the start
+        # has answered, the session and the server serve meanwhile, and the close ends
+        # the call at once; nothing else is asked of the server.
+        label = "%s, a session closed during a silent version call" % engine
+        FAKE.set(version="1.0.0.89", silent_on="Version")
+        cws = await websockets.connect(url, max_size=None)
+        c = Client(cws)
+        check((await c.result("ConnectAs", "admin", PASSWORD, "10.4.1.45", "e2e-ago1"))["items"][0] == 2,
+              "%s: a second session" % label)
+        check("error" not in await c.call("CreatePELNOData1", ids_wire, "Т"), "%s: the start answers" % label)
+        await FAKE.wait_for("Version", 1, label)
+        check(await c.result("ThreadProgress") != -9999, "%s: the session answers while its run waits" % label)
+        await another_client_answers(url, label + " while the version call waits")
+        silent_conn = FAKE.calls("Version")[0]["conn"]
+        closed_at = time.monotonic()
+        await cws.close()
+        for _ in range(3000):
+            if any(x["conn"] == silent_conn for x in FAKE.calls("<closed>")):
+                break
+            await asyncio.sleep(0.02)
+        ended = time.monotonic() - closed_at
+        check(any(x["conn"] == silent_conn for x in FAKE.calls("<closed>")) and ended < LONG_TIMEOUT / 6,
+              "%s: the version call's connection closed %.1f s after the session, not by the %d s time-out"
+              % (label, ended, LONG_TIMEOUT))
+        await asyncio.sleep(0.5)
+        check([c["method"] for c in FAKE.calls()] == ["Version"], "%s: nothing else is asked: %s"
+              % (label, FAKE.calls()))
+        await no_selection_rows(a, label)
+
+        # 13. A viewer is refused.
         await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
                        "KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED) VALUES (61, '%s', '%s', 10, 10, 1, 0, 'viewer', 0, "
                        "0)" % (password_hash(VIEWER[1]), VIEWER[0]))
@@ -659,7 +726,7 @@ def scenario_on(db, engine):
                   % (engine, method, out))
         await vws.close()
 
-        # 13. The server stopped while a call waits for the silent server: it ends at once,
+        # 14. The server stopped while a call waits for the silent server: it ends at once,
         # not after the time-out, and leaves no selection rows.
         label = "%s, the server stopped during a silent call" % engine
         FAKE.set(version="1.0.0.88", silent_on="SaveOldSysRec", silent_after=3)

@@ -2,9 +2,10 @@
 // name, the totals, the row counts, the progress, the refusal without a selection), and
 // the transfer's own rules without a server: the version text, the rows an answer
 // names, the figures' texts, the table list of report ids, the progress weights, the
-// results of a run that has nothing to send, and the preparation (which modules, the
-// connection text without the password, the version check's report), and a cancel that
-// ends the wait for a silent server at once. The transfer over
+// results of a run that has nothing to send, the preparation (which modules, the
+// connection text without the password), the version check's report of a server that
+// refuses, closes or stays silent, and a cancel that ends the wait for a silent server
+// at once. The transfer over
 // the wire against a fake statistics server: tests/documents/e2e_ago1_transfer.py.
 #include "documents/support/list_fixture.h"
 
@@ -19,6 +20,12 @@
 
 #include <QTcpServer>
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 using namespace zuvo_test;
 
@@ -328,11 +335,8 @@ TEST_P(Ago1Table26, ThePreparationMakesTheModulesTheListNames)
         TAGO1Thread t;
         t.TableList = QString::fromUtf8(k.list);
         t.SetSession(s);
-        t.ServerMode = 1;
         InitAgo1Transfer(t, ints({17001}));
-        EXPECT_EQ(t.ServerMode, 0);
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0], QStringLiteral("Ошибка проверки версии сервера АГО-1.|"));
+        EXPECT_TRUE(reports.empty());  // the server is asked nothing before the run
         EXPECT_EQ(bool(t.Agu13), k.agu13);
         EXPECT_EQ(bool(t.Ago26), k.ago26);
         if (k.agu13) {
@@ -378,9 +382,9 @@ TEST_P(Ago1Table26, ThePartsRefuseMoreDistancesThanTheLimitBeforeAnyCall)
     EXPECT_EQ(reports[0].method, QStringLiteral("Ошибка при формировании или передаче данных серверу АГО-1"));
 }
 
-// A session that closes while the transfer waits for a statistics server that took the
-// connection and stays silent: the wait ends at once (not by the time-out), and the run
-// ends as cancelled, with nothing to report.
+// A session that closes while the transfer's version check waits for a statistics
+// server that took the connection and stays silent: the wait ends at once (not by the
+// time-out), and the run ends as cancelled, with nothing to report.
 TEST_P(Ago1Table26, ACancelEndsTheWaitForASilentServer)
 {
     QTcpServer silent;  // the system takes the connection; nobody ever answers it
@@ -399,7 +403,7 @@ TEST_P(Ago1Table26, ACancelEndsTheWaitForASilentServer)
     t.Ago26->UserID = kUser;
     t.Ago26->CurrentDate = listDate();
     t.Start();
-    ASSERT_TRUE(silent.waitForNewConnection(30000));  // the older server's connection opens
+    ASSERT_TRUE(silent.waitForNewConnection(30000));  // the version check's connection opens
     EXPECT_FALSE(t.Wait(200));
     t.Cancel();
     ASSERT_TRUE(t.Wait(30000)) << "the cancel did not end the wait";
@@ -416,6 +420,69 @@ TEST_P(Ago1Table26, ACancelEndsTheWaitForASilentServer)
     after.ServerName = Ago1ServerNameOf(0);
     EXPECT_THROW(after.Open(), EJobCancelled);
     EXPECT_FALSE(after.Connected());
+}
+
+// The version check of a server that refuses the connection, takes it and closes it,
+// or takes it and stays silent: the older server, and the check's failure reported in
+// the system's words; aborted, the check passes the cancel on and reports nothing.
+TEST(Ago1Transfer, AVersionCheckThatFailsSaysWhyAndChoosesTheOlderServer)
+{
+    // Takes one connection and closes it at once.
+    const int closing = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(closing, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(closing, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(::listen(closing, 1), 0);
+    ASSERT_EQ(::getsockname(closing, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    std::thread closer([closing] {
+        const int c = ::accept(closing, nullptr, nullptr);
+        if (c >= 0)
+            ::close(c);
+    });
+    QTcpServer silent;  // the system takes the connection; nobody ever answers it
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+
+    const struct {
+        const char* label;
+        int port;
+        const char* reason;
+    } cases[] = {
+        {"refused", 1, "соединение отклонено"},
+        {"closed", ntohs(addr.sin_port), "сервер закрыл соединение"},
+        {"silent", silent.serverPort(), "нет ответа за 1 с (kem3.ini, раздел [Limits], ключ Ago1Timeout)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        Ago1ServerOptions server;
+        server.address = QStringLiteral("127.0.0.1");
+        server.port = k.port;
+        server.timeoutSeconds = 1;
+        TAGO1Thread t;
+        t.ServerMode = 1;
+        Ago1Abort abort;
+        std::vector<TBackgroundJob::Report> reports;
+        CheckAgo1ServerVersion(t, server, &abort, reports);
+        EXPECT_EQ(t.ServerMode, 0);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].method, QStringLiteral("Ошибка проверки версии сервера АГО-1."));
+        EXPECT_EQ(reports[0].message, QStringLiteral("Сервер АГО-1 на машине 127.0.0.1 (порт %1) недоступен: %2")
+                                          .arg(k.port)
+                                          .arg(QString::fromUtf8(k.reason)));
+    }
+    closer.join();
+    ::close(closing);
+
+    Ago1ServerOptions server;
+    server.port = silent.serverPort();
+    Ago1Abort abort;
+    abort.Abort();
+    TAGO1Thread t;
+    std::vector<TBackgroundJob::Report> reports;
+    EXPECT_THROW(CheckAgo1ServerVersion(t, server, &abort, reports), EJobCancelled);
+    EXPECT_TRUE(reports.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Ago1Table26, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);

@@ -23,6 +23,8 @@ public:
     bool connected = false;
     bool aborted = false;  // abort(): nothing opens any more
     QUrl address;          // the one being opened
+    // The socket's error when the opening failed (set before `opened` fails).
+    QAbstractSocket::SocketError openError = QAbstractSocket::UnknownSocketError;
 
     void open(const QUrl& url, qint64 maxMessageSize)
     {
@@ -53,6 +55,7 @@ public:
             // Nothing answered at the address (nothing listens there, the name is
             // unknown, no WebSocket server): say where, not that a connection broke.
             openPending = false;
+            openError = ws ? ws->error() : QAbstractSocket::UnknownSocketError;
             const QString reason = ws && ws->error() != QAbstractSocket::UnknownSocketError ? ws->errorString() : why;
             opened.set_exception(std::make_exception_ptr(
                 ENetError(textOf(PlatformText::NoServerAtAddress).arg(address.toString(), reason))));
@@ -136,6 +139,7 @@ void RpcClient::connectTo(const QUrl& url, int timeoutMs)
             }
             io->opened = std::promise<void>();
             f = io->opened.get_future();
+            io->openError = QAbstractSocket::UnknownSocketError;
             if (io->aborted) {
                 io->opened.set_exception(std::make_exception_ptr(ENetError(textOf(PlatformText::ConnectionClosed))));
                 return;
@@ -143,11 +147,27 @@ void RpcClient::connectTo(const QUrl& url, int timeoutMs)
             io->open(url, maxSize);
         },
         Qt::BlockingQueuedConnection);
+    openFailure_ = OpenFailure::None;
     if (f.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
         close();
+        openFailure_ = OpenFailure::TimedOut;
         throw ENetError(textOf(PlatformText::ServerNotResponding).arg(url.toString()));
     }
-    f.get();
+    try {
+        f.get();
+    } catch (...) {
+        // The I/O thread set the error before it failed the opening.
+        switch (io->openError) {
+        case QAbstractSocket::ConnectionRefusedError: openFailure_ = OpenFailure::Refused; break;
+        case QAbstractSocket::RemoteHostClosedError:
+        case QAbstractSocket::UnknownSocketError:  // closed without a socket error
+            openFailure_ = OpenFailure::Closed;
+            break;
+        case QAbstractSocket::SocketTimeoutError: openFailure_ = OpenFailure::TimedOut; break;
+        default: openFailure_ = OpenFailure::Other; break;
+        }
+        throw;
+    }
 }
 
 bool RpcClient::isConnected() const

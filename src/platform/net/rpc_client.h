@@ -25,6 +25,11 @@ public:
     void setMaxMessageSize(qint64 bytes) { maxMessageSize_ = bytes; }
     // Opens the connection (ws://host:port/). Raises ENetError on failure or time-out.
     void connectTo(const QUrl& url, int timeoutMs = 10000);
+    // Why the last opening failed, for a caller that words it for its own peer:
+    // nothing listens at the address, the peer closed the connection before it opened,
+    // nothing answered in time, or another failure (its text is the error's).
+    enum class OpenFailure { None, Refused, Closed, TimedOut, Other };
+    OpenFailure lastOpenFailure() const { return openFailure_; }
     bool isConnected() const;
     // Calls one operation and waits for its answer. Raises ERpcError for an error
     // answer (its message is the server's text), ENetError for a lost connection or
@@ -41,4 +46,5 @@ private:
     QThread* thread_ = nullptr;
     RpcClientIo* io_ = nullptr;
     qint64 maxMessageSize_ = qint64(1) << 30;
+    OpenFailure openFailure_ = OpenFailure::None;
 };

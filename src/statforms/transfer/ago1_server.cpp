@@ -85,6 +85,21 @@ void TAgo1Connection::Open()
     }
     try {
         client_->connectTo(url, options_.timeoutSeconds * 1000);
+    } catch (const ENetError& e) {
+        // Said of the statistics server, in the system's words where the reason is known.
+        QString reason;
+        switch (client_->lastOpenFailure()) {
+        case RpcClient::OpenFailure::Refused: reason = textOf(Ago1Text::ConnectionRefused); break;
+        case RpcClient::OpenFailure::Closed: reason = textOf(Ago1Text::ConnectionClosedByServer); break;
+        case RpcClient::OpenFailure::TimedOut:
+            reason = textOf(Ago1Text::NoAnswerWithin).arg(options_.timeoutSeconds);
+            break;
+        default: reason = e.message(); break;
+        }
+        Close();
+        if (abort_ && abort_->Aborted())
+            raiseCancelled();
+        throw ENetError(textOf(Ago1Text::ServerUnreachable).arg(options_.address).arg(options_.port).arg(reason));
     } catch (...) {
         Close();
         if (abort_ && abort_->Aborted())

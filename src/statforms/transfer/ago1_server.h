@@ -72,8 +72,9 @@ public:
     const Ago1ServerOptions& Options() const { return options_; }
     QString Address() const { return options_.address; }
 
-    // Opens the connection (nothing when it is open). Raises ENetError when nothing
-    // answers in time, EJobCancelled when aborted.
+    // Opens the connection (nothing when it is open). Raises ENetError when it does
+    // not open (refused, closed by the server, nothing answered within the time-out:
+    // said so of the statistics server at its address), EJobCancelled when aborted.
     void Open();
     void Close();
     bool Connected() const;

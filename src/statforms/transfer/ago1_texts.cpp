@@ -57,6 +57,13 @@ constexpr TextEntry<Ago1Text> kTexts[] = {
     {Ago1Text::Table26DateLine, "на %1 г."},
     {Ago1Text::Table26SameName, "--//--"},
     {Ago1Text::ThreadFailed, "Ошибка выполнения задачи"},
+    // A connection to the statistics server that did not open: %1 its address, %2 its
+    // port, %3 the reason (one of the three below, or the connection's error).
+    {Ago1Text::ServerUnreachable, "Сервер АГО-1 на машине %1 (порт %2) недоступен: %3"},
+    {Ago1Text::ConnectionRefused, "соединение отклонено"},
+    {Ago1Text::ConnectionClosedByServer, "сервер закрыл соединение"},
+    // %1 the seconds of the setting.
+    {Ago1Text::NoAnswerWithin, "нет ответа за %1 с (kem3.ini, раздел [Limits], ключ Ago1Timeout)"},
 };
 static_assert(textTableInOrder(kTexts));
 

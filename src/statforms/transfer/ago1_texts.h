@@ -44,6 +44,10 @@ enum class Ago1Text {
     Table26DateLine,
     Table26SameName,
     ThreadFailed,
+    ServerUnreachable,
+    ConnectionRefused,
+    ConnectionClosedByServer,
+    NoAnswerWithin,
     Count
 };
 

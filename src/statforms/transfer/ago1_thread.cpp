@@ -227,13 +227,16 @@ void TAGO1Thread::Execute()
         out.result = Variant(textOf(Ago1Text::NoDataToProcess));
     } else {
         try {
+            const int n = Ids.highBound(1) - Ids.lowBound(1) + 1;
+            if (n <= 0)
+                throw Exception(textOf(Ago1Text::EmptyIds));
+            // Here, not in the start request: the session answers its client meanwhile,
+            // and its closing ends the call.
+            CheckAgo1ServerVersion(*this, session_.server, &abort_, out.reports);
             // The selections of the user are shared by the user's sessions: the transfer
             // takes its turn with the user's document builds.
             const UserBuildTurn turn(session_.context.userId, *this);
             LastStep = 0;
-            const int n = Ids.highBound(1) - Ids.lowBound(1) + 1;
-            if (n <= 0)
-                throw Exception(textOf(Ago1Text::EmptyIds));
             const Ago1ServerName name = Ago1ServerNameOf(ServerMode);
             PartWeight = std::max(1, 70 / n);
             if (Agu13) {
@@ -285,10 +288,11 @@ void TAGO1Thread::Execute()
 
 // ---- the preparation ----------------------------------------------------------------
 
-void CheckAgo1ServerVersion(TAGO1Thread& thread, const Ago1ServerOptions& server)
+void CheckAgo1ServerVersion(TAGO1Thread& thread, const Ago1ServerOptions& server, Ago1Abort* abort,
+                            std::vector<TBackgroundJob::Report>& reports)
 {
     try {
-        TAgo1Connection connection(server);
+        TAgo1Connection connection(server, abort);
         connection.ServerName = Ago1ServerNameOf(1);
         connection.Open();
         const QString version = connection.Version();
@@ -296,10 +300,11 @@ void CheckAgo1ServerVersion(TAGO1Thread& thread, const Ago1ServerOptions& server
         int a = 0, b = 0, c = 0, d = 0;
         ParseVersionText(version, a, b, c, d);
         thread.ServerMode = d > 88 ? 1 : 0;
+    } catch (const EJobCancelled&) {
+        throw;
     } catch (const std::exception& e) {
         thread.ServerMode = 0;
-        if (thread.Session().report)
-            thread.Session().report(e, textOf(Ago1Text::VersionCheckMethod), QString());
+        reports.push_back({textOf(Ago1Text::VersionCheckMethod), ExceptionMessage(e), QString()});
     }
 }
 
@@ -310,7 +315,6 @@ void InitAgo1Transfer(TAGO1Thread& thread, const Variant& ids)
     thread.Agu13.reset();
     thread.Ago26.reset();
     const Ago1Session& s = thread.Session();
-    CheckAgo1ServerVersion(thread, s.server);
     auto prepare = [&](TDocDataModule& module) {
         module.CurrentDate = s.context.currentDate;
         module.OwnerThread = &thread;

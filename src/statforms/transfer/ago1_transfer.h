@@ -2,9 +2,11 @@
 // The transfer of the statistical tables of a set of track distances to the AGO-1
 // statistics server (ago1_server.h), in a thread of the session's own: TAGO1Thread.
 // The start operations (CreatePELNOData, CreatePELNOData1, CreateAGO1Data) make the
-// thread, prepare it (InitAgo1Transfer: the server's version, the modules) in the
-// session's thread and start it as the session's job; the client follows it as a
-// document job (ThreadProgress, ThreadPending, ThreadResult).
+// thread, prepare it (InitAgo1Transfer: the modules) in the session's thread and start
+// it as the session's job, which first asks the server's version; they return at once,
+// and the client follows the job as a document job (ThreadProgress, ThreadPending,
+// ThreadResult). No call to the statistics server waits in the session's thread: its
+// closing ends every one (Cancel).
 //
 // Its two parts: the tables А to И of form AGU-4 table 13 (TAGU13Datamodule on the AGO-1
 // sheets, sent by SendAgu13Tables) and table 26 of form AGO-1 (TAGO1_26Module, sent by
@@ -99,13 +101,16 @@ private:
     std::thread thread_;
 };
 
-// The preparation, in the thread of the start request: the server's version and the
-// modules of the parts the table list names. A failure to make a module is reported
-// (its method CreatePELNOData.AGU13 or CreatePELNOData.AGO1-26) and raised.
+// The preparation, in the thread of the start request: the modules of the parts the
+// table list names. A failure to make a module is reported (its method
+// CreatePELNOData.AGU13 or CreatePELNOData.AGO1-26) and raised.
 void InitAgo1Transfer(TAGO1Thread& thread, const Variant& ids);
-// ServerMode 1 when the newer server answers a version whose fourth number is above 88,
-// else 0 (also when the check fails, which is reported).
-void CheckAgo1ServerVersion(TAGO1Thread& thread, const Ago1ServerOptions& server);
+// The first step of the run: ServerMode 1 when the newer server answers a version whose
+// fourth number is above 88, else 0 (also when the check fails, which is added to
+// `reports` under "Ошибка проверки версии сервера АГО-1."). Its connection is under
+// `abort` (may be null): aborted, it raises EJobCancelled.
+void CheckAgo1ServerVersion(TAGO1Thread& thread, const Ago1ServerOptions& server, Ago1Abort* abort,
+                            std::vector<TBackgroundJob::Report>& reports);
 // "a.b.c.d" into four numbers (0 where missing); a piece that is no number raises.
 void ParseVersionText(const QString& text, int& a, int& b, int& c, int& d);
 // The part's answer from the newer server's answer to a block: [-1] and [-2] as they
