@@ -154,7 +154,7 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
     SetProgress(5);
     FillUserSelection(params);
     SetProgress(15);
-    QStringList sql = RegisterListSql();
+    QStringList sql = RegisterListSql(Database().engine() == DbEngine::SQLite);
     // By padded card number, or by railway, distance, workshop, section and place;
     // the id last, so that equal keys keep one order on every engine.
     AddUserSortOrder(sql, Variant::arrayOf({Variant(QStringLiteral("16, 1")),

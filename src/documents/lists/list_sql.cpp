@@ -98,8 +98,13 @@ const ListKindTable& ListKindTableOf(const char* table)
     return ListKindTables().front();
 }
 
-QStringList RegisterListSql()
+QStringList RegisterListSql(bool scanKinds)
 {
+    // The unary plus keeps the engine from finding the kind table's rows by the
+    // selection's structure, so that it scans the kind table and finds its structures in
+    // the selection's index (user, selection, structure) instead.
+    const QString join = scanKinds ? QStringLiteral("WHERE +K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO")
+                                   : QStringLiteral("WHERE K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO");
     std::vector<QStringList> branches;
     for (const ListKindTable& k : ListKindTables()) {
         QStringList b = {
@@ -117,7 +122,7 @@ QStringList RegisterListSql()
             QStringLiteral("  TEMPO.IL_JULY IL LEFT OUTER JOIN IPI0.I_INV_ZUVO INV ON (IL.I_ZUVO=INV.I_ZUVO AND "
                            "IL.H_I_ZUVO=INV.H_I_ZUVO AND ") +
                 current(QStringLiteral("INV")) + QStringLiteral(")"),
-            QStringLiteral("WHERE K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO"),
+            join,
         };
         b << structureConditions() << QStringLiteral("  AND D.DOR_KOD = I_ZUVO.DOR_KOD");
         branches.push_back(b);

@@ -21,8 +21,11 @@ const std::vector<ListKindTable>& ListKindTables();
 const ListKindTable& ListKindTableOf(const char* table);
 
 // The register's statement ("Перечень"): every kind, with the inventory number, the
-// workshop, the distance and the railway (22 columns).
-QStringList RegisterListSql();
+// workshop, the distance and the railway (22 columns). ScanKinds: each kind table is read
+// whole and its structures looked up in the selection, not the selection's structures
+// looked up in every kind table (the same rows; for SQLite, whose planner would take the
+// selection first in all nine unions).
+QStringList RegisterListSql(bool scanKinds = false);
 
 // The bridge lists' structure query over the selection: every kind (17 columns:
 // I_ZUVO, N_ZUVO, KM, PKT, M, PUT, ZUVO, CHEMA, DAT_EXP, DLINA_P, UP_Q, UP_NAME, HPR,
