@@ -24,11 +24,12 @@ const TXLFont& shownFont(const TXLCell& cell)
     return source ? source->GetFont() : cell.GetFont();
 }
 
-// A text of one word, whatever blanks stand before and after it, and no line break: it
-// takes one line at any width, as lines break only between words and a word wider than
-// its line stays whole. Most cells of a statement are such (numbers, codes, years), and
-// need no measuring of their width.
-bool oneWord(const QString& text)
+}  // namespace
+
+// A text of one word takes one line at any width, as lines break only between words and
+// a word wider than its line stays whole. Most cells of a statement are such (numbers,
+// codes, years), and need no measuring of their width.
+bool IsOneWordText(const QString& text)
 {
     qsizetype first = 0, last = text.size();
     while (first < last && text.at(first) == u' ')
@@ -42,8 +43,6 @@ bool oneWord(const QString& text)
     }
     return true;
 }
-
-}  // namespace
 
 void CopySheet(TXLSheet& source, TXLSheet& dest)
 {
@@ -107,7 +106,7 @@ int CalcCellTextHeight(TXLCell& cell, const QString& text)
     // leaves a margin of a point on either side (and half a point more here, for the
     // reader's rounding), and the indent is taken off.
     int lines = 1;
-    if (!oneWord(text)) {
+    if (!IsOneWordText(text)) {
         double width = -kReaderCellMargins - cell.GetIndent() * 0.75;
         const double zero = measurer.TextWidthPoints(sheet->GetBaseStyle(0)->GetFont(), QStringLiteral("0"));
         for (int i = r.Left; i < r.Right; ++i)

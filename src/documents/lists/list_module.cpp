@@ -93,6 +93,11 @@ int TListDataModule::textHeight(TXLCell& cell, int col)
     } else if (h.layout != layout || h.fontSource != fontSource) {
         return CalcCellTextHeight(cell, text);
     }
+    if (IsOneWordText(text)) {
+        if (h.oneWord < 0)
+            h.oneWord = CalcCellTextHeight(cell, text);
+        return h.oneWord;
+    }
     if (!h.remember)
         return CalcCellTextHeight(cell, text);
     ++h.lookups;

@@ -41,10 +41,11 @@ private:
     // The heights the texts of one column's structure rows need. Those cells are all of
     // one format (the layout copied from the row above, the font of the column's
     // source, one column wide): their height is a function of the text alone while the
-    // format is the one remembered. A column whose texts seldom repeat (numbers, places)
-    // stops remembering them.
+    // format is the one remembered, and the same for every text of one word. A column
+    // whose other texts seldom repeat (places) stops remembering them.
     struct ColumnHeights {
         bool set = false;
+        int oneWord = -1;  // the height of every text of one word, once measured
         bool remember = true;
         int32_t layout = 0;
         const TXLPersistent* fontSource = nullptr;
