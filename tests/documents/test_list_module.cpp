@@ -12,6 +12,7 @@
 #include "platform/db/query.h"
 #include "xlsheet/biff8/biff8_page.h"
 #include "xlsheet/xlcell.h"
+#include "xlsheet/xlsection.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -93,6 +94,31 @@ TEST_P(RegisterList, HeadingsWhereRailwayDistanceOrSectionChange)
         }
     }
     EXPECT_EQ(sheet.GetCellAsString(1, 16), QString());
+    // Every row framed on the left, the right and below: a heading one merged cell over
+    // the nine columns with no line inside, a structure row nine cells of the template's
+    // layout (the number to the right, the others to the left, wrapped, at the top).
+    const TXLBorder line = MakeXLBorder(clBlack, 1);
+    for (const auto& r : rows) {
+        TXLCell* first = sheet.GetCell(1, r.row);
+        for (int col = 1; col <= 9; ++col) {
+            TXLCell* cell = sheet.FindCell(col, r.row);
+            ASSERT_NE(cell, nullptr) << r.row << ", " << col;
+            EXPECT_EQ(cell == first, r.fontSize > 0 || col == 1) << r.row << ", " << col;
+            EXPECT_EQ(cell->GetBorder(sBottom), line) << r.row << ", " << col;
+            if (r.fontSize == 0) {
+                EXPECT_EQ(cell->GetBorder(sLeft), line) << r.row << ", " << col;
+                EXPECT_EQ(cell->GetLayout(), (TXLLayout{col == 1 ? haRight : haLeft, vaTop, 0, wmWrapWords}))
+                    << r.row << ", " << col;
+            }
+        }
+        EXPECT_EQ(first->GetBorder(sLeft), line) << r.row;
+        EXPECT_EQ(sheet.FindCell(9, r.row)->GetBorder(sRight), line) << r.row;
+        if (r.fontSize) {
+            bool uniform = true;
+            EXPECT_EQ(first->GetSection()->GetRectAttr(first->GetBounds(), xaVInside, uniform), 0) << r.row;
+            EXPECT_EQ(first->GetLayout(), (TXLLayout{haCenter, vaTop, 0, wmWrapWords})) << r.row;
+        }
+    }
     // 101: its number, card, place, track, kind, scheme, year, length.
     QStringList first;
     for (int col = 1; col <= 9; ++col)

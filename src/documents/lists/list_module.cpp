@@ -5,6 +5,7 @@
 #include "documents/lists/list_sql.h"
 #include "platform/format.h"
 #include "xlsheet/xlcell.h"
+#include "xlsheet/xlsection.h"
 
 #include <algorithm>
 
@@ -34,6 +35,16 @@ ListTemplate registerTemplate()
                  {"Год ввода в эксплуатацию", nullptr, 70},
                  {"Длина, м", nullptr, 60}};
     return t;
+}
+
+// The layout and the frame of a cell at Bounds of Section, written as the cell's own
+// SetLayout and FrameCell write them, for a place that gets no cell.
+void FrameBounds(TXLSection& section, const TXLRect& bounds, const TXLLayout& layout)
+{
+    const int32_t line = PackXLBorder(MakeXLBorder(clBlack, 1));
+    section.SetCellAttr(bounds, xaLayout, PackXLLayout(layout));
+    for (TXLSide side : {sLeft, sRight, sBottom})
+        section.SetCellAttr(bounds, side, line);
 }
 
 // A heading row over the nine columns.
@@ -116,17 +127,24 @@ int TListDataModule::textHeight(TXLCell& cell, int col)
 }
 
 // The row's cells get the height their texts need, then the next row, framed as the
-// row above, when more structures follow.
-void TListDataModule::advance(int& row)
+// row above, when more structures follow. The row of a heading is given its first cell
+// only: the heading's merged area covers the others, which would be destroyed at once;
+// their layouts and borders are written as their cells would have written them (the
+// merged area then takes its first cell's layout and its outer borders).
+void TListDataModule::advance(int& row, bool headingNext)
 {
     int need = 0;
     const TXLCell* last = nullptr;
     int lastHeight = 0;
     for (int col = kFirstColumn; col <= kLastColumn; ++col) {
-        TXLCell* cell = ListSheet.GetCell(col, row);
-        const int top = cell->GetSheetRect().Top;
+        // The cells a heading's row has not been given are empty.
+        TXLCell* cell = ListSheet.FindCell(col, row);
+        const int top = cell ? cell->GetSheetRect().Top : row;
         // A merged cell over several columns is measured once.
-        if (cell != last) {
+        if (!cell) {
+            lastHeight = 0;
+            last = nullptr;
+        } else if (cell != last) {
             lastHeight = textHeight(*cell, col);
             last = cell;
         }
@@ -136,11 +154,21 @@ void TListDataModule::advance(int& row)
     ++row;
     if (row == ListSheet.RowCount() && !ListQuery.eof()) {
         ListSheet.SetCount(1, row + 1);
-        for (int col = kFirstColumn; col <= kLastColumn; ++col) {
-            TXLCell* above = ListSheet.GetCell(col, row - 1);
-            TXLCell* cell = ListSheet.GetCell(col, row);
-            cell->SetLayout(above->GetLayout());
-            FrameCell(*cell);
+        // Every row is made under a row that has no heading yet: its layouts are those of
+        // the template's structure row.
+        TXLCell* first = ListSheet.GetCell(kFirstColumn, row);
+        first->SetLayout(rowLayouts_[kFirstColumn]);
+        FrameCell(*first);
+        const TXLRect at = first->GetBounds();
+        for (int col = kFirstColumn + 1; col <= kLastColumn; ++col) {
+            if (!headingNext) {
+                TXLCell* cell = ListSheet.GetCell(col, row);
+                cell->SetLayout(rowLayouts_[size_t(col)]);
+                FrameCell(*cell);
+                continue;
+            }
+            const int c = at.Left + col - kFirstColumn;
+            FrameBounds(*first->GetSection(), TXLRect{c, at.Top, c + 1, at.Bottom}, rowLayouts_[size_t(col)]);
         }
     }
 }
@@ -169,6 +197,8 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
     date->SetValue(
         Variant(QStringLiteral("на ") + FormatDateTime(QStringLiteral("ddddd"), CurrentDate) + QStringLiteral(" г.")));
     ListSheet.SetSize(2, 1, std::max(ListSheet.GetSize(2, 1), CalcCellTextHeight(*date, date->GetDisplayText())));
+    for (int col = kFirstColumn; col <= kLastColumn; ++col)
+        rowLayouts_[size_t(col)] = ListSheet.GetCell(col, 5)->GetLayout();
 
     const int high = SelectionHighBound(params);
     int row = 5;
@@ -182,26 +212,34 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
                 &invNumS = field("INV_NUM_S"), &nZuvo = field("N_ZUVO"), &km = field("KM"), &pkt = field("PKT"),
                 &m = field("M"), &put = field("PUT"), &zuvo = field("ZUVO"), &chema = field("CHEMA"),
                 &datExp = field("DAT_EXP"), &dlinaP = field("DLINA_P");
-    for (ListQuery.first(); !ListQuery.eof();) {
-        const QString r = QStringLiteral("%1 - %2").arg(dorKod.asInteger()).arg(dorName.asString());
-        const QString d = sname.isNull() ? QStringLiteral("ПЧ - %1").arg(nDist.asInteger())
-                                         : QStringLiteral("Цех: %1").arg(sname.asString());
-        const QString s = upName.asString();
+    // The railway, the distance (or workshop) and the section of the current row.
+    auto group = [&]() -> std::array<QString, 3> {
+        return {QStringLiteral("%1 - %2").arg(dorKod.asInteger()).arg(dorName.asString()),
+                sname.isNull() ? QStringLiteral("ПЧ - %1").arg(nDist.asInteger())
+                               : QStringLiteral("Цех: %1").arg(sname.asString()),
+                upName.asString()};
+    };
+    ListQuery.first();
+    std::array<QString, 3> current = ListQuery.eof() ? std::array<QString, 3>{} : group();
+    while (!ListQuery.eof()) {
+        const auto& [r, d, s] = current;
+        // A new railway is followed by its distance's heading, a new distance by its
+        // section's.
         if (r != railway) {
-            advance(row);
+            advance(row, true);
             distance.clear();
             section.clear();
             heading(ListSheet, row - 1, r, 10);
             railway = r;
         }
         if (d != distance) {
-            advance(row);
+            advance(row, true);
             section.clear();
             heading(ListSheet, row - 1, d, 9);
             distance = d;
         }
         if (s != section) {
-            advance(row);
+            advance(row, false);
             heading(ListSheet, row - 1, s, 8);
             section = s;
         }
@@ -218,8 +256,13 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
         cell(8, datExp.asString());
         cell(9, dlinaP.asString() + u' ');
         ListQuery.next();
+        bool headingNext = false;
+        if (!ListQuery.eof()) {
+            current = group();
+            headingNext = current[0] != railway || current[1] != distance || current[2] != section;
+        }
         ListSheet.SetSize(row, 1, -1);
-        advance(row);
+        advance(row, headingNext);
         ++n;
         if (high > 0)
             SetProgress(15 + int(Round(85.0 * n / high)));

@@ -54,8 +54,11 @@ private:
         QHash<QString, int> byText;
     };
 
-    void advance(int& row);
+    // HeadingNext: the row made next (when more structures follow) takes a heading.
+    void advance(int& row, bool headingNext);
     int textHeight(TXLCell& cell, int col);
 
     std::array<ColumnHeights, 10> heights_;
+    // The layouts of the template's structure row, by column.
+    std::array<TXLLayout, 10> rowLayouts_{};
 };
