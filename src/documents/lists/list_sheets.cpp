@@ -40,9 +40,11 @@ TXLCell* PutText(TXLSheet& sheet, int col, int row, const QString& text, int spa
                  bool bold)
 {
     TXLCell* cell = sheet.GetCell(col, row);
+    // Aligned before it is widened: the merged area then takes the cell's layout once,
+    // instead of being made uniform again when its layout changes.
+    cell->SetHorzAlign(align);
     if (span > 1)
         cell->SetWidth(span);
-    cell->SetHorzAlign(align);
     setFont(*cell, fontSize, bold);
     cell->SetValue(Variant(text));
     return cell;
