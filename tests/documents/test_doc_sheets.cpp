@@ -162,6 +162,10 @@ TEST(CalcCellTextHeight, MeasuresIntoTheSpannedWidthLessIndentAndAddsATenth)
     // than the two columns, and blanks alone.
     for (const char* text : {"12", " 1234 ", "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy", "   ", "1x9"})
         EXPECT_EQ(CalcCellTextHeight(*cell, QString::fromUtf8(text)), 22) << text;
+    for (const char* text : {"12", " 1234 ", "   ", "1x9", "а,б"})
+        EXPECT_TRUE(IsOneWordText(QString::fromUtf8(text))) << text;
+    for (const char* text : {"abc def", " 1 2 ", "a\nb", "a\r\nb", "12\r"})
+        EXPECT_FALSE(IsOneWordText(QString::fromUtf8(text))) << text;
     // One column: 8 x 290 / 256 x 5 = 45.31 points, less 2.5 and 3: 7 characters.
     cell->SetWidth(1);
     EXPECT_EQ(CalcCellTextHeight(*cell, QStringLiteral("abc def")), 22);

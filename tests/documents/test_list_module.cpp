@@ -9,6 +9,7 @@
 #include "documents/common/doc_sheets.h"
 #include "documents/common/record_set.h"
 #include "documents/lists/list_module.h"
+#include "documents/lists/list_sql.h"
 #include "platform/db/query.h"
 #include "xlsheet/biff8/biff8_page.h"
 #include "xlsheet/xlcell.h"
@@ -198,6 +199,39 @@ TEST_P(DemoRegisterList, EveryStructureRowIsAsTallAsItsTallestText)
     EXPECT_EQ(structures, ids.highBound(1));
     // Some rows wrap a text onto more lines than others.
     EXPECT_GE(heights.size(), 2);
+}
+
+// The register's statement read kind table first (as on SQLite) gives the rows and the
+// order of the statement as every engine plans it, over a selection of every demo
+// structure.
+TEST_P(DemoRegisterList, ScanningTheKindTablesReadsTheSameRows)
+{
+    DemoDataOptions o;
+    o.structures = 300;
+    o.railways = 2;
+    o.adminPassword = QStringLiteral("демо");
+    GenerateDemoData(c, o);
+    auto rows = [&](bool scanKinds) {
+        QString sql = RegisterListSql(scanKinds).join(u'\n') + QStringLiteral("\nORDER BY 16, 1");
+        sql.replace(QStringLiteral("TEMPO.IL_JULY"),
+                    QStringLiteral("(SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '15.03.2024' AND "
+                                   "DATE_KD > '15.03.2024')"));
+        sql.replace(QStringLiteral(":CURR_DATE"), QStringLiteral("'15.03.2024'"));
+        Query q(c);
+        q.setSql(sql);
+        q.open();
+        QStringList read;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row << q.field(i).asString();
+            read << row.join(u'|');
+        }
+        return read;
+    };
+    const QStringList asWritten = rows(false);
+    EXPECT_EQ(asWritten.size(), 300);
+    EXPECT_EQ(rows(true), asWritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RegisterList, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
