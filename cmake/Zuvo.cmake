@@ -115,13 +115,15 @@ function(zuvo_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zuvo_test_main GTest::gtest GTest::gmock)
   zuvo_precompile(${target} test)
   zuvo_unity(${target})
+  math(EXPR _timeout "300 * ${ZUVO_TEST_TIMEOUT_FACTOR}")
+  math(EXPR _discovery "60 * ${ZUVO_TEST_TIMEOUT_FACTOR}")
   gtest_discover_tests(${target}
       TEST_PREFIX "${target}."
       NO_PRETTY_VALUES
       DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
+      DISCOVERY_TIMEOUT ${_discovery}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES LABELS ${target} TIMEOUT 300)
+      PROPERTIES LABELS ${target} TIMEOUT ${_timeout})
 endfunction()
 
 # zuvo_e2e(<name> <script.py> [TIMEOUT <seconds>] [PYTHON_MODULES <modules...>]
@@ -141,6 +143,7 @@ function(zuvo_e2e name script)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
+  math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${ZUVO_TEST_TIMEOUT_FACTOR}")
   if(NOT ARG_PYTHON_MODULES)
     set(ARG_PYTHON_MODULES websockets)
   endif()
