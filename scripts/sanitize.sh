@@ -16,7 +16,7 @@ BUILD_DIR=${ZUVO_ASAN_BUILD_DIR:-build-asan}
 source scripts/lib/ccache.sh
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVO_SANITIZE=ON \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" "${launcher[@]}" >/dev/null
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "${launcher[@]}" >/dev/null
 fi
 cmake --build "$BUILD_DIR" -j "${ZUVO_BUILD_JOBS:-$(nproc)}"
 
@@ -25,9 +25,14 @@ rm -rf "$logs"
 mkdir -p "$logs"
 suppressions=$PWD/scripts/sanitize-suppressions
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:log_path=$logs/asan:suppressions=$suppressions/asan.supp}
+# Every finding ends its process (a server too, so that its end-to-end script fails):
+# UndefinedBehaviorSanitizer would otherwise report and go on.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=1:log_path=$logs/asan:suppressions=$suppressions/asan.supp}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:log_path=$logs/ubsan:suppressions=$suppressions/ubsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:abort_on_error=1:log_path=$logs/ubsan:suppressions=$suppressions/ubsan.supp}
+if [ -z "${ZUVO_TEST_PG:-}" ]; then
+  echo "ZUVO_TEST_PG is not set: the PostgreSQL entries are skipped" >&2
+fi
 status=0
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "${ZUVO_TEST_JOBS:-$(nproc)}" "$@") || status=$?
 reports=$(find "$logs" -type f | sort)
