@@ -7,6 +7,7 @@ import fcntl
 import hashlib
 import json
 import os
+import random
 import shutil
 import sqlite3
 import socket
@@ -61,9 +62,25 @@ def temp_dir(prefix, dir=None):
 
 
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port free now, below the kernel's range of ephemeral ports: a port the kernel
+    handed out for a bind to 0 could go to the server's own bind to 0 (its exports FTP
+    server's) as soon as it is closed, and the two would take the same port."""
+    low, high = 10000, 32767
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            high = min(high, int(f.read().split()[0]) - 1)
+    except (OSError, ValueError, IndexError):
+        pass
+    rng = random.SystemRandom()
+    for _ in range(200):
+        port = rng.randint(low, high)
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
+    raise SystemExit("no free port in %d-%d" % (low, high))
 
 
 def wait_for_port(port, proc, seconds=180):
