@@ -25,6 +25,8 @@ rm -rf "$logs"
 mkdir -p "$logs"
 suppressions=$PWD/scripts/sanitize-suppressions
 export QT_QPA_PLATFORM=offscreen
+# The end-to-end scripts lengthen the server limits they shorten (StatementTimeout) by it.
+export ZUVO_TEST_TIME_FACTOR=${ZUVO_TEST_TIME_FACTOR:-4}
 # Every finding ends its process (a server too, so that its end-to-end script fails):
 # UndefinedBehaviorSanitizer would otherwise report and go on.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=1:log_path=$logs/asan:suppressions=$suppressions/asan.supp}

@@ -23,6 +23,9 @@ ENGINE = os.environ.get("ZUVO_E2E_ENGINE", "")
 FAMILY = os.environ.get("ZUVO_E2E_FAMILY", "")
 # The exit code CTest counts as a skip (SKIP_RETURN_CODE of the entry).
 SKIP_CODE = 77
+# How many times slower than the ordinary build the server runs (scripts/sanitize.sh
+# sets 4): the tests' short limits of the server ([Limits] StatementTimeout) grow by it.
+TIME_FACTOR = max(1, int(os.environ.get("ZUVO_TEST_TIME_FACTOR", "1") or "1"))
 
 if ENGINE == "PostgreSQL" and not os.environ.get("ZUVO_TEST_PG", ""):
     print("skipped: PostgreSQL (ZUVO_TEST_PG is not set)")

@@ -25,10 +25,10 @@ import sys
 
 import websockets
 
-from e2e_common import Client, check, run_scenario
+from e2e_common import TIME_FACTOR, Client, check, run_scenario
 
 PASSWORD = "demo-pw-limits"
-SETTINGS = "[Limits]\nMaxSessions=3\nMaxMessageSize=1048576\nStatementTimeout=1\n"
+SETTINGS = "[Limits]\nMaxSessions=3\nMaxMessageSize=1048576\nStatementTimeout=%d\n" % TIME_FACTOR
 SEVERAL = "Текст запроса должен содержать одну инструкцию SQL"
 READ_ONLY = "Операция только читает данные"
 ENDLESS = ("WITH RECURSIVE N (X) AS (SELECT 1 FROM SYSIBM.SYSDUMMY1 UNION ALL "
@@ -98,7 +98,7 @@ async def scenario(url, home):
 
         # The statement time-out stops a runaway query; the session goes on.
         e = error_of(await a.call("QueryExecute", ENDLESS, None))
-        check(e["message"] == "Запрос выполнялся дольше допустимого (1 с) и прерван",
+        check(e["message"] == "Запрос выполнялся дольше допустимого (%d с) и прерван" % TIME_FACTOR,
               "a runaway query is stopped: %s" % e["message"])
         check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO") == before[0],
               "the session goes on after the time-out")

@@ -26,14 +26,14 @@ import sys
 
 import websockets
 
-from e2e_common import Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
+from e2e_common import TIME_FACTOR, Client, PgDb, SqliteDb, check, on_private_pg_database, run_scenario
 from e2e_packets import as_bytes, read_packet
 
 PASSWORD = "demo-pw-designer"
-SETTINGS = "[Limits]\nStatementTimeout=1\nMaxQueryRows=1000\n"
+SETTINGS = "[Limits]\nStatementTimeout=%d\nMaxQueryRows=1000\n" % TIME_FACTOR
 MARK = " " * 18 + "..\\ "
 SHOW = "Показать"
-TIMEOUT = "Запрос выполнялся дольше допустимого (1 с) и прерван"
+TIMEOUT = "Запрос выполнялся дольше допустимого (%d с) и прерван" % TIME_FACTOR
 READ_ONLY = "Операция только читает данные"
 SEVERAL = "Текст запроса должен содержать одну инструкцию SQL"
 
