@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer (gcc, -DZUVO_SANITIZE=ON) in build-asan/ (or
 # $ZUVO_ASAN_BUILD_DIR) and runs the suite there on both engines (ZUVO_TEST_PG as for
 # the ordinary suite; arguments go to ctest, e.g. -R e2e_lists). Not part of the
-# ordinary run: the build takes about twice as long, the suite three to four times.
+# ordinary run nor of CI: the build and the suite take several times the ordinary ones
+# (figures in docs/build-and-tests.md).
 #
 # Every instrumented process, the test programs and the servers the end-to-end scripts
 # start alike, writes its reports to $ZUVO_ASAN_LOGS (default <build>/sanitizer-logs,
