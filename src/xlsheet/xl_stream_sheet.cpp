@@ -9,9 +9,12 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <limits>
+
 namespace {
 
-ComponentNode sheetNode(TXLSheet& sheet)
+// The sheet's node; its last property "XLData" holds `data`.
+ComponentNode sheetNode(TXLSheet& sheet, const QByteArray& data)
 {
     ComponentNode node;
     node.className = "TXLSheet";
@@ -42,8 +45,37 @@ ComponentNode sheetNode(TXLSheet& sheet)
         integer("Left", sheet.Left);
         integer("Top", sheet.Top);
     }
-    node.addProperty("XLData", ComponentValue::binary(XLSaveXLData(sheet)));
+    node.addProperty("XLData", ComponentValue::binary(data));
     return node;
+}
+
+// The sheet's component stream written into one buffer. The node is written with an
+// empty "XLData" (its type, a length of 0, then the ends of the property list and of
+// the component); the sheet's "XLData" is then written in place of those two ends, its
+// length set after it and the ends put back: the bytes of the node written whole,
+// without the stored sheet (13 MB for a register of 10,000 structures) made apart and
+// copied twice more.
+QByteArray storedSheet(TXLSheet& sheet)
+{
+    QByteArray out;
+    BinaryWriter writer(out);
+    writeComponentStream(writer, sheetNode(sheet, QByteArray()));
+    constexpr qsizetype kEnds = 2;
+    const qsizetype lengthAt = out.size() - kEnds - 4;
+    out.chop(kEnds);
+    {
+        QBuffer data(&out);
+        data.open(QIODevice::ReadWrite);
+        data.seek(out.size());
+        sheet.WriteXLData(data);
+    }
+    const qint64 length = out.size() - (lengthAt + 4);
+    if (length > std::numeric_limits<int32_t>::max())
+        throw EWriteError(QString::fromLatin1(kInvalidPropertyValue));
+    writer.patchI32(lengthAt, int32_t(length));
+    writer.u8(0);  // the end of the properties
+    writer.u8(0);  // the end of the component (a sheet has no children)
+    return out;
 }
 
 void applyProperty(TXLSheet& sheet, const ComponentProperty& p)
@@ -114,7 +146,7 @@ private:
 void TXLSheet::SaveToStream(QIODevice& stream)
 {
     UpdateGuard guard(*this);
-    const QByteArray bytes = writeComponentStream(sheetNode(*this));
+    const QByteArray bytes = storedSheet(*this);
     XLWriteBytes(stream, bytes.constData(), bytes.size());
 }
 
@@ -145,10 +177,8 @@ void TXLSheet::SaveToFile(const QString& fileName)
 
 QByteArray XLSaveSheet(TXLSheet& sheet)
 {
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    sheet.SaveToStream(out);
-    return out.data();
+    UpdateGuard guard(sheet);
+    return storedSheet(sheet);
 }
 
 void XLLoadSheet(TXLSheet& sheet, const QByteArray& bytes)

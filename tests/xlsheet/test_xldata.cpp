@@ -298,6 +298,60 @@ TEST_F(XLDataTest, GoldenSheetsByteForByte)
     }
 }
 
+// The stream is written in one buffer, "XLData" in place: the same bytes as the
+// component writer gives for the sheet's node with its "XLData" made apart, for a new
+// sheet, one with a title and a sheet whose "XLData" runs to megabytes (the buffer grown
+// many times under it); and the same through SaveToStream.
+TEST_F(XLDataTest, StoredInOneBufferAsTheNodeWrittenWhole)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TXLSheet&)> build;
+        qsizetype atLeast = 0;  // bytes of the stream
+    };
+    const Case cases[] = {
+        {"new", [](TXLSheet&) {}},
+        {"title and designer position",
+         [](TXLSheet& s) {
+             s.Title = QStringLiteral("Ведомость");
+             s.Left = 12;
+             s.Top = 34;
+             s.SetCount(0, 4);
+             s.SetCount(1, 4);
+             s.GetCell(2, 3)->SetAsString(QStringLiteral("текст"));
+         }},
+        {"megabytes of cells",
+         [](TXLSheet& s) {
+             s.SetCount(0, 8);
+             s.SetCount(1, 6000);
+             for (int r = 0; r < 6000; ++r)
+                 for (int c = 0; c < 8; ++c)
+                     s.GetCell(c, r)->SetAsString(QStringLiteral("ячейка %1 строки %2").arg(c).arg(r));
+         },
+         1000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXLSheet sheet;
+        c.build(sheet);
+        const QByteArray stored = XLSaveSheet(sheet);
+        EXPECT_GE(stored.size(), c.atLeast);
+        const QByteArray data = XLSaveXLData(sheet);
+        ComponentNode node = readComponentStream(stored);
+        ASSERT_EQ(node.properties.back().name, QByteArray("XLData"));
+        EXPECT_EQ(node.properties.back().value.toBinary(), data);
+        node.properties.back().value = ComponentValue::binary(data);
+        QByteArray whole;
+        BinaryWriter out(whole);
+        writeComponentStream(out, node);
+        EXPECT_EQ(stored, whole);
+        QBuffer stream;
+        stream.open(QIODevice::WriteOnly);
+        sheet.SaveToStream(stream);
+        EXPECT_EQ(stream.data(), stored);
+    }
+}
+
 TEST_F(XLDataTest, NewSheetIs219Bytes)
 {
     TXLSheet sheet;

@@ -1,9 +1,8 @@
 #include "documents/common/doc_module.h"
 
 #include "documents/common/record_set.h"
+#include "xlsheet/xldata.h"
 #include "xlsheet/xlsheet.h"
-
-#include <QBuffer>
 
 #include <exception>
 
@@ -90,12 +89,9 @@ void TDocumentModule::StorePageSetup(TDocRecordSet& docData, bool vertical, bool
 
 void TDocumentModule::AppendSheetRecord(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet)
 {
-    QBuffer stream;
-    stream.open(QIODevice::WriteOnly);
-    sheet.SaveToStream(stream);
     TDocRecord& rec = docData.Append();
     rec.DocName = docName;
     rec.DocKind = QString::fromLatin1(kDocKindXLGrid);
-    rec.DocData = stream.data();
+    rec.DocData = XLSaveSheet(sheet);
     SetPageSetup(docData);
 }

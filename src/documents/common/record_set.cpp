@@ -54,6 +54,13 @@ TDocRecord& TDocRecordSet::Current()
 QByteArray TDocRecordSet::ToPacket() const
 {
     DataPacketWriter w(0, Fields());
+    // Room for the records' bytes at once: a sheet's stored form (13 MB for a register
+    // of 10,000 structures) is copied once rather than through every doubling.
+    qsizetype bytes = 0;
+    for (const TDocRecord& r : records_)
+        for (const auto* b : {&r.DocData, &r.PageSetup, &r.VPageBreaks, &r.HPageBreaks, &r.ZuvoArray, &r.H_I_ZUVO})
+            bytes += *b ? b->value().size() + 8 : 0;
+    w.reserve(w.size() + bytes + qsizetype(records_.size()) * 2 * (kNameSize * 2 + 16) + 64);
     for (const TDocRecord& r : records_) {
         w.beginRow();
         // Texts longer than their field are cut to it, as a string field does.
