@@ -88,6 +88,31 @@ private:
     Variant ids_;
 };
 
+// A prepared module whose end (its destructor, after the build) waits until the test
+// lets it go, at most twenty seconds.
+class SlowEndModule : public PreparedTestModule {
+public:
+    using PreparedTestModule::PreparedTestModule;
+    ~SlowEndModule() override
+    {
+        Ending() = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!Go() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Ending() = false;
+    }
+    static std::atomic<bool>& Ending()
+    {
+        static std::atomic<bool> ending{false};
+        return ending;
+    }
+    static std::atomic<bool>& Go()
+    {
+        static std::atomic<bool> go{false};
+        return go;
+    }
+};
+
 }  // namespace
 
 TEST_P(DocumentJobsTest, APreparedModuleRunsAsItIsAndItsRefusalsCarryTheCallersText)
@@ -290,6 +315,36 @@ TEST_P(DocumentJobsTest, TheBuildsOfOneUserInTwoSessionsTakeTurns)
     waitForEnd(other);
     EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), (QStringList{"М-101", "Т-102"}));
     EXPECT_EQ(sheetNumbers(recordSet(call(other, "ThreadResult").value).Records()[0]), QStringList{"Т-102"});
+}
+
+// The result is there as soon as the job has packed it: the module (a sheet of
+// 100,000 cells for a register) is freed after, while the client takes the result. The
+// session's next build of the same user waits for that end, so that it finds the
+// selection the module leaves cleared.
+TEST_P(DocumentJobsTest, TheResultIsTakenWhileTheModuleEnds)
+{
+    DocumentJobs& jobs = app.module<DocumentJobs>();
+    SlowEndModule::Go() = false;
+    const Variant structures = structureArray({101, 102}, 1);
+    jobs.StartPreparedDocument(
+        QStringLiteral("Подготовленный документ"), QStringLiteral("Prepared"),
+        [&structures](const DocumentContext& context) -> std::unique_ptr<TDocumentModule> {
+            return std::make_unique<SlowEndModule>(context, structures, false);
+        },
+        [](const QString& message) { return message; });
+    waitForEnd(app);
+    EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), (QStringList{"М-101", "Т-102"}));
+    EXPECT_TRUE(SlowEndModule::Ending());
+    // The next build starts and waits, at progress 0, for the first module's end.
+    call(app, "RequestDocument", {"Перечень", ids({102})});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(call(app, "ThreadProgress").value.toInt(), 0);
+    EXPECT_TRUE(SlowEndModule::Ending());
+    SlowEndModule::Go() = true;
+    waitForEnd(app);
+    EXPECT_FALSE(SlowEndModule::Ending());
+    EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), QStringList{"Т-102"});
+    EXPECT_EQ(selectionRows(), 0);
 }
 
 TEST(RequestCosts, CostTimesFiveThirdsOfTheCount)

@@ -13,6 +13,7 @@ DocumentJobs::DocumentJobs(TableDataHost& host, const DocumentKindRegistry& clas
 
 DocumentJobs::~DocumentJobs()
 {
+    ended_.reset();
     if (current_) {
         current_->Cancel();
         current_->Wait();
@@ -83,14 +84,15 @@ bool DocumentJobs::Collect()
 {
     if (!current_ || !current_->Finished())
         return false;
-    current_->Wait();
     QString pending, last;
     if (current_->StatusTexts(pending, last)) {
         pending_ = pending;
         lastThread_ = last;
     }
     StoreThreadResult(current_->TakeOutcome());
-    current_.reset();
+    // Its thread may still be freeing what the build made: it is joined when the next
+    // job's result is taken or the session closes, not while the client waits.
+    ended_ = std::move(current_);
     return true;
 }
 

@@ -89,6 +89,8 @@ private:
     SessionErrors& errors_;
     ErrorReport report_;
     std::unique_ptr<TBackgroundJob> current_;
+    // The last job whose result was taken; its thread may still be ending.
+    std::unique_ptr<TBackgroundJob> ended_;
     std::weak_ptr<TDocumentThread> objectBuild_;
     int progress_ = kIdle;
     Variant result_;

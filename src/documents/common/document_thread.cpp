@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <optional>
 #include <set>
 
 namespace {
@@ -195,13 +196,24 @@ void TDocumentThread::Execute()
         out.errorMessage = message;
         out.lastSql = module_ ? module_->LastSqlInfo : QString();
     }
-    // The module (and its last selection clean-up) ends inside the thread. A module's
-    // clean-up never raises (its statements' failures go to its log), and a destructor
-    // that did would end the process before any handler here.
-    module_.reset();
     {
         std::lock_guard lock(outcomeLock_);
         outcome_ = std::move(out);
     }
+    // The result is published before the module goes: freeing a sheet of 100,000 cells
+    // is a tenth of the register's job, and the session need not wait for it.
     finished_ = true;
+    // The module (and its last selection clean-up) ends inside the thread, in the turn
+    // of the user's builds, so that a build the session starts next finds the selection
+    // cleared. A module's clean-up never raises (its statements' failures go to its log),
+    // and a destructor that did would end the process before any handler here.
+    if (module_) {
+        std::optional<UserBuildTurn> turn;
+        try {
+            turn.emplace(module_->UserID, *this);
+        } catch (const EJobCancelled&) {
+            // The session is closing: the module ends without waiting for the turn.
+        }
+        module_.reset();
+    }
 }
