@@ -4,6 +4,9 @@
 #include "platform/variant.h"
 
 #include <bzlib.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -340,9 +343,26 @@ void setPackThreads(int threads)
     g_packThreads.store(threads > 0 ? threads : kDefaultPackThreads, std::memory_order_relaxed);
 }
 
+namespace {
+
+// The cores this process may run on (its affinity: a server started under taskset or
+// in a container with fewer cores than the machine), at least 1.
+int usableCores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
 QByteArray bzipPack(const QByteArray& raw)
 {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = usableCores();
     const int threads = std::min(packThreads(), cores);
     if (threads > 1 && raw.size() >= 2 * kPackPieceSize) {
         QByteArray out = packInPieces(raw, threads);
