@@ -278,16 +278,16 @@ private:
 // The packed form of `raw` made on up to `threads` threads, piece by piece, the pieces'
 // blocks joined into one stream; empty when a piece could not be packed or read back
 // as one block (the caller then packs the whole on its own thread).
-QByteArray packInPieces(const QByteArray& raw, int threads)
+QByteArray packInPieces(const QByteArray& raw, int threads, qint64 pieceSize)
 {
-    const qint64 count = (raw.size() + kPackPieceSize - 1) / kPackPieceSize;
+    const qint64 count = (raw.size() + pieceSize - 1) / pieceSize;
     std::vector<Piece> pieces(static_cast<size_t>(count));
     std::atomic<qint64> next{0};
     std::atomic<bool> failed{false};
     auto work = [&] {
         for (qint64 i = next++; i < count && !failed.load(std::memory_order_relaxed); i = next++) {
-            const char* data = raw.constData() + i * kPackPieceSize;
-            const qint64 size = std::min(kPackPieceSize, raw.size() - i * kPackPieceSize);
+            const char* data = raw.constData() + i * pieceSize;
+            const qint64 size = std::min(pieceSize, raw.size() - i * pieceSize);
             try {
                 Piece& p = pieces[size_t(i)];
                 p.stream = packStream(data, size, nullptr, 0);
@@ -364,8 +364,11 @@ QByteArray bzipPack(const QByteArray& raw)
 {
     const int cores = usableCores();
     const int threads = std::min(packThreads(), cores);
-    if (threads > 1 && raw.size() >= 2 * kPackPieceSize) {
-        QByteArray out = packInPieces(raw, threads);
+    // The pieces depend on the size alone, never on the threads: the same value packs to
+    // the same bytes on any machine.
+    const qint64 piece = raw.size() >= 2 * kPackPieceSize ? kPackPieceSize : kPackSmallPieceSize;
+    if (threads > 1 && raw.size() >= 2 * piece) {
+        QByteArray out = packInPieces(raw, threads, piece);
         if (!out.isEmpty())
             return out;
     }

@@ -36,13 +36,16 @@ void setDecompressionBudget(qint64 bytes);
 qint64 decompressionInFlight();
 
 // Threads one large compression may use (Limits/PackThreads). Input of at least two
-// pieces of kPackPieceSize bytes is packed piece by piece on up to that many threads
-// (never more than the machine's cores) and the pieces' blocks joined into one standard
-// bzip2 stream; 1 keeps every compression on the caller's thread. 0 restores the
-// built-in value.
+// pieces (kPackPieceSize bytes, or kPackSmallPieceSize below two of those) is packed
+// piece by piece on up to that many threads (never more than the cores the process may
+// run on) and the pieces' blocks joined into one standard bzip2 stream; 1 keeps every
+// compression on the caller's thread. 0 restores the built-in value.
 inline constexpr int kDefaultPackThreads = 8;
 // At most 1.25 times this after bzip2's first run-length stage: one 900 kB block.
 inline constexpr qint64 kPackPieceSize = 700 * 1024;
+// A value of less than two pieces but at least two of these (256 KiB to 1.4 MB: the
+// record set of a document of a few thousand rows) is packed in pieces of this size.
+inline constexpr qint64 kPackSmallPieceSize = 128 * 1024;
 int packThreads();
 void setPackThreads(int threads);
 

@@ -115,7 +115,10 @@ TEST(Compress, BytesAfterTheStreamAreNotData)
 
 TEST(Compress, DecompressionStopsAtTheSizeLimit)
 {
+    // One stream of one block (on threads, the zeros' eight pieces take 258 bytes).
+    setPackThreads(1);
     const QByteArray bomb = bzipPack(QByteArray(1024 * 1024, '\0'));
+    setPackThreads(0);
     EXPECT_LT(bomb.size(), 100);
     EXPECT_EQ(bzipUnpack(bomb, 1024 * 1024).size(), 1024 * 1024);  // exactly at the limit
     EXPECT_THROW(bzipUnpack(bomb, 1024 * 1024 - 1), EDecompressionError);
@@ -329,6 +332,7 @@ QByteArray fours(qsizetype size)
 TEST_F(PackThreads, OneStreamOfTheSameBytesAtEverySize)
 {
     const qsizetype piece = kPackPieceSize;
+    const qsizetype small = kPackSmallPieceSize;
     struct Case {
         const char* what;
         QByteArray raw;
@@ -336,6 +340,10 @@ TEST_F(PackThreads, OneStreamOfTheSameBytesAtEverySize)
     const Case cases[] = {
         {"empty", QByteArray()},
         {"one byte", QByteArray(1, 'x')},
+        {"two small pieces less one", rows(2 * small - 1)},
+        {"two small pieces", rows(2 * small)},
+        {"two small pieces and one", rows(2 * small + 1)},
+        {"small pieces of zeros", QByteArray(3 * small + 5, '\0')},
         {"a piece less one", rows(piece - 1)},
         {"a piece", rows(piece)},
         {"two pieces less one", rows(2 * piece - 1)},
@@ -353,13 +361,13 @@ TEST_F(PackThreads, OneStreamOfTheSameBytesAtEverySize)
         const QByteArray threaded = packWith(4, c.raw);
         ASSERT_TRUE(threaded.startsWith("BZIP0001BZh9"));
         EXPECT_EQ(bzipUnpack(threaded), c.raw);
-        if (c.raw.size() < 2 * piece) {
+        if (c.raw.size() < 2 * small) {
             EXPECT_EQ(threaded, plain);  // too small to split
             continue;
         }
         EXPECT_NE(threaded, plain);  // blocks of the pieces, not of the whole
         // Smaller blocks compress a little worse: within 5% of what one thread makes.
-        EXPECT_LT(threaded.size(), plain.size() + plain.size() / 20 + 64 * (c.raw.size() / piece + 1));
+        EXPECT_LT(threaded.size(), plain.size() + plain.size() / 20 + 64 * (c.raw.size() / small + 1));
         const QByteArray stream = threaded.mid(kBzipSignatureSize);
         EXPECT_EQ(throughPython(stream), c.raw);
         EXPECT_EQ(throughBzip2(stream), c.raw);
@@ -368,11 +376,16 @@ TEST_F(PackThreads, OneStreamOfTheSameBytesAtEverySize)
 
 TEST_F(PackThreads, EveryThreadCountGivesTheSameStream)
 {
+    for (const qsizetype size : {5 * kPackPieceSize + 4321, 5 * kPackSmallPieceSize + 4321}) {
+        SCOPED_TRACE(size);
+        const QByteArray raw = rows(size);
+        const QByteArray two = packWith(2, raw);
+        EXPECT_EQ(bzipUnpack(two), raw);
+        for (int threads : {3, 8, 64})
+            EXPECT_EQ(packWith(threads, raw), two) << threads;
+    }
     const QByteArray raw = rows(5 * kPackPieceSize + 4321);
     const QByteArray two = packWith(2, raw);
-    EXPECT_EQ(bzipUnpack(two), raw);
-    for (int threads : {3, 8, 64})
-        EXPECT_EQ(packWith(threads, raw), two) << threads;
     // One thread: the single stream of the whole, as before.
     const QByteArray one = packWith(1, raw);
     EXPECT_NE(one, two);
