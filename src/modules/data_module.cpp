@@ -17,8 +17,10 @@ namespace {
 
 // Inserts of a selection are committed in batches of this many rows.
 constexpr int kSelectionBatch = 500;
-// Rows of the selection one INSERT writes (four values each).
-constexpr int kSelectionRowsPerInsert = 100;
+// Rows of the selection one INSERT writes (four values each): a whole batch, one
+// statement and one round trip to a server per transaction (2,000 parameters, within
+// both engines' limits).
+constexpr int kSelectionRowsPerInsert = kSelectionBatch;
 // A selection of this many rows or more has the selections' table's statistics read
 // again by the server's planner once written: the document reads it at once, before
 // the server's own statistics would have caught up with it.

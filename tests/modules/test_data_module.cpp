@@ -127,7 +127,7 @@ TEST_P(Selection, LongSelectionsAreWrittenWholeWithTheirVersionKeys)
 {
     // Sizes around the rows one statement writes and the rows one transaction commits;
     // every seventh row has no version key and is left out.
-    for (int size : {1, 99, 100, 101, 250, 620}) {
+    for (int size : {1, 99, 100, 101, 250, 499, 500, 501, 620, 1001}) {
         SCOPED_TRACE(size);
         std::vector<int> ids;
         for (int i = 0; i < size; ++i)
