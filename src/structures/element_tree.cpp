@@ -13,12 +13,12 @@
 #include "structures/trees.h"
 
 #include <QScopeGuard>
-#include <QTime>
 #include <QtEndian>
 
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -509,11 +509,23 @@ bool loadSaved(TableDataSession& s, int32_t zuvoId, const Variant& key, std::vec
     return DecodeElementTree(q->field(2).value().toBytes(), nodes, maxNodes);
 }
 
+// The local time of day as a fraction of the day, in the zone the process read at its
+// first use (QTime::currentTime reads the zone's file again at every call).
+double localDayFraction()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const long ms = ((long(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + now.tv_nsec / 1000000;
+    return double(ms) / 86400000.0;
+}
+
 // The saved tree's row updated, or added when the version has none.
 void save(TableDataSession& s, int32_t zuvoId, const Variant& key, const std::vector<ElementTreeNode>& nodes)
 {
     const TDateTime today = s.host().sql().currentDate();
-    const int32_t time = ElementTreeSaveTime(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0);
+    const int32_t time = ElementTreeSaveTime(localDayFraction());
     const QByteArray document = EncodeElementTree(nodes);
     auto bindDocument = [&](Query& q) {
         bindRow(q, zuvoId, key);

@@ -179,6 +179,7 @@ public:
         schemaNames_.clear();
         decimalColumns_.clear();
         batchVersions_.clear();
+        snapshot_ = false;
         if (db_) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
@@ -191,6 +192,7 @@ public:
 
     void begin() override
     {
+        endSnapshot();
         catalogChecked_ = false;
         batchVersions_.clear();
         plain("BEGIN IMMEDIATE");
@@ -255,6 +257,8 @@ public:
         } noDeadlineAfter{deadline_};
         // Several steps make one statement of the caller: all or nothing.
         const bool multi = steps.size() > 1;
+        if (multi)
+            endSnapshot();  // the savepoint must not outlive a write's end of the snapshot
         if (multi)
             plain("SAVEPOINT zuvo_statement");
         try {
@@ -336,13 +340,48 @@ public:
         return known.columns;
     }
 
+    // A batch's reads share one read transaction of the engine (outside a
+    // transaction of the caller's): the schema files are locked and their write-ahead
+    // logs' read marks taken once for all of them, not once per statement, and they
+    // all read the same committed state. The first statement that writes, a
+    // transaction's start or the batch's end ends it.
     void setSchemaBatch(bool open) override
     {
         schemaBatch_ = open;
         batchVersions_.clear();
+        if (!open) {
+            endSnapshot();
+        } else if (db_ && sqlite3_get_autocommit(db_)) {
+            try {  // without it, each statement reads on its own as outside a batch
+                Stmt st;
+                prepare(QStringLiteral("BEGIN DEFERRED"), st, {}, true);
+                stepDone(st, {});
+                snapshot_ = true;
+            } catch (const EDatabaseError&) {
+            }
+        }
     }
 
 private:
+    // Ends the batch's read transaction, if it is open; never raises (a batch ends in
+    // destructors). It has written nothing, so a failed COMMIT loses nothing.
+    void endSnapshot() noexcept
+    {
+        if (!snapshot_)
+            return;
+        snapshot_ = false;
+        if (!db_ || sqlite3_get_autocommit(db_))
+            return;  // the engine ended it (an error that rolls back)
+        try {
+            Stmt st;
+            prepare(QStringLiteral("COMMIT"), st, {}, true);
+            stepDone(st, {});
+        } catch (...) {
+        }
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
     // The schema version of a schema file as the connection sees it now; in a batch
     // of reading statements, as it saw it at the batch's first question.
     int64_t schemaVersion(const QString& schema)
@@ -633,6 +672,7 @@ private:
         case EngineStep::Kind::CreateTableAs: {
             if (req.readOnly)
                 throw EDatabaseError(readOnlyRefusalMessage(), req.originalSql);
+            endSnapshot();
             Stmt sel;
             prepare(step.sql, sel, req.originalSql);
             QStringList cols;
@@ -658,6 +698,7 @@ private:
         prepare(step.sql, st, req.originalSql, true);
         checkStatement(st, req);
         if (!sqlite3_stmt_readonly(st.get())) {
+            endSnapshot();  // a write commits as it did outside the batch
             catalogChecked_ = false;
             batchVersions_.clear();
         }
@@ -832,7 +873,8 @@ private:
         if (catalog_.current && catalog_.current->versions == versions)
             return;
         catalog_.current.reset();
-        const bool shared = sqlite3_get_autocommit(db_) != 0;
+        // A batch's read transaction holds no changes of its own.
+        const bool shared = sqlite3_get_autocommit(db_) != 0 || snapshot_;
         catalog_.current =
             sqlite_catalog::catalogFor(catalogKey_, versions, shared, [&] { return readCatalog(versions); });
         catalogOwn_ = !shared;
@@ -991,6 +1033,7 @@ private:
     };
     QHash<QString, DecimalColumns> decimalColumns_;  // by SCHEMA.TABLE
     bool schemaBatch_ = false;
+    bool snapshot_ = false;                  // the batch's read transaction is open
     QHash<QString, int64_t> batchVersions_;  // read in the open batch
     bool timedOut_ = false;
     bool clientText_ = false;  // a client's text is being prepared or run (authorize)

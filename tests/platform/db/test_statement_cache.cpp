@@ -267,6 +267,52 @@ TEST_P(StatementCacheTest, ABatchOfReadsSeesItsOwnChangesOfTheSchemaAndOthersAft
     EXPECT_EQ(scalar(text).toString().trimmed(), "1.5");
 }
 
+TEST_P(StatementCacheTest, ABatchOfReadsNeitherHoldsBackWritesNorTheirCommits)
+{
+    auto count = [](Connection& c) {
+        Query q(c);
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_KEPT"));
+        q.open();
+        return q.field(0).value().toInt();
+    };
+    Connection other;
+    other.open(db->params());
+    {
+        Connection::SchemaBatch batch(conn);
+        EXPECT_EQ(count(conn), 2);
+        // Another connection writes while the batch reads: it is not kept waiting.
+        other.execute(QStringLiteral("INSERT INTO IPI0.I_KEPT VALUES (3, 'три', 3)"));
+        EXPECT_EQ(count(other), 3);
+        // The batch's reads see the state of its first read on the embedded engine
+        // (one read transaction), each statement's own on PostgreSQL.
+        EXPECT_EQ(count(conn), pg() ? 3 : 2);
+        EXPECT_EQ(nameOf(conn, 3), pg() ? "три" : "<none>");
+        // A write of the batch's connection is committed at once and reads the latest.
+        conn.execute(QStringLiteral("UPDATE IPI0.I_KEPT SET NAME = 'раз' WHERE ID = 1"));
+        EXPECT_EQ(nameOf(other, 1), "раз");
+        EXPECT_EQ(count(conn), 3);
+        // A transaction inside the batch: its rollback undoes what it wrote.
+        conn.beginTransaction();
+        conn.execute(QStringLiteral("DELETE FROM IPI0.I_KEPT WHERE ID = 2"));
+        EXPECT_EQ(count(conn), 2);
+        conn.rollback();
+        EXPECT_EQ(count(conn), 3);
+        other.execute(QStringLiteral("DELETE FROM IPI0.I_KEPT WHERE ID = 3"));
+    }
+    EXPECT_EQ(count(conn), 2);
+    EXPECT_EQ(nameOf(conn, 1), "раз");
+    // A batch that only read leaves no transaction behind: another connection's
+    // transaction takes the write lock at once.
+    {
+        Connection::SchemaBatch batch(conn);
+        EXPECT_EQ(count(conn), 2);
+    }
+    other.beginTransaction();
+    other.execute(QStringLiteral("DELETE FROM IPI0.I_KEPT"));
+    other.commit();
+    EXPECT_EQ(count(conn), 0);
+}
+
 TEST_P(StatementCacheTest, ReleasingMemoryKeepsTransactionsAndAnswers)
 {
     EXPECT_EQ(nameOf(conn, 1), "один");
