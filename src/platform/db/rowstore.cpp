@@ -194,20 +194,13 @@ void RowStore::copyRow(int to, const RowStore& from, int fromRow)
     }
 }
 
-int RowStore::lengthAt(int r, int c) const
-{
-    uint32_t len;
-    std::memcpy(&len, pooled(slot(r, c)), sizeof len);
-    return int(len);
-}
-
 void RowStore::setText(int r, int c, const QString& v)
 {
     const QByteArray utf8 = v.toUtf8();
     setUtf8(r, c, utf8.constData(), int(utf8.size()));
 }
 
-void RowStore::setPooledElsewhere(int r, int c, CellTag t, const char* data, int len)
+void RowStore::storePooledElsewhere(Slot& s, uint8_t& tag, CellTag t, const char* data, int len)
 {
     const size_t need = sizeof(uint32_t) + size_t(len);
     uint32_t chunk;
@@ -245,7 +238,7 @@ void RowStore::setPooledElsewhere(int r, int c, CellTag t, const char* data, int
     std::memcpy(p, &l, sizeof l);
     if (len > 0)
         std::memcpy(p + sizeof l, data, size_t(len));
-    Slot& s = put(r, c, t);
+    tag = uint8_t(t);
     s.s.off = uint32_t(off);
     s.s.chunk = chunk;
 }

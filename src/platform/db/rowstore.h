@@ -102,7 +102,12 @@ public:
     double doubleAt(int r, int c) const { return slot(r, c).d; }
     // Text and byte cells.
     const char* dataAt(int r, int c) const { return pooled(slot(r, c)) + sizeof(uint32_t); }
-    int lengthAt(int r, int c) const;
+    int lengthAt(int r, int c) const
+    {
+        uint32_t len;
+        std::memcpy(&len, pooled(slot(r, c)), sizeof len);
+        return int(len);
+    }
     QString textAt(int r, int c) const { return decodeUtf8(dataAt(r, c), lengthAt(r, c)); }
     QByteArray bytesAt(int r, int c) const { return QByteArray(dataAt(r, c), lengthAt(r, c)); }
 
@@ -129,6 +134,81 @@ private:
     };
     static_assert(sizeof(Slot) == 8);
 
+public:
+    // The cells of one row, its place in the blocks found once: for loops that read
+    // every column of a row (the packet writer). Valid until rows are added, inserted
+    // or removed.
+    class RowCells {
+    public:
+        CellTag tag(int c) const { return CellTag(tags_[c]); }
+        int64_t intAt(int c) const { return slots_[c].i; }
+        double doubleAt(int c) const { return slots_[c].d; }
+        const char* dataAt(int c) const { return store_->pooled(slots_[c]) + sizeof(uint32_t); }
+        int lengthAt(int c) const
+        {
+            uint32_t len;
+            std::memcpy(&len, store_->pooled(slots_[c]), sizeof len);
+            return int(len);
+        }
+
+    private:
+        friend class RowStore;
+        // (No parameter is called "slots": Qt defines it away.)
+        RowCells(const RowStore* store, const Slot* cellSlots, const uint8_t* cellTags)
+            : store_(store), slots_(cellSlots), tags_(cellTags)
+        {
+        }
+        const RowStore* store_;
+        const Slot* slots_;
+        const uint8_t* tags_;
+    };
+    RowCells cells(int r) const
+    {
+        const int p = phys(r);
+        return RowCells(this, &slotRef(p, 0),
+                        reinterpret_cast<const uint8_t*>(blockOf(p) + tagOffset_) + cellIndex(p, 0));
+    }
+
+    // A row of nulls appended, written column by column (the engines' fetch loops):
+    // the row's place is found once, not at every cell. Valid until the next row is
+    // added, inserted or removed.
+    class RowWriter {
+    public:
+        void setInt(int c, int64_t v) { put(c, CellTag::Int).i = v; }
+        void setDouble(int c, double v) { put(c, CellTag::Double).d = v; }
+        void setDate(int c, double v) { put(c, CellTag::Date).d = v; }
+        void setCurrency(int c, int64_t raw) { put(c, CellTag::Currency).i = raw; }
+        void setUtf8(int c, const char* data, int len)
+        {
+            store_->storePooled(slots_[c], tags_[c], CellTag::Text, data, len);
+        }
+        void setBytes(int c, const char* data, int len)
+        {
+            store_->storePooled(slots_[c], tags_[c], CellTag::Bytes, data, len);
+        }
+
+    private:
+        friend class RowStore;
+        RowWriter(RowStore* store, Slot* cellSlots, uint8_t* cellTags)
+            : store_(store), slots_(cellSlots), tags_(cellTags)
+        {
+        }
+        Slot& put(int c, CellTag t)
+        {
+            tags_[c] = uint8_t(t);
+            return slots_[c];
+        }
+        RowStore* store_;
+        Slot* slots_;
+        uint8_t* tags_;
+    };
+    RowWriter appendRowWriter()
+    {
+        const int p = phys(appendRow());
+        return RowWriter(this, &slotRef(p, 0), reinterpret_cast<uint8_t*>(blockOf(p) + tagOffset_) + cellIndex(p, 0));
+    }
+
+private:
     // The physical row of a row number (rows inserted or removed in the middle keep
     // their cells and only change the order).
     int phys(int r) const { return order_.empty() ? r : int(order_[size_t(r)]); }
@@ -150,25 +230,30 @@ private:
         return slotRef(phys(r), c);
     }
     const char* pooled(const Slot& s) const { return chunks_[s.s.chunk] + s.s.off; }
-    // A value goes into the current chunk when it has room (inline: every text and
-    // byte cell of a result comes this way); else setPooledElsewhere finds it a place.
     void setPooled(int r, int c, CellTag t, const char* data, int len)
+    {
+        storePooled(slotRef(phys(r), c), tagRef(r, c), t, data, len);
+    }
+    // A value goes into the current chunk when it has room (inline: every text and
+    // byte cell of a result comes this way); else storePooledElsewhere finds it a
+    // place. The cell's slot and tag are given: a new chunk moves no block.
+    void storePooled(Slot& s, uint8_t& tag, CellTag t, const char* data, int len)
     {
         const size_t need = sizeof(uint32_t) + size_t(len);
         if (smallChunk_ < 0 || need > kSmallValueBytes || chunkUsed_ + need > chunkSize_) {
-            setPooledElsewhere(r, c, t, data, len);
+            storePooledElsewhere(s, tag, t, data, len);
             return;
         }
         char* p = chunks_[size_t(smallChunk_)] + chunkUsed_;
         const uint32_t l = uint32_t(len);
         std::memcpy(p, &l, sizeof l);
         copyShort(p + sizeof l, data, size_t(len));
-        Slot& s = put(r, c, t);
+        tag = uint8_t(t);
         s.s.off = uint32_t(chunkUsed_);
         s.s.chunk = uint32_t(smallChunk_);
         chunkUsed_ += (need + 3) & ~size_t(3);
     }
-    void setPooledElsewhere(int r, int c, CellTag t, const char* data, int len);
+    void storePooledElsewhere(Slot& s, uint8_t& tag, CellTag t, const char* data, int len);
     // Copies a value of up to 64 bytes with a few moves of 8 or 16 bytes (overlapping
     // at the end) instead of a call; longer ones with memcpy.
     static void copyShort(char* to, const char* from, size_t n)

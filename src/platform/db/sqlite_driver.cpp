@@ -777,17 +777,26 @@ private:
         const int ncol = int(kind.size());
         auto rows = makeRows(ncol + req.extraColumns);
         std::string pad;
+        // The last date text of each date column with its day: a result's dates repeat
+        // (the validity dates of current rows, a survey's date), and the day of a text
+        // like the one before it is not worked out again.
+        struct LastDate {
+            char text[10];
+            TDateTime day;
+            bool known = false;
+        };
+        std::vector<LastDate> lastDates(static_cast<size_t>(ncol));
         int rc;
         for (rc = first; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
-            const int r = rows->appendRow();
+            RowStore::RowWriter row = rows->appendRowWriter();
             for (int c = 0; c < ncol; ++c) {
                 // The column's value is looked up once; its type and contents are read
                 // from it (the column_* calls each look the column up again). Safe here:
                 // the connection has no mutex of its own and one thread holds it.
                 sqlite3_value* v = sqlite3_column_value(s, c);
                 switch (sqlite3_value_type(v)) {
-                case SQLITE_INTEGER: rows->setInt(r, c, sqlite3_value_int64(v)); break;
-                case SQLITE_FLOAT: rows->setDouble(r, c, sqlite3_value_double(v)); break;
+                case SQLITE_INTEGER: row.setInt(c, sqlite3_value_int64(v)); break;
+                case SQLITE_FLOAT: row.setDouble(c, sqlite3_value_double(v)); break;
                 case SQLITE_TEXT: {
                     const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
                     if (!p)
@@ -795,9 +804,20 @@ private:
                     const int len = sqlite3_value_bytes(v);
                     const uint8_t k = kind[size_t(c)];
                     if (k == 1) {
+                        LastDate& last = lastDates[size_t(c)];
+                        if (len == int(sizeof last.text) && last.known &&
+                            std::memcmp(last.text, p, sizeof last.text) == 0) {
+                            row.setDate(c, last.day);
+                            break;
+                        }
                         TDateTime d;
                         if (dbdate::parseIso(p, len, d)) {
-                            rows->setDate(r, c, d);
+                            if (len == int(sizeof last.text)) {
+                                std::memcpy(last.text, p, sizeof last.text);
+                                last.day = d;
+                                last.known = true;
+                            }
+                            row.setDate(c, d);
                             break;
                         }
                     } else if (k == 2) {
@@ -810,19 +830,19 @@ private:
                         if (chars < want) {
                             pad.assign(p, size_t(len));
                             pad.append(size_t(want - chars), ' ');
-                            rows->setUtf8(r, c, pad.data(), int(pad.size()));
+                            row.setUtf8(c, pad.data(), int(pad.size()));
                             break;
                         }
                     } else if (k == 3) {
-                        rows->setBytes(r, c, p, len);
+                        row.setBytes(c, p, len);
                         break;
                     }
-                    rows->setUtf8(r, c, p, len);
+                    row.setUtf8(c, p, len);
                     break;
                 }
                 case SQLITE_BLOB: {
                     const char* p = static_cast<const char*>(sqlite3_value_blob(v));
-                    rows->setBytes(r, c, p, sqlite3_value_bytes(v));
+                    row.setBytes(c, p, sqlite3_value_bytes(v));
                     break;
                 }
                 default: break;

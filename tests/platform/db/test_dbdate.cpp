@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -43,6 +44,27 @@ TEST(DbDate, DateTextsAloneAndWithTheirTime)
             EXPECT_EQ(hasTime, std::strlen(c.text) > 10) << c.text;
         }
     }
+}
+
+// Every day of the years 1 to 9999, written as the engines write it, reads back as the
+// day number that daysFromCivil gives and civilFromDays turns back into the same date.
+TEST(DbDate, EveryDayOfEveryYearReadsAsItsDayNumber)
+{
+    const int64_t first = dbdate::daysFromCivil(1, 1, 1), last = dbdate::daysFromCivil(9999, 12, 31);
+    int64_t wrong = 0;
+    for (int64_t day = first; day <= last; ++day) {
+        int y, m, d;
+        dbdate::civilFromDays(day, y, m, d);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+        double v = -1;
+        if (!dbdate::parseIso(text, 10, v) || v != double(day) || dbdate::daysFromCivil(y, m, d) != day) {
+            if (++wrong <= 5)
+                ADD_FAILURE() << text << " read as " << v << ", not " << day;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(last - first + 1, 3652059);  // the days of 9999 years of the Gregorian calendar
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QueryTest : public DbTest {
 protected:
@@ -211,6 +212,32 @@ TEST_P(QueryTest, TypedReadersConvertAcrossTypesAsTheValueDoes)
 
 // A text or byte string read from a field stays what it was when the field is read
 // again on the next rows, whether the caller kept it or let it go in between.
+// Dates that repeat from row to row and dates that change, with nulls between them:
+// each row reads its own day (the engine's text of a date that repeats is not worked
+// out again).
+TEST_P(QueryTest, RepeatedAndChangingDatesReadAsTheirOwnDays)
+{
+    exec("CREATE TABLE IPI0.T_DAYS (N INTEGER NOT NULL PRIMARY KEY, D DATE, E DATE)");
+    const std::vector<double> days = {36526, 36526, 36527, 36527, -1, 36526, 45351, 2958465, 2958465, -693593};
+    for (size_t i = 0; i < days.size(); ++i)
+        conn.execute("INSERT INTO IPI0.T_DAYS VALUES (?, ?, ?)",
+                     {Variant(int(i)), days[i] == -1 ? Variant::null() : Variant::fromDate(days[i]),
+                      Variant::fromDate(45000 + double(i % 2))});
+    auto q = open("SELECT N, D, E FROM IPI0.T_DAYS ORDER BY N");
+    for (size_t i = 0; i < days.size(); ++i, q->next()) {
+        ASSERT_FALSE(q->eof());
+        SCOPED_TRACE(i);
+        if (days[i] == -1) {
+            EXPECT_TRUE(q->field(1).isNull());
+        } else {
+            EXPECT_EQ(q->field(1).asDateTime(), days[i]);
+            EXPECT_EQ(q->field(1).value(), Variant::fromDate(days[i]));
+        }
+        EXPECT_EQ(q->field(2).asDateTime(), 45000 + double(i % 2));
+    }
+    EXPECT_TRUE(q->eof());
+}
+
 TEST_P(QueryTest, TextsReadFromAFieldOutliveTheNextReads)
 {
     auto q = open("SELECT N_ZUVO, H_I_ZUVO FROM IPI0.T_ZUVO ORDER BY I_ZUVO");

@@ -128,3 +128,64 @@ TEST(RowStore, FreedBlocksServeTheNextStoreUpToThePoolsSize)
     }
     EXPECT_EQ(none->keptBytes(), 0u);
 }
+
+// Rows written through a row writer, as the engines fill a result, and read through a
+// row's cells, as the packet writer reads it, hold what the cell-by-cell calls hold:
+// across blocks, across pool chunks, for a value of a chunk of its own, and after a
+// row inserted in the middle (rows no longer in their physical order).
+TEST(RowStore, RowWritersAndRowCellsAgreeWithTheCellCalls)
+{
+    RowStore s(5);
+    const QByteArray big(30000, 'y');  // larger than a pooled small value
+    auto fill = [&](int i) {
+        RowStore::RowWriter w = s.appendRowWriter();
+        w.setInt(0, i);
+        const QByteArray text = QString::fromUtf8("пролёт %1").arg(i).toUtf8();
+        w.setUtf8(1, text.constData(), int(text.size()));
+        if (i % 500 == 0)
+            w.setBytes(2, big.constData(), int(big.size()));
+        else if (i % 3 == 0)
+            w.setBytes(2, "\x01\x02", 2);
+        if (i % 2)
+            w.setDate(3, 45000 + i);
+        else
+            w.setDouble(3, i / 4.0);
+        if (i % 7 == 0)
+            w.setCurrency(4, int64_t(i) * 10000 + 1);
+    };
+    for (int i = 0; i < 3000; ++i)
+        fill(i);
+    s.insertRow(10);  // a row of nulls; later rows move down by one
+    for (int i = 3000; i < 3100; ++i)
+        fill(i);
+    ASSERT_EQ(s.rowCount(), 3101);
+    for (int r = 0; r < s.rowCount(); ++r) {
+        const RowStore::RowCells cells = s.cells(r);
+        if (r == 10) {
+            for (int c = 0; c < 5; ++c)
+                EXPECT_EQ(cells.tag(c), CellTag::Null);
+            continue;
+        }
+        const int i = r < 10 ? r : r - 1;
+        ASSERT_EQ(cells.tag(0), CellTag::Int) << r;
+        EXPECT_EQ(cells.intAt(0), i);
+        EXPECT_EQ(s.intAt(r, 0), i);
+        EXPECT_EQ(cells.tag(1), CellTag::Text);
+        EXPECT_EQ(QString::fromUtf8(cells.dataAt(1), cells.lengthAt(1)), QString::fromUtf8("пролёт %1").arg(i));
+        EXPECT_EQ(s.textAt(r, 1), QString::fromUtf8("пролёт %1").arg(i));
+        if (i % 500 == 0) {
+            EXPECT_EQ(QByteArray(cells.dataAt(2), cells.lengthAt(2)), big) << r;
+            EXPECT_EQ(s.bytesAt(r, 2), big);
+        } else if (i % 3 == 0) {
+            EXPECT_EQ(cells.tag(2), CellTag::Bytes);
+            EXPECT_EQ(QByteArray(cells.dataAt(2), cells.lengthAt(2)), QByteArray("\x01\x02"));
+        } else {
+            EXPECT_EQ(cells.tag(2), CellTag::Null);
+        }
+        EXPECT_EQ(cells.tag(3), i % 2 ? CellTag::Date : CellTag::Double);
+        EXPECT_EQ(cells.doubleAt(3), i % 2 ? 45000.0 + i : i / 4.0);
+        EXPECT_EQ(cells.tag(4), i % 7 == 0 ? CellTag::Currency : CellTag::Null);
+        if (i % 7 == 0)
+            EXPECT_EQ(cells.intAt(4), int64_t(i) * 10000 + 1);
+    }
+}
