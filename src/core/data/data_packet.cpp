@@ -199,6 +199,38 @@ void DataPacketWriter::addCell(const RawCell& c)
     ++cell_;
 }
 
+bool DataPacketWriter::addStoreRow(const RowStore& store, int row)
+{
+    if (inRow_)
+        throw EDataPacketError(textOf(CoreText::PacketRowUnfinished));
+    const int n = int(enc_.size());
+    if (delta_ || store.columnCount() != n)
+        return false;
+    const RowStore::RowCells cells = store.cells(row);
+    const CellEncoding* enc = enc_.data();
+    qsizetype need = bitmapBytes_;
+    for (int c = 0; c < n; ++c) {
+        if (cells.tag(c) == CellTag::Null)
+            continue;
+        const int size = packetcell::storedSize(cells, c, enc[c]);
+        if (size < 0)
+            return false;
+        need += size;
+    }
+    char* p = take(need);
+    char* const bitmap = p;
+    std::memset(bitmap, 0, size_t(bitmapBytes_));
+    p += bitmapBytes_;
+    for (int c = 0; c < n; ++c) {
+        if (cells.tag(c) == CellTag::Null)
+            bitmap[c / 8] |= char(1 << (c % 8));
+        else
+            p = packetcell::writeStored(p, cells, c, enc[c]);
+    }
+    ++rows_;
+    return true;
+}
+
 void DataPacketWriter::endRow()
 {
     if (!inRow_)

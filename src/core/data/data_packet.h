@@ -102,6 +102,11 @@ public:
     // of result sets: see packetcell::fromStore).
     void addCell(const RawCell& c);
     void endRow();
+    // A whole row of a buffered result with a column per field, when each of its cells
+    // is null or in its encoding's own stored form (packetcell::storedSize): written in
+    // one step, the same bytes as cell by cell. Returns false, with nothing written,
+    // when a cell is not (or in a delta packet); the row is then written cell by cell.
+    bool addStoreRow(const RowStore& store, int row);
 
     int rowCount() const { return int(rows_); }
     // Bytes written so far; reserve() makes room for `bytes` in all in one step.

@@ -205,31 +205,18 @@ Variant toVariant(const RawCell& c, CellEncoding enc, FieldType type)
 
 bool fromStore(const RowStore& store, int row, int column, CellEncoding enc, RawCell& out)
 {
-    const CellTag tag = store.tag(row, column);
+    const RowStore::RowCells cells = store.cells(row);
     out = present();
-    if (hasLength(enc)) {
-        if (enc == CellEncoding::Tagged || (tag != CellTag::Text && tag != CellTag::Bytes))
-            return false;
-        out.p = store.dataAt(row, column);
-        out.len = store.lengthAt(row, column);
-        return true;
-    }
-    if (isIntegerEncoding(enc)) {
-        if (tag != CellTag::Int)
-            return false;
-        out.i = store.intAt(row, column);
-        const Range r = rangeOf(enc);
-        return enc == CellEncoding::Bool || (out.i >= r.lo && out.i <= r.hi);
-    }
-    const CellTag own = enc == CellEncoding::Float64 ? CellTag::Double
-                        : enc == CellEncoding::Date  ? CellTag::Date
-                                                     : CellTag::Currency;
-    if (tag != own)
+    if (storedSize(cells, column, enc) < 0)
         return false;
-    if (enc == CellEncoding::Currency)
-        out.i = store.intAt(row, column);
-    else
-        out.d = store.doubleAt(row, column);
+    if (hasLength(enc)) {
+        out.p = cells.dataAt(column);
+        out.len = cells.lengthAt(column);
+    } else if (enc == CellEncoding::Float64 || enc == CellEncoding::Date) {
+        out.d = cells.doubleAt(column);
+    } else {
+        out.i = cells.intAt(column);
+    }
     return true;
 }
 

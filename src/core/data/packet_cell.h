@@ -8,15 +8,17 @@
 // Fixed-width encodings carry their number in `i` or `d`; Text, Bytes and Tagged carry
 // a length and a pointer to bytes owned by somebody else (the packet, a row store, or a
 // caller's buffer).
+#include "platform/binary_io.h"
 #include "platform/db/fieldtype.h"
+#include "platform/db/rowstore.h"
 #include "platform/exception.h"
 #include "platform/variant.h"
 
 #include <QByteArray>
 
 #include <cstdint>
-
-class RowStore;
+#include <cstring>
+#include <limits>
 
 ZUVO_DECLARE_EXCEPTION(EDataPacketError, Exception)
 
@@ -57,8 +59,69 @@ RawCell fromVariant(const Variant& v, CellEncoding enc, QByteArray& storage);
 // Empty for unassigned.
 Variant toVariant(const RawCell& c, CellEncoding enc, FieldType type);
 
+// The bytes a buffered result's present cell takes in the packet when its stored form
+// is the encoding's own and its number in the encoding's range; -1 otherwise (the
+// field's value serves then).
+inline int storedSize(const RowStore::RowCells& row, int column, CellEncoding enc)
+{
+    const CellTag tag = row.tag(column);
+    switch (enc) {
+    case CellEncoding::Text:
+    case CellEncoding::Bytes:
+        return tag == CellTag::Text || tag == CellTag::Bytes ? int(sizeof(uint32_t)) + row.lengthAt(column) : -1;
+    case CellEncoding::Tagged: return -1;
+    case CellEncoding::Int16:
+        return tag == CellTag::Int && row.intAt(column) >= std::numeric_limits<int16_t>::min() &&
+                       row.intAt(column) <= std::numeric_limits<int16_t>::max()
+                   ? 2
+                   : -1;
+    case CellEncoding::UInt16:
+        return tag == CellTag::Int && row.intAt(column) >= 0 &&
+                       row.intAt(column) <= std::numeric_limits<uint16_t>::max()
+                   ? 2
+                   : -1;
+    case CellEncoding::Int32:
+        return tag == CellTag::Int && row.intAt(column) >= std::numeric_limits<int32_t>::min() &&
+                       row.intAt(column) <= std::numeric_limits<int32_t>::max()
+                   ? 4
+                   : -1;
+    case CellEncoding::Int64: return tag == CellTag::Int ? 8 : -1;
+    case CellEncoding::Bool: return tag == CellTag::Int ? 1 : -1;
+    case CellEncoding::Float64: return tag == CellTag::Double ? 8 : -1;
+    case CellEncoding::Date: return tag == CellTag::Date ? 8 : -1;
+    case CellEncoding::Currency: return tag == CellTag::Currency ? 8 : -1;
+    }
+    return -1;
+}
+
+// Writes a cell that storedSize takes at `p`; returns its end.
+inline char* writeStored(char* p, const RowStore::RowCells& row, int column, CellEncoding enc)
+{
+    using byteorder::storeLE;
+    switch (enc) {
+    case CellEncoding::Int16: storeLE<int16_t>(p, int16_t(row.intAt(column))); return p + 2;
+    case CellEncoding::UInt16: storeLE<uint16_t>(p, uint16_t(row.intAt(column))); return p + 2;
+    case CellEncoding::Int32: storeLE<int32_t>(p, int32_t(row.intAt(column))); return p + 4;
+    case CellEncoding::Int64:
+    case CellEncoding::Currency: storeLE<int64_t>(p, row.intAt(column)); return p + 8;
+    case CellEncoding::Bool: *p = row.intAt(column) != 0 ? 1 : 0; return p + 1;
+    case CellEncoding::Float64:
+    case CellEncoding::Date: storeLE<double>(p, row.doubleAt(column)); return p + 8;
+    case CellEncoding::Text:
+    case CellEncoding::Bytes: {
+        const int len = row.lengthAt(column);
+        storeLE<uint32_t>(p, uint32_t(len));
+        if (len > 0)
+            std::memcpy(p + sizeof(uint32_t), row.dataAt(column), size_t(len));
+        return p + sizeof(uint32_t) + len;
+    }
+    case CellEncoding::Tagged: break;
+    }
+    return p;
+}
+
 // A buffered result's present cell, when its stored form is the encoding's own and its
-// number in range; false otherwise (the field's value serves then).
+// number in range (storedSize); false otherwise (the field's value serves then).
 bool fromStore(const RowStore& store, int row, int column, CellEncoding enc, RawCell& out);
 // Puts a present cell into a buffered result; values of types without a column form go
 // in as their text.

@@ -93,23 +93,27 @@ int writeDataSetRows(DataPacketWriter& w, DataSet& ds, int count)
                         std::none_of(fields.begin(), fields.end(), [](Field* f) { return f->isCalculated(); });
     const qsizetype before = w.size();
     while (!ds.eof() && (count < 0 || written < count)) {
-        w.beginRow();
         const int r = direct ? ds.currentRow() : -1;
-        for (int c = 0; c < n; ++c) {
-            if (r >= 0) {
-                if (store->isNull(r, c)) {
-                    w.addNull();
-                    continue;
+        // A row whose cells are all in their stored form goes in one step; any other
+        // cell by cell, each cell from the store where it can be.
+        if (r < 0 || !w.addStoreRow(*store, r)) {
+            w.beginRow();
+            for (int c = 0; c < n; ++c) {
+                if (r >= 0) {
+                    if (store->isNull(r, c)) {
+                        w.addNull();
+                        continue;
+                    }
+                    RawCell cell;
+                    if (packetcell::fromStore(*store, r, c, enc[size_t(c)], cell)) {
+                        w.addCell(cell);
+                        continue;
+                    }
                 }
-                RawCell cell;
-                if (packetcell::fromStore(*store, r, c, enc[size_t(c)], cell)) {
-                    w.addCell(cell);
-                    continue;
-                }
+                w.addValue(fields[size_t(c)]->value());
             }
-            w.addValue(fields[size_t(c)]->value());
+            w.endRow();
         }
-        w.endRow();
         ++written;
         // Room for the rest at the size of the first row, so that a large packet is
         // not copied again and again while it grows.

@@ -254,3 +254,82 @@ TEST(DataPacket, GoldenBytesOfTheDocumentedDelta)
                                          "01 00 01 0000000000000440")
                                          .toHex(' '));
 }
+
+// A buffered result's row written in one step (addStoreRow) gives the bytes the same
+// row gives cell by cell; a row with a cell out of its encoding's own form is refused
+// with nothing written, and so is every row of a delta.
+TEST(DataPacket, StoreRowsWrittenWholeAsCellByCell)
+{
+    const std::vector<FieldType> types = {ftSmallint, ftWord, ftInteger, ftLargeint, ftBoolean,
+                                          ftFloat,    ftBCD,  ftDate,    ftString,   ftBytes};
+    std::vector<PacketField> fields;
+    for (size_t i = 0; i < types.size(); ++i)
+        fields.push_back(makePacketField(QStringLiteral("F%1").arg(i), types[i]));
+    RowStore store(int(types.size()));
+    auto full = [&](RowStore::RowWriter& w) {
+        w.setInt(0, -32768);
+        w.setInt(1, 65535);
+        w.setInt(2, 2147483647);
+        w.setInt(3, -9007199254740993LL);
+        w.setInt(4, 5);  // any number is true
+        w.setDouble(5, 0.1);
+        w.setCurrency(6, 123456);
+        w.setDate(7, 45366.0);
+        w.setUtf8(8, "Мост", 8);
+        w.setBytes(9, "\x00\x01\x02", 3);
+    };
+    {
+        RowStore::RowWriter w = store.appendRowWriter();  // every cell present
+        full(w);
+    }
+    store.appendRowWriter();  // every cell null
+    {
+        RowStore::RowWriter w = store.appendRowWriter();  // nulls in both bytes of the bitmap
+        w.setInt(1, 0);
+        w.setUtf8(8, "", 0);
+    }
+    {
+        RowStore::RowWriter w = store.appendRowWriter();  // a smallint out of its range
+        full(w);
+        w.setInt(0, 40000);
+    }
+    {
+        RowStore::RowWriter w = store.appendRowWriter();  // a DECIMAL held as a double
+        full(w);
+        w.setDouble(6, 12.5);
+    }
+    DataPacketWriter whole(0, fields), byCell(0, fields);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_TRUE(whole.addStoreRow(store, r)) << r;
+        byCell.beginRow();
+        for (int c = 0; c < store.columnCount(); ++c) {
+            RawCell cell;
+            if (store.isNull(r, c))
+                byCell.addNull();
+            else if (packetcell::fromStore(store, r, c, cellEncodingOf(types[size_t(c)]), cell))
+                byCell.addCell(cell);
+            else
+                ADD_FAILURE() << r << " " << c;
+        }
+        byCell.endRow();
+    }
+    const qsizetype written = whole.size();
+    EXPECT_FALSE(whole.addStoreRow(store, 3));
+    EXPECT_FALSE(whole.addStoreRow(store, 4));
+    EXPECT_EQ(whole.size(), written);
+    EXPECT_EQ(whole.rowCount(), 3);
+    const QByteArray bytes = whole.finish();
+    EXPECT_EQ(bytes.toHex(), byCell.finish().toHex());
+    const DataPacket back = DataPacket::decode(bytes);
+    ASSERT_EQ(back.rows.size(), 3u);
+    EXPECT_EQ(back.rows[0].values[3], Variant(static_cast<long long>(-9007199254740993LL)));
+    EXPECT_EQ(back.rows[0].values[4], Variant(true));
+    EXPECT_EQ(back.rows[0].values[8], Variant(QStringLiteral("Мост")));
+    EXPECT_TRUE(back.rows[1].values[9].isNull());
+    EXPECT_EQ(back.rows[2].values[1], Variant(0));
+    EXPECT_EQ(back.rows[2].values[8], Variant(QString()));
+    EXPECT_TRUE(back.rows[2].values[9].isNull());
+
+    DataPacketWriter delta(dpDelta, fields);
+    EXPECT_FALSE(delta.addStoreRow(store, 0));
+}
