@@ -267,6 +267,9 @@ void DataSet::buildFields(const std::vector<ColumnDesc>& columns)
         f->ds_ = this;
         f->name_ = name;
         f->type_ = type;
+        f->textType_ = isStringFieldType(type) || isMemoFieldType(type);
+        f->binaryType_ = isBinaryFieldType(type);
+        f->dateType_ = isDateFieldType(type);
         f->size_ = size;
         f->precision_ = precision;
         f->kind_ = kind;

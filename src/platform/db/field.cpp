@@ -4,6 +4,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/rowstore.h"
 #include "platform/format.h"
+#include "platform/textcodec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -59,14 +60,15 @@ QString Field::asString() const
     const RowStore* s = ds_->readSource(row);
     if (!s)
         return QString();
-    const CellTag tag = s->tag(row, column_);
+    const RowStore::RowCells cells = s->cells(row);
+    const CellTag tag = cells.tag(column_);
     if (tag == CellTag::Null)
         return QString();
-    if ((tag == CellTag::Text || tag == CellTag::Bytes) && (isStringFieldType(type_) || isMemoFieldType(type_))) {
-        const int len = s->lengthAt(row, column_);
+    if ((tag == CellTag::Text || tag == CellTag::Bytes) && textType_) {
+        const int len = cells.lengthAt(column_);
         if (len == 0)
-            return s->textAt(row, column_);
-        decodeUtf8(s->dataAt(row, column_), len, textBuf_);
+            return decodeUtf8(cells.dataAt(column_), 0);
+        decodeUtf8(cells.dataAt(column_), len, textBuf_);
         return handOut(textBuf_);
     }
     const Variant v = value();
@@ -85,11 +87,12 @@ int32_t Field::asInteger() const
     const RowStore* s = ds_->readSource(row);
     if (!s)
         return 0;
-    const CellTag tag = s->tag(row, column_);
+    const RowStore::RowCells cells = s->cells(row);
+    const CellTag tag = cells.tag(column_);
     if (tag == CellTag::Null)
         return 0;
     if (tag == CellTag::Int) {
-        const int64_t i = s->intAt(row, column_);
+        const int64_t i = cells.intAt(column_);
         switch (type_) {
         case ftInteger:
         case ftAutoInc: return int32_t(i);
@@ -117,7 +120,8 @@ double Field::asFloat() const
     const RowStore* s = ds_->readSource(row);
     if (!s)
         return 0.0;
-    const CellTag tag = s->tag(row, column_);
+    const RowStore::RowCells cells = s->cells(row);
+    const CellTag tag = cells.tag(column_);
     if (tag == CellTag::Null)
         return 0.0;
     switch (type_) {
@@ -125,15 +129,15 @@ double Field::asFloat() const
     case ftFMTBcd:
     case ftCurrency:
         if (tag == CellTag::Double)
-            return s->doubleAt(row, column_);
+            return cells.doubleAt(column_);
         if (tag == CellTag::Int)
-            return double(s->intAt(row, column_));
+            return double(cells.intAt(column_));
         break;
     case ftBCD:
         if (tag == CellTag::Currency)
-            return Currency::fromRaw(s->intAt(row, column_)).toDouble();
+            return Currency::fromRaw(cells.intAt(column_)).toDouble();
         if (tag == CellTag::Double)
-            return Currency::fromDouble(s->doubleAt(row, column_)).toDouble();
+            return Currency::fromDouble(cells.doubleAt(column_)).toDouble();
         break;
     default: break;
     }
@@ -152,11 +156,12 @@ TDateTime Field::asDateTime() const
     const RowStore* s = ds_->readSource(row);
     if (!s)
         return 0.0;
-    const CellTag tag = s->tag(row, column_);
+    const RowStore::RowCells cells = s->cells(row);
+    const CellTag tag = cells.tag(column_);
     if (tag == CellTag::Null)
         return 0.0;
-    if ((tag == CellTag::Date || tag == CellTag::Double) && isDateFieldType(type_))
-        return s->doubleAt(row, column_);
+    if ((tag == CellTag::Date || tag == CellTag::Double) && dateType_)
+        return cells.doubleAt(column_);
     return value().toDate();
 }
 
@@ -172,20 +177,21 @@ QByteArray Field::asBytes() const
     const RowStore* s = ds_->readSource(row);
     if (!s)
         return {};
-    const CellTag tag = s->tag(row, column_);
+    const RowStore::RowCells cells = s->cells(row);
+    const CellTag tag = cells.tag(column_);
     if (tag == CellTag::Null)
         return {};
-    if ((tag == CellTag::Bytes || tag == CellTag::Text) && isBinaryFieldType(type_)) {
-        const int len = s->lengthAt(row, column_);
+    if ((tag == CellTag::Bytes || tag == CellTag::Text) && binaryType_) {
+        const int len = cells.lengthAt(column_);
         if (len == 0 || len > kKeptBufferBytes)
-            return s->bytesAt(row, column_);
+            return QByteArray(cells.dataAt(column_), len);
         if (!bytesBuf_.isDetached() || bytesBuf_.capacity() < len) {
             bytesBuf_ = QByteArray();
             bytesBuf_.reserve(std::max(len, 64));
         }
         if (bytesBuf_.size() != len)
             bytesBuf_.resize(len);
-        std::memcpy(bytesBuf_.data(), s->dataAt(row, column_), size_t(len));
+        std::memcpy(bytesBuf_.data(), cells.dataAt(column_), size_t(len));
         return bytesBuf_;
     }
     const Variant v = value();

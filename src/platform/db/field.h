@@ -91,6 +91,10 @@ private:
     bool readOnly_ = false;
     bool required_ = false;
     bool inKey_ = false;
+    // The type's class, for the typed readers (fixed with the type).
+    bool textType_ = false;    // a string or memo type
+    bool binaryType_ = false;  // a byte string type
+    bool dateType_ = false;    // a date, time or date-time type
     // The storage of the last text and byte string handed out by asString and asBytes,
     // written over by the next read when the caller no longer holds it (a field is
     // read by one thread at a time, the one that holds its connection).
