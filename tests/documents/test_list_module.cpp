@@ -156,15 +156,20 @@ protected:
     FixedMeasurerScope measurer;
     testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
     Connection& c = db.connection;
+
+    void generate(int structures, int railways)
+    {
+        DemoDataOptions o;
+        o.structures = structures;
+        o.railways = railways;
+        o.adminPassword = QStringLiteral("демо");
+        GenerateDemoData(c, o);
+    }
 };
 
 TEST_P(DemoRegisterList, EveryStructureRowIsAsTallAsItsTallestText)
 {
-    DemoDataOptions o;
-    o.structures = 600;
-    o.railways = 1;
-    o.adminPassword = QStringLiteral("демо");
-    GenerateDemoData(c, o);
+    generate(600, 1);
     Query q(c);
     q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= '2024-03-15' AND "
                             "DATE_KD > '2024-03-15' ORDER BY I_ZUVO"));
@@ -206,11 +211,7 @@ TEST_P(DemoRegisterList, EveryStructureRowIsAsTallAsItsTallestText)
 // structure.
 TEST_P(DemoRegisterList, ScanningTheKindTablesReadsTheSameRows)
 {
-    DemoDataOptions o;
-    o.structures = 300;
-    o.railways = 2;
-    o.adminPassword = QStringLiteral("демо");
-    GenerateDemoData(c, o);
+    generate(300, 2);
     auto rows = [&](bool scanKinds) {
         QString sql = RegisterListSql(scanKinds).join(u'\n') + QStringLiteral("\nORDER BY 16, 1");
         sql.replace(QStringLiteral("TEMPO.IL_JULY"),
