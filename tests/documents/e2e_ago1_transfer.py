@@ -408,6 +408,17 @@ async def another_client_answers(url, label):
         await ws.close()
 
 
+async def second_session_transfer(url, ids_wire, address, label, start_word="its transfer starts"):
+    """A second session of the administrator starts a transfer of table Т; its socket and
+    client are returned for the caller to close."""
+    ws = await websockets.connect(url, max_size=None)
+    c = Client(ws)
+    check((await c.result("ConnectAs", "admin", PASSWORD, address, "e2e-ago1"))["items"][0] == 2,
+          "%s: a second session" % label)
+    check("error" not in await c.call("CreatePELNOData1", ids_wire, "Т"), "%s: %s" % (label, start_word))
+    return ws, c
+
+
 async def no_selection_rows(a, label):
     check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
           "%s: no selection rows are left" % label)
@@ -563,11 +574,7 @@ def scenario_on(db, engine):
         # 9. A session that closes while its transfer runs: the transfer stops, its
         # selections are removed.
         FAKE.set(version="1.0.0.88", delay=0.05)
-        cws = await websockets.connect(url, max_size=None)
-        c = Client(cws)
-        check((await c.result("ConnectAs", "admin", PASSWORD, "10.4.1.43", "e2e-ago1"))["items"][0] == 2,
-              "%s: a second session" % engine)
-        check("error" not in await c.call("CreatePELNOData1", ids_wire, "Т"), "%s: its transfer starts" % engine)
+        cws, c = await second_session_transfer(url, ids_wire, "10.4.1.43", engine)
         for _ in range(500):
             if len(FAKE.calls("SaveOldSysRec")) >= 3:
                 break
@@ -632,11 +639,7 @@ def scenario_on(db, engine):
         set_ago1_timeout(home, LONG_TIMEOUT)
         label = "%s, a session closed during a silent call" % engine
         FAKE.set(version="1.0.0.88", silent_on="SaveOldSysRec", silent_after=3)
-        cws = await websockets.connect(url, max_size=None)
-        c = Client(cws)
-        check((await c.result("ConnectAs", "admin", PASSWORD, "10.4.1.43", "e2e-ago1"))["items"][0] == 2,
-              "%s: a second session" % label)
-        check("error" not in await c.call("CreatePELNOData1", ids_wire, "Т"), "%s: its transfer starts" % label)
+        cws, c = await second_session_transfer(url, ids_wire, "10.4.1.43", label)
         await FAKE.wait_for("SaveOldSysRec", 3, label)
         silent_conn = FAKE.calls("SaveOldSysRec")[2]["conn"]
         closed_at = time.monotonic()
@@ -687,11 +690,7 @@ def scenario_on(db, engine):
         # the call at once; nothing else is asked of the server.
         label = "%s, a session closed during a silent version call" % engine
         FAKE.set(version="1.0.0.89", silent_on="Version")
-        cws = await websockets.connect(url, max_size=None)
-        c = Client(cws)
-        check((await c.result("ConnectAs", "admin", PASSWORD, "10.4.1.45", "e2e-ago1"))["items"][0] == 2,
-              "%s: a second session" % label)
-        check("error" not in await c.call("CreatePELNOData1", ids_wire, "Т"), "%s: the start answers" % label)
+        cws, c = await second_session_transfer(url, ids_wire, "10.4.1.45", label, "the start answers")
         await FAKE.wait_for("Version", 1, label)
         check(await c.result("ThreadProgress") != -9999, "%s: the session answers while its run waits" % label)
         await another_client_answers(url, label + " while the version call waits")
