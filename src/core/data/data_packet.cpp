@@ -225,7 +225,7 @@ bool DataPacketWriter::addStoreRow(const RowStore& store, int row)
         if (cells.tag(c) == CellTag::Null)
             bitmap[c / 8] |= char(1 << (c % 8));
         else
-            p = packetcell::writeStored(p, cells, c, enc[c]);
+            p = packetcell::write(p, enc[c], packetcell::storedCell(cells, c, enc[c]));
     }
     ++rows_;
     return true;

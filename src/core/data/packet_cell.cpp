@@ -38,30 +38,10 @@ namespace packetcell {
 
 namespace {
 
-// The integer range of an integer encoding (Boolean: any number, written as 0 or 1).
-struct Range {
-    int64_t lo;
-    int64_t hi;
-};
-Range rangeOf(CellEncoding enc)
-{
-    switch (enc) {
-    case CellEncoding::Int16: return {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()};
-    case CellEncoding::UInt16: return {0, std::numeric_limits<uint16_t>::max()};
-    case CellEncoding::Int32: return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
-    default: return {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
-    }
-}
-
 bool isIntegerEncoding(CellEncoding enc)
 {
     return enc == CellEncoding::Int16 || enc == CellEncoding::UInt16 || enc == CellEncoding::Int32 ||
            enc == CellEncoding::Int64 || enc == CellEncoding::Bool;
-}
-
-bool hasLength(CellEncoding enc)
-{
-    return enc == CellEncoding::Text || enc == CellEncoding::Bytes || enc == CellEncoding::Tagged;
 }
 
 RawCell present()
@@ -82,24 +62,6 @@ RawCell pointing(QByteArray& storage, QByteArray bytes)
 
 }  // namespace
 
-int fixedWidth(CellEncoding enc)
-{
-    switch (enc) {
-    case CellEncoding::Bool: return 1;
-    case CellEncoding::Int16:
-    case CellEncoding::UInt16: return 2;
-    case CellEncoding::Int32: return 4;
-    case CellEncoding::Int64:
-    case CellEncoding::Currency:
-    case CellEncoding::Float64:
-    case CellEncoding::Date: return 8;
-    case CellEncoding::Text:
-    case CellEncoding::Bytes:
-    case CellEncoding::Tagged: return 0;
-    }
-    return 0;
-}
-
 void decodeFixed(const char* p, CellEncoding enc, RawCell& c)
 {
     using byteorder::loadLE;
@@ -119,29 +81,6 @@ void decodeFixed(const char* p, CellEncoding enc, RawCell& c)
     }
 }
 
-char* write(char* p, CellEncoding enc, const RawCell& c)
-{
-    using byteorder::storeLE;
-    switch (enc) {
-    case CellEncoding::Int16: storeLE<int16_t>(p, int16_t(c.i)); return p + 2;
-    case CellEncoding::UInt16: storeLE<uint16_t>(p, uint16_t(c.i)); return p + 2;
-    case CellEncoding::Int32: storeLE<int32_t>(p, int32_t(c.i)); return p + 4;
-    case CellEncoding::Int64:
-    case CellEncoding::Currency: storeLE<int64_t>(p, c.i); return p + 8;
-    case CellEncoding::Bool: *p = c.i != 0 ? 1 : 0; return p + 1;
-    case CellEncoding::Float64:
-    case CellEncoding::Date: storeLE<double>(p, c.d); return p + 8;
-    case CellEncoding::Text:
-    case CellEncoding::Bytes:
-    case CellEncoding::Tagged:
-        storeLE<uint32_t>(p, uint32_t(c.len));
-        if (c.len > 0)
-            std::memcpy(p + sizeof(uint32_t), c.p, size_t(c.len));
-        return p + sizeof(uint32_t) + c.len;
-    }
-    return p;
-}
-
 void append(QByteArray& out, CellEncoding enc, const RawCell& c)
 {
     const qsizetype at = out.size();
@@ -158,7 +97,7 @@ RawCell fromVariant(const Variant& v, CellEncoding enc, QByteArray& storage)
             return c;
         }
         c.i = v.toInt64();
-        const Range r = rangeOf(enc);
+        const IntRange r = rangeOf(enc);
         if (c.i < r.lo || c.i > r.hi)
             throw EVariantError(textOf(CoreText::PacketValueOutOfRange).arg(c.i));
         return c;
@@ -206,17 +145,11 @@ Variant toVariant(const RawCell& c, CellEncoding enc, FieldType type)
 bool fromStore(const RowStore& store, int row, int column, CellEncoding enc, RawCell& out)
 {
     const RowStore::RowCells cells = store.cells(row);
-    out = present();
-    if (storedSize(cells, column, enc) < 0)
+    if (storedSize(cells, column, enc) < 0) {
+        out = present();
         return false;
-    if (hasLength(enc)) {
-        out.p = cells.dataAt(column);
-        out.len = cells.lengthAt(column);
-    } else if (enc == CellEncoding::Float64 || enc == CellEncoding::Date) {
-        out.d = cells.doubleAt(column);
-    } else {
-        out.i = cells.intAt(column);
     }
+    out = storedCell(cells, column, enc);
     return true;
 }
 

@@ -38,7 +38,37 @@ struct RawCell {
 namespace packetcell {
 
 // The bytes a present cell takes; 0 for the encodings that carry a 32-bit length first.
-int fixedWidth(CellEncoding enc);
+inline int fixedWidth(CellEncoding enc)
+{
+    switch (enc) {
+    case CellEncoding::Bool: return 1;
+    case CellEncoding::Int16:
+    case CellEncoding::UInt16: return 2;
+    case CellEncoding::Int32: return 4;
+    case CellEncoding::Int64:
+    case CellEncoding::Currency:
+    case CellEncoding::Float64:
+    case CellEncoding::Date: return 8;
+    case CellEncoding::Text:
+    case CellEncoding::Bytes:
+    case CellEncoding::Tagged: return 0;
+    }
+    return 0;
+}
+// The integer range of an integer encoding (Boolean: any number, written as 0 or 1).
+struct IntRange {
+    int64_t lo;
+    int64_t hi;
+};
+inline IntRange rangeOf(CellEncoding enc)
+{
+    switch (enc) {
+    case CellEncoding::Int16: return {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()};
+    case CellEncoding::UInt16: return {0, std::numeric_limits<uint16_t>::max()};
+    case CellEncoding::Int32: return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    default: return {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+    }
+}
 // A present cell of a fixed-width encoding from its bytes at `p` (fixedWidth(enc) of them).
 void decodeFixed(const char* p, CellEncoding enc, RawCell& c);
 // The bytes a present cell takes (the length first where the encoding has one).
@@ -48,7 +78,28 @@ inline int encodedSize(CellEncoding enc, const RawCell& c)
     return w > 0 ? w : int(sizeof(uint32_t)) + c.len;
 }
 // Writes the bytes of a present cell at `p` (encodedSize of them); returns their end.
-char* write(char* p, CellEncoding enc, const RawCell& c);
+inline char* write(char* p, CellEncoding enc, const RawCell& c)
+{
+    using byteorder::storeLE;
+    switch (enc) {
+    case CellEncoding::Int16: storeLE<int16_t>(p, int16_t(c.i)); return p + 2;
+    case CellEncoding::UInt16: storeLE<uint16_t>(p, uint16_t(c.i)); return p + 2;
+    case CellEncoding::Int32: storeLE<int32_t>(p, int32_t(c.i)); return p + 4;
+    case CellEncoding::Int64:
+    case CellEncoding::Currency: storeLE<int64_t>(p, c.i); return p + 8;
+    case CellEncoding::Bool: *p = c.i != 0 ? 1 : 0; return p + 1;
+    case CellEncoding::Float64:
+    case CellEncoding::Date: storeLE<double>(p, c.d); return p + 8;
+    case CellEncoding::Text:
+    case CellEncoding::Bytes:
+    case CellEncoding::Tagged:
+        storeLE<uint32_t>(p, uint32_t(c.len));
+        if (c.len > 0)
+            std::memcpy(p + sizeof(uint32_t), c.p, size_t(c.len));
+        return p + sizeof(uint32_t) + c.len;
+    }
+    return p;
+}
 // Appends the bytes of a present cell.
 void append(QByteArray& out, CellEncoding enc, const RawCell& c);
 
@@ -71,53 +122,37 @@ inline int storedSize(const RowStore::RowCells& row, int column, CellEncoding en
         return tag == CellTag::Text || tag == CellTag::Bytes ? int(sizeof(uint32_t)) + row.lengthAt(column) : -1;
     case CellEncoding::Tagged: return -1;
     case CellEncoding::Int16:
-        return tag == CellTag::Int && row.intAt(column) >= std::numeric_limits<int16_t>::min() &&
-                       row.intAt(column) <= std::numeric_limits<int16_t>::max()
-                   ? 2
-                   : -1;
     case CellEncoding::UInt16:
-        return tag == CellTag::Int && row.intAt(column) >= 0 &&
-                       row.intAt(column) <= std::numeric_limits<uint16_t>::max()
-                   ? 2
-                   : -1;
     case CellEncoding::Int32:
-        return tag == CellTag::Int && row.intAt(column) >= std::numeric_limits<int32_t>::min() &&
-                       row.intAt(column) <= std::numeric_limits<int32_t>::max()
-                   ? 4
-                   : -1;
-    case CellEncoding::Int64: return tag == CellTag::Int ? 8 : -1;
-    case CellEncoding::Bool: return tag == CellTag::Int ? 1 : -1;
-    case CellEncoding::Float64: return tag == CellTag::Double ? 8 : -1;
-    case CellEncoding::Date: return tag == CellTag::Date ? 8 : -1;
-    case CellEncoding::Currency: return tag == CellTag::Currency ? 8 : -1;
+    case CellEncoding::Int64:
+    case CellEncoding::Bool: {
+        if (tag != CellTag::Int)
+            return -1;
+        const IntRange r = rangeOf(enc);
+        const int64_t v = row.intAt(column);
+        return v >= r.lo && v <= r.hi ? fixedWidth(enc) : -1;
+    }
+    case CellEncoding::Float64: return tag == CellTag::Double ? fixedWidth(enc) : -1;
+    case CellEncoding::Date: return tag == CellTag::Date ? fixedWidth(enc) : -1;
+    case CellEncoding::Currency: return tag == CellTag::Currency ? fixedWidth(enc) : -1;
     }
     return -1;
 }
 
-// Writes a cell that storedSize takes at `p`; returns its end.
-inline char* writeStored(char* p, const RowStore::RowCells& row, int column, CellEncoding enc)
+// A cell that storedSize takes, as it stands in the packet.
+inline RawCell storedCell(const RowStore::RowCells& row, int column, CellEncoding enc)
 {
-    using byteorder::storeLE;
-    switch (enc) {
-    case CellEncoding::Int16: storeLE<int16_t>(p, int16_t(row.intAt(column))); return p + 2;
-    case CellEncoding::UInt16: storeLE<uint16_t>(p, uint16_t(row.intAt(column))); return p + 2;
-    case CellEncoding::Int32: storeLE<int32_t>(p, int32_t(row.intAt(column))); return p + 4;
-    case CellEncoding::Int64:
-    case CellEncoding::Currency: storeLE<int64_t>(p, row.intAt(column)); return p + 8;
-    case CellEncoding::Bool: *p = row.intAt(column) != 0 ? 1 : 0; return p + 1;
-    case CellEncoding::Float64:
-    case CellEncoding::Date: storeLE<double>(p, row.doubleAt(column)); return p + 8;
-    case CellEncoding::Text:
-    case CellEncoding::Bytes: {
-        const int len = row.lengthAt(column);
-        storeLE<uint32_t>(p, uint32_t(len));
-        if (len > 0)
-            std::memcpy(p + sizeof(uint32_t), row.dataAt(column), size_t(len));
-        return p + sizeof(uint32_t) + len;
+    RawCell c;
+    c.state = RawCell::Value;
+    if (enc == CellEncoding::Text || enc == CellEncoding::Bytes) {
+        c.p = row.dataAt(column);
+        c.len = row.lengthAt(column);
+    } else if (enc == CellEncoding::Float64 || enc == CellEncoding::Date) {
+        c.d = row.doubleAt(column);
+    } else {
+        c.i = row.intAt(column);
     }
-    case CellEncoding::Tagged: break;
-    }
-    return p;
+    return c;
 }
 
 // A buffered result's present cell, when its stored form is the encoding's own and its
