@@ -799,14 +799,9 @@ private:
             return;
         }
         for (auto it = kept_.begin(); it != kept_.end();) {
-            const QByteArray sql = it->key.left(it->key.indexOf('\0')).toLower();
-            if (!sql.contains(table)) {
-                ++it;
-                continue;
-            }
-            unprepare_.push_back(it->name);
-            keptIndex_.remove(it->key);
-            it = kept_.erase(it);
+            const QByteArray key = (it++)->key;
+            if (key.left(key.indexOf('\0')).toLower().contains(table))
+                drop(key);
         }
     }
 
@@ -851,10 +846,7 @@ private:
         if (std::strcmp(state, "26000") == 0) {
             // Not there: a client's text deallocated the session's statements
             // (DEALLOCATE ALL, DISCARD ALL). None of the others is trusted either.
-            for (const KeptStatement& old : kept_)
-                unprepare_.push_back(old.name);
-            kept_.clear();
-            keptIndex_.clear();
+            forgetKept();
             return true;
         }
         // The tables changed under the statement: the server's plan cannot give rows
