@@ -257,10 +257,10 @@ public:
         } noDeadlineAfter{deadline_};
         // Several steps make one statement of the caller: all or nothing.
         const bool multi = steps.size() > 1;
-        if (multi)
+        if (multi) {
             endSnapshot();  // the savepoint must not outlive a write's end of the snapshot
-        if (multi)
             plain("SAVEPOINT zuvo_statement");
+        }
         try {
             for (size_t i = 0; i < steps.size(); ++i)
                 runStep(steps[i], req, inTransaction, i + 1 == steps.size(), out);
