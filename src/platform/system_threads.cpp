@@ -35,3 +35,19 @@ bool WaitForSystemThreadEnd(long tid, QDeadlineTimer deadline)
     }
     return true;
 }
+
+void DeleteInThreadAndEnd(QObject* object, QThread& thread)
+{
+    long tid = 0;
+    if (object)
+        QMetaObject::invokeMethod(
+            object,
+            [object, &tid] {
+                tid = CurrentSystemThreadId();
+                delete object;
+            },
+            Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    WaitForSystemThreadEnd(tid);
+}

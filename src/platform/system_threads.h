@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 
 class QObject;
+class QThread;
 
 // The system's id of the calling thread.
 long CurrentSystemThreadId();
@@ -18,3 +19,7 @@ bool SystemThreadRunning(long tid);
 // Waits until the system thread `tid` of this process has ended; false when it is
 // still there at the deadline.
 bool WaitForSystemThreadEnd(long tid, QDeadlineTimer deadline = QDeadlineTimer(30000));
+// Deletes `object` (may be null) in its own thread, `thread`, then ends that thread and
+// waits until the system has let it go (its thread-exit handlers too: the process may
+// be ending).
+void DeleteInThreadAndEnd(QObject* object, QThread& thread);

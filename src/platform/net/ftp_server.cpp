@@ -580,25 +580,11 @@ void FtpServer::stop()
 {
     if (!thread_)
         return;
-    long tid = 0;
-    if (listener_) {
-        // Sessions are children of the listener: deleting it on its own thread
-        // drops every connection at once.
-        FtpListener* l = listener_;
-        QMetaObject::invokeMethod(
-            l,
-            [l, &tid] {
-                tid = CurrentSystemThreadId();
-                delete l;
-            },
-            Qt::BlockingQueuedConnection);
-        listener_ = nullptr;
-    }
-    thread_->quit();
-    thread_->wait();
+    // Sessions are children of the listener: deleting it on its own thread drops every
+    // connection at once.
+    DeleteInThreadAndEnd(listener_, *thread_);
+    listener_ = nullptr;
     thread_.reset();
-    // Its thread-exit handlers too (the process may be ending).
-    WaitForSystemThreadEnd(tid);
     port_ = 0;
 }
 

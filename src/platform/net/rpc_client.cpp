@@ -107,20 +107,8 @@ RpcClient::RpcClient()
 
 RpcClient::~RpcClient()
 {
-    RpcClientIo* io = io_;
-    long tid = 0;
-    QMetaObject::invokeMethod(
-        io,
-        [io, &tid] {
-            tid = CurrentSystemThreadId();
-            delete io;
-        },
-        Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
+    DeleteInThreadAndEnd(io_, *thread_);
     delete thread_;
-    // Its thread-exit handlers too (the process may be ending).
-    WaitForSystemThreadEnd(tid);
 }
 
 void RpcClient::connectTo(const QUrl& url, int timeoutMs)

@@ -229,20 +229,8 @@ SoapClient::SoapClient(SoapClientOptions options) : options_(std::move(options))
 
 SoapClient::~SoapClient()
 {
-    SoapClientIo* io = io_;
-    long tid = 0;
-    QMetaObject::invokeMethod(
-        io,
-        [io, &tid] {
-            tid = CurrentSystemThreadId();
-            delete io;
-        },
-        Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
+    DeleteInThreadAndEnd(io_, *thread_);
     delete thread_;
-    // Its thread-exit handlers too (the process may be ending).
-    WaitForSystemThreadEnd(tid);
 }
 
 std::unique_ptr<SoapObject> SoapClient::call(const QString& operation, const SoapObject& request,
