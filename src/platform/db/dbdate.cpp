@@ -111,20 +111,9 @@ bool digits(const char* s, int n, int& out)
 }
 }  // namespace
 
-namespace {
-// Days of a year before the first of each month (1-12), and in each month, in a
-// year that is not a leap year.
-constexpr int kDaysBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-constexpr int kMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-// The day number of 0001-01-01 less one.
-constexpr int kDayBeforeYearOne = -693594;
-}  // namespace
-
 bool parseIso(const char* s, int len, TDateTime& out, bool* hasTime)
 {
-    // A date alone, what every DATE column holds: its eight digits tested at once, the
-    // day counted from the years before it (the same day daysFromCivil gives, which
-    // a test checks for every day of the years 1 to 9999).
+    // A date alone, what every DATE column holds: its eight digits tested at once.
     if (len == 10 && s[4] == '-' && s[7] == '-') {
         const unsigned d[8] = {unsigned(s[0] - '0'), unsigned(s[1] - '0'), unsigned(s[2] - '0'), unsigned(s[3] - '0'),
                                unsigned(s[5] - '0'), unsigned(s[6] - '0'), unsigned(s[8] - '0'), unsigned(s[9] - '0')};
@@ -133,14 +122,9 @@ bool parseIso(const char* s, int len, TDateTime& out, bool* hasTime)
         const int y = int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
         const int m = int(d[4] * 10 + d[5]);
         const int day = int(d[6] * 10 + d[7]);
-        if (y < 1 || m < 1 || m > 12 || day < 1)
+        if (!validDate(y, m, day))
             return false;
-        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-        if (day > kMonthDays[m] + (m == 2 && leap ? 1 : 0))
-            return false;
-        const int before = y - 1;
-        out = double(kDayBeforeYearOne + 365 * before + before / 4 - before / 100 + before / 400 + kDaysBefore[m] +
-                     (m > 2 && leap ? 1 : 0) + day);
+        out = double(daysFromCivil(y, m, day));
         if (hasTime)
             *hasTime = false;
         return true;
