@@ -4,6 +4,7 @@
 #include "core/data/table_data_host.h"
 #include "core/data/table_data_session.h"
 #include "core/sql/sql_context.h"
+#include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/db/column_names.h"
 #include "platform/db/field.h"
@@ -18,7 +19,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -509,23 +509,11 @@ bool loadSaved(TableDataSession& s, int32_t zuvoId, const Variant& key, std::vec
     return DecodeElementTree(q->field(2).value().toBytes(), nodes, maxNodes);
 }
 
-// The local time of day as a fraction of the day, in the zone the process read at its
-// first use (QTime::currentTime reads the zone's file again at every call).
-double localDayFraction()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    const long ms = ((long(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + now.tv_nsec / 1000000;
-    return double(ms) / 86400000.0;
-}
-
 // The saved tree's row updated, or added when the version has none.
 void save(TableDataSession& s, int32_t zuvoId, const Variant& key, const std::vector<ElementTreeNode>& nodes)
 {
     const TDateTime today = s.host().sql().currentDate();
-    const int32_t time = ElementTreeSaveTime(localDayFraction());
+    const int32_t time = ElementTreeSaveTime(TimeOf(Clock::now()));
     const QByteArray document = EncodeElementTree(nodes);
     auto bindDocument = [&](Query& q) {
         bindRow(q, zuvoId, key);
