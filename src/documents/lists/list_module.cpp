@@ -5,7 +5,6 @@
 #include "documents/lists/list_sql.h"
 #include "platform/format.h"
 #include "xlsheet/xlcell.h"
-#include "xlsheet/xlsection.h"
 
 #include <algorithm>
 
@@ -35,16 +34,6 @@ ListTemplate registerTemplate()
                  {"Год ввода в эксплуатацию", nullptr, 70},
                  {"Длина, м", nullptr, 60}};
     return t;
-}
-
-// The layout and the frame of a cell at Bounds of Section, written as the cell's own
-// SetLayout and FrameCell write them, for a place that gets no cell.
-void FrameBounds(TXLSection& section, const TXLRect& bounds, const TXLLayout& layout)
-{
-    const int32_t line = PackXLBorder(MakeXLBorder(clBlack, 1));
-    section.SetCellAttr(bounds, xaLayout, PackXLLayout(layout));
-    for (TXLSide side : {sLeft, sRight, sBottom})
-        section.SetCellAttr(bounds, side, line);
 }
 
 // A heading row over the nine columns.

@@ -1,9 +1,13 @@
 #include "documents/lists/list_sheets.h"
 
 #include "xlsheet/xlcell.h"
+#include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
 
 namespace {
+
+// The sides a framed cell has a line on.
+constexpr TXLSide kFrameSides[] = {sLeft, sRight, sBottom};
 
 bool hasGroups(const ListTemplate& layout)
 {
@@ -53,9 +57,16 @@ TXLCell* PutText(TXLSheet& sheet, int col, int row, const QString& text, int spa
 void FrameCell(TXLCell& cell)
 {
     const TXLBorder line = MakeXLBorder(clBlack, 1);
-    cell.SetBorder(sLeft, line);
-    cell.SetBorder(sRight, line);
-    cell.SetBorder(sBottom, line);
+    for (TXLSide side : kFrameSides)
+        cell.SetBorder(side, line);
+}
+
+void FrameBounds(TXLSection& section, const TXLRect& bounds, const TXLLayout& layout)
+{
+    const int32_t line = PackXLBorder(MakeXLBorder(clBlack, 1));
+    section.SetCellAttr(bounds, xaLayout, PackXLLayout(layout));
+    for (TXLSide side : kFrameSides)
+        section.SetCellAttr(bounds, side, line);
 }
 
 void BoxCell(TXLCell& cell)

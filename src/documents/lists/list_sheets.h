@@ -10,6 +10,7 @@
 #include <vector>
 
 class TXLCell;
+class TXLSection;
 class TXLSheet;
 
 struct ListColumn {
@@ -47,5 +48,8 @@ TXLCell* PutText(TXLSheet& sheet, int col, int row, const QString& text, int spa
                  int fontSize = 0, bool bold = false);
 // A thin black line on the left, right and bottom side of the cell.
 void FrameCell(TXLCell& cell);
+// The layout and the frame of a place at Bounds of Section that gets no cell, written as
+// a cell's own SetLayout and FrameCell would write them.
+void FrameBounds(TXLSection& section, const TXLRect& bounds, const TXLLayout& layout);
 // A thin black line on every side.
 void BoxCell(TXLCell& cell);
