@@ -102,12 +102,7 @@ public:
     double doubleAt(int r, int c) const { return slot(r, c).d; }
     // Text and byte cells.
     const char* dataAt(int r, int c) const { return pooled(slot(r, c)) + sizeof(uint32_t); }
-    int lengthAt(int r, int c) const
-    {
-        uint32_t len;
-        std::memcpy(&len, pooled(slot(r, c)), sizeof len);
-        return int(len);
-    }
+    int lengthAt(int r, int c) const { return pooledLength(slot(r, c)); }
     QString textAt(int r, int c) const { return decodeUtf8(dataAt(r, c), lengthAt(r, c)); }
     QByteArray bytesAt(int r, int c) const { return QByteArray(dataAt(r, c), lengthAt(r, c)); }
 
@@ -144,12 +139,7 @@ public:
         int64_t intAt(int c) const { return slots_[c].i; }
         double doubleAt(int c) const { return slots_[c].d; }
         const char* dataAt(int c) const { return store_->pooled(slots_[c]) + sizeof(uint32_t); }
-        int lengthAt(int c) const
-        {
-            uint32_t len;
-            std::memcpy(&len, store_->pooled(slots_[c]), sizeof len);
-            return int(len);
-        }
+        int lengthAt(int c) const { return store_->pooledLength(slots_[c]); }
 
     private:
         friend class RowStore;
@@ -230,6 +220,13 @@ private:
         return slotRef(phys(r), c);
     }
     const char* pooled(const Slot& s) const { return chunks_[s.s.chunk] + s.s.off; }
+    // The length a pooled value is stored after.
+    int pooledLength(const Slot& s) const
+    {
+        uint32_t len;
+        std::memcpy(&len, pooled(s), sizeof len);
+        return int(len);
+    }
     void setPooled(int r, int c, CellTag t, const char* data, int len)
     {
         storePooled(slotRef(phys(r), c), tagRef(r, c), t, data, len);
