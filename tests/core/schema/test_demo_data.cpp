@@ -513,7 +513,7 @@ TEST_P(DemoDataTest, EveryCodeItUsesHasItsDictionaryRow)
     EXPECT_GT(checked, 60);
     // The planks' and beams' species are checked against the elements' materials, and
     // only against them.
-    for (const QString column : {QStringLiteral("IPI0.I_NASTIL.C_MAT"), QStringLiteral("IPI0.I_BEAM.C_MAT")}) {
+    for (const QString& column : {QStringLiteral("IPI0.I_NASTIL.C_MAT"), QStringLiteral("IPI0.I_BEAM.C_MAT")}) {
         int rules = 0;
         for (const CodedColumn& col : columns)
             if (col.table + u'.' + col.column == column) {

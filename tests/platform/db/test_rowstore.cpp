@@ -185,7 +185,8 @@ TEST(RowStore, RowWritersAndRowCellsAgreeWithTheCellCalls)
         EXPECT_EQ(cells.tag(3), i % 2 ? CellTag::Date : CellTag::Double);
         EXPECT_EQ(cells.doubleAt(3), i % 2 ? 45000.0 + i : i / 4.0);
         EXPECT_EQ(cells.tag(4), i % 7 == 0 ? CellTag::Currency : CellTag::Null);
-        if (i % 7 == 0)
+        if (i % 7 == 0) {
             EXPECT_EQ(cells.intAt(4), int64_t(i) * 10000 + 1);
+        }
     }
 }
