@@ -572,8 +572,10 @@ def scenario_on(db, engine):
         await no_selection_rows(a, "%s, parameters" % engine)
 
         # 9. A session that closes while its transfer runs: the transfer stops, its
-        # selections are removed.
-        FAKE.set(version="1.0.0.88", delay=0.05)
+        # selections are removed. Each record is answered slowly enough that the whole
+        # transfer (39 records, about 10 s) outlasts the close's being noticed on a
+        # loaded machine.
+        FAKE.set(version="1.0.0.88", delay=0.25)
         cws, c = await second_session_transfer(url, ids_wire, "10.4.1.43", engine)
         for _ in range(500):
             if len(FAKE.calls("SaveOldSysRec")) >= 3:
