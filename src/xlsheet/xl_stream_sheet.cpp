@@ -64,9 +64,7 @@ QByteArray storedSheet(TXLSheet& sheet)
     const qsizetype lengthAt = out.size() - kEnds - 4;
     out.chop(kEnds);
     {
-        QBuffer data(&out);
-        data.open(QIODevice::ReadWrite);
-        data.seek(out.size());
+        TXLByteWriter data(out);
         sheet.WriteXLData(data);
     }
     const qint64 length = out.size() - (lengthAt + 4);

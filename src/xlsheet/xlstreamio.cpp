@@ -7,10 +7,62 @@
 #include "xlsheet/xlnotices.h"
 #include "xlsheet/xltexts.h"
 
+#include <algorithm>
+
+namespace {
+// The thread's byte writer that takes values directly (see TXLByteWriter).
+thread_local constinit TXLByteWriter* direct = nullptr;
+}  // namespace
+
+TXLByteWriter::TXLByteWriter(QByteArray& out)
+    : out_(out), base_(out.data()), start_(out.size()), at_(start_), end_(start_), capacity_(start_), previous_(direct)
+{
+    // Unbuffered: QIODevice keeps no copy of what is written, and its place is ours.
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    direct = this;
+}
+
+TXLByteWriter::~TXLByteWriter()
+{
+    if (direct == this)
+        direct = previous_;
+    out_.resize(end_);
+}
+
+bool TXLByteWriter::seek(qint64 pos)
+{
+    if (pos < 0)
+        return false;
+    QIODevice::seek(pos);
+    at_ = start_ + pos;
+    // A place past the end pads the bytes up to it with zeros, as QBuffer does.
+    if (at_ > end_) {
+        if (at_ > capacity_)
+            Grow(at_);
+        std::memset(base_ + end_, 0, size_t(at_ - end_));
+        end_ = at_;
+    }
+    return true;
+}
+
+void TXLByteWriter::Grow(qint64 need)
+{
+    // The array doubles so that appending stays linear; the bytes past the end written
+    // are left as they are until they are written.
+    const qint64 capacity = std::max(need, std::max<qint64>(capacity_ * 2, 4096));
+    out_.resize(capacity);
+    base_ = out_.data();
+    capacity_ = capacity;
+}
+
 void XLWriteBytes(QIODevice& stream, const char* data, qint64 size)
 {
     if (size <= 0)
         return;
+    if (&stream == direct) {
+        direct->Put(data, size);
+        return;
+    }
     if (stream.write(data, size) != size)
         throw EXLGridError(textOf(XlText::StreamWriteError).arg(stream.errorString()));
 }

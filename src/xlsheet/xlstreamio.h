@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 
 void XLWriteInteger(QIODevice& stream, int32_t value);
 int32_t XLReadInteger(QIODevice& stream);
@@ -31,6 +32,56 @@ QByteArray XLReadRawString(QIODevice& stream);
 // Writes or reads exactly the given bytes.
 void XLWriteBytes(QIODevice& stream, const char* data, qint64 size);
 void XLReadBytes(QIODevice& stream, char* data, qint64 size);
+
+// A device that appends a stored sheet to a byte array. The writers of this unit put
+// their bytes into it directly rather than through QIODevice::write, whose bookkeeping
+// costs about 150 instructions a value (the stored register of 10,000 structures is
+// 1.7 million values); any other caller writes through the device as usual. It can seek
+// back to patch what it wrote (a block's length) and grows the array as needed; the
+// array takes its final size when the writer is destroyed. One writer at a time per
+// thread takes the direct path (the last one made; an earlier one goes on through the
+// device).
+class TXLByteWriter : public QIODevice {
+public:
+    explicit TXLByteWriter(QByteArray& out);
+    ~TXLByteWriter() override;
+    TXLByteWriter(const TXLByteWriter&) = delete;
+    TXLByteWriter& operator=(const TXLByteWriter&) = delete;
+
+    bool isSequential() const override { return false; }
+    qint64 pos() const override { return at_ - start_; }
+    qint64 size() const override { return end_ - start_; }
+    bool seek(qint64 pos) override;
+    // Writes at the current place, past the end if need be.
+    void Put(const char* data, qint64 size)
+    {
+        if (at_ + size > capacity_)
+            Grow(at_ + size);
+        std::memcpy(base_ + at_, data, size_t(size));
+        at_ += size;
+        if (at_ > end_)
+            end_ = at_;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        Put(data, size);
+        return size;
+    }
+
+private:
+    void Grow(qint64 need);
+
+    QByteArray& out_;
+    char* base_;       // out_'s bytes
+    qint64 start_;     // where the writer began in out_
+    qint64 at_;        // the current place in out_
+    qint64 end_;       // the end of what was written
+    qint64 capacity_;  // out_'s size while writing (bytes past end_ are not yet written)
+    TXLByteWriter* previous_;
+};
 
 // The engine's memory stream: a buffer that is open for reading and writing from the
 // start. Documents save a sheet into it and rewind it before they take its bytes.

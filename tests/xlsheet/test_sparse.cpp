@@ -353,6 +353,60 @@ TEST(StreamHelpers, ValuesRoundTripLittleEndian)
     EXPECT_THROW(XLReadInteger(s), EXLReadError);
 }
 
+// The byte writer gives the bytes a QBuffer opened at the array's end gives, for the
+// same values, blocks patched after they were written, writes through the device
+// itself, places sought back and past the end, and a writer made inside another.
+TEST(StreamHelpers, TheByteWriterWritesWhatABufferWrites)
+{
+    auto script = [](QIODevice& d, bool inner) {
+        XLWriteInteger(d, 0);  // a block's length, patched below
+        XLWriteString(d, QStringLiteral("Мост"));
+        XLWriteDouble(d, -1.25);
+        TSList list;
+        for (int i = 0; i < 300; i += 7)
+            list.Put(i, i * 3 - 100);
+        list.WriteData(d);
+        const qint64 end = d.pos();
+        d.seek(0);
+        XLWriteInteger(d, int32_t(end));
+        d.seek(end);
+        EXPECT_EQ(d.write("raw", 3), 3);
+        XLWriteWord(d, 0xBEEF);
+        if (inner) {
+            // A writer of another array in the middle, as a block made apart would be.
+            QByteArray other;
+            {
+                TXLByteWriter w(other);
+                XLWriteInteger(w, 77);
+                XLWriteInteger(d, 5);  // the outer device, through its own write
+            }
+            EXPECT_EQ(other, Int(77));
+        }
+        XLWriteByte(d, 9);
+        d.seek(d.pos() + 6);  // past the end: zeros up to it
+        XLWriteByte(d, 1);
+        EXPECT_EQ(d.pos(), d.size());
+    };
+    for (bool inner : {false, true}) {
+        for (const QByteArray& prefix : {QByteArray(), QByteArray("prefix")}) {
+            // The writer's places count from where it began, a buffer's from its start.
+            QByteArray part;
+            {
+                QBuffer b(&part);
+                b.open(QIODevice::ReadWrite);
+                script(b, inner);
+            }
+            const QByteArray expected = prefix + part;
+            QByteArray got = prefix;
+            {
+                TXLByteWriter w(got);
+                script(w, inner);
+            }
+            EXPECT_EQ(got.toHex(), expected.toHex()) << "inner writer " << inner << ", prefix " << prefix.size();
+        }
+    }
+}
+
 TEST(StreamHelpers, AStringLongerThanTheStreamIsAReadError)
 {
     QBuffer b;
