@@ -144,21 +144,13 @@ void TListDataModule::advance(int& row, bool headingNext)
     if (row == ListSheet.RowCount() && !ListQuery.eof()) {
         ListSheet.SetCount(1, row + 1);
         // Every row is made under a row that has no heading yet: its layouts are those of
-        // the template's structure row.
-        TXLCell* first = ListSheet.GetCell(kFirstColumn, row);
-        first->SetLayout(rowLayouts_[kFirstColumn]);
-        FrameCell(*first);
-        const TXLRect at = first->GetBounds();
-        for (int col = kFirstColumn + 1; col <= kLastColumn; ++col) {
-            if (!headingNext) {
-                TXLCell* cell = ListSheet.GetCell(col, row);
-                cell->SetLayout(rowLayouts_[size_t(col)]);
-                FrameCell(*cell);
-                continue;
-            }
-            const int c = at.Left + col - kFirstColumn;
-            FrameBounds(*first->GetSection(), TXLRect{c, at.Top, c + 1, at.Bottom}, rowLayouts_[size_t(col)]);
-        }
+        // the template's structure row. A heading's row gets its first cell only.
+        std::array<TXLCell*, kLastColumn - kFirstColumn + 1> cells{};
+        for (int col = kFirstColumn; col <= (headingNext ? kFirstColumn : kLastColumn); ++col)
+            cells[size_t(col - kFirstColumn)] = ListSheet.GetCell(col, row);
+        TXLCell* first = cells[0];
+        FrameRow(*first->GetSection(), first->GetBounds(),
+                 std::span<const TXLLayout>(rowLayouts_).subspan(kFirstColumn, cells.size()), cells);
     }
 }
 

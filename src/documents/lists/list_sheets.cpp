@@ -67,6 +67,29 @@ void FrameBounds(TXLSection& section, const TXLRect& bounds, const TXLLayout& la
     section.SetCellAttr(bounds, xaLayout, PackXLLayout(layout));
     for (TXLSide side : kFrameSides)
         section.SetCellAttr(bounds, side, line);
+    // The lines between the places of a row of them, each place's right and left side.
+    if (bounds.Right - bounds.Left > 1)
+        section.SetCellAttr(bounds, xaVInside, line);
+}
+
+void FrameRow(TXLSection& section, const TXLRect& first, std::span<const TXLLayout> layouts,
+              std::span<TXLCell* const> cells)
+{
+    const int n = int(layouts.size());
+    for (int i = 0; i < n;) {
+        int end = i + 1;
+        while (end < n && PackXLLayout(layouts[size_t(end)]) == PackXLLayout(layouts[size_t(i)]))
+            ++end;
+        FrameBounds(section, TXLRect{first.Left + i, first.Top, first.Left + end, first.Bottom}, layouts[size_t(i)]);
+        i = end;
+    }
+    // What the cells' own setters would have noted after writing them.
+    for (TXLCell* cell : cells) {
+        if (!cell)
+            continue;
+        cell->Changed(prLayout);
+        cell->Changed(prBorder);
+    }
 }
 
 void BoxCell(TXLCell& cell)

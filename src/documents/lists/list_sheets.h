@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <span>
 #include <vector>
 
 class TXLCell;
@@ -48,8 +49,15 @@ TXLCell* PutText(TXLSheet& sheet, int col, int row, const QString& text, int spa
                  int fontSize = 0, bool bold = false);
 // A thin black line on the left, right and bottom side of the cell.
 void FrameCell(TXLCell& cell);
-// The layout and the frame of a place at Bounds of Section that gets no cell, written as
-// a cell's own SetLayout and FrameCell would write them.
+// The layout and the frame of places at Bounds of Section that get no cell, written as
+// each place's cell's own SetLayout and FrameCell would write them (Bounds may span
+// several columns of one row: each gets the same layout and a frame of its own).
 void FrameBounds(TXLSection& section, const TXLRect& bounds, const TXLLayout& layout);
+// The layouts and the frames of a row of places, the first at First (a cell's bounds,
+// one place): place i takes Layouts[i] and a frame, as each place's cell's own
+// SetLayout and FrameCell would give them; Cells[i], where not null, is the cell at
+// place i and takes them as its own. A run of places of one layout is written at once.
+void FrameRow(TXLSection& section, const TXLRect& first, std::span<const TXLLayout> layouts,
+              std::span<TXLCell* const> cells);
 // A thin black line on every side.
 void BoxCell(TXLCell& cell);
