@@ -33,6 +33,26 @@ bool hasVersionKey(const Variant& key)
     return !(key.isArray() && key.elementCount() == 0) && !(key.isString() && key.toString().isEmpty());
 }
 
+// The insert of Rows rows of a selection, its placeholders numbered as
+// Connection::execute numbers them: the text of a whole batch is made once per
+// selection, not tokenised again for every statement (2,000 placeholders).
+QString selectionInsertSql(int rows)
+{
+    QString sql = QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) VALUES ");
+    sql.reserve(sql.size() + rows * 32);
+    for (int r = 0, p = 0; r < rows; ++r) {
+        sql += r == 0 ? u"(" : u", (";
+        for (int v = 0; v < 4; ++v) {
+            if (v > 0)
+                sql += u", ";
+            sql += u'?';
+            sql += QString::number(++p);
+        }
+        sql += u')';
+    }
+    return sql;
+}
+
 }  // namespace
 
 QString NoActualDataDate(TDateTime date)
@@ -122,6 +142,7 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         throw Exception(textOf(ModuleText::BadStructureArray));
     int inserted = 0;
     const int low = selection.lowBound(1), high = selection.highBound(1);
+    QString wholeInsert;
     for (int first = low; first <= high; first += kSelectionBatch) {
         CheckCancelled();
         const int last = std::min(high, first + kSelectionBatch - 1);
@@ -130,25 +151,30 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         Transaction tx(*context_.database);
         // Rows go in several at once: one statement of up to kSelectionRowsPerInsert
         // rows (the same text every time, so prepared once), the rest in one more.
-        std::vector<Variant> values;
+        std::vector<BoundParam> values;
         values.reserve(size_t(kSelectionRowsPerInsert) * 4);
         auto flush = [&] {
             const int rows = int(values.size() / 4);
             if (rows == 0)
                 return;
-            QString sql = QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) VALUES ");
-            for (int r = 0; r < rows; ++r)
-                sql += r == 0 ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
-            context_.database->execute(sql, values);
+            if (rows == kSelectionRowsPerInsert && wholeInsert.isEmpty())
+                wholeInsert = selectionInsertSql(rows);
+            Connection::ExecRequest r;
+            r.sql = rows == kSelectionRowsPerInsert ? wholeInsert : selectionInsertSql(rows);
+            r.originalSql = r.sql;
+            r.params = &values;
+            context_.database->run(r);
             values.clear();
         };
         for (int i = first; i <= last; ++i) {
             const Variant versionKey = selection.at(i, 2);
             if (!hasVersionKey(versionKey))
                 continue;
-            values.insert(values.end(), {Variant(UserID), Variant(selection.at(i, 1).toInt()),
-                                         versionKey.isArray() ? Variant::fromBytes(versionKey.toBytes()) : versionKey,
-                                         Variant(Modifier)});
+            values.insert(
+                values.end(),
+                {BoundParam{ftUnknown, Variant(UserID)}, BoundParam{ftUnknown, Variant(selection.at(i, 1).toInt())},
+                 BoundParam{ftUnknown, versionKey.isArray() ? Variant::fromBytes(versionKey.toBytes()) : versionKey},
+                 BoundParam{ftUnknown, Variant(Modifier)}});
             ++inserted;
             if (int(values.size()) >= kSelectionRowsPerInsert * 4)
                 flush();
