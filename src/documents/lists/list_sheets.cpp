@@ -4,6 +4,9 @@
 #include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The sides a framed cell has a line on.
@@ -90,6 +93,60 @@ void FrameRow(TXLSection& section, const TXLRect& first, std::span<const TXLLayo
         cell->Changed(prLayout);
         cell->Changed(prBorder);
     }
+}
+
+void FrameRowAsAbove(TXLSheet& sheet, int row, int lastColumn, bool spanAsAbove)
+{
+    struct Place {
+        TXLCell* cell;
+        TXLLayout layout;
+        int width;
+    };
+    std::vector<Place> places;
+    places.reserve(size_t(lastColumn));
+    // A cell that is not a place of its own yet (one column, one row, not merged: a cell
+    // of a row made before, under a merged cell reaching into it) takes its attributes
+    // through its setters, one by one, as before.
+    bool fresh = true;
+    for (int c = 1; c <= lastColumn;) {
+        TXLCell* above = sheet.GetCell(c, row - 1);
+        const int width = spanAsAbove ? std::max(1, above->GetSheetRect().Right - c) : 1;
+        TXLCell* cell = sheet.GetCell(c, row);
+        cell->GetFont().SetSize(above->GetFont().GetSize());
+        const TXLRect at = cell->GetSheetRect();
+        fresh = fresh && !cell->IsMerged() && at.Left == c && at.Top == row && at.Width() == 1 && at.Height() == 1;
+        places.push_back({cell, above->GetLayout(), width});
+        c += width;
+    }
+    if (!fresh) {
+        for (const Place& p : places) {
+            p.cell->SetLayout(p.layout);
+            FrameCell(*p.cell);
+            if (p.width > 1)
+                p.cell->SetWidth(p.width);
+        }
+        return;
+    }
+    // Runs of one-column places side by side of one layout are written at once.
+    TXLSection& section = *places.front().cell->GetSection();
+    for (size_t i = 0; i < places.size();) {
+        size_t end = i + 1;
+        while (places[end - 1].width == 1 && end < places.size() && places[end].width == 1 &&
+               PackXLLayout(places[end].layout) == PackXLLayout(places[i].layout))
+            ++end;
+        const TXLRect first = places[i].cell->GetBounds();
+        FrameBounds(section, TXLRect{first.Left, first.Top, first.Left + int(end - i), first.Bottom}, places[i].layout);
+        i = end;
+    }
+    for (const Place& p : places) {
+        p.cell->Changed(prLayout);
+        p.cell->Changed(prBorder);
+    }
+    // The merged cells last: each makes its area uniform as it would have after its
+    // frame (the places to its right hold nothing of its area).
+    for (const Place& p : places)
+        if (p.width > 1)
+            p.cell->SetWidth(p.width);
 }
 
 void BoxCell(TXLCell& cell)

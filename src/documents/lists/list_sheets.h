@@ -59,5 +59,10 @@ void FrameBounds(TXLSection& section, const TXLRect& bounds, const TXLLayout& la
 // place i and takes them as its own. A run of places of one layout is written at once.
 void FrameRow(TXLSection& section, const TXLRect& first, std::span<const TXLLayout> layouts,
               std::span<TXLCell* const> cells);
+// A new row's cells, columns 1 to LastColumn of Row, each laid out as the cell above
+// it, of that cell's font size and framed, as each cell's own SetLayout, font size and
+// FrameCell would give them. SpanAsAbove: a cell under a merged cell spans as many
+// columns (one cell for each cell above); else every column gets a cell.
+void FrameRowAsAbove(TXLSheet& sheet, int row, int lastColumn, bool spanAsAbove);
 // A thin black line on every side.
 void BoxCell(TXLCell& cell);

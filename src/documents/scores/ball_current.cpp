@@ -55,16 +55,7 @@ void TDocBallCurrent::advanceListRow(int& row)
     ++row;
     if (row == ListSheet.RowCount() && !ListQuery.eof()) {
         ListSheet.SetCount(1, row + 1);
-        const TXLBorder line = MakeXLBorder(clBlack, 1);
-        for (int c = 1; c <= kListLastColumn; ++c) {
-            TXLCell* above = ListSheet.GetCell(c, row - 1);
-            TXLCell* cell = ListSheet.GetCell(c, row);
-            cell->SetLayout(above->GetLayout());
-            cell->GetFont().SetSize(above->GetFont().GetSize());
-            cell->SetBorder(sLeft, line);
-            cell->SetBorder(sRight, line);
-            cell->SetBorder(sBottom, line);
-        }
+        FrameRowAsAbove(ListSheet, row, kListLastColumn, false);
     }
 }
 

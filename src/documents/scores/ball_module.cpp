@@ -166,21 +166,7 @@ void TDocBallModule::FinishBuild(TDocRecordSet& docData, bool)
 
 void TDocBallModule::copyScoreRowFormat(int row)
 {
-    const TXLBorder line = MakeXLBorder(clBlack, 1);
-    for (int c = 1; c <= kBallLastColumn;) {
-        TXLCell* above = BallSheet.GetCell(c, row - 1);
-        const TXLRect area = above->GetSheetRect();
-        const int width = std::max(1, area.Right - c);
-        TXLCell* cell = BallSheet.GetCell(c, row);
-        cell->SetLayout(above->GetLayout());
-        cell->GetFont().SetSize(above->GetFont().GetSize());
-        cell->SetBorder(sLeft, line);
-        cell->SetBorder(sRight, line);
-        cell->SetBorder(sBottom, line);
-        if (width > 1)
-            cell->SetWidth(width);
-        c += width;
-    }
+    FrameRowAsAbove(BallSheet, row, kBallLastColumn, true);
 }
 
 void FitRowHeight(TXLSheet& sheet, int row, int lastColumn)
