@@ -37,14 +37,15 @@ void buildAbove(TXLSheet& sheet, const std::vector<std::array<int, 2>>& spans, i
 
 // The row below made as the documents made it before: cell by cell, each through its
 // setters, the merged ones widened after their frame.
-void asAboveCellByCell(TXLSheet& sheet, int row, bool spanAsAbove)
+void asAboveCellByCell(TXLSheet& sheet, int row, AsAbove what)
 {
     for (int c = 1; c <= kColumns;) {
         TXLCell* above = sheet.GetCell(c, row - 1);
-        const int width = spanAsAbove ? std::max(1, above->GetSheetRect().Right - c) : 1;
+        const int width = what.spans ? std::max(1, above->GetSheetRect().Right - c) : 1;
         TXLCell* cell = sheet.GetCell(c, row);
         cell->SetLayout(above->GetLayout());
-        cell->GetFont().SetSize(above->GetFont().GetSize());
+        if (what.fontSizes)
+            cell->GetFont().SetSize(above->GetFont().GetSize());
         FrameCell(*cell);
         if (width > 1)
             cell->SetWidth(width);
@@ -72,17 +73,20 @@ TEST(ListSheets, ARowFramedAsAboveStoresAsTheRowMadeCellByCell)
         {"a merged cell from the first column", {{1, 4}}, 1},
         {"a cell above reaching into the row", {{4, 2}}, 2},
     };
+    // As the monthly score statement, the current one and the bridge lists ask.
+    const AsAbove asks[] = {{.spans = true, .fontSizes = true}, {.fontSizes = true}, {}};
     for (const Case& c : cases) {
-        for (bool span : {false, true}) {
+        for (const AsAbove& what : asks) {
             const QByteArray expected = stored([&](TXLSheet& s) {
                 buildAbove(s, c.spans, c.aboveHeight);
-                asAboveCellByCell(s, 2, span);
+                asAboveCellByCell(s, 2, what);
             });
             const QByteArray got = stored([&](TXLSheet& s) {
                 buildAbove(s, c.spans, c.aboveHeight);
-                FrameRowAsAbove(s, 2, kColumns, span);
+                FrameRowAsAbove(s, 2, kColumns, what);
             });
-            EXPECT_EQ(got.toHex(), expected.toHex()) << c.name << (span ? ", spans as above" : "");
+            EXPECT_EQ(got.toHex(), expected.toHex())
+                << c.name << (what.spans ? ", spans" : "") << (what.fontSizes ? ", font sizes" : "");
         }
     }
 }

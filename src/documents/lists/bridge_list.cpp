@@ -442,17 +442,7 @@ void TBridgeListDataModule::finishStructureRows(int firstRow, int lastRow)
 
 void TBridgeListDataModule::formatRow(int row)
 {
-    for (int col = 1; col <= GetColumnCount(); ++col) {
-        TXLCell* above = ListSheet.GetCell(col, row - 1);
-        TXLCell* cell = ListSheet.GetCell(col, row);
-        TXLLayout layout = cell->GetLayout();
-        layout.HorzAlign = above->GetLayout().HorzAlign;
-        layout.VertAlign = above->GetLayout().VertAlign;
-        layout.WrapMode = above->GetLayout().WrapMode;
-        layout.Indent = above->GetIndent();
-        cell->SetLayout(layout);
-        FrameCell(*cell);
-    }
+    FrameRowAsAbove(ListSheet, row, GetColumnCount(), AsAbove{});
 }
 
 void TBridgeListDataModule::nextRow(int& row)

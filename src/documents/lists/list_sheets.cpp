@@ -95,7 +95,7 @@ void FrameRow(TXLSection& section, const TXLRect& first, std::span<const TXLLayo
     }
 }
 
-void FrameRowAsAbove(TXLSheet& sheet, int row, int lastColumn, bool spanAsAbove)
+void FrameRowAsAbove(TXLSheet& sheet, int row, int lastColumn, AsAbove what)
 {
     struct Place {
         TXLCell* cell;
@@ -110,9 +110,10 @@ void FrameRowAsAbove(TXLSheet& sheet, int row, int lastColumn, bool spanAsAbove)
     bool fresh = true;
     for (int c = 1; c <= lastColumn;) {
         TXLCell* above = sheet.GetCell(c, row - 1);
-        const int width = spanAsAbove ? std::max(1, above->GetSheetRect().Right - c) : 1;
+        const int width = what.spans ? std::max(1, above->GetSheetRect().Right - c) : 1;
         TXLCell* cell = sheet.GetCell(c, row);
-        cell->GetFont().SetSize(above->GetFont().GetSize());
+        if (what.fontSizes)
+            cell->GetFont().SetSize(above->GetFont().GetSize());
         const TXLRect at = cell->GetSheetRect();
         fresh = fresh && !cell->IsMerged() && at.Left == c && at.Top == row && at.Width() == 1 && at.Height() == 1;
         places.push_back({cell, above->GetLayout(), width});

@@ -59,10 +59,16 @@ void FrameBounds(TXLSection& section, const TXLRect& bounds, const TXLLayout& la
 // place i and takes them as its own. A run of places of one layout is written at once.
 void FrameRow(TXLSection& section, const TXLRect& first, std::span<const TXLLayout> layouts,
               std::span<TXLCell* const> cells);
-// A new row's cells, columns 1 to LastColumn of Row, each laid out as the cell above
-// it, of that cell's font size and framed, as each cell's own SetLayout, font size and
-// FrameCell would give them. SpanAsAbove: a cell under a merged cell spans as many
-// columns (one cell for each cell above); else every column gets a cell.
-void FrameRowAsAbove(TXLSheet& sheet, int row, int lastColumn, bool spanAsAbove);
+// What a new row takes of the row above besides the layouts and the frames: Spans, a
+// cell under a merged cell spans as many columns (one cell for each cell above; else
+// every column gets a cell); FontSizes, each cell the font size of the cell above.
+struct AsAbove {
+    bool spans = false;
+    bool fontSizes = false;
+};
+// A new row's cells, columns 1 to LastColumn of Row, each laid out as the cell above it
+// and framed (and what What asks), as each cell's own SetLayout, font size, FrameCell
+// and SetWidth would give them.
+void FrameRowAsAbove(TXLSheet& sheet, int row, int lastColumn, AsAbove what);
 // A thin black line on every side.
 void BoxCell(TXLCell& cell);

@@ -55,7 +55,7 @@ void TDocBallCurrent::advanceListRow(int& row)
     ++row;
     if (row == ListSheet.RowCount() && !ListQuery.eof()) {
         ListSheet.SetCount(1, row + 1);
-        FrameRowAsAbove(ListSheet, row, kListLastColumn, false);
+        FrameRowAsAbove(ListSheet, row, kListLastColumn, AsAbove{.fontSizes = true});
     }
 }
 

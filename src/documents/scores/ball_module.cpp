@@ -166,7 +166,7 @@ void TDocBallModule::FinishBuild(TDocRecordSet& docData, bool)
 
 void TDocBallModule::copyScoreRowFormat(int row)
 {
-    FrameRowAsAbove(BallSheet, row, kBallLastColumn, true);
+    FrameRowAsAbove(BallSheet, row, kBallLastColumn, AsAbove{.spans = true, .fontSizes = true});
 }
 
 void FitRowHeight(TXLSheet& sheet, int row, int lastColumn)
