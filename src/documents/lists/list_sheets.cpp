@@ -71,7 +71,7 @@ void FrameBounds(TXLSection& section, const TXLRect& bounds, const TXLLayout& la
     for (TXLSide side : kFrameSides)
         section.SetCellAttr(bounds, side, line);
     // The lines between the places of a row of them, each place's right and left side.
-    if (bounds.Right - bounds.Left > 1)
+    if (bounds.Width() > 1)
         section.SetCellAttr(bounds, xaVInside, line);
 }
 
@@ -97,13 +97,11 @@ void FrameRow(TXLSection& section, const TXLRect& first, std::span<const TXLLayo
 
 void FrameRowAsAbove(TXLSheet& sheet, int row, int lastColumn, AsAbove what)
 {
-    struct Place {
-        TXLCell* cell;
-        TXLLayout layout;
-        int width;
-    };
-    std::vector<Place> places;
-    places.reserve(size_t(lastColumn));
+    // The cells of the row, one for each cell above (or column), with the layouts of
+    // the cells above and the widths they take.
+    std::vector<TXLCell*> cells;
+    std::vector<TXLLayout> layouts;
+    std::vector<int> widths;
     // A cell that is not a place of its own yet (one column, one row, not merged: a cell
     // of a row made before, under a merged cell reaching into it) takes its attributes
     // through its setters, one by one, as before.
@@ -116,38 +114,37 @@ void FrameRowAsAbove(TXLSheet& sheet, int row, int lastColumn, AsAbove what)
             cell->GetFont().SetSize(above->GetFont().GetSize());
         const TXLRect at = cell->GetSheetRect();
         fresh = fresh && !cell->IsMerged() && at.Left == c && at.Top == row && at.Width() == 1 && at.Height() == 1;
-        places.push_back({cell, above->GetLayout(), width});
+        cells.push_back(cell);
+        layouts.push_back(above->GetLayout());
+        widths.push_back(width);
         c += width;
     }
+    const size_t n = cells.size();
     if (!fresh) {
-        for (const Place& p : places) {
-            p.cell->SetLayout(p.layout);
-            FrameCell(*p.cell);
-            if (p.width > 1)
-                p.cell->SetWidth(p.width);
+        for (size_t i = 0; i < n; ++i) {
+            cells[i]->SetLayout(layouts[i]);
+            FrameCell(*cells[i]);
+            if (widths[i] > 1)
+                cells[i]->SetWidth(widths[i]);
         }
         return;
     }
-    // Runs of one-column places side by side of one layout are written at once.
-    TXLSection& section = *places.front().cell->GetSection();
-    for (size_t i = 0; i < places.size();) {
+    // Each stretch of places side by side (a merged cell ends one: the next cell stands
+    // past its area) is framed as a row of places.
+    TXLSection& section = *cells.front()->GetSection();
+    for (size_t i = 0; i < n;) {
         size_t end = i + 1;
-        while (places[end - 1].width == 1 && end < places.size() && places[end].width == 1 &&
-               PackXLLayout(places[end].layout) == PackXLLayout(places[i].layout))
+        while (end < n && widths[end - 1] == 1)
             ++end;
-        const TXLRect first = places[i].cell->GetBounds();
-        FrameBounds(section, TXLRect{first.Left, first.Top, first.Left + int(end - i), first.Bottom}, places[i].layout);
+        FrameRow(section, cells[i]->GetBounds(), std::span<const TXLLayout>(layouts).subspan(i, end - i),
+                 std::span<TXLCell* const>(cells).subspan(i, end - i));
         i = end;
-    }
-    for (const Place& p : places) {
-        p.cell->Changed(prLayout);
-        p.cell->Changed(prBorder);
     }
     // The merged cells last: each makes its area uniform as it would have after its
     // frame (the places to its right hold nothing of its area).
-    for (const Place& p : places)
-        if (p.width > 1)
-            p.cell->SetWidth(p.width);
+    for (size_t i = 0; i < n; ++i)
+        if (widths[i] > 1)
+            cells[i]->SetWidth(widths[i]);
 }
 
 void BoxCell(TXLCell& cell)
