@@ -110,13 +110,11 @@ template <typename Map> QString mapChars(const QString& s, Map map)
 
 }  // namespace
 
-QByteArray toCp1251(const QString& text)
+qsizetype toCp1251(QStringView text, char* out, bool& lost)
 {
-    // A byte per character, at most one per UTF-16 unit: the bytes are written in place.
     const qsizetype n = text.size();
-    QByteArray out(n, Qt::Uninitialized);
-    char* const p = out.data();
     qsizetype k = 0;
+    lost = false;
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
@@ -124,9 +122,18 @@ QByteArray toCp1251(const QString& text)
             ++i;
         }
         const int b = cp1251Byte(c);
-        p[k++] = b < 0 ? '?' : char(b);
+        lost = lost || b < 0;
+        out[k++] = b < 0 ? '?' : char(b);
     }
-    out.truncate(k);
+    return k;
+}
+
+QByteArray toCp1251(const QString& text)
+{
+    // A byte per character, at most one per UTF-16 unit: the bytes are written in place.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    bool lost = false;
+    out.truncate(toCp1251(text, out.data(), lost));
     return out;
 }
 

@@ -10,6 +10,9 @@
 // Unicode -> Windows-1251. A character the code page lacks becomes "?" (one per
 // character, as Windows writes it).
 QByteArray toCp1251(const QString& text);
+// The same bytes written to `out` (room for text.size() bytes); returns how many were
+// written and sets `lost` when a character became "?".
+qsizetype toCp1251(QStringView text, char* out, bool& lost);
 // Windows-1251 -> Unicode. Every byte has a character (0x98, unassigned in the code
 // page, maps to U+0098 so that any byte string survives the round trip).
 QString fromCp1251(const QByteArray& bytes);

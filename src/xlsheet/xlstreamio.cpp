@@ -7,6 +7,8 @@
 #include "xlsheet/xlnotices.h"
 #include "xlsheet/xltexts.h"
 
+#include <QSysInfo>
+
 #include <algorithm>
 
 namespace {
@@ -154,12 +156,22 @@ QByteArray XLReadRawString(QIODevice& stream)
 
 void XLWriteString(QIODevice& stream, const QString& text)
 {
-    const QByteArray bytes = toCp1251(text);
+    // A cell's text is converted on the stack; a longer one into an array of its own.
+    char local[256];
+    QByteArray heap;
+    char* bytes = local;
+    if (text.size() > qsizetype(sizeof local)) {
+        heap.resize(text.size());
+        bytes = heap.data();
+    }
+    bool lost = false;
+    const qsizetype size = toCp1251(text, bytes, lost);
     // The stored form is single-byte: a character Windows-1251 lacks is stored as "?",
     // as it always was, but not without a word.
-    if (bytes.count('?') != text.count(QLatin1Char('?')))
+    if (lost)
         XLNotify(nullptr, textOf(XlText::CharsNotStored).arg(text.left(200)));
-    XLWriteRawString(stream, bytes);
+    XLWriteInteger(stream, int32_t(size));
+    XLWriteBytes(stream, bytes, size);
 }
 QString XLReadString(QIODevice& stream)
 {
@@ -185,15 +197,23 @@ void TSList::WriteData(QIODevice& stream) const
     XLWriteInteger(stream, Count());
     XLWriteInteger(stream, AllocatedBlocks());
     const int size = BlockSize();
-    QByteArray words(size * 4, Qt::Uninitialized);
+    // A block is stored as its values in little-endian order: on such a machine its
+    // memory as it is.
+    QByteArray words;
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        words.resize(size * 4);
     for (int b = 0; b < BlockSlots(); ++b) {
         const int32_t* block = BlockAt(b);
         if (!block)
             continue;
         XLWriteInteger(stream, b);
-        for (int i = 0; i < size; ++i)
-            byteorder::storeLE<int32_t>(words.data() + 4 * i, block[i]);
-        XLWriteBytes(stream, words.constData(), words.size());
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            XLWriteBytes(stream, reinterpret_cast<const char*>(block), qint64(size) * 4);
+        } else {
+            for (int i = 0; i < size; ++i)
+                byteorder::storeLE<int32_t>(words.data() + 4 * i, block[i]);
+            XLWriteBytes(stream, words.constData(), words.size());
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "xlsheet/xllists.h"
+#include "xlsheet/xlnotices.h"
 #include "xlsheet/xlstreamio.h"
 
 namespace {
@@ -351,6 +352,37 @@ TEST(StreamHelpers, ValuesRoundTripLittleEndian)
     EXPECT_EQ(XLReadString(s), QStringLiteral("Мост"));
     EXPECT_EQ(XLReadWord(s), 0x03FF);
     EXPECT_THROW(XLReadInteger(s), EXLReadError);
+}
+
+// A text is stored as its Windows-1251 bytes after their count, short or long (a cell's
+// text is converted on the stack, a longer one apart); each character the code page
+// lacks becomes one "?" and is reported once, a "?" of the text itself is not.
+TEST(StreamHelpers, TextsAreStoredInTheirCodePageAndLostCharactersReported)
+{
+    const QString ya(1, QChar(0x044F));  // я, 0xFF
+    const struct {
+        QString text;
+        QByteArray bytes;
+        bool reported;
+    } cases[] = {
+        {QString(), QByteArray(), false},
+        {QStringLiteral("Мост?"), QByteArray("\xCC\xEE\xF1\xF2?"), false},
+        {ya.repeated(256), QByteArray(256, '\xFF'), false},
+        {ya.repeated(257), QByteArray(257, '\xFF'), false},
+        {ya.repeated(300) + QChar(0x4E2D), QByteArray(300, '\xFF') + '?', true},
+        {QStringLiteral("a") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b"), QByteArray("a?b"), true},
+        {QString(QChar(0xD800)) + QStringLiteral("z"), QByteArray("?z"), true},
+        {QChar(0x20AC) + QStringLiteral("?"), QByteArray("\x88?"), false},  // € is in the code page
+    };
+    for (const auto& c : cases) {
+        QStringList notices;
+        XLSetNoticeSink([&](const QString& text) { notices << text; });
+        TXLStream s;
+        XLWriteString(s, c.text);
+        XLSetNoticeSink({});
+        EXPECT_EQ(s.Bytes(), Int(int32_t(c.bytes.size())) + c.bytes) << c.text.size();
+        EXPECT_EQ(notices.size(), c.reported ? 1 : 0) << c.text.size();
+    }
 }
 
 // The byte writer gives the bytes a QBuffer opened at the array's end gives, for the
