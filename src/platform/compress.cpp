@@ -10,8 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -275,6 +280,41 @@ private:
     int live_ = 0;
 };
 
+// Packs the `size` bytes at `data` as one piece; false when they did not pack or read
+// back as one block.
+bool packPiece(Piece& p, const char* data, qint64 size)
+{
+    try {
+        p.stream = packStream(data, size, nullptr, 0);
+        return readSingleBlock(p, data, size);
+    } catch (...) {
+        return false;
+    }
+}
+
+// "BZIP0001" and one stream of the pieces' blocks, in order.
+QByteArray joinPieces(const std::vector<const Piece*>& pieces)
+{
+    qint64 blockBits = 0;
+    for (const Piece* p : pieces)
+        blockBits += p->blockEnd - kHeaderBits;
+    QByteArray out(kBzipSignatureSize + 4 + (blockBits + 80 + 7) / 8, Qt::Uninitialized);
+    std::copy_n(kBzipSignature, kBzipSignatureSize, out.data());
+    std::copy_n("BZh9", 4, out.data() + kBzipSignatureSize);
+    BitWriter w(out.data() + kBzipSignatureSize + 4);
+    quint32 combined = 0;
+    for (const Piece* p : pieces) {
+        w.copy(p->stream.constData() + kHeaderBits / 8, p->blockEnd - kHeaderBits);
+        combined = ((combined << 1) | (combined >> 31)) ^ p->crc;
+    }
+    w.put(kEndMagic >> 24, 24);
+    w.put(kEndMagic & 0xffffff, 24);
+    w.put(combined, 32);
+    if (w.finish() != out.data() + out.size())
+        return QByteArray();
+    return out;
+}
+
 // The packed form of `raw` made on up to `threads` threads, piece by piece, the pieces'
 // blocks joined into one stream; empty when a piece could not be packed or read back
 // as one block (the caller then packs the whole on its own thread).
@@ -286,16 +326,9 @@ QByteArray packInPieces(const QByteArray& raw, int threads, qint64 pieceSize)
     std::atomic<bool> failed{false};
     auto work = [&] {
         for (qint64 i = next++; i < count && !failed.load(std::memory_order_relaxed); i = next++) {
-            const char* data = raw.constData() + i * pieceSize;
             const qint64 size = std::min(pieceSize, raw.size() - i * pieceSize);
-            try {
-                Piece& p = pieces[size_t(i)];
-                p.stream = packStream(data, size, nullptr, 0);
-                if (!readSingleBlock(p, data, size))
-                    failed = true;
-            } catch (...) {
+            if (!packPiece(pieces[size_t(i)], raw.constData() + i * pieceSize, size))
                 failed = true;
-            }
         }
     };
     std::vector<std::thread> helpers;
@@ -310,25 +343,11 @@ QByteArray packInPieces(const QByteArray& raw, int threads, qint64 pieceSize)
         t.join();
     if (failed)
         return QByteArray();
-
-    qint64 blockBits = 0;
+    std::vector<const Piece*> order;
+    order.reserve(pieces.size());
     for (const Piece& p : pieces)
-        blockBits += p.blockEnd - kHeaderBits;
-    QByteArray out(kBzipSignatureSize + 4 + (blockBits + 80 + 7) / 8, Qt::Uninitialized);
-    std::copy_n(kBzipSignature, kBzipSignatureSize, out.data());
-    std::copy_n("BZh9", 4, out.data() + kBzipSignatureSize);
-    BitWriter w(out.data() + kBzipSignatureSize + 4);
-    quint32 combined = 0;
-    for (const Piece& p : pieces) {
-        w.copy(p.stream.constData() + kHeaderBits / 8, p.blockEnd - kHeaderBits);
-        combined = ((combined << 1) | (combined >> 31)) ^ p.crc;
-    }
-    w.put(kEndMagic >> 24, 24);
-    w.put(kEndMagic & 0xffffff, 24);
-    w.put(combined, 32);
-    if (w.finish() != out.data() + out.size())
-        return QByteArray();
-    return out;
+        order.push_back(&p);
+    return joinPieces(order);
 }
 
 }  // namespace
@@ -373,6 +392,244 @@ QByteArray bzipPack(const QByteArray& raw)
             return out;
     }
     return packStream(raw.constData(), raw.size(), kBzipSignature, kBzipSignatureSize);
+}
+
+// ---- packing ahead ----
+
+namespace {
+
+thread_local constinit TPackAhead* currentAhead = nullptr;
+
+// A piece of a value handed over while the value was written.
+struct AheadPiece {
+    QByteArray bytes;  // as they were handed over
+    Piece packed;
+    bool ok = false;
+};
+
+struct AheadValue {
+    QByteArray bytes;  // the finished value, shared with its record
+    qint64 start = 0;
+    qint64 pieces = 0;
+    bool finished = false;
+    std::map<qint64, std::unique_ptr<AheadPiece>> handed;  // by index
+};
+
+}  // namespace
+
+// The helper threads take the pieces in the order they come; Pack's own thread joins
+// them at the end.
+struct TPackAhead::Impl {
+    int helpers = 0;
+    std::mutex mutex;
+    std::condition_variable work, done;
+    std::deque<std::function<void()>> queue;
+    int running = 0;
+    bool stop = false;
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<AheadValue>> values;
+
+    void push(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(task));
+            try {
+                if (int(threads.size()) < helpers)
+                    threads.emplace_back([this] { serve(); });
+            } catch (...) {
+                // No more threads to be had: those started and Pack's own do the rest.
+            }
+        }
+        work.notify_one();
+    }
+
+    // Runs the next task; false when there was none.
+    bool runOne(std::unique_lock<std::mutex>& lock)
+    {
+        if (queue.empty())
+            return false;
+        std::function<void()> task = std::move(queue.front());
+        queue.pop_front();
+        ++running;
+        lock.unlock();
+        task();
+        lock.lock();
+        --running;
+        done.notify_all();
+        return true;
+    }
+
+    void serve()
+    {
+        std::unique_lock lock(mutex);
+        while (!stop) {
+            if (!runOne(lock))
+                work.wait(lock);
+        }
+    }
+
+    // Helps with the queue until every task has run.
+    void drain()
+    {
+        std::unique_lock lock(mutex);
+        while (runOne(lock)) { }
+        done.wait(lock, [this] { return queue.empty() && running == 0; });
+    }
+};
+
+TPackAhead::TPackAhead(qint64 pieceSize)
+    : impl_(std::make_unique<Impl>()),
+      pieceSize_(std::clamp<qint64>(pieceSize, 1, kPackPieceSize)),
+      threads_(std::min(packThreads(), usableCores()))
+{
+    impl_->helpers = threads_ - 1;
+}
+
+TPackAhead::~TPackAhead()
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stop = true;
+        impl_->queue.clear();
+    }
+    impl_->work.notify_all();
+    for (std::thread& t : impl_->threads)
+        t.join();
+}
+
+TPackAhead* TPackAhead::Current()
+{
+    return currentAhead;
+}
+
+TPackAhead::Scope::Scope(TPackAhead* ahead) : previous_(currentAhead)
+{
+    currentAhead = ahead;
+}
+
+TPackAhead::Scope::~Scope()
+{
+    currentAhead = previous_;
+}
+
+int TPackAhead::Begin()
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->values.push_back(std::make_unique<AheadValue>());
+    return int(impl_->values.size()) - 1;
+}
+
+void TPackAhead::Add(int value, qint64 index, QByteArray bytes)
+{
+    if (!Ahead() || bytes.size() != pieceSize_)
+        return;
+    AheadPiece* piece = nullptr;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (value < 0 || value >= int(impl_->values.size()))
+            return;
+        auto& slot = impl_->values[size_t(value)]->handed[index];
+        slot = std::make_unique<AheadPiece>();
+        slot->bytes = std::move(bytes);
+        piece = slot.get();
+    }
+    impl_->push([piece] { piece->ok = packPiece(piece->packed, piece->bytes.constData(), piece->bytes.size()); });
+}
+
+void TPackAhead::Finish(int value, const QByteArray& bytes, qint64 start, qint64 end)
+{
+    std::lock_guard lock(impl_->mutex);
+    if (value < 0 || value >= int(impl_->values.size()) || start < 0 || end > bytes.size())
+        return;
+    AheadValue& v = *impl_->values[size_t(value)];
+    v.bytes = bytes;
+    v.start = start;
+    v.pieces = std::max<qint64>(0, end - start) / pieceSize_;
+    v.finished = true;
+}
+
+QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<qsizetype, QByteArray>>& values)
+{
+    taken_ = 0;
+    if (!Ahead())
+        return bzipPack(raw);
+
+    // The stream's pieces in order: the bytes between the values' pieces in pieces of
+    // at most PieceSize(), each value's whole pieces as they were cut.
+    struct Part {
+        qint64 at = 0, size = 0;
+        const AheadPiece* ahead = nullptr;  // handed over, with the same bytes
+        Piece own;
+    };
+    std::vector<Part> parts;
+    auto part = [&](qint64 at, qint64 size) -> Part& {
+        Part& p = parts.emplace_back();
+        p.at = at;
+        p.size = size;
+        return p;
+    };
+    auto between = [&](qint64 from, qint64 to) {
+        for (qint64 at = from; at < to; at += pieceSize_)
+            part(at, std::min(pieceSize_, to - at));
+    };
+    qint64 pos = 0;
+    bool matched = false;
+    std::vector<bool> used(impl_->values.size(), false);
+    for (const auto& [offset, bytes] : values) {
+        for (size_t i = 0; i < impl_->values.size(); ++i) {
+            const AheadValue& v = *impl_->values[i];
+            // The same value: the record still shares its bytes, and they are in the
+            // record set where it says.
+            if (used[i] || !v.finished || v.pieces < 2 || v.bytes.constData() != bytes.constData() ||
+                v.bytes.size() != bytes.size() || offset + v.start < pos || offset + bytes.size() > raw.size() ||
+                std::memcmp(raw.constData() + offset, bytes.constData(), size_t(bytes.size())) != 0)
+                continue;
+            used[i] = true;
+            matched = true;
+            const qint64 first = offset + v.start;
+            between(pos, first);
+            for (qint64 k = 0; k < v.pieces; ++k) {
+                Part& p = part(first + k * pieceSize_, pieceSize_);
+                const auto it = v.handed.find(k);
+                if (it != v.handed.end() &&
+                    std::memcmp(it->second->bytes.constData(), raw.constData() + p.at, size_t(pieceSize_)) == 0)
+                    p.ahead = it->second.get();
+            }
+            pos = first + v.pieces * pieceSize_;
+            break;
+        }
+    }
+    if (!matched)
+        return bzipPack(raw);  // none of the values is there
+    between(pos, raw.size());
+
+    std::atomic<bool> failed{false};
+    try {
+        for (Part& p : parts)
+            if (!p.ahead)
+                impl_->push([&raw, &p, &failed] {
+                    if (!packPiece(p.own, raw.constData() + p.at, p.size))
+                        failed = true;
+                });
+    } catch (...) {
+        impl_->drain();  // the tasks given point into this frame
+        throw;
+    }
+    impl_->drain();  // every piece is packed now, those handed over too
+    for (const Part& p : parts)
+        if (p.ahead && !p.ahead->ok)
+            failed = true;
+    if (failed)
+        return bzipPack(raw);
+    std::vector<const Piece*> order;
+    order.reserve(parts.size());
+    for (const Part& p : parts) {
+        order.push_back(p.ahead ? &p.ahead->packed : &p.own);
+        taken_ += p.ahead ? 1 : 0;
+    }
+    QByteArray out = joinPieces(order);
+    return out.isEmpty() ? bzipPack(raw) : out;
 }
 
 QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)

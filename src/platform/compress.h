@@ -7,6 +7,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 class Variant;
 
 ZUVO_DECLARE_EXCEPTION(ECompressionError, Exception)
@@ -52,6 +56,62 @@ void setPackThreads(int threads);
 // "BZIP0001" + the bzip2 stream of Raw (also for an empty Raw): one stream of block
 // size 9 whatever the number of threads.
 QByteArray bzipPack(const QByteArray& raw);
+// Packing ahead: a large value (a sheet's stored form) is packed piece by piece on the
+// pack threads while it is being written, so that packing the record set that holds it
+// has only the rest to do. The writer hands over each whole piece of the value once it
+// is final (Add) and the value's bytes when they are (Finish); Pack then packs the
+// record set, taking the pieces packed ahead for the values it holds. The stream is a
+// standard one of block size 9, the same whatever the number of threads (two or more)
+// and whichever pieces were packed ahead: the blocks follow the values' places and
+// sizes alone. A piece whose bytes are not those of the record set (the value changed
+// after it was handed over) is packed again; a record set holding none of the values
+// packs as bzipPack packs it, as does everything with a single pack thread.
+class TPackAhead {
+public:
+    // Pieces of `pieceSize` bytes (at most kPackPieceSize: one bzip2 block).
+    explicit TPackAhead(qint64 pieceSize = kPackPieceSize);
+    ~TPackAhead();
+    TPackAhead(const TPackAhead&) = delete;
+    TPackAhead& operator=(const TPackAhead&) = delete;
+
+    // The packer of the values this thread writes, or null.
+    static TPackAhead* Current();
+    // Makes a packer the thread's current one for its lifetime.
+    class Scope {
+    public:
+        explicit Scope(TPackAhead* ahead);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        TPackAhead* previous_;
+    };
+
+    qint64 PieceSize() const { return pieceSize_; }
+    // Whether pieces are packed while the values are written (more than one thread).
+    bool Ahead() const { return threads_ > 1; }
+    // A value about to be written: its number for Add and Finish.
+    int Begin();
+    // Piece `index` of the value: its bytes from start + index * PieceSize() (start as
+    // Finish gives it), now final.
+    void Add(int value, qint64 index, QByteArray bytes);
+    // The value's final bytes; its pieces are the whole ones of [start, end).
+    void Finish(int value, const QByteArray& bytes, qint64 start, qint64 end);
+    // The packed form of `raw` ("BZIP0001" and the stream), which holds values at the
+    // given places (offset in raw, the value's bytes as its record holds them).
+    QByteArray Pack(const QByteArray& raw, const std::vector<std::pair<qsizetype, QByteArray>>& values);
+    // Pieces packed ahead that the last Pack took as they were.
+    int PiecesTaken() const { return taken_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    qint64 pieceSize_;
+    int threads_;
+    int taken_ = 0;
+};
+
 // The bytes of a compressed array. A signature other than "BZIP0001" (or fewer than
 // eight bytes) gives an empty result, as no method decompresses it. A damaged or cut
 // stream, output beyond maxSize, or output the process budget has no room for raises

@@ -1,6 +1,7 @@
 // A sheet as a component stream: "TPF0", the class TXLSheet, the sheet's name, its
 // published properties in declaration order and last the binary property "XLData".
 #include "platform/component_stream.h"
+#include "platform/compress.h"
 #include "xlsheet/xldata.h"
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlsheet.h"
@@ -63,16 +64,26 @@ QByteArray storedSheet(TXLSheet& sheet)
     constexpr qsizetype kEnds = 2;
     const qsizetype lengthAt = out.size() - kEnds - 4;
     out.chop(kEnds);
+    // A large sheet is packed while it is written when the thread packs ahead (a
+    // document's job): its pieces from the start of its data.
+    TPackAhead* ahead = TPackAhead::Current();
+    const int value = ahead && ahead->Ahead() ? ahead->Begin() : -1;
+    const qsizetype dataAt = out.size();
     {
         TXLByteWriter data(out);
+        if (value >= 0)
+            data.PackAhead(ahead, value);
         sheet.WriteXLData(data);
     }
-    const qint64 length = out.size() - (lengthAt + 4);
+    const qsizetype dataEnd = out.size();
+    const qint64 length = dataEnd - (lengthAt + 4);
     if (length > std::numeric_limits<int32_t>::max())
         throw EWriteError(QString::fromLatin1(kInvalidPropertyValue));
     writer.patchI32(lengthAt, int32_t(length));
     writer.u8(0);  // the end of the properties
     writer.u8(0);  // the end of the component (a sheet has no children)
+    if (value >= 0)
+        ahead->Finish(value, out, dataAt, dataEnd);
     return out;
 }
 

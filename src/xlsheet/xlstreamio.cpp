@@ -1,6 +1,7 @@
 #include "xlsheet/xlstreamio.h"
 
 #include "platform/binary_io.h"
+#include "platform/compress.h"
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xllists.h"
 #include "platform/textcodec.h"
@@ -45,6 +46,32 @@ bool TXLByteWriter::seek(qint64 pos)
         end_ = at_;
     }
     return true;
+}
+
+namespace {
+// How far past a piece the writer is before it hands the piece over: farther than a
+// cell's block, whose length is written when the block ends.
+constexpr qint64 kCutMargin = 64 * 1024;
+}  // namespace
+
+void TXLByteWriter::PackAhead(TPackAhead* ahead, int value)
+{
+    ahead_ = ahead;
+    value_ = value;
+    pieces_ = 0;
+    nextCut_ = ahead ? start_ + ahead->PieceSize() + kCutMargin : INT64_MAX;
+    if (end_ >= nextCut_)
+        Cut();
+}
+
+void TXLByteWriter::Cut()
+{
+    const qint64 size = ahead_->PieceSize();
+    while (end_ >= nextCut_) {
+        ahead_->Add(value_, pieces_, QByteArray(base_ + start_ + pieces_ * size, size));
+        ++pieces_;
+        nextCut_ = start_ + (pieces_ + 1) * size + kCutMargin;
+    }
 }
 
 void TXLByteWriter::Grow(qint64 need)

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+class TPackAhead;
+
 void XLWriteInteger(QIODevice& stream, int32_t value);
 int32_t XLReadInteger(QIODevice& stream);
 void XLWriteDouble(QIODevice& stream, double value);
@@ -48,6 +50,12 @@ public:
     TXLByteWriter(const TXLByteWriter&) = delete;
     TXLByteWriter& operator=(const TXLByteWriter&) = delete;
 
+    // Hands each whole piece of what it writes (the packer's piece size from where the
+    // writer began) to `ahead` as piece of its value `value`, once the writer is well
+    // past it: a block's length, patched when the block ends, is then written. (A piece
+    // patched after all is found changed and packed again.)
+    void PackAhead(TPackAhead* ahead, int value);
+
     bool isSequential() const override { return false; }
     qint64 pos() const override { return at_ - start_; }
     qint64 size() const override { return end_ - start_; }
@@ -59,8 +67,11 @@ public:
             Grow(at_ + size);
         std::memcpy(base_ + at_, data, size_t(size));
         at_ += size;
-        if (at_ > end_)
+        if (at_ > end_) {
             end_ = at_;
+            if (end_ >= nextCut_)
+                Cut();
+        }
     }
 
 protected:
@@ -73,6 +84,7 @@ protected:
 
 private:
     void Grow(qint64 need);
+    void Cut();
 
     QByteArray& out_;
     char* base_;       // out_'s bytes
@@ -81,6 +93,10 @@ private:
     qint64 end_;       // the end of what was written
     qint64 capacity_;  // out_'s size while writing (bytes past end_ are not yet written)
     TXLByteWriter* previous_;
+    TPackAhead* ahead_ = nullptr;
+    int value_ = -1;
+    qint64 pieces_ = 0;           // pieces handed over
+    qint64 nextCut_ = INT64_MAX;  // where the next piece is handed over
 };
 
 // The engine's memory stream: a buffer that is open for reading and writing from the

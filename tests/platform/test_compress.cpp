@@ -398,6 +398,96 @@ TEST_F(PackThreads, EveryThreadCountGivesTheSameStream)
     EXPECT_EQ(packThreads(), kDefaultPackThreads);
 }
 
+// A record set holding values packed ahead: the value's bytes written piece by piece,
+// some handed over, some not, one handed over before its last change. The stream is
+// one standard stream of the record set, the same whichever pieces were packed ahead
+// and on any number of threads, and a value the record set does not hold (or holds
+// other bytes of) leaves it to bzipPack.
+TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
+{
+    constexpr qint64 kPiece = 64 * 1024;
+    const QByteArray head = rows(1000);  // the value's own header, before its pieces
+    const QByteArray value = head + rows(7 * kPiece + 555);
+    const QByteArray prefix = rows(3 * kPiece + 17), suffix = randomBytes(kPiece + 9, 3);
+    const QByteArray raw = prefix + value + suffix;
+    const std::vector<std::pair<qsizetype, QByteArray>> held{{prefix.size(), value}};
+    const qint64 whole = (value.size() - head.size()) / kPiece;
+
+    struct Case {
+        const char* what;
+        int threads;
+        std::vector<qint64> handed;  // pieces handed over
+        qint64 stale = -1;           // a piece handed over with a byte changed after
+    };
+    const Case cases[] = {
+        {"every piece", 4, {0, 1, 2, 3, 4, 5, 6}},
+        {"none", 4, {}},
+        {"some, out of order", 3, {5, 1, 2}},
+        {"one changed after", 2, {0, 1, 2, 3, 4, 5, 6}, 3},
+        {"every piece, eight threads", 8, {0, 1, 2, 3, 4, 5, 6}},
+    };
+    QByteArray first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setPackThreads(c.threads);
+        TPackAhead ahead(kPiece);
+        ASSERT_TRUE(ahead.Ahead());
+        const int v = ahead.Begin();
+        for (qint64 k : c.handed) {
+            QByteArray piece = value.mid(head.size() + k * kPiece, kPiece);
+            if (k == c.stale)
+                piece[100] = char(piece[100] ^ 0x55);
+            ahead.Add(v, k, piece);
+        }
+        ahead.Finish(v, value, head.size(), value.size());
+        const QByteArray packed = ahead.Pack(raw, held);
+        EXPECT_EQ(ahead.PiecesTaken(), qsizetype(c.handed.size()) - (c.stale >= 0 ? 1 : 0));
+        ASSERT_TRUE(packed.startsWith("BZIP0001BZh9"));
+        EXPECT_EQ(bzipUnpack(packed), raw);
+        if (first.isEmpty()) {
+            first = packed;
+            EXPECT_EQ(throughPython(packed.mid(kBzipSignatureSize)), raw);
+            EXPECT_EQ(throughBzip2(packed.mid(kBzipSignatureSize)), raw);
+            EXPECT_NE(packed, packWith(c.threads, raw));  // blocks along the value's pieces
+        }
+        EXPECT_EQ(packed, first);
+    }
+    ASSERT_EQ(whole, 7);
+
+    // Not the value the record set holds: its bytes copied apart, or changed; a value
+    // of less than two pieces; a single pack thread.
+    setPackThreads(4);
+    const QByteArray plain = packWith(4, raw);
+    QByteArray changed = value;
+    changed[5] = 'x';
+    struct Other {
+        const char* what;
+        QByteArray finished;
+        qint64 end;
+        std::vector<std::pair<qsizetype, QByteArray>> held;
+    };
+    const Other others[] = {
+        {"a copy", QByteArray(value.constData(), value.size()), value.size(), held},
+        {"other bytes", changed, changed.size(), {{prefix.size(), changed}}},
+        {"a piece and a half", value, head.size() + kPiece + kPiece / 2, held},
+    };
+    for (const Other& o : others) {
+        SCOPED_TRACE(o.what);
+        TPackAhead ahead(kPiece);
+        const int v = ahead.Begin();
+        ahead.Add(v, 0, o.finished.mid(head.size(), kPiece));
+        ahead.Finish(v, o.finished, head.size(), o.end);
+        EXPECT_EQ(ahead.Pack(raw, o.held), plain);
+        EXPECT_EQ(ahead.PiecesTaken(), 0);
+    }
+    setPackThreads(1);
+    TPackAhead single(kPiece);
+    EXPECT_FALSE(single.Ahead());
+    const int v = single.Begin();
+    single.Finish(v, value, head.size(), value.size());
+    EXPECT_EQ(single.Pack(raw, held), packWith(1, raw));
+}
+
 // Packs running at once on several threads each split their own input.
 TEST_F(PackThreads, ConcurrentPacks)
 {

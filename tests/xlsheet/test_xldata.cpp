@@ -5,6 +5,7 @@
 // difference before committing it).
 #include "platform/binary_io.h"
 #include "platform/component_stream.h"
+#include "platform/compress.h"
 #include "xlsheet/xl_chart.h"
 #include "xlsheet/xldata.h"
 #include "xlsheet/xlsheet.h"
@@ -350,6 +351,38 @@ TEST_F(XLDataTest, StoredInOneBufferAsTheNodeWrittenWhole)
         sheet.SaveToStream(stream);
         EXPECT_EQ(stream.data(), stored);
     }
+}
+
+// Stored while a document packs ahead: the same bytes as stored apart, its data's pieces
+// handed over as the writer passes them, with their cells' blocks complete (all but the
+// last few, which the writer had not gone far enough past, are taken as they were), and
+// the record set holding it packs to its own bytes.
+TEST_F(XLDataTest, StoredWhilePackedAheadAsStoredApart)
+{
+    TXLSheet sheet;
+    sheet.SetCount(0, 8);
+    sheet.SetCount(1, 6000);
+    for (int r = 0; r < 6000; ++r)
+        for (int c = 0; c < 8; ++c)
+            sheet.GetCell(c, r)->SetAsString(QStringLiteral("ячейка %1 строки %2").arg(c).arg(r));
+    const QByteArray apart = XLSaveSheet(sheet);
+
+    const int threads = packThreads();
+    setPackThreads(4);
+    constexpr qint64 kPiece = 16 * 1024;
+    TPackAhead ahead(kPiece);
+    QByteArray stored;
+    {
+        const TPackAhead::Scope scope(&ahead);
+        stored = XLSaveSheet(sheet);
+    }
+    EXPECT_EQ(stored, apart);
+    const QByteArray raw = QByteArray("before") + stored + QByteArray("after");
+    const QByteArray packed = ahead.Pack(raw, {{6, stored}});
+    setPackThreads(threads);
+    EXPECT_EQ(bzipUnpack(packed), raw);
+    const qint64 pieces = stored.size() / kPiece;
+    EXPECT_GE(ahead.PiecesTaken(), pieces - 6) << pieces;
 }
 
 TEST_F(XLDataTest, NewSheetIs219Bytes)

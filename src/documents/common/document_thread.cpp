@@ -165,6 +165,9 @@ void TDocumentThread::Execute()
     Outcome out;
     out.additionalErrorInfo = additionalErrorInfo_;
     try {
+        // The sheets the module stores are packed while they are written.
+        TPackAhead ahead;
+        const TPackAhead::Scope packing(&ahead);
         TDocRecordSet resultData;
         if (ownModule_ && params_.isClear())
             throw Exception(textOf(DocText::EmptyIds));
@@ -182,7 +185,9 @@ void TDocumentThread::Execute()
             if (!built)
                 throw Exception(textOf(DocText::BuildFailed) + module_->AdditionalErrorInfo);
         }
-        out.result = Variant::fromBytes(bzipPack(resultData.ToPacket()));
+        std::vector<std::pair<qsizetype, QByteArray>> documents;
+        const QByteArray packet = resultData.ToPacket(&documents);
+        out.result = Variant::fromBytes(ahead.Pack(packet, documents));
         out.additionalErrorInfo.clear();
     } catch (const ENoActualDataError& e) {
         // No current data: the text is the result; nothing is reported.

@@ -51,7 +51,7 @@ TDocRecord& TDocRecordSet::Current()
     return records_.back();
 }
 
-QByteArray TDocRecordSet::ToPacket() const
+QByteArray TDocRecordSet::ToPacket(std::vector<std::pair<qsizetype, QByteArray>>* documents) const
 {
     DataPacketWriter w(0, Fields());
     // Room for the records' bytes at once: a sheet's stored form (13 MB for a register
@@ -67,6 +67,9 @@ QByteArray TDocRecordSet::ToPacket() const
         w.addValue(r.DocName.left(kNameSize));
         w.addValue(r.DocKind.left(kKindSize));
         w.addValue(bytesOrNull(r.DocData));
+        // A byte field ends with its bytes.
+        if (documents && r.DocData)
+            documents->emplace_back(w.size() - r.DocData->size(), *r.DocData);
         w.addValue(bytesOrNull(r.PageSetup));
         w.addValue(bytesOrNull(r.VPageBreaks));
         w.addValue(bytesOrNull(r.HPageBreaks));

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // "XLGrid": a record whose DocData holds a sheet's stored form.
@@ -46,7 +47,9 @@ public:
 
     // The set as a data packet, and back. A packet whose fields are not the ten of the
     // record set raises EDataPacketError.
-    QByteArray ToPacket() const;
+    // `documents`, when given, gets where each record's document bytes are in the packet
+    // (and the bytes, as the record holds them).
+    QByteArray ToPacket(std::vector<std::pair<qsizetype, QByteArray>>* documents = nullptr) const;
     static TDocRecordSet FromPacket(const QByteArray& packet);
 
 private:
