@@ -82,8 +82,9 @@ TEST(QtTextMeasurer, TextHeightIsTheExtentsHeight)
     TXLFont courier;
     courier.SetName(QStringLiteral("Courier New"));
     courier.SetSize(7);
-    for (const TXLFont* font : {&arial, &bold, &times, &courier})
-        for (const char* text : {"x", "12 ", "Мост через реку", "Ёж\nв две строки", "ŞÃ ﬁ ∑ 𝄞"})
+    // Font after font, and each font again after another (a height is remembered).
+    for (const char* text : {"x", "12 ", "Мост через реку", "Ёж\nв две строки", "ŞÃ ﬁ ∑ 𝄞"})
+        for (const TXLFont* font : {&arial, &bold, &times, &courier, &arial, &courier, &times})
             EXPECT_EQ(m.TextHeight(*font, QString::fromUtf8(text)),
                       m.TextExtent(*font, QString::fromUtf8(text)).height())
                 << font->GetName().toStdString() << " " << text;
