@@ -92,7 +92,7 @@ QByteArray registerSql()
         branches << QString::fromLatin1(kRegisterBranch)
                         .arg(QLatin1String(k.table), QLatin1String(k.columns))
                         .replace(QLatin1Char('@'), QLatin1String(kToday));
-    return (branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 14, 1")).toUtf8();
+    return (branches.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 16, 1")).toUtf8();
 }
 
 // A session on a database, with the selection of every structure current today.
