@@ -150,6 +150,28 @@ DecimalRec floatToDecimal(double value, int precision, int decimals)
         return r;
     }
     char buf[64];
+    // Rounded to at most 15 digits, a normal double whose shortest exact reading has no
+    // more digits than that gives those digits: its first 18 digits are within half a
+    // unit of the 15th of them, so they round to them. The shortest reading is found
+    // without printing 18 digits (the bulk of the numbers a document prints).
+    if (precision <= 15 && a >= std::numeric_limits<double>::min()) {
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+        if (ec == std::errc()) {
+            const char* q = buf;
+            for (; q < end && *q != 'e'; ++q)
+                if (*q != '.')
+                    r.digits.push_back(*q);
+            if (q < end && int(r.digits.size()) <= precision) {
+                int exponent = 0;
+                std::from_chars(q + (q[1] == '+' ? 2 : 1), end, exponent);
+                r.exponent = exponent + 1;
+                stripTrailingZeros(r);
+                limitDecimals(r, decimals);
+                return r;
+            }
+            r.digits.clear();
+        }
+    }
     std::snprintf(buf, sizeof buf, "%.17e", a);
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)

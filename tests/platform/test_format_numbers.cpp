@@ -1,13 +1,19 @@
 // Numbers as text (general, exponent, fixed, number and currency formats) and
 // integers in decimal and hex, with the Russian regional record and with the SQL record.
 #include "platform/format.h"
+#include "platform/format_digits.h"
 #include "support/qt_print.h"
 #include "format_test.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +56,86 @@ TEST(FormatNumbers, FloatToStrGeneral15Digits)
         EXPECT_EQ(FloatToStr(c.v), ru(c.ru)) << c.v;
         EXPECT_EQ(FloatToStr(c.v, sqlFormatSettings()), ru(c.sql)) << c.v;
     }
+}
+
+// A double's digits are its first 18 printed digits rounded half away from zero to the
+// precision, then to the decimals asked for: for doubles of every magnitude (normal and
+// subnormal, short and long readings, halves), every precision and a few decimals.
+TEST(FormatNumbers, FloatDigitsAreTheFirst18RoundedToThePrecision)
+{
+    using formatdetail::DecimalRec;
+    auto expected = [](double v, int precision, int decimals) {
+        DecimalRec r;
+        r.negative = v < 0;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17e", std::fabs(v));
+        for (const char* p = buf; *p && *p != 'e'; ++p)
+            if (*p != '.')
+                r.digits.push_back(*p);
+        r.exponent = std::atoi(std::strchr(buf, 'e') + 1) + 1;
+        if (precision < int(r.digits.size())) {
+            const bool up = r.digits[size_t(precision)] >= '5';
+            r.digits.resize(size_t(precision));
+            for (int i = precision - 1; up; --i) {
+                if (i < 0) {
+                    r.digits.insert(r.digits.begin(), '1');
+                    ++r.exponent;
+                    break;
+                }
+                if (r.digits[size_t(i)] != '9') {
+                    ++r.digits[size_t(i)];
+                    break;
+                }
+                r.digits[size_t(i)] = '0';
+            }
+        }
+        formatdetail::stripTrailingZeros(r);
+        formatdetail::limitDecimals(r, decimals);
+        return r;
+    };
+    std::vector<double> values = {0.1,
+                                  0.15,
+                                  0.3,
+                                  2.675,
+                                  1.005,
+                                  100,
+                                  123.45,
+                                  0.000123,
+                                  1e15,
+                                  1e16,
+                                  1e22,
+                                  9.995,
+                                  99999.95,
+                                  1.0 / 3,
+                                  2.0 / 3,
+                                  5e-324,
+                                  1e-310,
+                                  2.2250738585072014e-308,
+                                  1.7976931348623157e308,
+                                  0.5,
+                                  12.5,
+                                  1234.5678};
+    std::mt19937_64 gen(42);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-30, 30), places(0, 6);
+    for (int i = 0; i < 3000; ++i) {
+        const double m = mantissa(gen);
+        values.push_back(m * std::pow(10.0, exponent(gen)));
+        // Short readings, as the database's decimals give them.
+        values.push_back(std::round(m * 1e6) / std::pow(10.0, places(gen)));
+    }
+    for (const double v : values)
+        for (const double signedV : {v, -v})
+            for (int precision = 1; precision <= 18; ++precision)
+                for (int decimals : {1000, 2, 0}) {
+                    const DecimalRec got = formatdetail::floatToDecimal(signedV, precision, decimals);
+                    const DecimalRec want = expected(signedV, precision, decimals);
+                    ASSERT_EQ(got.digits, want.digits) << signedV << " " << precision << " " << decimals;
+                    if (!want.digits.empty()) {
+                        ASSERT_EQ(got.exponent, want.exponent) << signedV << " " << precision << " " << decimals;
+                        ASSERT_EQ(got.negative, want.negative) << signedV;
+                    }
+                }
 }
 
 TEST(FormatNumbers, FloatToStrFFormats)
