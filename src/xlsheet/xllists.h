@@ -328,7 +328,9 @@ template <typename W> void XLBlockList<W>::RawPut(int index, W value)
             lastStale_ = true;  // found again when asked (SettleLast)
         return;
     }
-    EnsureBlock(b)[index & mask_] = value;
+    // The block is most often there already (a row's or a column's list filled in turn).
+    W* block = size_t(b) < blocks_.size() ? blocks_[size_t(b)].get() : nullptr;
+    (block ? block : EnsureBlock(b))[index & mask_] = value;
     if (index > last_) {
         last_ = index;
         lastStale_ = false;
