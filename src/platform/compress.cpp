@@ -315,6 +315,84 @@ QByteArray joinPieces(const std::vector<const Piece*>& pieces)
     return out;
 }
 
+// Threads that pack pieces: up to `helpers` of them are started as tasks come, and the
+// thread that waits for the tasks (drain) runs them too. Tasks left when the workers
+// end are dropped; those running are finished.
+class PieceWorkers {
+public:
+    explicit PieceWorkers(int helpers) : helpers_(helpers) { }
+    ~PieceWorkers()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        work_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    PieceWorkers(const PieceWorkers&) = delete;
+    PieceWorkers& operator=(const PieceWorkers&) = delete;
+
+    void push(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(task));
+            try {
+                if (int(threads_.size()) < helpers_)
+                    threads_.emplace_back([this] { serve(); });
+            } catch (...) {
+                // No more threads to be had: those started and the waiting one do the rest.
+            }
+        }
+        work_.notify_one();
+    }
+
+    // Helps with the queue until every task has run.
+    void drain()
+    {
+        std::unique_lock lock(mutex_);
+        while (runOne(lock)) { }
+        done_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
+    }
+
+private:
+    // Runs the next task; false when there was none.
+    bool runOne(std::unique_lock<std::mutex>& lock)
+    {
+        if (queue_.empty())
+            return false;
+        std::function<void()> task = std::move(queue_.front());
+        queue_.pop_front();
+        ++running_;
+        lock.unlock();
+        task();
+        lock.lock();
+        --running_;
+        done_.notify_all();
+        return true;
+    }
+
+    void serve()
+    {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            if (!runOne(lock))
+                work_.wait(lock);
+        }
+    }
+
+    const int helpers_;
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::deque<std::function<void()>> queue_;
+    int running_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
 // The packed form of `raw` made on up to `threads` threads, piece by piece, the pieces'
 // blocks joined into one stream; empty when a piece could not be packed or read back
 // as one block (the caller then packs the whole on its own thread).
@@ -322,25 +400,23 @@ QByteArray packInPieces(const QByteArray& raw, int threads, qint64 pieceSize)
 {
     const qint64 count = (raw.size() + pieceSize - 1) / pieceSize;
     std::vector<Piece> pieces(static_cast<size_t>(count));
-    std::atomic<qint64> next{0};
     std::atomic<bool> failed{false};
-    auto work = [&] {
-        for (qint64 i = next++; i < count && !failed.load(std::memory_order_relaxed); i = next++) {
-            const qint64 size = std::min(pieceSize, raw.size() - i * pieceSize);
-            if (!packPiece(pieces[size_t(i)], raw.constData() + i * pieceSize, size))
-                failed = true;
+    {
+        PieceWorkers workers(threads - 1);
+        try {
+            for (qint64 i = 0; i < count; ++i)
+                workers.push([&, i] {
+                    const qint64 size = std::min(pieceSize, raw.size() - i * pieceSize);
+                    if (!failed.load(std::memory_order_relaxed) &&
+                        !packPiece(pieces[size_t(i)], raw.constData() + i * pieceSize, size))
+                        failed = true;
+                });
+        } catch (...) {
+            workers.drain();  // the tasks given point into this frame
+            throw;
         }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (qint64 t = 1; t < threads && t < count; ++t)
-            helpers.emplace_back(work);
-    } catch (...) {
-        // No more threads to be had: those started and this one do the rest.
+        workers.drain();
     }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
     if (failed)
         return QByteArray();
     std::vector<const Piece*> order;
@@ -417,86 +493,22 @@ struct AheadValue {
 
 }  // namespace
 
-// The helper threads take the pieces in the order they come; Pack's own thread joins
+// The pack threads take the pieces in the order they come; Pack's own thread joins
 // them at the end.
 struct TPackAhead::Impl {
-    int helpers = 0;
-    std::mutex mutex;
-    std::condition_variable work, done;
-    std::deque<std::function<void()>> queue;
-    int running = 0;
-    bool stop = false;
-    std::vector<std::thread> threads;
+    explicit Impl(int helpers) : workers(helpers) { }
+    std::mutex mutex;  // guards values
     std::vector<std::unique_ptr<AheadValue>> values;
-
-    void push(std::function<void()> task)
-    {
-        {
-            std::lock_guard lock(mutex);
-            queue.push_back(std::move(task));
-            try {
-                if (int(threads.size()) < helpers)
-                    threads.emplace_back([this] { serve(); });
-            } catch (...) {
-                // No more threads to be had: those started and Pack's own do the rest.
-            }
-        }
-        work.notify_one();
-    }
-
-    // Runs the next task; false when there was none.
-    bool runOne(std::unique_lock<std::mutex>& lock)
-    {
-        if (queue.empty())
-            return false;
-        std::function<void()> task = std::move(queue.front());
-        queue.pop_front();
-        ++running;
-        lock.unlock();
-        task();
-        lock.lock();
-        --running;
-        done.notify_all();
-        return true;
-    }
-
-    void serve()
-    {
-        std::unique_lock lock(mutex);
-        while (!stop) {
-            if (!runOne(lock))
-                work.wait(lock);
-        }
-    }
-
-    // Helps with the queue until every task has run.
-    void drain()
-    {
-        std::unique_lock lock(mutex);
-        while (runOne(lock)) { }
-        done.wait(lock, [this] { return queue.empty() && running == 0; });
-    }
+    PieceWorkers workers;  // last member: its threads end before the values go
 };
 
 TPackAhead::TPackAhead(qint64 pieceSize)
-    : impl_(std::make_unique<Impl>()),
-      pieceSize_(std::clamp<qint64>(pieceSize, 1, kPackPieceSize)),
-      threads_(std::min(packThreads(), usableCores()))
+    : pieceSize_(std::clamp<qint64>(pieceSize, 1, kPackPieceSize)), threads_(std::min(packThreads(), usableCores()))
 {
-    impl_->helpers = threads_ - 1;
+    impl_ = std::make_unique<Impl>(threads_ - 1);
 }
 
-TPackAhead::~TPackAhead()
-{
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->stop = true;
-        impl_->queue.clear();
-    }
-    impl_->work.notify_all();
-    for (std::thread& t : impl_->threads)
-        t.join();
-}
+TPackAhead::~TPackAhead() = default;
 
 TPackAhead* TPackAhead::Current()
 {
@@ -534,7 +546,8 @@ void TPackAhead::Add(int value, qint64 index, QByteArray bytes)
         slot->bytes = std::move(bytes);
         piece = slot.get();
     }
-    impl_->push([piece] { piece->ok = packPiece(piece->packed, piece->bytes.constData(), piece->bytes.size()); });
+    impl_->workers.push(
+        [piece] { piece->ok = packPiece(piece->packed, piece->bytes.constData(), piece->bytes.size()); });
 }
 
 void TPackAhead::Finish(int value, const QByteArray& bytes, qint64 start, qint64 end)
@@ -608,15 +621,15 @@ QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<q
     try {
         for (Part& p : parts)
             if (!p.ahead)
-                impl_->push([&raw, &p, &failed] {
+                impl_->workers.push([&raw, &p, &failed] {
                     if (!packPiece(p.own, raw.constData() + p.at, p.size))
                         failed = true;
                 });
     } catch (...) {
-        impl_->drain();  // the tasks given point into this frame
+        impl_->workers.drain();  // the tasks given point into this frame
         throw;
     }
-    impl_->drain();  // every piece is packed now, those handed over too
+    impl_->workers.drain();  // every piece is packed now, those handed over too
     for (const Part& p : parts)
         if (p.ahead && !p.ahead->ok)
             failed = true;
