@@ -197,8 +197,7 @@ void XLWriteString(QIODevice& stream, const QString& text)
     // as it always was, but not without a word.
     if (lost)
         XLNotify(nullptr, textOf(XlText::CharsNotStored).arg(text.left(200)));
-    XLWriteInteger(stream, int32_t(size));
-    XLWriteBytes(stream, bytes, size);
+    XLWriteRawString(stream, QByteArray::fromRawData(bytes, size));
 }
 QString XLReadString(QIODevice& stream)
 {
