@@ -40,6 +40,12 @@ QString CurrentVersionSql(QAnyStringView alias)
     return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(alias.toString());
 }
 
+QString WorkshopMatchSql(QAnyStringView structure, QAnyStringView division)
+{
+    return QStringLiteral("%1.R_OTS = %2.PODR_ID AND %2.PODR_ID = BIGINT(%1.R_OTS)")
+        .arg(structure.toString(), division.toString());
+}
+
 QString VersionKeyToHex(const Variant& key)
 {
     if (!key.isArray())

@@ -29,6 +29,13 @@ Variant DataSetToStructureArray(DataSet& dataSet);
 // query's date: "<alias>.DATE_ND <= :CURR_DATE AND <alias>.DATE_KD > :CURR_DATE".
 QString CurrentVersionSql(QAnyStringView alias);
 
+// The condition that the division under `division` (ICP0.H_PODR) is the workshop of
+// the structure under `structure`: the structure's R_OTS, a decimal, equals the
+// division's integer PODR_ID. The same equality again on whole numbers follows from
+// the first and lets the engine find the division by its key for each structure
+// instead of comparing every division's id as a decimal.
+QString WorkshopMatchSql(QAnyStringView structure, QAnyStringView division);
+
 // The first 13 bytes of a version key as 26 upper-case hexadecimal characters (fewer
 // when the key is shorter); empty when the value is not an array.
 QString VersionKeyToHex(const Variant& key);

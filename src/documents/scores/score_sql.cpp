@@ -8,8 +8,9 @@ namespace {
 // The workshop that keeps the structure. The divisions table names it SNAME2.
 QString workshopJoin()
 {
-    return QStringLiteral("IPI0.I_ZUVO I_ZUVO LEFT OUTER JOIN ICP0.H_PODR P ON (I_ZUVO.R_OTS = P.PODR_ID AND "
-                          "P.ID_TYPE=502270 AND P.ID_VD=503770 AND P.BOOL_DEL = 0 AND ") +
+    return QStringLiteral("IPI0.I_ZUVO I_ZUVO LEFT OUTER JOIN ICP0.H_PODR P ON (") +
+           WorkshopMatchSql(QStringLiteral("I_ZUVO"), QStringLiteral("P")) +
+           QStringLiteral(" AND P.ID_TYPE=502270 AND P.ID_VD=503770 AND P.BOOL_DEL = 0 AND ") +
            CurrentVersionSql(QStringLiteral("P")) + QStringLiteral(")");
 }
 
