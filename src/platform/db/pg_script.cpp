@@ -5,7 +5,7 @@
 // database's adapter version differs from kPgAdapterVersion.
 #include "platform/db/pg_script.h"
 
-const int kPgAdapterVersion = 5;
+const int kPgAdapterVersion = 6;
 
 const char* pgAdapterScript()
 {
@@ -38,19 +38,25 @@ CREATE OR REPLACE FUNCTION public.db2_double(v double precision) RETURNS double 
 CREATE OR REPLACE FUNCTION public.db2_double(v numeric) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::double precision $$;
 CREATE OR REPLACE FUNCTION public.db2_double(v text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT public.db2_num(v)::double precision $$;
 
-CREATE OR REPLACE FUNCTION public.db2_decimal(v numeric, p integer DEFAULT 15, s integer DEFAULT 0) RETURNS numeric
-LANGUAGE plpgsql IMMUTABLE STRICT AS $$
-DECLARE r numeric := trunc(v, s);
+-- DECIMAL is one expression the planner writes into the statement (a function of the
+-- procedural language is called row by row, at a few microseconds each): the value
+-- truncated to the scale, or the range error when its whole part has more digits
+-- than the precision leaves. Not STRICT, which would keep it from being written in;
+-- a null value, precision or scale gives null all the same (and so for the other
+-- types' forms, which are written in with it).
+CREATE OR REPLACE FUNCTION public.db2_decimal_out_of_range(v numeric) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
-  IF abs(r) >= power(10::numeric, p - s) THEN
-    RAISE EXCEPTION 'Значение вне допустимого диапазона' USING ERRCODE = '22003';
-  END IF;
-  RETURN r;
+  RAISE EXCEPTION 'Значение вне допустимого диапазона' USING ERRCODE = '22003';
 END $$;
+CREATE OR REPLACE FUNCTION public.db2_decimal(v numeric, p integer DEFAULT 15, s integer DEFAULT 0) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $$
+SELECT CASE WHEN abs(trunc(v, s)) >= power(10::numeric, p - s) THEN public.db2_decimal_out_of_range(v)
+            ELSE trunc(v, s) END $$;
 CREATE OR REPLACE FUNCTION public.db2_decimal(v double precision, p integer DEFAULT 15, s integer DEFAULT 0) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT public.db2_decimal(v::numeric, p, s) $$;
+LANGUAGE sql IMMUTABLE AS $$ SELECT public.db2_decimal(v::numeric, p, s) $$;
 CREATE OR REPLACE FUNCTION public.db2_decimal(v text, p integer DEFAULT 15, s integer DEFAULT 0) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT public.db2_decimal(public.db2_num(v), p, s) $$;
+LANGUAGE sql IMMUTABLE AS $$ SELECT public.db2_decimal(public.db2_num(v), p, s) $$;
 
 CREATE OR REPLACE FUNCTION public.db2_round(v integer, n integer DEFAULT 0) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT round(v::numeric, n)::integer $$;
 CREATE OR REPLACE FUNCTION public.db2_round(v bigint, n integer DEFAULT 0) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT round(v::numeric, n)::bigint $$;

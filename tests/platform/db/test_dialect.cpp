@@ -457,6 +457,35 @@ TEST_P(DialectOnEngines, DecimalColumnsMadeTextKeepTheirScale)
     }
 }
 
+// DECIMAL truncates to its scale and refuses a value whose whole part has more digits
+// than the precision leaves, for a column's value as for a literal; null stays null.
+TEST_P(DialectOnEngines, DecimalTruncatesAndRefusesWhatItsPrecisionCannotHold)
+{
+    struct Case {
+        const char* expr;
+        const char* expected;
+    } cases[] = {
+        {"DECIMAL(L, 5, 1), DECIMAL(-L, 5, 2), DECIMAL(L, 3, 0)", "123.4;-123.45;123"},
+        {"DECIMAL(DOUBLE(L), 6, 1), DECIMAL('99.99', 4, 2), DECIMAL(-0.999, 1, 0)", "123.4;99.99;0"},
+    };
+    const QString where = QStringLiteral(" FROM IPI0.I_ZUVO WHERE I_ZUVO = 8801001 AND DATE_KD > '01.01.2020'");
+    for (const Case& c : cases)
+        EXPECT_EQ(run(QStringLiteral("SELECT ") + QString::fromUtf8(c.expr) + where), QString::fromUtf8(c.expected))
+            << c.expr;
+    EXPECT_EQ(run(QStringLiteral("SELECT DECIMAL(L, 8, 2), DECIMAL(CAST(NULL AS DECIMAL(5, 2)), 3, 1) FROM "
+                                 "IPI0.I_ZUVO WHERE I_ZUVO = 8801002")),
+              QStringLiteral("NULL;NULL"));
+    for (const char* expr : {"DECIMAL(L, 4, 2)", "DECIMAL(L, 2, 0)", "DECIMAL(-L, 5, 3)", "DECIMAL(100, 2, 0)"}) {
+        try {
+            auto q = open(QStringLiteral("SELECT ") + QString::fromUtf8(expr) + where);
+            ADD_FAILURE() << expr << " gave " << resultText(*q).toStdString();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Значение вне допустимого диапазона")))
+                << expr << ": " << e.message().toStdString();
+        }
+    }
+}
+
 TEST_P(DialectOnEngines, ChangeLogStatementsWithSubselectsRun)
 {
     exec("CREATE TABLE IPI0.I_CHANGE_LOG (CHANGE_ID INTEGER NOT NULL PRIMARY KEY, EVENT_ID INTEGER, "
