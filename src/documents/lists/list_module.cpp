@@ -144,13 +144,17 @@ void TListDataModule::advance(int& row, bool headingNext)
     if (row == ListSheet.RowCount() && !ListQuery.eof()) {
         ListSheet.SetCount(1, row + 1);
         // Every row is made under a row that has no heading yet: its layouts are those of
-        // the template's structure row. A heading's row gets its first cell only.
+        // the template's structure row. A heading's row gets its first cell only, and
+        // the layout its merged area will take in every place (framed as one run of
+        // places, instead of the structure row's two that the area then overwrites).
         std::array<TXLCell*, kLastColumn - kFirstColumn + 1> cells{};
         for (int col = kFirstColumn; col <= (headingNext ? kFirstColumn : kLastColumn); ++col)
             cells[size_t(col - kFirstColumn)] = ListSheet.GetCell(col, row);
         TXLCell* first = cells[0];
-        FrameRow(*first->GetSection(), first->GetBounds(),
-                 std::span<const TXLLayout>(rowLayouts_).subspan(kFirstColumn, cells.size()), cells);
+        FrameRow(
+            *first->GetSection(), first->GetBounds(),
+            std::span<const TXLLayout>(headingNext ? headingLayouts_ : rowLayouts_).subspan(kFirstColumn, cells.size()),
+            cells);
     }
 }
 
@@ -180,6 +184,9 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
     ListSheet.SetSize(2, 1, std::max(ListSheet.GetSize(2, 1), CalcCellTextHeight(*date, date->GetDisplayText())));
     for (int col = kFirstColumn; col <= kLastColumn; ++col)
         rowLayouts_[size_t(col)] = ListSheet.GetCell(col, 5)->GetLayout();
+    TXLLayout centred = rowLayouts_[kFirstColumn];
+    centred.HorzAlign = haCenter;
+    headingLayouts_.fill(centred);
 
     const int high = SelectionHighBound(params);
     int row = 5;

@@ -59,6 +59,8 @@ private:
     int textHeight(TXLCell& cell, int col);
 
     std::array<ColumnHeights, 10> heights_;
-    // The layouts of the template's structure row, by column.
+    // The layouts of the template's structure row, by column, and those of a heading's
+    // row: its first cell's, centred, in every column (its merged area takes them).
     std::array<TXLLayout, 10> rowLayouts_{};
+    std::array<TXLLayout, 10> headingLayouts_{};
 };
