@@ -546,6 +546,18 @@ void TXLSection::SetCellAttr(const TXLRect& bounds, int id, int32_t value)
     }
 }
 
+void TXLSection::SetCellAttrs(const TXLRect& bounds, std::span<const std::pair<int, int32_t>> attrs)
+{
+    // With no area meeting the bounds SetCellAttr widens nothing and normalizes nothing.
+    const bool alone = UnionsMeeting(bounds).empty();
+    for (const auto& [id, value] : attrs) {
+        if (alone && id != xaColor)
+            WriteRectAttr(bounds, id, value);
+        else
+            SetCellAttr(bounds, id, value);
+    }
+}
+
 void TXLSection::SetLayerDefault(int layer, int32_t value)
 {
     if (layer >= 2 && layer < kXLLayerCount)

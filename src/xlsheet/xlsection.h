@@ -15,7 +15,9 @@
 // left border of (c + 1, r).
 #include <QIODevice>
 #include <QString>
+#include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "xlsheet/xllists.h"
@@ -170,6 +172,9 @@ public:
     // the others over the bounds widened by every merged area they meet; then the areas
     // that meet the bounds are normalized again.
     void SetCellAttr(const TXLRect& bounds, int id, int32_t value);
+    // Several attributes for the same bounds, as SetCellAttr one by one; bounds that no
+    // merged area meets (a new row's places) take them as they are at once.
+    void SetCellAttrs(const TXLRect& bounds, std::span<const std::pair<int, int32_t>> attrs);
     // Writes an attribute over a rectangle as it is (no widening, no normalization).
     void WriteRectAttr(const TXLRect& r, int id, int32_t value);
     // Layers 2..7 take the base style's attributes as their defaults.

@@ -2,7 +2,11 @@
 // reading.
 #include <gtest/gtest.h>
 
+#include "xlsheet/xldata.h"
+#include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
+
+#include <utility>
 
 namespace {
 
@@ -53,6 +57,36 @@ TEST(SheetMerge, AnAreaRemovesTheAreasItMeets)
     EXPECT_EQ(sheet.FindCell(0, 2), third) << "its cell stays where the new area does not reach";
     EXPECT_EQ(sheet.FindCell(1, 2), big);
     EXPECT_EQ(sheet.Section(sClient)->Unions().size(), 3u);
+}
+
+// Several attributes written for one set of bounds at once end as they end written one
+// by one, whether a merged area meets the bounds (widened and made uniform again) or
+// not, a colour of "none" included.
+TEST(SheetMerge, AttributesWrittenTogetherEndAsWrittenOneByOne)
+{
+    const int32_t line = PackXLBorder(MakeXLBorder(clBlack, 1));
+    const std::pair<int, int32_t> attrs[] = {{xaLayout, PackXLLayout(TXLLayout{haCenter, vaTop, 0, wmWrapWords})},
+                                             {xaLeft, line},
+                                             {xaBottom, line},
+                                             {xaVInside, line},
+                                             {xaColor, clNone}};
+    const TXLRect cases[] = {{1, 3, 4, 4}, {0, 1, 3, 2}, {2, 0, 3, 3}};
+    for (const TXLRect& bounds : cases) {
+        TXLSheet together, oneByOne;
+        for (TXLSheet* sheet : {&together, &oneByOne}) {
+            sheet->SetCount(0, 6);
+            sheet->SetCount(1, 6);
+            sheet->GetCell(1, 1)->SetWidth(2);  // (1,1)-(3,2)
+            sheet->GetCell(4, 4)->SetColor(clYellow);
+        }
+        together.Section(sClient)->SetCellAttrs(bounds, attrs);
+        for (const auto& [id, value] : attrs)
+            oneByOne.Section(sClient)->SetCellAttr(bounds, id, value);
+        EXPECT_EQ(XLSaveXLData(together), XLSaveXLData(oneByOne))
+            << bounds.Left << "," << bounds.Top << "-" << bounds.Right << "," << bounds.Bottom;
+        EXPECT_EQ(UnpackXLLayout(together.Section(sClient)->AttrLayer(7).Value(bounds.Top, bounds.Left)).HorzAlign,
+                  haCenter);
+    }
 }
 
 TEST(SheetMerge, CellsInsideAnAreaAreTheAreaCell)

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The sides a framed cell has a line on.
+// The sides a framed cell has a line on (FrameBounds writes the same).
 constexpr TXLSide kFrameSides[] = {sLeft, sRight, sBottom};
 
 bool hasGroups(const ListTemplate& layout)
@@ -67,12 +67,14 @@ void FrameCell(TXLCell& cell)
 void FrameBounds(TXLSection& section, const TXLRect& bounds, const TXLLayout& layout)
 {
     const int32_t line = PackXLBorder(MakeXLBorder(clBlack, 1));
-    section.SetCellAttr(bounds, xaLayout, PackXLLayout(layout));
-    for (TXLSide side : kFrameSides)
-        section.SetCellAttr(bounds, side, line);
-    // The lines between the places of a row of them, each place's right and left side.
-    if (bounds.Width() > 1)
-        section.SetCellAttr(bounds, xaVInside, line);
+    const std::pair<int, int32_t> attrs[] = {{xaLayout, PackXLLayout(layout)},
+                                             {sLeft, line},
+                                             {sRight, line},
+                                             {sBottom, line},
+                                             // The lines between the places of a row of
+                                             // them, each place's right and left side.
+                                             {xaVInside, line}};
+    section.SetCellAttrs(bounds, std::span(attrs).first(bounds.Width() > 1 ? 5 : 4));
 }
 
 void FrameRow(TXLSection& section, const TXLRect& first, std::span<const TXLLayout> layouts,
