@@ -526,35 +526,36 @@ TXLRect TXLSection::Widened(TXLRect r) const
 
 void TXLSection::SetCellAttr(const TXLRect& bounds, int id, int32_t value)
 {
-    if (id == xaColor) {
-        // No colour means the base colour; a system colour written with the top bit alone
-        // is the same colour as the base style's.
-        const int32_t base = BaseStyle()->Attrs()[xaColor];
-        if (value == clNone || (uint32_t(value) & 0x9FFFFFFFu) == (uint32_t(base) & 0x9FFFFFFFu))
-            value = base;
-    }
-    if (IsLineAttr(id))
-        WriteRectAttr(bounds, id, value);
-    else
-        WriteRectAttr(Widened(bounds), id, value);
-    const std::vector<TXLUnion*> areas = UnionsMeeting(bounds);
-    for (TXLUnion* area : areas) {
-        // Normalizing one area may remove another that met it.
-        if (areas.size() > 1 && !HasUnion(area))
-            continue;
-        Normalize(area);
-    }
+    const std::pair<int, int32_t> attr{id, value};
+    SetCellAttrs(bounds, std::span(&attr, 1));
 }
 
 void TXLSection::SetCellAttrs(const TXLRect& bounds, std::span<const std::pair<int, int32_t>> attrs)
 {
-    // With no area meeting the bounds SetCellAttr widens nothing and normalizes nothing.
+    // Bounds no area meets have nothing to be widened by and no area to make uniform
+    // again, whatever is written (writing makes no area); one look tells for them all.
     const bool alone = UnionsMeeting(bounds).empty();
-    for (const auto& [id, value] : attrs) {
-        if (alone && id != xaColor)
+    for (auto [id, value] : attrs) {
+        if (id == xaColor) {
+            // No colour means the base colour; a system colour written with the top bit
+            // alone is the same colour as the base style's.
+            const int32_t base = BaseStyle()->Attrs()[xaColor];
+            if (value == clNone || (uint32_t(value) & 0x9FFFFFFFu) == (uint32_t(base) & 0x9FFFFFFFu))
+                value = base;
+        }
+        if (alone || IsLineAttr(id))
             WriteRectAttr(bounds, id, value);
         else
-            SetCellAttr(bounds, id, value);
+            WriteRectAttr(Widened(bounds), id, value);
+        if (alone)
+            continue;
+        const std::vector<TXLUnion*> areas = UnionsMeeting(bounds);
+        for (TXLUnion* area : areas) {
+            // Normalizing one area may remove another that met it.
+            if (areas.size() > 1 && !HasUnion(area))
+                continue;
+            Normalize(area);
+        }
     }
 }
 

@@ -172,8 +172,8 @@ public:
     // the others over the bounds widened by every merged area they meet; then the areas
     // that meet the bounds are normalized again.
     void SetCellAttr(const TXLRect& bounds, int id, int32_t value);
-    // Several attributes for the same bounds, as SetCellAttr one by one; bounds that no
-    // merged area meets (a new row's places) take them as they are at once.
+    // Several attributes for the same bounds, as SetCellAttr one by one (the merged areas
+    // that meet the bounds are looked for once).
     void SetCellAttrs(const TXLRect& bounds, std::span<const std::pair<int, int32_t>> attrs);
     // Writes an attribute over a rectangle as it is (no widening, no normalization).
     void WriteRectAttr(const TXLRect& r, int id, int32_t value);

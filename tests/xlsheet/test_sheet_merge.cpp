@@ -6,6 +6,7 @@
 #include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
 
+#include <string>
 #include <utility>
 
 namespace {
@@ -60,8 +61,8 @@ TEST(SheetMerge, AnAreaRemovesTheAreasItMeets)
 }
 
 // Several attributes written for one set of bounds at once end as they end written one
-// by one, whether a merged area meets the bounds (widened and made uniform again) or
-// not, a colour of "none" included.
+// by one, and as SetCellAttr makes them: bounds a merged area meets are widened by it
+// and the area made uniform again; a colour of "none" is the base colour.
 TEST(SheetMerge, AttributesWrittenTogetherEndAsWrittenOneByOne)
 {
     const int32_t line = PackXLBorder(MakeXLBorder(clBlack, 1));
@@ -70,8 +71,14 @@ TEST(SheetMerge, AttributesWrittenTogetherEndAsWrittenOneByOne)
                                              {xaBottom, line},
                                              {xaVInside, line},
                                              {xaColor, clNone}};
-    const TXLRect cases[] = {{1, 3, 4, 4}, {0, 1, 3, 2}, {2, 0, 3, 3}};
-    for (const TXLRect& bounds : cases) {
+    const struct {
+        TXLRect bounds;
+        bool meetsArea;  // the area (1,1)-(3,2)
+    } cases[] = {{{1, 3, 4, 4}, false}, {{0, 1, 3, 2}, true}, {{2, 0, 3, 3}, true}};
+    for (const auto& c : cases) {
+        const TXLRect& bounds = c.bounds;
+        const std::string where = std::to_string(bounds.Left) + "," + std::to_string(bounds.Top) + "-" +
+                                  std::to_string(bounds.Right) + "," + std::to_string(bounds.Bottom);
         TXLSheet together, oneByOne;
         for (TXLSheet* sheet : {&together, &oneByOne}) {
             sheet->SetCount(0, 6);
@@ -79,13 +86,21 @@ TEST(SheetMerge, AttributesWrittenTogetherEndAsWrittenOneByOne)
             sheet->GetCell(1, 1)->SetWidth(2);  // (1,1)-(3,2)
             sheet->GetCell(4, 4)->SetColor(clYellow);
         }
-        together.Section(sClient)->SetCellAttrs(bounds, attrs);
+        TXLSection& section = *together.Section(sClient);
+        section.SetCellAttrs(bounds, attrs);
         for (const auto& [id, value] : attrs)
             oneByOne.Section(sClient)->SetCellAttr(bounds, id, value);
-        EXPECT_EQ(XLSaveXLData(together), XLSaveXLData(oneByOne))
-            << bounds.Left << "," << bounds.Top << "-" << bounds.Right << "," << bounds.Bottom;
-        EXPECT_EQ(UnpackXLLayout(together.Section(sClient)->AttrLayer(7).Value(bounds.Top, bounds.Left)).HorzAlign,
-                  haCenter);
+        EXPECT_EQ(XLSaveXLData(together), XLSaveXLData(oneByOne)) << where;
+        EXPECT_EQ(UnpackXLLayout(section.AttrLayer(7).Value(bounds.Top, bounds.Left)).HorzAlign, haCenter) << where;
+        EXPECT_EQ(section.AttrLayer(4).Value(bounds.Top, bounds.Left), section.BaseStyle()->Attrs()[xaColor]) << where;
+        if (!c.meetsArea)
+            continue;
+        // Widened: both places of the area are centred (the third bounds hold only its
+        // second); made uniform: no line between its places, though one was written.
+        for (int col : {1, 2})
+            EXPECT_EQ(UnpackXLLayout(section.AttrLayer(7).Value(1, col)).HorzAlign, haCenter) << where << " " << col;
+        const TSList* inner = section.LineLayer(0).FindChild(2);
+        EXPECT_EQ(inner ? inner->Get(1) : 0, 0) << where;
     }
 }
 
