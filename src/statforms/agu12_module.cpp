@@ -1,6 +1,6 @@
 #include "statforms/agu12_module.h"
-#include "core/sql/sql_utils.h"
 
+#include "core/sql/sql_utils.h"
 #include "documents/common/doc_sheets.h"
 #include "documents/common/record_set.h"
 #include "documents/lists/list_sql.h"

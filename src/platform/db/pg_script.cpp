@@ -43,7 +43,8 @@ CREATE OR REPLACE FUNCTION public.db2_double(v text) RETURNS double precision LA
 -- truncated to the scale, or the range error when its whole part has more digits
 -- than the precision leaves. Not STRICT, which would keep it from being written in;
 -- a null value, precision or scale gives null all the same (and so for the other
--- types' forms, which are written in with it).
+-- types' forms, which are written in with it). The error's function takes the value
+-- so that the planner does not call it ahead as a constant.
 CREATE OR REPLACE FUNCTION public.db2_decimal_out_of_range(v numeric) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
