@@ -239,14 +239,48 @@ void TXLSection::DestroyCell(TXLCell* cell)
 
 // ---- merged areas ----
 
+void TXLSection::UnionRows::Add(int row, TXLUnion* area)
+{
+    std::vector<TXLUnion*>* list;
+    if (row >= 0 && row < kDenseRows) {
+        if (size_t(row) >= dense_.size())
+            dense_.resize(std::max(size_t(row) + 1, std::min(dense_.size() * 2, size_t(kDenseRows))));
+        list = &dense_[size_t(row)];
+    } else {
+        list = &sparse_[row];
+    }
+    filled_ += list->empty() ? 1 : 0;
+    list->push_back(area);
+}
+
+void TXLSection::UnionRows::Remove(int row, TXLUnion* area)
+{
+    std::vector<TXLUnion*>* list = const_cast<std::vector<TXLUnion*>*>(Find(row));
+    if (!list)
+        return;
+    list->erase(std::remove(list->begin(), list->end(), area), list->end());
+    if (list->empty()) {
+        --filled_;
+        if (row < 0 || row >= kDenseRows)
+            sparse_.erase(row);
+    }
+}
+
+void TXLSection::UnionRows::Clear()
+{
+    dense_.clear();
+    sparse_.clear();
+    filled_ = 0;
+}
+
 TXLUnion* TXLSection::UnionAt(int col, int row) const
 {
-    if (unionRows_.empty())
+    if (unionRows_.Empty())
         return nullptr;
-    const auto it = unionRows_.find(row);
-    if (it == unionRows_.end())
+    const std::vector<TXLUnion*>* areas = unionRows_.Find(row);
+    if (!areas)
         return nullptr;
-    for (TXLUnion* area : it->second)
+    for (TXLUnion* area : *areas)
         if (area->rect_.Contains(col, row))
             return area;
     return nullptr;
@@ -254,13 +288,12 @@ TXLUnion* TXLSection::UnionAt(int col, int row) const
 
 TXLUnion* TXLSection::UnionOf(const TXLCell* cell) const
 {
-    if (unionRows_.empty() || !cell->row_)
+    if (unionRows_.Empty() || !cell->row_)
         return nullptr;
-    const int row = cell->row_->index_;
-    const auto it = unionRows_.find(row);
-    if (it == unionRows_.end())
+    const std::vector<TXLUnion*>* areas = unionRows_.Find(cell->row_->index_);
+    if (!areas)
         return nullptr;
-    for (TXLUnion* area : it->second)
+    for (TXLUnion* area : *areas)
         if (area->cell_ == cell)
             return area;
     return nullptr;
@@ -269,32 +302,25 @@ TXLUnion* TXLSection::UnionOf(const TXLCell* cell) const
 void TXLSection::IndexUnion(TXLUnion* area)
 {
     for (int r = area->rect_.Top; r < area->rect_.Bottom; ++r)
-        unionRows_[r].push_back(area);
+        unionRows_.Add(r, area);
 }
 
 void TXLSection::UnindexUnion(TXLUnion* area)
 {
-    for (int r = area->rect_.Top; r < area->rect_.Bottom; ++r) {
-        const auto it = unionRows_.find(r);
-        if (it == unionRows_.end())
-            continue;
-        auto& list = it->second;
-        list.erase(std::remove(list.begin(), list.end(), area), list.end());
-        if (list.empty())
-            unionRows_.erase(it);
-    }
+    for (int r = area->rect_.Top; r < area->rect_.Bottom; ++r)
+        unionRows_.Remove(r, area);
 }
 
 std::vector<TXLUnion*> TXLSection::UnionsMeeting(const TXLRect& r) const
 {
     std::vector<TXLUnion*> found;
-    if (unionRows_.empty() || r.IsEmpty())
+    if (unionRows_.Empty() || r.IsEmpty())
         return found;
     for (int row = r.Top; row < r.Bottom; ++row) {
-        const auto it = unionRows_.find(row);
-        if (it == unionRows_.end())
+        const std::vector<TXLUnion*>* areas = unionRows_.Find(row);
+        if (!areas)
             continue;
-        for (TXLUnion* area : it->second)
+        for (TXLUnion* area : *areas)
             if (area->rect_.Intersects(r) && std::find(found.begin(), found.end(), area) == found.end())
                 found.push_back(area);
     }
@@ -642,7 +668,7 @@ void TXLSection::Clear()
     for (TXLUnion* area : unions_)
         delete area;
     unions_.clear();
-    unionRows_.clear();
+    unionRows_.Clear();
     for (auto& l : lines_)
         l.Clear();
     for (auto& l : attrs_)

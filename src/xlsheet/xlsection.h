@@ -227,7 +227,34 @@ private:
     TXLLineLayer lines_[2];
     TXLAttrLayer attrs_[6];
     std::vector<TXLUnion*> unions_;
-    std::unordered_map<int, std::vector<TXLUnion*>> unionRows_;  // areas by the rows they cover
+    // The merged areas by the rows they cover: the rows of an ordinary sheet by their
+    // number (a statement of 10,000 rows looks a row up for every cell it makes and
+    // frames, a hash and a node apiece), rows far down, which only a stored sheet may
+    // name, by a map.
+    class UnionRows {
+    public:
+        static constexpr int kDenseRows = 65536;
+        bool Empty() const { return filled_ == 0; }
+        const std::vector<TXLUnion*>* Find(int row) const
+        {
+            if (row >= 0 && row < kDenseRows) {
+                if (size_t(row) >= dense_.size() || dense_[size_t(row)].empty())
+                    return nullptr;
+                return &dense_[size_t(row)];
+            }
+            const auto it = sparse_.find(row);
+            return it == sparse_.end() ? nullptr : &it->second;
+        }
+        void Add(int row, TXLUnion* area);
+        void Remove(int row, TXLUnion* area);
+        void Clear();
+
+    private:
+        std::vector<std::vector<TXLUnion*>> dense_;
+        std::unordered_map<int, std::vector<TXLUnion*>> sparse_;
+        size_t filled_ = 0;  // rows with areas
+    };
+    UnionRows unionRows_;
     std::unordered_map<const TXLCell*, QString> hints_;
     std::unordered_map<TXLCell*, int> pendingStyles_;
 };

@@ -214,3 +214,45 @@ TEST(SheetMerge, DestroyingAStylerDetachesItsSheets)
 }
 
 }  // namespace
+
+// Areas are found from every place they cover wherever they lie: the rows of an ordinary
+// sheet and the rows far down that only a stored sheet names are kept apart, and an area
+// may reach across from the ones to the others.
+TEST(SheetMerge, AreasFarDownAreFoundFromEveryPlaceTheyCover)
+{
+    TXLSheet sheet;
+    sheet.SetCount(0, 5);
+    sheet.SetCount(1, 200010);
+    TXLCell* across = sheet.GetCell(1, 65534);  // rows 65,534 to 65,537
+    across->SetHeight(4);
+    across->SetWidth(2);
+    TXLCell* far = sheet.GetCell(0, 200000);
+    far->SetWidth(3);
+    TXLCell* near = sheet.GetCell(0, 3);
+    near->SetHeight(2);
+    const struct {
+        int col, row;
+        TXLCell* cell;
+    } places[] = {{1, 65534, across},  {2, 65535, across},  {1, 65536, across},   {2, 65537, across},
+                  {0, 65536, nullptr}, {3, 65536, nullptr}, {1, 65538, nullptr},  {1, 65533, nullptr},
+                  {0, 200000, far},    {2, 200000, far},    {3, 200000, nullptr}, {0, 200001, nullptr},
+                  {0, 3, near},        {0, 4, near},        {0, 5, nullptr}};
+    for (const auto& p : places)
+        EXPECT_EQ(sheet.FindCell(p.col, p.row), p.cell) << p.col << "," << p.row;
+    // An area meeting the one across the rows removes it; the other areas stay.
+    TXLCell* meeting = sheet.GetCell(0, 65537);
+    meeting->SetWidth(2);
+    EXPECT_FALSE(across->IsMerged());
+    EXPECT_EQ(sheet.FindCell(2, 65535), nullptr);
+    EXPECT_EQ(sheet.FindCell(1, 65537), meeting);
+    // Made one place again, the far area is gone from its places.
+    far->SetWidth(1);
+    EXPECT_EQ(sheet.FindCell(1, 200000), nullptr);
+    EXPECT_EQ(sheet.FindCell(0, 200000), far);
+    EXPECT_EQ(sheet.Section(sClient)->Unions().size(), 2u);
+    // A row put in above moves the areas below it down, the one across the rows as well.
+    sheet.Section(sClient)->InsertRow(65535);
+    EXPECT_EQ(sheet.FindCell(1, 65538), meeting);
+    EXPECT_EQ(sheet.FindCell(1, 65537), nullptr);
+    EXPECT_EQ(sheet.FindCell(0, 4), near);
+}
