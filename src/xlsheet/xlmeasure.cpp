@@ -204,15 +204,21 @@ std::shared_ptr<IXLTextMeasurer> g_default;
 
 QString TXLQtTextMeasurer::FamilyFor(const QString& fontName)
 {
-    // Remembered by the thread: a sheet measures text after text in its few fonts.
+    // Remembered by the thread: a sheet measures text after text in its few fonts, most
+    // often in the font it measured last (a comparison of a short name, not a hash).
     thread_local QHash<QString, QString> families;
-    if (auto it = families.constFind(fontName); it != families.constEnd())
-        return *it;
-    if (families.size() >= 64)
-        families.clear();
-    QString family = LiberationFamily(fontName);
-    families.insert(fontName, family);
-    return family;
+    thread_local QString lastName, lastFamily;
+    if (!lastFamily.isEmpty() && fontName == lastName)
+        return lastFamily;
+    auto it = families.constFind(fontName);
+    if (it == families.constEnd()) {
+        if (families.size() >= 64)
+            families.clear();
+        it = families.insert(fontName, LiberationFamily(fontName));
+    }
+    lastName = fontName;
+    lastFamily = *it;
+    return lastFamily;
 }
 
 namespace {
@@ -341,6 +347,9 @@ size_t qHash(const LineCountKey& k, size_t seed = 0)
     return qHashMulti(seed, k.family, k.points, k.style, k.width, k.text);
 }
 
+bool AddsUpAtBlanks(QStringView text);
+int AddedUpLineCount(const TXLFont& font, const QString& text, double width);
+
 int MeasuredWrappedLines(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text, double widthPoints);
 
 }  // namespace
@@ -349,6 +358,13 @@ int XLWrappedLineCount(IXLTextMeasurer& measurer, const TXLFont& font, const QSt
 {
     thread_local QHash<LineCountKey, int> memo;
     const bool remember = typeid(measurer) == typeid(TXLQtTextMeasurer);
+    // A paragraph of plain characters is added up from the characters' remembered
+    // advances, in less time than looking the text up (and remembering a text that a
+    // statement's next rows do not repeat) would take.
+    if (remember && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) && AddsUpAtBlanks(text)) {
+        Prepare();
+        return AddedUpLineCount(font, text, std::max(widthPoints, 0.0));
+    }
     LineCountKey key;
     if (remember) {
         key = {TXLQtTextMeasurer::FamilyFor(font.GetName()), font.GetSize(), font.GetStyle().ToBits(), widthPoints,

@@ -6,11 +6,14 @@
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlcells.h"
 #include "xlsheet/xlmeasure.h"
+#include "support/qt_gui_text_app.h"
 #include "xlsheet/xlsheet.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -171,4 +174,54 @@ TEST(CalcCellTextHeight, MeasuresIntoTheSpannedWidthLessIndentAndAddsATenth)
     EXPECT_EQ(CalcCellTextHeight(*cell, QStringLiteral("abc def")), 22);
     EXPECT_EQ(CalcCellTextHeight(*cell, QStringLiteral("abc defg")), 44);
     EXPECT_EQ(cell->GetFont().GetSize(), 10);  // the cell's own font is left as it was
+}
+
+// With the engine's own measurer a thread remembers the last font's line height and the
+// last base font's zero: heights measured one after another, back and forth between
+// fonts (names, sizes, styles) and base fonts, are those a thread that remembers nothing
+// yet (each measured on a thread of its own) gives.
+TEST(CalcCellTextHeight, RealFontsMeasureTheSameWhateverWasMeasuredBefore)
+{
+    const struct {
+        const char* font;
+        int size;
+        bool bold;
+        const char* base;
+        int baseSize;
+    } fonts[] = {{"Arial", 8, false, "Arial", 8},
+                 {"Arial", 10, false, "Arial", 8},                   // the size
+                 {"Times New Roman", 10, false, "Arial", 8},         // the name
+                 {"Times New Roman", 10, false, "Arial", 10},        // the base font's size
+                 {"Times New Roman", 10, false, "Courier New", 10},  // the base font's name
+                 {"Times New Roman", 10, true, "Courier New", 10},   // the style (and so the size)
+                 {"Arial", 12, false, "Arial Narrow", 10},
+                 {"Arial", 12, false, "Courier New", 10}};
+    const char* texts[] = {"Мост через реку Исеть на перегоне", "103, пк3, 37,74м", "пролетное строение",
+                           "a b c d e f g h i j k l m n o p"};
+    auto measure = [&](size_t f, const char* text) {
+        TXLSheet sheet;
+        sheet.SetTextMeasurer(std::make_shared<TXLQtTextMeasurer>());
+        sheet.GetBaseStyle(0)->GetFont().SetName(QString::fromUtf8(fonts[f].base));
+        sheet.GetBaseStyle(0)->GetFont().SetSize(fonts[f].baseSize);
+        sheet.SetSize(0, 0, 90);
+        TXLCell* cell = sheet.GetCell(0, 0);
+        cell->GetFont().SetName(QString::fromUtf8(fonts[f].font));
+        cell->GetFont().SetSize(fonts[f].size);
+        if (fonts[f].bold)
+            cell->GetFont().SetStyle(TFontStyles{fsBold});
+        return CalcCellTextHeight(*cell, QString::fromUtf8(text));
+    };
+    std::vector<std::vector<int>> fresh(std::size(fonts));
+    for (size_t f = 0; f < std::size(fonts); ++f)
+        for (const char* text : texts)
+            std::thread([&] { fresh[f].push_back(measure(f, text)); }).join();
+    // Each font gives other heights than the one before it, so that a height remembered
+    // for the wrong font (or the wrong base font's zero) would show.
+    for (size_t f = 1; f < std::size(fonts); ++f)
+        EXPECT_NE(fresh[f], fresh[f - 1]) << f;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t f = 0; f < std::size(fonts); ++f)
+            for (size_t t = 0; t < std::size(texts); ++t)
+                EXPECT_EQ(measure(f, texts[t]), fresh[f][t])
+                    << fonts[f].font << " " << fonts[f].size << " " << texts[t];
 }

@@ -7,6 +7,7 @@
 #include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
 
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -23,6 +24,37 @@ const TXLFont& shownFont(const TXLCell& cell)
     TXLPersistent* source = cell.GetPropSource(prFont);
     return source ? source->GetFont() : cell.GetFont();
 }
+
+// A measure of a font that depends on its name, height and style alone, remembered for
+// the last font asked by the thread when the engine's own measurer gives it: the zero of
+// a sheet's base font and the line height of a column's font, which a statement asks
+// for every cell it measures, each a lookup by the family's and the text's hash.
+template <class T> class LastFontMeasure {
+public:
+    template <class Measure> T Get(IXLTextMeasurer& measurer, const TXLFont& font, Measure measure)
+    {
+        const bool remember = typeid(measurer) == typeid(TXLQtTextMeasurer);
+        const uint8_t style = uint8_t(font.GetStyle().ToBits());
+        if (remember && known_ && height_ == font.GetHeight() && style_ == style && name_ == font.GetName())
+            return value_;
+        const T value = measure();
+        if (remember) {
+            known_ = true;
+            name_ = font.GetName();
+            height_ = font.GetHeight();
+            style_ = style;
+            value_ = value;
+        }
+        return value;
+    }
+
+private:
+    bool known_ = false;
+    QString name_;
+    int height_ = 0;
+    uint8_t style_ = 0;
+    T value_{};
+};
 
 }  // namespace
 
@@ -108,11 +140,16 @@ int CalcCellTextHeight(TXLCell& cell, const QString& text)
     int lines = 1;
     if (!IsOneWordText(text)) {
         double width = -kReaderCellMargins - cell.GetIndent() * 0.75;
-        const double zero = measurer.TextWidthPoints(sheet->GetBaseStyle(0)->GetFont(), QStringLiteral("0"));
+        thread_local LastFontMeasure<double> zeros;
+        const TXLFont& base = sheet->GetBaseStyle(0)->GetFont();
+        const double zero =
+            zeros.Get(measurer, base, [&] { return measurer.TextWidthPoints(base, QStringLiteral("0")); });
         for (int i = r.Left; i < r.Right; ++i)
             width += XLColumnWidthPoints(sheet->GetSize(i, 0), zero);
         lines = XLWrappedLineCount(measurer, font, text, width);
     }
-    const int lineHeight = measurer.WrappedTextHeight(font, QStringLiteral("0"), 1 << 20);
+    thread_local LastFontMeasure<int> lineHeights;
+    const int lineHeight =
+        lineHeights.Get(measurer, font, [&] { return measurer.WrappedTextHeight(font, QStringLiteral("0"), 1 << 20); });
     return int(Round(lines * lineHeight * 1.1));
 }
