@@ -67,6 +67,8 @@ TEST_P(RegisterList, HeadingsWhereRailwayDistanceOrSectionChange)
     TDocRecordSet out;
     ASSERT_TRUE(m.BuildDocument(structureArray({104, 103, 102, 101}), out));
     ASSERT_EQ(out.RecordCount(), 1);
+    // The selection is cleared once the sheet is stored.
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
     EXPECT_EQ(out.Records()[0].DocName, QStringLiteral("Ведомость сооружений"));
     TXLSheet& sheet = m.ListSheet;
     EXPECT_EQ(sheet.GetCellAsString(5, 2), QStringLiteral("на 15.03.2024 г."));

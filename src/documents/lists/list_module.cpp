@@ -6,6 +6,9 @@
 #include "platform/format.h"
 #include "xlsheet/xlcell.h"
 
+#include <QScopeGuard>
+#include <QStringBuilder>
+
 #include <algorithm>
 
 namespace {
@@ -236,8 +239,7 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
         cell(1, QString::number(n) + u' ');
         cell(2, noNumber ? invNumS.asString() : QString::number(invNum.asLargeInt()));
         cell(3, nZuvo.asString());
-        cell(4, km.asString() + QStringLiteral(", пк") + pkt.asString() + QStringLiteral(", ") + m.asString() +
-                    QStringLiteral("м"));
+        cell(4, km.asString() % u", пк" % pkt.asString() % u", " % m.asString() % u'м');
         cell(5, put.asString());
         cell(6, u' ' + zuvo.asString());
         cell(7, chema.asString());
@@ -262,7 +264,9 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
 void TListDataModule::FinishBuild(TDocRecordSet& docData, bool filled)
 {
     ListQuery.close();
-    ClearSelection();
+    // The selection is cleared after the sheet is stored (stored or not): the stored
+    // sheet's pieces are packed on other threads while its rows are deleted.
+    const auto clear = qScopeGuard([this] { ClearSelection(); });
     if (filled)
         AppendSheetRecord(docData, QStringLiteral("Ведомость сооружений"), ListSheet);
 }
