@@ -17,9 +17,9 @@ namespace {
 
 // Inserts of a selection are committed in batches of this many rows.
 constexpr int kSelectionBatch = 500;
-// Rows of the selection one INSERT writes (four values each): a whole batch, one
-// statement and one round trip to a server per transaction (2,000 parameters, within
-// both engines' limits).
+// Rows of the selection one INSERT writes on the embedded engine (four values each): a
+// whole batch, one statement per transaction (2,000 parameters, within the engine's
+// limits). PostgreSQL takes a batch in one COPY.
 constexpr int kSelectionRowsPerInsert = kSelectionBatch;
 // A selection of this many rows or more has the selections' table's statistics read
 // again by the server's planner once written: the document reads it at once, before
@@ -31,26 +31,6 @@ bool hasVersionKey(const Variant& key)
     if (key.isClear())
         return false;
     return !(key.isArray() && key.elementCount() == 0) && !(key.isString() && key.toString().isEmpty());
-}
-
-// The insert of Rows rows of a selection, its placeholders numbered as
-// Connection::execute numbers them: the text of a whole batch is made once per
-// selection, not tokenised again for every statement (2,000 placeholders).
-QString selectionInsertSql(int rows)
-{
-    QString sql = QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) VALUES ");
-    sql.reserve(sql.size() + rows * 32);
-    for (int r = 0, p = 0; r < rows; ++r) {
-        sql += r == 0 ? u"(" : u", (";
-        for (int v = 0; v < 4; ++v) {
-            if (v > 0)
-                sql += u", ";
-            sql += u'?';
-            sql += QString::number(++p);
-        }
-        sql += u')';
-    }
-    return sql;
 }
 
 }  // namespace
@@ -142,30 +122,17 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         throw Exception(textOf(ModuleText::BadStructureArray));
     int inserted = 0;
     const int low = selection.lowBound(1), high = selection.highBound(1);
-    QString wholeInsert;
+    const QStringList columns{QStringLiteral("USER_ID"), QStringLiteral("I_ZUVO"), QStringLiteral("H_I_ZUVO"),
+                              QStringLiteral("MODIFIER")};
+    std::vector<BoundParam> values;
+    values.reserve(size_t(kSelectionBatch) * 4);
     for (int first = low; first <= high; first += kSelectionBatch) {
         CheckCancelled();
         const int last = std::min(high, first + kSelectionBatch - 1);
-        // One batch holds the connection for its inserts only; the session's own calls
+        // One batch holds the connection for its rows only; the session's own calls
         // run between batches.
         Transaction tx(*context_.database);
-        // Rows go in several at once: one statement of up to kSelectionRowsPerInsert
-        // rows (the same text every time, so prepared once), the rest in one more.
-        std::vector<BoundParam> values;
-        values.reserve(size_t(kSelectionRowsPerInsert) * 4);
-        auto flush = [&] {
-            const int rows = int(values.size() / 4);
-            if (rows == 0)
-                return;
-            if (rows == kSelectionRowsPerInsert && wholeInsert.isEmpty())
-                wholeInsert = selectionInsertSql(rows);
-            Connection::ExecRequest r;
-            r.sql = rows == kSelectionRowsPerInsert ? wholeInsert : selectionInsertSql(rows);
-            r.originalSql = r.sql;
-            r.params = &values;
-            context_.database->run(r);
-            values.clear();
-        };
+        values.clear();
         for (int i = first; i <= last; ++i) {
             const Variant versionKey = selection.at(i, 2);
             if (!hasVersionKey(versionKey))
@@ -176,10 +143,9 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
                  BoundParam{ftUnknown, versionKey.isArray() ? Variant::fromBytes(versionKey.toBytes()) : versionKey},
                  BoundParam{ftUnknown, Variant(Modifier)}});
             ++inserted;
-            if (int(values.size()) >= kSelectionRowsPerInsert * 4)
-                flush();
         }
-        flush();
+        context_.database->insertRows(QStringLiteral("IPI0"), QStringLiteral("I_USER_EXT"), columns, values,
+                                      kSelectionRowsPerInsert);
         tx.commit();
     }
     if (inserted >= kSelectionStatisticsRows) {

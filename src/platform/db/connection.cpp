@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 #include <utility>
 
 QString dbEngineName(DbEngine e)
@@ -295,6 +297,72 @@ void Connection::refreshStatistics(const QString& schema, const QString& table)
     setLastSql(shown);
     ensureOpen(shown);
     driver_->refreshStatistics(schema.toUpper(), table.toUpper());
+}
+
+void Connection::insertRows(const QString& schema, const QString& table, const QStringList& columns,
+                            const std::vector<BoundParam>& values, int rowsPerStatement)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QString shown = schema + u'.' + table;
+    bool plain = identifier.match(schema).hasMatch() && identifier.match(table).hasMatch() && !columns.isEmpty();
+    for (const QString& c : columns)
+        plain = plain && identifier.match(c).hasMatch();
+    if (!plain) {
+        const QString named = shown + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + u')';
+        throw EDatabaseError(textOf(PlatformText::BadTableName).arg(named), named);
+    }
+    const size_t width = size_t(columns.size());
+    if (values.size() % width != 0)
+        throw EDatabaseError(textOf(PlatformText::ParamNotSet).arg(int(values.size() % width) + 1), shown);
+    if (values.empty())
+        return;
+    std::lock_guard g(mutex_);
+    setLastSql(shown);
+    ensureOpen(shown);
+    QStringList upper;
+    for (const QString& c : columns)
+        upper << c.toUpper();
+    if (driver_->copyRows(schema.toUpper(), table.toUpper(), upper, values, inTransaction_))
+        return;
+    // Statements of up to rowsPerStatement rows, all of them under one transaction.
+    const size_t perStatement = size_t(std::max(1, rowsPerStatement));
+    const size_t rows = values.size() / width;
+    auto insertSql = [&](size_t n) {
+        QString sql = QStringLiteral("INSERT INTO ") + shown.toUpper() + QStringLiteral(" (") + upper.join(u", ") +
+                      QStringLiteral(") VALUES ");
+        sql.reserve(sql.size() + qsizetype(n * width * 8));
+        for (size_t r = 0, p = 0; r < n; ++r) {
+            sql += r == 0 ? u"(" : u", (";
+            for (size_t v = 0; v < width; ++v) {
+                if (v > 0)
+                    sql += u", ";
+                sql += u'?';
+                sql += QString::number(++p);
+            }
+            sql += u')';
+        }
+        return sql;
+    };
+    // A statement fails as a whole; several are made one under a transaction (or a
+    // savepoint of the open one).
+    std::optional<Transaction> tx;
+    if (rows > perStatement)
+        tx.emplace(*this);
+    QString whole;
+    std::vector<BoundParam> part;
+    for (size_t first = 0; first < rows; first += perStatement) {
+        const size_t n = std::min(perStatement, rows - first);
+        if (n == perStatement && whole.isEmpty())
+            whole = insertSql(n);
+        part.assign(values.begin() + ptrdiff_t(first * width), values.begin() + ptrdiff_t((first + n) * width));
+        ExecRequest r;
+        r.sql = n == perStatement ? whole : insertSql(n);
+        r.originalSql = r.sql;
+        r.params = &part;
+        run(r);
+    }
+    if (tx)
+        tx->commit();
 }
 
 Connection::SchemaBatch::SchemaBatch(Connection& c) : c_(c)

@@ -194,6 +194,15 @@ public:
     // do not rest on such statistics. Names that are no plain identifiers raise
     // EDatabaseError.
     void refreshStatistics(const QString& schema, const QString& table);
+    // Writes rows into a table of the system's schemas: `values` holds them one after
+    // another, a value for each of `columns`. On PostgreSQL they go to the server in one
+    // COPY; on the embedded engine in INSERT statements of up to `rowsPerStatement`
+    // rows each (one text, prepared once). In the open transaction, else in one of its
+    // own; a row the table refuses fails the call, and nothing of it is written. Names
+    // that are no plain identifiers, and values that are not whole rows, raise
+    // EDatabaseError.
+    void insertRows(const QString& schema, const QString& table, const QStringList& columns,
+                    const std::vector<BoundParam>& values, int rowsPerStatement);
     // Statements sent to the engine since the connection last opened: on PostgreSQL
     // each is a round trip to the server.
     uint64_t statementsSent() const;

@@ -47,6 +47,19 @@ public:
         Q_UNUSED(schema);
         Q_UNUSED(table);
     }
+    // Writes rows into a table at once where the engine has a way of its own (see
+    // Connection::insertRows; names already checked, upper case); false, having done
+    // nothing, where it has none and the connection inserts them with statements.
+    virtual bool copyRows(const QString& schema, const QString& table, const QStringList& columns,
+                          const std::vector<BoundParam>& values, bool inTransaction)
+    {
+        Q_UNUSED(schema);
+        Q_UNUSED(table);
+        Q_UNUSED(columns);
+        Q_UNUSED(values);
+        Q_UNUSED(inTransaction);
+        return false;
+    }
     // Whether a batch of reading statements is open (see Connection::SchemaBatch).
     virtual void setSchemaBatch(bool open) { Q_UNUSED(open); }
 

@@ -322,16 +322,75 @@ public:
         } catch (const EDatabaseConnectionLost&) {
             throw;
         } catch (...) {
-            if (guard && conn_ && !broken_) {
-                if (inTransaction) {
-                    Result a(send("ROLLBACK TO SAVEPOINT zuvo_statement"));
-                    Result b(send("RELEASE SAVEPOINT zuvo_statement"));
-                } else {
-                    Result a(send("ROLLBACK"));
-                }
-            }
+            if (guard)
+                undoStatement(inTransaction);
             throw;
         }
+    }
+
+    // Undoes a failed statement begun under "SAVEPOINT zuvo_statement" in the open
+    // transaction, or under a BEGIN of its own; its failure is the one raised.
+    void undoStatement(bool inTransaction)
+    {
+        if (!conn_ || broken_)
+            return;
+        if (inTransaction) {
+            Result a(send("ROLLBACK TO SAVEPOINT zuvo_statement"));
+            Result b(send("RELEASE SAVEPOINT zuvo_statement"));
+        } else {
+            Result a(send("ROLLBACK"));
+        }
+    }
+
+    // The rows in COPY's text form: values separated by tabs, rows ended by a newline,
+    // "\N" for a null, a backslash, tab, newline and carriage return in a text escaped,
+    // bytes as bytea's hex form (its backslash escaped in turn).
+    bool copyRows(const QString& schema, const QString& table, const QStringList& columns,
+                  const std::vector<BoundParam>& values, bool inTransaction) override
+    {
+        const QString sql = QStringLiteral("COPY ") + schema.toLower() + u'.' + table.toLower() + QStringLiteral(" (") +
+                            columns.join(QStringLiteral(", ")).toLower() + QStringLiteral(") FROM STDIN");
+        if (!conn_ || broken_)
+            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), sql);
+        const size_t width = size_t(columns.size());
+        QByteArray data;
+        data.reserve(qsizetype(values.size() * 12));
+        for (size_t i = 0; i < values.size(); ++i) {
+            const BindValue b = toBindValue(values[i], int(i % width));
+            switch (b.kind) {
+            case BindValue::Null: data += "\\N"; break;
+            case BindValue::Int: data += QByteArray::number(qlonglong(b.i)); break;
+            case BindValue::Double: data += QByteArray::number(b.d, 'g', 17); break;
+            case BindValue::Text:
+                for (const char c : b.data) {
+                    switch (c) {
+                    case '\\': data += "\\\\"; break;
+                    case '\t': data += "\\t"; break;
+                    case '\n': data += "\\n"; break;
+                    case '\r': data += "\\r"; break;
+                    default: data += c;
+                    }
+                }
+                break;
+            case BindValue::Bytes: data += "\\\\x" + b.data.toHex(); break;
+            }
+            data += (i + 1) % width == 0 ? '\n' : '\t';
+        }
+        catchUpWithSchema();
+        std::optional<TransactionEnd> end;
+        if (!inTransaction)
+            end.emplace(*this);
+        plain(inTransaction ? "SAVEPOINT zuvo_statement" : "BEGIN");
+        try {
+            copyIn(sql, data);
+            plain(inTransaction ? "RELEASE SAVEPOINT zuvo_statement" : "COMMIT");
+        } catch (const EDatabaseConnectionLost&) {
+            throw;
+        } catch (...) {
+            undoStatement(inTransaction);
+            throw;
+        }
+        return true;
     }
 
     void refreshStatistics(const QString& schema, const QString& table) override
@@ -374,6 +433,27 @@ private:
         ++prepared_;
         ++roundTrips_;
         return PQexecParams(conn_, sql, n, types, values, lengths, formats, resultFormat);
+    }
+
+    // One COPY ... FROM STDIN with its data; the server's refusal raises.
+    void copyIn(const QString& sql, const QByteArray& data)
+    {
+        Result start(send(sql.toUtf8().constData()));
+        if (start.status() != PGRES_COPY_IN)
+            raise(start.get(), sql);
+        constexpr qsizetype kChunk = 1 << 20;
+        bool sent = true;
+        for (qsizetype at = 0; sent && at < data.size(); at += kChunk)
+            sent = PQputCopyData(conn_, data.constData() + at, int(std::min(kChunk, data.size() - at))) == 1;
+        if (PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") != 1)
+            lose(nullptr, sql);
+        // The COPY's own result, then the end of its results.
+        Result done(PQgetResult(conn_));
+        while (PGresult* more = PQgetResult(conn_))
+            PQclear(more);
+        if (!sent)
+            lose(done.get(), sql);
+        check(done, sql);
     }
 
     [[noreturn]] void raise(PGresult* r, const QString& sql)

@@ -651,3 +651,75 @@ TEST(ConnectionOpen, EmbeddedWritersWaitForEachOther)
     q.open();
     EXPECT_EQ(q.field(0).asInteger(), 2);
 }
+
+// Rows written at once (a COPY on PostgreSQL, INSERTs of several rows on the embedded
+// engine) read back as they were given: texts with the characters COPY's form escapes,
+// bytes of every value, nulls, whole and fractional numbers. A refused row fails the
+// call and writes nothing of it; the open transaction goes on.
+TEST_P(ConnectionTest, RowsWrittenAtOnceReadBackAsGivenAndARefusedRowWritesNothing)
+{
+    exec("CREATE TABLE IPI0.I_COPIED (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
+         "DATA CHAR(13) FOR BIT DATA, SHARE DOUBLE)");
+    const QStringList columns{"ID", "NAME", "DATA", "SHARE"};
+    const QString texts[] = {"Мост\tчерез\nреку", "a\\b\\\\c", "строка\r\nдве", "\\N", "", "'кавычки'"};
+    std::vector<BoundParam> values;
+    std::vector<QByteArray> bytes;
+    for (int i = 0; i < 20; ++i) {
+        QByteArray b(13, '\0');
+        for (int k = 0; k < 13; ++k)
+            b[k] = char((i * 13 + k) % 256);
+        bytes.push_back(b);
+        values.push_back({ftUnknown, Variant(i + 1)});
+        values.push_back({ftUnknown, i == 7 ? Variant() : Variant(texts[i % std::size(texts)])});
+        values.push_back({ftUnknown, Variant::fromBytes(b)});
+        values.push_back({ftUnknown, Variant(i / 4.0 - 1.1)});
+    }
+    conn.insertRows("IPI0", "I_COPIED", columns, values, 3);
+    Query q(conn);
+    q.setSql("SELECT ID, NAME, DATA, SHARE FROM IPI0.I_COPIED ORDER BY ID");
+    q.open();
+    int n = 0;
+    for (; !q.eof(); q.next(), ++n) {
+        EXPECT_EQ(q.field(0).asInteger(), n + 1);
+        if (n == 7)
+            EXPECT_TRUE(q.field(1).isNull());
+        else
+            EXPECT_EQ(q.field(1).asString(), texts[size_t(n) % std::size(texts)]) << n;
+        EXPECT_EQ(q.field(2).asBytes(), bytes[size_t(n)]) << n;
+        EXPECT_DOUBLE_EQ(q.field(3).asFloat(), n / 4.0 - 1.1) << n;
+    }
+    q.close();
+    EXPECT_EQ(n, 20);
+
+    // A row the table refuses (a key written before) among good ones: none of them is
+    // written, on its own or inside a transaction, which goes on.
+    const std::vector<BoundParam> refused{
+        {ftUnknown, Variant(21)}, {ftUnknown, Variant("новая")},  {ftUnknown, Variant()}, {ftUnknown, Variant()},
+        {ftUnknown, Variant(5)},  {ftUnknown, Variant("повтор")}, {ftUnknown, Variant()}, {ftUnknown, Variant()}};
+    EXPECT_THROW(conn.insertRows("IPI0", "I_COPIED", columns, refused, 1), EDatabaseError);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_COPIED").toInt(), 20);
+    {
+        Transaction t(conn);
+        EXPECT_THROW(conn.insertRows("IPI0", "I_COPIED", columns, refused, 1), EDatabaseError);
+        conn.insertRows("IPI0", "I_COPIED", columns, std::vector<BoundParam>(refused.begin(), refused.begin() + 4), 1);
+        t.commit();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_COPIED").toInt(), 21);
+    // Rolled back with the transaction that wrote them.
+    {
+        Transaction t(conn);
+        conn.insertRows("IPI0", "I_COPIED", {"ID"}, {{ftUnknown, Variant(30)}, {ftUnknown, Variant(31)}}, 1);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_COPIED").toInt(), 23);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_COPIED").toInt(), 21);
+
+    // Names are identifiers, never text put into a statement; values are whole rows.
+    for (const char* bad : {"I_COPIED (ID) VALUES (1); --", "", "I COPIED"})
+        EXPECT_THROW(conn.insertRows("IPI0", QLatin1String(bad), {"ID"}, {{ftUnknown, Variant(40)}}, 1), EDatabaseError)
+            << bad;
+    EXPECT_THROW(conn.insertRows("IPI0", "I_COPIED", {"ID) SELECT 1 --"}, {{ftUnknown, Variant(40)}}, 1),
+                 EDatabaseError);
+    EXPECT_THROW(conn.insertRows("IPI0", "I_COPIED", {"ID", "NAME"}, {{ftUnknown, Variant(40)}}, 1), EDatabaseError);
+    conn.insertRows("IPI0", "I_COPIED", {"ID"}, {}, 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_COPIED").toInt(), 21);
+}
