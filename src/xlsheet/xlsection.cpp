@@ -255,13 +255,20 @@ void TXLSection::UnionRows::Add(int row, TXLUnion* area)
 
 void TXLSection::UnionRows::Remove(int row, TXLUnion* area)
 {
-    std::vector<TXLUnion*>* list = const_cast<std::vector<TXLUnion*>*>(Find(row));
-    if (!list)
+    const bool dense = row >= 0 && row < kDenseRows;
+    std::vector<TXLUnion*>* list = nullptr;
+    if (dense) {
+        if (size_t(row) < dense_.size())
+            list = &dense_[size_t(row)];
+    } else if (const auto it = sparse_.find(row); it != sparse_.end()) {
+        list = &it->second;
+    }
+    if (!list || list->empty())
         return;
     list->erase(std::remove(list->begin(), list->end(), area), list->end());
     if (list->empty()) {
         --filled_;
-        if (row < 0 || row >= kDenseRows)
+        if (!dense)
             sparse_.erase(row);
     }
 }
