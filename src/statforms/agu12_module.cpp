@@ -106,8 +106,7 @@ QStringList listSql()
             << QStringLiteral("  Z.DAT_EXP, SUBSTR('0000000' || Z.N_ZUVO, LENGTH(Z.N_ZUVO) + 1, 7) AS N_ZUVO1, "
                               "Z.DOP_INF, P.SNAME2 AS SNAME, Z.N_DIST, Z.DOR_KOD, D.NAME AS DOR_NAME")
             << QStringLiteral("FROM IPI0.I_ZUVO Z LEFT OUTER JOIN ICP0.H_PODR P ON (") +
-                   WorkshopMatchSql(QStringLiteral("Z"), QStringLiteral("P")) +
-                   QStringLiteral(" AND P.ID_TYPE=502270 AND P.ID_VD=503770 AND P.BOOL_DEL = 0 AND ") +
+                   WorkshopMatchSql(QStringLiteral("Z"), QStringLiteral("P")) + QStringLiteral(" AND ") +
                    window(QStringLiteral("P")) + QStringLiteral("),")
             << QStringLiteral("  %1 K, IPI0.S_ZUVO S, IC00.DOR D, TEMPO.IL_JULY IL").arg(QLatin1String(k.table))
             << QStringLiteral("WHERE K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO AND Z.I_ZUVO = K.I_ZUVO AND "

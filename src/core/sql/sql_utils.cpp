@@ -42,7 +42,8 @@ QString CurrentVersionSql(QAnyStringView alias)
 
 QString WorkshopMatchSql(QAnyStringView structure, QAnyStringView division)
 {
-    return QStringLiteral("%1.R_OTS = %2.PODR_ID AND %2.PODR_ID = BIGINT(%1.R_OTS)")
+    return QStringLiteral("%1.R_OTS = %2.PODR_ID AND %2.PODR_ID = BIGINT(%1.R_OTS) AND %2.ID_TYPE=502270 AND "
+                          "%2.ID_VD=503770 AND %2.BOOL_DEL = 0")
         .arg(structure.toString(), division.toString());
 }
 

@@ -30,9 +30,10 @@ Variant DataSetToStructureArray(DataSet& dataSet);
 QString CurrentVersionSql(QAnyStringView alias);
 
 // The condition that the division under `division` (ICP0.H_PODR) is the workshop of
-// the structure under `structure`: the structure's R_OTS, a decimal, equals the
-// division's integer PODR_ID. The same equality again on whole numbers follows from
-// the first and lets the engine find the division by its key for each structure
+// the structure under `structure` (its version's dates are the caller's): the
+// structure's R_OTS, a decimal, equals the division's integer PODR_ID, and the division
+// is a workshop that is not deleted. The same equality again on whole numbers follows
+// from the first and lets the engine find the division by its key for each structure
 // instead of comparing every division's id as a decimal.
 QString WorkshopMatchSql(QAnyStringView structure, QAnyStringView division);
 

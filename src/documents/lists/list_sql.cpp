@@ -116,8 +116,7 @@ QStringList RegisterListSql(bool scanKinds)
                 QStringLiteral(", INV.INV_NUM,"),
             QStringLiteral("  P.SNAME2 AS SNAME, I_ZUVO.N_DIST, I_ZUVO.DOR_KOD, D.NAME AS DOR_NAME, INV.INV_NUM_S"),
             QStringLiteral("FROM IPI0.I_ZUVO I_ZUVO LEFT OUTER JOIN ICP0.H_PODR P ON (") +
-                WorkshopMatchSql(QStringLiteral("I_ZUVO"), QStringLiteral("P")) +
-                QStringLiteral(" AND P.ID_TYPE=502270 AND P.ID_VD=503770 AND P.BOOL_DEL = 0 AND ") +
+                WorkshopMatchSql(QStringLiteral("I_ZUVO"), QStringLiteral("P")) + QStringLiteral(" AND ") +
                 current(QStringLiteral("P")) + QStringLiteral("),"),
             QStringLiteral("  %1 K, IPI0.S_ZUVO S_ZUVO, IC00.DOR D,").arg(QLatin1String(k.table)),
             QStringLiteral("  TEMPO.IL_JULY IL LEFT OUTER JOIN IPI0.I_INV_ZUVO INV ON (IL.I_ZUVO=INV.I_ZUVO AND "

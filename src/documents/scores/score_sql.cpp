@@ -9,8 +9,7 @@ namespace {
 QString workshopJoin()
 {
     return QStringLiteral("IPI0.I_ZUVO I_ZUVO LEFT OUTER JOIN ICP0.H_PODR P ON (") +
-           WorkshopMatchSql(QStringLiteral("I_ZUVO"), QStringLiteral("P")) +
-           QStringLiteral(" AND P.ID_TYPE=502270 AND P.ID_VD=503770 AND P.BOOL_DEL = 0 AND ") +
+           WorkshopMatchSql(QStringLiteral("I_ZUVO"), QStringLiteral("P")) + QStringLiteral(" AND ") +
            CurrentVersionSql(QStringLiteral("P")) + QStringLiteral(")");
 }
 
