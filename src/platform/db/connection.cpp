@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 #include <utility>
@@ -287,11 +288,19 @@ QStringList Connection::primaryKey(const QString& schema, const QString& table)
     return driver_->primaryKey(schema, table);
 }
 
-void Connection::refreshStatistics(const QString& schema, const QString& table)
+namespace {
+// A name put into a statement as it is: a plain identifier, never other text.
+bool isPlainIdentifier(const QString& name)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return identifier.match(name).hasMatch();
+}
+}  // namespace
+
+void Connection::refreshStatistics(const QString& schema, const QString& table)
+{
     const QString shown = schema + u'.' + table;
-    if (!identifier.match(schema).hasMatch() || !identifier.match(table).hasMatch())
+    if (!isPlainIdentifier(schema) || !isPlainIdentifier(table))
         throw EDatabaseError(textOf(PlatformText::BadTableName).arg(shown), shown);
     std::lock_guard g(mutex_);
     setLastSql(shown);
@@ -302,11 +311,9 @@ void Connection::refreshStatistics(const QString& schema, const QString& table)
 void Connection::insertRows(const QString& schema, const QString& table, const QStringList& columns,
                             const std::vector<BoundParam>& values, int rowsPerStatement)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     const QString shown = schema + u'.' + table;
-    bool plain = identifier.match(schema).hasMatch() && identifier.match(table).hasMatch() && !columns.isEmpty();
-    for (const QString& c : columns)
-        plain = plain && identifier.match(c).hasMatch();
+    const bool plain = isPlainIdentifier(schema) && isPlainIdentifier(table) && !columns.isEmpty() &&
+                       std::all_of(columns.begin(), columns.end(), isPlainIdentifier);
     if (!plain) {
         const QString named = shown + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + u')';
         throw EDatabaseError(textOf(PlatformText::BadTableName).arg(named), named);
