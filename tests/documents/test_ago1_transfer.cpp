@@ -14,7 +14,7 @@
 #include "statforms/agu13_module.h"
 #include "statforms/transfer/ago1_texts.h"
 #include "statforms/transfer/ago1_transfer.h"
-#include "support/qt_gui_text_app.h"
+#include "support/qt_fonts_app.h"
 #include "support/text_tables.h"
 #include "xlsheet/xlcell.h"
 

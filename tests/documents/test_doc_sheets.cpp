@@ -6,7 +6,7 @@
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlcells.h"
 #include "xlsheet/xlmeasure.h"
-#include "support/qt_gui_text_app.h"
+#include "support/qt_fonts_app.h"
 #include "xlsheet/xlsheet.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "passport/cards/card_report.h"
 #include "passport/cards/pu_data_module.h"
-#include "support/qt_app_environment.h"
+#include "support/qt_fonts_app.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -12,9 +12,6 @@
 #include <QTemporaryDir>
 
 namespace card_report_test {
-
-::testing::Environment* const guiApp =
-    ::testing::AddGlobalTestEnvironment(new zuvo_test::QtApplicationEnvironment<QGuiApplication>);
 
 using fixtures::addRow;
 using fixtures::Values;

@@ -15,7 +15,7 @@
 #include "platform/compress.h"
 #include "platform/textcodec.h"
 #include "platform/net/soap_message.h"
-#include "support/qt_app_environment.h"
+#include "support/qt_fonts_app.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -23,9 +23,6 @@
 #include <QTemporaryDir>
 
 namespace card_forms_test {
-
-::testing::Environment* const guiApp =
-    ::testing::AddGlobalTestEnvironment(new zuvo_test::QtApplicationEnvironment<QGuiApplication>);
 
 using fixtures::addRow;
 using fixtures::Values;

@@ -7,7 +7,7 @@
 #include "passport/forms/card_forms.h"
 #include "passport/qel/qel_send.h"
 #include "passport/report/pictures.h"
-#include "support/qt_app_environment.h"
+#include "support/qt_fonts_app.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -15,9 +15,6 @@
 #include <QTemporaryDir>
 
 namespace pu16_17_forms_test {
-
-::testing::Environment* const guiApp =
-    ::testing::AddGlobalTestEnvironment(new zuvo_test::QtApplicationEnvironment<QGuiApplication>);
 
 using fixtures::addRow;
 using fixtures::Values;

@@ -8,14 +8,11 @@
 
 #include "passport/forms/card_forms.h"
 #include "platform/net/soap_message.h"
-#include "support/qt_app_environment.h"
+#include "support/qt_fonts_app.h"
 
 #include <QGuiApplication>
 
 namespace pu15_family_test {
-
-::testing::Environment* const guiApp =
-    ::testing::AddGlobalTestEnvironment(new zuvo_test::QtApplicationEnvironment<QGuiApplication>);
 
 using fixtures::addRow;
 using fixtures::Values;

@@ -7,7 +7,7 @@
 #include "passport/report/pictures.h"
 #include "passport/report/report.h"
 #include "platform/compress.h"
-#include "support/qt_app_environment.h"
+#include "support/qt_fonts_app.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -17,9 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace picture_tests {
-
-::testing::Environment* const guiApp =
-    ::testing::AddGlobalTestEnvironment(new zuvo_test::QtApplicationEnvironment<QGuiApplication>);
 
 using namespace pictures;
 

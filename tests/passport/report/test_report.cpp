@@ -5,7 +5,7 @@
 #include "passport/report/report.h"
 #include "passport/report/texts.h"
 #include "platform/exception.h"
-#include "support/qt_app_environment.h"
+#include "support/qt_fonts_app.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-::testing::Environment* const guiApp =
-    ::testing::AddGlobalTestEnvironment(new zuvo_test::QtApplicationEnvironment<QGuiApplication>);
 
 using namespace report;
 
