@@ -334,9 +334,15 @@ void Connection::insertRows(const QString& schema, const QString& table, const Q
     // Statements of up to rowsPerStatement rows, all of them under one transaction.
     const size_t perStatement = size_t(std::max(1, rowsPerStatement));
     const size_t rows = values.size() / width;
+    // The text of n rows, kept for the next call that writes as many rows into the same
+    // columns: a selection writes batch after batch of one size, and the text of 500
+    // rows is 2,000 numbered placeholders.
+    const QString head = QStringLiteral("INSERT INTO ") + shown.toUpper() + QStringLiteral(" (") + upper.join(u", ") +
+                         QStringLiteral(") VALUES ");
     auto insertSql = [&](size_t n) {
-        QString sql = QStringLiteral("INSERT INTO ") + shown.toUpper() + QStringLiteral(" (") + upper.join(u", ") +
-                      QStringLiteral(") VALUES ");
+        if (insertText_.rows == n && insertText_.head == head)
+            return insertText_.sql;
+        QString sql = head;
         sql.reserve(sql.size() + qsizetype(n * width * 8));
         for (size_t r = 0, p = 0; r < n; ++r) {
             sql += r == 0 ? u"(" : u", (";
@@ -348,6 +354,7 @@ void Connection::insertRows(const QString& schema, const QString& table, const Q
             }
             sql += u')';
         }
+        insertText_ = {head, n, sql};
         return sql;
     };
     // A statement fails as a whole; several are made one under a transaction (or a
@@ -355,15 +362,12 @@ void Connection::insertRows(const QString& schema, const QString& table, const Q
     std::optional<Transaction> tx;
     if (rows > perStatement)
         tx.emplace(*this);
-    QString whole;
     std::vector<BoundParam> part;
     for (size_t first = 0; first < rows; first += perStatement) {
         const size_t n = std::min(perStatement, rows - first);
-        if (n == perStatement && whole.isEmpty())
-            whole = insertSql(n);
         part.assign(values.begin() + ptrdiff_t(first * width), values.begin() + ptrdiff_t((first + n) * width));
         ExecRequest r;
-        r.sql = n == perStatement ? whole : insertSql(n);
+        r.sql = insertSql(n);
         r.originalSql = r.sql;
         r.params = &part;
         run(r);

@@ -243,6 +243,13 @@ private:
     std::vector<TableFunction> tableFunctions_;
     size_t tableFunctionsKey_ = 0;
     std::function<TDateTime()> clock_;
+    // The last INSERT text insertRows made on the embedded engine: its head (table and
+    // columns), its number of rows and the text.
+    struct InsertText {
+        QString head;
+        size_t rows = 0;
+        QString sql;
+    } insertText_;
     mutable QString lastSql_;
     mutable std::recursive_mutex mutex_;
 };
