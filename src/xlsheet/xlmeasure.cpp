@@ -250,22 +250,11 @@ int TXLQtTextMeasurer::TextHeight(const TXLFont& font, const QString&)
 {
     // The last font's height, remembered by the thread: a row's cells, measured one by
     // one, share one or two fonts.
-    thread_local struct {
-        QString name;
-        int height = 0;
-        uint8_t style = 0;
-        int result = -1;
-    } last;
-    const uint8_t style = uint8_t(font.GetStyle().ToBits());
-    if (last.result >= 0 && last.height == font.GetHeight() && last.style == style && last.name == font.GetName())
-        return last.result;
-    Prepare();
-    const int result = MetricsFor(font).height();
-    last.name = font.GetName();
-    last.height = font.GetHeight();
-    last.style = style;
-    last.result = result;
-    return result;
+    thread_local TXLLastFontMeasure<int> last;
+    return last.Get(font, [&] {
+        Prepare();
+        return MetricsFor(font).height();
+    });
 }
 
 int TXLQtTextMeasurer::WrappedTextHeight(const TXLFont& font, const QString& text, int width)

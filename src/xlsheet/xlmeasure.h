@@ -2,11 +2,12 @@
 // Text metrics at 96 DPI for fit-to-content sizes and word-wrapped text heights. The sheet
 // measures through an IXLTextMeasurer so that tests can put a measurer of their own in
 // place of the real one.
+#include "xlsheet/xlfont.h"
+
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <memory>
-
-class TXLFont;
 
 class IXLTextMeasurer {
 public:
@@ -49,6 +50,33 @@ public:
     int TextHeight(const TXLFont& font, const QString& text) override;
     // The Liberation family that stands in for a font name.
     static QString FamilyFor(const QString& fontName);
+};
+
+// A measure of a font that depends on its name, height and style alone, remembered for
+// the last font it was asked for: a sheet measures cell after cell in one or two fonts,
+// and a name compared costs less than a font's metrics looked up by their hash. Kept by
+// a thread (thread_local), as the metrics are.
+template <class T> class TXLLastFontMeasure {
+public:
+    template <class Measure> T Get(const TXLFont& font, Measure measure)
+    {
+        const uint8_t style = uint8_t(font.GetStyle().ToBits());
+        if (known_ && height_ == font.GetHeight() && style_ == style && name_ == font.GetName())
+            return value_;
+        value_ = measure();
+        known_ = true;
+        name_ = font.GetName();
+        height_ = font.GetHeight();
+        style_ = style;
+        return value_;
+    }
+
+private:
+    bool known_ = false;
+    QString name_;
+    int height_ = 0;
+    uint8_t style_ = 0;
+    T value_{};
 };
 
 // The measurer that sheets use unless they are given another one: the Qt measurer,

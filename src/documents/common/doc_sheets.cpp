@@ -25,37 +25,6 @@ const TXLFont& shownFont(const TXLCell& cell)
     return source ? source->GetFont() : cell.GetFont();
 }
 
-// A measure of a font that depends on its name, height and style alone, remembered for
-// the last font asked by the thread when the engine's own measurer gives it: the zero of
-// a sheet's base font and the line height of a column's font, which a statement asks
-// for every cell it measures, each a lookup by the family's and the text's hash.
-template <class T> class LastFontMeasure {
-public:
-    template <class Measure> T Get(IXLTextMeasurer& measurer, const TXLFont& font, Measure measure)
-    {
-        const bool remember = typeid(measurer) == typeid(TXLQtTextMeasurer);
-        const uint8_t style = uint8_t(font.GetStyle().ToBits());
-        if (remember && known_ && height_ == font.GetHeight() && style_ == style && name_ == font.GetName())
-            return value_;
-        const T value = measure();
-        if (remember) {
-            known_ = true;
-            name_ = font.GetName();
-            height_ = font.GetHeight();
-            style_ = style;
-            value_ = value;
-        }
-        return value;
-    }
-
-private:
-    bool known_ = false;
-    QString name_;
-    int height_ = 0;
-    uint8_t style_ = 0;
-    T value_{};
-};
-
 }  // namespace
 
 // A text of one word takes one line at any width, as lines break only between words and
@@ -133,6 +102,9 @@ int CalcCellTextHeight(TXLCell& cell, const QString& text)
     if (font.IsBold() || font.IsItalic())
         font.SetSize(font.GetSize() + 1);
     IXLTextMeasurer& measurer = sheet->TextMeasurer();
+    // The zero of the base font and the line height are remembered for the last font
+    // when the engine's own measurer measures (a statement asks them for every cell).
+    const bool remember = typeid(measurer) == typeid(TXLQtTextMeasurer);
     // The lines as the reader of the workbook breaks them: its columns are the widths the
     // workbook records (in zero digits of its font, not our pixels), its text area
     // leaves a margin of a point on either side (and half a point more here, for the
@@ -140,16 +112,16 @@ int CalcCellTextHeight(TXLCell& cell, const QString& text)
     int lines = 1;
     if (!IsOneWordText(text)) {
         double width = -kReaderCellMargins - cell.GetIndent() * 0.75;
-        thread_local LastFontMeasure<double> zeros;
+        thread_local TXLLastFontMeasure<double> zeros;
         const TXLFont& base = sheet->GetBaseStyle(0)->GetFont();
-        const double zero =
-            zeros.Get(measurer, base, [&] { return measurer.TextWidthPoints(base, QStringLiteral("0")); });
+        const auto zeroOf = [&] { return measurer.TextWidthPoints(base, QStringLiteral("0")); };
+        const double zero = remember ? zeros.Get(base, zeroOf) : zeroOf();
         for (int i = r.Left; i < r.Right; ++i)
             width += XLColumnWidthPoints(sheet->GetSize(i, 0), zero);
         lines = XLWrappedLineCount(measurer, font, text, width);
     }
-    thread_local LastFontMeasure<int> lineHeights;
-    const int lineHeight =
-        lineHeights.Get(measurer, font, [&] { return measurer.WrappedTextHeight(font, QStringLiteral("0"), 1 << 20); });
+    thread_local TXLLastFontMeasure<int> lineHeights;
+    const auto lineHeightOf = [&] { return measurer.WrappedTextHeight(font, QStringLiteral("0"), 1 << 20); };
+    const int lineHeight = remember ? lineHeights.Get(font, lineHeightOf) : lineHeightOf();
     return int(Round(lines * lineHeight * 1.1));
 }
