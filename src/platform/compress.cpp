@@ -475,6 +475,7 @@ QByteArray bzipPack(const QByteArray& raw)
 namespace {
 
 thread_local constinit TPackAhead* currentAhead = nullptr;
+std::atomic<quint64> nextPackerSerial{0};
 
 // A piece of a value handed over while the value was written.
 struct AheadPiece {
@@ -503,7 +504,9 @@ struct TPackAhead::Impl {
 };
 
 TPackAhead::TPackAhead(qint64 pieceSize)
-    : pieceSize_(std::clamp<qint64>(pieceSize, 1, kPackPieceSize)), threads_(std::min(packThreads(), usableCores()))
+    : pieceSize_(std::clamp<qint64>(pieceSize, 1, kPackPieceSize)),
+      threads_(std::min(packThreads(), usableCores())),
+      serial_(nextPackerSerial.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     impl_ = std::make_unique<Impl>(threads_ - 1);
 }
@@ -546,6 +549,7 @@ void TPackAhead::Add(int value, qint64 index, QByteArray bytes)
         slot->bytes = std::move(bytes);
         piece = slot.get();
     }
+    handed_.fetch_add(1, std::memory_order_relaxed);
     impl_->workers.push(
         [piece] { piece->ok = packPiece(piece->packed, piece->bytes.constData(), piece->bytes.size()); });
 }
@@ -590,14 +594,25 @@ QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<q
     bool matched = false;
     std::vector<bool> used(impl_->values.size(), false);
     for (const auto& [offset, bytes] : values) {
+        // The values handed over within this one (a stored sheet is one or more runs of
+        // it), by their places: the record still shares their bytes, and they are in the
+        // record set where it says.
+        std::vector<size_t> within;
         for (size_t i = 0; i < impl_->values.size(); ++i) {
             const AheadValue& v = *impl_->values[i];
-            // The same value: the record still shares its bytes, and they are in the
-            // record set where it says.
-            if (used[i] || !v.finished || v.pieces < 2 || v.bytes.constData() != bytes.constData() ||
-                v.bytes.size() != bytes.size() || offset + v.start < pos || offset + bytes.size() > raw.size() ||
-                std::memcmp(raw.constData() + offset, bytes.constData(), size_t(bytes.size())) != 0)
-                continue;
+            if (!used[i] && v.finished && v.pieces >= 2 && v.bytes.constData() == bytes.constData() &&
+                v.bytes.size() == bytes.size())
+                within.push_back(i);
+        }
+        if (within.empty() || offset < pos || offset + bytes.size() > raw.size() ||
+            std::memcmp(raw.constData() + offset, bytes.constData(), size_t(bytes.size())) != 0)
+            continue;
+        std::sort(within.begin(), within.end(),
+                  [&](size_t a, size_t b) { return impl_->values[a]->start < impl_->values[b]->start; });
+        for (size_t i : within) {
+            const AheadValue& v = *impl_->values[i];
+            if (offset + v.start < pos)
+                continue;  // overlaps the value before it
             used[i] = true;
             matched = true;
             const qint64 first = offset + v.start;
@@ -610,7 +625,6 @@ QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<q
                     p.ahead = it->second.get();
             }
             pos = first + v.pieces * pieceSize_;
-            break;
         }
     }
     if (!matched)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -60,7 +61,10 @@ QByteArray bzipPack(const QByteArray& raw);
 // pack threads while it is being written, so that packing the record set that holds it
 // has only the rest to do. The writer hands over each whole piece of the value once it
 // is final (Add) and the value's bytes when they are (Finish); Pack then packs the
-// record set, taking the pieces packed ahead for the values it holds. The stream is a
+// record set, taking the pieces packed ahead for the values it holds (a record's value
+// may hold several, each from its own place: a stored sheet's layers whose rows were
+// handed over while the sheet was filled, between the parts its writer handed over
+// itself). The stream is a
 // standard one of block size 9, the same whatever the number of threads (two or more)
 // and whichever pieces were packed ahead: the blocks follow the values' places and
 // sizes alone. A piece whose bytes are not those of the record set (the value changed
@@ -89,6 +93,8 @@ public:
     };
 
     qint64 PieceSize() const { return pieceSize_; }
+    // A number no other packer of the process has had.
+    quint64 Serial() const { return serial_; }
     // Whether pieces are packed while the values are written (more than one thread).
     bool Ahead() const { return threads_ > 1; }
     // A value about to be written: its number for Add and Finish.
@@ -103,13 +109,17 @@ public:
     QByteArray Pack(const QByteArray& raw, const std::vector<std::pair<qsizetype, QByteArray>>& values);
     // Pieces packed ahead that the last Pack took as they were.
     int PiecesTaken() const { return taken_; }
+    // Pieces handed over so far.
+    int PiecesHanded() const { return handed_.load(std::memory_order_relaxed); }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     qint64 pieceSize_;
     int threads_;
+    quint64 serial_;
     int taken_ = 0;
+    std::atomic<int> handed_{0};
 };
 
 // The bytes of a compressed array. A signature other than "BZIP0001" (or fewer than

@@ -69,11 +69,13 @@ QByteArray storedSheet(TXLSheet& sheet)
     TPackAhead* ahead = TPackAhead::Current();
     const int value = ahead && ahead->Ahead() ? ahead->Begin() : -1;
     const qsizetype dataAt = out.size();
+    std::vector<TXLByteWriter::AheadRun> runs;
     {
         TXLByteWriter data(out);
         if (value >= 0)
             data.PackAhead(ahead, value);
         sheet.WriteXLData(data);
+        runs = data.AheadRuns();
     }
     const qsizetype dataEnd = out.size();
     const qint64 length = dataEnd - (lengthAt + 4);
@@ -82,8 +84,8 @@ QByteArray storedSheet(TXLSheet& sheet)
     writer.patchI32(lengthAt, int32_t(length));
     writer.u8(0);  // the end of the properties
     writer.u8(0);  // the end of the component (a sheet has no children)
-    if (value >= 0)
-        ahead->Finish(value, out, dataAt, dataEnd);
+    for (const TXLByteWriter::AheadRun& run : runs)
+        ahead->Finish(run.value, out, dataAt + run.begin, dataAt + run.end);
     return out;
 }
 

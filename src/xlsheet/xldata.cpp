@@ -2,6 +2,7 @@
 // layers of the four sections.
 #include "xlsheet/xldata.h"
 
+#include "platform/compress.h"
 #include "xlsheet/xl_chart.h"
 #include "xlsheet/xldata_check.h"
 #include "xlsheet/xlerror.h"
@@ -10,6 +11,8 @@
 #include "xlsheet/xlstreamio.h"
 
 #include <QBuffer>
+
+#include <array>
 
 namespace {
 
@@ -36,7 +39,7 @@ bool sectionPresent(const TXLSheet& sheet, TXLSector sector)
 
 constexpr TXLSector kSectorOrder[4] = {sCols, sRows, sTitle, sClient};
 
-void writeSection(const TXLSection& section, QIODevice& stream)
+void writeSection(TXLSection& section, QIODevice& stream)
 {
     bool hasRows = false;
     section.ForEach([&](int, TXLRow*) {
@@ -79,9 +82,24 @@ void writeSection(const TXLSection& section, QIODevice& stream)
         });
         XLWriteInteger(stream, -1);
     }
-    for (int layer = 0; layer < kXLLayerCount; ++layer)
-        if (flags & (1 << (layer + 2)))
+    // The lists of a layer made ahead while the sheet was filled are a value of the
+    // packer of their own, its pieces handed over then; what follows them is handed over
+    // as the writer passes it.
+    auto* writer = dynamic_cast<TXLByteWriter*>(&stream);
+    TPackAhead* ahead = writer ? writer->Ahead() : nullptr;
+    const std::array<int, kXLLayerCount> madeAhead = section.TakeRowsAhead(ahead);
+    for (int layer = 0; layer < kXLLayerCount; ++layer) {
+        if (!(flags & (1 << (layer + 2))))
+            continue;
+        if (madeAhead[size_t(layer)] < 0) {
             section.WriteLayer(layer, stream);
+            continue;
+        }
+        section.WriteLayerCount(layer, stream);
+        writer->BeginRun(madeAhead[size_t(layer)], false);
+        section.WriteLayerLists(layer, stream);
+        writer->BeginRun(ahead->Begin(), true);
+    }
 }
 
 void readSection(TXLSection& section, QIODevice& stream)

@@ -240,7 +240,14 @@ public:
 
     // Integer N = the children that are not empty, then per such child its index and its
     // own stored form (for lists of value lists).
-    void WriteData(QIODevice& stream) const;
+    void WriteData(QIODevice& stream) const
+    {
+        WriteCount(stream);
+        WriteItems(stream);
+    }
+    // The two parts of the stored form: N, and the children after it.
+    void WriteCount(QIODevice& stream) const;
+    void WriteItems(QIODevice& stream) const;
     void ReadData(QIODevice& stream);
 
 protected:
@@ -367,7 +374,7 @@ template <typename W> void XLBlockList<W>::SetCount(int n)
     }
 }
 
-template <typename C> void TListSList<C>::WriteData(QIODevice& stream) const
+template <typename C> void TListSList<C>::WriteCount(QIODevice& stream) const
 {
     int n = 0;
     this->ForEach([&](int, C* child) {
@@ -376,6 +383,10 @@ template <typename C> void TListSList<C>::WriteData(QIODevice& stream) const
         return 0;
     });
     XLWriteInteger(stream, n);
+}
+
+template <typename C> void TListSList<C>::WriteItems(QIODevice& stream) const
+{
     this->ForEach([&](int index, C* child) {
         if (!child->IsEmpty()) {
             XLWriteInteger(stream, index);

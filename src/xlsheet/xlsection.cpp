@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/compress.h"
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlmanager.h"
 #include "xlsheet/xlsheet.h"
+#include "xlsheet/xlstreamio.h"
 #include "xlsheet/xlstyles.h"
 #include "xlsheet/xltexts.h"
 
@@ -626,6 +628,77 @@ void TXLSection::ReadLayer(int layer, QIODevice& stream)
         attrs_[layer - 2].ReadData(stream);
 }
 
+void TXLSection::WriteLayerCount(int layer, QIODevice& stream) const
+{
+    if (layer < 2)
+        lines_[layer].WriteCount(stream);
+    else
+        attrs_[layer - 2].WriteCount(stream);
+}
+
+void TXLSection::WriteLayerLists(int layer, QIODevice& stream) const
+{
+    if (layer < 2)
+        lines_[layer].WriteItems(stream);
+    else
+        attrs_[layer - 2].WriteItems(stream);
+}
+
+// ---- packing ahead ----
+
+namespace {
+// Rows made ahead at a time: a few pieces' worth of a layer's lists between two calls
+// would leave the packer idle, a row at a time costs a writer each.
+constexpr int kRowsAheadBatch = 256;
+}  // namespace
+
+void TXLSection::RowsFinished(int row)
+{
+    TPackAhead* ahead = TPackAhead::Current();
+    if (!ahead || !ahead->Ahead())
+        return;
+    if (!rowsAhead_ || rowsAhead_->packer != ahead->Serial()) {
+        rowsAhead_ = std::make_unique<RowsAhead>();
+        rowsAhead_->packer = ahead->Serial();
+    }
+    RowsAhead& made = *rowsAhead_;
+    if (row - made.nextRow < kRowsAheadBatch)
+        return;
+    const qint64 piece = ahead->PieceSize();
+    // Layer 0 keeps its lists by column (each grows with every row): only the others
+    // are made by row.
+    for (int layer = 1; layer < kXLLayerCount; ++layer) {
+        RowsAhead::Layer& l = made.layers[layer];
+        {
+            TXLByteWriter out(l.rest);
+            for (int r = made.nextRow; r < row; ++r)
+                if (const TSList* list = LayerList(layer, r); list && !list->IsEmpty()) {
+                    XLWriteInteger(out, r);
+                    list->WriteData(out);
+                }
+        }
+        qint64 at = 0;
+        for (; l.rest.size() - at >= piece; at += piece) {
+            if (l.value < 0)
+                l.value = ahead->Begin();
+            ahead->Add(l.value, l.handed++, l.rest.mid(at, piece));
+        }
+        l.rest.remove(0, at);
+    }
+    made.nextRow = row;
+}
+
+std::array<int, kXLLayerCount> TXLSection::TakeRowsAhead(const TPackAhead* packer)
+{
+    std::array<int, kXLLayerCount> values;
+    values.fill(-1);
+    if (packer && rowsAhead_ && rowsAhead_->packer == packer->Serial())
+        for (int layer = 0; layer < kXLLayerCount; ++layer)
+            values[size_t(layer)] = rowsAhead_->layers[layer].value;
+    rowsAhead_.reset();
+    return values;
+}
+
 // ---- hints ----
 
 QString TXLSection::HintOf(const TXLCell* cell) const
@@ -660,6 +733,7 @@ std::unordered_map<TXLCell*, int> TXLSection::TakePendingStyles()
 
 void TXLSection::Clear()
 {
+    rowsAhead_.reset();
     // Everything the cells leave in the section (hints, pending styles, references of
     // merged areas) goes below at once: each cell only gives up its owned object, and
     // the rows then delete their cells without taking anything back one by one.

@@ -13,8 +13,11 @@
 //
 // A border between two neighbouring cells is one entry: the right border of (c, r) is the
 // left border of (c + 1, r).
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <array>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -28,6 +31,7 @@ class TXLCellClass;
 class TXLSection;
 class TXLSheet;
 class TXLBaseStyle;
+class TPackAhead;
 
 enum TXLSector : uint8_t { sCols = 0, sRows = 1, sTitle = 2, sClient = 3 };
 inline constexpr int kXLSectorCount = 4;
@@ -186,6 +190,22 @@ public:
     bool LayerHasLists(int layer) const;
     void WriteLayer(int layer, QIODevice& stream) const;
     void ReadLayer(int layer, QIODevice& stream);
+    // A layer's stored form in two parts: the number of its lists, then the lists.
+    void WriteLayerCount(int layer, QIODevice& stream) const;
+    void WriteLayerLists(int layer, QIODevice& stream) const;
+
+    // ---- packing ahead ----
+    // The rows above `row` are final: a sheet filled row by row (a document's statement)
+    // says so as it goes. When the thread packs ahead (TPackAhead::Current), the lists
+    // of the layers kept by row (1 to 7) of the rows finished since the last call are
+    // made in their stored form now and each whole piece of a layer's lists is handed
+    // to the packer, so that the record set that stores the sheet finds them packed. A
+    // row changed after all is found changed when the record set is packed, and packed
+    // again.
+    void RowsFinished(int row);
+    // The packer's values that hold the layers' lists made ahead for `packer` (-1 for a
+    // layer without), for the writer of the stored sheet; forgets them.
+    std::array<int, kXLLayerCount> TakeRowsAhead(const TPackAhead* packer);
 
     // ---- hints and pending style references ----
     QString HintOf(const TXLCell* cell) const;
@@ -222,8 +242,24 @@ private:
     int32_t LineAttr(int layer, int firstLine, int lastLine, int firstPos, int lastPos, bool& uniform) const;
     int32_t AreaAttr(int layer, const TXLRect& r, bool& uniform) const;
 
+    const TSList* LayerList(int layer, int index) const
+    {
+        return layer < 2 ? lines_[layer].FindChild(index) : attrs_[layer - 2].FindChild(index);
+    }
+
     TXLSheet* sheet_;
     TXLSector sector_;
+    // The layers' lists made ahead (RowsFinished).
+    struct RowsAhead {
+        quint64 packer = 0;  // the packer's serial
+        int nextRow = 0;     // the first row not made yet
+        struct Layer {
+            int value = -1;     // the packer's value, once a piece was handed over
+            qint64 handed = 0;  // pieces handed over
+            QByteArray rest;    // made, not yet a whole piece
+        } layers[kXLLayerCount];
+    };
+    std::unique_ptr<RowsAhead> rowsAhead_;
     TXLLineLayer lines_[2];
     TXLAttrLayer attrs_[6];
     std::vector<TXLUnion*> unions_;

@@ -58,6 +58,8 @@ void TXLByteWriter::PackAhead(TPackAhead* ahead, int value)
 {
     ahead_ = ahead;
     value_ = value;
+    runStart_ = start_;
+    runs_.clear();
     pieces_ = 0;
     nextCut_ = ahead ? start_ + ahead->PieceSize() + kCutMargin : INT64_MAX;
     if (end_ >= nextCut_)
@@ -68,10 +70,43 @@ void TXLByteWriter::Cut()
 {
     const qint64 size = ahead_->PieceSize();
     while (end_ >= nextCut_) {
-        ahead_->Add(value_, pieces_, QByteArray(base_ + start_ + pieces_ * size, size));
+        ahead_->Add(value_, pieces_, QByteArray(base_ + runStart_ + pieces_ * size, size));
         ++pieces_;
-        nextCut_ = start_ + (pieces_ + 1) * size + kCutMargin;
+        nextCut_ = runStart_ + (pieces_ + 1) * size + kCutMargin;
     }
+}
+
+void TXLByteWriter::HandWhole()
+{
+    if (!ahead_ || nextCut_ == INT64_MAX)
+        return;
+    const qint64 size = ahead_->PieceSize();
+    while (runStart_ + (pieces_ + 1) * size <= end_) {
+        ahead_->Add(value_, pieces_, QByteArray(base_ + runStart_ + pieces_ * size, size));
+        ++pieces_;
+    }
+    nextCut_ = runStart_ + (pieces_ + 1) * size + kCutMargin;
+}
+
+void TXLByteWriter::BeginRun(int value, bool hand)
+{
+    if (!ahead_ || value < 0 || at_ != end_)
+        return;
+    HandWhole();
+    runs_.push_back({value_, runStart_ - start_, at_ - start_});
+    value_ = value;
+    runStart_ = at_;
+    pieces_ = 0;
+    nextCut_ = hand ? runStart_ + ahead_->PieceSize() + kCutMargin : INT64_MAX;
+}
+
+std::vector<TXLByteWriter::AheadRun> TXLByteWriter::AheadRuns() const
+{
+    if (!ahead_)
+        return {};
+    std::vector<AheadRun> runs = runs_;
+    runs.push_back({value_, runStart_ - start_, end_ - start_});
+    return runs;
 }
 
 void TXLByteWriter::Grow(qint64 need)

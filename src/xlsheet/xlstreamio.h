@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 class TPackAhead;
 
@@ -55,6 +56,21 @@ public:
     // past it: a block's length, patched when the block ends, is then written. (A piece
     // patched after all is found changed and packed again.)
     void PackAhead(TPackAhead* ahead, int value);
+    TPackAhead* Ahead() const { return ahead_; }
+    // Hands over every whole piece of the value written so far: its bytes are final.
+    void HandWhole();
+    // Ends the value handed over until here (its whole pieces handed over now) and
+    // begins the value `value` here; `hand` false when its pieces were handed over by
+    // whoever made them (rows of a sheet packed while the sheet was filled).
+    void BeginRun(int value, bool hand);
+    // A value handed over: where its bytes begin and end, from where the writer began.
+    struct AheadRun {
+        int value = -1;
+        qint64 begin = 0, end = 0;
+    };
+    // The values handed over, in the order of their places, the last one ending where
+    // the writer ends now; none when the writer does not pack ahead.
+    std::vector<AheadRun> AheadRuns() const;
 
     bool isSequential() const override { return false; }
     qint64 pos() const override { return at_ - start_; }
@@ -95,7 +111,9 @@ private:
     TXLByteWriter* previous_;
     TPackAhead* ahead_ = nullptr;
     int value_ = -1;
-    qint64 pieces_ = 0;           // pieces handed over
+    qint64 runStart_ = 0;         // where value_ begins in out_
+    std::vector<AheadRun> runs_;  // the values before value_
+    qint64 pieces_ = 0;           // pieces of value_ handed over
     qint64 nextCut_ = INT64_MAX;  // where the next piece is handed over
 };
 

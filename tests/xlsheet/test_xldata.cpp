@@ -8,6 +8,7 @@
 #include "platform/compress.h"
 #include "xlsheet/xl_chart.h"
 #include "xlsheet/xldata.h"
+#include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
 #include "xlsheet/xlstreamio.h"
 
@@ -383,6 +384,59 @@ TEST_F(XLDataTest, StoredWhilePackedAheadAsStoredApart)
     EXPECT_EQ(bzipUnpack(packed), raw);
     const qint64 pieces = stored.size() / kPiece;
     EXPECT_GE(ahead.PiecesTaken(), pieces - 6) << pieces;
+}
+
+// Filled row by row while a document packs ahead: the lists of the layers kept by row
+// are made and handed over as the rows are finished, the sheet is stored as it is stored
+// apart, and the record set holding it packs to its own bytes, taking every piece made
+// while it was filled; a row changed after its piece was made leaves that one piece to be
+// packed again, and no other.
+TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
+{
+    const int threads = packThreads();
+    setPackThreads(4);
+    constexpr qint64 kPiece = 16 * 1024;
+    constexpr int kRows = 6000;
+    int takenUnchanged = -1;
+    for (const bool changeAfter : {false, true}) {
+        SCOPED_TRACE(changeAfter ? "a row changed after" : "unchanged");
+        TXLSheet sheet;
+        sheet.SetCount(0, 8);
+        sheet.SetCount(1, kRows);
+        TPackAhead ahead(kPiece);
+        const TPackAhead::Scope scope(&ahead);
+        for (int r = 0; r < kRows; ++r) {
+            for (int col = 0; col < 8; ++col) {
+                TXLCell* cell = sheet.GetCell(col, r);
+                cell->SetAsString(QStringLiteral("ячейка %1 строки %2").arg(col).arg(r));
+                cell->SetBorder(sTop, MakeXLBorder(clBlack, 1 + r % 2));  // the lines kept by row
+                cell->SetColor(r % 3 ? 0x00C0FFFF : 0x0080FF80);          // an attribute layer
+            }
+            sheet.Section(sClient)->RowsFinished(r);
+        }
+        const int handedWhileFilled = ahead.PiecesHanded();
+        EXPECT_GT(handedWhileFilled, 20);
+        if (changeAfter)
+            sheet.GetCell(3, 100)->SetBorder(sTop, MakeXLBorder(clBlack, 3));
+        const QByteArray stored = XLSaveSheet(sheet);
+        QByteArray apart;
+        {
+            const TPackAhead::Scope none(nullptr);
+            apart = XLSaveSheet(sheet);
+        }
+        EXPECT_EQ(stored, apart);
+        const QByteArray raw = QByteArray("before") + stored + QByteArray("after");
+        const QByteArray packed = ahead.Pack(raw, {{6, stored}});
+        EXPECT_EQ(bzipUnpack(packed), raw);
+        if (!changeAfter) {
+            // A few of the writer's pieces fall in runs too short to be packed ahead.
+            takenUnchanged = ahead.PiecesTaken();
+            EXPECT_GE(takenUnchanged, ahead.PiecesHanded() - 8) << ahead.PiecesHanded();
+        } else {
+            EXPECT_EQ(ahead.PiecesTaken(), takenUnchanged - 1);
+        }
+    }
+    setPackThreads(threads);
 }
 
 TEST_F(XLDataTest, NewSheetIs219Bytes)

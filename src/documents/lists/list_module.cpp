@@ -253,6 +253,9 @@ bool TListDataModule::FillDocument(const Variant& params, TDocRecordSet&)
         }
         ListSheet.SetSize(row, 1, -1);
         advance(row, headingNext);
+        // The rows above the last two are final (a heading's row is merged after the
+        // row below it is made, and a row framed frames the line above it).
+        ListSheet.Section(sClient)->RowsFinished(row - 2);
         ++n;
         if (high > 0)
             SetProgress(15 + int(Round(85.0 * n / high)));
