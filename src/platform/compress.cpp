@@ -486,8 +486,8 @@ struct AheadPiece {
 
 struct AheadValue {
     QByteArray bytes;  // the finished value, shared with its record
-    qint64 start = 0;
-    qint64 pieces = 0;
+    qint64 start = 0, end = 0;
+    qint64 pieces = 0;  // whole pieces; the rest up to the end is one short piece
     bool finished = false;
     std::map<qint64, std::unique_ptr<AheadPiece>> handed;  // by index
 };
@@ -537,7 +537,7 @@ int TPackAhead::Begin()
 
 void TPackAhead::Add(int value, qint64 index, QByteArray bytes)
 {
-    if (!Ahead() || bytes.size() != pieceSize_)
+    if (!Ahead() || bytes.isEmpty() || bytes.size() > pieceSize_)
         return;
     AheadPiece* piece = nullptr;
     {
@@ -562,6 +562,7 @@ void TPackAhead::Finish(int value, const QByteArray& bytes, qint64 start, qint64
     AheadValue& v = *impl_->values[size_t(value)];
     v.bytes = bytes;
     v.start = start;
+    v.end = std::max(start, end);
     v.pieces = std::max<qint64>(0, end - start) / pieceSize_;
     v.finished = true;
 }
@@ -617,14 +618,19 @@ QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<q
             matched = true;
             const qint64 first = offset + v.start;
             between(pos, first);
-            for (qint64 k = 0; k < v.pieces; ++k) {
-                Part& p = part(first + k * pieceSize_, pieceSize_);
+            // Its whole pieces, then the rest as one short piece.
+            const qint64 rest = v.end - v.start - v.pieces * pieceSize_;
+            for (qint64 k = 0; k <= v.pieces; ++k) {
+                const qint64 size = k < v.pieces ? pieceSize_ : rest;
+                if (size <= 0)
+                    break;
+                Part& p = part(first + k * pieceSize_, size);
                 const auto it = v.handed.find(k);
-                if (it != v.handed.end() &&
-                    std::memcmp(it->second->bytes.constData(), raw.constData() + p.at, size_t(pieceSize_)) == 0)
+                if (it != v.handed.end() && it->second->bytes.size() == size &&
+                    std::memcmp(it->second->bytes.constData(), raw.constData() + p.at, size_t(size)) == 0)
                     p.ahead = it->second.get();
             }
-            pos = first + v.pieces * pieceSize_;
+            pos = offset + v.end;
         }
     }
     if (!matched)

@@ -100,9 +100,10 @@ public:
     // A value about to be written: its number for Add and Finish.
     int Begin();
     // Piece `index` of the value: its bytes from start + index * PieceSize() (start as
-    // Finish gives it), now final.
+    // Finish gives it), now final; PieceSize() bytes, fewer for the value's last piece.
     void Add(int value, qint64 index, QByteArray bytes);
-    // The value's final bytes; its pieces are the whole ones of [start, end).
+    // The value's final bytes; its pieces are the whole ones of [start, end) and the
+    // rest up to the end (packed as a piece of its own whether handed over or not).
     void Finish(int value, const QByteArray& bytes, qint64 start, qint64 end);
     // The packed form of `raw` ("BZIP0001" and the stream), which holds values at the
     // given places (offset in raw, the value's bytes as its record holds them).

@@ -75,7 +75,7 @@ QByteArray storedSheet(TXLSheet& sheet)
         if (value >= 0)
             data.PackAhead(ahead, value);
         sheet.WriteXLData(data);
-        runs = data.AheadRuns();
+        runs = data.FinishRuns();
     }
     const qsizetype dataEnd = out.size();
     const qint64 length = dataEnd - (lengthAt + 4);

@@ -83,22 +83,23 @@ void writeSection(TXLSection& section, QIODevice& stream)
         XLWriteInteger(stream, -1);
     }
     // The lists of a layer made ahead while the sheet was filled are a value of the
-    // packer of their own, its pieces handed over then; what follows them is handed over
-    // as the writer passes it.
+    // packer of their own, its first pieces handed over then, the rest as the writer
+    // passes them, as is what follows them.
     auto* writer = dynamic_cast<TXLByteWriter*>(&stream);
     TPackAhead* ahead = writer ? writer->Ahead() : nullptr;
-    const std::array<int, kXLLayerCount> madeAhead = section.TakeRowsAhead(ahead);
+    const auto madeAhead = section.TakeRowsAhead(ahead);
     for (int layer = 0; layer < kXLLayerCount; ++layer) {
         if (!(flags & (1 << (layer + 2))))
             continue;
-        if (madeAhead[size_t(layer)] < 0) {
+        const auto [value, handed] = madeAhead[size_t(layer)];
+        if (value < 0) {
             section.WriteLayer(layer, stream);
             continue;
         }
         section.WriteLayerCount(layer, stream);
-        writer->BeginRun(madeAhead[size_t(layer)], false);
+        writer->BeginRun(value, handed);
         section.WriteLayerLists(layer, stream);
-        writer->BeginRun(ahead->Begin(), true);
+        writer->BeginRun(ahead->Begin(), 0);
     }
 }
 

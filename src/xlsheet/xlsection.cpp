@@ -688,13 +688,13 @@ void TXLSection::RowsFinished(int row)
     made.nextRow = row;
 }
 
-std::array<int, kXLLayerCount> TXLSection::TakeRowsAhead(const TPackAhead* packer)
+std::array<std::pair<int, qint64>, kXLLayerCount> TXLSection::TakeRowsAhead(const TPackAhead* packer)
 {
-    std::array<int, kXLLayerCount> values;
-    values.fill(-1);
+    std::array<std::pair<int, qint64>, kXLLayerCount> values;
+    values.fill({-1, 0});
     if (packer && rowsAhead_ && rowsAhead_->packer == packer->Serial())
         for (int layer = 0; layer < kXLLayerCount; ++layer)
-            values[size_t(layer)] = rowsAhead_->layers[layer].value;
+            values[size_t(layer)] = {rowsAhead_->layers[layer].value, rowsAhead_->layers[layer].handed};
     rowsAhead_.reset();
     return values;
 }

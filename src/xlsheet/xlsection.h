@@ -203,9 +203,10 @@ public:
     // row changed after all is found changed when the record set is packed, and packed
     // again.
     void RowsFinished(int row);
-    // The packer's values that hold the layers' lists made ahead for `packer` (-1 for a
-    // layer without), for the writer of the stored sheet; forgets them.
-    std::array<int, kXLLayerCount> TakeRowsAhead(const TPackAhead* packer);
+    // The packer's values that hold the layers' lists made ahead for `packer` and the
+    // pieces of each handed over (value -1 for a layer without), for the writer of the
+    // stored sheet; forgets them.
+    std::array<std::pair<int, qint64>, kXLLayerCount> TakeRowsAhead(const TPackAhead* packer);
 
     // ---- hints and pending style references ----
     QString HintOf(const TXLCell* cell) const;

@@ -76,34 +76,37 @@ void TXLByteWriter::Cut()
     }
 }
 
-void TXLByteWriter::HandWhole()
+void TXLByteWriter::HandRest()
 {
     if (!ahead_ || nextCut_ == INT64_MAX)
         return;
     const qint64 size = ahead_->PieceSize();
-    while (runStart_ + (pieces_ + 1) * size <= end_) {
+    const qint64 length = end_ - runStart_;
+    const qint64 whole = length / size;
+    for (; pieces_ < whole; ++pieces_)
         ahead_->Add(value_, pieces_, QByteArray(base_ + runStart_ + pieces_ * size, size));
-        ++pieces_;
-    }
-    nextCut_ = runStart_ + (pieces_ + 1) * size + kCutMargin;
+    if (pieces_ == whole && length > whole * size)
+        ahead_->Add(value_, whole, QByteArray(base_ + runStart_ + whole * size, length - whole * size));
+    nextCut_ = INT64_MAX;
 }
 
-void TXLByteWriter::BeginRun(int value, bool hand)
+void TXLByteWriter::BeginRun(int value, qint64 handed)
 {
-    if (!ahead_ || value < 0 || at_ != end_)
+    if (!ahead_ || value < 0 || handed < 0 || at_ != end_)
         return;
-    HandWhole();
+    HandRest();
     runs_.push_back({value_, runStart_ - start_, at_ - start_});
     value_ = value;
     runStart_ = at_;
-    pieces_ = 0;
-    nextCut_ = hand ? runStart_ + ahead_->PieceSize() + kCutMargin : INT64_MAX;
+    pieces_ = handed;
+    nextCut_ = runStart_ + (pieces_ + 1) * ahead_->PieceSize() + kCutMargin;
 }
 
-std::vector<TXLByteWriter::AheadRun> TXLByteWriter::AheadRuns() const
+std::vector<TXLByteWriter::AheadRun> TXLByteWriter::FinishRuns()
 {
     if (!ahead_)
         return {};
+    HandRest();
     std::vector<AheadRun> runs = runs_;
     runs.push_back({value_, runStart_ - start_, end_ - start_});
     return runs;

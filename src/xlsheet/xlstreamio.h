@@ -57,20 +57,20 @@ public:
     // patched after all is found changed and packed again.)
     void PackAhead(TPackAhead* ahead, int value);
     TPackAhead* Ahead() const { return ahead_; }
-    // Hands over every whole piece of the value written so far: its bytes are final.
-    void HandWhole();
-    // Ends the value handed over until here (its whole pieces handed over now) and
-    // begins the value `value` here; `hand` false when its pieces were handed over by
-    // whoever made them (rows of a sheet packed while the sheet was filled).
-    void BeginRun(int value, bool hand);
+    // Ends the value handed over until here, its pieces not yet handed over (the last
+    // one short) handed over now, and begins the value `value` here, whose first
+    // `handed` pieces were handed over by whoever made them (the rows of a sheet packed
+    // while the sheet was filled); the writer hands over the others as it passes them.
+    void BeginRun(int value, qint64 handed);
     // A value handed over: where its bytes begin and end, from where the writer began.
     struct AheadRun {
         int value = -1;
         qint64 begin = 0, end = 0;
     };
-    // The values handed over, in the order of their places, the last one ending where
-    // the writer ends now; none when the writer does not pack ahead.
-    std::vector<AheadRun> AheadRuns() const;
+    // Ends the last value as BeginRun does; the values handed over, in the order of
+    // their places, the last one ending where the writer ends now; none when the writer
+    // does not pack ahead.
+    std::vector<AheadRun> FinishRuns();
 
     bool isSequential() const override { return false; }
     qint64 pos() const override { return at_ - start_; }
@@ -101,6 +101,8 @@ protected:
 private:
     void Grow(qint64 need);
     void Cut();
+    // Hands over the pieces of the value not yet handed over, the last one short.
+    void HandRest();
 
     QByteArray& out_;
     char* base_;       // out_'s bytes

@@ -425,6 +425,8 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
         {"some, out of order", 3, {5, 1, 2}},
         {"one changed after", 2, {0, 1, 2, 3, 4, 5, 6}, 3},
         {"every piece, eight threads", 8, {0, 1, 2, 3, 4, 5, 6}},
+        {"every piece and the short last one", 4, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"the short last one changed after", 3, {7, 0, 1, 2, 3, 4, 5, 6}, 7},
     };
     QByteArray first;
     for (const Case& c : cases) {
@@ -434,6 +436,7 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
         ASSERT_TRUE(ahead.Ahead());
         const int v = ahead.Begin();
         for (qint64 k : c.handed) {
+            // The last piece is the 555 bytes after the whole ones.
             QByteArray piece = value.mid(head.size() + k * kPiece, kPiece);
             if (k == c.stale)
                 piece[100] = char(piece[100] ^ 0x55);

@@ -355,9 +355,9 @@ TEST_F(XLDataTest, StoredInOneBufferAsTheNodeWrittenWhole)
 }
 
 // Stored while a document packs ahead: the same bytes as stored apart, its data's pieces
-// handed over as the writer passes them, with their cells' blocks complete (all but the
-// last few, which the writer had not gone far enough past, are taken as they were), and
-// the record set holding it packs to its own bytes.
+// handed over as the writer passes them, with their cells' blocks complete, the last
+// ones when the writer ends, all taken as they were, and the record set holding it
+// packs to its own bytes.
 TEST_F(XLDataTest, StoredWhilePackedAheadAsStoredApart)
 {
     TXLSheet sheet;
@@ -382,8 +382,10 @@ TEST_F(XLDataTest, StoredWhilePackedAheadAsStoredApart)
     const QByteArray packed = ahead.Pack(raw, {{6, stored}});
     setPackThreads(threads);
     EXPECT_EQ(bzipUnpack(packed), raw);
-    const qint64 pieces = stored.size() / kPiece;
-    EXPECT_GE(ahead.PiecesTaken(), pieces - 6) << pieces;
+    // Every whole piece of the data and its short rest, handed over once the writer
+    // ended, taken as they were.
+    EXPECT_GT(ahead.PiecesHanded(), stored.size() / kPiece - 1);
+    EXPECT_EQ(ahead.PiecesTaken(), ahead.PiecesHanded());
 }
 
 // Filled row by row while a document packs ahead: the lists of the layers kept by row
