@@ -59,17 +59,17 @@ void setPackThreads(int threads);
 QByteArray bzipPack(const QByteArray& raw);
 // Packing ahead: a large value (a sheet's stored form) is packed piece by piece on the
 // pack threads while it is being written, so that packing the record set that holds it
-// has only the rest to do. The writer hands over each whole piece of the value once it
-// is final (Add) and the value's bytes when they are (Finish); Pack then packs the
-// record set, taking the pieces packed ahead for the values it holds (a record's value
-// may hold several, each from its own place: a stored sheet's layers whose rows were
-// handed over while the sheet was filled, between the parts its writer handed over
-// itself). The stream is a
-// standard one of block size 9, the same whatever the number of threads (two or more)
-// and whichever pieces were packed ahead: the blocks follow the values' places and
-// sizes alone. A piece whose bytes are not those of the record set (the value changed
-// after it was handed over) is packed again; a record set holding none of the values
-// packs as bzipPack packs it, as does everything with a single pack thread.
+// has only the rest to do. The writer hands over each piece of the value once it is
+// final (Add; the last one short) and the value's bytes when they are (Finish); Pack
+// then packs the record set, taking the pieces packed ahead for the values it holds (a
+// record's value may hold several, each from its own place: a stored sheet's layers
+// whose rows were handed over while the sheet was filled, between the parts its writer
+// handed over itself). The stream is a standard one of block size 9, the same whatever
+// the number of threads (two or more) and whichever pieces were packed ahead: the blocks
+// follow the values' places and sizes alone. A piece whose bytes are not those of the
+// record set (the value changed after it was handed over) is packed again; a record set
+// holding none of the values packs as bzipPack packs it, as does everything with a
+// single pack thread.
 class TPackAhead {
 public:
     // Pieces of `pieceSize` bytes (at most kPackPieceSize: one bzip2 block).
