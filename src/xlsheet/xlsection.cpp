@@ -666,8 +666,10 @@ void TXLSection::RowsFinished(int row)
         return;
     const qint64 piece = ahead->PieceSize();
     // Layer 0 keeps its lists by column (each grows with every row): only the others
-    // are made by row.
+    // are made by row. A layer without lists has none for these rows either.
     for (int layer = 1; layer < kXLLayerCount; ++layer) {
+        if (!LayerHasLists(layer))
+            continue;
         RowsAhead::Layer& l = made.layers[layer];
         {
             TXLByteWriter out(l.rest);
