@@ -12,7 +12,6 @@
 #include <array>
 #include <mutex>
 #include <vector>
-#include <typeinfo>
 
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlfont.h"
@@ -346,7 +345,7 @@ int MeasuredWrappedLines(IXLTextMeasurer& measurer, const TXLFont& font, const Q
 int XLWrappedLineCount(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text, double widthPoints)
 {
     thread_local QHash<LineCountKey, int> memo;
-    const bool remember = typeid(measurer) == typeid(TXLQtTextMeasurer);
+    const bool remember = TXLQtTextMeasurer::Is(measurer);
     // A paragraph of plain characters is added up from the characters' remembered
     // advances, in less time than looking the text up (and remembering a text that a
     // statement's next rows do not repeat) would take.
@@ -455,7 +454,7 @@ int MeasuredWrappedLines(IXLTextMeasurer& measurer, const TXLFont& font, const Q
     if (normalized.endsWith(QLatin1Char('\n')))
         normalized.chop(1);
     const double width = std::max(widthPoints, 0.0);
-    const bool qt = typeid(measurer) == typeid(TXLQtTextMeasurer);
+    const bool qt = TXLQtTextMeasurer::Is(measurer);
     if (qt)
         Prepare();
     const auto advance = [&](const QString& piece) { return measurer.TextWidthPoints(font, piece); };

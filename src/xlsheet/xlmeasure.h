@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 class IXLTextMeasurer {
 public:
@@ -50,6 +51,9 @@ public:
     int TextHeight(const TXLFont& font, const QString& text) override;
     // The Liberation family that stands in for a font name.
     static QString FamilyFor(const QString& fontName);
+    // Whether a measurer is this one, whose measures a thread may remember (a measurer
+    // of a test's own may answer differently from call to call).
+    static bool Is(const IXLTextMeasurer& measurer) { return typeid(measurer) == typeid(TXLQtTextMeasurer); }
 };
 
 // A measure of a font that depends on its name, height and style alone, remembered for

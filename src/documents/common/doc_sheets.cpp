@@ -7,7 +7,6 @@
 #include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
 
-#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -104,7 +103,7 @@ int CalcCellTextHeight(TXLCell& cell, const QString& text)
     IXLTextMeasurer& measurer = sheet->TextMeasurer();
     // The zero of the base font and the line height are remembered for the last font
     // when the engine's own measurer measures (a statement asks them for every cell).
-    const bool remember = typeid(measurer) == typeid(TXLQtTextMeasurer);
+    const bool remember = TXLQtTextMeasurer::Is(measurer);
     // The lines as the reader of the workbook breaks them: its columns are the widths the
     // workbook records (in zero digits of its font, not our pixels), its text area
     // leaves a margin of a point on either side (and half a point more here, for the
