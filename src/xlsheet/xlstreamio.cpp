@@ -66,12 +66,17 @@ void TXLByteWriter::PackAhead(TPackAhead* ahead, int value)
         Cut();
 }
 
+void TXLByteWriter::HandPiece(qint64 size)
+{
+    ahead_->Add(value_, pieces_, QByteArray(base_ + runStart_ + pieces_ * ahead_->PieceSize(), size));
+    ++pieces_;
+}
+
 void TXLByteWriter::Cut()
 {
     const qint64 size = ahead_->PieceSize();
     while (end_ >= nextCut_) {
-        ahead_->Add(value_, pieces_, QByteArray(base_ + runStart_ + pieces_ * size, size));
-        ++pieces_;
+        HandPiece(size);
         nextCut_ = runStart_ + (pieces_ + 1) * size + kCutMargin;
     }
 }
@@ -83,10 +88,10 @@ void TXLByteWriter::HandRest()
     const qint64 size = ahead_->PieceSize();
     const qint64 length = end_ - runStart_;
     const qint64 whole = length / size;
-    for (; pieces_ < whole; ++pieces_)
-        ahead_->Add(value_, pieces_, QByteArray(base_ + runStart_ + pieces_ * size, size));
+    while (pieces_ < whole)
+        HandPiece(size);
     if (pieces_ == whole && length > whole * size)
-        ahead_->Add(value_, whole, QByteArray(base_ + runStart_ + whole * size, length - whole * size));
+        HandPiece(length - whole * size);
     nextCut_ = INT64_MAX;
 }
 

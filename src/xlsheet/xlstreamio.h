@@ -101,6 +101,8 @@ protected:
 private:
     void Grow(qint64 need);
     void Cut();
+    // Hands over the value's next piece, `size` bytes from its place.
+    void HandPiece(qint64 size);
     // Hands over the pieces of the value not yet handed over, the last one short.
     void HandRest();
 
