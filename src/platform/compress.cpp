@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <stdexcept>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -470,6 +471,85 @@ QByteArray bzipPack(const QByteArray& raw)
     return packStream(raw.constData(), raw.size(), kBzipSignature, kBzipSignatureSize);
 }
 
+// ---- bytes in parts ----
+
+TSplicedBytes::TSplicedBytes(QByteArray own, std::vector<Insert> inserts)
+    : own_(std::move(own)), inserts_(std::move(inserts))
+{
+    qsizetype end = 0;  // of the whole so far, the own bytes before each insert included
+    qsizetype ownUsed = 0;
+    for (const Insert& i : inserts_) {
+        const qsizetype ownBefore = i.at - end;  // own bytes between the last insert and this one
+        if (ownBefore < 0 || ownUsed + ownBefore > own_.size())
+            throw std::invalid_argument("an insert out of the order or past the bytes before it");
+        ownUsed += ownBefore;
+        end = i.at + i.bytes.size();
+        inserted_ += i.bytes.size();
+    }
+}
+
+namespace {
+
+// The parts of spliced bytes in order, each as (offset in the whole, bytes, size), to
+// `visit` until it returns false.
+template <typename Visit>
+void forEachPart(const QByteArray& own, const std::vector<TSplicedBytes::Insert>& inserts, Visit visit)
+{
+    qsizetype at = 0, ownAt = 0;
+    for (const TSplicedBytes::Insert& i : inserts) {
+        const qsizetype n = i.at - at;
+        if (n > 0 && !visit(at, own.constData() + ownAt, n))
+            return;
+        ownAt += n;
+        if (!i.bytes.isEmpty() && !visit(i.at, i.bytes.constData(), i.bytes.size()))
+            return;
+        at = i.at + i.bytes.size();
+    }
+    if (own.size() > ownAt)
+        visit(at, own.constData() + ownAt, own.size() - ownAt);
+}
+
+}  // namespace
+
+QByteArray TSplicedBytes::Joined() const
+{
+    if (inserts_.empty())
+        return own_;
+    QByteArray out(size(), Qt::Uninitialized);
+    forEachPart(own_, inserts_, [&](qsizetype at, const char* bytes, qsizetype n) {
+        std::memcpy(out.data() + at, bytes, size_t(n));
+        return true;
+    });
+    return out;
+}
+
+const char* TSplicedBytes::Range(qsizetype at, qsizetype size, QByteArray& scratch) const
+{
+    const char* within = nullptr;
+    bool crosses = false;
+    forEachPart(own_, inserts_, [&](qsizetype partAt, const char* bytes, qsizetype n) {
+        if (at + size <= partAt)
+            return false;  // past the range
+        if (partAt + n <= at)
+            return true;  // before it
+        if (partAt <= at && at + size <= partAt + n)
+            within = bytes + (at - partAt);
+        else
+            crosses = true;
+        return false;
+    });
+    if (within || !crosses)
+        return within;
+    scratch.resize(size);
+    forEachPart(own_, inserts_, [&](qsizetype partAt, const char* bytes, qsizetype n) {
+        const qsizetype from = std::max(at, partAt), to = std::min(at + size, partAt + n);
+        if (from < to)
+            std::memcpy(scratch.data() + (from - at), bytes + (from - partAt), size_t(to - from));
+        return partAt + n < at + size;
+    });
+    return scratch.constData();
+}
+
 // ---- packing ahead ----
 
 namespace {
@@ -567,11 +647,11 @@ void TPackAhead::Finish(int value, const QByteArray& bytes, qint64 start, qint64
     v.finished = true;
 }
 
-QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<qsizetype, QByteArray>>& values)
+QByteArray TPackAhead::Pack(const TSplicedBytes& raw)
 {
     taken_ = 0;
     if (!Ahead())
-        return bzipPack(raw);
+        return bzipPack(raw.Joined());
 
     // The stream's pieces in order: the bytes between the values' pieces in pieces of
     // at most PieceSize(), each value's whole pieces as they were cut.
@@ -579,6 +659,7 @@ QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<q
         qint64 at = 0, size = 0;
         const AheadPiece* ahead = nullptr;  // handed over, with the same bytes
         Piece own;
+        QByteArray scratch;  // its bytes when they cross from one part of raw to the next
     };
     std::vector<Part> parts;
     auto part = [&](qint64 at, qint64 size) -> Part& {
@@ -594,29 +675,27 @@ QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<q
     qint64 pos = 0;
     bool matched = false;
     std::vector<bool> used(impl_->values.size(), false);
-    for (const auto& [offset, bytes] : values) {
+    for (const TSplicedBytes::Insert& insert : raw.Inserts()) {
         // The values handed over within this one (a stored sheet is one or more runs of
-        // it), by their places: the record still shares their bytes, and they are in the
-        // record set where it says.
+        // it), by their places: the record still shares their bytes.
         std::vector<size_t> within;
         for (size_t i = 0; i < impl_->values.size(); ++i) {
             const AheadValue& v = *impl_->values[i];
-            if (!used[i] && v.finished && v.pieces >= 2 && v.bytes.constData() == bytes.constData() &&
-                v.bytes.size() == bytes.size())
+            if (!used[i] && v.finished && v.pieces >= 2 && v.bytes.constData() == insert.bytes.constData() &&
+                v.bytes.size() == insert.bytes.size())
                 within.push_back(i);
         }
-        if (within.empty() || offset < pos || offset + bytes.size() > raw.size() ||
-            std::memcmp(raw.constData() + offset, bytes.constData(), size_t(bytes.size())) != 0)
+        if (within.empty())
             continue;
         std::sort(within.begin(), within.end(),
                   [&](size_t a, size_t b) { return impl_->values[a]->start < impl_->values[b]->start; });
         for (size_t i : within) {
             const AheadValue& v = *impl_->values[i];
-            if (offset + v.start < pos)
+            if (insert.at + v.start < pos)
                 continue;  // overlaps the value before it
             used[i] = true;
             matched = true;
-            const qint64 first = offset + v.start;
+            const qint64 first = insert.at + v.start;
             between(pos, first);
             // Its whole pieces, then the rest as one short piece.
             const qint64 rest = v.end - v.start - v.pieces * pieceSize_;
@@ -627,24 +706,27 @@ QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<q
                 Part& p = part(first + k * pieceSize_, size);
                 const auto it = v.handed.find(k);
                 if (it != v.handed.end() && it->second->bytes.size() == size &&
-                    std::memcmp(it->second->bytes.constData(), raw.constData() + p.at, size_t(size)) == 0)
+                    std::memcmp(it->second->bytes.constData(), v.bytes.constData() + v.start + k * pieceSize_,
+                                size_t(size)) == 0)
                     p.ahead = it->second.get();
             }
-            pos = offset + v.end;
+            pos = insert.at + v.end;
         }
     }
     if (!matched)
-        return bzipPack(raw);  // none of the values is there
+        return bzipPack(raw.Joined());  // none of the values is there
     between(pos, raw.size());
 
     std::atomic<bool> failed{false};
     try {
         for (Part& p : parts)
-            if (!p.ahead)
-                impl_->workers.push([&raw, &p, &failed] {
-                    if (!packPiece(p.own, raw.constData() + p.at, p.size))
+            if (!p.ahead) {
+                const char* bytes = raw.Range(p.at, p.size, p.scratch);
+                impl_->workers.push([bytes, &p, &failed] {
+                    if (!packPiece(p.own, bytes, p.size))
                         failed = true;
                 });
+            }
     } catch (...) {
         impl_->workers.drain();  // the tasks given point into this frame
         throw;
@@ -654,7 +736,7 @@ QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<q
         if (p.ahead && !p.ahead->ok)
             failed = true;
     if (failed)
-        return bzipPack(raw);
+        return bzipPack(raw.Joined());
     std::vector<const Piece*> order;
     order.reserve(parts.size());
     for (const Part& p : parts) {
@@ -662,7 +744,7 @@ QByteArray TPackAhead::Pack(const QByteArray& raw, const std::vector<std::pair<q
         taken_ += p.ahead ? 1 : 0;
     }
     QByteArray out = joinPieces(order);
-    return out.isEmpty() ? bzipPack(raw) : out;
+    return out.isEmpty() ? bzipPack(raw.Joined()) : out;
 }
 
 QByteArray bzipUnpack(const QByteArray& packed, qint64 maxSize)

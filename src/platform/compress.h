@@ -57,6 +57,37 @@ void setPackThreads(int threads);
 // "BZIP0001" + the bzip2 stream of Raw (also for an empty Raw): one stream of block
 // size 9 whatever the number of threads.
 QByteArray bzipPack(const QByteArray& raw);
+// Bytes in parts: a value's own bytes with larger arrays standing in it at given places,
+// never copied in unless the whole is asked for (a record set holding a stored sheet of
+// 13 MB is packed from the sheet's own bytes, not from a copy of them).
+class TSplicedBytes {
+public:
+    // An array standing at `at` of the whole.
+    struct Insert {
+        qsizetype at = 0;
+        QByteArray bytes;
+    };
+    TSplicedBytes() = default;
+    explicit TSplicedBytes(QByteArray whole) : own_(std::move(whole)) { }
+    // `own`: the bytes around the inserts, in order; the inserts by their places, each
+    // at or after the end of the one before (a place past the end of what the own bytes
+    // and the inserts before make raises std::invalid_argument).
+    TSplicedBytes(QByteArray own, std::vector<Insert> inserts);
+
+    qsizetype size() const { return own_.size() + inserted_; }
+    const std::vector<Insert>& Inserts() const { return inserts_; }
+    // The whole as one array.
+    QByteArray Joined() const;
+    // The bytes [at, at + size) of the whole: a pointer into the part that holds them
+    // all, or, when they cross parts, into `scratch` with the bytes copied there.
+    const char* Range(qsizetype at, qsizetype size, QByteArray& scratch) const;
+
+private:
+    QByteArray own_;
+    std::vector<Insert> inserts_;
+    qsizetype inserted_ = 0;  // bytes of the inserts together
+};
+
 // Packing ahead: a large value (a sheet's stored form) is packed piece by piece on the
 // pack threads while it is being written, so that packing the record set that holds it
 // has only the rest to do. The writer hands over each piece of the value once it is
@@ -105,9 +136,9 @@ public:
     // The value's final bytes; its pieces are the whole ones of [start, end) and the
     // rest up to the end (packed as a piece of its own whether handed over or not).
     void Finish(int value, const QByteArray& bytes, qint64 start, qint64 end);
-    // The packed form of `raw` ("BZIP0001" and the stream), which holds values at the
-    // given places (offset in raw, the value's bytes as its record holds them).
-    QByteArray Pack(const QByteArray& raw, const std::vector<std::pair<qsizetype, QByteArray>>& values);
+    // The packed form of `raw` ("BZIP0001" and the stream), whose inserts are the values
+    // as their records hold them.
+    QByteArray Pack(const TSplicedBytes& raw);
     // Pieces packed ahead that the last Pack took as they were.
     int PiecesTaken() const { return taken_; }
     // Pieces handed over so far.

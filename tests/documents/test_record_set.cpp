@@ -47,6 +47,50 @@ TEST(RecordSet, RecordsTravelWithTheirNullsAndCutTexts)
     EXPECT_EQ(b.H_I_ZUVO, QByteArray(13, '\x07'));
 }
 
+// The packet a job packs: the documents stand apart in it, the records' own bytes (never
+// copied), at the places where the packet written value by value holds them.
+TEST(RecordSet, DocumentsStandApartInThePacket)
+{
+    TDocRecordSet set;
+    const QByteArray first(100000, 'a'), second("TPF0 sheet");
+    set.Append().DocData = first;
+    set.Append().DocName = QStringLiteral("без документа");
+    TDocRecord& last = set.Append();
+    last.DocData = second;
+    last.PageSetup = QByteArray(42, '\x02');
+
+    const TSplicedBytes spliced = set.ToSplicedPacket();
+    ASSERT_EQ(spliced.Inserts().size(), 2u);
+    EXPECT_EQ(spliced.Inserts()[0].bytes.constData(), set.Records()[0].DocData->constData());
+    EXPECT_EQ(spliced.Inserts()[1].bytes.constData(), set.Records()[2].DocData->constData());
+
+    DataPacketWriter w(0, TDocRecordSet::Fields());
+    for (const TDocRecord& r : set.Records()) {
+        w.beginRow();
+        w.addValue(r.DocName);
+        w.addValue(r.DocKind);
+        w.addValue(r.DocData ? Variant::fromBytes(*r.DocData) : Variant::null());
+        w.addValue(r.PageSetup ? Variant::fromBytes(*r.PageSetup) : Variant::null());
+        for (int i = 0; i < 6; ++i)
+            w.addNull();
+        w.endRow();
+    }
+    const QByteArray whole = w.finish();
+    EXPECT_EQ(spliced.Joined(), whole);
+    for (const TSplicedBytes::Insert& i : spliced.Inserts())
+        EXPECT_EQ(whole.mid(i.at, i.bytes.size()), i.bytes);
+    const TDocRecordSet back = TDocRecordSet::FromPacket(spliced.Joined());
+    ASSERT_EQ(back.RecordCount(), 3);
+    EXPECT_EQ(back.Records()[0].DocData, first);
+    EXPECT_FALSE(back.Records()[1].DocData.has_value());
+    EXPECT_EQ(back.Records()[2].DocData, second);
+
+    // Only a byte field's value stands apart.
+    DataPacketWriter text(0, {makePacketField("N", ftString, 10)});
+    text.beginRow();
+    EXPECT_THROW(text.addBytesApart(3), EDataPacketError);
+}
+
 TEST(RecordSet, AnotherPacketIsNotARecordSet)
 {
     DataPacketWriter w(0, {makePacketField("N", ftInteger)});

@@ -398,11 +398,56 @@ TEST_F(PackThreads, EveryThreadCountGivesTheSameStream)
     EXPECT_EQ(packThreads(), kDefaultPackThreads);
 }
 
+// Bytes in parts: the whole is the own bytes with each insert at its place; any range
+// of it reads the same from the parts, pointing into the part that holds it (nothing
+// copied) and copied only when it crosses parts; inserts out of order or past the own
+// bytes before them are refused.
+TEST(SplicedBytes, WholeAndRangesFromTheParts)
+{
+    struct Case {
+        const char* what;
+        QByteArray own;
+        std::vector<TSplicedBytes::Insert> inserts;
+        QByteArray whole;
+    };
+    const Case cases[] = {
+        {"no inserts", "abcdef", {}, "abcdef"},
+        {"one inside", "abcdef", {{2, "XYZ"}}, "abXYZcdef"},
+        {"at the start and the end", "abc", {{0, "XY"}, {5, "Z"}}, "XYabcZ"},
+        {"side by side, one empty", "ab", {{1, "XY"}, {3, ""}, {3, "Z"}}, "aXYZb"},
+        {"inserts alone", "", {{0, "XY"}, {2, "ZW"}}, "XYZW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TSplicedBytes b(c.own, c.inserts);
+        ASSERT_EQ(b.size(), c.whole.size());
+        EXPECT_EQ(b.Joined(), c.whole);
+        for (qsizetype at = 0; at < c.whole.size(); ++at)
+            for (qsizetype n = 1; at + n <= c.whole.size(); ++n) {
+                QByteArray scratch;
+                const char* p = b.Range(at, n, scratch);
+                ASSERT_NE(p, nullptr) << at << " " << n;
+                EXPECT_EQ(QByteArray(p, n), c.whole.mid(at, n)) << at << " " << n;
+                // In one part: read where it stands.
+                const bool copied = !scratch.isEmpty();
+                EXPECT_EQ(copied, p == scratch.constData()) << at << " " << n;
+                for (const TSplicedBytes::Insert& i : b.Inserts()) {
+                    if (i.at <= at && at + n <= i.at + i.bytes.size()) {
+                        EXPECT_EQ(p, i.bytes.constData() + (at - i.at)) << at << " " << n;
+                    }
+                }
+            }
+    }
+    EXPECT_THROW(TSplicedBytes("abc", {{2, "X"}, {1, "Y"}}), std::invalid_argument);
+    EXPECT_THROW(TSplicedBytes("abc", {{4, "X"}}), std::invalid_argument);
+    EXPECT_THROW(TSplicedBytes("abc", {{1, "XY"}, {6, "Z"}}), std::invalid_argument);
+}
+
 // A record set holding values packed ahead: the value's bytes written piece by piece,
 // some handed over, some not, one handed over before its last change. The stream is
 // one standard stream of the record set, the same whichever pieces were packed ahead
-// and on any number of threads, and a value the record set does not hold (or holds
-// other bytes of) leaves it to bzipPack.
+// and on any number of threads, and a value the record set does not hold (a copy of
+// its bytes) leaves it to bzipPack.
 TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
 {
     constexpr qint64 kPiece = 64 * 1024;
@@ -410,7 +455,7 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
     const QByteArray value = head + rows(7 * kPiece + 555);
     const QByteArray prefix = rows(3 * kPiece + 17), suffix = randomBytes(kPiece + 9, 3);
     const QByteArray raw = prefix + value + suffix;
-    const std::vector<std::pair<qsizetype, QByteArray>> held{{prefix.size(), value}};
+    const TSplicedBytes held(prefix + suffix, {{prefix.size(), value}});
     const qint64 whole = (value.size() - head.size()) / kPiece;
 
     struct Case {
@@ -443,7 +488,7 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
             ahead.Add(v, k, piece);
         }
         ahead.Finish(v, value, head.size(), value.size());
-        const QByteArray packed = ahead.Pack(raw, held);
+        const QByteArray packed = ahead.Pack(held);
         EXPECT_EQ(ahead.PiecesTaken(), qsizetype(c.handed.size()) - (c.stale >= 0 ? 1 : 0));
         ASSERT_TRUE(packed.startsWith("BZIP0001BZh9"));
         EXPECT_EQ(bzipUnpack(packed), raw);
@@ -457,22 +502,18 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
     }
     ASSERT_EQ(whole, 7);
 
-    // Not the value the record set holds: its bytes copied apart, or changed; a value
-    // of less than two pieces; a single pack thread.
+    // Not the value the record set holds (its bytes copied apart); a value of less than
+    // two pieces; a single pack thread.
     setPackThreads(4);
     const QByteArray plain = packWith(4, raw);
-    QByteArray changed = value;
-    changed[5] = 'x';
     struct Other {
         const char* what;
         QByteArray finished;
         qint64 end;
-        std::vector<std::pair<qsizetype, QByteArray>> held;
     };
     const Other others[] = {
-        {"a copy", QByteArray(value.constData(), value.size()), value.size(), held},
-        {"other bytes", changed, changed.size(), {{prefix.size(), changed}}},
-        {"a piece and a half", value, head.size() + kPiece + kPiece / 2, held},
+        {"a copy", QByteArray(value.constData(), value.size()), value.size()},
+        {"a piece and a half", value, head.size() + kPiece + kPiece / 2},
     };
     for (const Other& o : others) {
         SCOPED_TRACE(o.what);
@@ -480,7 +521,7 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
         const int v = ahead.Begin();
         ahead.Add(v, 0, o.finished.mid(head.size(), kPiece));
         ahead.Finish(v, o.finished, head.size(), o.end);
-        EXPECT_EQ(ahead.Pack(raw, o.held), plain);
+        EXPECT_EQ(ahead.Pack(held), plain);
         EXPECT_EQ(ahead.PiecesTaken(), 0);
     }
     setPackThreads(1);
@@ -488,7 +529,7 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
     EXPECT_FALSE(single.Ahead());
     const int v = single.Begin();
     single.Finish(v, value, head.size(), value.size());
-    EXPECT_EQ(single.Pack(raw, held), packWith(1, raw));
+    EXPECT_EQ(single.Pack(held), packWith(1, raw));
 }
 
 // Packs running at once on several threads each split their own input.

@@ -379,7 +379,7 @@ TEST_F(XLDataTest, StoredWhilePackedAheadAsStoredApart)
     }
     EXPECT_EQ(stored, apart);
     const QByteArray raw = QByteArray("before") + stored + QByteArray("after");
-    const QByteArray packed = ahead.Pack(raw, {{6, stored}});
+    const QByteArray packed = ahead.Pack(TSplicedBytes(QByteArray("beforeafter"), {{6, stored}}));
     setPackThreads(threads);
     EXPECT_EQ(bzipUnpack(packed), raw);
     // Every whole piece of the data and its short rest, handed over once the writer
@@ -428,7 +428,7 @@ TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
         }
         EXPECT_EQ(stored, apart);
         const QByteArray raw = QByteArray("before") + stored + QByteArray("after");
-        const QByteArray packed = ahead.Pack(raw, {{6, stored}});
+        const QByteArray packed = ahead.Pack(TSplicedBytes(QByteArray("beforeafter"), {{6, stored}}));
         EXPECT_EQ(bzipUnpack(packed), raw);
         if (!changeAfter) {
             // A few of the writer's pieces fall in runs too short to be packed ahead.

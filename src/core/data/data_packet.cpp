@@ -231,6 +231,20 @@ bool DataPacketWriter::addStoreRow(const RowStore& store, int row)
     return true;
 }
 
+qsizetype DataPacketWriter::addBytesApart(qsizetype size)
+{
+    checkCell();
+    const size_t cell = size_t(cell_);
+    if (enc_[cell] != CellEncoding::Bytes)
+        throw EDataPacketError(
+            textOf(CoreText::PacketValueTypeMismatch).arg(fields_[cell].name, typeText(fields_[cell].type), QString()));
+    byteorder::storeLE<uint32_t>(take(sizeof(uint32_t)), uint32_t(size));
+    const qsizetype at = used_ + apart_;
+    apart_ += size;
+    ++cell_;
+    return at;
+}
+
 void DataPacketWriter::endRow()
 {
     if (!inRow_)

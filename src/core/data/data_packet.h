@@ -101,6 +101,10 @@ public:
     // A present value already in the field's encoding (the fast form for the writers
     // of result sets: see packetcell::fromStore).
     void addCell(const RawCell& c);
+    // A value of a byte field whose bytes the caller keeps apart: its length is written,
+    // its bytes are left out of this packet. Returns the offset they take in the packet
+    // with every such value in its place (TSplicedBytes(finish(), ...) stands for it).
+    qsizetype addBytesApart(qsizetype size);
     void endRow();
     // A whole row of a buffered result with a column per field, when each of its cells
     // is null or in its encoding's own stored form (packetcell::storedSize): written in
@@ -132,6 +136,7 @@ private:
     // (grown by doubling), so that a cell is written in place rather than appended.
     QByteArray out_;
     qsizetype used_ = 0;
+    qsizetype apart_ = 0;  // bytes of the values kept apart so far
     char* buf_ = nullptr;  // out_'s bytes
     int rowCountOffset_ = 0;
     uint32_t rows_ = 0;

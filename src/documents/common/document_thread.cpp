@@ -185,9 +185,7 @@ void TDocumentThread::Execute()
             if (!built)
                 throw Exception(textOf(DocText::BuildFailed) + module_->AdditionalErrorInfo);
         }
-        std::vector<std::pair<qsizetype, QByteArray>> documents;
-        const QByteArray packet = resultData.ToPacket(&documents);
-        out.result = Variant::fromBytes(ahead.Pack(packet, documents));
+        out.result = Variant::fromBytes(ahead.Pack(resultData.ToSplicedPacket()));
         out.additionalErrorInfo.clear();
     } catch (const ENoActualDataError& e) {
         // No current data: the text is the result; nothing is reported.

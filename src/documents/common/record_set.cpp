@@ -51,25 +51,30 @@ TDocRecord& TDocRecordSet::Current()
     return records_.back();
 }
 
-QByteArray TDocRecordSet::ToPacket(std::vector<std::pair<qsizetype, QByteArray>>* documents) const
+QByteArray TDocRecordSet::ToPacket() const
+{
+    return ToSplicedPacket().Joined();
+}
+
+TSplicedBytes TDocRecordSet::ToSplicedPacket() const
 {
     DataPacketWriter w(0, Fields());
-    // Room for the records' bytes at once: a sheet's stored form (13 MB for a register
-    // of 10,000 structures) is copied once rather than through every doubling.
+    // Room for the records' bytes at once, but for their documents, which stand apart.
     qsizetype bytes = 0;
     for (const TDocRecord& r : records_)
-        for (const auto* b : {&r.DocData, &r.PageSetup, &r.VPageBreaks, &r.HPageBreaks, &r.ZuvoArray, &r.H_I_ZUVO})
+        for (const auto* b : {&r.PageSetup, &r.VPageBreaks, &r.HPageBreaks, &r.ZuvoArray, &r.H_I_ZUVO})
             bytes += *b ? b->value().size() + 8 : 0;
     w.reserve(w.size() + bytes + qsizetype(records_.size()) * 2 * (kNameSize * 2 + 16) + 64);
+    std::vector<TSplicedBytes::Insert> documents;
     for (const TDocRecord& r : records_) {
         w.beginRow();
         // Texts longer than their field are cut to it, as a string field does.
         w.addValue(r.DocName.left(kNameSize));
         w.addValue(r.DocKind.left(kKindSize));
-        w.addValue(bytesOrNull(r.DocData));
-        // A byte field ends with its bytes.
-        if (documents && r.DocData)
-            documents->emplace_back(w.size() - r.DocData->size(), *r.DocData);
+        if (r.DocData)
+            documents.push_back({w.addBytesApart(r.DocData->size()), *r.DocData});
+        else
+            w.addNull();
         w.addValue(bytesOrNull(r.PageSetup));
         w.addValue(bytesOrNull(r.VPageBreaks));
         w.addValue(bytesOrNull(r.HPageBreaks));
@@ -79,7 +84,7 @@ QByteArray TDocRecordSet::ToPacket(std::vector<std::pair<qsizetype, QByteArray>>
         w.addValue(r.H_I_ZUVO ? Variant::fromBytes(r.H_I_ZUVO->left(kVersionKeySize)) : Variant::null());
         w.endRow();
     }
-    return w.finish();
+    return TSplicedBytes(w.finish(), std::move(documents));
 }
 
 TDocRecordSet TDocRecordSet::FromPacket(const QByteArray& packet)

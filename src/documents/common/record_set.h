@@ -5,6 +5,7 @@
 // H_I_ZUVO); it travels as a data packet, compressed ("BZIP0001") as the result of a
 // document job. Sheets go into DocData from memory, never through files.
 #include "core/data/data_packet.h"
+#include "platform/compress.h"
 #include "platform/exception.h"
 
 #include <QByteArray>
@@ -47,10 +48,11 @@ public:
 
     // The set as a data packet, and back. A packet whose fields are not the ten of the
     // record set raises EDataPacketError.
-    // `documents`, when given, gets where each record's document bytes are in the packet
-    // (and the bytes, as the record holds them).
-    QByteArray ToPacket(std::vector<std::pair<qsizetype, QByteArray>>* documents = nullptr) const;
+    QByteArray ToPacket() const;
     static TDocRecordSet FromPacket(const QByteArray& packet);
+    // The same packet with the records' documents standing apart in it (their bytes, as
+    // the records hold them, are not copied in): the form a job packs.
+    TSplicedBytes ToSplicedPacket() const;
 
 private:
     std::vector<TDocRecord> records_;
