@@ -16,8 +16,8 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
