@@ -67,8 +67,6 @@ public:
         qsizetype at = 0;
         QByteArray bytes;
     };
-    TSplicedBytes() = default;
-    explicit TSplicedBytes(QByteArray whole) : own_(std::move(whole)) { }
     // `own`: the bytes around the inserts, in order; the inserts by their places, each
     // at or after the end of the one before (a place past the end of what the own bytes
     // and the inserts before make raises std::invalid_argument).
