@@ -29,8 +29,34 @@ TXLSheet::~TXLSheet()
     if (styler_)
         styler_->DetachSheet(this);
     styler_ = nullptr;
+    TXLSheetsFreedLater* later = TXLSheetsFreedLater::Current();
+    for (auto& s : sections_)
+        if (later && s)
+            later->Take(std::move(s));
+        else
+            s.reset();
+}
+
+namespace {
+thread_local constinit TXLSheetsFreedLater* freedLater = nullptr;
+}  // namespace
+
+TXLSheetsFreedLater::TXLSheetsFreedLater() : previous_(freedLater)
+{
+    freedLater = this;
+}
+
+TXLSheetsFreedLater::~TXLSheetsFreedLater()
+{
+    freedLater = previous_;
+    // In the order the sheets went, each section as its sheet would have freed it.
     for (auto& s : sections_)
         s.reset();
+}
+
+TXLSheetsFreedLater* TXLSheetsFreedLater::Current()
+{
+    return freedLater;
 }
 
 // ---- coordinates ----

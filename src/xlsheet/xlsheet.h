@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlcells.h"
@@ -28,6 +29,31 @@ class QIODevice;
 // Column widths and row heights: stored value = size - default size; Count is the count
 // of the axis part.
 class TXLSizeList : public TZeroSList { };
+
+// Sheets destroyed on a thread while one of these lives on it leave it their sections
+// (rows, cells, layers and merged areas: nearly all a large sheet holds), which it
+// frees when it goes. A document's job frees its module in the turn of the user's
+// builds, and the sheets of a register of 10,000 structures (200,000 cells) take as
+// long to free as a tenth of the build: they are freed after the turn, so that the
+// user's next build does not wait for them. A section keeps nothing of its sheet that
+// freeing it looks at.
+class TXLSheetsFreedLater {
+public:
+    TXLSheetsFreedLater();
+    ~TXLSheetsFreedLater();
+    TXLSheetsFreedLater(const TXLSheetsFreedLater&) = delete;
+    TXLSheetsFreedLater& operator=(const TXLSheetsFreedLater&) = delete;
+
+    // The thread's innermost one, nullptr when none lives.
+    static TXLSheetsFreedLater* Current();
+    void Take(std::unique_ptr<TXLSection> section) { sections_.push_back(std::move(section)); }
+    // Sections taken and not yet freed.
+    size_t Held() const { return sections_.size(); }
+
+private:
+    std::vector<std::unique_ptr<TXLSection>> sections_;
+    TXLSheetsFreedLater* previous_;
+};
 
 class TXLSheet {
 public:

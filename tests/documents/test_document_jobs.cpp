@@ -16,6 +16,7 @@
 #include "xlsheet/xlsheet.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -111,6 +112,52 @@ public:
         static std::atomic<bool> go{false};
         return go;
     }
+};
+
+// A text cell whose freeing (its section clears it) waits until the test lets it go, at
+// most twenty seconds.
+class SlowFreedCell : public TXLCString {
+public:
+    static const TXLCellClass* Class()
+    {
+        static const TXLCellClass cls(
+            "TXLCString", +[]() -> TXLCell* { return new SlowFreedCell; });
+        return &cls;
+    }
+    void DestroyObject() override
+    {
+        Freeing() = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!Go() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Freeing() = false;
+    }
+    static std::atomic<bool>& Freeing()
+    {
+        static std::atomic<bool> freeing{false};
+        return freeing;
+    }
+    static std::atomic<bool>& Go()
+    {
+        static std::atomic<bool> go{false};
+        return go;
+    }
+};
+
+// A prepared module that keeps a sheet of its own holding such a cell.
+class SlowSheetModule : public PreparedTestModule {
+public:
+    using PreparedTestModule::PreparedTestModule;
+
+protected:
+    bool FillDocument(const Variant& params, TDocRecordSet& docData) override
+    {
+        kept_.CreateCell(SlowFreedCell::Class(), 0, 0)->SetAsString(QStringLiteral("медленная"));
+        return PreparedTestModule::FillDocument(params, docData);
+    }
+
+private:
+    TXLSheet kept_;
 };
 
 }  // namespace
@@ -343,6 +390,42 @@ TEST_P(DocumentJobsTest, TheResultIsTakenWhileTheModuleEnds)
     SlowEndModule::Go() = true;
     waitForEnd(app);
     EXPECT_FALSE(SlowEndModule::Ending());
+    EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), QStringList{"Т-102"});
+    EXPECT_EQ(selectionRows(), 0);
+}
+
+// The module's sheets are freed after it has left the user's turn: the session's next
+// build (the held form, which waits in its fill) runs while the first module's sheet is
+// still being freed.
+TEST_P(DocumentJobsTest, TheNextBuildRunsWhileTheSheetsAreFreed)
+{
+    DocumentJobs& jobs = app.module<DocumentJobs>();
+    SlowFreedCell::Go() = false;
+    const auto letGo = qScopeGuard([] { SlowFreedCell::Go() = true; });
+    const Variant structures = structureArray({101, 102}, 1);
+    jobs.StartPreparedDocument(
+        QStringLiteral("Подготовленный документ"), QStringLiteral("Prepared"),
+        [&structures](const DocumentContext& context) -> std::unique_ptr<TDocumentModule> {
+            return std::make_unique<SlowSheetModule>(context, structures, false);
+        },
+        [](const QString& message) { return message; });
+    waitForEnd(app);
+    EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), (QStringList{"М-101", "Т-102"}));
+    auto waitFor = [](auto&& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return condition();
+    };
+    ASSERT_TRUE(waitFor([] { return SlowFreedCell::Freeing().load(); }));
+    call(app, "RequestDocument", {"Сводная ведомость 1", ids({102})});
+    EXPECT_TRUE(waitFor([] { return TSheetTestModule::Waiting() == 1; }));
+    EXPECT_TRUE(SlowFreedCell::Freeing());
+    EXPECT_EQ(selectionRows(), 1);  // the second build's selection, the first one's cleared
+    SlowFreedCell::Go() = true;
+    EXPECT_TRUE(waitFor([] { return !SlowFreedCell::Freeing(); }));
+    TSheetTestModule::Release() = true;
+    waitForEnd(app);
     EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), QStringList{"Т-102"});
     EXPECT_EQ(selectionRows(), 0);
 }

@@ -5,6 +5,7 @@
 #include "documents/texts.h"
 #include "modules/texts.h"
 #include "platform/compress.h"
+#include "xlsheet/xlsheet.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -211,6 +212,8 @@ void TDocumentThread::Execute()
     // cleared. A module's clean-up never raises (its statements' failures go to its log),
     // and a destructor that did would end the process before any handler here.
     if (module_) {
+        // Its sheets are freed after the turn (declared before it, gone after it).
+        const TXLSheetsFreedLater sheets;
         std::optional<UserBuildTurn> turn;
         try {
             turn.emplace(module_->UserID, *this);
