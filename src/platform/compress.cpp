@@ -557,11 +557,63 @@ namespace {
 thread_local constinit TPackAhead* currentAhead = nullptr;
 std::atomic<quint64> nextPackerSerial{0};
 
+// The copies of the pieces handed over are made into buffers kept from the packers
+// before: a copy into fresh memory takes a page fault every 4 KB (and, with the pack
+// threads running on the other cores, a round of interrupts to them), 13 MB of them
+// for a register of 10,000 structures. At most kKeptPieceBuffers buffers are kept, the
+// pieces of one such register (about 17 MB).
+constexpr size_t kKeptPieceBuffers = 48;
+
+class KeptPieceBuffers {
+public:
+    // A buffer of `size` bytes, not yet written, with room for `room`.
+    QByteArray Take(qint64 size, qint64 room)
+    {
+        QByteArray b;
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                b = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (b.capacity() < room)
+            b = QByteArray();
+        if (b.isNull())
+            b.reserve(room);
+        b.resize(size);
+        return b;
+    }
+    void Give(QByteArray&& b)
+    {
+        // Only a buffer nothing else shares: its bytes are written over when taken again.
+        if (b.isNull() || !b.isDetached())
+            return;
+        std::lock_guard lock(mutex_);
+        if (free_.size() < kKeptPieceBuffers)
+            free_.push_back(std::move(b));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QByteArray> free_;
+};
+
+KeptPieceBuffers& keptPieceBuffers()
+{
+    static KeptPieceBuffers kept;
+    return kept;
+}
+
 // A piece of a value handed over while the value was written.
 struct AheadPiece {
     QByteArray bytes;  // as they were handed over
     Piece packed;
     bool ok = false;
+    AheadPiece() = default;
+    AheadPiece(const AheadPiece&) = delete;
+    AheadPiece& operator=(const AheadPiece&) = delete;
+    ~AheadPiece() { keptPieceBuffers().Give(std::move(bytes)); }
 };
 
 struct AheadValue {
@@ -615,19 +667,19 @@ int TPackAhead::Begin()
     return int(impl_->values.size()) - 1;
 }
 
-void TPackAhead::Add(int value, qint64 index, QByteArray bytes)
+void TPackAhead::Add(int value, qint64 index, const char* bytes, qint64 size)
 {
-    if (!Ahead() || bytes.isEmpty() || bytes.size() > pieceSize_)
+    if (!Ahead() || size <= 0 || size > pieceSize_)
         return;
-    AheadPiece* piece = nullptr;
+    auto made = std::make_unique<AheadPiece>();
+    made->bytes = keptPieceBuffers().Take(size, pieceSize_);
+    std::memcpy(made->bytes.data(), bytes, size_t(size));
+    AheadPiece* piece = made.get();
     {
         std::lock_guard lock(impl_->mutex);
         if (value < 0 || value >= int(impl_->values.size()))
             return;
-        auto& slot = impl_->values[size_t(value)]->handed[index];
-        slot = std::make_unique<AheadPiece>();
-        slot->bytes = std::move(bytes);
-        piece = slot.get();
+        impl_->values[size_t(value)]->handed[index] = std::move(made);
     }
     handed_.fetch_add(1, std::memory_order_relaxed);
     impl_->workers.push(

@@ -135,7 +135,8 @@ public:
     int Begin();
     // Piece `index` of the value: its bytes from start + index * PieceSize() (start as
     // Finish gives it), now final; PieceSize() bytes, fewer for the value's last piece.
-    void Add(int value, qint64 index, QByteArray bytes);
+    // The bytes are copied.
+    void Add(int value, qint64 index, const char* bytes, qint64 size);
     // The value's final bytes; its pieces are the whole ones of [start, end) and the
     // rest up to the end (packed as a piece of its own whether handed over or not).
     void Finish(int value, const QByteArray& bytes, qint64 start, qint64 end);

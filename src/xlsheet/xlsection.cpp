@@ -683,7 +683,7 @@ void TXLSection::RowsFinished(int row)
         for (; l.rest.size() - at >= piece; at += piece) {
             if (l.value < 0)
                 l.value = ahead->Begin();
-            ahead->Add(l.value, l.handed++, l.rest.mid(at, piece));
+            ahead->Add(l.value, l.handed++, l.rest.constData() + at, piece);
         }
         l.rest.remove(0, at);
     }

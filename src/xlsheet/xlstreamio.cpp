@@ -68,7 +68,7 @@ void TXLByteWriter::PackAhead(TPackAhead* ahead, int value)
 
 void TXLByteWriter::HandPiece(qint64 size)
 {
-    ahead_->Add(value_, pieces_, QByteArray(base_ + runStart_ + pieces_ * ahead_->PieceSize(), size));
+    ahead_->Add(value_, pieces_, base_ + runStart_ + pieces_ * ahead_->PieceSize(), size);
     ++pieces_;
 }
 

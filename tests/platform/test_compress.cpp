@@ -485,7 +485,7 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
             QByteArray piece = value.mid(head.size() + k * kPiece, kPiece);
             if (k == c.stale)
                 piece[100] = char(piece[100] ^ 0x55);
-            ahead.Add(v, k, piece);
+            ahead.Add(v, k, piece.constData(), piece.size());
         }
         ahead.Finish(v, value, head.size(), value.size());
         const QByteArray packed = ahead.Pack(held);
@@ -519,7 +519,7 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
         SCOPED_TRACE(o.what);
         TPackAhead ahead(kPiece);
         const int v = ahead.Begin();
-        ahead.Add(v, 0, o.finished.mid(head.size(), kPiece));
+        ahead.Add(v, 0, o.finished.constData() + head.size(), kPiece);
         ahead.Finish(v, o.finished, head.size(), o.end);
         EXPECT_EQ(ahead.Pack(held), plain);
         EXPECT_EQ(ahead.PiecesTaken(), 0);
