@@ -686,6 +686,16 @@ void TPackAhead::Add(int value, qint64 index, const char* bytes, qint64 size)
         [piece] { piece->ok = packPiece(piece->packed, piece->bytes.constData(), piece->bytes.size()); });
 }
 
+const QByteArray* TPackAhead::HandedPiece(int value, qint64 index) const
+{
+    std::lock_guard lock(impl_->mutex);
+    if (value < 0 || value >= int(impl_->values.size()))
+        return nullptr;
+    const auto& handed = impl_->values[size_t(value)]->handed;
+    const auto it = handed.find(index);
+    return it == handed.end() ? nullptr : &it->second->bytes;
+}
+
 void TPackAhead::Finish(int value, const QByteArray& bytes, qint64 start, qint64 end)
 {
     std::lock_guard lock(impl_->mutex);

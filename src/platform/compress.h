@@ -137,6 +137,9 @@ public:
     // Finish gives it), now final; PieceSize() bytes, fewer for the value's last piece.
     // The bytes are copied.
     void Add(int value, qint64 index, const char* bytes, qint64 size);
+    // The bytes of piece `index` of the value as they were handed over, or null when
+    // none was; valid while the packer lives.
+    const QByteArray* HandedPiece(int value, qint64 index) const;
     // The value's final bytes; its pieces are the whole ones of [start, end) and the
     // rest up to the end (packed as a piece of its own whether handed over or not).
     void Finish(int value, const QByteArray& bytes, qint64 start, qint64 end);

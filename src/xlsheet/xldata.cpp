@@ -84,21 +84,33 @@ void writeSection(TXLSection& section, QIODevice& stream)
     }
     // The lists of a layer made ahead while the sheet was filled are a value of the
     // packer of their own, its first pieces handed over then, the rest as the writer
-    // passes them, as is what follows them.
+    // passes them, as is what follows them. Made ahead and unchanged since, they are
+    // written as they were made (the pieces and the rest), the rows after them as usual.
     auto* writer = dynamic_cast<TXLByteWriter*>(&stream);
     TPackAhead* ahead = writer ? writer->Ahead() : nullptr;
     const auto madeAhead = section.TakeRowsAhead(ahead);
     for (int layer = 0; layer < kXLLayerCount; ++layer) {
         if (!(flags & (1 << (layer + 2))))
             continue;
-        const auto [value, handed] = madeAhead[size_t(layer)];
-        if (value < 0) {
+        const TXLSection::MadeAhead& made = madeAhead[size_t(layer)];
+        if (made.value < 0) {
             section.WriteLayer(layer, stream);
             continue;
         }
         section.WriteLayerCount(layer, stream);
-        writer->BeginRun(value, handed);
-        section.WriteLayerLists(layer, stream);
+        writer->BeginRun(made.value, made.handed);
+        std::vector<const QByteArray*> pieces;
+        for (qint64 k = 0; made.unchanged && k < made.handed; ++k)
+            if (const QByteArray* piece = ahead->HandedPiece(made.value, k))
+                pieces.push_back(piece);
+        if (made.unchanged && qint64(pieces.size()) == made.handed) {
+            for (const QByteArray* piece : pieces)
+                writer->Put(piece->constData(), piece->size());
+            writer->Put(made.rest.constData(), made.rest.size());
+            section.WriteLayerLists(layer, stream, made.nextRow);
+        } else {
+            section.WriteLayerLists(layer, stream);
+        }
         writer->BeginRun(ahead->Begin(), 0);
     }
 }

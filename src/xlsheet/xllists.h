@@ -245,9 +245,10 @@ public:
         WriteCount(stream);
         WriteItems(stream);
     }
-    // The two parts of the stored form: N, and the children after it.
+    // The two parts of the stored form: N, and the children after it (those from
+    // `first` on).
     void WriteCount(QIODevice& stream) const;
-    void WriteItems(QIODevice& stream) const;
+    void WriteItems(QIODevice& stream, int first = 0) const;
     void ReadData(QIODevice& stream);
 
 protected:
@@ -385,10 +386,10 @@ template <typename C> void TListSList<C>::WriteCount(QIODevice& stream) const
     XLWriteInteger(stream, n);
 }
 
-template <typename C> void TListSList<C>::WriteItems(QIODevice& stream) const
+template <typename C> void TListSList<C>::WriteItems(QIODevice& stream, int first) const
 {
     this->ForEach([&](int index, C* child) {
-        if (!child->IsEmpty()) {
+        if (index >= first && !child->IsEmpty()) {
             XLWriteInteger(stream, index);
             child->WriteData(stream);
         }

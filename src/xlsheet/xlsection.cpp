@@ -523,6 +523,8 @@ void TXLSection::WriteRectAttr(const TXLRect& r, int id, int32_t value)
             firstLine = id == xaTop ? r.Top : id == xaBottom ? r.Bottom : r.Top + 1;
             lastLine = id == xaTop ? r.Top : id == xaBottom ? r.Bottom : r.Bottom - 1;
         }
+        if (layer == 1)
+            RowListsWritten(firstLine);
         for (int line = firstLine; line <= lastLine; ++line) {
             TSList* list = value != 0 ? lines_[layer].GetChild(line) : lines_[layer].FindChild(line);
             if (!list)
@@ -535,6 +537,7 @@ void TXLSection::WriteRectAttr(const TXLRect& r, int id, int32_t value)
     if (id < 0 || id >= kXLAttrCount)
         return;
     TXLAttrLayer& layer = attrs_[XLAttrLayer(id) - 2];
+    RowListsWritten(r.Top);
     for (int row = r.Top; row < r.Bottom; ++row) {
         TDefSList* list = value != layer.Default() ? layer.GetChild(row) : layer.FindChild(row);
         if (!list)
@@ -596,8 +599,10 @@ void TXLSection::SetCellAttrs(const TXLRect& bounds, std::span<const std::pair<i
 
 void TXLSection::SetLayerDefault(int layer, int32_t value)
 {
-    if (layer >= 2 && layer < kXLLayerCount)
+    if (layer >= 2 && layer < kXLLayerCount) {
         attrs_[layer - 2].SetDefault(value);
+        RowListsWritten(0);
+    }
 }
 
 void TXLSection::ApplyBaseStyleDefaults()
@@ -622,6 +627,7 @@ void TXLSection::WriteLayer(int layer, QIODevice& stream) const
 
 void TXLSection::ReadLayer(int layer, QIODevice& stream)
 {
+    RowListsWritten(0);
     if (layer < 2)
         lines_[layer].ReadData(stream);
     else
@@ -636,12 +642,12 @@ void TXLSection::WriteLayerCount(int layer, QIODevice& stream) const
         attrs_[layer - 2].WriteCount(stream);
 }
 
-void TXLSection::WriteLayerLists(int layer, QIODevice& stream) const
+void TXLSection::WriteLayerLists(int layer, QIODevice& stream, int first) const
 {
     if (layer < 2)
-        lines_[layer].WriteItems(stream);
+        lines_[layer].WriteItems(stream, first);
     else
-        attrs_[layer - 2].WriteItems(stream);
+        attrs_[layer - 2].WriteItems(stream, first);
 }
 
 // ---- packing ahead ----
@@ -690,15 +696,21 @@ void TXLSection::RowsFinished(int row)
     made.nextRow = row;
 }
 
-std::array<std::pair<int, qint64>, kXLLayerCount> TXLSection::TakeRowsAhead(const TPackAhead* packer)
+std::array<TXLSection::MadeAhead, kXLLayerCount> TXLSection::TakeRowsAhead(const TPackAhead* packer)
 {
-    std::array<std::pair<int, qint64>, kXLLayerCount> values;
-    values.fill({-1, 0});
+    std::array<MadeAhead, kXLLayerCount> made;
     if (packer && rowsAhead_ && rowsAhead_->packer == packer->Serial())
-        for (int layer = 0; layer < kXLLayerCount; ++layer)
-            values[size_t(layer)] = {rowsAhead_->layers[layer].value, rowsAhead_->layers[layer].handed};
+        for (int layer = 0; layer < kXLLayerCount; ++layer) {
+            RowsAhead::Layer& l = rowsAhead_->layers[layer];
+            MadeAhead& m = made[size_t(layer)];
+            m.value = l.value;
+            m.handed = l.handed;
+            m.rest = std::move(l.rest);
+            m.nextRow = rowsAhead_->nextRow;
+            m.unchanged = !rowsAhead_->changed;
+        }
     rowsAhead_.reset();
-    return values;
+    return made;
 }
 
 // ---- hints ----
@@ -763,6 +775,7 @@ void TXLSection::Clear()
 void TXLSection::Truncate(int axis, int n)
 {
     if (axis == 1) {
+        RowListsWritten(n);
         SetCount(n);  // rows at n and above are destroyed with their cells
     } else {
         ForEach([&](int, TXLRow* row) {
@@ -789,6 +802,7 @@ void TXLSection::InsertRow(int index)
     if (index < 0)
         return;
     Insert(index, nullptr);
+    RowListsWritten(index);
     // The row's attributes and merged areas move with it.
     for (auto& l : attrs_)
         l.Insert(index, nullptr);

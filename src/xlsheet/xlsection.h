@@ -190,9 +190,10 @@ public:
     bool LayerHasLists(int layer) const;
     void WriteLayer(int layer, QIODevice& stream) const;
     void ReadLayer(int layer, QIODevice& stream);
-    // A layer's stored form in two parts: the number of its lists, then the lists.
+    // A layer's stored form in two parts: the number of its lists, then the lists (those
+    // of the lines or rows from `first` on).
     void WriteLayerCount(int layer, QIODevice& stream) const;
-    void WriteLayerLists(int layer, QIODevice& stream) const;
+    void WriteLayerLists(int layer, QIODevice& stream, int first = 0) const;
 
     // ---- packing ahead ----
     // The rows above `row` are final: a sheet filled row by row (a document's statement)
@@ -203,10 +204,21 @@ public:
     // row changed after all is found changed when the record set is packed, and packed
     // again.
     void RowsFinished(int row);
-    // The packer's values that hold the layers' lists made ahead for `packer` and the
-    // pieces of each handed over (value -1 for a layer without), for the writer of the
-    // stored sheet; forgets them.
-    std::array<std::pair<int, qint64>, kXLLayerCount> TakeRowsAhead(const TPackAhead* packer);
+    // A layer's lists made ahead: the packer's value that holds them (-1 for a layer
+    // without), its pieces handed over (whole ones), the bytes made after them, and the
+    // rows made (those above nextRow). Unchanged: no list of those rows was written
+    // since it was made, so the pieces and the rest are the stored form of the layer's
+    // lists above nextRow as it is now.
+    struct MadeAhead {
+        int value = -1;
+        qint64 handed = 0;
+        QByteArray rest;
+        int nextRow = 0;
+        bool unchanged = false;
+    };
+    // The layers' lists made ahead for `packer`, for the writer of the stored sheet;
+    // forgets them.
+    std::array<MadeAhead, kXLLayerCount> TakeRowsAhead(const TPackAhead* packer);
 
     // ---- hints and pending style references ----
     QString HintOf(const TXLCell* cell) const;
@@ -243,6 +255,13 @@ private:
     int32_t LineAttr(int layer, int firstLine, int lastLine, int firstPos, int lastPos, bool& uniform) const;
     int32_t AreaAttr(int layer, const TXLRect& r, bool& uniform) const;
 
+    // The lists of the rows from `firstRow` on are written: those made ahead are no
+    // longer the rows' stored form.
+    void RowListsWritten(int firstRow)
+    {
+        if (rowsAhead_ && firstRow < rowsAhead_->nextRow)
+            rowsAhead_->changed = true;
+    }
     const TSList* LayerList(int layer, int index) const
     {
         return layer < 2 ? lines_[layer].FindChild(index) : attrs_[layer - 2].FindChild(index);
@@ -252,8 +271,9 @@ private:
     TXLSector sector_;
     // The layers' lists made ahead (RowsFinished).
     struct RowsAhead {
-        quint64 packer = 0;  // the packer's serial
-        int nextRow = 0;     // the first row not made yet
+        quint64 packer = 0;    // the packer's serial
+        int nextRow = 0;       // the first row not made yet
+        bool changed = false;  // a list of a row made was written since
         struct Layer {
             int value = -1;     // the packer's value, once a piece was handed over
             qint64 handed = 0;  // pieces handed over

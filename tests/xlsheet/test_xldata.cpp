@@ -389,19 +389,34 @@ TEST_F(XLDataTest, StoredWhilePackedAheadAsStoredApart)
 }
 
 // Filled row by row while a document packs ahead: the lists of the layers kept by row
-// are made and handed over as the rows are finished, the sheet is stored as it is stored
-// apart, and the record set holding it packs to its own bytes, taking every piece made
-// while it was filled; a row changed after its piece was made leaves that one piece to be
-// packed again, and no other.
+// are made and handed over as the rows are finished, and the stored sheet takes them as
+// they were made unless a row made was changed since; either way it is stored as it is
+// stored apart, and the record set holding it packs to its own bytes, taking every piece
+// made while it was filled. A row changed after its piece was made leaves that one
+// piece to be packed again, and no other.
 TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
 {
     const int threads = packThreads();
     setPackThreads(4);
     constexpr qint64 kPiece = 16 * 1024;
     constexpr int kRows = 6000;
+    struct Change {
+        const char* what;
+        void (*apply)(TXLSheet&);
+        int piecesPackedAgain;  // -1: not counted
+    };
+    const Change changes[] = {
+        {"unchanged", nullptr, 0},
+        {"a line of a finished row", [](TXLSheet& s) { s.GetCell(3, 100)->SetBorder(sTop, MakeXLBorder(clBlack, 3)); },
+         1},
+        {"a colour of a finished row", [](TXLSheet& s) { s.GetCell(5, 2000)->SetColor(0x00FF0000); }, 1},
+        {"a row inserted among the finished", [](TXLSheet& s) { s.Section(sClient)->InsertRow(50); }, -1},
+        {"the colours' default", [](TXLSheet& s) { s.GetBaseStyle(0)->SetAttr(xaColor, 0x00E0E0E0); }, -1},
+        {"the finished rows cut", [](TXLSheet& s) { s.SetCount(1, 4000); }, -1},
+    };
     int takenUnchanged = -1;
-    for (const bool changeAfter : {false, true}) {
-        SCOPED_TRACE(changeAfter ? "a row changed after" : "unchanged");
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
         TXLSheet sheet;
         sheet.SetCount(0, 8);
         sheet.SetCount(1, kRows);
@@ -418,8 +433,8 @@ TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
         }
         const int handedWhileFilled = ahead.PiecesHanded();
         EXPECT_GT(handedWhileFilled, 20);
-        if (changeAfter)
-            sheet.GetCell(3, 100)->SetBorder(sTop, MakeXLBorder(clBlack, 3));
+        if (change.apply)
+            change.apply(sheet);
         const QByteArray stored = XLSaveSheet(sheet);
         QByteArray apart;
         {
@@ -430,12 +445,12 @@ TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
         const QByteArray raw = QByteArray("before") + stored + QByteArray("after");
         const QByteArray packed = ahead.Pack(TSplicedBytes(QByteArray("beforeafter"), {{6, stored}}));
         EXPECT_EQ(bzipUnpack(packed), raw);
-        if (!changeAfter) {
+        if (!change.apply) {
             // A few of the writer's pieces fall in runs too short to be packed ahead.
             takenUnchanged = ahead.PiecesTaken();
             EXPECT_GE(takenUnchanged, ahead.PiecesHanded() - 8) << ahead.PiecesHanded();
-        } else {
-            EXPECT_EQ(ahead.PiecesTaken(), takenUnchanged - 1);
+        } else if (change.piecesPackedAgain >= 0) {
+            EXPECT_EQ(ahead.PiecesTaken(), takenUnchanged - change.piecesPackedAgain);
         }
     }
     setPackThreads(threads);
