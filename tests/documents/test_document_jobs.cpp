@@ -63,6 +63,18 @@ protected:
         return out;
     }
 
+    // A prepared build of a module of class M over `structures`, polled to its end.
+    template <class M> void buildPrepared(const Variant& structures)
+    {
+        app.module<DocumentJobs>().StartPreparedDocument(
+            QStringLiteral("Подготовленный документ"), QStringLiteral("Prepared"),
+            [structures](const DocumentContext& context) -> std::unique_ptr<TDocumentModule> {
+                return std::make_unique<M>(context, structures, false);
+            },
+            [](const QString& message) { return message; });
+        waitForEnd(app);
+    }
+
     static TDocRecordSet recordSet(const Variant& result)
     {
         return TDocRecordSet::FromPacket(bzipUnpack(result.toBytes()));
@@ -89,33 +101,35 @@ private:
     Variant ids_;
 };
 
-// A prepared module whose end (its destructor, after the build) waits until the test
-// lets it go, at most twenty seconds.
+// A step of a job that waits, marked as waiting, until the test lets it go (at most
+// twenty seconds).
+class TestGate {
+public:
+    void Pass()
+    {
+        waiting = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!go && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        waiting = false;
+    }
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> go{false};
+};
+
+// A prepared module whose end (its destructor, after the build) waits at its gate.
 class SlowEndModule : public PreparedTestModule {
 public:
     using PreparedTestModule::PreparedTestModule;
-    ~SlowEndModule() override
+    ~SlowEndModule() override { Gate().Pass(); }
+    static TestGate& Gate()
     {
-        Ending() = true;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!Go() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        Ending() = false;
-    }
-    static std::atomic<bool>& Ending()
-    {
-        static std::atomic<bool> ending{false};
-        return ending;
-    }
-    static std::atomic<bool>& Go()
-    {
-        static std::atomic<bool> go{false};
-        return go;
+        static TestGate gate;
+        return gate;
     }
 };
 
-// A text cell whose freeing (its section clears it) waits until the test lets it go, at
-// most twenty seconds.
+// A text cell whose freeing (its section clears it) waits at its gate.
 class SlowFreedCell : public TXLCString {
 public:
     static const TXLCellClass* Class()
@@ -124,23 +138,11 @@ public:
             "TXLCString", +[]() -> TXLCell* { return new SlowFreedCell; });
         return &cls;
     }
-    void DestroyObject() override
+    void DestroyObject() override { Gate().Pass(); }
+    static TestGate& Gate()
     {
-        Freeing() = true;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!Go() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        Freeing() = false;
-    }
-    static std::atomic<bool>& Freeing()
-    {
-        static std::atomic<bool> freeing{false};
-        return freeing;
-    }
-    static std::atomic<bool>& Go()
-    {
-        static std::atomic<bool> go{false};
-        return go;
+        static TestGate gate;
+        return gate;
     }
 };
 
@@ -370,26 +372,18 @@ TEST_P(DocumentJobsTest, TheBuildsOfOneUserInTwoSessionsTakeTurns)
 // selection the module leaves cleared.
 TEST_P(DocumentJobsTest, TheResultIsTakenWhileTheModuleEnds)
 {
-    DocumentJobs& jobs = app.module<DocumentJobs>();
-    SlowEndModule::Go() = false;
-    const Variant structures = structureArray({101, 102}, 1);
-    jobs.StartPreparedDocument(
-        QStringLiteral("Подготовленный документ"), QStringLiteral("Prepared"),
-        [&structures](const DocumentContext& context) -> std::unique_ptr<TDocumentModule> {
-            return std::make_unique<SlowEndModule>(context, structures, false);
-        },
-        [](const QString& message) { return message; });
-    waitForEnd(app);
+    SlowEndModule::Gate().go = false;
+    buildPrepared<SlowEndModule>(structureArray({101, 102}, 1));
     EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), (QStringList{"М-101", "Т-102"}));
-    EXPECT_TRUE(SlowEndModule::Ending());
+    EXPECT_TRUE(SlowEndModule::Gate().waiting);
     // The next build starts and waits, at progress 0, for the first module's end.
     call(app, "RequestDocument", {"Перечень", ids({102})});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(call(app, "ThreadProgress").value.toInt(), 0);
-    EXPECT_TRUE(SlowEndModule::Ending());
-    SlowEndModule::Go() = true;
+    EXPECT_TRUE(SlowEndModule::Gate().waiting);
+    SlowEndModule::Gate().go = true;
     waitForEnd(app);
-    EXPECT_FALSE(SlowEndModule::Ending());
+    EXPECT_FALSE(SlowEndModule::Gate().waiting);
     EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), QStringList{"Т-102"});
     EXPECT_EQ(selectionRows(), 0);
 }
@@ -399,17 +393,9 @@ TEST_P(DocumentJobsTest, TheResultIsTakenWhileTheModuleEnds)
 // still being freed.
 TEST_P(DocumentJobsTest, TheNextBuildRunsWhileTheSheetsAreFreed)
 {
-    DocumentJobs& jobs = app.module<DocumentJobs>();
-    SlowFreedCell::Go() = false;
-    const auto letGo = qScopeGuard([] { SlowFreedCell::Go() = true; });
-    const Variant structures = structureArray({101, 102}, 1);
-    jobs.StartPreparedDocument(
-        QStringLiteral("Подготовленный документ"), QStringLiteral("Prepared"),
-        [&structures](const DocumentContext& context) -> std::unique_ptr<TDocumentModule> {
-            return std::make_unique<SlowSheetModule>(context, structures, false);
-        },
-        [](const QString& message) { return message; });
-    waitForEnd(app);
+    SlowFreedCell::Gate().go = false;
+    const auto letGo = qScopeGuard([] { SlowFreedCell::Gate().go = true; });
+    buildPrepared<SlowSheetModule>(structureArray({101, 102}, 1));
     EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), (QStringList{"М-101", "Т-102"}));
     auto waitFor = [](auto&& condition) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -417,13 +403,13 @@ TEST_P(DocumentJobsTest, TheNextBuildRunsWhileTheSheetsAreFreed)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return condition();
     };
-    ASSERT_TRUE(waitFor([] { return SlowFreedCell::Freeing().load(); }));
+    ASSERT_TRUE(waitFor([] { return SlowFreedCell::Gate().waiting.load(); }));
     call(app, "RequestDocument", {"Сводная ведомость 1", ids({102})});
     EXPECT_TRUE(waitFor([] { return TSheetTestModule::Waiting() == 1; }));
-    EXPECT_TRUE(SlowFreedCell::Freeing());
+    EXPECT_TRUE(SlowFreedCell::Gate().waiting);
     EXPECT_EQ(selectionRows(), 1);  // the second build's selection, the first one's cleared
-    SlowFreedCell::Go() = true;
-    EXPECT_TRUE(waitFor([] { return !SlowFreedCell::Freeing(); }));
+    SlowFreedCell::Gate().go = true;
+    EXPECT_TRUE(waitFor([] { return !SlowFreedCell::Gate().waiting; }));
     TSheetTestModule::Release() = true;
     waitForEnd(app);
     EXPECT_EQ(sheetNumbers(recordSet(call(app, "ThreadResult").value).Records()[0]), QStringList{"Т-102"});
