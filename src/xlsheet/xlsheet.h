@@ -33,8 +33,8 @@ class TXLSizeList : public TZeroSList { };
 // Sheets destroyed on a thread while one of these lives on it leave it their sections
 // (rows, cells, layers and merged areas: nearly all a large sheet holds), which it
 // frees when it goes. A document's job frees its module in the turn of the user's
-// builds, and the sheets of a register of 10,000 structures (200,000 cells) take as
-// long to free as a tenth of the build: they are freed after the turn, so that the
+// builds, and the sheets of a register of 10,000 structures (200,000 cells) took a
+// quarter of its thread's time to free: they are freed after the turn, so that the
 // user's next build does not wait for them. A section keeps nothing of its sheet that
 // freeing it looks at.
 class TXLSheetsFreedLater {
@@ -47,8 +47,6 @@ public:
     // The thread's innermost one, nullptr when none lives.
     static TXLSheetsFreedLater* Current();
     void Take(std::unique_ptr<TXLSection> section) { sections_.push_back(std::move(section)); }
-    // Sections taken and not yet freed.
-    size_t Held() const { return sections_.size(); }
 
 private:
     std::vector<std::unique_ptr<TXLSection>> sections_;
