@@ -105,8 +105,16 @@ void TXLProCell::SetAttr(int id, int32_t value)
     Changed(XLAttrProp(id));
 }
 
+void TXLProCell::StoredFormChanged()
+{
+    if (row_ && row_->Section())
+        row_->Section()->RowCellsWritten(row_->Index());
+}
+
 void TXLProCell::Changed(TXLProp prop, int mask)
 {
+    // Even a group taken over may change what the cell stores (its font, once made).
+    StoredFormChanged();
     TXLPersistent::Changed(prop, mask);
     if (IsInheriting())
         return;  // taking a group over is not a change of the sheet
@@ -157,6 +165,7 @@ void TXLCell::SetHint(const QString& hint)
         return;
     if (hint.isEmpty()) {
         props_.Exclude(prHint);
+        StoredFormChanged();
         if (TXLSheet* sheet = GetSheet())
             sheet->SetModified(true);
     } else {
@@ -212,4 +221,5 @@ void TXLCell::ReadData(QIODevice& stream)
         GetSection()->SetPendingStyle(this, XLReadInteger(stream));
     ReadValue(stream);
     props_ = stored;  // Props as stored, whatever the setters above marked
+    StoredFormChanged();
 }

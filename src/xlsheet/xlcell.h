@@ -58,6 +58,7 @@ public:
 protected:
     friend class TXLSection;
     friend class TXLRow;
+    void StoredFormChanged() override;
     int32_t col_ = 0;  // first: it fills the tail of the formatting members
     TXLRow* row_ = nullptr;
     TXLStyle* basedOn_ = nullptr;

@@ -56,6 +56,31 @@ void writeSection(TXLSection& section, QIODevice& stream)
             flags |= 1 << (layer + 2);
     XLWriteInteger(stream, flags);
 
+    // The cells and the lists of a layer made ahead while the sheet was filled are each
+    // a value of the packer of their own, its first pieces handed over then, the rest as
+    // the writer passes them, as is what follows them. Made ahead and unchanged since,
+    // they are written as they were made (the pieces and the rest), the rows after them
+    // as usual.
+    auto* writer = dynamic_cast<TXLByteWriter*>(&stream);
+    TPackAhead* ahead = writer ? writer->Ahead() : nullptr;
+    const TXLSection::RowsMadeAhead madeAhead = section.TakeRowsAhead(ahead);
+    // Begins the value of a part made ahead; true when what was made is written (the
+    // caller then writes the rows from made.nextRow on), false when the whole part is
+    // to be written.
+    auto beginMadeAhead = [&](const TXLSection::MadeAhead& made) {
+        writer->BeginRun(made.value, made.handed);
+        std::vector<const QByteArray*> pieces;
+        for (qint64 k = 0; made.unchanged && k < made.handed; ++k)
+            if (const QByteArray* piece = ahead->HandedPiece(made.value, k))
+                pieces.push_back(piece);
+        if (!made.unchanged || qint64(pieces.size()) != made.handed)
+            return false;
+        for (const QByteArray* piece : pieces)
+            writer->Put(piece->constData(), piece->size());
+        writer->Put(made.rest.constData(), made.rest.size());
+        return true;
+    };
+
     if (flags & 1) {
         XLWriteInteger(stream, int32_t(section.Unions().size()));
         for (const TXLUnion* area : section.Unions()) {
@@ -67,50 +92,27 @@ void writeSection(TXLSection& section, QIODevice& stream)
         }
     }
     if (flags & 2) {
+        const TXLSection::MadeAhead& made = madeAhead.cells;
+        const int first = made.value >= 0 && beginMadeAhead(made) ? made.nextRow : 0;
         section.ForEach([&](int rowIndex, TXLRow* row) {
-            if (row->IsEmpty())
-                return 0;
-            XLWriteInteger(stream, rowIndex);
-            row->ForEach([&](int col, TXLCell* cell) {
-                XLWriteInteger(stream, col);
-                XLWriteInteger(stream, cell->GetCellClass()->Code());
-                cell->SaveBlock(stream);
-                return 0;
-            });
-            XLWriteInteger(stream, -1);
+            if (rowIndex >= first && !row->IsEmpty())
+                TXLSection::WriteRowCells(rowIndex, *row, stream);
             return 0;
         });
+        if (made.value >= 0)
+            writer->BeginRun(ahead->Begin(), 0);
         XLWriteInteger(stream, -1);
     }
-    // The lists of a layer made ahead while the sheet was filled are a value of the
-    // packer of their own, its first pieces handed over then, the rest as the writer
-    // passes them, as is what follows them. Made ahead and unchanged since, they are
-    // written as they were made (the pieces and the rest), the rows after them as usual.
-    auto* writer = dynamic_cast<TXLByteWriter*>(&stream);
-    TPackAhead* ahead = writer ? writer->Ahead() : nullptr;
-    const auto madeAhead = section.TakeRowsAhead(ahead);
     for (int layer = 0; layer < kXLLayerCount; ++layer) {
         if (!(flags & (1 << (layer + 2))))
             continue;
-        const TXLSection::MadeAhead& made = madeAhead[size_t(layer)];
+        const TXLSection::MadeAhead& made = madeAhead.layers[size_t(layer)];
         if (made.value < 0) {
             section.WriteLayer(layer, stream);
             continue;
         }
         section.WriteLayerCount(layer, stream);
-        writer->BeginRun(made.value, made.handed);
-        std::vector<const QByteArray*> pieces;
-        for (qint64 k = 0; made.unchanged && k < made.handed; ++k)
-            if (const QByteArray* piece = ahead->HandedPiece(made.value, k))
-                pieces.push_back(piece);
-        if (made.unchanged && qint64(pieces.size()) == made.handed) {
-            for (const QByteArray* piece : pieces)
-                writer->Put(piece->constData(), piece->size());
-            writer->Put(made.rest.constData(), made.rest.size());
-            section.WriteLayerLists(layer, stream, made.nextRow);
-        } else {
-            section.WriteLayerLists(layer, stream);
-        }
+        section.WriteLayerLists(layer, stream, beginMadeAhead(made) ? made.nextRow : 0);
         writer->BeginRun(ahead->Begin(), 0);
     }
 }

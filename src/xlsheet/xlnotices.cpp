@@ -26,8 +26,26 @@ void XLSetNoticeSink(TXLNoticeSink s)
     sink() = std::move(s);
 }
 
+namespace {
+thread_local constinit TXLNoticesHeld* held = nullptr;
+}  // namespace
+
+TXLNoticesHeld::TXLNoticesHeld() : previous_(held)
+{
+    held = this;
+}
+
+TXLNoticesHeld::~TXLNoticesHeld()
+{
+    held = previous_;
+}
+
 void XLNotify(TXLNotices* notices, const QString& text)
 {
+    if (held) {
+        ++held->count_;
+        return;
+    }
     if (notices)
         notices->Add(text);
     qCWarning(lcXLSheet).noquote() << text;

@@ -31,3 +31,20 @@ void XLSetNoticeSink(TXLNoticeSink sink);
 
 // Reports a notice: into Notices when given, to the sink and to the logging category.
 void XLNotify(TXLNotices* notices, const QString& text);
+
+// While one lives, the notices of its thread are held back and counted, not reported:
+// a part of a sheet made ahead of its storing that would report one is left to the
+// sheet's writer, which reports it when it stores the part.
+class TXLNoticesHeld {
+public:
+    TXLNoticesHeld();
+    ~TXLNoticesHeld();
+    TXLNoticesHeld(const TXLNoticesHeld&) = delete;
+    TXLNoticesHeld& operator=(const TXLNoticesHeld&) = delete;
+    int Count() const { return count_; }
+
+private:
+    friend void XLNotify(TXLNotices* notices, const QString& text);
+    TXLNoticesHeld* previous_;
+    int count_ = 0;
+};

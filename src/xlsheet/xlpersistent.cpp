@@ -137,6 +137,7 @@ void TXLPersistent::Assign(TXLPersistent& source)
     if (&source == this)
         return;
     props_ = TXLProps();
+    StoredFormChanged();
     for (int p = prBasedOn; p <= prHint; ++p)
         AssignProp(source, TXLProp(p), 0);
 }
@@ -279,6 +280,7 @@ void TXLPersistent::SetProps(TXLProps props)
 {
     const TXLProps old = props_;
     props_ = props;
+    StoredFormChanged();
     for (int p = prBasedOn; p <= prHint; ++p) {
         const TXLProp prop = TXLProp(p);
         if (old.Contains(prop) != props.Contains(prop))

@@ -128,6 +128,9 @@ protected:
     void FontChanged() { Changed(prFont); }
     // Creates the font without taking it over from the source.
     TXLFont& EnsureFontRaw() const;
+    // What the object stores changed other than through Changed (its Props set or
+    // cleared): cells tell their section (the stored form of rows made ahead).
+    virtual void StoredFormChanged() { }
     // Hooks of the object block for the parts between control data and the class's own.
     virtual bool WritesCellClass() const { return IsAlwaysStore(); }
     // The Props written into the object block.

@@ -7,6 +7,7 @@
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlerror.h"
 #include "xlsheet/xlmanager.h"
+#include "xlsheet/xlnotices.h"
 #include "xlsheet/xlsheet.h"
 #include "xlsheet/xlstreamio.h"
 #include "xlsheet/xlstyles.h"
@@ -55,6 +56,8 @@ void TXLRow::FreeItem(TXLCell* cell)
 
 void TXLRow::Moved(int first, int last)
 {
+    if (section_)
+        section_->RowCellsWritten(index_);
     for (int i = first; i <= last; ++i)
         if (TXLCell* c = Get(i))
             c->col_ = i;
@@ -110,6 +113,7 @@ void TXLSection::InitChild(TXLRow* row, int index)
 
 void TXLSection::Moved(int first, int last)
 {
+    RowsMoved(first);
     for (int i = first; i <= last; ++i)
         if (TXLRow* row = Get(i))
             row->index_ = i;
@@ -169,6 +173,7 @@ TXLCell* TXLSection::PlaceNewCell(const TXLCellClass* cls, int col, int row)
     if (col < 0 || col > r->MaxIndex())
         throw EXLGridError(textOf(XlText::ListIndexError).arg(col));
     TXLCell* cell = make();
+    RowCellsWritten(row);
     cell->row_ = r;
     cell->col_ = col;
     r->Put(col, cell);
@@ -217,6 +222,7 @@ TXLCell* TXLSection::CreateCell(const TXLCellClass* cls, int col, int row)
 
 void TXLSection::ReleaseCell(TXLCell* cell)
 {
+    RowCellsWritten(cell->row_ ? cell->row_->index_ : -1);
     cell->DestroyObject();
     cell->basedOn_ = nullptr;
     if (cell->IsMerged()) {
@@ -671,6 +677,42 @@ void TXLSection::RowsFinished(int row)
     if (row - made.nextRow < kRowsAheadBatch)
         return;
     const qint64 piece = ahead->PieceSize();
+    // The part's bytes made so far handed over by whole pieces.
+    auto handOver = [&](RowsAhead::Layer& l) {
+        qint64 at = 0;
+        for (; l.rest.size() - at >= piece; at += piece) {
+            if (l.value < 0)
+                l.value = ahead->Begin();
+            ahead->Add(l.value, l.handed++, l.rest.constData() + at, piece);
+        }
+        l.rest.remove(0, at);
+    };
+    if (!made.cellsOff) {
+        const qsizetype before = made.cells.rest.size();
+        TXLNoticesHeld held;
+        {
+            TXLByteWriter out(made.cells.rest);
+            for (int r = made.nextRow; r < row && !made.cellsOff; ++r) {
+                const TXLRow* cells = FindChild(r);
+                if (!cells || cells->IsEmpty())
+                    continue;
+                cells->ForEach([&](int, TXLCell* cell) {
+                    if (cell->GetAsObject() || cell->GetProps().Contains(prBasedOn))
+                        made.cellsOff = true;
+                    return made.cellsOff ? 1 : 0;
+                });
+                if (!made.cellsOff)
+                    WriteRowCells(r, *cells, out);
+            }
+        }
+        // A text the stored form cannot hold is reported once, by the sheet's writer.
+        if (held.Count() > 0)
+            made.cellsOff = true;
+        if (made.cellsOff)
+            made.cells.rest.truncate(before);
+        else
+            handOver(made.cells);
+    }
     // Layer 0 keeps its lists by column (each grows with every row): only the others
     // are made by row. A layer without lists has none for these rows either.
     for (int layer = 1; layer < kXLLayerCount; ++layer) {
@@ -685,32 +727,42 @@ void TXLSection::RowsFinished(int row)
                     list->WriteData(out);
                 }
         }
-        qint64 at = 0;
-        for (; l.rest.size() - at >= piece; at += piece) {
-            if (l.value < 0)
-                l.value = ahead->Begin();
-            ahead->Add(l.value, l.handed++, l.rest.constData() + at, piece);
-        }
-        l.rest.remove(0, at);
+        handOver(l);
     }
     made.nextRow = row;
 }
 
-std::array<TXLSection::MadeAhead, kXLLayerCount> TXLSection::TakeRowsAhead(const TPackAhead* packer)
+TXLSection::RowsMadeAhead TXLSection::TakeRowsAhead(const TPackAhead* packer)
 {
-    std::array<MadeAhead, kXLLayerCount> made;
-    if (packer && rowsAhead_ && rowsAhead_->packer == packer->Serial())
-        for (int layer = 0; layer < kXLLayerCount; ++layer) {
-            RowsAhead::Layer& l = rowsAhead_->layers[layer];
-            MadeAhead& m = made[size_t(layer)];
+    RowsMadeAhead made;
+    if (packer && rowsAhead_ && rowsAhead_->packer == packer->Serial()) {
+        auto take = [&](RowsAhead::Layer& l, bool unchanged) {
+            MadeAhead m;
             m.value = l.value;
             m.handed = l.handed;
             m.rest = std::move(l.rest);
             m.nextRow = rowsAhead_->nextRow;
-            m.unchanged = !rowsAhead_->changed;
-        }
+            m.unchanged = unchanged;
+            return m;
+        };
+        made.cells = take(rowsAhead_->cells, !rowsAhead_->cellsChanged && !rowsAhead_->cellsOff);
+        for (int layer = 0; layer < kXLLayerCount; ++layer)
+            made.layers[size_t(layer)] = take(rowsAhead_->layers[layer], !rowsAhead_->changed);
+    }
     rowsAhead_.reset();
     return made;
+}
+
+void TXLSection::WriteRowCells(int rowIndex, const TXLRow& row, QIODevice& stream)
+{
+    XLWriteInteger(stream, rowIndex);
+    row.ForEach([&](int col, TXLCell* cell) {
+        XLWriteInteger(stream, col);
+        XLWriteInteger(stream, cell->GetCellClass()->Code());
+        cell->SaveBlock(stream);
+        return 0;
+    });
+    XLWriteInteger(stream, -1);
 }
 
 // ---- hints ----
@@ -775,7 +827,7 @@ void TXLSection::Clear()
 void TXLSection::Truncate(int axis, int n)
 {
     if (axis == 1) {
-        RowListsWritten(n);
+        RowsMoved(n);
         SetCount(n);  // rows at n and above are destroyed with their cells
     } else {
         ForEach([&](int, TXLRow* row) {
@@ -802,7 +854,7 @@ void TXLSection::InsertRow(int index)
     if (index < 0)
         return;
     Insert(index, nullptr);
-    RowListsWritten(index);
+    RowsMoved(index);
     // The row's attributes and merged areas move with it.
     for (auto& l : attrs_)
         l.Insert(index, nullptr);

@@ -197,18 +197,18 @@ public:
 
     // ---- packing ahead ----
     // The rows above `row` are final: a sheet filled row by row (a document's statement)
-    // says so as it goes. When the thread packs ahead (TPackAhead::Current), the lists
-    // of the layers kept by row (1 to 7) of the rows finished since the last call are
-    // made in their stored form now and each whole piece of a layer's lists is handed
-    // to the packer, so that the record set that stores the sheet finds them packed. A
-    // row changed after all is found changed when the record set is packed, and packed
-    // again.
+    // says so as it goes. When the thread packs ahead (TPackAhead::Current), the cells
+    // and the lists of the layers kept by row (1 to 7) of the rows finished since the
+    // last call are made in their stored form now and each whole piece of them is
+    // handed to the packer, so that the record set that stores the sheet finds them
+    // packed. A row changed after all is found changed when the sheet is stored, and
+    // its part is made again.
     void RowsFinished(int row);
-    // A layer's lists made ahead: the packer's value that holds them (-1 for a layer
-    // without), its pieces handed over (whole ones), the bytes made after them, and the
-    // rows made (those above nextRow). Unchanged: no list of those rows was written
-    // since it was made, so the pieces and the rest are the stored form of the layer's
-    // lists above nextRow as it is now.
+    // The cells or a layer's lists made ahead: the packer's value that holds them (-1
+    // when there are none), its pieces handed over (whole ones), the bytes made after
+    // them, and the rows made (those above nextRow). Unchanged: nothing of those rows
+    // that the part stores changed since it was made, so the pieces and the rest are
+    // the part's stored form above nextRow as it is now.
     struct MadeAhead {
         int value = -1;
         qint64 handed = 0;
@@ -216,9 +216,22 @@ public:
         int nextRow = 0;
         bool unchanged = false;
     };
-    // The layers' lists made ahead for `packer`, for the writer of the stored sheet;
-    // forgets them.
-    std::array<MadeAhead, kXLLayerCount> TakeRowsAhead(const TPackAhead* packer);
+    struct RowsMadeAhead {
+        MadeAhead cells;
+        std::array<MadeAhead, kXLLayerCount> layers;
+    };
+    // What was made ahead for `packer`, for the writer of the stored sheet; forgets it.
+    RowsMadeAhead TakeRowsAhead(const TPackAhead* packer);
+    // A cell of row `row` changed what it stores, or a cell was made or destroyed there:
+    // the cells made ahead are no longer the rows' stored form if the row was made.
+    void RowCellsWritten(int row)
+    {
+        if (rowsAhead_ && row < rowsAhead_->nextRow)
+            rowsAhead_->cellsChanged = true;
+    }
+    // A row's cells in their stored form: the row's number, each cell's column, class
+    // code and block, then -1.
+    static void WriteRowCells(int rowIndex, const TXLRow& row, QIODevice& stream);
 
     // ---- hints and pending style references ----
     QString HintOf(const TXLCell* cell) const;
@@ -262,6 +275,13 @@ private:
         if (rowsAhead_ && firstRow < rowsAhead_->nextRow)
             rowsAhead_->changed = true;
     }
+    // Rows from `firstRow` on moved or went: neither the lists nor the cells made ahead
+    // are their stored form.
+    void RowsMoved(int firstRow)
+    {
+        RowListsWritten(firstRow);
+        RowCellsWritten(firstRow);
+    }
     const TSList* LayerList(int layer, int index) const
     {
         return layer < 2 ? lines_[layer].FindChild(index) : attrs_[layer - 2].FindChild(index);
@@ -269,16 +289,21 @@ private:
 
     TXLSheet* sheet_;
     TXLSector sector_;
-    // The layers' lists made ahead (RowsFinished).
+    // The cells and the layers' lists made ahead (RowsFinished).
     struct RowsAhead {
-        quint64 packer = 0;    // the packer's serial
-        int nextRow = 0;       // the first row not made yet
-        bool changed = false;  // a list of a row made was written since
+        quint64 packer = 0;         // the packer's serial
+        int nextRow = 0;            // the first row not made yet
+        bool changed = false;       // a list of a row made was written since
+        bool cellsChanged = false;  // a cell of a row made changed since
+        // Cells are not made ahead once a row holds one whose stored form depends on
+        // more than the cell (a named style's place, an owned object) or that would
+        // report a notice: the sheet's writer stores them.
+        bool cellsOff = false;
         struct Layer {
             int value = -1;     // the packer's value, once a piece was handed over
             qint64 handed = 0;  // pieces handed over
             QByteArray rest;    // made, not yet a whole piece
-        } layers[kXLLayerCount];
+        } cells, layers[kXLLayerCount];
     };
     std::unique_ptr<RowsAhead> rowsAhead_;
     TXLLineLayer lines_[2];

@@ -8,6 +8,7 @@
 #include "platform/compress.h"
 #include "xlsheet/xl_chart.h"
 #include "xlsheet/xldata.h"
+#include "xlsheet/xlnotices.h"
 #include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
 #include "xlsheet/xlstreamio.h"
@@ -388,12 +389,13 @@ TEST_F(XLDataTest, StoredWhilePackedAheadAsStoredApart)
     EXPECT_EQ(ahead.PiecesTaken(), ahead.PiecesHanded());
 }
 
-// Filled row by row while a document packs ahead: the lists of the layers kept by row
-// are made and handed over as the rows are finished, and the stored sheet takes them as
-// they were made unless a row made was changed since; either way it is stored as it is
-// stored apart, and the record set holding it packs to its own bytes, taking every piece
-// made while it was filled. A row changed after its piece was made leaves that one
-// piece to be packed again, and no other.
+// Filled row by row while a document packs ahead: the cells and the lists of the layers
+// kept by row are made and handed over as the rows are finished, and the stored sheet
+// takes them as they were made unless a row made was changed since; either way it is
+// stored as it is stored apart, and the record set holding it packs to its own bytes,
+// taking every piece made while it was filled. A row changed after its piece was made
+// (in place, its length the same) leaves that one piece to be packed again, and no
+// other.
 TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
 {
     const int threads = packThreads();
@@ -413,12 +415,30 @@ TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
         {"a row inserted among the finished", [](TXLSheet& s) { s.Section(sClient)->InsertRow(50); }, -1},
         {"the colours' default", [](TXLSheet& s) { s.GetBaseStyle(0)->SetAttr(xaColor, 0x00E0E0E0); }, -1},
         {"the finished rows cut", [](TXLSheet& s) { s.SetCount(1, 4000); }, -1},
+        // The cells of the finished rows.
+        {"a text of a finished row, as long",
+         [](TXLSheet& s) { s.GetCell(2, 300)->SetAsString(QStringLiteral("ячейка 2 строки 30X")); }, 1},
+        {"a text of a finished row, longer",
+         [](TXLSheet& s) { s.GetCell(2, 300)->SetAsString(QStringLiteral("другой текст ячейки")); }, -1},
+        {"a font of a finished row", [](TXLSheet& s) { s.GetCell(1, 400)->GetFont().SetHeight(-19); }, -1},
+        {"a format of a finished row", [](TXLSheet& s) { s.GetCell(1, 450)->SetFormat(QStringLiteral("0.00")); }, -1},
+        {"a hint given in a finished row", [](TXLSheet& s) { s.GetCell(3, 500)->SetHint(QStringLiteral("подсказка")); },
+         -1},
+        {"a hint taken from a finished row", [](TXLSheet& s) { s.GetCell(0, 10)->SetHint(QString()); }, -1},
+        {"the groups of a finished row's cell cleared", [](TXLSheet& s) { s.GetCell(0, 10)->SetProps(TXLProps()); },
+         -1},
+        {"a cell made in a finished row", [](TXLSheet& s) { s.GetCell(8, 700)->SetAsString(QStringLiteral("новая")); },
+         -1},
+        {"a cell of a finished row destroyed", [](TXLSheet& s) { s.Section(sClient)->DestroyCell(s.GetCell(4, 800)); },
+         -1},
+        {"a cell of a finished row of another class",
+         [](TXLSheet& s) { s.CreateCell(TXLCInteger::StaticClass(), 6, 900); }, -1},
     };
     int takenUnchanged = -1;
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
         TXLSheet sheet;
-        sheet.SetCount(0, 8);
+        sheet.SetCount(0, 9);  // the last column left empty
         sheet.SetCount(1, kRows);
         TPackAhead ahead(kPiece);
         const TPackAhead::Scope scope(&ahead);
@@ -429,6 +449,8 @@ TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
                 cell->SetBorder(sTop, MakeXLBorder(clBlack, 1 + r % 2));  // the lines kept by row
                 cell->SetColor(r % 3 ? 0x00C0FFFF : 0x0080FF80);          // an attribute layer
             }
+            if (r == 10)
+                sheet.GetCell(0, r)->SetHint(QStringLiteral("первая подсказка"));
             sheet.Section(sClient)->RowsFinished(r);
         }
         const int handedWhileFilled = ahead.PiecesHanded();
@@ -452,6 +474,84 @@ TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
         } else if (change.piecesPackedAgain >= 0) {
             EXPECT_EQ(ahead.PiecesTaken(), takenUnchanged - change.piecesPackedAgain);
         }
+    }
+    setPackThreads(threads);
+}
+
+// Cells whose stored form depends on more than the cell (a pick list's items, kept as
+// an object of the cell, and a named style's place in the styler), or that the stored
+// form reports on (a character the code page lacks), are not made ahead: the sheet's
+// writer stores them as they are when the sheet is stored, and reports each notice
+// once.
+TEST_F(XLDataTest, CellsNotMadeAheadAreStoredAsTheyAreThen)
+{
+    const int threads = packThreads();
+    setPackThreads(4);
+    constexpr qint64 kPiece = 16 * 1024;
+    constexpr int kRows = 3000;
+    struct Case {
+        const char* what;
+        void (*fill)(TXLSheet&, TXLStyler&, int row);  // after the row's texts
+        void (*change)(TXLSheet&, TXLStyler&);         // after every row was finished
+        int notices;
+    };
+    const Case cases[] = {
+        {"a pick list's items changed",
+         [](TXLSheet& s, TXLStyler&, int r) {
+             if (r == 100) {
+                 auto* list = static_cast<TXLCStrings*>(s.CreateCell(TXLCStrings::StaticClass(), 8, r));
+                 list->SetAsString(QStringLiteral("один\r\nдва"));
+             }
+         },
+         [](TXLSheet& s, TXLStyler&) {
+             static_cast<TXLCStrings*>(s.GetCell(8, 100))->Items().Items << QStringLiteral("три");
+         },
+         0},
+        {"a style before the cell's one deleted",
+         [](TXLSheet& s, TXLStyler& styler, int r) {
+             if (r == 200)
+                 s.GetCell(8, r)->SetBasedOn(styler.AddStyle(QStringLiteral("Итог")));
+         },
+         [](TXLSheet&, TXLStyler& styler) { styler.DeleteStyle(styler.Style(0)); }, 0},
+        {"a character the code page lacks",
+         [](TXLSheet& s, TXLStyler&, int r) {
+             if (r == 300)
+                 s.GetCell(8, r)->SetAsString(QStringLiteral("знак \u4E2D"));
+         },
+         nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList notices;
+        XLSetNoticeSink([&](const QString& text) { notices << text; });
+        TXLStyler styler;
+        styler.AddStyle(QStringLiteral("Первый"));
+        TXLSheet sheet;
+        sheet.SetStyler(&styler);
+        sheet.SetCount(0, 9);
+        sheet.SetCount(1, kRows);
+        TPackAhead ahead(kPiece);
+        QByteArray stored;
+        {
+            const TPackAhead::Scope scope(&ahead);
+            for (int r = 0; r < kRows; ++r) {
+                for (int col = 0; col < 8; ++col)
+                    sheet.GetCell(col, r)->SetAsString(QStringLiteral("ячейка %1 строки %2").arg(col).arg(r));
+                c.fill(sheet, styler, r);
+                sheet.Section(sClient)->RowsFinished(r);
+            }
+            EXPECT_TRUE(notices.isEmpty());
+            if (c.change)
+                c.change(sheet, styler);
+            stored = XLSaveSheet(sheet);
+        }
+        EXPECT_EQ(notices.size(), c.notices);
+        const QByteArray apart = XLSaveSheet(sheet);
+        EXPECT_EQ(stored, apart);
+        const QByteArray packed = ahead.Pack(TSplicedBytes(QByteArray(), {{0, stored}}));
+        EXPECT_EQ(bzipUnpack(packed), stored);
+        XLSetNoticeSink({});
+        sheet.SetStyler(nullptr);
     }
     setPackThreads(threads);
 }
