@@ -193,9 +193,26 @@ void resultNumber(sqlite3_context* ctx, double v)
         sqlite3_result_double(ctx, v);
 }
 
+// 10 to the power n: from a table for the scales columns have (the same values as
+// std::pow, which a register's decimal columns call for every row and value), else
+// std::pow.
+double pow10(int n)
+{
+    static constexpr double kUp[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kDown[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                       1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                       1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+    if (n >= 0 && n <= 22)
+        return kUp[n];
+    if (n < 0 && n >= -22)
+        return kDown[-n];
+    return std::pow(10.0, n);
+}
+
 double truncTo(double v, int scale)
 {
-    const double f = std::pow(10.0, scale);
+    const double f = pow10(scale);
     // Guard against representation error (2.3 * 100 = 229.99999...).
     return std::trunc(v * f + (v >= 0 ? 1e-9 : -1e-9)) / f;
 }
@@ -216,7 +233,7 @@ void fnDecimal(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     } else {
         d = truncTo(d, scale);
     }
-    if (std::fabs(d) >= std::pow(10.0, precision - scale))
+    if (std::fabs(d) >= pow10(precision - scale))
         return fail(ctx, textOf(PlatformText::ValueOutOfRange));
     // A scale makes a fraction, also when it is zero (as the server engine's numeric).
     if (scale > 0)
@@ -542,7 +559,7 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (!numberArg(argv[0], d, i, isInt))
         return fail(ctx, textOf(PlatformText::BadNumberOf).arg(textArg(argv[0])));
     const int n = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
-    const double f = std::pow(10.0, n);
+    const double f = pow10(n);
     // Half away from zero, as DB2 rounds.
     double r = std::round(d * f * (1 + 1e-15)) / f;
     if (isInt)
