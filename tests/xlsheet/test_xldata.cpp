@@ -273,6 +273,20 @@ const std::vector<Golden>& goldens()
 
 class XLDataTest : public ::testing::Test { };
 
+// The tests that pack ahead do it on four pack threads (whatever the machine has) and
+// with pieces of 16 KB, so that a sheet of a few thousand rows makes dozens of them.
+constexpr qint64 kAheadPiece = 16 * 1024;
+class FourPackThreads {
+public:
+    FourPackThreads() : threads_(packThreads()) { setPackThreads(4); }
+    ~FourPackThreads() { setPackThreads(threads_); }
+    FourPackThreads(const FourPackThreads&) = delete;
+    FourPackThreads& operator=(const FourPackThreads&) = delete;
+
+private:
+    int threads_;
+};
+
 }  // namespace
 
 TEST_F(XLDataTest, GoldenSheetsByteForByte)
@@ -369,9 +383,8 @@ TEST_F(XLDataTest, StoredWhilePackedAheadAsStoredApart)
             sheet.GetCell(c, r)->SetAsString(QStringLiteral("ячейка %1 строки %2").arg(c).arg(r));
     const QByteArray apart = XLSaveSheet(sheet);
 
-    const int threads = packThreads();
-    setPackThreads(4);
-    constexpr qint64 kPiece = 16 * 1024;
+    const FourPackThreads threads;
+    constexpr qint64 kPiece = kAheadPiece;
     TPackAhead ahead(kPiece);
     QByteArray stored;
     {
@@ -381,7 +394,6 @@ TEST_F(XLDataTest, StoredWhilePackedAheadAsStoredApart)
     EXPECT_EQ(stored, apart);
     const QByteArray raw = QByteArray("before") + stored + QByteArray("after");
     const QByteArray packed = ahead.Pack(TSplicedBytes(QByteArray("beforeafter"), {{6, stored}}));
-    setPackThreads(threads);
     EXPECT_EQ(bzipUnpack(packed), raw);
     // Every whole piece of the data and its short rest, handed over once the writer
     // ended, taken as they were.
@@ -398,9 +410,8 @@ TEST_F(XLDataTest, StoredWhilePackedAheadAsStoredApart)
 // other.
 TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
 {
-    const int threads = packThreads();
-    setPackThreads(4);
-    constexpr qint64 kPiece = 16 * 1024;
+    const FourPackThreads threads;
+    constexpr qint64 kPiece = kAheadPiece;
     constexpr int kRows = 6000;
     struct Change {
         const char* what;
@@ -475,7 +486,6 @@ TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
             EXPECT_EQ(ahead.PiecesTaken(), takenUnchanged - change.piecesPackedAgain);
         }
     }
-    setPackThreads(threads);
 }
 
 // Cells whose stored form depends on more than the cell (a pick list's items, kept as
@@ -485,9 +495,8 @@ TEST_F(XLDataTest, RowsFinishedWhileFilledArePackedAhead)
 // once.
 TEST_F(XLDataTest, CellsNotMadeAheadAreStoredAsTheyAreThen)
 {
-    const int threads = packThreads();
-    setPackThreads(4);
-    constexpr qint64 kPiece = 16 * 1024;
+    const FourPackThreads threads;
+    constexpr qint64 kPiece = kAheadPiece;
     constexpr int kRows = 3000;
     struct Case {
         const char* what;
@@ -553,7 +562,6 @@ TEST_F(XLDataTest, CellsNotMadeAheadAreStoredAsTheyAreThen)
         XLSetNoticeSink({});
         sheet.SetStyler(nullptr);
     }
-    setPackThreads(threads);
 }
 
 TEST_F(XLDataTest, NewSheetIs219Bytes)
