@@ -3,9 +3,15 @@
 // catalogue views SYSCAT.TABLES, SYSCAT.COLUMNS, SYSCAT.REFERENCES and
 // SYSIBM.SYSDUMMY1. The script is idempotent; a connection runs it when the
 // database's adapter version differs from kPgAdapterVersion.
+//
+// The functions are PARALLEL SAFE, so that a statement calling them can still be run
+// by parallel workers (one unsafe function in a statement keeps its whole plan on one
+// process), except those that catch an error in an EXCEPTION block (a subtransaction,
+// which a parallel worker cannot start), db2_num and db2_timestamp of a text, and the
+// functions that call them.
 #include "platform/db/pg_script.h"
 
-const int kPgAdapterVersion = 6;
+const int kPgAdapterVersion = 7;
 
 const char* pgAdapterScript()
 {
@@ -21,21 +27,21 @@ EXCEPTION WHEN invalid_text_representation THEN
   RAISE EXCEPTION 'Неверное числовое значение: %', v USING ERRCODE = '22018';
 END $$;
 
-CREATE OR REPLACE FUNCTION public.db2_int(v double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(v)::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_int(v bigint) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_int(v numeric) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(v)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_int(v double precision) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT trunc(v)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_int(v bigint) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_int(v numeric) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT trunc(v)::integer $$;
 CREATE OR REPLACE FUNCTION public.db2_int(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(public.db2_num(v))::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_int(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT to_char(v, 'YYYYMMDD')::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_smallint(v double precision) RETURNS smallint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(v)::smallint $$;
-CREATE OR REPLACE FUNCTION public.db2_smallint(v bigint) RETURNS smallint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::smallint $$;
-CREATE OR REPLACE FUNCTION public.db2_smallint(v numeric) RETURNS smallint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(v)::smallint $$;
+CREATE OR REPLACE FUNCTION public.db2_int(v date) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT to_char(v, 'YYYYMMDD')::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_smallint(v double precision) RETURNS smallint LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT trunc(v)::smallint $$;
+CREATE OR REPLACE FUNCTION public.db2_smallint(v bigint) RETURNS smallint LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::smallint $$;
+CREATE OR REPLACE FUNCTION public.db2_smallint(v numeric) RETURNS smallint LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT trunc(v)::smallint $$;
 CREATE OR REPLACE FUNCTION public.db2_smallint(v text) RETURNS smallint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(public.db2_num(v))::smallint $$;
-CREATE OR REPLACE FUNCTION public.db2_bigint(v double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(v)::bigint $$;
-CREATE OR REPLACE FUNCTION public.db2_bigint(v bigint) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
-CREATE OR REPLACE FUNCTION public.db2_bigint(v numeric) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(v)::bigint $$;
+CREATE OR REPLACE FUNCTION public.db2_bigint(v double precision) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT trunc(v)::bigint $$;
+CREATE OR REPLACE FUNCTION public.db2_bigint(v bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION public.db2_bigint(v numeric) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT trunc(v)::bigint $$;
 CREATE OR REPLACE FUNCTION public.db2_bigint(v text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(public.db2_num(v))::bigint $$;
-CREATE OR REPLACE FUNCTION public.db2_double(v double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
-CREATE OR REPLACE FUNCTION public.db2_double(v numeric) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::double precision $$;
+CREATE OR REPLACE FUNCTION public.db2_double(v double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION public.db2_double(v numeric) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::double precision $$;
 CREATE OR REPLACE FUNCTION public.db2_double(v text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT public.db2_num(v)::double precision $$;
 
 -- DECIMAL is one expression the planner writes into the statement (a function of the
@@ -46,104 +52,104 @@ CREATE OR REPLACE FUNCTION public.db2_double(v text) RETURNS double precision LA
 -- types' forms, which are written in with it). The error's function takes the value
 -- so that the planner does not call it ahead as a constant.
 CREATE OR REPLACE FUNCTION public.db2_decimal_out_of_range(v numeric) RETURNS numeric
-LANGUAGE plpgsql IMMUTABLE AS $$
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
   RAISE EXCEPTION 'Значение вне допустимого диапазона' USING ERRCODE = '22003';
 END $$;
 CREATE OR REPLACE FUNCTION public.db2_decimal(v numeric, p integer DEFAULT 15, s integer DEFAULT 0) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $$
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
 SELECT CASE WHEN abs(trunc(v, s)) >= power(10::numeric, p - s) THEN public.db2_decimal_out_of_range(v)
             ELSE trunc(v, s) END $$;
 CREATE OR REPLACE FUNCTION public.db2_decimal(v double precision, p integer DEFAULT 15, s integer DEFAULT 0) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $$ SELECT public.db2_decimal(v::numeric, p, s) $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT public.db2_decimal(v::numeric, p, s) $$;
 CREATE OR REPLACE FUNCTION public.db2_decimal(v text, p integer DEFAULT 15, s integer DEFAULT 0) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$ SELECT public.db2_decimal(public.db2_num(v), p, s) $$;
 
-CREATE OR REPLACE FUNCTION public.db2_round(v integer, n integer DEFAULT 0) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT round(v::numeric, n)::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_round(v bigint, n integer DEFAULT 0) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT round(v::numeric, n)::bigint $$;
-CREATE OR REPLACE FUNCTION public.db2_round(v numeric, n integer DEFAULT 0) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT round(v, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_round(v double precision, n integer DEFAULT 0) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT round(v::numeric, n)::double precision $$;
-CREATE OR REPLACE FUNCTION public.db2_truncate(v integer, n integer DEFAULT 0) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(v::numeric, n)::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_truncate(v bigint, n integer DEFAULT 0) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(v::numeric, n)::bigint $$;
-CREATE OR REPLACE FUNCTION public.db2_truncate(v numeric, n integer DEFAULT 0) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(v, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_truncate(v double precision, n integer DEFAULT 0) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT trunc(v::numeric, n)::double precision $$;
-CREATE OR REPLACE FUNCTION public.db2_mod(a integer, b integer) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT mod(a, b) $$;
-CREATE OR REPLACE FUNCTION public.db2_mod(a bigint, b bigint) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT mod(a, b) $$;
-CREATE OR REPLACE FUNCTION public.db2_mod(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT mod(a, b) $$;
-CREATE OR REPLACE FUNCTION public.db2_mod(a double precision, b double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT (a - b * trunc(a / b)) $$;
+CREATE OR REPLACE FUNCTION public.db2_round(v integer, n integer DEFAULT 0) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT round(v::numeric, n)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_round(v bigint, n integer DEFAULT 0) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT round(v::numeric, n)::bigint $$;
+CREATE OR REPLACE FUNCTION public.db2_round(v numeric, n integer DEFAULT 0) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT round(v, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_round(v double precision, n integer DEFAULT 0) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT round(v::numeric, n)::double precision $$;
+CREATE OR REPLACE FUNCTION public.db2_truncate(v integer, n integer DEFAULT 0) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT trunc(v::numeric, n)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_truncate(v bigint, n integer DEFAULT 0) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT trunc(v::numeric, n)::bigint $$;
+CREATE OR REPLACE FUNCTION public.db2_truncate(v numeric, n integer DEFAULT 0) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT trunc(v, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_truncate(v double precision, n integer DEFAULT 0) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT trunc(v::numeric, n)::double precision $$;
+CREATE OR REPLACE FUNCTION public.db2_mod(a integer, b integer) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT mod(a, b) $$;
+CREATE OR REPLACE FUNCTION public.db2_mod(a bigint, b bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT mod(a, b) $$;
+CREATE OR REPLACE FUNCTION public.db2_mod(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT mod(a, b) $$;
+CREATE OR REPLACE FUNCTION public.db2_mod(a double precision, b double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT (a - b * trunc(a / b)) $$;
 
-CREATE OR REPLACE FUNCTION public.db2_digits(v bigint) RETURNS varchar LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_digits(v bigint) RETURNS varchar LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT lpad(abs(v::numeric)::text, CASE WHEN abs(v::numeric) < 10000000000 THEN 10 ELSE 19 END, '0') $$;
-CREATE OR REPLACE FUNCTION public.db2_digits(v numeric) RETURNS varchar LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_digits(v numeric) RETURNS varchar LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT public.db2_digits(trunc(v)::bigint) $$;
-CREATE OR REPLACE FUNCTION public.db2_digits(v double precision) RETURNS varchar LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_digits(v double precision) RETURNS varchar LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT public.db2_digits(trunc(v)::bigint) $$;
 CREATE OR REPLACE FUNCTION public.db2_digits(v text) RETURNS varchar LANGUAGE sql IMMUTABLE STRICT AS
 $$ SELECT public.db2_digits(trunc(public.db2_num(v))::bigint) $$;
 
 -- Texts -------------------------------------------------------------------------
-CREATE OR REPLACE FUNCTION public.db2_char(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v bigint, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v numeric, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v double precision, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v date, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(to_char(v, 'YYYY-MM-DD'), n) $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v timestamp, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT rpad(v::text, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v bigint, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(v::text, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v numeric, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(v::text, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v double precision, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(v::text, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v date, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(to_char(v, 'YYYY-MM-DD'), n) $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v timestamp, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(v::text, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_concat(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a || b $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v bigint) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v date) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT to_char(v, 'YYYY-MM-DD') $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_char(v text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT rpad(v, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v bigint, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT rpad(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v numeric, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT rpad(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v double precision, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT rpad(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v date, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT rpad(to_char(v, 'YYYY-MM-DD'), n) $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v timestamp, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT rpad(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v bigint, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT left(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v numeric, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT left(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v double precision, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT left(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v date, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT left(to_char(v, 'YYYY-MM-DD'), n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v timestamp, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT left(v::text, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_concat(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT a || b $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::text $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v numeric) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::text $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::text $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v date) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT to_char(v, 'YYYY-MM-DD') $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::text $$;
+CREATE OR REPLACE FUNCTION public.db2_char(v date, f text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT CASE upper(f) WHEN 'EUR' THEN to_char(v, 'DD.MM.YYYY') WHEN 'LOCAL' THEN to_char(v, 'DD.MM.YYYY')
                          WHEN 'USA' THEN to_char(v, 'MM/DD/YYYY') ELSE to_char(v, 'YYYY-MM-DD') END $$;
-CREATE OR REPLACE FUNCTION public.db2_char(v timestamp, f text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_char(v timestamp, f text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT public.db2_char(v::date, f) $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(v, n) $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v bigint) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v numeric) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v date) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT to_char(v, 'YYYY-MM-DD') $$;
-CREATE OR REPLACE FUNCTION public.db2_varchar(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::text $$;
-CREATE OR REPLACE FUNCTION public.db2_upper(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT upper(v) $$;
-CREATE OR REPLACE FUNCTION public.db2_lower(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT lower(v) $$;
-CREATE OR REPLACE FUNCTION public.db2_left(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT left(v, greatest(n, 0)) $$;
-CREATE OR REPLACE FUNCTION public.db2_right(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT right(v, greatest(n, 0)) $$;
-CREATE OR REPLACE FUNCTION public.db2_posstr(s text, sub text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT strpos(s, sub) $$;
-CREATE OR REPLACE FUNCTION public.db2_locate(sub text, s text, start integer DEFAULT 1) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_varchar(v text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT left(v, n) $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::text $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v numeric) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::text $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::text $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v date) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT to_char(v, 'YYYY-MM-DD') $$;
+CREATE OR REPLACE FUNCTION public.db2_varchar(v timestamp) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::text $$;
+CREATE OR REPLACE FUNCTION public.db2_upper(v text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT upper(v) $$;
+CREATE OR REPLACE FUNCTION public.db2_lower(v text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT lower(v) $$;
+CREATE OR REPLACE FUNCTION public.db2_left(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT left(v, greatest(n, 0)) $$;
+CREATE OR REPLACE FUNCTION public.db2_right(v text, n integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT right(v, greatest(n, 0)) $$;
+CREATE OR REPLACE FUNCTION public.db2_posstr(s text, sub text) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT strpos(s, sub) $$;
+CREATE OR REPLACE FUNCTION public.db2_locate(sub text, s text, start integer DEFAULT 1) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT CASE WHEN strpos(substr(s, greatest(start, 1)), sub) = 0 THEN 0
                ELSE strpos(substr(s, greatest(start, 1)), sub) + greatest(start, 1) - 1 END $$;
-CREATE OR REPLACE FUNCTION public.db2_hex(v bytea) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT upper(encode(v, 'hex')) $$;
-CREATE OR REPLACE FUNCTION public.db2_hex(v text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT upper(encode(convert_to(v, 'UTF8'), 'hex')) $$;
-CREATE OR REPLACE FUNCTION public.db2_hex(v integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT upper(lpad(to_hex(v), 8, '0')) $$;
-CREATE OR REPLACE FUNCTION public.db2_hex(v bigint) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_hex(v bytea) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT upper(encode(v, 'hex')) $$;
+CREATE OR REPLACE FUNCTION public.db2_hex(v text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT upper(encode(convert_to(v, 'UTF8'), 'hex')) $$;
+CREATE OR REPLACE FUNCTION public.db2_hex(v integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT upper(lpad(to_hex(v), 8, '0')) $$;
+CREATE OR REPLACE FUNCTION public.db2_hex(v bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT CASE WHEN v BETWEEN -2147483648 AND 2147483647 THEN upper(lpad(to_hex(v::integer), 8, '0'))
                ELSE upper(lpad(to_hex(v), 16, '0')) END $$;
 
 -- Dates -------------------------------------------------------------------------
 -- Labelled durations (date + n MONTHS): a month or year that lacks the day gives its last day.
-CREATE OR REPLACE FUNCTION public.db2_add_years(v date, n numeric) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_add_years(v date, n numeric) RETURNS date LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT (v + make_interval(years => trunc(n)::integer))::date $$;
-CREATE OR REPLACE FUNCTION public.db2_add_years(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_add_years(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT v + make_interval(years => trunc(n)::integer) $$;
-CREATE OR REPLACE FUNCTION public.db2_add_months(v date, n numeric) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_add_months(v date, n numeric) RETURNS date LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT (v + make_interval(months => trunc(n)::integer))::date $$;
-CREATE OR REPLACE FUNCTION public.db2_add_months(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_add_months(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT v + make_interval(months => trunc(n)::integer) $$;
-CREATE OR REPLACE FUNCTION public.db2_add_days(v date, n numeric) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_add_days(v date, n numeric) RETURNS date LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT v + trunc(n)::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_add_days(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_add_days(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT v + make_interval(days => trunc(n)::integer) $$;
-CREATE OR REPLACE FUNCTION public.db2_add_seconds(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_add_seconds(v timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT v + make_interval(secs => n::double precision) $$;
-CREATE OR REPLACE FUNCTION public.db2_add_seconds(v date, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_add_seconds(v date, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT v::timestamp + make_interval(secs => n::double precision) $$;
 CREATE OR REPLACE FUNCTION public.db2_timestamp(v text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE s text := btrim(v);
@@ -158,34 +164,34 @@ BEGIN
 EXCEPTION WHEN invalid_datetime_format OR datetime_field_overflow THEN
   RAISE EXCEPTION 'Неверное значение даты или времени: %', v USING ERRCODE = '22007';
 END $$;
-CREATE OR REPLACE FUNCTION public.db2_timestamp(v timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
-CREATE OR REPLACE FUNCTION public.db2_timestamp(v date) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::timestamp $$;
-CREATE OR REPLACE FUNCTION public.db2_timestamp(d date, t text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT d + t::time $$;
+CREATE OR REPLACE FUNCTION public.db2_timestamp(v timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION public.db2_timestamp(v date) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::timestamp $$;
+CREATE OR REPLACE FUNCTION public.db2_timestamp(d date, t text) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT d + t::time $$;
 CREATE OR REPLACE FUNCTION public.db2_timestamp(d text, t text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT public.db2_timestamp(d)::date + t::time $$;
 CREATE OR REPLACE FUNCTION public.db2_date(v text) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT public.db2_timestamp(v)::date $$;
-CREATE OR REPLACE FUNCTION public.db2_date(v date) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v $$;
-CREATE OR REPLACE FUNCTION public.db2_date(v timestamp) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::date $$;
-CREATE OR REPLACE FUNCTION public.db2_date(v bigint) RETURNS date LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT date '0001-01-01' + (v - 1)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_date(v date) RETURNS date LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION public.db2_date(v timestamp) RETURNS date LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::date $$;
+CREATE OR REPLACE FUNCTION public.db2_date(v bigint) RETURNS date LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT date '0001-01-01' + (v - 1)::integer $$;
 CREATE OR REPLACE FUNCTION public.db2_time(v text) RETURNS time LANGUAGE sql IMMUTABLE STRICT AS
 $$ SELECT CASE WHEN btrim(v) ~ '^\d{4}-' OR btrim(v) ~ '^\d{1,2}\.\d{1,2}\.\d{4}' THEN public.db2_timestamp(v)::time ELSE btrim(v)::time END $$;
-CREATE OR REPLACE FUNCTION public.db2_time(v timestamp) RETURNS time LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT v::time $$;
-CREATE OR REPLACE FUNCTION public.db2_year(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(year FROM v)::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_year(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(year FROM v)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_time(v timestamp) RETURNS time LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT v::time $$;
+CREATE OR REPLACE FUNCTION public.db2_year(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT extract(year FROM v)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_year(v date) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT extract(year FROM v)::integer $$;
 CREATE OR REPLACE FUNCTION public.db2_year(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(year FROM public.db2_timestamp(v))::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_month(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(month FROM v)::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_month(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(month FROM v)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_month(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT extract(month FROM v)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_month(v date) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT extract(month FROM v)::integer $$;
 CREATE OR REPLACE FUNCTION public.db2_month(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(month FROM public.db2_timestamp(v))::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_day(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(day FROM v)::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_day(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(day FROM v)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_day(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT extract(day FROM v)::integer $$;
+CREATE OR REPLACE FUNCTION public.db2_day(v date) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT extract(day FROM v)::integer $$;
 CREATE OR REPLACE FUNCTION public.db2_day(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT extract(day FROM public.db2_timestamp(v))::integer $$;
-CREATE OR REPLACE FUNCTION public.db2_days(v date) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT (v - date '0001-01-01') + 1 $$;
-CREATE OR REPLACE FUNCTION public.db2_days(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT (v::date - date '0001-01-01') + 1 $$;
+CREATE OR REPLACE FUNCTION public.db2_days(v date) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT (v - date '0001-01-01') + 1 $$;
+CREATE OR REPLACE FUNCTION public.db2_days(v timestamp) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS $$ SELECT (v::date - date '0001-01-01') + 1 $$;
 CREATE OR REPLACE FUNCTION public.db2_days(v text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT public.db2_days(public.db2_timestamp(v)) $$;
-CREATE OR REPLACE FUNCTION public.db2_timestamp_format(v text, f text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_timestamp_format(v text, f text) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT to_timestamp(v, f)::timestamp $$;
 
 -- The DB2 catalogue ---------------------------------------------------------------
-CREATE OR REPLACE FUNCTION public.db2_user_schema(nsp name) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT AS
+CREATE OR REPLACE FUNCTION public.db2_user_schema(nsp name) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE STRICT AS
 $$ SELECT nsp NOT IN ('pg_catalog', 'information_schema', 'public', 'syscat', 'sysibm') AND nsp NOT LIKE 'pg\_%' $$;
 
 CREATE OR REPLACE VIEW sysibm.sysdummy1 AS SELECT 'Y'::char(1) AS ibmreqd;
@@ -250,7 +256,7 @@ LEFT JOIN pg_constraint pk ON pk.conrelid = c.oid AND pk.contype = 'p'
 WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'p') AND public.db2_user_schema(n.nspname);
 
 CREATE OR REPLACE FUNCTION public.db2_colnames(rel oid, keys smallint[], sep text, width integer) RETURNS text
-LANGUAGE sql STABLE STRICT AS
+LANGUAGE sql STABLE PARALLEL SAFE STRICT AS
 $$ SELECT string_agg(CASE WHEN width > 0 THEN ' ' || rpad(upper(a.attname), width) ELSE upper(a.attname) END, sep ORDER BY k.ord)
    FROM unnest(keys) WITH ORDINALITY AS k(att, ord)
    JOIN pg_attribute a ON a.attrelid = rel AND a.attnum = k.att $$;

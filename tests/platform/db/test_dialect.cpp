@@ -486,6 +486,65 @@ TEST_P(DialectOnEngines, DecimalTruncatesAndRefusesWhatItsPrecisionCannotHold)
     }
 }
 
+TEST_P(DialectOnEngines, FunctionsRunInTheServersParallelWorkers)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's parallel workers";
+    // Every statement whose plan allows it runs in a parallel worker (PostgreSQL 15's
+    // setting; 16 calls it debug_parallel_query). The functions' arguments are columns,
+    // so that they are called as the statement runs, not folded ahead by the planner.
+    exec("SET force_parallel_mode = on");
+    const QString where = QStringLiteral(" FROM IPI0.I_ZUVO WHERE I_ZUVO = 8801001 AND DATE_KD > '01.01.2020'");
+    struct Case {
+        const char* expr;
+        const char* expected;
+    };
+    // Functions a worker may call: the statement's plan hands it to one.
+    const Case inWorker[] = {
+        {"DECIMAL(L, 5, 1), DECIMAL(DOUBLE(L), 6, 1), INT(L), BIGINT(L), SMALLINT(DOR_KOD), DIGITS(L)",
+         "123.4;123.4;123;123;88;0000000123"},
+        {"VARCHAR(L), CHAR(DATE_ND), CHAR(DATE_ND, EUR), UCASE(N_ZUVO), LEFT(N_ZUVO, 4), HEX(H_I_ZUVO)",
+         "123.45;2000-01-01;01.01.2000;МОСТ ЧЕРЕЗ Р. ИСЕТЬ;Мост;00000000000000000000000001"},
+        {"YEAR(DATE_ND), DAYS(DATE_ND), ROUND(L, 1), TRUNCATE(L, 1), MOD(DOR_KOD, 5), INT(DATE_ND)",
+         "2000;730120;123.5;123.4;3;20000101"},
+    };
+    for (const Case& c : inWorker) {
+        const QString sql = QStringLiteral("SELECT ") + QString::fromUtf8(c.expr) + where;
+        EXPECT_EQ(run(sql), QString::fromUtf8(c.expected)) << c.expr;
+        EXPECT_TRUE(run(QStringLiteral("EXPLAIN ") + sql).startsWith(QStringLiteral("Gather"))) << c.expr;
+    }
+    // Functions that catch an error in a block of their own (a subtransaction, which a
+    // worker cannot start), and those that call them: each alone in its statement,
+    // which runs in the leading process.
+    const Case inLeader[] = {
+        {"INT(VARCHAR(DOR_KOD))", "88"},
+        {"SMALLINT(VARCHAR(DOR_KOD))", "88"},
+        {"BIGINT(VARCHAR(L))", "123"},
+        {"DOUBLE(VARCHAR(L))", "123.45"},
+        {"DECIMAL(VARCHAR(L), 5, 1)", "123.4"},
+        {"DIGITS(VARCHAR(DOR_KOD))", "0000000088"},
+        {"TIMESTAMP(CHAR(DATE_ND, EUR))", "2000-01-01"},
+        {"TIMESTAMP(CHAR(DATE_ND), '10:00:00')", "2000-01-01 10:00:00"},
+        {"DATE(CHAR(DATE_ND, EUR))", "2000-01-01"},
+        {"CASE WHEN TIME(CHAR(DATE_ND)) = '00:00:00' THEN 'midnight' END", "midnight"},
+        {"YEAR(CHAR(DATE_ND))", "2000"},
+        {"MONTH(CHAR(DATE_ND))", "1"},
+        {"DAY(CHAR(DATE_ND))", "1"},
+        {"DAYS(CHAR(DATE_ND))", "730120"},
+    };
+    for (const Case& c : inLeader)
+        EXPECT_EQ(run(QStringLiteral("SELECT ") + QString::fromUtf8(c.expr) + where), QString::fromUtf8(c.expected))
+            << c.expr;
+    // A worker's range error reaches the client as the function's own.
+    try {
+        auto q = open(QStringLiteral("SELECT DECIMAL(L, 4, 2)") + where);
+        ADD_FAILURE() << "DECIMAL(L, 4, 2) gave " << resultText(*q).toStdString();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Значение вне допустимого диапазона")))
+            << e.message().toStdString();
+    }
+}
+
 TEST_P(DialectOnEngines, ChangeLogStatementsWithSubselectsRun)
 {
     exec("CREATE TABLE IPI0.I_CHANGE_LOG (CHANGE_ID INTEGER NOT NULL PRIMARY KEY, EVENT_ID INTEGER, "
