@@ -380,10 +380,11 @@ public:
         std::optional<TransactionEnd> end;
         if (!inTransaction)
             end.emplace(*this);
-        plain(inTransaction ? "SAVEPOINT zuvo_statement" : "BEGIN");
+        if (!conn_ || broken_)
+            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), sql);
         try {
-            copyIn(sql, data);
-            plain(inTransaction ? "RELEASE SAVEPOINT zuvo_statement" : "COMMIT");
+            copyIn(inTransaction ? "SAVEPOINT zuvo_statement" : "BEGIN", sql, data,
+                   inTransaction ? "RELEASE SAVEPOINT zuvo_statement" : "COMMIT");
         } catch (const EDatabaseConnectionLost&) {
             throw;
         } catch (...) {
@@ -435,25 +436,46 @@ private:
         return PQexecParams(conn_, sql, n, types, values, lengths, formats, resultFormat);
     }
 
-    // One COPY ... FROM STDIN with its data; the server's refusal raises.
-    void copyIn(const QString& sql, const QByteArray& data)
+    // One COPY ... FROM STDIN with its data, sent in one query with the statements that
+    // open and close its transaction or savepoint (two round trips in all, where each
+    // statement apart took one); the server's refusal raises. A failed COPY ends the
+    // query there: the closing statement is not run, and the caller undoes the rest.
+    void copyIn(const char* open, const QString& sql, const QByteArray& data, const char* close)
     {
-        Result start(send(sql.toUtf8().constData()));
-        if (start.status() != PGRES_COPY_IN)
-            raise(start.get(), sql);
+        const QByteArray text = QByteArray(open) + "; " + sql.toUtf8() + "; " + close;
+        statementsSent_ += 3;
+        prepared_ += 3;
+        ++roundTrips_;
+        if (!PQsendQuery(conn_, text.constData()))
+            lose(nullptr, sql);
+        // The opening statement's result, then the copy's start.
+        for (;;) {
+            Result r(PQgetResult(conn_));
+            if (!r.get())
+                lose(nullptr, sql);
+            if (r.status() == PGRES_COPY_IN)
+                break;
+            if (r.status() != PGRES_COMMAND_OK) {
+                while (PGresult* more = PQgetResult(conn_))
+                    PQclear(more);
+                raise(r.get(), sql);
+            }
+        }
         constexpr qsizetype kChunk = 1 << 20;
         bool sent = true;
         for (qsizetype at = 0; sent && at < data.size(); at += kChunk)
             sent = PQputCopyData(conn_, data.constData() + at, int(std::min(kChunk, data.size() - at))) == 1;
         if (PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") != 1)
             lose(nullptr, sql);
-        // The COPY's own result, then the end of its results.
+        // The COPY's own result, the closing statement's, then the end of the results.
         Result done(PQgetResult(conn_));
+        Result closed(PQgetResult(conn_));
         while (PGresult* more = PQgetResult(conn_))
             PQclear(more);
         if (!sent)
             lose(done.get(), sql);
         check(done, sql);
+        check(closed, QString::fromLatin1(close));
     }
 
     [[noreturn]] void raise(PGresult* r, const QString& sql)
