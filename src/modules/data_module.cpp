@@ -130,8 +130,8 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         CheckCancelled();
         const int last = std::min(high, first + kSelectionBatch - 1);
         // One batch holds the connection for its rows only; the session's own calls
-        // run between batches.
-        Transaction tx(*context_.database);
+        // run between batches. A batch is one statement (one INSERT, or one COPY on
+        // PostgreSQL), written whole or not at all, and committed by itself.
         values.clear();
         for (int i = first; i <= last; ++i) {
             const Variant versionKey = selection.at(i, 2);
@@ -146,7 +146,6 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         }
         context_.database->insertRows(QStringLiteral("IPI0"), QStringLiteral("I_USER_EXT"), columns, values,
                                       kSelectionRowsPerInsert);
-        tx.commit();
     }
     if (inserted >= kSelectionStatisticsRows) {
         try {
