@@ -380,8 +380,6 @@ public:
         std::optional<TransactionEnd> end;
         if (!inTransaction)
             end.emplace(*this);
-        if (!conn_ || broken_)
-            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), sql);
         try {
             copyIn(inTransaction ? "SAVEPOINT zuvo_statement" : "BEGIN", sql, data,
                    inTransaction ? "RELEASE SAVEPOINT zuvo_statement" : "COMMIT");
@@ -456,8 +454,7 @@ private:
             if (r.status() == PGRES_COPY_IN)
                 break;
             if (r.status() != PGRES_COMMAND_OK) {
-                while (PGresult* more = PQgetResult(conn_))
-                    PQclear(more);
+                skipResults();
                 raise(r.get(), sql);
             }
         }
@@ -470,12 +467,18 @@ private:
         // The COPY's own result, the closing statement's, then the end of the results.
         Result done(PQgetResult(conn_));
         Result closed(PQgetResult(conn_));
-        while (PGresult* more = PQgetResult(conn_))
-            PQclear(more);
+        skipResults();
         if (!sent)
             lose(done.get(), sql);
         check(done, sql);
         check(closed, QString::fromLatin1(close));
+    }
+
+    // The rest of the current query's results, up to their end, left unread.
+    void skipResults()
+    {
+        while (PGresult* more = PQgetResult(conn_))
+            PQclear(more);
     }
 
     [[noreturn]] void raise(PGresult* r, const QString& sql)
@@ -993,8 +996,7 @@ private:
             Result r(PQgetResult(conn_));
             if (!r.get() || PQstatus(conn_) == CONNECTION_BAD)
                 lose(r.get(), shown);
-            while (PGresult* more = PQgetResult(conn_))
-                PQclear(more);
+            skipResults();
             return r.release();
         };
         Result prepared(answer());
@@ -1041,8 +1043,7 @@ private:
         Result r(PQgetResult(conn_));
         if (!r.get() || PQstatus(conn_) == CONNECTION_BAD)
             lose(r.get(), QStringLiteral("DEALLOCATE"));
-        while (PGresult* more = PQgetResult(conn_))
-            PQclear(more);
+        skipResults();
         Result sync(PQgetResult(conn_));
         if (!sync.get() || sync.status() != PGRES_PIPELINE_SYNC)
             lose(sync.get(), QStringLiteral("DEALLOCATE"));
