@@ -86,11 +86,13 @@ private:
     qsizetype inserted_ = 0;  // bytes of the inserts together
 };
 
-// The pieces a document's record set is packed ahead in (TPackAhead's own): half of
-// kPackPieceSize, so that the pieces handed over last, as a sheet is stored, are packed
-// in half the time once it is (the register of 10,000 structures: 40-50 ms less after
-// storing, its stream 7% larger).
-inline constexpr qint64 kPackAheadPieceSize = 350 * 1024;
+// The pieces a document's record set is packed ahead in (TPackAhead's own): a quarter
+// of kPackPieceSize, so that the pieces handed over last, as a sheet is stored, are
+// packed in a quarter of the time once it is. The register of 10,000 structures: the
+// wait after storing 17-33 ms with pieces of 350 KB, 3-13 ms with these; bzip2's time
+// 8% less (its sort does less on a smaller block); the stream 13% larger than with
+// pieces of 350 KB (439 KB against 388 KB of 13 MB).
+inline constexpr qint64 kPackAheadPieceSize = kPackPieceSize / 4;
 // Packing ahead: a large value (a sheet's stored form) is packed piece by piece on the
 // pack threads while it is being written, so that packing the record set that holds it
 // has only the rest to do. The writer hands over each piece of the value once it is
