@@ -196,8 +196,14 @@ public:
             throw EDatabaseError(msg);
         }
         try {
+            // No JIT compiling: the server compiles a statement whose estimated cost passes
+            // jit_above_cost for every run, prepared or not, and the documents' statements
+            // over a selection (estimated at one row a structure, with their correlated
+            // subqueries) pass it while they run in a fraction of a second: the score
+            // statement's defects of 10,000 structures took 240-300 ms with JIT, 120 ms
+            // of it compiling, and 150-170 ms without.
             plain("SET client_encoding = 'UTF8'; SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; "
-                  "SET client_min_messages = warning");
+                  "SET client_min_messages = warning; SET jit = off");
             timeoutMs_ = std::max(0, p.statementTimeoutMs);
             plain(QStringLiteral("SET statement_timeout = %1").arg(timeoutMs_));
             prepareDatabase(p.schemas);

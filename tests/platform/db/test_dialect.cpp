@@ -545,6 +545,27 @@ TEST_P(DialectOnEngines, FunctionsRunInTheServersParallelWorkers)
     }
 }
 
+TEST_P(DialectOnEngines, StatementsAreNotCompiledByTheServersJit)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's JIT compiler";
+    // With the thresholds at zero every statement passes them: a session with JIT on
+    // compiles each one, and its plan says so.
+    exec("SET jit_above_cost = 0");
+    const QString sql = QStringLiteral(
+        "EXPLAIN (ANALYZE, TIMING OFF, SUMMARY OFF) SELECT DECIMAL(L, 5, 1), YEAR(DATE_ND) FROM IPI0.I_ZUVO "
+        "WHERE I_ZUVO = 8801001");
+    const QString plan = run(sql);
+    EXPECT_FALSE(plan.contains(QStringLiteral("JIT"))) << plan.toStdString();
+    EXPECT_EQ(run("SELECT current_setting('jit')"), QStringLiteral("off"));
+    // The check above tells: where the server has a JIT compiler, the same session with
+    // JIT turned on compiles the statement.
+    if (run("SELECT pg_jit_available()") == QStringLiteral("true")) {
+        exec("SET jit = on");
+        EXPECT_TRUE(run(sql).contains(QStringLiteral("JIT"))) << "no JIT with jit on";
+    }
+}
+
 TEST_P(DialectOnEngines, ChangeLogStatementsWithSubselectsRun)
 {
     exec("CREATE TABLE IPI0.I_CHANGE_LOG (CHANGE_ID INTEGER NOT NULL PRIMARY KEY, EVENT_ID INTEGER, "
