@@ -449,7 +449,7 @@ private:
         const QByteArray text = QByteArray(open) + "; " + sql.toUtf8() + "; " + close;
         statementsSent_ += 3;
         prepared_ += 3;
-        ++roundTrips_;
+        roundTrips_ += 2;  // the copy's start, then its result and the closing one's
         if (!PQsendQuery(conn_, text.constData()))
             lose(nullptr, sql);
         // The opening statement's result, then the copy's start.

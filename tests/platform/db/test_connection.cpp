@@ -674,7 +674,11 @@ TEST_P(ConnectionTest, RowsWrittenAtOnceReadBackAsGivenAndARefusedRowWritesNothi
         values.push_back({ftUnknown, Variant::fromBytes(b)});
         values.push_back({ftUnknown, Variant(i / 4.0 - 1.1)});
     }
+    const uint64_t trips = conn.roundTrips();
     conn.insertRows("IPI0", "I_COPIED", columns, values, 3);
+    // On PostgreSQL one query with the COPY and its transaction, then the rows and the
+    // results: two waits on the server.
+    EXPECT_EQ(conn.roundTrips() - trips, pg() ? 2u : 0u);
     Query q(conn);
     q.setSql("SELECT ID, NAME, DATA, SHARE FROM IPI0.I_COPIED ORDER BY ID");
     q.open();
