@@ -29,24 +29,36 @@ QString grade(const QString& column, const QString& measured)
         .arg(column, measured);
 }
 
-// The part of a defect in a divided tunnel: the tunnel section's part (the section
-// is the defect's element number, 1 when it has none); 1 without one.
-const char* const kTunnelPart = "COALESCE((SELECT MAX(TP.N_PART) FROM IPI0.I_TONEL_PART TP WHERE TP.I_ZUVO = D.I_ZUVO "
-                                "AND TP.H_I_ZUVO = D.H_I_ZUVO AND TP.DATE_ND <= :aDate AND TP.DATE_KD > :aDate "
-                                "AND TP.N_DET = CASE WHEN COALESCE(D.N_EL, 0) = 0 THEN 1 ELSE D.N_EL END), 1)";
+// The tunnel section of a defect: its element number, 1 when it has none.
+const char* const kTunnelSection = "CASE WHEN COALESCE(D.N_EL, 0) = 0 THEN 1 ELSE D.N_EL END";
+
+// The kind of big bridge element that a defect's element code names: spans with their
+// decks and bearings 20, piers and abutments 30, approaches 70, stairs 50.
+const char* const kBridgeElementKind = "CASE WHEN D.C_ELEM BETWEEN 101010000000000 AND 101049999999999 "
+                                       "OR D.C_ELEM = 105020000000000 OR D.C_ELEM = 107030000000000 THEN 20 "
+                                       "WHEN D.C_ELEM BETWEEN 101050000000000 AND 101050107000000 THEN 30 "
+                                       "WHEN D.C_ELEM = 101110000000000 THEN 70 "
+                                       "WHEN D.C_ELEM BETWEEN 101130000000000 AND 101130300000000 THEN 50 END";
+
+// The part of a defect in a divided tunnel: the part of its tunnel section; 1 without one.
+QString tunnelPartSql()
+{
+    return QStringLiteral("COALESCE((SELECT MAX(TP.N_PART) FROM IPI0.I_TONEL_PART TP WHERE TP.I_ZUVO = D.I_ZUVO "
+                          "AND TP.H_I_ZUVO = D.H_I_ZUVO AND TP.DATE_ND <= :aDate AND TP.DATE_KD > :aDate "
+                          "AND TP.N_DET = %1), 1)")
+        .arg(QLatin1String(kTunnelSection));
+}
 
 // The part of a defect in a divided big bridge: that of the bridge element of the
-// defect's element number whose kind the defect's element code names (spans with
-// their decks and bearings 20, piers and abutments 30, approaches 70, stairs 50);
-// 1 without one, or when its part is empty or 0.
-const char* const kBridgePart =
-    "COALESCE((SELECT MAX(NULLIF(BL.N_CH, 0)) FROM IPI0.I_BL BL WHERE BL.I_ZUVO = D.I_ZUVO "
-    "AND BL.H_I_ZUVO = D.H_I_ZUVO AND BL.DATE_ND <= :aDate AND BL.DATE_KD > :aDate AND BL.N_DET = D.N_EL "
-    "AND BL.C_DET = CASE WHEN D.C_ELEM BETWEEN 101010000000000 AND 101049999999999 "
-    "OR D.C_ELEM = 105020000000000 OR D.C_ELEM = 107030000000000 THEN 20 "
-    "WHEN D.C_ELEM BETWEEN 101050000000000 AND 101050107000000 THEN 30 "
-    "WHEN D.C_ELEM = 101110000000000 THEN 70 "
-    "WHEN D.C_ELEM BETWEEN 101130000000000 AND 101130300000000 THEN 50 END), 1)";
+// defect's element number and of the kind its element code names; 1 without one, or
+// when its part is empty or 0.
+QString bridgePartSql()
+{
+    return QStringLiteral("COALESCE((SELECT MAX(NULLIF(BL.N_CH, 0)) FROM IPI0.I_BL BL WHERE BL.I_ZUVO = D.I_ZUVO "
+                          "AND BL.H_I_ZUVO = D.H_I_ZUVO AND BL.DATE_ND <= :aDate AND BL.DATE_KD > :aDate "
+                          "AND BL.N_DET = D.N_EL AND BL.C_DET = %1), 1)")
+        .arg(QLatin1String(kBridgeElementKind));
+}
 
 // The versions of a selection: those of the rows of IPI0.I_USER_EXT of :sel_user and
 // :sel_modifier, compared with the rows of table alias `a`.
@@ -57,87 +69,152 @@ QString inSelection(const char* a)
         .arg(QLatin1String(a));
 }
 
+// The grades of the latest measurements or characteristics of a defect (their table
+// alias `a`), grouped by defect; `kat1991` names the 1991 category's column there.
+QString latestGrades(const char* a, const char* kat1991 = "KAT_1991")
+{
+    return QStringLiteral("MAX(%1.KAT) AS KAT, MAX(%1.%2) AS KATY_1991, MAX(%1.B_OTS) AS B_OTS, MAX(%1.D_OTS) "
+                          "AS D_OTS, MAX(%1.G_OTS) AS G_OTS, MAX(%1.R_OTS) AS R_OTS")
+        .arg(QLatin1String(a), QLatin1String(kat1991));
+}
+
+// The grade columns of a defect row from S (measurements) and Q (characteristics):
+// KAT, B_OTS, D_OTS, G_OTS, R_OTS.
+QString gradeColumns()
+{
+    QString out;
+    for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
+        out += grade(QLatin1String(c), QLatin1String(c)) + QStringLiteral(" AS ") + QLatin1String(c) +
+               QStringLiteral(", ");
+    return out;
+}
+
+// The defects open at :aDate of the structure versions that `owner` (a condition on
+// D) names.
+QString openDefects(const QString& owner)
+{
+    return QStringLiteral(" WHERE ") + owner +
+           QStringLiteral(" AND Z.DATE_ND <= :aDate AND Z.DATE_KD > :aDate "
+                          "AND D.D_OBNAR <= :aDate AND (D.D_REM IS NULL OR D.D_REM > :aDate)");
+}
+
 // The defect rows of one structure version open at :aDate, in the column order the
 // tallies read: I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ, [N_PART,] KAT_1991.
 // `part`: the expression of the part number, empty for the whole structure.
-// `bulk`: the rows of every version of a selection instead (see inSelection), each
-// led by its I_ZUVO and H_I_ZUVO, with both part numbers: N_PART of the big bridge,
-// N_TPART of the tunnel (`part` unused).
-QString defectRowsSql(const QString& part, bool bulk = false)
+QString defectRowsSql(const QString& part)
 {
-    const QString latest =
-        QStringLiteral("MAX(X.KAT) AS KAT, MAX(X.KAT_1991) AS KATY_1991, MAX(X.B_OTS) AS B_OTS, MAX(X.D_OTS) AS D_OTS, "
-                       "MAX(X.G_OTS) AS G_OTS, MAX(X.R_OTS) AS R_OTS");
-    // Whose measurements and characteristics: one version's, or the selection's.
-    const QString owner = bulk ? inSelection("T") : QStringLiteral("T.I_ZUVO = :i_zuvo AND T.H_I_ZUVO = :h_i_zuvo");
-    const QString ownerColumns = bulk ? QStringLiteral("T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, ") : QString();
-    const QString groups =
-        bulk ? QStringLiteral("GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.I_DEF") : QStringLiteral("GROUP BY T.I_DEF");
-    auto sameOwner = [bulk](const char* a) {
-        return bulk ? QStringLiteral(" AND %1.I_ZUVO = D.I_ZUVO AND %1.H_I_ZUVO = D.H_I_ZUVO").arg(QLatin1String(a))
-                    : QString();
-    };
-    // In bulk the rows are not made distinct here: assessLoaded leaves out the equal
-    // ones of each version as DISTINCT would, and with DISTINCT SQLite read the first
-    // joined table below whole for every defect (its plan kept to the order DISTINCT
-    // could use) instead of looking the defect up in an index it makes.
-    QString sql = (bulk ? QStringLiteral("SELECT ") : QStringLiteral("SELECT DISTINCT ")) +
-                  (bulk ? QStringLiteral("D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, ") : QString()) +
-                  QStringLiteral("D.I_DEF AS I_DEF, ") + grade(QStringLiteral("KAT"), QStringLiteral("KAT")) +
-                  QStringLiteral(" AS KAT, ") + grade(QStringLiteral("B_OTS"), QStringLiteral("B_OTS")) +
-                  QStringLiteral(" AS B_OTS, ") + grade(QStringLiteral("D_OTS"), QStringLiteral("D_OTS")) +
-                  QStringLiteral(" AS D_OTS, ") + grade(QStringLiteral("G_OTS"), QStringLiteral("G_OTS")) +
-                  QStringLiteral(" AS G_OTS, ") + grade(QStringLiteral("R_OTS"), QStringLiteral("R_OTS")) +
-                  QStringLiteral(" AS R_OTS, ") +
-                  // In bulk PRZ is read as an expression: as the engine compares it for
-                  // DISTINCT (SQLite keeps its trailing blanks, PostgreSQL's CHAR does not),
-                  // so that assessLoaded compares the texts as DISTINCT would.
-                  (bulk ? QStringLiteral("D.PRZ || '' AS PRZ, ") : QStringLiteral("D.PRZ AS PRZ, "));
-    if (bulk)
-        sql += QString::fromLatin1(kBridgePart) + QStringLiteral(" AS N_PART, ") + QString::fromLatin1(kTunnelPart) +
-               QStringLiteral(" AS N_TPART, ");
-    else if (!part.isEmpty())
+    const QString owner = QStringLiteral("T.I_ZUVO = :i_zuvo AND T.H_I_ZUVO = :h_i_zuvo");
+    QString sql =
+        QStringLiteral("SELECT DISTINCT D.I_DEF AS I_DEF, ") + gradeColumns() + QStringLiteral("D.PRZ AS PRZ, ");
+    if (!part.isEmpty())
         sql += part + QStringLiteral(" AS N_PART, ");
     sql += grade(QStringLiteral("KAT_1991"), QStringLiteral("KATY_1991")) + QStringLiteral(" AS KAT_1991 ");
     sql += QStringLiteral("FROM IPI0.I_DEF D "
                           "INNER JOIN IPI0.I_ZUVO Z ON Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
                           // Measurements: those of the latest date, not after the date, of their degree's quantity.
-                          "LEFT OUTER JOIN (SELECT ") +
-           ownerColumns + QStringLiteral("T.I_DEF AS I_DEF, ") + latest +
+                          "LEFT OUTER JOIN (SELECT T.I_DEF AS I_DEF, ") +
+           latestGrades("X") +
            QStringLiteral(" FROM IPI0.I_STEPR T INNER JOIN IPI0.S_STEPR X ON X.C_STEPR = T.C_STEPR WHERE ") + owner +
            QStringLiteral(
                " AND T.DATA = "
                "(SELECT MAX(T2.DATA) FROM IPI0.I_STEPR T2 INNER JOIN IPI0.S_STEPR X2 ON X2.C_STEPR = T2.C_STEPR "
                "WHERE T2.I_ZUVO = T.I_ZUVO AND T2.H_I_ZUVO = T.H_I_ZUVO AND T2.I_DEF = T.I_DEF "
-               "AND X2.N_STEPR = X.N_STEPR AND T2.DATA <= :aDate) ") +
-           groups + QStringLiteral(") S ON S.I_DEF = D.I_DEF") + sameOwner("S") +
-           QStringLiteral(" "
-                          // Characteristics: those of the defect's latest date not after the date.
-                          "LEFT OUTER JOIN (SELECT ") +
-           ownerColumns + QStringLiteral("T.I_DEF AS I_DEF, ") + latest +
+               "AND X2.N_STEPR = X.N_STEPR AND T2.DATA <= :aDate) GROUP BY T.I_DEF) S ON S.I_DEF = D.I_DEF "
+               // Characteristics: those of the defect's latest date not after the date.
+               "LEFT OUTER JOIN (SELECT T.I_DEF AS I_DEF, ") +
+           latestGrades("X") +
            QStringLiteral(" FROM IPI0.I_QUAL T INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = T.C_QUAL WHERE ") + owner +
            QStringLiteral(" AND T.DATA = "
                           "(SELECT MAX(T2.DATA) FROM IPI0.I_QUAL T2 WHERE T2.I_ZUVO = T.I_ZUVO "
-                          "AND T2.H_I_ZUVO = T.H_I_ZUVO AND T2.I_DEF = T.I_DEF AND T2.DATA <= :aDate) ") +
-           groups + QStringLiteral(") Q ON Q.I_DEF = D.I_DEF") + sameOwner("Q") + QStringLiteral(" WHERE ") +
-           (bulk ? inSelection("D") : QStringLiteral("D.I_ZUVO = :i_zuvo AND D.H_I_ZUVO = :h_i_zuvo")) +
-           QStringLiteral(" AND Z.DATE_ND <= :aDate AND Z.DATE_KD > :aDate "
-                          "AND D.D_OBNAR <= :aDate AND (D.D_REM IS NULL OR D.D_REM > :aDate)");
-    if (!bulk && !part.isEmpty())
+                          "AND T2.H_I_ZUVO = T.H_I_ZUVO AND T2.I_DEF = T.I_DEF AND T2.DATA <= :aDate) "
+                          "GROUP BY T.I_DEF) Q ON Q.I_DEF = D.I_DEF") +
+           openDefects(QStringLiteral("D.I_ZUVO = :i_zuvo AND D.H_I_ZUVO = :h_i_zuvo"));
+    if (!part.isEmpty())
         sql += QStringLiteral(" ORDER BY 8");
     return sql;
 }
 
+// The defect rows of every version of a selection (see inSelection) open at :aDate,
+// each led by its I_ZUVO and H_I_ZUVO, with both part numbers (N_PART of the big
+// bridge, N_TPART of the tunnel): I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS,
+// R_OTS, PRZ, N_PART, N_TPART, KAT_1991.
+//
+// The rows of defectRowsSql, version by version, in shapes that read each table once
+// for the whole selection: the latest date of a defect's measurements of one quantity,
+// and of its characteristics, is a window's maximum over the rows not after the date
+// (a subquery for every row before: most of the statement's time on PostgreSQL), and
+// the part numbers are joined from the parts grouped once (a lookup per defect before).
+// Where they differ in form they keep the meaning: a measurement whose quantity has no
+// name matches no other in the single form, so it is left out here; the latest date of
+// the characteristics is taken before they are joined to their kinds, as there.
+//
+// The rows are not made distinct here: assessLoaded leaves out the equal ones of each
+// version as DISTINCT would, and with DISTINCT SQLite read the first joined table
+// whole for every defect instead of looking the defect up in an index it makes.
+QString selectionDefectRowsSql()
+{
+    const QString owner = inSelection("T");
+    const QString dated = QStringLiteral(" AND T.DATA <= :aDate");
+    const QString versionColumns = QStringLiteral("T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.I_DEF AS I_DEF, ");
+    const QString latestRows = QStringLiteral(" WHERE W.DATA = W.LAST_DATA GROUP BY W.I_ZUVO, W.H_I_ZUVO, W.I_DEF) ");
+    auto sameVersion = [](const char* a) {
+        return QStringLiteral("%1.I_ZUVO = D.I_ZUVO AND %1.H_I_ZUVO = D.H_I_ZUVO").arg(QLatin1String(a));
+    };
+    return QStringLiteral("SELECT D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, D.I_DEF AS I_DEF, ") + gradeColumns() +
+           // PRZ is read as an expression: as the engine compares it for DISTINCT (SQLite
+           // keeps its trailing blanks, PostgreSQL's CHAR does not), so that assessLoaded
+           // compares the texts as DISTINCT would.
+           QStringLiteral("D.PRZ || '' AS PRZ, COALESCE(BP.N_CH, 1) AS N_PART, COALESCE(TP.N_PART, 1) AS N_TPART, ") +
+           grade(QStringLiteral("KAT_1991"), QStringLiteral("KATY_1991")) +
+           QStringLiteral(" AS KAT_1991 FROM IPI0.I_DEF D "
+                          "INNER JOIN IPI0.I_ZUVO Z ON Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
+                          // Measurements: those of the latest date, not after the date, of their degree's quantity.
+                          "LEFT OUTER JOIN (SELECT W.I_ZUVO AS I_ZUVO, W.H_I_ZUVO AS H_I_ZUVO, W.I_DEF AS I_DEF, ") +
+           latestGrades("W", "KATY_1991") + QStringLiteral(" FROM (SELECT ") + versionColumns +
+           QStringLiteral("T.DATA AS DATA, X.KAT AS KAT, X.KAT_1991 AS KATY_1991, X.B_OTS AS B_OTS, X.D_OTS AS D_OTS, "
+                          "X.G_OTS AS G_OTS, X.R_OTS AS R_OTS, MAX(T.DATA) OVER (PARTITION BY T.I_ZUVO, T.H_I_ZUVO, "
+                          "T.I_DEF, X.N_STEPR) AS LAST_DATA FROM IPI0.I_STEPR T INNER JOIN IPI0.S_STEPR X ON "
+                          "X.C_STEPR = T.C_STEPR WHERE ") +
+           owner + dated + QStringLiteral(" AND X.N_STEPR IS NOT NULL) W") + latestRows +
+           QStringLiteral("S ON S.I_DEF = D.I_DEF AND ") + sameVersion("S") +
+           // Characteristics: those of the defect's latest date not after the date.
+           QStringLiteral(" LEFT OUTER JOIN (SELECT W.I_ZUVO AS I_ZUVO, W.H_I_ZUVO AS H_I_ZUVO, W.I_DEF AS I_DEF, ") +
+           latestGrades("X") + QStringLiteral(" FROM (SELECT ") + versionColumns +
+           QStringLiteral("T.C_QUAL AS C_QUAL, T.DATA AS DATA, MAX(T.DATA) OVER (PARTITION BY T.I_ZUVO, T.H_I_ZUVO, "
+                          "T.I_DEF) AS LAST_DATA FROM IPI0.I_QUAL T WHERE ") +
+           owner + dated + QStringLiteral(") W INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = W.C_QUAL") + latestRows +
+           QStringLiteral("Q ON Q.I_DEF = D.I_DEF AND ") + sameVersion("Q") +
+           // The parts of the big bridges' elements and of the tunnels' sections.
+           QStringLiteral(" LEFT OUTER JOIN (SELECT T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.N_DET AS N_DET, "
+                          "T.C_DET AS C_DET, MAX(NULLIF(T.N_CH, 0)) AS N_CH FROM IPI0.I_BL T WHERE ") +
+           owner +
+           QStringLiteral(" AND T.DATE_ND <= :aDate AND T.DATE_KD > :aDate GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.N_DET, "
+                          "T.C_DET) BP ON ") +
+           sameVersion("BP") + QStringLiteral(" AND BP.N_DET = D.N_EL AND BP.C_DET = ") +
+           QLatin1String(kBridgeElementKind) +
+           QStringLiteral(" LEFT OUTER JOIN (SELECT T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.N_DET AS N_DET, "
+                          "MAX(T.N_PART) AS N_PART FROM IPI0.I_TONEL_PART T WHERE ") +
+           owner +
+           QStringLiteral(" AND T.DATE_ND <= :aDate AND T.DATE_KD > :aDate GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.N_DET) "
+                          "TP ON ") +
+           sameVersion("TP") + QStringLiteral(" AND TP.N_DET = ") + QLatin1String(kTunnelSection) +
+           openDefects(inSelection("D"));
+}
+
 // The part counts of every version of a selection, as kBridgeCount and kTunnelCount
-// count them for one.
+// count them for one: the parts at the date counted once for all versions and joined
+// (a count per version before, most of the statement's time on PostgreSQL). These
+// tables hold the parts of big bridges and tunnels alone, a few rows per structure.
 QString selectionCountsSql()
 {
     return QStringLiteral(
-        "SELECT U.I_ZUVO, U.H_I_ZUVO, (SELECT COUNT(DISTINCT B.N_CH) FROM IPI0.I_BL B WHERE B.I_ZUVO = "
-        "U.I_ZUVO AND B.H_I_ZUVO = U.H_I_ZUVO AND B.DATE_ND <= :aDate AND B.DATE_KD > :aDate) AS BL, "
-        "(SELECT COUNT(*) FROM IPI0.I_TONEL_PART T WHERE T.I_ZUVO = U.I_ZUVO AND T.H_I_ZUVO = "
-        "U.H_I_ZUVO AND T.DATE_ND <= :aDate AND T.DATE_KD > :aDate) AS TP FROM IPI0.I_USER_EXT U "
-        "WHERE U.USER_ID = :sel_user AND U.MODIFIER = :sel_modifier");
+        "SELECT U.I_ZUVO, U.H_I_ZUVO, COALESCE(B.BL, 0) AS BL, COALESCE(T.TP, 0) AS TP FROM IPI0.I_USER_EXT U "
+        "LEFT OUTER JOIN (SELECT B.I_ZUVO AS I_ZUVO, B.H_I_ZUVO AS H_I_ZUVO, COUNT(DISTINCT B.N_CH) AS BL FROM "
+        "IPI0.I_BL B WHERE B.DATE_ND <= :aDate AND B.DATE_KD > :aDate GROUP BY B.I_ZUVO, B.H_I_ZUVO) B ON B.I_ZUVO = "
+        "U.I_ZUVO AND B.H_I_ZUVO = U.H_I_ZUVO "
+        "LEFT OUTER JOIN (SELECT T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, COUNT(*) AS TP FROM IPI0.I_TONEL_PART T "
+        "WHERE T.DATE_ND <= :aDate AND T.DATE_KD > :aDate GROUP BY T.I_ZUVO, T.H_I_ZUVO) T ON T.I_ZUVO = U.I_ZUVO AND "
+        "T.H_I_ZUVO = U.H_I_ZUVO WHERE U.USER_ID = :sel_user AND U.MODIFIER = :sel_modifier");
 }
 
 const char* const kBridgeCount =
@@ -271,8 +348,8 @@ TAssessmentModule::TAssessmentModule(const QueryMaker& makeQuery, bool guide1991
 {
     auto make = [this](const char* name, const QString& sql) { return query(name, sql); };
     whole_ = make("QueryAssess_R", defectRowsSql({}));
-    tunnelParts_ = make("QueryAssess_T", defectRowsSql(QString::fromLatin1(kTunnelPart)));
-    bridgeParts_ = make("QueryAssess_BL", defectRowsSql(QString::fromLatin1(kBridgePart)));
+    tunnelParts_ = make("QueryAssess_T", defectRowsSql(tunnelPartSql()));
+    bridgeParts_ = make("QueryAssess_BL", defectRowsSql(bridgePartSql()));
     bridgeCount_ = make("isSeparatedBridge", QString::fromLatin1(kBridgeCount));
     tunnelCount_ = make("isSeparatedTonel", QString::fromLatin1(kTunnelCount));
 }
@@ -312,7 +389,7 @@ void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTim
     }
     // Their defect rows: I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ,
     // N_PART, N_TPART, KAT_1991.
-    std::unique_ptr<Query> q = query("QueryAssess_Selection", defectRowsSql({}, true));
+    std::unique_ptr<Query> q = query("QueryAssess_Selection", selectionDefectRowsSql());
     bindSelection(*q);
     for (q->open(); !q->eof(); q->next()) {
         auto it = versions.find({q->field(0).asInteger(), q->field(1).asBytes()});

@@ -1,6 +1,7 @@
 // The assessment of a whole selection read at once against the assessment of each
 // version on its own: every demo structure version, both methods, with and without
-// the 1991 column, at dates before, inside and after its defects, on both engines.
+// the 1991 column, at dates before, inside and after its defects, with measurements
+// and characteristics at several dates, on both engines.
 #include "structure_db.h"
 #include "structures/assessment.h"
 
@@ -75,6 +76,60 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
         "'2020-01-01')"));
     const std::vector<Version> all = versions();
     ASSERT_GT(all.size(), 300u);
+
+    // Measurements and characteristics at several dates, where only the latest of each
+    // quantity (of each defect, for the characteristics) at the date counts: a second
+    // kind of the first quantity, worse (C_STEPR 11), older than the demo's and, for
+    // every other defect, newer; a kind without a quantity name (C_STEPR 12), which
+    // matches no measurement; an older one of another quantity, which counts; an older
+    // worse characteristic; a newer one of a kind S_QUAL does not know, which leaves the
+    // defect without characteristic grades.
+    auto scoresAt = [&](const QString& d) {
+        TAssessmentModule m(*session, true);
+        m.LoadSelection(kUser, kSelection, isoDate(d));
+        std::vector<double> out;
+        for (const Version& v : all)
+            out.push_back(m.Assess(v.id, v.key, isoDate(d), kAssessMethod2003).Ks);
+        return out;
+    };
+    const std::vector<double> before = scoresAt(QStringLiteral("2024-03-01"));
+    conn().execute(QStringLiteral(
+        "INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, C_RAZ, KAT, KAT_1991, B_OTS, D_OTS, G_OTS, R_OTS, C_DEF, DATE_ND, "
+        "DATE_KD) SELECT 11, N_STEPR, C_RAZ, 3, 3, 4, 4, 4, 4, C_DEF, DATE_ND, DATE_KD FROM IPI0.S_STEPR WHERE "
+        "C_STEPR = 10"));
+    conn().execute(QStringLiteral(
+        "INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, C_RAZ, KAT, KAT_1991, B_OTS, D_OTS, G_OTS, R_OTS, C_DEF, DATE_ND, "
+        "DATE_KD) VALUES (12, NULL, 10, 3, 3, 4, 4, 4, 4, 205, '1990-01-01', '9999-12-31')"));
+    const struct {
+        int n;
+        const char* kind;
+        const char* date;
+        const char* which;
+    } measured[] = {{1000, "11", "1994-01-01", "C_STEPR = 10"},
+                    {2000, "11", "2024-02-15", "C_STEPR = 10 AND I_DEF - 2 * (I_DEF / 2) = 1"},
+                    {3000, "12", "2024-02-20", "C_STEPR IS NOT NULL"},
+                    {4000, "70", "1994-06-01", "C_STEPR = 10"}};
+    for (const auto& m : measured)
+        conn().execute(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, VAL, DATA) "
+                                      "SELECT I_ZUVO, H_I_ZUVO, I_DEF, N + %1, %2, VAL, '%3' FROM IPI0.I_STEPR WHERE "
+                                      "N < 1000 AND %4")
+                           .arg(m.n)
+                           .arg(QLatin1String(m.kind), QLatin1String(m.date), QLatin1String(m.which)));
+    const struct {
+        int n;
+        const char* kind;
+        const char* date;
+        int from;
+    } characterised[] = {{1000, "60", "1994-01-01", 10}, {2000, "999", "2024-02-10", 30}};
+    for (const auto& c : characterised)
+        conn().execute(QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) SELECT "
+                                      "I_ZUVO, H_I_ZUVO, I_DEF, N + %1, %2, '%3' FROM IPI0.I_QUAL WHERE N < 1000 AND "
+                                      "C_QUAL = %4")
+                           .arg(c.n)
+                           .arg(QLatin1String(c.kind), QLatin1String(c.date))
+                           .arg(c.from));
+    // The rows change scores (so that the comparison below covers them).
+    EXPECT_NE(scoresAt(QStringLiteral("2024-03-01")), before);
     // The demo has big bridges and tunnels divided into parts at the dates compared, so
     // that every way of assessing is compared.
     ASSERT_GT(dividedAt("I_BL", QStringLiteral("2024-03-01")), 0);
