@@ -160,6 +160,9 @@ QString selectionDefectRowsSql()
     auto sameVersion = [](const char* a) {
         return QStringLiteral("%1.I_ZUVO = D.I_ZUVO AND %1.H_I_ZUVO = D.H_I_ZUVO").arg(QLatin1String(a));
     };
+    // The window's rows carry the 1991 category as KATY_1991: without the 1991 column
+    // every KAT_1991 of the text becomes KAT (see query()), and two columns KAT of one
+    // derived table could not be told apart.
     return QStringLiteral("SELECT D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, D.I_DEF AS I_DEF, ") + gradeColumns() +
            // PRZ is read as an expression: as the engine compares it for DISTINCT (SQLite
            // keeps its trailing blanks, PostgreSQL's CHAR does not), so that assessLoaded
