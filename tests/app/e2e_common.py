@@ -64,10 +64,31 @@ def temp_dir(prefix, dir=None):
     return d
 
 
+# The ports this script has taken, each held by a lock on its file in the folder that
+# every script of the suite shares: a port free at one moment is free for every script
+# that looks, and two scripts running side by side that both chose it would start their
+# servers on one port; the one that lost the bind would end, and its script would go on
+# talking to the other's server. The locks are let go when the script ends.
+_port_locks = []
+
+
+def _port_lock(port):
+    folder = os.path.join(tempfile.gettempdir(), "zuvo-e2e-ports")
+    os.makedirs(folder, exist_ok=True)
+    f = open(os.path.join(folder, "%d.lock" % port), "w")
+    try:
+        fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        f.close()
+        return None
+    return f
+
+
 def free_port():
-    """A port free now, below the kernel's range of ephemeral ports: a port the kernel
-    handed out for a bind to 0 could go to the server's own bind to 0 (its exports FTP
-    server's) as soon as it is closed, and the two would take the same port."""
+    """A port free now and taken by no other script of the suite, below the kernel's
+    range of ephemeral ports: a port the kernel handed out for a bind to 0 could go to
+    the server's own bind to 0 (its exports FTP server's) as soon as it is closed, and
+    the two would take the same port."""
     low, high = 10000, 32767
     try:
         with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
@@ -77,12 +98,17 @@ def free_port():
     rng = random.SystemRandom()
     for _ in range(200):
         port = rng.randint(low, high)
+        lock = _port_lock(port)
+        if lock is None:
+            continue
         with socket.socket() as s:
             try:
                 s.bind(("127.0.0.1", port))
             except OSError:
+                lock.close()
                 continue
-            return port
+        _port_locks.append(lock)
+        return port
     raise SystemExit("no free port in %d-%d" % (low, high))
 
 
