@@ -65,15 +65,16 @@ def temp_dir(prefix, dir=None):
 
 
 # The ports this script has taken, each held by a lock on its file in the folder that
-# every script of the suite shares: a port free at one moment is free for every script
-# that looks, and two scripts running side by side that both chose it would start their
-# servers on one port; the one that lost the bind would end, and its script would go on
-# talking to the other's server. The locks are let go when the script ends.
+# every script of the suite shares (one a user, so that its files are the user's own): a
+# port free at one moment is free for every script that looks, and two scripts running
+# side by side that both chose it would start their servers on one port; the one that
+# lost the bind would end, and its script would go on talking to the other's server. The
+# locks are let go when the script ends.
 _port_locks = []
 
 
 def _port_lock(port):
-    folder = os.path.join(tempfile.gettempdir(), "zuvo-e2e-ports")
+    folder = os.path.join(tempfile.gettempdir(), "zuvo-e2e-ports-%d" % os.getuid())
     os.makedirs(folder, exist_ok=True)
     f = open(os.path.join(folder, "%d.lock" % port), "w")
     try:
