@@ -11,6 +11,7 @@
 //   TObjectSList<T> owned objects
 //   TListSList<C>   owned child lists of class C, created on first access
 #include <QIODevice>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +57,8 @@ public:
         return v;
     }
     void RawPut(int index, W value);
+    // RawPut(i, value) for every i from `first` to `last`, a block at a time.
+    void RawFill(int first, int last, W value);
     // Moves the entries Index..Last up by one, stores Value at Index and reports the moves.
     void RawInsert(int index, W value);
     // Count := N, then every entry at N or above is freed and emptied.
@@ -135,6 +138,8 @@ public:
     ~TSList() override = default;
     int32_t Get(int index) const { return RawGet(index); }
     void Put(int index, int32_t value) { RawPut(index, value); }
+    // Put(i, value) for every i from `first` to `last`.
+    void Fill(int first, int last, int32_t value) { RawFill(first, last, value); }
     void Insert(int index, int32_t value) { RawInsert(index, value); }
     template <typename F> int ForEach(F&& callback) const { return ForEachRaw(std::forward<F>(callback)); }
     // The stored form: Mode byte, Count, number of blocks, then per allocated block its
@@ -178,6 +183,7 @@ public:
         return s == 0 ? default_ : int32_t(uint32_t(s) - 1u);
     }
     void Put(int index, int32_t value) { RawPut(index, Encode(value)); }
+    void Fill(int first, int last, int32_t value) { RawFill(first, last, Encode(value)); }
     void Insert(int index, int32_t value) { RawInsert(index, Encode(value)); }
 
 private:
@@ -344,6 +350,38 @@ template <typename W> void XLBlockList<W>::RawPut(int index, W value)
         lastStale_ = false;
     }
     cacheIndex_ = -1;
+}
+
+template <typename W> void XLBlockList<W>::RawFill(int first, int last, W value)
+{
+    first = std::max(first, 0);
+    if (first > last)
+        return;
+    // As RawPut one index after another: the indexes up to the highest a list may hold
+    // are written before the first one beyond it raises.
+    const int end = std::min(last, MaxIndex());
+    cacheIndex_ = -1;
+    for (int i = first; i <= end;) {
+        const int b = i >> shift_;
+        const int upTo = std::min(end, ((b + 1) << shift_) - 1);
+        W* block = size_t(b) < blocks_.size() ? blocks_[size_t(b)].get() : nullptr;
+        if (!block && value != W{})
+            block = EnsureBlock(b);
+        if (block)
+            std::fill(block + (i & mask_), block + (upTo & mask_) + 1, value);
+        i = upTo + 1;
+    }
+    if (first <= end) {
+        if (value == W{}) {
+            if (last_ >= first && last_ <= end)
+                lastStale_ = true;  // found again when asked (SettleLast)
+        } else if (end > last_) {
+            last_ = end;
+            lastStale_ = false;
+        }
+    }
+    if (last > end)
+        throw EXLGridError(textOf(XlText::ListIndexError).arg(std::max(first, end + 1)));
 }
 
 template <typename W> void XLBlockList<W>::RawInsert(int index, W value)

@@ -533,10 +533,8 @@ void TXLSection::WriteRectAttr(const TXLRect& r, int id, int32_t value)
             RowListsWritten(firstLine);
         for (int line = firstLine; line <= lastLine; ++line) {
             TSList* list = value != 0 ? lines_[layer].GetChild(line) : lines_[layer].FindChild(line);
-            if (!list)
-                continue;
-            for (int pos = firstPos; pos <= lastPos; ++pos)
-                list->Put(pos, value);
+            if (list)
+                list->Fill(firstPos, lastPos, value);
         }
         return;
     }
@@ -546,10 +544,8 @@ void TXLSection::WriteRectAttr(const TXLRect& r, int id, int32_t value)
     RowListsWritten(r.Top);
     for (int row = r.Top; row < r.Bottom; ++row) {
         TDefSList* list = value != layer.Default() ? layer.GetChild(row) : layer.FindChild(row);
-        if (!list)
-            continue;
-        for (int col = r.Left; col < r.Right; ++col)
-            list->Put(col, value);
+        if (list)
+            list->Fill(r.Left, r.Right - 1, value);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QBuffer>
 
 #include <map>
+#include <tuple>
 
 #include "xlsheet/xllists.h"
 #include "xlsheet/xlnotices.h"
@@ -149,6 +150,71 @@ TEST(SparseList, ListsAgreeWithAMapOfTheirEntries)
         for (int i = -1; i <= span + 2; ++i)
             ASSERT_EQ(list.Get(i), model.count(i) ? model[i] : 0) << i;
     }
+}
+
+// Filling a range writes what putting its entries one by one writes: the same entries,
+// the same blocks (an empty range over no block makes none), the same highest entry,
+// whatever the ranges cross; for lists of 16 and of 256 entries a block, and for a list
+// with a default.
+TEST(SparseList, FillWritesWhatPutsOneByOneWrite)
+{
+    uint32_t seed = 777;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    const QByteArray wideEmpty = QByteArray(1, char(1)) + Int(0) + Int(0);
+    for (int round = 0; round < 24; ++round) {
+        TSList filled, putOneByOne;
+        if (round % 3 == 2) {
+            Read(filled, wideEmpty);
+            Read(putOneByOne, wideEmpty);
+        }
+        const int span = round % 2 ? 70 : 2000;
+        for (int step = 0; step < 300; ++step) {
+            const int first = int(next(uint32_t(span))) - 3;                    // now and then below 0
+            const int last = first + int(next(next(4) == 0 ? 600u : 20u)) - 1;  // now and then empty
+            const int32_t v = next(4) == 0 ? 0 : int32_t(1 + next(9));
+            if (next(5) == 0) {
+                // Emptying the highest entry first, so that the fill meets a stale end.
+                const int top = putOneByOne.Last();
+                filled.Put(top, 0);
+                putOneByOne.Put(top, 0);
+            }
+            filled.Fill(first, last, v);
+            for (int i = first; i <= last; ++i)
+                putOneByOne.Put(i, v);
+            ASSERT_EQ(filled.Last(), putOneByOne.Last()) << "round " << round << " step " << step;
+            ASSERT_EQ(filled.AllocatedBlocks(), putOneByOne.AllocatedBlocks()) << "round " << round << " step " << step;
+        }
+        for (int i = -1; i <= span + 620; ++i)
+            ASSERT_EQ(filled.Get(i), putOneByOne.Get(i)) << "round " << round << " entry " << i;
+        EXPECT_EQ(Write(filled), Write(putOneByOne)) << "round " << round;
+    }
+
+    TDefSList withDefault, defaultOneByOne;
+    withDefault.SetDefault(5);
+    defaultOneByOne.SetDefault(5);
+    for (auto [first, last, v] : {std::tuple{0, 20, 7}, {3, 9, 5}, {15, 17, 0}, {30, 29, 4}}) {
+        withDefault.Fill(first, last, v);
+        for (int i = first; i <= last; ++i)
+            defaultOneByOne.Put(i, v);
+    }
+    for (int i = 0; i <= 40; ++i)
+        ASSERT_EQ(withDefault.RawGet(i), defaultOneByOne.RawGet(i)) << i;
+    EXPECT_EQ(withDefault.Get(5), 5);
+    EXPECT_EQ(withDefault.Get(16), 0);
+    EXPECT_EQ(withDefault.Get(20), 7);
+
+    // Past the highest index a list holds: the entries up to it are written, then the
+    // fill raises, as the puts would.
+    TSList edge;
+    const int top = edge.MaxIndex();
+    EXPECT_THROW(edge.Fill(top - 1, top + 2, 3), EXLGridError);
+    EXPECT_EQ(edge.Get(top - 1), 3);
+    EXPECT_EQ(edge.Get(top), 3);
+    EXPECT_EQ(edge.Last(), top);
+    EXPECT_THROW(edge.Fill(top + 1, top + 1, 3), EXLGridError);
 }
 
 class MovesRecorder : public TSList {
