@@ -369,17 +369,16 @@ template <typename W> void XLBlockList<W>::RawFill(int first, int last, W value)
             block = EnsureBlock(b);
         if (block)
             std::fill(block + (i & mask_), block + (upTo & mask_) + 1, value);
-        i = upTo + 1;
-    }
-    if (first <= end) {
-        if (value == W{}) {
-            if (last_ >= first && last_ <= end)
-                lastStale_ = true;  // found again when asked (SettleLast)
-        } else if (end > last_) {
-            last_ = end;
+        // The highest entry follows each block written (a block that cannot be had
+        // leaves the list as written so far).
+        if (value != W{} && upTo > last_) {
+            last_ = upTo;
             lastStale_ = false;
         }
+        i = upTo + 1;
     }
+    if (value == W{} && last_ >= first && last_ <= end)
+        lastStale_ = true;  // found again when asked (SettleLast)
     if (last > end)
         throw EXLGridError(textOf(XlText::ListIndexError).arg(std::max(first, end + 1)));
 }
