@@ -155,6 +155,10 @@ public:
     virtual void SetDefault(int32_t value) { default_ = value; }
     int32_t Get(int index) const { return int32_t(uint32_t(RawGet(index)) + uint32_t(default_)); }
     void Put(int index, int32_t value) { RawPut(index, int32_t(uint32_t(value) - uint32_t(default_))); }
+    void Fill(int first, int last, int32_t value)
+    {
+        RawFill(first, last, int32_t(uint32_t(value) - uint32_t(default_)));
+    }
     void Insert(int index, int32_t value) { RawInsert(index, int32_t(uint32_t(value) - uint32_t(default_))); }
 
 private:

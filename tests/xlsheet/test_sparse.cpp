@@ -206,6 +206,21 @@ TEST(SparseList, FillWritesWhatPutsOneByOneWrite)
     EXPECT_EQ(withDefault.Get(16), 0);
     EXPECT_EQ(withDefault.Get(20), 7);
 
+    // A list that stores each value less its default fills it so too.
+    TProZeroSList lessDefault, lessDefaultOneByOne;
+    lessDefault.SetDefault(4);
+    lessDefaultOneByOne.SetDefault(4);
+    for (auto [first, last, v] : {std::tuple{0, 20, 7}, {3, 9, 4}, {15, 17, 0}}) {
+        lessDefault.Fill(first, last, v);
+        for (int i = first; i <= last; ++i)
+            lessDefaultOneByOne.Put(i, v);
+    }
+    for (int i = 0; i <= 40; ++i)
+        ASSERT_EQ(lessDefault.RawGet(i), lessDefaultOneByOne.RawGet(i)) << i;
+    EXPECT_EQ(lessDefault.Get(5), 4);
+    EXPECT_EQ(lessDefault.Get(16), 0);
+    EXPECT_EQ(lessDefault.Get(20), 7);
+
     // Past the highest index a list holds: the entries up to it are written, then the
     // fill raises, as the puts would.
     TSList edge;
