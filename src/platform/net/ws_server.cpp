@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -14,7 +13,12 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -25,6 +29,31 @@ Q_LOGGING_CATEGORY(lcWs, "zuvo.net.ws", QtWarningMsg)
 
 // Connections the system keeps queued until the server takes them.
 constexpr int kListenBacklog = 1024;
+
+namespace {
+
+// A client counts as gone when its host answers nothing for `timeoutMs`, never because
+// its program is busy: a workstation that converts a workbook, or waits on its user,
+// reads no WebSocket frame and answers no ping for minutes while its system still
+// acknowledges every packet (as the system's own pinging of remote objects did, below
+// the programs). So the liveness is TCP's: keepalive probes every `intervalMs` once
+// the line is quiet, and a limit on data left unacknowledged (the pings themselves).
+void armKeepAlive(qintptr fd, int intervalMs, int timeoutMs)
+{
+    const int interval = std::max(1, intervalMs / 1000);
+    const int timeout = std::max(interval + 1, timeoutMs / 1000);
+    const int probes = std::max(1, (timeout - 1) / interval);
+    const int on = 1;
+    const unsigned userTimeout = unsigned(timeout) * 1000u;
+    if (setsockopt(int(fd), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+        setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &interval, sizeof interval) != 0 ||
+        setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0 ||
+        setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) != 0 ||
+        setsockopt(int(fd), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout) != 0)
+        qCWarning(lcWs) << "the keepalive of a connection could not be set:" << strerror(errno);
+}
+
+}  // namespace
 
 // Lives in the connection's thread: owns the socket, the handshake helper, the
 // WebSocket and the session object. A queue keeps the calls in arrival order even
@@ -62,8 +91,8 @@ public:
             qCWarning(lcWs) << "setSocketDescriptor failed:" << tcp->errorString();
             return false;
         }
-        tcp->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        armKeepAlive(descriptor_, options_.pingIntervalMs, options_.idleTimeoutMs);
         peer_.address = tcp->peerAddress().toString();
         if (peer_.address.startsWith(QLatin1String("::ffff:")))
             peer_.address = peer_.address.mid(7);
@@ -111,8 +140,6 @@ private:
         connect(ws_, &QWebSocket::textMessageReceived, this, &WsSessionWorker::textReceived);
         connect(ws_, &QWebSocket::binaryMessageReceived, this, &WsSessionWorker::binaryReceived);
         connect(ws_, &QWebSocket::disconnected, this, &WsSessionWorker::finish);
-        connect(ws_, &QWebSocket::pong, this, [this] { activity_.restart(); });
-        activity_.start();
         if (!refusal_.isEmpty()) {
             // Past the limit of sessions: the client reads why, then the connection ends.
             const QJsonObject e = rpcErrorObject(QJsonValue::Null, RpcCode::OperationFailed, refusal_);
@@ -196,20 +223,13 @@ private:
         ws_->close(code, cut);
     }
 
-    void keepAlive()
-    {
-        if (activity_.elapsed() > options_.idleTimeoutMs) {
-            qCInfo(lcWs) << "client" << peer_.address << "does not answer, closing";
-            ws_->abort();
-            finish();
-            return;
-        }
-        ws_->ping();
-    }
+    // The pings keep the line from being quiet (and gateways on the way from dropping
+    // it); whether the client's host still answers is the socket's keepalive's to say
+    // (armKeepAlive): a connection whose host is gone ends with a socket error.
+    void keepAlive() { ws_->ping(); }
 
     void textReceived(const QString& text)
     {
-        activity_.restart();
         if (idleTimer_)
             idleTimer_->stop();
         queue_.push_back(text.toUtf8());
@@ -218,7 +238,6 @@ private:
 
     void binaryReceived(const QByteArray&)
     {
-        activity_.restart();
         const QJsonObject e =
             rpcErrorObject(QJsonValue::Null, RpcCode::InvalidRequest, textOf(PlatformText::ExpectedTextFrame));
         ws_->sendTextMessage(QString::fromUtf8(QJsonDocument(e).toJson(QJsonDocument::Compact)));
@@ -233,7 +252,6 @@ private:
             QByteArray frame = std::move(queue_.front());
             queue_.pop_front();
             QByteArray answer = handleRpcFrame(frame, [this](const RpcRequest& r) { return session_->call(r); });
-            activity_.restart();
             if (!checkLogin()) {
                 queue_.clear();
                 break;
@@ -307,7 +325,6 @@ private:
     QWebSocket* ws_ = nullptr;
     std::unique_ptr<RpcSession> session_;
     std::deque<QByteArray> queue_;
-    QElapsedTimer activity_;
     bool busy_ = false;
     bool finished_ = false;
 };
