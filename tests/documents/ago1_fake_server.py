@@ -27,6 +27,7 @@ Usage: ago1_fake_server.py <port> <script.json> <log.jsonl>
 """
 import asyncio
 import json
+import os
 import sys
 import urllib.parse
 
@@ -46,8 +47,14 @@ def script():
 
 
 def log(entry):
-    with open(LOG, "a", encoding="utf-8") as f:
-        f.write(json.dumps(entry, ensure_ascii=False) + "\n")
+    # One write of the whole line on a descriptor opened for appending: the test reads
+    # the log while calls come in, and a line written in pieces could be read half.
+    line = (json.dumps(entry, ensure_ascii=False) + "\n").encode("utf-8")
+    fd = os.open(LOG, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+    try:
+        os.write(fd, line)
+    finally:
+        os.close(fd)
 
 
 class Drop(Exception):

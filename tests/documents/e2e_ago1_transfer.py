@@ -118,15 +118,20 @@ class Fake:
         self.epoch += 1
         script.setdefault("access_code", ACCESS_CODE)
         script["epoch"] = self.epoch
-        with open(self.script_path, "w", encoding="utf-8") as f:
+        # Written aside and renamed: the fake reads the script at every call and must
+        # never see it half written.
+        with open(self.script_path + ".new", "w", encoding="utf-8") as f:
             json.dump(script, f, ensure_ascii=False)
+        os.replace(self.script_path + ".new", self.script_path)
         open(self.log_path, "w").close()
 
     def calls(self, method=None):
         """The calls recorded (method None: every call, not the "<closed>" and
         "<handshake>" entries, which are asked for by name)."""
+        # Only whole lines: the fake may be writing the last one while it is read.
         with open(self.log_path, encoding="utf-8") as f:
-            calls = [json.loads(line) for line in f if line.strip()]
+            lines = f.read().split("\n")[:-1]
+        calls = [json.loads(line) for line in lines if line.strip()]
         return [c for c in calls if c["method"] == method or (method is None and not c["method"].startswith("<"))]
 
     async def wait_for(self, method, count, label, seconds=60):
