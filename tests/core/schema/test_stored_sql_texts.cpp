@@ -20,7 +20,7 @@ struct Step {
     std::vector<std::pair<QString, Variant>> params;
 };
 
-struct SpecCase {
+struct StoredSqlCase {
     QString name;
     std::vector<Step> setup;  // executed in order
     Step select;              // its rows are the case's result
@@ -54,7 +54,7 @@ void bind(Query& q, const Step& s)
         q.paramByName(name).setValue(value);
 }
 
-QStringList run(Connection& c, Host& host, const SpecCase& sc)
+QStringList run(Connection& c, Host& host, const StoredSqlCase& sc)
 {
     for (const Step& s : sc.setup) {
         Query q(c);
@@ -82,7 +82,7 @@ QStringList run(Connection& c, Host& host, const SpecCase& sc)
 
 const QByteArray kKey = DemoVersionKey(5, 100001, 0);
 
-std::vector<SpecCase> cases()
+std::vector<StoredSqlCase> cases()
 {
     const Variant key = Variant::fromBytes(kKey);
     return {
@@ -416,10 +416,10 @@ std::vector<SpecCase> cases()
     };
 }
 
-TEST(SpecSql, SameResultsOnBothEngines)
+TEST(StoredSqlTexts, SameResultsOnBothEngines)
 {
     std::map<QString, QStringList> results[2];
-    const std::vector<SpecCase> all = cases();
+    const std::vector<StoredSqlCase> all = cases();
     int e = 0;
     for (DbEngine engine : testenv::configuredEngines()) {
         testenv::TestDatabase db(engine);
@@ -431,7 +431,7 @@ TEST(SpecSql, SameResultsOnBothEngines)
         o.adminPassword = QStringLiteral("secret");
         GenerateDemoData(db.connection, o);
         Host host;
-        for (const SpecCase& sc : all) {
+        for (const StoredSqlCase& sc : all) {
             QStringList rows;
             try {
                 rows = run(db.connection, host, sc);
@@ -451,7 +451,7 @@ TEST(SpecSql, SameResultsOnBothEngines)
     }
     if (e < 2)
         return;
-    for (const SpecCase& sc : all)
+    for (const StoredSqlCase& sc : all)
         EXPECT_EQ(results[0][sc.name], results[1][sc.name]) << sc.name.toStdString();
 }
 
