@@ -3,9 +3,9 @@
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build pkg-config git clang-format lld
+  build-essential cmake ninja-build pkg-config git clang-format lld iproute2
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-websockets-dev qt6-charts-dev qt6-httpserver-dev libqt6opengl6-dev libgl-dev ccache
+  qt6-base-dev qt6-websockets-dev qt6-charts-dev qt6-httpserver-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev ccache
   libsqlite3-dev libpq-dev libbz2-dev libjpeg62-turbo-dev libcurl4-openssl-dev
   postgresql-15 postgresql-client-15
   libgtest-dev libgmock-dev googletest libbenchmark-dev
