@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Run by ctest after every run (CTestCustom.cmake of the build folder, made by the
-# configuration): where the entries of the PostgreSQL half were in the run but
-# ZUVO_TEST_PG was not set, they were skipped; ctest lists them without saying why,
-# so one line says so and how to run them.
-log=Testing/Temporary/LastTest.log
-[ -n "${ZUVO_TEST_PG:-}" ] && exit 0
-[ -f "$log" ] || exit 0
-n=$(grep -E '^[0-9]+/[0-9]+ Test: .*PostgreSQL' "$log" | sort -u | wc -l)
-if [ "$n" -gt 0 ]; then
-  echo "PostgreSQL: the $n entries of the PostgreSQL half did not run (ZUVO_TEST_PG is not set);" \
-    "to run them: export ZUVO_TEST_PG=\$(bash $1/scripts/pg-test-cluster.sh), then ctest again"
-fi
+# Run by ctest before and after every run (CTestCustom.cmake of the build folder, made
+# by the configuration), in the build folder. Without ZUVO_TEST_PG the entries of the
+# PostgreSQL half are skipped; ctest lists them without saying why, so the run ends
+# with one line that counts them and says how to run them. The skipped entries write
+# themselves into the list that the start of the run makes.
+#   after-ctest.sh start | end <source folder>
+list=Testing/Temporary/pg-skipped.list
+case "$1" in
+  start)
+    mkdir -p Testing/Temporary
+    : > "$list"
+    ;;
+  end)
+    [ -f "$list" ] || exit 0
+    n=$(sort -u "$list" | grep -c .)
+    rm -f "$list"
+    if [ "$n" -gt 0 ] && [ -z "${ZUVO_TEST_PG:-}" ]; then
+      echo "PostgreSQL: $n entries of the PostgreSQL half did not run (ZUVO_TEST_PG is not set);" \
+        "to run them: export ZUVO_TEST_PG=\$(bash $2/scripts/pg-test-cluster.sh), then ctest again"
+    fi
+    ;;
+esac

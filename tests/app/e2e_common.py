@@ -27,8 +27,23 @@ SKIP_CODE = 77
 # sets 4): the tests' short limits of the server ([Limits] StatementTimeout) grow by it.
 TIME_FACTOR = max(1, int(os.environ.get("ZUVO_TEST_TIME_FACTOR", "1") or "1"))
 
+def note_pg_skipped(name):
+    """The run's list of the PostgreSQL entries skipped, which the end of a ctest run
+    counts (scripts/lib/after-ctest.sh); only a run that made the list keeps one."""
+    path = os.path.join(os.environ.get("ZUVO_BINARY_DIR", ""), "Testing", "Temporary", "pg-skipped.list")
+    try:
+        fd = os.open(path, os.O_WRONLY | os.O_APPEND)
+    except OSError:
+        return
+    try:
+        os.write(fd, (name + "\n").encode())
+    finally:
+        os.close(fd)
+
+
 if ENGINE == "PostgreSQL" and not os.environ.get("ZUVO_TEST_PG", ""):
     print("skipped: PostgreSQL (ZUVO_TEST_PG is not set)")
+    note_pg_skipped(" ".join([os.path.basename(sys.argv[0]), FAMILY, ENGINE]))
     sys.exit(SKIP_CODE)
 
 
@@ -38,8 +53,28 @@ def engine_wanted(engine):
 
 
 def family_wanted(family):
-    """Whether this run does the cases of `family`."""
-    return not FAMILY or FAMILY == family
+    """Whether this run does the cases of `family` (all of them, or a part: see
+    family_part)."""
+    return not FAMILY or FAMILY == family or (FAMILY.startswith(family) and FAMILY[len(family):].isdigit())
+
+
+def family_part(family, cases, parts):
+    """The cases of `family` this run does. A long family is registered as `parts`
+    entries, `<family>1` ... `<family><parts>`, each doing its slice of the cases, so
+    that no entry runs for long; a run of the whole family or of every family does
+    them all."""
+    cases = list(cases)
+    if not FAMILY or FAMILY == family:
+        return cases
+    if not family_wanted(family):
+        return []
+    k = int(FAMILY[len(family):])
+    return cases[(k - 1) * len(cases) // parts:k * len(cases) // parts]
+
+
+def last_part_of(family, parts):
+    """Whether this run does the last part of `family` (or the whole family)."""
+    return not FAMILY or FAMILY in (family, "%s%d" % (family, parts))
 
 
 _temp_dirs = []

@@ -38,13 +38,17 @@ from collections import defaultdict
 import websockets
 import xlrd
 
-from e2e_common import Client, as_bytes, check, family_wanted, run_on_both_engines, structure_array
+from e2e_common import (Client, as_bytes, check, family_part, family_wanted, last_part_of, run_on_both_engines,
+                        structure_array)
 from e2e_weak import RULES as WEAK_RULES, TITLES as WEAK_TITLES, cur as weak_current
 from e2e_workbooks import libreoffice_csv, pdf_text, run_document_job, text_of
 
 PASSWORD = "demo-pw-23"
 WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
 STRUCTURE_ROW = re.compile(r"^\d+ $")
+# The long families run as several entries of CTest (FAMILIES of tests/documents/CMakeLists.txt).
+BRIDGE_PARTS = 3
+CORRIDOR_PARTS = 3
 
 KIND_TABLES = {  # table: (scheme column, length column)
     "I_GDP": ("CHEMA", "DLINA_P"), "I_ADP": ("CXEMA", "L_POL"), "I_AQUED": ("CXEMA", "L_POL"),
@@ -726,7 +730,7 @@ def scenario_on(db, engine):
                     check(sum(1 for r in table if r and STRUCTURE_ROW.match(r[1] if len(r) > 1 else "")) == n,
                           "%s: LibreOffice reads every structure row of the register" % engine)
 
-            for name, table_name, piers, spans, kind_col in bridge_cases(reg) if family_wanted("bridges") else []:
+            for name, table_name, piers, spans, kind_col in family_part("bridges", bridge_cases(reg), BRIDGE_PARTS):
                 result = await run_job(a, name, ids)
                 books = workbooks(result, home, table_name)
                 check(len(books) == 1 and books[0][1] == name, "%s: one sheet named %s" % (engine, name))
@@ -736,7 +740,7 @@ def scenario_on(db, engine):
                 print("%s: %s, %d structures" % (engine, name, n))
 
             corridor_railway = next(iter(reg.corridors))
-            for title, table_name, spans_of, owned in corridor_cases() if family_wanted("corridors") else []:
+            for title, table_name, spans_of, owned in family_part("corridors", corridor_cases(), CORRIDOR_PARTS):
                 result = await run_job(a, title, ids)
                 books = workbooks(result, home, "corridor")
                 check([c for _, c in books] == ["%d %s" % (corridor_railway, title)],
@@ -771,7 +775,7 @@ def scenario_on(db, engine):
                 print("%s: %s, %d structures" % (engine, name, n))
             check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
                   "%s: the lists leave no selection rows" % engine)
-            if family_wanted("corridors"):
+            if last_part_of("corridors", CORRIDOR_PARTS):
                 # With no priority corridors in the register the lists by corridor say so
                 # instead of answering no sheet. (Last: the weak lists read the corridors.)
                 db.write("DELETE FROM IPI0.S_PRI_TRACK")

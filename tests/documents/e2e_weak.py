@@ -45,7 +45,7 @@ import tempfile
 import websockets
 import xlrd
 
-from e2e_common import Client, as_bytes, check, run_on_both_engines
+from e2e_common import Client, as_bytes, check, family_wanted, run_on_both_engines
 from e2e_workbooks import first_pdf_page, run_document_job as run_job, text_of
 
 PASSWORD = "demo-pw-24"
@@ -479,36 +479,41 @@ def scenario_on(db, engine):
     async def scenario(url, home):
         db.home = home
         ws, a = await login(url, "admin", False)
-        await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, "
-                                     "STATUS_ID, KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED, REG_DATE) SELECT 2, "
-                                     "\"PASSWORD\", 'second', LEVEL_ID, STATUS_ID, KEM_3, KEM_4, 'Второй', 0, 0, "
-                                     "REG_DATE FROM IPI0.I_USERS WHERE USER_ID = 1")
         reg = Register(db)
         ids = choose(reg, 3)
-        # A session without its session tables: the table of results is declared on demand.
-        result = await run_job(a, "СДС", structure_array(reg, ids))
-        await check_statement(a, 1, reg, ids, result, home, "%s, СДС" % engine, True)
-        result = await run_job(a, "Оценка километра пути", structure_array(reg, ids))
-        await check_kilometres(db, reg, ids, result, home, "%s, Оценка километра пути" % engine)
-        plan_ids = plan_selection(db, reg)
-        result = await run_job(a, "ПланРекРабот", structure_array(reg, plan_ids))
-        check_plan(db, reg, plan_ids, result, home, "%s, ПланРекРабот" % engine)
+        if family_wanted("statement"):
+            # A session without its session tables: the table of results is declared on demand.
+            result = await run_job(a, "СДС", structure_array(reg, ids))
+            await check_statement(a, 1, reg, ids, result, home, "%s, СДС" % engine, True)
+        if family_wanted("kilometres"):
+            result = await run_job(a, "Оценка километра пути", structure_array(reg, ids))
+            await check_kilometres(db, reg, ids, result, home, "%s, Оценка километра пути" % engine)
+        if family_wanted("plan"):
+            plan_ids = plan_selection(db, reg)
+            result = await run_job(a, "ПланРекРабот", structure_array(reg, plan_ids))
+            check_plan(db, reg, plan_ids, result, home, "%s, ПланРекРабот" % engine)
+        if family_wanted("statement"):
+            await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, "
+                                         "STATUS_ID, KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED, REG_DATE) SELECT 2, "
+                                         "\"PASSWORD\", 'second', LEVEL_ID, STATUS_ID, KEM_3, KEM_4, 'Второй', 0, 0, "
+                                         "REG_DATE FROM IPI0.I_USERS WHERE USER_ID = 1")
         await ws.close()
 
-        # Two users at once, over different selections.
-        first_ids, second_ids = choose(reg, 1), choose(reg, 2, skip=1)
-        ws1, first = await login(url, "admin", True)
-        ws2, second = await login(url, "second", True)
-        results = await asyncio.gather(run_job(first, "СДС", structure_array(reg, first_ids)),
-                                       run_job(second, "СДС", structure_array(reg, second_ids)))
-        await check_statement(first, 1, reg, first_ids, results[0], home, "%s, first of two" % engine, False)
-        await check_statement(second, 2, reg, second_ids, results[1], home, "%s, second of two" % engine, False)
-        await ws1.close()
-        await ws2.close()
+        if family_wanted("statement"):
+            # Two users at once, over different selections.
+            first_ids, second_ids = choose(reg, 1), choose(reg, 2, skip=1)
+            ws1, first = await login(url, "admin", True)
+            ws2, second = await login(url, "second", True)
+            results = await asyncio.gather(run_job(first, "СДС", structure_array(reg, first_ids)),
+                                           run_job(second, "СДС", structure_array(reg, second_ids)))
+            await check_statement(first, 1, reg, first_ids, results[0], home, "%s, first of two" % engine, False)
+            await check_statement(second, 2, reg, second_ids, results[1], home, "%s, second of two" % engine, False)
+            await ws1.close()
+            await ws2.close()
 
         ws, a = await login(url, "admin", False)
         check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
-              "%s: the statement leaves no selection rows" % engine)
+              "%s: the documents leave no selection rows" % engine)
         await ws.close()
     return scenario
 

@@ -5,9 +5,16 @@
 // (ZUVO_TEST_PG), those cases are reported as skipped (a line CTest counts as a skip)
 // and left out of the run, never counted as passed.
 //
+// Each PostgreSQL case skipped so is also written, one line each, to
+// Testing/Temporary/pg-skipped.list of the build folder, which the end of a ctest run
+// counts (scripts/lib/after-ctest.sh).
+//
 // The environment the tests expect, unless the caller set it: the source and build
 // folders (ZUVO_SOURCE_DIR, ZUVO_BINARY_DIR) and Qt's platform without a display.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +75,37 @@ bool endsWith(std::string_view s, std::string_view tail)
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// One line for each PostgreSQL case skipped, appended at once (entries run side by side).
+void noteSkipped(const std::string& name)
+{
+    const char* dir = std::getenv("ZUVO_BINARY_DIR");
+    if (dir == nullptr)
+        return;
+    const std::string path = std::string(dir) + "/Testing/Temporary/pg-skipped.list";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);  // made by the run's start only
+    if (fd < 0)
+        return;
+    const std::string line = name + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+// The cases that skip themselves for want of a PostgreSQL server.
+class SkipNotes : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& t) override
+    {
+        const ::testing::TestResult& r = *t.result();
+        if (!r.Skipped())
+            return;
+        for (int i = 0; i < r.total_part_count(); ++i) {
+            if (std::string_view(r.GetTestPartResult(i).message()).find("ZUVO_TEST_PG") != std::string_view::npos) {
+                noteSkipped(std::string(t.test_suite_name()) + "." + t.name());
+                return;
+            }
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -90,12 +128,16 @@ int main(int argc, char** argv)
             }
         }
         if (!skipped.empty()) {
-            for (const std::string& name : skipped)
+            for (const std::string& name : skipped) {
                 std::printf("[  SKIPPED ] %s (ZUVO_TEST_PG is not set: no PostgreSQL server)\n", name.c_str());
+                noteSkipped(name);
+            }
             std::fflush(stdout);
             filter += filter.find('-') == std::string::npos ? "-*/PostgreSQL" : ":*/PostgreSQL";
             GTEST_FLAG_SET(filter, filter);
         }
     }
+    if ((pg == nullptr || *pg == '\0') && !GTEST_FLAG_GET(list_tests))
+        ::testing::UnitTest::GetInstance()->listeners().Append(new SkipNotes);
     return RUN_ALL_TESTS();
 }
