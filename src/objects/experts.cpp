@@ -266,6 +266,15 @@ void TExperts::DeleteExpert(int index)
     const std::shared_ptr<TExpert> e = experts_[size_t(index)];
     e->Delete();
     RemoveExpert(index);
+    // Gone from the register: no collection of the root keeps him, so that no later
+    // Save stores him again (his row, a member row, a group's leader).
+    if (const auto root = root_.lock())
+        root->ForgetExpert(*e);
+}
+
+void TExperts::ForgetExpert(const TExpert& expert)
+{
+    std::erase_if(experts_, [&expert](const std::shared_ptr<TExpert>& e) { return e.get() == &expert; });
 }
 
 void TExperts::saveMembers()
@@ -357,6 +366,13 @@ void TExpertGroup::RemoveExpert(int index)
     if (index == ExpertLeaderIndex())
         leader_.reset();
     TExperts::RemoveExpert(index);
+}
+
+void TExpertGroup::ForgetExpert(const TExpert& expert)
+{
+    if (leader_.get() == &expert)
+        leader_.reset();
+    TExperts::ForgetExpert(expert);
 }
 
 bool TExpertGroup::Modified()
@@ -534,6 +550,14 @@ void TExpertGroups::DeleteExpertGroup(int groupId)
     modified_ = false;
 }
 
+void TExpertGroups::ForgetExpert(const TExpert& expert)
+{
+    for (const auto& g : groups_)
+        g->ForgetExpert(expert);
+    for (const auto& g : removed_)
+        g->ForgetExpert(expert);
+}
+
 void TExpertGroups::Save()
 {
     while (!removed_.empty()) {
@@ -559,6 +583,12 @@ std::shared_ptr<TInspectionData> TInspectionData::Create(TableDataSession& sessi
     root->inspections_ = std::make_shared<TInspections>(std::move(host), root, root->groups_, predId);
     root->inspections_->LoadAll();
     return root;
+}
+
+void TInspectionData::ForgetExpert(const TExpert& expert)
+{
+    experts_->ForgetExpert(expert);
+    groups_->ForgetExpert(expert);
 }
 
 void TInspectionData::Save()

@@ -11,8 +11,11 @@
 // largest id plus 1. Two sessions that save new objects at once get distinct ids: an
 // id taken meanwhile by the other is noticed by the primary key and the next one is
 // tried. Deletes act at once: an expert's delete also takes him out of every group
-// (and as a leader), a group's delete removes its member rows. Every value goes into
-// the statements as a bound parameter.
+// (and as a leader), a group's delete removes its member rows; an expert deleted
+// through a collection (DeleteExpert) also leaves every collection of his root, the
+// enterprise's experts and every group with the inspections assigned to them, so that
+// none of them stores him again. Every value goes into the statements as a bound
+// parameter.
 #include "platform/variant.h"
 
 #include <QString>
@@ -88,9 +91,13 @@ public:
     int FindExpert(const QString& name1, const QString& name2, const QString& name3) const;
     int FindExpert1(int expertId) const;
     virtual void RemoveExpert(int index);
+    // RemoveExpert, then the expert's Delete; then no collection of the root keeps him.
     void DeleteExpert(int index);
     virtual void Save();
     std::shared_ptr<TInspectionData> InspectionData() const { return root_.lock(); }
+    // An expert deleted from the register leaves the collection (a group: as a member
+    // and as its leader). Nothing is left to store for it: Modified is unchanged.
+    virtual void ForgetExpert(const TExpert& expert);
 
 protected:
     void checkIndex(int index) const;
@@ -122,6 +129,7 @@ public:
     // Adds the expert at that position of the enterprise's experts.
     void AddExpert(int expertIndex);
     void RemoveExpert(int index) override;
+    void ForgetExpert(const TExpert& expert) override;
     std::shared_ptr<TExperts> AllExperts() const { return all_; }
     bool Modified() override;
     void Save() override;
@@ -159,6 +167,8 @@ public:
     void DeleteExpertGroup(int groupId);
     void Save();
     std::shared_ptr<TInspectionData> InspectionData() const { return root_.lock(); }
+    // An expert deleted from the register leaves every group.
+    void ForgetExpert(const TExpert& expert);
 
 private:
     TableDataSession& session_;
@@ -186,6 +196,9 @@ public:
     std::shared_ptr<TInspections> Inspections() const { return inspections_; }
     // The experts' Save, then the groups', then the inspections'.
     void Save();
+    // An expert deleted from the register leaves the experts and every group (the
+    // inspections see their groups' members).
+    void ForgetExpert(const TExpert& expert);
 
 private:
     TInspectionData(int predId) : predId_(predId) { }

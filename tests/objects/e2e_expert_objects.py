@@ -21,7 +21,8 @@ import sys
 
 import websockets
 
-from e2e_common import Client, check, run_on_both_engines
+from e2e_common import Client, as_bytes, check, run_on_both_engines
+from e2e_packets import read_packet
 from e2e_rights import password_hash
 
 PASSWORD = "demo-pw-experts"
@@ -69,6 +70,103 @@ async def root_of(c, pred):
     experts = ref(await o.get(root, "Experts"), "TExperts")
     groups = ref(await o.get(root, "ExpertGroups"), "TExpertGroups")
     return o, root, experts, groups
+
+
+async def departed_expert(o, db, root, experts, groups, pred, engine):
+    """An expert deleted while the session holds his groups and their inspections: the
+    groups (as members and as leader) and the inspections lose him at once, so that
+    a group or an inspection saved afterwards stores no one who is gone; deleted
+    through a group, he leaves the enterprise's experts and every other group, and a
+    change of his left unsaved does not bring his row back."""
+    def rows(sql):
+        return [tuple(r) for r in db.rows(sql)]
+
+    names = [("Уходов", "Ян", "Ильич"), ("Оставов", "Пётр", "Ильич"), ("Сменов", "Лев", "Ильич")]
+    positions = []
+    for triple in names:
+        at = await o.get(experts, "AddNewExpert")
+        x = ref(await o.get(experts, "Experts", at), "TExpert")
+        for member, text in zip(("Name1", "Name2", "Name3"), triple):
+            await o.get(x, "set_" + member, text)
+        positions.append(at)
+    await o.get(experts, "Save")
+    gone, kept, later = [ref(await o.get(experts, "Experts", at), "TExpert") for at in positions]
+    gone_id, kept_id, later_id = [await o.get(x, "ExpertId") for x in (gone, kept, later)]
+    led = ref(await o.get(groups, "AddNewExpertGroup"), "TExpertGroup")
+    await o.get(led, "set_Caption", "Группа уходящего")
+    await o.get(led, "AddExpert", positions[0])
+    await o.get(led, "AddExpert", positions[1])
+    await o.get(led, "set_ExpertLeaderIndex", 0)
+    other = ref(await o.get(groups, "AddNewExpertGroup"), "TExpertGroup")
+    await o.get(other, "set_Caption", "Группа сменщика")
+    await o.get(other, "AddExpert", positions[1])
+    await o.get(other, "AddExpert", positions[2])
+    await o.get(groups, "Save")
+    led_id, other_id = await o.get(led, "GroupId"), await o.get(other, "GroupId")
+    check(sorted(int(r[0]) for r in rows("SELECT I_EXPERT FROM IPI0.I_EXPERT_ROSTER WHERE I_GROUP = %d" % led_id))
+          == sorted([gone_id, kept_id]), "%s: the group of the expert who leaves is stored" % engine)
+
+    # An inspection of that group, with a structure, in a period no other one meets.
+    inspections = ref(await o.get(root, "Inspections"), "TInspections")
+    insp = ref(await o.get(inspections, "AddNewInspection"), "TInspection")
+    await o.get(insp, "set_pred_id", pred)
+    await o.get(insp, "set_DateStart", {"$type": "date", "value": "2031-03-02"})
+    await o.get(insp, "set_DateEnd", {"$type": "date", "value": "2031-03-27"})
+    await o.get(insp, "set_Caption", "Осмотр группы уходящего")
+    await o.get(insp, "set_GroupIndex", await o.get(led, "Index"))
+    zuvo, key_hex = rows("SELECT I_ZUVO, %s FROM IPI0.I_ZUVO WHERE PRED_ID = %d ORDER BY I_ZUVO, %s LIMIT 1"
+                         % (db.hex("H_I_ZUVO"), pred, db.hex("H_I_ZUVO")))[0]
+    key = {"$type": "bytes", "base64": base64.b64encode(bytes.fromhex(key_hex)).decode()}
+    check(await o.get(insp, "AddZuvo", int(zuvo), key) == 1, "%s: the inspection holds a structure" % engine)
+    await o.get(insp, "Save")
+    insp_id = await o.get(insp, "InspectionId")
+
+    async def expert_names():
+        _, fields, records = read_packet(as_bytes(await o.get(insp, "AsDataset", -1, None)))
+        at = [f["name"].upper() for f in fields].index("EXPERT_NAMES")
+        return [v[at] for _, v in records]
+
+    names_before = await expert_names()
+    check(names_before == ["Уходов Ян Ильич"],
+          "%s: the inspection names the group's leader: %s" % (engine, names_before))
+
+    await o.get(experts, "DeleteExpert", await o.get(experts, "FindExpert1", gone_id))
+    check(await o.get(experts, "FindExpert1", gone_id) == -1 and await o.get(led, "FindExpert1", gone_id) == -1 and
+          await o.get(led, "CountExperts") == 1 and await o.get(led, "ExpertLeaderIndex") == -1,
+          "%s: the deleted expert leaves the loaded group, as member and as leader" % engine)
+    leader = await o.get(led, "ExpertLeader")
+    check(leader is None or leader.get("id") is None, "%s: the group has no leader left: %s" % (engine, leader))
+    check(ref(await o.get(insp, "Group"), "TExpertGroup") == led and
+          await expert_names() == ["Оставов Пётр Ильич"],
+          "%s: the inspection's group names the member who stays" % engine)
+
+    # Saved afterwards: the inspection (its group with it), then the group alone.
+    await o.get(led, "set_Caption", "Группа без ушедшего")
+    await o.get(insp, "set_Caption", "Осмотр после ухода")
+    saved = await o.call(insp, "Save")
+    check("error" not in saved, "%s: the inspection and its group are saved: %s" % (engine, error_of(saved)))
+    check(rows("SELECT ACOMMENT, I_GROUP FROM IPI0.I_INSPECTIONS WHERE I_INSPECTION = %d" % insp_id) ==
+          [("Осмотр после ухода", str(led_id))] and
+          rows("SELECT ACOMMENT, COALESCE(I_EXPERT, -1) FROM IPI0.I_EXPERT_GROUPS WHERE I_GROUP = %d" % led_id) ==
+          [("Группа без ушедшего", "-1")] and
+          [int(r[0]) for r in rows("SELECT I_EXPERT FROM IPI0.I_EXPERT_ROSTER WHERE I_GROUP = %d" % led_id)] ==
+          [kept_id], "%s: stored without the expert who is gone" % engine)
+    await o.get(led, "set_Caption", "Группа оставшегося")
+    saved = await o.call(led, "Save")
+    check("error" not in saved and
+          rows("SELECT ACOMMENT FROM IPI0.I_EXPERT_GROUPS WHERE I_GROUP = %d" % led_id) == [("Группа оставшегося",)],
+          "%s: the group saved alone: %s" % (engine, error_of(saved)))
+
+    # Deleted through a group, with a change of his left unsaved.
+    await o.get(later, "set_Name2", "Лев-второй")
+    await o.get(other, "DeleteExpert", await o.get(other, "FindExpert1", later_id))
+    check(await o.get(experts, "FindExpert1", later_id) == -1 and await o.get(other, "CountExperts") == 1,
+          "%s: an expert deleted through a group leaves the enterprise's experts too" % engine)
+    saved = await o.call(root, "Save")
+    check("error" not in saved and
+          rows("SELECT COUNT(*) FROM IPI0.I_EXPERTS WHERE I_EXPERT IN (%d, %d)" % (gone_id, later_id)) == [("0",)]
+          and [int(r[0]) for r in rows("SELECT I_EXPERT FROM IPI0.I_EXPERT_ROSTER WHERE I_GROUP = %d" % other_id)]
+          == [kept_id], "%s: the root saved: neither deleted expert is stored again: %s" % (engine, error_of(saved)))
 
 
 def scenario_on(db, engine):
@@ -291,6 +389,8 @@ def scenario_on(db, engine):
         check(count("SELECT COUNT(*) FROM IPI0.I_EXPERTS WHERE E_NAME1 LIKE 'Первый %' OR E_NAME1 LIKE 'Второй %'")
               == 10, "%s: and ten rows" % engine)
         await ws3.close()
+
+        await departed_expert(o, db, root, experts, groups, pred, engine)
 
         # By structure: the structure's enterprise; a structure that is not: nil.
         zuvo, key_hex, zpred = db.rows("SELECT I_ZUVO, %s, PRED_ID FROM IPI0.I_ZUVO ORDER BY I_ZUVO LIMIT 1"
