@@ -24,6 +24,13 @@ std::shared_ptr<AutomationObject> ObjectTable::At(int id) const
     return slots_[size_t(id)];
 }
 
+std::shared_ptr<AutomationObject> ObjectTable::Find(int id) const
+{
+    if (id < 0)
+        throw Exception(textOf(ObjectText::NoObjectInSlot).arg(id));
+    return id < int(slots_.size()) ? slots_[size_t(id)] : nullptr;
+}
+
 std::shared_ptr<AutomationObject> ObjectTable::Release(int id)
 {
     std::shared_ptr<AutomationObject> object = At(id);

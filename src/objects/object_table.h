@@ -2,8 +2,8 @@
 // The automation objects of one session.
 //
 // ObjectTable: the server object's table of objects that the client addresses by slot
-// number (InitializeDocuments and its kin put an object in, Objects reads it,
-// ReleaseObject takes it out). A new object takes the first empty slot, else a new one
+// number (InitializeDocuments and its kin put an object in, Objects reads it, none
+// for a freed slot, ReleaseObject takes it out). A new object takes the first empty slot, else a new one
 // at the end; releasing empties the slot and shortens the table to its last used slot,
 // so an id is reused once it is free. The table owns its objects.
 //
@@ -31,6 +31,9 @@ public:
     int Add(std::shared_ptr<AutomationObject> object);
     // The object of a used slot; raises for any other id.
     std::shared_ptr<AutomationObject> At(int id) const;
+    // The object of a slot, none for a slot that is empty (freed) or past the table's
+    // end (freed and cut off); raises for a negative id, which was never a slot.
+    std::shared_ptr<AutomationObject> Find(int id) const;
     // Empties a used slot (raises for any other id), then drops the empty slots at the
     // end. Returns the object that was there, for the caller to let go.
     std::shared_ptr<AutomationObject> Release(int id);

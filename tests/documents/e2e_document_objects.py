@@ -184,9 +184,9 @@ async def scenario(url, home):
         job = await a.call("RequestDocument", "Перечень", ids, 0)
         check("error" in job and "еще выполняется" in job["error"]["message"], "and so is a RequestDocument")
         check(await a.result("ReleaseObject", slot) is None, "ReleaseObject frees the slot")
-        again = await a.call("Objects", slot)
-        check(again["error"]["code"] == -32000 and again["error"]["message"] ==
-              "Объект с идентификатором 0 не существует или уже освобожден", "Objects on a released id fails clearly")
+        again = await a.result("Objects", slot)
+        check(again is None or (again.get("$type") == "object" and again.get("id") is None),
+              "Objects on a released id answers nil: %s" % again)
         gone = await o.call(held, "Progress")
         check(gone["error"]["code"] == -32601 and GONE in gone["error"]["message"], "the released document is gone")
         left = await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT")

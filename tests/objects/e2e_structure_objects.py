@@ -56,6 +56,11 @@ async def login(url, user):
     return ws, c
 
 
+def is_nil(value):
+    """A nil reference of the wire."""
+    return value is None or (isinstance(value, dict) and value.get("$type") == "object" and value.get("id") is None)
+
+
 def error_of(answer):
     return answer.get("error", {})
 
@@ -215,6 +220,7 @@ def scenario_on(db, engine):
               "%s: ... with a provider name of its own" % engine)
         check(await a.result("InitializeZuvo", other, b64(other_key)) == 2, "%s: id 2" % engine)
         await a.result("ReleaseObject", 1)
+        check(is_nil(await a.result("Objects", 1)), "%s: Objects of the freed slot 1 answers nil" % engine)
         gone = await a.call("#%d.Caption" % second)
         check(error_of(gone).get("code") == -32601 and GONE in error_of(gone).get("message", ""),
               "%s: the released object's element is gone" % engine)
@@ -224,10 +230,10 @@ def scenario_on(db, engine):
         await a.result("ReleaseObject", 2)
         check(await a.result("InitializeZuvo", other, b64(other_key)) == 2,
               "%s: the table shrank to two slots and grows again" % engine)
-        for bad_id in (7, -1):
-            answer = await a.call("Objects", bad_id)
-            check(error_of(answer).get("message") == "Объект с идентификатором %d не существует или уже освобожден"
-                  % bad_id, "%s: Objects(%d) is refused clearly" % (engine, bad_id))
+        check(is_nil(await a.result("Objects", 7)), "%s: Objects of a slot past the table answers nil" % engine)
+        answer = await a.call("Objects", -1)
+        check(error_of(answer).get("message") == "Объект с идентификатором -1 не существует или уже освобожден",
+              "%s: Objects(-1), never a slot, is refused clearly" % engine)
         answer = await a.call("ReleaseObject", 9)
         check(error_of(answer).get("code") == -32000, "%s: ReleaseObject(9) is refused" % engine)
 
@@ -240,7 +246,7 @@ def scenario_on(db, engine):
         check(await a.result("DestroyObject", {"$type": "object", "id": z2, "class": "TZuvo"}) is None,
               "%s: DestroyObject of a structure object" % engine)
         check(error_of(await a.call("#%d.ZuvoId" % z2)).get("code") == -32601, "%s: its reference is gone" % engine)
-        check(error_of(await a.call("Objects", 2)).get("code") == -32000, "%s: and its slot" % engine)
+        check(is_nil(await a.result("Objects", 2)), "%s: and its slot, freed, answers nil" % engine)
         for i in (1, 0):
             await a.result("ReleaseObject", i)
         check(await a.result("InitializeZuvo", 1, b64(bytes(13))) == 0,

@@ -1,7 +1,7 @@
 // The session's object table (slots taken first-free, released slots reused, the table
-// shortened to its last used slot, unknown ids refused) and the references the client
-// holds on the wire (one number per object, never reused, dead objects refused, the
-// limit on living references).
+// shortened to its last used slot, unknown ids refused, a freed slot read as none) and
+// the references the client holds on the wire (one number per object, never reused,
+// dead objects refused, the limit on living references).
 #include "objects/object_table.h"
 #include "platform/exception.h"
 
@@ -100,6 +100,25 @@ TEST(ObjectTable, AnIdThatNamesNoObjectIsRefusedAndChangesNothing)
     }
     EXPECT_EQ(nameIn(t, 0), "a");
     EXPECT_EQ(nameIn(t, 2), "c");
+}
+
+TEST(ObjectTable, FindAnswersNoneForAFreedSlotAndRefusesANegativeId)
+{
+    ObjectTable t;
+    t.Add(obj("a"));
+    t.Add(obj("b"));
+    t.Add(obj("c"));
+    t.Release(1);
+    EXPECT_EQ(static_cast<Named&>(*t.Find(0)).name, "a");
+    EXPECT_EQ(static_cast<Named&>(*t.Find(2)).name, "c");
+    EXPECT_EQ(t.Find(1), nullptr);  // freed in the middle
+    t.Release(2);
+    EXPECT_EQ(t.SlotCount(), 1);
+    EXPECT_EQ(t.Find(2), nullptr);  // freed and cut off
+    EXPECT_EQ(t.Find(1000000), nullptr);
+    EXPECT_EQ(errorOf([&] { t.Find(-1); }),
+              QStringLiteral("Объект с идентификатором -1 не существует или уже освобожден"));
+    EXPECT_EQ(t.SlotCount(), 1);
 }
 
 TEST(ObjectTable, ReleaseHandsBackTheObjectAndTheTableLetsItGo)

@@ -1,7 +1,8 @@
 // The server object's table of automation objects: InitializeDocuments puts a new
 // document collection in the first free slot and answers the slot number; Objects (ID)
 // answers the object of a slot as a reference the client calls members on (see
-// object_dispatch.h); ReleaseObject (ObjectId) takes the object out of its slot.
+// object_dispatch.h), a nil reference for a freed slot; ReleaseObject (ObjectId) takes
+// the object out of its slot.
 #include "core/process/error_report.h"
 #include "documents/common/document_jobs.h"
 #include "documents/common/document_objects.h"
@@ -128,7 +129,8 @@ void registerObjectTableOperations(OperationRegistry& r)
                         .kind = OperationKind::PropertyGet,
                         .need = SessionNeed::Admitted,
                         .args = {{"ID", ArgType::Integer}}},
-          [](TZuvoServerApplication& t, int id) { return Variant::fromObject(table(t).At(id)); });
+          // A freed slot answers a nil reference.
+          [](TZuvoServerApplication& t, int id) { return Variant::fromObject(table(t).Find(id)); });
     r.method("InitializeWorksCatalogue", SessionNeed::Admitted, {}, [](TZuvoServerApplication& t) {
         t.module<HeldObjects>().CheckRoom();
         return handOut(t, TWorksCatalogue::Create(t.module<TableDataSession>()));
