@@ -766,9 +766,10 @@ void TInspections::Save()
         removed_.front()->Delete();
         removed_.erase(removed_.begin());
     }
-    // A new inspection is stored even when none of its values was set.
+    // The modified inspections only: a new one that nobody changed is not stored (its
+    // own Save stores it).
     for (const auto& i : list_)
-        if (i->Modified() || i->InspectionId() < 0)
+        if (i->Modified())
             i->Save();
     modified_ = false;
 }

@@ -184,6 +184,8 @@ public:
     // The inspections of the enterprise (all with -1), in the order of their ids.
     void LoadAll();
 
+    // Deletes the removed inspections, then stores the modified ones in list order (a
+    // new inspection nobody changed is not among them).
     void Save();
     std::shared_ptr<TInspection> AddNewInspection();
     int FindInspection(const QString& caption) const;

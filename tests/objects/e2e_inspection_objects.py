@@ -9,7 +9,7 @@ Against the demo inspections, experts and structures as the test reads them:
   inspection whose period meets this one's refused with the overlap message, one
   removed and added back admitted), the date rules with their messages, saved (id the
   largest plus 1, its structures' rows) without any property changed after it was
-  added; a new inspection left untouched is stored too;
+  added; two new inspections nobody changed are stored by neither;
 - the structure view (captions, widths, rows ordered by number, the condition values
   equal to Assess at the last day by the method of preference 1, both methods), the
   assessment points (UpdateAssessmentInfo equal to Assess by both methods at each
@@ -359,21 +359,29 @@ def scenario_on(db, engine):
         check(error_of(bad).get("code") == -32000 and "16" in error_of(bad).get("message", ""),
               "%s: a point kind past 15 is refused: %s" % (engine, error_of(bad)))
 
-        # Saved: the largest id plus 1, with its structures; a new one left untouched too.
+        # Saved: the largest id plus 1, with its structures; two new ones nobody changed
+        # are stored by neither (the collection stores its modified inspections).
         untouched = ref(await o.get(insp, "AddNewInspection"), "TInspection")
+        untouched2 = ref(await o.get(insp, "AddNewInspection"), "TInspection")
+        check([await o.get(x, "Modified") for x in (untouched, untouched2)] == [False, False] and
+              await o.get(insp, "Modified") is True, "%s: two new inspections, unmodified" % engine)
         top = count("SELECT COALESCE(MAX(I_INSPECTION), 0) FROM IPI0.I_INSPECTIONS")
+        rows_before = count("SELECT COUNT(*) FROM IPI0.I_INSPECTIONS")
+        new_before = count("SELECT COUNT(*) FROM IPI0.I_INSPECTIONS WHERE ACOMMENT = 'Новый осмотр'")
         await o.get(insp, "Save")
         iid = await o.get(new, "InspectionId")
-        other = await o.get(untouched, "InspectionId")
-        check(iid == top + 1 and other == top + 2, "%s: saved as %d and %d, the largest plus 1" % (engine, iid, other))
+        others = [await o.get(x, "InspectionId") for x in (untouched, untouched2)]
+        check(iid == top + 1 and others == [-1, -1], "%s: saved as %d, the largest plus 1; the untouched ones keep "
+              "id -1: %s" % (engine, iid, others))
+        check(count("SELECT COUNT(*) FROM IPI0.I_INSPECTIONS") == rows_before + 1 and
+              count("SELECT COUNT(*) FROM IPI0.I_INSPECTIONS WHERE ACOMMENT = 'Новый осмотр'") == new_before,
+              "%s: one row more, none of an untouched inspection" % engine)
         leader = db.rows("SELECT E.E_NAME1, E.E_NAME2, E.E_NAME3 FROM IPI0.I_EXPERTS E, IPI0.I_EXPERT_GROUPS G WHERE "
                          "G.I_GROUP = %d AND E.I_EXPERT = G.I_EXPERT" % group_ids[0])
         row = db.rows("SELECT PRED_ID, DATE_START, DATE_END, ACOMMENT, I_GROUP FROM IPI0.I_INSPECTIONS WHERE "
                       "I_INSPECTION = %d" % iid)[0]
         check((int(row[0]), date_of(row[1]), date_of(row[2]), row[3], int(row[4])) ==
               (pred, START, END, "Летний осмотр 'мостов'", group_ids[0]), "%s: the row %s" % (engine, row))
-        check(db.rows("SELECT ACOMMENT, I_GROUP FROM IPI0.I_INSPECTIONS WHERE I_INSPECTION = %d" % other) ==
-              [("Новый осмотр", "-1")], "%s: the untouched new inspection is stored, without a group" % engine)
         inspected = {int(z): date_of(d) for z, d in db.rows("SELECT I_ZUVO, INSP_DATE FROM IPI0.I_INSPECTED WHERE "
                                                             "I_INSPECTION = %d" % iid)}
         check(inspected == {structures[0][0]: START, structures[1][0]: day2, structures[2][0]: START},
@@ -535,7 +543,7 @@ def scenario_on(db, engine):
             x3 = ref(await o3.get(insp3, "AddNewInspection"), "TInspection")
             await asyncio.gather(o.get(x1, "Save"), o3.get(x3, "Save"))
             made += [await o.get(x1, "InspectionId"), await o3.get(x3, "InspectionId")]
-        check(len(set(made)) == len(made) and min(made) > other, "%s: eight saved two at a time: %s" % (engine, made))
+        check(len(set(made)) == len(made) and min(made) > iid, "%s: eight saved two at a time: %s" % (engine, made))
         await ws3.close()
 
         # The viewer is refused every write, and nothing changes.
