@@ -246,7 +246,10 @@ QString VexaVolumeText(double volume)
 
 QString VexaJobId(int32_t zuvoId, int32_t workId)
 {
-    return QString::number(qint64(zuvoId) * 1000 + qint64(workId));
+    // In 32-bit signed arithmetic that wraps on overflow: the works system holds the
+    // numbers of the works it registered so, and updates and deletes must name them.
+    const uint32_t wrapped = uint32_t(zuvoId) * 1000u + uint32_t(workId);
+    return QString::number(int32_t(wrapped));
 }
 
 QString VexaPlaceText(int km, int pkt, double m)
@@ -542,8 +545,10 @@ void VexaWorksSync::ProceedSync()
             throw Exception(textOf(VexaText::Running));
         if (thread_.joinable())
             thread_.join();
-        // No built-in address, login or password: what the common profile holds.
-        const QString login = session_.userPrefString(QStringLiteral("UXML_VEXASYNCSERVICE_LOGIN"), QString());
+        // No built-in address or password: what the common profile holds; the login
+        // is the works system's user of this register unless the profile names another.
+        const QString login =
+            session_.userPrefString(QStringLiteral("UXML_VEXASYNCSERVICE_LOGIN"), QStringLiteral("TWXNUSER"));
         const QString password = session_.userPrefString(QStringLiteral("UXML_VEXASYNCSERVICE_PASSW"), QString());
         const QString url = session_.userPrefString(QStringLiteral("UXML_VEXASYNCSERVICE"), QString());
         const QString preds = session_.userPrefString(QStringLiteral("UXML_VEXA_SYNC_PREDS"), QString());

@@ -6,14 +6,13 @@
 // profile lists.
 //
 // What this server does beyond the bare transfer:
-// - the service's login and password come only from the common profile (no built-in
-//   ones; without them nothing is sent) and travel only in the request's basic
-//   authentication header, never into a log, a file or a message;
+// - the service's password comes only from the common profile (no built-in one;
+//   without it nothing is sent), the login from the profile too, "TWXNUSER" unless it
+//   names another; both travel only in the request's basic authentication header, never
+//   into a log, a file or a message;
 // - the answer is read: the service answers the JOBID of every work it registered, and
 //   a work whose JOBID does not come back counts as refused, so that such a run ends as
 //   a failure, never as "Синхронизация выполнена";
-// - JOBID is ZuvoId × 1000 + WorkId in 64 bits (never wrapped round to another job's
-//   number);
 // - the session keeps its works after every run, so that a failed run is sent again by
 //   the next VexaWorksProceedSync;
 // - the request and the response are kept in the data folder under the session's own
@@ -58,7 +57,7 @@ TVEXAWork VexaWorkFromArray(const Variant& work);
 bool PredIdInList(int32_t predId, QString list);
 // The texts of an ITEM.
 QString VexaVolumeText(double volume);              // "0#.######" with "."
-QString VexaJobId(int32_t zuvoId, int32_t workId);  // ZuvoId × 1000 + WorkId, 64 bits
+QString VexaJobId(int32_t zuvoId, int32_t workId);  // ZuvoId × 1000 + WorkId, wrapped in 32 bits
 QString VexaPlaceText(int km, int pkt, double m);   // "0123ПК04+056"
 QString VexaOperationCode(int32_t operation);       // "I", "U", "D" or ""
 QString VexaOperationName(int32_t operation);       // "topAppend", ... (the dump)

@@ -10,12 +10,13 @@ PostgreSQL (ZUVO_TEST_PG names the server; a scratch database of its own):
   another enterprise); the service receives exactly the division's works, one ITEM
   each with all 27 elements in order, every value compared with what the test works out
   from the database by its own SQL (the technological card, the location codes by
-  station and by track section, the volume, the date, JOBID past 32 bits); SYSID2 is
-  "PROD"; the local mode's dump file in the data folder lists every work handed over;
-- a wrong password, a service that confirms only some of the works, a SOAP fault and a
-  service that does not answer in time: each run ends as a clear failure (the session's
-  last error, never "Синхронизация выполнена"), and the next run sends the same works
-  again without their being handed over anew;
+  station and by track section, the volume, the date, JOBID as ZuvoId × 1000 + WorkId
+  wrapped in 32 bits); SYSID2 is "PROD"; the login defaults to "TWXNUSER"; the local
+  mode's dump file in the data folder lists every work handed over;
+- a wrong password, a wrong login, a service that confirms only some of the works, a
+  SOAP fault and a service that does not answer in time: each run ends as a clear
+  failure (the session's last error, never "Синхронизация выполнена"), and the next run
+  sends the same works again without their being handed over anew;
 - the switch in another letter case sends nothing; the password is in no log or file;
 - a viewer is refused the transfer and the service hears nothing.
 
@@ -37,7 +38,7 @@ import websockets
 from e2e_common import Client, SqliteDb, check, run_on_both_engines
 
 PASSWORD = "demo-pw-works-sync"
-SERVICE_USER = "TWXN-E2E"
+SERVICE_USER = "TWXNUSER"  # the login's default
 SERVICE_PASSWORD = "svc-pw-5517"
 URL_USER, URL_SECRET = "urluser", "url-secret-3391"
 EDITOR = ("vexaeditor", "edit-only-7", 20)
@@ -98,6 +99,12 @@ def rounded(text):
     if text in (None, "", "None"):
         return 0
     return int(decimal.Decimal(str(text)).quantize(decimal.Decimal(1), rounding=decimal.ROUND_HALF_UP))
+
+
+def job_id(zuvo, work):
+    """ZuvoId × 1000 + WorkId in 32-bit signed arithmetic that wraps on overflow."""
+    v = (int(zuvo) * 1000 + int(work)) & 0xFFFFFFFF
+    return str(v - (1 << 32) if v >= 1 << 31 else v)
 
 
 def volume_text(v):
@@ -219,7 +226,7 @@ async def run(url, home, db, engine, peer, cur):
                          "DELPR": ops[n % 3], "PRED": str(pred), "STOR": "0", "PUTGL": "0", "PLACEB": place,
                          "PLACEE": place, "PDATEE": d.strftime("%d.%m.%Y"), "PUOM": "", "PVOL": volume_text(float(val)),
                          "PLEVEL": "D", "SYSID": "PTIS", "PPV": "0", "PLAN": plan,
-                         "JOBID": str(int(zuvo) * 1000 + int(rwork)), "USR02": "", "USR03": "", "USR05": "",
+                         "JOBID": job_id(zuvo, rwork), "USR02": "", "USR03": "", "USR05": "",
                          "USR06": "", "USR07": "", "USR08": "", "USR09": "", "USR10": "", "USR11": ""})
     # By station: railway, territory code (0 without one), station; by track section:
     # railway and the section (0 outside every section).
@@ -234,17 +241,21 @@ async def run(url, home, db, engine, peer, cur):
         bytes.fromhex(fkey)).decode()}, int(frwork), date_arg(datetime.date.fromisoformat(str(fdpl)[:10])),
         int(fcode or 0), float(fval), 0, "", int(fpred)]))
 
-    # A work whose JOBID passes 32 bits: ZuvoId 9600001, WorkId 5.
-    big = work_arg(["работа с большим номером", 9600001, {"$type": "bytes", "base64": base64.b64encode(
-        bytes.fromhex(planned[0][1])).decode()}, 5, date_arg(datetime.date(2027, 5, 4)), 0, 12.0, 2, "",
-        int(division)])
+    # Works whose ZuvoId × 1000 + WorkId passes 32 bits (wrapped round, once to a
+    # negative number) and one that does not.
+    big_ids = [(9600001, 5, "1010066413"), (2200001, 7, "-2094966289"), (1234567, 12, "1234567012")]
+    check(all(job_id(z, w) == want for z, w, want in big_ids), "the rule's examples")
+    bigs = [work_arg(["работа с большим номером %d" % z, z, {"$type": "bytes", "base64": base64.b64encode(
+        bytes.fromhex(planned[0][1])).decode()}, w, date_arg(datetime.date(2027, 5, 4)), 0, 12.0, 2, "",
+        int(division)]) for z, w, _ in big_ids]
 
     async def profile(**values):
         for k, v in values.items():
             await a.result("SetUserPrefString", k, v)
 
     service = "http://127.0.0.1:%d%s" % (peer.port, PATH)
-    await profile(UXML_VEXA_DOSYNCH="ДА", UXML_VEXASYNCSERVICE=service, UXML_VEXASYNCSERVICE_LOGIN=SERVICE_USER,
+    # The login is left to its default.
+    await profile(UXML_VEXA_DOSYNCH="ДА", UXML_VEXASYNCSERVICE=service,
                   UXML_VEXASYNCSERVICE_PASSW=SERVICE_PASSWORD, UXML_VEXA_SYNC_PREDS="%s\n999999" % division)
 
     await a.result("VexaWorksPrepareSync")
@@ -287,7 +298,8 @@ async def run(url, home, db, engine, peer, cur):
     got = received(records)
     check(len(records) == 1 and records[0].get("status") == 200 and records[0]["authorization"] ==
           "Basic " + base64.b64encode(("%s:%s" % (SERVICE_USER, SERVICE_PASSWORD)).encode()).decode(),
-          "%s: one request with the basic credentials of the profile" % engine)
+          "%s: one request with the basic credentials of the profile, the login its default: %s"
+          % (engine, records[0].get("authorization") if records else records))
     check(records[0]["soapaction"] == '"http://sap.com/xi/WebService/soap1.1"' and
           records[0]["path"] == "/XISOAPAdapter/MessageServlet", "%s: at the adapter's address" % engine)
     check(all(o == ELEMENTS for o in got["order"]), "%s: every ITEM carries the 27 elements in order" % engine)
@@ -306,10 +318,14 @@ async def run(url, home, db, engine, peer, cur):
           and "PredId" not in dump and "ZuvoHid" not in dump, "%s: the dump lists the %d works" % (engine, len(handed)))
 
     # Failures: each is reported as such, and the next run sends the same works again.
-    await a.result("VexaWorksSynchronize", big)
-    expected.append(None)
+    for big in bigs:
+        await a.result("VexaWorksSynchronize", big)
+    expected += [None] * len(bigs)
+    await profile(UXML_VEXASYNCSERVICE_LOGIN=SERVICE_USER)
     cases = [
         ("a wrong password", {"UXML_VEXASYNCSERVICE_PASSW": "wrong-pw"}, None,
+         "отказала в доступе (HTTP 401): неверное имя пользователя или пароль"),
+        ("a wrong login", {"UXML_VEXASYNCSERVICE_LOGIN": "TWXNOTHER"}, None,
          "отказала в доступе (HTTP 401): неверное имя пользователя или пароль"),
         ("a partial confirmation", {}, {"confirm": "all_but", "except": [expected[1]["JOBID"]]},
          "не подтвердила 1 из %d работ (JOBID %s)" % (len(expected), expected[1]["JOBID"])),
@@ -323,14 +339,15 @@ async def run(url, home, db, engine, peer, cur):
         records, line, error = await proceed(what)
         check(records and text in error and DONE not in line and DONE not in error,
               "%s: %s fails clearly: %s" % (engine, what, error))
-        await profile(UXML_VEXASYNCSERVICE_PASSW=SERVICE_PASSWORD)
+        await profile(UXML_VEXASYNCSERVICE_PASSW=SERVICE_PASSWORD, UXML_VEXASYNCSERVICE_LOGIN=SERVICE_USER)
         if answer and answer.get("delay"):
             await asyncio.sleep(answer["delay"])
         records, line, error = await proceed(what + ", sent again")
         items = received(records).get("items", [])
         check(DONE in line and error == "" and [i["JOBID"] for i in items] ==
-              [e["JOBID"] for e in expected[:-1]] + ["9600001005"],
-              "%s: after %s the same works go again, JOBID 9600001005 unwrapped" % (engine, what))
+              [e["JOBID"] for e in expected[:-len(bigs)]] + [want for _, _, want in big_ids],
+              "%s: after %s the same works go again, their JOBIDs wrapped in 32 bits: %s"
+              % (engine, what, [i["JOBID"] for i in items]))
 
     # An address that carries a user name and password: neither the run's error nor the
     # log quotes them (a service that refuses, then one nobody listens on).

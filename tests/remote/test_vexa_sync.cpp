@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 TEST(VexaSync, EnterpriseListsKeepOnlyTheirEnterprises)
 {
     struct Case {
@@ -21,10 +23,21 @@ TEST(VexaSync, EnterpriseListsKeepOnlyTheirEnterprises)
 
 TEST(VexaSync, ItemTexts)
 {
-    EXPECT_EQ(VexaJobId(1234567, 12), "1234567012");
-    // Past 32 bits the number stays itself (not wrapped round to another job's).
-    EXPECT_EQ(VexaJobId(9600001, 5), "9600001005");
-    EXPECT_EQ(VexaJobId(2200001, 7), "2200001007");
+    // ZuvoId × 1000 + WorkId in 32-bit signed arithmetic that wraps on overflow: the
+    // numbers the works system holds for the works it registered.
+    const std::tuple<int32_t, int32_t, const char*> jobs[] = {
+        {1234567, 12, "1234567012"},
+        {9600001, 5, "1010066413"},
+        {2200001, 7, "-2094966289"},
+        {2147483, 647, "2147483647"},
+        {2147483, 648, "-2147483648"},
+        {2147483647, 0, "-1000"},
+        {-1, 5, "-995"},
+        {4294967, 296, "0"},
+        {-2147483647 - 1, 0, "0"},
+    };
+    for (const auto& [zuvo, work, text] : jobs)
+        EXPECT_EQ(VexaJobId(zuvo, work), QString::fromLatin1(text)) << zuvo << " " << work;
     const std::pair<double, const char*> volumes[] = {{5.5, "05.5"},       {12, "12"},       {0.25, "00.25"},
                                                       {0, "00"},           {123.4, "123.4"}, {1.1234567, "01.123457"},
                                                       {1234567, "1234567"}};
