@@ -39,6 +39,43 @@ QString materialLookup()
            part.arg(QStringLiteral("IPI0.S_WVOLUME_TNV"));
 }
 
+// The sizes of the providers' text fields, as their field objects declare them: the
+// packets carry these whatever the engine reports for a column (a shorter column of the
+// register, an expression of a union).
+struct TextSizes {
+    const char* provider;
+    const char* fields;  // "NAME size, ..."
+};
+constexpr TextSizes kTextSizes[] = {
+    {"DataSourceS_WORKS", "N_WORK 128, CODES_REF 64, W_COMMENT 128, N_WORK_SH 40"},
+    {"DataSourceWA_TNV", "N_WORKA_TNV 128, W_COMMENT 128"},
+    {"DataSourceS_WORK_ATOMS", "N_WORKA 128, CODES_REF 64, W_COMMENT 128, VEXA_WORKPLACE 8"},
+    {"DataSourceS_RAZ", "N_RAZ 128, N_RAZ_S 32"},
+    {"DataSourceS_WGROUPS", "N_WGROUP 128"},
+    {"DataSourceS_MATERIAL", "N_MATERIAL 128, MARKA 64, GOST 64, ASORT 64"},
+    {"DataSourceWORKPLACES", "WORK_KIND 6, WORK_DESC 40, WORKPLACE_ID 8, WORKPLACE_DESC 40"},
+    {"DataSourceWID", "WORKPLACE_ID 8, WORKPLACE_DESC 40"},
+    {"DatasourceD_WID", "WORKPLACE_ID 8, WORKPLACE_DESC 40"},
+    {"DataSourceWORKERS", "WORK_KIND 6, WORK_DESC 40"},
+    {"DatasourceS_MAT_LOOKUP", "N_MATERIAL 128"},
+    {"DataSourceS_MATERIAL_USED", "N_MATERIAL 128, MARKA 64, GOST 64, ASORT 64"},
+    {"DataSourceMSEARCH", "N_MATERIAL 128, MARKA 64, GOST 64, ASORT 64"},
+    {"DataSourceTIME", "CODES_REF 64, N_WORK 128, N_RAZ 128"},
+    {"DataSourceMATERIALS", "CODES_REF 64, N_WORK 128, N_RAZ 128"},
+};
+
+void declareTextSizes(Query& q, const QString& providerName)
+{
+    for (const TextSizes& t : kTextSizes) {
+        if (providerName != QLatin1String(t.provider))
+            continue;
+        for (const QString& item : QString::fromLatin1(t.fields).split(QStringLiteral(", "))) {
+            const QStringList nameAndSize = item.split(QLatin1Char(' '));
+            q.setTextFieldSize(nameAndSize[0], nameAndSize[1].toInt());
+        }
+    }
+}
+
 }  // namespace tc_editor
 
 using namespace tc_editor;
@@ -143,6 +180,7 @@ void TDataModuleTCEditor::add(const QString& providerName, const QString& sql, c
 {
     std::unique_ptr<Query> q = session_.newQuery(providerName);
     q->setSql(sql);
+    declareTextSizes(*q, providerName);
     for (const QString& p : integerParams)
         q->paramByName(p).setDataType(ftInteger);
     for (const QString& p : textParams)

@@ -29,6 +29,53 @@ EDIT_REFUSED = "Операция %s недоступна: недостаточн
 CHAPTERS = [(0, 999), (2000, 2999), (3000, 3999), (4000, 4999), (5000, 5999)]
 CHAPTER_NAMES = ["Текущее содержание ЗУВО", "Капитальный ремонт ЗУВО", "Текущее содержание пути",
                  "Капитальный ремонт по аналогам", "Типовые ремонтные работы"]
+# The fields of the norms editor's providers in the order of their packets, with their
+# kinds and text sizes: I 32-bit integer, SI 16-bit integer, F double, S(n) text of n
+# characters ("S" without a size where none is given).
+FIELDS = {
+    "DataSourceS_WORKS": "I_WORK I, N_WORK S(128), C_RAZ I, SALARY F, MACHINES F, MACHINES_SALARY F, MATERIALS F, "
+                         "WORK_TIME F, COST F, CODES_REF S(64), W_COMMENT S(128), AVG_WCLASS_TNV F, WORK_TIME_TNV F, "
+                         "N_WORK_SH S(40), TC_ID SI, TC_SUBID SI",
+    "DataSourceWA_TNV": "I_WORKA_TNV I, N_WORKA_TNV S(128), C_RAZ I, WORK_TIME F, PEOPLE_COUNT I, W_COMMENT S(128)",
+    "DataSourceS_WORK_ATOMS": "I_WORKA I, N_WORKA S(128), UNIT_SALARY F, UNIT_MACHINES F, UNIT_MACHINES_SALARY F, "
+                              "UNIT_MATERIALS F, UNIT_COST F, UNIT_WORK_TIME F, CODES_REF S(64), C_RAZ I, I_WGROUP I, "
+                              "W_COMMENT S(128), AVG_WCLASS F, VEXA_WORKPLACE S(8), WORKER_COUNT I",
+    "DataSourceS_RAZ": "C_RAZ I, N_RAZ S(128), N_RAZ_S S(32)",
+    "DataSourceS_WGROUPS": "I_WGROUP I, N_WGROUP S(128), NAKLAD_RASX F, SMET_PRIB F",
+    "DataSourceWVOLUME_TNV": "I_WORK I, I_MATERIAL F, QUANTITY F, C_RAZ I",
+    "DataSourceMAT_FER": "I_WORK I, I_MATERIAL F, QUANTITY F, C_RAZ I, QUANT_COST F",
+    "DataSourceS_MATERIAL": "I_MATERIAL F, I_MATGROUP I, N_MATERIAL S(128), MARKA S(64), GOST S(64), ASORT S(64), "
+                            "C_EDIZM I",
+    "DataSourceWORKPLACES": "WORK_KIND S(6), WORK_DESC S(40), WORKPLACE_ID S(8), WORKPLACE_DESC S(40)",
+    "DataSourceWID": "WORKPLACE_ID S(8), WORKPLACE_DESC S(40)",
+    "DatasourceD_WID": "WORKPLACE_ID S(8), WORKPLACE_DESC S(40)",
+    "DataSourceWORKERS": "WORK_KIND S(6), WORK_DESC S(40)",
+    "DataSourceMACH_FER": "I_WORK I, I_MATERIAL F, QUANTITY F, QUANT_COST F, QUANT_SALARY F, MACHINE_COUNT I, "
+                          "MACHINE_TIME F, OPERATOR_TIME F, VEXA_WORKPLACE S, VEXA_WORKER S",
+    "DataSourceWMACHINES": "I_WORK I, I_MACHINE F, MACHINE_TIME F, OPERATOR_TIME F, CNT I, VEXA_WORKPLACE S",
+    "DataSourceCARDS": "I_WORK I, I_WORKA I, ATOM_QUANTITY F",
+    "DataSourceWCARD_TNV": "I_WORK I, I_WORKA_TNV I, UNIT_QUANTITY F",
+    "DatasourceS_MAT_LOOKUP": "I_MATERIAL F, N_MATERIAL S(128)",
+    "DataSourceS_MATERIAL_USED": "I_MATERIAL F, I_MATGROUP I, N_MATERIAL S(128), MARKA S(64), GOST S(64), "
+                                 "ASORT S(64), C_EDIZM I",
+    "DataSourceMSEARCH": "I_MATERIAL F, I_MATGROUP I, N_MATERIAL S(128), MARKA S(64), GOST S(64), ASORT S(64), "
+                         "C_EDIZM I",
+    "DataSourceTIME": "I_WORK I, I_WORKA I, CODES_REF S(64), N_WORK S(128), ATOM_QUANTITY F, N_RAZ S(128), "
+                      "OP_WORK_TIME F",
+    "DataSourceMATERIALS": "I_WORK I, I_WORKA I, CODES_REF S(64), N_WORK S(128), ATOM_QUANTITY F, N_RAZ S(128), "
+                           "MAT_VOLUME F, IS_MAT I",
+}
+# Packet field types (docs/protocol.md, "Data packets") by kind.
+KINDS = {3: "I", 2: "SI", 6: "F", 1: "S", 24: "S"}
+
+
+def field_kind(f, sized):
+    """A packet field as the table writes it: its kind, with the size of a text when the
+    table gives one."""
+    kind = KINDS.get(f["type"], "type %d" % f["type"])
+    return "%s %s" % (f["name"], "%s(%d)" % (kind, f["size"]) if kind == "S" and sized else kind)
+
+
 PROVIDERS = ["DataSourceS_WORKS", "DataSourceWA_TNV", "DataSourceS_WORK_ATOMS", "DataSourceS_RAZ",
              "DataSourceS_WGROUPS", "DataSourceWVOLUME_TNV", "DataSourceMAT_FER", "DataSourceS_MATERIAL",
              "DataSourceWORKPLACES", "DataSourceWID", "DatasourceD_WID", "DataSourceWORKERS", "DataSourceMACH_FER",
@@ -204,6 +251,8 @@ def scenario_on(db, engine):
             _, fields, rows = read_packet(as_bytes(answer["result"]))
             return [f["name"] for f in fields], [r[1] for r in rows]
 
+        check(sorted(FIELDS) == sorted(PROVIDERS), "the table names every provider")
+        differ = []
         for p in PROVIDERS:
             params = None
             if p in ("DataSourceWVOLUME_TNV", "DataSourceWMACHINES"):
@@ -216,6 +265,15 @@ def scenario_on(db, engine):
                 params = [["MAT_PA", "%ЭМАЛЬ%"]]
             fields, rows = await rows_of(e, p, params)
             check(len(rows) > 0, "%s: %s answers %d rows" % (engine, p, len(rows)))
+            answer = await e.result("AS_GetRecords", p, 0, None, 3, "", params)
+            described = read_packet(as_bytes(answer["result"]))[1]
+            want = [w.strip() for w in FIELDS[p].split(",")]
+            got = [field_kind(f, "(" in w) for f, w in zip(described, want)]
+            differ += ["%s.%s: %s, the table %s" % (p, g.split()[0], g.split()[1], w.split()[1])
+                       for g, w in zip(got, want) if g != w]
+            check(len(described) == len(want), "%s: %s has the table's %d fields" % (engine, p, len(want)))
+        check(not differ, "%s: the providers' fields as the table gives them; %d differ:\n%s"
+              % (engine, len(differ), "\n".join(differ)))
         fields, rows = await rows_of(e, "DataSourceS_WORKS")
         check(fields[7:9] == ["WORK_TIME", "COST"] and sorted(r[0] for r in rows) ==
               [int(x[0]) for x in db.rows("SELECT I_WORK FROM IPI0.S_WORKS WHERE I_WORK < 2000 ORDER BY 1")],

@@ -288,9 +288,16 @@ void DataSet::buildFields(const std::vector<ColumnDesc>& columns)
         fields_.push_back(std::move(f));
         return *fields_.back();
     };
+    auto sizeOf = [this](const ColumnDesc& col) {
+        if (isStringFieldType(col.type))
+            for (const auto& [name, size] : textSizes_)
+                if (sameColumnName(name, col.name))
+                    return size;
+        return col.size;
+    };
     int c = 0;
     for (const ColumnDesc& col : columns) {
-        Field& f = add(col.name, col.type, col.size, col.precision, FieldKind::Data, c++);
+        Field& f = add(col.name, col.type, sizeOf(col), col.precision, FieldKind::Data, c++);
         f.baseSchema_ = col.baseSchema;
         f.baseTable_ = col.baseTable;
         f.baseColumn_ = col.baseColumn;
@@ -386,6 +393,18 @@ void DataSet::addCalculatedField(const QString& name, FieldType type, int size)
     if (isActive())
         throw EDatabaseError(textOf(PlatformText::DatasetOpen));
     calcDefs_.emplace_back(name, std::make_pair(type, size));
+}
+
+void DataSet::setTextFieldSize(const QString& name, int size)
+{
+    if (isActive())
+        throw EDatabaseError(textOf(PlatformText::DatasetOpen));
+    for (auto& [known, declared] : textSizes_)
+        if (sameColumnName(known, name)) {
+            declared = size;
+            return;
+        }
+    textSizes_.emplace_back(name, size);
 }
 
 void DataSet::calcRow(int storeRow)

@@ -116,6 +116,9 @@ public:
     // hook sets them with Field::setValue).
     void addCalculatedField(const QString& name, FieldType type, int size = 0);
     void setOnCalcFields(Hook h) { onCalcFields_ = std::move(h); }
+    // The size a text field of the result has whatever its column says (the declared
+    // size of a form's field object); values are kept whole. Set before open.
+    void setTextFieldSize(const QString& name, int size);
 
     // Filter in the platform's filter syntax, applied to the rows when filtered is on.
     void setFilter(const QString& expression);
@@ -200,6 +203,7 @@ private:
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<FieldMemo> memo_;  // display settings kept across re-opens
     std::vector<std::pair<QString, std::pair<FieldType, int>>> calcDefs_;
+    std::vector<std::pair<QString, int>> textSizes_;  // setTextFieldSize
     std::unique_ptr<RowStore> rows_;
     std::unique_ptr<RowStore> editBuf_;  // the row being edited or inserted
     std::vector<int> visible_;           // store rows seen through the filter

@@ -380,6 +380,26 @@ TEST_P(QueryTest, CalculatedFieldsAreFilledForEveryRow)
     EXPECT_THROW(q.fieldByName("LABEL").setValue("x"), EDatabaseError);
 }
 
+TEST_P(QueryTest, DeclaredTextSizesTakeThePlaceOfTheColumnsAndKeepTheValuesWhole)
+{
+    Query q(conn);
+    q.setSql("SELECT I_ZUVO, N_ZUVO, KOD, '  ' || N_ZUVO AS INDENTED FROM IPI0.T_ZUVO ORDER BY I_ZUVO");
+    q.setTextFieldSize("n_zuvo", 128);  // names ignore case
+    q.setTextFieldSize("INDENTED", 10);
+    q.setTextFieldSize("I_ZUVO", 99);  // no text: keeps its own
+    q.open();
+    EXPECT_EQ(q.fieldByName("N_ZUVO").size(), 128);
+    EXPECT_EQ(q.fieldByName("INDENTED").size(), 10);
+    EXPECT_EQ(q.fieldByName("KOD").size(), 4);
+    EXPECT_EQ(q.fieldByName("I_ZUVO").size(), 0);
+    EXPECT_EQ(q.fieldByName("INDENTED").asString(), QString::fromUtf8("  Мост через р. Исеть"));  // longer: whole
+    EXPECT_THROW(q.setTextFieldSize("N_ZUVO", 20), EDatabaseError);                               // not while open
+    q.close();
+    q.setTextFieldSize("N_ZUVO", 20);
+    q.open();
+    EXPECT_EQ(q.fieldByName("N_ZUVO").size(), 20);
+}
+
 TEST_P(QueryTest, ExecSqlReturnsRowsAffected)
 {
     Query q(conn);
