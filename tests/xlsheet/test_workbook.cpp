@@ -187,6 +187,46 @@ TEST_F(WorkbookTest, EmptyWorkbooksAreValid)
     EXPECT_EQ(sheet(roundTrip(wb)).value("nrows").toInt(), 2);
 }
 
+TEST_F(WorkbookTest, SeveralWorksheetsOfTheirOwnSizesAndNamesShareTheTexts)
+{
+    TBIFF8Stream wb(3, 2);
+    TBIFF8Font f;
+    wb.SetSheetName(QStringLiteral("Основные данные"));
+    wb.SetCell(0, 0, 0, 0, &f, TBIFF8Value::fromText(QStringLiteral("общий текст")));
+    wb.SetCell(2, 1, 0, 0, &f, TBIFF8Value::fromNumber(1.5));
+    EXPECT_EQ(wb.AddSheet(5, 40, QStringLiteral("Схема")), 1);
+    EXPECT_EQ(wb.ColCount(), 5);
+    wb.SetCell(4, 39, 0, 0, &f, TBIFF8Value::fromText(QStringLiteral("общий текст")));
+    wb.AddMergedCells({0, 1, 0, 3});
+    EXPECT_THROW(wb.SetCell(5, 0, 0, 0, &f, TBIFF8Value::fromNumber(1)), EInvalidArgument);  // past its columns
+    EXPECT_EQ(wb.AddSheet(2, 300, QStringLiteral("Sheet three")), 2);
+    wb.SetCell(1, 299, 0, 0, &f, TBIFF8Value::fromNumber(7));
+    EXPECT_EQ(wb.SheetCount(), 3);
+    EXPECT_EQ(wb.SST().Count(), 1);  // one text, shared by the sheets
+
+    const QJsonObject book = roundTrip(wb);
+    const QJsonArray sheets = book.value("sheets").toArray();
+    ASSERT_EQ(sheets.size(), 3);
+    const QJsonObject first = sheets.at(0).toObject(), second = sheets.at(1).toObject(),
+                      third = sheets.at(2).toObject();
+    EXPECT_EQ(first.value("name").toString(), QStringLiteral("Основные данные"));
+    EXPECT_EQ(second.value("name").toString(), QStringLiteral("Схема"));
+    EXPECT_EQ(third.value("name").toString(), QStringLiteral("Sheet three"));
+    EXPECT_EQ(dumpedCell(first, 0, 0).value("value").toString(), QStringLiteral("общий текст"));
+    EXPECT_EQ(dumpedCell(first, 1, 2).value("value").toDouble(), 1.5);
+    EXPECT_EQ(second.value("nrows").toInt(), 40);
+    EXPECT_EQ(dumpedCell(second, 39, 4).value("value").toString(), QStringLiteral("общий текст"));
+    EXPECT_EQ(second.value("merged").toArray().size(), 1);
+    EXPECT_TRUE(first.value("merged").toArray().isEmpty());
+    EXPECT_EQ(third.value("nrows").toInt(), 300);
+    EXPECT_EQ(dumpedCell(third, 299, 1).value("value").toDouble(), 7);
+
+    // LibreOffice opens it (its CSV export reads the first worksheet).
+    if (libreOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    EXPECT_EQ(libreOfficeCsv(lastPath), QStringList({QStringLiteral("\"общий текст\",,"), QStringLiteral(",,1.5")}));
+}
+
 TEST_F(WorkbookTest, PageSetupAndBreaksReachTheWorkbook)
 {
     TBIFF8Stream wb(2, 300);

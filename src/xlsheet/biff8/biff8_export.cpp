@@ -267,6 +267,23 @@ QByteArray SaveSheetToXLSBytes(TXLSheet& sheet, const TPageSetup* pageSetup, con
     return wb.SaveToCompoundFile();
 }
 
+QByteArray SaveSheetsToXLSBytes(const std::vector<std::pair<QString, TXLSheet*>>& sheets, TXLNotices* notices)
+{
+    if (sheets.empty())
+        return TBIFF8Stream(0, 0).SaveToCompoundFile();
+    TXLSheet& first = *sheets.front().second;
+    TBIFF8Stream wb(first.ColCount(), first.RowCount(), XLWorkbookDefaultFont(first));
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const auto& [name, sheet] = sheets[i];
+        if (i == 0)
+            wb.SetSheetName(name);
+        else
+            wb.AddSheet(sheet->ColCount(), sheet->RowCount(), name);
+        fillWorkbook(*sheet, wb, nullptr, nullptr, nullptr, notices);
+    }
+    return wb.SaveToCompoundFile();
+}
+
 QByteArray XLRecordToWorkbook(const QByteArray& docData, const QByteArray& pageSetup, const QByteArray& hPageBreaks,
                               const QByteArray& vPageBreaks, TXLNotices* notices)
 {

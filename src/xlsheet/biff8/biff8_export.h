@@ -1,12 +1,16 @@
 #pragma once
 // The workbook writer of a sheet: the client area of a TXLSheet as an Excel 97 workbook
-// with one worksheet "Sheet1" (texts and numbers as displayed, with their number formats,
-// fonts, alignment, the presence of borders, merged areas, column widths, row heights,
-// page setup, margins and page breaks; not headers, colours, pictures or charts).
+// with one worksheet "Sheet1", or of several sheets with one worksheet each (texts and
+// numbers as displayed, with their number formats, fonts, alignment, the presence of
+// borders, merged areas, column widths, row heights, page setup, margins and page
+// breaks; not headers, colours, pictures or charts).
 #include "xlsheet/biff8/biff8_records.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <utility>
+#include <vector>
 
 struct FormatSettings;
 class IXLTextMeasurer;
@@ -26,6 +30,12 @@ void SaveSheetToXLS(TXLSheet& Sheet, const QString& FileName, const TPageSetup* 
 // The same workbook as the bytes of the compound file.
 QByteArray SaveSheetToXLSBytes(TXLSheet& Sheet, const TPageSetup* PageSetup, const THorizontalPageBreaks* HBreaks,
                                const TVerticalPageBreaks* VBreaks, TXLNotices* Notices = nullptr);
+
+// A workbook of several sheets, each a worksheet of the given tab name, in their order
+// (font 0 is the first sheet's base font; no page setup or breaks). No sheet: one empty
+// worksheet.
+QByteArray SaveSheetsToXLSBytes(const std::vector<std::pair<QString, TXLSheet*>>& Sheets,
+                                TXLNotices* Notices = nullptr);
 
 // The workbook of a document record ("XLGrid"): its DocData (the stored sheet), PageSetup
 // (42 bytes; empty for none) and HPageBreaks / VPageBreaks (empty for none) fields, as a

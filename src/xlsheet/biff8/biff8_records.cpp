@@ -183,10 +183,20 @@ void TStyleRecord::WriteData(BinaryWriter& out) const
     out.u8(Level);
 }
 
-TBoundSheetRecord::TBoundSheetRecord(const QByteArray& name)
-    : TSimpleRecord(0x0085, 8 + int(name.size())), Name(name.left(31))
+TBoundSheetRecord::TBoundSheetRecord(const QString& name) : TSimpleRecord(0x0085, 8)
 {
-    Size = 8 + int(Name.size());
+    SetName(name);
+}
+
+void TBoundSheetRecord::SetName(const QString& name)
+{
+    name_ = name.left(31);
+    Size = 8 + int(name_.size()) * (compressed() ? 1 : 2);
+}
+
+bool TBoundSheetRecord::compressed() const
+{
+    return std::all_of(name_.begin(), name_.end(), [](QChar c) { return c.unicode() < 0x100; });
 }
 
 void TBoundSheetRecord::WriteData(BinaryWriter& out) const
@@ -194,9 +204,16 @@ void TBoundSheetRecord::WriteData(BinaryWriter& out) const
     out.i32(SheetPosition);
     out.u8(0);  // visible
     out.u8(0);  // worksheet
-    out.u8(static_cast<uint8_t>(Name.size()));
-    out.u8(0);  // 8-bit characters
-    out.bytes(Name);
+    out.u8(static_cast<uint8_t>(name_.size()));
+    if (compressed()) {
+        out.u8(0);  // 8-bit characters
+        for (QChar c : name_)
+            out.u8(static_cast<uint8_t>(c.unicode()));
+    } else {
+        out.u8(1);  // UTF-16
+        for (QChar c : name_)
+            out.u16(c.unicode());
+    }
 }
 
 void TWSBoolRecord::WriteData(BinaryWriter& out) const
@@ -337,7 +354,9 @@ void TDBCELLRecord::WriteData(BinaryWriter& out) const
 
 void TWindow2Record::WriteData(BinaryWriter& out) const
 {
-    out.u16(0x06B6);
+    // Zero values, gridlines, headers, outline symbols, automatic grid colour; the first
+    // worksheet also selected (0x0200) and shown (0x0400).
+    out.u16(Selected ? 0x06B6 : 0x00B6);
     out.u16(0);   // top row
     out.u16(0);   // left column
     out.u16(64);  // grid colour index

@@ -149,14 +149,21 @@ protected:
     void WriteData(BinaryWriter& out) const override;
 };
 
+// BOUNDSHEET: a worksheet's tab name (at most 31 characters: 8-bit when every
+// character fits, UTF-16 otherwise) and where its substream begins.
 class TBoundSheetRecord : public TSimpleRecord {
 public:
-    explicit TBoundSheetRecord(const QByteArray& name = QByteArrayLiteral("Sheet1"));
+    explicit TBoundSheetRecord(const QString& name = QStringLiteral("Sheet1"));
+    void SetName(const QString& name);
+    const QString& Name() const { return name_; }
     int32_t SheetPosition = 0;
-    QByteArray Name;
 
 protected:
     void WriteData(BinaryWriter& out) const override;
+
+private:
+    bool compressed() const;
+    QString name_;
 };
 
 // WSBOOL: the sheet's options; FitToPage makes readers apply the fit values of SETUP
@@ -273,6 +280,8 @@ protected:
 class TWindow2Record : public TSimpleRecord {
 public:
     TWindow2Record() : TSimpleRecord(0x023E, 18) { }
+    // The worksheet is selected and shown when the workbook opens (the first one).
+    bool Selected = true;
 
 protected:
     void WriteData(BinaryWriter& out) const override;

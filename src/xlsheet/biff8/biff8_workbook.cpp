@@ -222,20 +222,39 @@ int checkedCount(int n, int max, XlText what)
 
 }  // namespace
 
-TBIFF8Stream::TBIFF8Stream(int colCount, int rowCount, const TBIFF8Font& defaultFont)
-    : colCount_(checkedCount(colCount, kMaxCols, XlText::OfColumns)),
-      rowCount_(checkedCount(rowCount, kMaxRows, XlText::OfRows)),
-      colInfo_(colCount_),
-      dimensions_(rowCount_, colCount_),
-      rows_(rowCount_, colCount_)
+TBIFF8Stream::Worksheet::Worksheet(int cols, int rows, const QString& name)
+    : colCount(cols), rowCount(rows), boundSheet(name), colInfo(cols), dimensions(rows, cols), rows(rows, cols)
 {
+}
+
+TBIFF8Stream::TBIFF8Stream(int colCount, int rowCount, const TBIFF8Font& defaultFont)
+{
+    sheets_.push_back(std::make_unique<Worksheet>(checkedCount(colCount, kMaxCols, XlText::OfColumns),
+                                                  checkedCount(rowCount, kMaxRows, XlText::OfRows),
+                                                  QStringLiteral("Sheet1")));
     fonts_.Append(std::make_unique<TFONTRecord>(&defaultFont));
+}
+
+int TBIFF8Stream::AddSheet(int colCount, int rowCount, const QString& name)
+{
+    sheets_.push_back(std::make_unique<Worksheet>(checkedCount(colCount, kMaxCols, XlText::OfColumns),
+                                                  checkedCount(rowCount, kMaxRows, XlText::OfRows), name));
+    // Only the first worksheet is selected and shown when the workbook opens.
+    sheets_.back()->window2.Selected = false;
+    current_ = sheets_.size() - 1;
+    return int(current_);
+}
+
+void TBIFF8Stream::SetSheetName(const QString& name)
+{
+    sheet().boundSheet.SetName(name);
 }
 
 void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignFlags, const TBIFF8Font* font,
                            const TBIFF8Value& value, const QString& numberFormat)
 {
-    if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_)
+    Worksheet& ws = sheet();
+    if (col < 0 || col >= ws.colCount || row < 0 || row >= ws.rowCount)
         throw EInvalidArgument(textOf(XlText::CellOutsideSheet).arg(col).arg(row));
     if (!font)
         fonts_.Add(std::make_unique<TFONTRecord>(font));  // raises "Шрифт не определен!"
@@ -260,57 +279,60 @@ void TBIFF8Stream::SetCell(int col, int row, uint8_t borderFlags, uint8_t alignF
         break;
     }
     cell.SetXF(known.value());
-    rows_.Block(row / kRowsPerBlock).AddCell(cell);
+    ws.rows.Block(row / kRowsPerBlock).AddCell(cell);
 }
 
 void TBIFF8Stream::AddMergedCells(const TMergedRange& range)
 {
-    if (range.FirstRow > range.LastRow || range.FirstCol > range.LastCol || range.LastRow >= rowCount_ ||
-        range.LastCol >= colCount_)
+    Worksheet& ws = sheet();
+    if (range.FirstRow > range.LastRow || range.FirstCol > range.LastCol || range.LastRow >= ws.rowCount ||
+        range.LastCol >= ws.colCount)
         throw EInvalidArgument(
             textOf(XlText::BadCellRange).arg(range.FirstCol).arg(range.FirstRow).arg(range.LastCol).arg(range.LastRow));
-    merged_.Add(range);
+    ws.merged.Add(range);
 }
 
 void TBIFF8Stream::SetColWidth(int col, int width)
 {
-    if (col < 0 || col >= colCount_)
+    if (col < 0 || col >= sheet().colCount)
         return;
-    colInfo_.Column(col)->Width = static_cast<uint16_t>(std::clamp(width, 0, kMaxColWidth));
+    sheet().colInfo.Column(col)->Width = static_cast<uint16_t>(std::clamp(width, 0, kMaxColWidth));
 }
 
 void TBIFF8Stream::SetRowHeight(int row, int height)
 {
-    if (row < 0 || row >= rowCount_)
+    if (row < 0 || row >= sheet().rowCount)
         return;
-    rows_.Block(row / kRowsPerBlock).Row(row % kRowsPerBlock)->Height =
+    sheet().rows.Block(row / kRowsPerBlock).Row(row % kRowsPerBlock)->Height =
         static_cast<uint16_t>(std::clamp(height, 0, kMaxRowHeight));
 }
 
 void TBIFF8Stream::SetDefColWidth(int width)
 {
-    defColWidth_.Width = static_cast<uint16_t>(std::clamp((width + 128) / 256, 0, 255));
+    sheet().defColWidth.Width = static_cast<uint16_t>(std::clamp((width + 128) / 256, 0, 255));
 }
 
 void TBIFF8Stream::SetPageSetup(const TPageSetup* p)
 {
     if (!p)
         return;
-    setup_.Assign(*p);
-    wsBool_.FitToPage = setup_.FitToPage;
+    Worksheet& ws = sheet();
+    ws.setup.Assign(*p);
+    ws.wsBool.FitToPage = ws.setup.FitToPage;
 }
 
 void TBIFF8Stream::SetPageBreaks(const THorizontalPageBreaks* h, const TVerticalPageBreaks* v, TXLNotices* notices)
 {
+    Worksheet& ws = sheet();
     if (h)
-        hBreaks_.LoadFromBytes(h->ToBytes());
+        ws.hBreaks.LoadFromBytes(h->ToBytes());
     if (v)
-        vBreaks_.LoadFromBytes(v->ToBytes());
+        ws.vBreaks.LoadFromBytes(v->ToBytes());
     // The workbook holds fewer breaks than a document may: say which were left out.
-    if (h && hBreaks_.DroppedInWorkbook() > 0)
-        XLNotify(notices, textOf(XlText::HBreaksDropped).arg(hBreaks_.Count()).arg(hBreaks_.MaxInWorkbook()));
-    if (v && vBreaks_.DroppedInWorkbook() > 0)
-        XLNotify(notices, textOf(XlText::VBreaksDropped).arg(vBreaks_.Count()).arg(vBreaks_.MaxInWorkbook()));
+    if (h && ws.hBreaks.DroppedInWorkbook() > 0)
+        XLNotify(notices, textOf(XlText::HBreaksDropped).arg(ws.hBreaks.Count()).arg(ws.hBreaks.MaxInWorkbook()));
+    if (v && ws.vBreaks.DroppedInWorkbook() > 0)
+        XLNotify(notices, textOf(XlText::VBreaksDropped).arg(ws.vBreaks.Count()).arg(ws.vBreaks.MaxInWorkbook()));
 }
 
 QByteArray TBIFF8Stream::SaveToBytes(qsizetype extraCapacity)
@@ -338,54 +360,65 @@ QByteArray TBIFF8Stream::SaveToBytes(qsizetype extraCapacity)
         sst_.WriteToStream(out, &buckets, per);
         TEXTSSTRecord(per, std::move(buckets)).WriteToStream(out);
     }
-    const qsizetype boundSheetAt = out.pos();
-    boundSheet_.WriteToStream(out);
+    std::vector<qsizetype> boundSheetAt;
+    for (const auto& ws : sheets_) {
+        boundSheetAt.push_back(out.pos());
+        ws->boundSheet.WriteToStream(out);
+    }
     globalsEof_.WriteToStream(out);
 
-    // Worksheet.
+    for (size_t i = 0; i < sheets_.size(); ++i)
+        writeSheet(*sheets_[i], out, data, boundSheetAt[i]);
+    return data;
+}
+
+void TBIFF8Stream::writeSheet(Worksheet& ws, BinaryWriter& out, QByteArray& data, qsizetype boundSheetAt)
+{
     const qsizetype sheetBofAt = out.pos();
     out.patchI32(boundSheetAt + 4, static_cast<int32_t>(sheetBofAt));
-    sheetBof_.WriteToStream(out);
-    TIndexRecord index(rowCount_, rows_.BlockCount());
+    ws.bof.WriteToStream(out);
+    TIndexRecord index(ws.rowCount, ws.rows.BlockCount());
     const qsizetype indexAt = out.pos();
     index.WriteToStream(out);
     index.NextRecordPosition = static_cast<int32_t>(out.pos());
-    wsBool_.WriteToStream(out);
-    hBreaks_.WriteToWorkbook(out);
-    vBreaks_.WriteToWorkbook(out);
+    ws.wsBool.WriteToStream(out);
+    ws.hBreaks.WriteToWorkbook(out);
+    ws.vBreaks.WriteToWorkbook(out);
     // Margins the document gave, in inches; the others keep the reader's defaults.
-    const std::pair<uint16_t, int> margins[] = {{0x0026, setup_.LeftMargin},
-                                                {0x0027, setup_.RightMargin},
-                                                {0x0028, setup_.TopMargin},
-                                                {0x0029, setup_.BottomMargin}};
+    const std::pair<uint16_t, int> margins[] = {{0x0026, ws.setup.LeftMargin},
+                                                {0x0027, ws.setup.RightMargin},
+                                                {0x0028, ws.setup.TopMargin},
+                                                {0x0029, ws.setup.BottomMargin}};
     for (const auto& [id, millimetres] : margins)
         if (millimetres > 0)
             TMarginRecord(id, millimetres / 25.4).WriteToStream(out);
-    setup_.WriteToStream(out);
-    defColWidth_.WriteToStream(out);
-    colInfo_.WriteToStream(out);
-    dimensions_.WriteToStream(out);
-    const std::vector<int64_t> dbcells = rows_.WriteToStream(out);
+    ws.setup.WriteToStream(out);
+    ws.defColWidth.WriteToStream(out);
+    ws.colInfo.WriteToStream(out);
+    ws.dimensions.WriteToStream(out);
+    const std::vector<int64_t> dbcells = ws.rows.WriteToStream(out);
     for (size_t i = 0; i < dbcells.size(); ++i)
         index.DBCellPositions[i] = static_cast<int32_t>(dbcells[i]);
-    window2_.WriteToStream(out);
-    merged_.WriteToStream(out);
-    sheetEof_.WriteToStream(out);
+    ws.window2.WriteToStream(out);
+    ws.merged.WriteToStream(out);
+    ws.eof.WriteToStream(out);
 
     // The INDEX record learns its positions once the rows are out.
     QByteArray indexBytes;
     BinaryWriter indexOut(indexBytes);
     index.WriteToStream(indexOut);
     data.replace(indexAt, indexBytes.size(), indexBytes);
-    return data;
 }
 
 int64_t TBIFF8Stream::StreamSizeEstimate() const
 {
     // The records that grow with the sheet; the others take less than the margin.
     constexpr int64_t kSmallRecords = 4096;
-    return kSmallRecords + fonts_.TotalSize() + formats_.TotalSize() + xfs_.TotalSize() + styles_.TotalSize() +
-           sst_.StreamSizeEstimate() + colInfo_.TotalSize() + rows_.StreamSize() + merged_.StreamSize();
+    int64_t total = kSmallRecords + fonts_.TotalSize() + formats_.TotalSize() + xfs_.TotalSize() + styles_.TotalSize() +
+                    sst_.StreamSizeEstimate();
+    for (const auto& ws : sheets_)
+        total += ws->colInfo.TotalSize() + ws->rows.StreamSize() + ws->merged.StreamSize();
+    return total + kSmallRecords * int64_t(sheets_.size() - 1);
 }
 
 QByteArray TBIFF8Stream::SaveToCompoundFile()

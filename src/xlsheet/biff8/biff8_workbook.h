@@ -1,7 +1,8 @@
 #pragma once
-// The Excel 97 (BIFF8) workbook with one worksheet "Sheet1": its records kept in the
-// order they are written, fonts and formats deduplicated, cells in blocks of 128 rows,
-// and the whole written into a compound file with one stream "Workbook".
+// The Excel 97 (BIFF8) workbook, of one worksheet "Sheet1" or of several: its records
+// kept in the order they are written, fonts, formats and texts deduplicated across the
+// sheets, cells in blocks of 128 rows, and the whole written into a compound file with
+// one stream "Workbook".
 #include "xlsheet/biff8/biff8_page.h"
 #include "xlsheet/biff8/biff8_records.h"
 #include "xlsheet/biff8/biff8_sst.h"
@@ -149,12 +150,22 @@ public:
     static constexpr int kMaxRows = 65536;
     static constexpr int kMaxCols = 256;
 
+    // A workbook of one worksheet "Sheet1" of ColCount columns and RowCount rows.
     // DefaultFont is font 0, the font of the Normal style: readers measure column
     // widths in it, so it is the sheet's base font whatever font the cells have.
     TBIFF8Stream(int ColCount, int RowCount, const TBIFF8Font& DefaultFont = TBIFF8Font());
 
-    int ColCount() const { return colCount_; }
-    int RowCount() const { return rowCount_; }
+    // Appends a worksheet of its own size and makes it the current one: the cells,
+    // sizes, merged areas, page setup and page breaks below go to the current worksheet
+    // (the first one until another is added). Returns its position (from 0). The first
+    // worksheet is the one selected when the workbook is opened.
+    int AddSheet(int ColCount, int RowCount, const QString& Name);
+    // The current worksheet's tab name (31 characters at most, any letters).
+    void SetSheetName(const QString& Name);
+    int SheetCount() const { return int(sheets_.size()); }
+
+    int ColCount() const { return sheet().colCount; }
+    int RowCount() const { return sheet().rowCount; }
 
     // Adds one cell record with its font and cell format: Empty gives a LABEL with the
     // empty text, a number a NUMBER, an empty text a LABEL, any other text a LABELSST.
@@ -191,15 +202,38 @@ public:
     int64_t StreamSizeEstimate() const;
 
     const TSSTRecord& SST() const { return sst_; }
-    const TPageSetup& PageSetup() const { return setup_; }
-    const TMergedCellsRecord& MergedCells() const { return merged_; }
+    const TPageSetup& PageSetup() const { return sheet().setup; }
+    const TMergedCellsRecord& MergedCells() const { return sheet().merged; }
     int FontCount() const { return fonts_.Count(); }
     int XFCount() const { return xfs_.Count(); }
     int FormatCount() const { return formats_.Count(); }
 
 private:
-    int colCount_;
-    int rowCount_;
+    // One worksheet's records.
+    struct Worksheet {
+        Worksheet(int colCount, int rowCount, const QString& name);
+        int colCount;
+        int rowCount;
+        TBoundSheetRecord boundSheet;
+        TWorksheetBOFRecord bof;
+        TWSBoolRecord wsBool;
+        THorizontalPageBreaks hBreaks;
+        TVerticalPageBreaks vBreaks;
+        TPageSetup setup;
+        TDefColWidthRecord defColWidth;
+        TColInfoStream colInfo;
+        TDimensionsRecord dimensions;
+        TRowBlock rows;
+        TWindow2Record window2;
+        TMergedCellsRecord merged;
+        TEOFRecord eof;
+    };
+    Worksheet& sheet() { return *sheets_[current_]; }
+    const Worksheet& sheet() const { return *sheets_[current_]; }
+    // Writes the worksheet's substream into data (through out); its BOUNDSHEET, at
+    // boundSheetAt, learns where it begins.
+    void writeSheet(Worksheet& ws, BinaryWriter& out, QByteArray& data, qsizetype boundSheetAt);
+
     TWorkbookGlobalsBOFRecord globalsBof_;
     TCodePageRecord codePage_;
     TWindow1Record window1_;
@@ -209,19 +243,8 @@ private:
     TStyleStream styles_;
     TSSTRecord sst_;
     bool sstPadded_ = false;
-    TBoundSheetRecord boundSheet_;
     TEOFRecord globalsEof_;
-    TWorksheetBOFRecord sheetBof_;
-    TWSBoolRecord wsBool_;
-    THorizontalPageBreaks hBreaks_;
-    TVerticalPageBreaks vBreaks_;
-    TPageSetup setup_;
-    TDefColWidthRecord defColWidth_;
-    TColInfoStream colInfo_;
-    TDimensionsRecord dimensions_;
-    TRowBlock rows_;
-    TWindow2Record window2_;
-    TMergedCellsRecord merged_;
-    TEOFRecord sheetEof_;
+    std::vector<std::unique_ptr<Worksheet>> sheets_;
+    size_t current_ = 0;
     QHash<TBIFF8CellFormat, uint16_t> xfOf_;
 };
