@@ -43,6 +43,26 @@ def libreoffice_csv(xls_path):
         return [row for row in csv.reader(f) if row]
 
 
+def libreoffice_sheets_csv(xls_path):
+    """The rows LibreOffice reads from every sheet of the workbook, by sheet name (its
+    CSV filter writes one file "<name>-<sheet>.csv" per sheet), or None when LibreOffice
+    is not installed."""
+    office = shutil.which("soffice") or shutil.which("libreoffice")
+    if not office:
+        return None
+    out, profile = _office_folder()
+    subprocess.run([office, "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                    "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", "--outdir", out,
+                    xls_path], check=True, capture_output=True, timeout=180)
+    prefix = os.path.splitext(os.path.basename(xls_path))[0] + "-"
+    sheets = {}
+    for name in sorted(os.listdir(out)):
+        if name.startswith(prefix) and name.endswith(".csv"):
+            with open(os.path.join(out, name), encoding="utf-8", newline="") as f:
+                sheets[name[len(prefix):-4]] = [row for row in csv.reader(f) if row]
+    return sheets
+
+
 async def run_document_job(a, name, ids):
     """RequestDocument, polled until its job ends; the ThreadResult."""
     answer = await a.result("RequestDocument", name, ids, 0)

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <QMutex>
 #include <QMutexLocker>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -265,10 +267,11 @@ struct TemplateLabel {
     const char* text;
 };
 
-// The bridge book's template: the captions of its main-data sheet beside the cells the
-// structure document fills (sheet 1); the workbook writer writes one worksheet, so the
-// scheme and defect sheets (2 and 3) are laid out by the client on copies of it.
-constexpr TemplateLabel kBridgeBookLabels[] = {
+// The bridge book's template: one worksheet per sheet the structure document addresses,
+// each with its heading and the captions beside the cells it fills. Sheet 1, the main
+// data; sheet 2, the scheme (the picture's upper left cell at B12) and the history;
+// sheet 3, the defects by inspection (its table from B14 down).
+constexpr TemplateLabel kBridgeBookMainData[] = {
     {1, 1, "ТЕХНИЧЕСКАЯ КНИГА БОЛЬШОГО И СРЕДНЕГО МОСТА"},
     {1, 2, "Дорога:"},
     {1, 4, "Дистанция:"},
@@ -292,21 +295,47 @@ constexpr TemplateLabel kBridgeBookLabels[] = {
     {1, 30, "Отметки 2"},
     {1, 32, "Ограничения"},
 };
+constexpr TemplateLabel kBridgeBookScheme[] = {
+    {1, 1, "СХЕМА СООРУЖЕНИЯ"}, {1, 2, "Дорога:"}, {1, 4, "Дистанция:"}, {1, 7, "Участок:"}, {10, 7, "Место:"},
+    {1, 8, "Препятствие:"},     {1, 9, "Пути:"},   {10, 9, "Значение:"}, {1, 12, "Схема:"},  {1, 15, "История:"},
+};
+constexpr TemplateLabel kBridgeBookDefects[] = {
+    {1, 1, "ДЕФЕКТЫ ПО ОСМОТРАМ"}, {1, 2, "Дорога:"}, {1, 4, "Дистанция:"}, {1, 7, "Участок:"},      {10, 7, "Место:"},
+    {1, 8, "Препятствие:"},        {1, 9, "Пути:"},   {10, 9, "Значение:"}, {2, 13, "Дата осмотра"}, {3, 13, "Дефект"},
+    {4, 13, "Дата устранения"},
+};
 
-QByteArray writeTemplate(const TemplateLabel* labels, size_t count)
+struct TemplateSheet {
+    const char* name;
+    const TemplateLabel* labels;
+    size_t count;
+};
+
+// A worksheet of the labels, three columns and rows beyond the last one labelled.
+void fillTemplateSheet(TXLSheet& sheet, const TemplateSheet& t)
 {
-    TXLSheet sheet;
     int cols = 1;
     int rows = 1;
-    for (size_t i = 0; i < count; ++i) {
-        cols = std::max(cols, labels[i].x + 4);
-        rows = std::max(rows, labels[i].y + 4);
+    for (size_t i = 0; i < t.count; ++i) {
+        cols = std::max(cols, t.labels[i].x + 4);
+        rows = std::max(rows, t.labels[i].y + 4);
     }
     sheet.SetCount(0, cols);
     sheet.SetCount(1, rows);
-    for (size_t i = 0; i < count; ++i)
-        sheet.GetCell(labels[i].x - 1, labels[i].y - 1)->SetValue(Variant(QString::fromUtf8(labels[i].text)));
-    return SaveSheetToXLSBytes(sheet, nullptr, nullptr, nullptr);
+    for (size_t i = 0; i < t.count; ++i)
+        sheet.GetCell(t.labels[i].x - 1, t.labels[i].y - 1)->SetValue(Variant(QString::fromUtf8(t.labels[i].text)));
+}
+
+QByteArray writeTemplate(const std::vector<TemplateSheet>& sheets)
+{
+    std::vector<std::unique_ptr<TXLSheet>> made;
+    std::vector<std::pair<QString, TXLSheet*>> named;
+    for (const TemplateSheet& t : sheets) {
+        made.push_back(std::make_unique<TXLSheet>());
+        fillTemplateSheet(*made.back(), t);
+        named.emplace_back(QString::fromUtf8(t.name), made.back().get());
+    }
+    return SaveSheetsToXLSBytes(named);
 }
 
 }  // namespace
@@ -320,7 +349,9 @@ QByteArray BookTemplateWorkbook(const QString& templateName)
         return *it;
     QByteArray bytes;
     if (templateName == QLatin1String("PU12_01_XLS"))
-        bytes = writeTemplate(kBridgeBookLabels, std::size(kBridgeBookLabels));
+        bytes = writeTemplate({{"Основные данные", kBridgeBookMainData, std::size(kBridgeBookMainData)},
+                               {"Схема", kBridgeBookScheme, std::size(kBridgeBookScheme)},
+                               {"Дефекты", kBridgeBookDefects, std::size(kBridgeBookDefects)}});
     else
         throw Exception(textOf(BookText::NoTemplate).arg(templateName));
     made.insert(templateName, bytes);

@@ -81,5 +81,7 @@ private:
 };
 
 // The template workbook of a book named by its resource type ("PU12_01_XLS"), written by
-// our workbook writer the first time it is asked for. An unknown name raises.
+// our workbook writer the first time it is asked for: one worksheet per sheet the
+// structure document addresses (SheetNo 1, 2, 3), with the captions beside the cells it
+// fills. An unknown name raises.
 QByteArray BookTemplateWorkbook(const QString& templateName);

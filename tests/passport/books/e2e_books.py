@@ -59,7 +59,7 @@ from e2e_common import Client, SqliteDb, as_bytes, check, psql, run_on_both_engi
 from e2e_packets import read_packet
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "documents"))
-from e2e_workbooks import libreoffice_csv, run_document_job  # noqa: E402
+from e2e_workbooks import libreoffice_csv, libreoffice_sheets_csv, run_document_job  # noqa: E402
 
 PASSWORD = "demo-pw-46"
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -428,14 +428,49 @@ async def check_template(a, reg, engine, home, ids, text_a):
     path = os.path.join(tempfile.mkdtemp(prefix="books-", dir=home), "PU12_01.xls")
     with open(path, "wb") as f:
         f.write(r["VPageBreaks"])
-    sheet = xlrd.open_workbook(path).sheet_by_index(0)
+    workbook = xlrd.open_workbook(path)
+    sheet = workbook.sheet_by_index(0)
     check(sheet.cell_value(0, 0) == "ТЕХНИЧЕСКАЯ КНИГА БОЛЬШОГО И СРЕДНЕГО МОСТА" and
           sheet.cell_value(8, 0) == "Участок:", "%s: the template's captions" % label)
+    check_template_sheets(root, workbook, path, label)
     rows = libreoffice_csv(path)
     if rows is None:
         print("skipped: LibreOffice is not installed")
     else:
         check(rows[0][0] == "ТЕХНИЧЕСКАЯ КНИГА БОЛЬШОГО И СРЕДНЕГО МОСТА", "%s: LibreOffice reads the template" % label)
+
+
+def check_template_sheets(root, workbook, path, label):
+    """The template holds the sheets and cells the structure document addresses: every
+    single value, picture and table (its first row, as wide as its widest row; a table
+    grows downwards as the client fills it) lies on a sheet of the workbook, within the
+    cells the sheet has; each sheet is headed by its caption. LibreOffice reads every
+    sheet."""
+    addressed = set()
+    for book in root:
+        for e in book:
+            sheet_no, x, y = int(e.get("SheetNo")), int(e.get("X")), int(e.get("Y"))
+            width = max([len(row) for row in e] or [1]) if e.get("EL_TYPE") == "TABLE" else 1
+            addressed.add(sheet_no)
+            check(1 <= sheet_no <= workbook.nsheets, "%s: %s at (%d, %d) addresses sheet %d of the template's %d"
+                  % (label, e.tag, x, y, sheet_no, workbook.nsheets))
+            sheet = workbook.sheet_by_index(sheet_no - 1)
+            check(y <= sheet.nrows and x + width - 1 <= sheet.ncols,
+                  "%s: %s of sheet %d at column %d, row %d (%d wide) lies within the sheet's %d columns and %d rows"
+                  % (label, e.tag, sheet_no, x, y, width, sheet.ncols, sheet.nrows))
+    check(addressed == {1, 2, 3} and workbook.nsheets == 3,
+          "%s: the structure document addresses sheets %s, the template has %d" % (label, sorted(addressed),
+                                                                                   workbook.nsheets))
+    headings = ["ТЕХНИЧЕСКАЯ КНИГА БОЛЬШОГО И СРЕДНЕГО МОСТА", "СХЕМА СООРУЖЕНИЯ", "ДЕФЕКТЫ ПО ОСМОТРАМ"]
+    check([workbook.sheet_by_index(i).cell_value(0, 0) for i in range(workbook.nsheets)] == headings,
+          "%s: the sheets' headings" % label)
+    sheets = libreoffice_sheets_csv(path)
+    if sheets is None:
+        print("skipped: LibreOffice is not installed")
+    else:
+        check(sorted(rows[0][0] for rows in sheets.values()) == sorted(headings) and
+              set(sheets) == set(workbook.sheet_names()),
+              "%s: LibreOffice reads the three sheets %s" % (label, list(sheets)))
 
 
 async def send(a, peer, name, ids, answers=None):
