@@ -154,10 +154,36 @@ class Pu15:
             "rad_krivoi": abs(num(r) or 0.0),
             "raschetn_proleti": chema if chema else "нет данных",
             "dopoln_inform": (dop or "").strip() or "-",
+            "Mas1": ("tip_kontrprisp", [text_or(t, "нет данных", 46) for t, _ in contra_rails(db, sid, key)]
+                     or ["отсутствуют"]),
+            "Mas1 lengths": ("dlina_kontrprisp", [num(v) or 0.0 for _, v in contra_rails(db, sid, key)] or [0.0]),
             "Mas3": ("nomer_ps", spans or [0]),
             "Mas5": ("nomer_op", supports or [0]),
             "Mas8": [{"teh_dokum": "нет данных"}],
         }
+
+
+def contra_rails(db, sid, key):
+    """The bridge's contra-rails as the card lists them: type and side joined (empty when
+    either is missing) with the summed length, by type, then side, the missing ones last
+    (the order of the engines' nulls made explicit)."""
+    return db.rows("SELECT S.N_KONTR || ' ' || K.S_KP, SUM(K.V_KP) FROM IPI0.I_KONTR K LEFT OUTER JOIN IPI0.S_KONTR S "
+                   "ON (K.C_KONTR = S.C_KONTR) WHERE K.I_ZUVO = %d AND %s = '%s' AND %s GROUP BY S.N_KONTR, K.S_KP "
+                   "ORDER BY CASE WHEN S.N_KONTR IS NULL THEN 1 ELSE 0 END, S.N_KONTR, CASE WHEN K.S_KP IS NULL THEN 1 "
+                   "ELSE 0 END, K.S_KP" % (sid, db.hex("K.H_I_ZUVO"), key, current("K")))
+
+
+def support_material_lines(db, sid, key, table):
+    """The material line of each support, by number: the body, facing and bearing
+    materials (" - " for a missing one) joined by ", ", its first 50 characters."""
+    def name(alias, column):
+        return ("LEFT OUTER JOIN IC00.H_DIC_OBJECTS %s ON (%s.CLASS_ID = 1420 AND %s.OBJECT_KOD = OP.%s AND %s)"
+                % (alias, alias, alias, column, current(alias)))
+    rows = db.rows("SELECT OP.N_DET, COALESCE(T.OBJECT_NAME, ' - '), COALESCE(O.OBJECT_NAME, ' - '), "
+                   "COALESCE(P.OBJECT_NAME, ' - ') FROM %s OP %s %s %s WHERE OP.I_ZUVO = %d AND %s = '%s' AND %s "
+                   "ORDER BY OP.N_DET" % (table, name("T", "C_MAT_T"), name("O", "C_MAT_O"), name("P", "C_MAT_POD"),
+                                          sid, db.hex("OP.H_I_ZUVO"), key, current("OP")))
+    return [", ".join(r[1:])[:50] for r in rows]
 
 
 def passport_row(db, sid, key, table, columns, alias="P"):
@@ -233,6 +259,7 @@ class Pu15b:
     request = "PU15bdocRequest"
     kinds = "Z.C_ZUVO = 85"
     passport = "IPI0.I_ADP"
+    supports = "IPI0.I_ADOP"
 
     @staticmethod
     def page_figures(db, sid, key):
@@ -287,6 +314,7 @@ class Pu15g:
     request = "PU15gRequest"
     kinds = "Z.C_ZUVO = 290"
     passport = "IPI0.I_AQUED"
+    supports = "IPI0.I_AQUEDOP"
 
     @staticmethod
     def page_figures(db, sid, key):
@@ -318,6 +346,38 @@ def ref(value, cls):
     check(isinstance(value, dict) and value.get("$type") == "object" and value.get("class") == cls,
           "a reference to a %s" % cls)
     return value["id"]
+
+
+async def set_contra_rails(a, db, sid, key):
+    """Contra-rails of two types on the bridge, written so that the engines' own order of
+    their groups is not the order by type and side: one of them without a side."""
+    types = db.rows("SELECT DISTINCT C_KONTR, N_KONTR FROM IPI0.S_KONTR WHERE N_KONTR IS NOT NULL ORDER BY 2, 1")
+    check(len(types) >= 2, "the demo data has two types of contra-rails")
+    a_type, b_type = int(types[0][0]), int(types[1][0])
+    await a.result("ExecuteSQL", "DELETE FROM IPI0.I_KONTR WHERE I_ZUVO = %d" % sid)
+    for n, (code, side, length) in enumerate([(b_type, "прав.", 12.59), (a_type, None, 7.23), (a_type, "прав.", 33.19),
+                                              (a_type, "лев.", 18.75), (b_type, "лев.", 9.41), (a_type, "лев.", 2.42)]):
+        await a.result("ExecuteSQL", "INSERT INTO IPI0.I_KONTR (I_ZUVO, H_I_ZUVO, N, C_KONTR, S_KP, V_KP, DATE_ND, "
+                       "DATE_KD) SELECT Z.I_ZUVO, Z.H_I_ZUVO, %d, %d, %s, %s, Z.DATE_ND, Z.DATE_KD FROM IPI0.I_ZUVO Z "
+                       "WHERE Z.I_ZUVO = %d AND %s = '%s' AND %s"
+                       % (901 + n, code, "NULL" if side is None else "'%s'" % side, length, sid,
+                          db.hex("Z.H_I_ZUVO"), key, current("Z")))
+
+
+async def set_support_materials(a, db, sid, key, table):
+    """Two supports of the structure in place of its own, with body, facing and bearing
+    materials of three short names, the first one without a facing material."""
+    names = db.rows("SELECT OBJECT_KOD FROM IC00.H_DIC_OBJECTS D WHERE CLASS_ID = 1420 AND OBJECT_NAME IS NOT NULL "
+                    "AND %s ORDER BY LENGTH(OBJECT_NAME), OBJECT_KOD" % current("D"))
+    check(len(names) >= 3, "the demo data has three materials")
+    body, facing, bearing = [int(r[0]) for r in names[:3]]
+    await a.result("ExecuteSQL", "DELETE FROM %s WHERE I_ZUVO = %d" % (table, sid))
+    for n, facing_code in ((1, "NULL"), (2, str(facing))):
+        await a.result("ExecuteSQL", "INSERT INTO %s (I_ZUVO, H_I_ZUVO, N_DET, GODP, C_MAT_T, C_MAT_O, C_MAT_POD, "
+                       "DATE_ND, DATE_KD) SELECT Z.I_ZUVO, Z.H_I_ZUVO, %d, 1987, %d, %s, %d, Z.DATE_ND, Z.DATE_KD "
+                       "FROM IPI0.I_ZUVO Z WHERE Z.I_ZUVO = %d AND %s = '%s' AND %s"
+                       % (table, n, body, facing_code, bearing, sid, db.hex("Z.H_I_ZUVO"), key, current("Z")))
+    check(element_numbers(db, sid, key, table) == [1, 2], "the structure has the two supports")
 
 
 async def run_job(a, name, ids):
@@ -402,6 +462,10 @@ def scenario_on(db, engine, peer):
         # The bridge lies on a left-hand curve (the register keeps its radius negative).
         pu15 = [c for c in chosen if c[0] is Pu15][0]
         await a.result("ExecuteSQL", "UPDATE IPI0.I_GDP SET R = -450.5 WHERE I_ZUVO = %d" % pu15[1])
+        await set_contra_rails(a, db, pu15[1], pu15[2])
+        for form in (Pu15b, Pu15g):
+            _, sid, key, _ = [c for c in chosen if c[0] is form][0]
+            await set_support_materials(a, db, sid, key, form.supports)
         ids = [(sid, key_bytes(key)) for _, sid, key, _ in chosen]
         if other:
             ids.append((other[0], key_bytes(other[1])))
@@ -450,6 +514,20 @@ def scenario_on(db, engine, peer):
             check(title in flat, "%s, %s: the first page holds %r" % (engine, form.name, title))
             for figure in form.page_figures(db, sid, key):
                 check(figure in flat, "%s, %s: the first page holds %s" % (engine, form.name, figure))
+            if form is Pu15:
+                # The contra-rails by type and side: their lengths in that order.
+                lengths = [shown(v) for _, v in contra_rails(db, sid, key)]
+                at = [flat.find(" %s м" % x) for x in lengths]
+                check(len(lengths) == 5 and -1 not in at and at == sorted(at),
+                      "%s, %s: the contra-rails by type and side: %s at %s" % (engine, form.name, lengths, at))
+            if hasattr(form, "supports"):
+                # Every support's line of body, facing and bearing materials.
+                every = " ".join(" ".join(pdf_words(data, folder, "%s-%s-all-%s" % (form.port, sid, n))[0].split())
+                                 for n, (caption, data) in enumerate(pages)
+                                 if caption.startswith("Карточка №%s, стр." % number))
+                lines = support_material_lines(db, sid, key, form.supports)
+                check(len(lines) >= 2 and all(" ".join(line.split()) in every for line in lines),
+                      "%s, %s: the supports' materials, bearing included: %s" % (engine, form.name, lines))
             check(abs(size[0] - PAGE_W) < 1 and abs(size[1] - PAGE_H) < 1, "%s: an A4 page" % engine)
             outside = [b for b in boxes if b[0] < 20 * MM - 1 or b[2] > PAGE_W - 10 * MM + 1 or
                        b[1] < 10 * MM - 1 or b[3] > PAGE_H - 10 * MM + 1]
