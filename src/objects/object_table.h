@@ -2,10 +2,10 @@
 // The automation objects of one session.
 //
 // ObjectTable: the server object's table of objects that the client addresses by slot
-// number (InitializeDocuments and its kin put an object in, Objects reads it, none
-// for a freed slot, ReleaseObject takes it out). A new object takes the first empty slot, else a new one
-// at the end; releasing empties the slot and shortens the table to its last used slot,
-// so an id is reused once it is free. The table owns its objects.
+// number (InitializeDocuments and its kin put an object in, Objects reads it, none for
+// a freed slot, ReleaseObject takes it out). A new object takes the first empty slot,
+// else a new one at the end; releasing empties the slot and shortens the table to its
+// last used slot, so an id is reused once it is free. The table owns its objects.
 //
 // ObjectReferences: the references the client holds on the wire. An object that goes
 // to the client gets a number (the same one every time it goes out); the number is
