@@ -350,8 +350,11 @@ TEST_P(DocumentObjectsTest, ReleasingTheCollectionMidBuildCancelsItAndFreesItsRe
     const QString gone = QStringLiteral("Объект #%1 не существует или уже освобожден");
     EXPECT_EQ(fails(held, "Progress"), gone.arg(held));
     EXPECT_EQ(fails(docs, "DocumentsCount"), gone.arg(docs));
-    EXPECT_EQ(callError(app, "Objects", {slot}),
-              QStringLiteral("Объект с идентификатором %1 не существует или уже освобожден").arg(slot));
+    // The freed slot answers a nil reference; releasing it again is refused.
+    const CallResult freed = call(app, "Objects", {slot});
+    EXPECT_EQ(freed.json.toObject().value("$type").toString(), "object");
+    EXPECT_TRUE(freed.json.toObject().value("id").isNull())
+        << QJsonDocument(freed.json.toObject()).toJson().toStdString();
     EXPECT_EQ(callError(app, "ReleaseObject", {slot}),
               QStringLiteral("Объект с идентификатором %1 не существует или уже освобожден").arg(slot));
     // The session may build again at once.
