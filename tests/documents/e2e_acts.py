@@ -235,10 +235,11 @@ class Register:
     def group_of(self, code):
         return None if code is None else code // 10000000000 * 10000000000
 
-    def rows_of(self, s, d):
+    def rows_of(self, s, d, per_name=True):
         """The rows of a defect as the act's query gives them: one per latest quality
         and latest step of each step name (a kept row of neither is a null), in the
-        order of the steps and qualities."""
+        order of the steps and qualities. The reports' defect queries (per_name False)
+        keep only the defect's latest step rows up to the date, whatever their names."""
         date = DATE
         quals = self.quality_rows.get((s, d["id"]), [])
         if quals:
@@ -251,8 +252,8 @@ class Register:
             kept = []
             for t in steps:
                 name = self.steps.get(t[1], (None,))[0]
-                same = [x for x in steps if self.steps.get(x[1], (None,))[0] == name and x[3] is not None
-                        and x[3] <= date]
+                same = [x for x in steps if (not per_name or self.steps.get(x[1], (None,))[0] == name) and
+                        x[3] is not None and x[3] <= date]
                 last = max((x[3] for x in same), default=None)
                 if t[3] is None or t[3] == last:
                     kept.append(t)
@@ -579,7 +580,7 @@ async def expected_report2(a, reg, ids, year, approach):
         for d in reg.defects.get(sid, []):
             if d["found"] is None or d["found"] > DATE:
                 continue
-            for r in reg.rows_of(sid, d):
+            for r in reg.rows_of(sid, d, per_name=False):
                 defects.append((d, r))
         if not defects:
             first[7] = "Дефектов не обнаружено"
@@ -726,10 +727,12 @@ def find_row(sheet, text, col=1, start=0):
     return -1
 
 
-async def check_report1(a, reg, ids, stale, result, home, label):
-    """One record per structure of the request with current data, in its order; each
-    sheet's title, spans, defects grouped by element with their categories, places,
-    values and works, and the totals by category with the coefficients of Assess."""
+async def check_report1(a, reg, ids, stale, result, home, label, older=()):
+    """One record per bridge of the request, in its order (`older`: the names of the
+    records of versions no longer current that the request names after `ids`); each
+    current bridge's sheet with its title, spans, defects grouped by element with their
+    categories, places, values and works, and the totals by category with the
+    coefficients of Assess."""
     check(isinstance(result, dict) and result.get("$type") == "bytes",
           "%s: the report is built: %r" % (label, str(result)[:300]))
     folder = tempfile.mkdtemp(prefix="acts-report1-", dir=home)
@@ -739,8 +742,8 @@ async def check_report1(a, reg, ids, stale, result, home, label):
     out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
     books = [tuple(line.split("\t", 1)) for line in out.splitlines()]
     wanted = [i for i in ids if i not in stale]
-    names = ["%s %s" % (reg.structures[i]["number"], reg.structures[i]["kind"]) for i in wanted]
-    check([b[1] for b in books] == names, "%s: one sheet per structure with current data, in the request's order: "
+    names = ["%s %s" % (reg.structures[i]["number"], reg.structures[i]["kind"]) for i in wanted] + list(older)
+    check([b[1] for b in books] == names, "%s: one sheet per bridge, in the request's order: "
                                           "%s, not %s" % (label, [b[1] for b in books], names))
     for (path, _), sid in zip(books, wanted):
         s = reg.structures[sid]
@@ -766,7 +769,7 @@ async def check_report1(a, reg, ids, stale, result, home, label):
         for d in reg.defects.get(sid, []):
             if d["found"] is None or d["found"] > DATE or (d["removed"] is not None and d["removed"] <= DATE):
                 continue
-            for r in reg.rows_of(sid, d):
+            for r in reg.rows_of(sid, d, per_name=False):
                 defects.append((d, r))
         el = lambda d: reg.elements.get(reg.group_of(d["elem"])) or ""
         defects.sort(key=lambda x: (el(x[0]), x[0]["n_el"] or 0, x[0]["track"] or 0,
@@ -907,19 +910,22 @@ def scenario_on(db, engine):
             result = await run_job(a, "Отчет об осмотре 2", structure_array(reg, ids))
             await check_report2(a, reg, ids, year, approach, result, home, "%s, %s" % (engine, tag), not prefs)
 
-        # Report 1: a sheet per bridge with current data, in the request's order (the last
-        # named by the key of a version no longer current).
+        # Report 1: a sheet per bridge, in the request's order (the last named by the key
+        # of a version no longer current, whose sheet is named by that version).
         await set_prefs(a, {})
-        old = db.rows("SELECT Z.I_ZUVO, %s FROM IPI0.I_ZUVO Z WHERE Z.DATE_KD <= '%s' AND Z.C_ZUVO <= 100 AND "
-                      "Z.I_ZUVO NOT IN (%s) ORDER BY 1" % (db.hex("Z.H_I_ZUVO"), DATE.isoformat(),
-                                                          ", ".join(str(i) for i in ids)))[0]
+        old = db.rows("SELECT Z.I_ZUVO, %s, Z.N_ZUVO, S.N_ZUVO FROM IPI0.I_ZUVO Z, IPI0.S_ZUVO S WHERE Z.DATE_KD <= "
+                      "'%s' AND Z.C_ZUVO <= 100 AND Z.I_ZUVO NOT IN (%s) AND S.C_ZUVO = Z.C_ZUVO AND S.DATE_ND <= "
+                      "'%s' AND S.DATE_KD > '%s' ORDER BY 1, 2"
+                      % (db.hex("Z.H_I_ZUVO"), DATE.isoformat(), ", ".join(str(i) for i in ids), DATE.isoformat(),
+                         DATE.isoformat()))[0]
         order = list(reversed(ids))
         request = structure_array(reg, order)
         request["bounds"][0][1] += 1
         request["items"].append([int(old[0]), key_of(old[1])])
         result = await run_job(a, "Отчет об осмотре 1", request)
         stale = {i for i in order if reg.structures[i]["ckind"] > 100}
-        await check_report1(a, reg, order, stale, result, home, "%s, report 1" % engine)
+        await check_report1(a, reg, order, stale, result, home, "%s, report 1" % engine,
+                            ["%s %s" % (nv(old[2]) or "", nv(old[3]) or "")])
 
         # Only the structures without defects, all on the approach track: averages 5.
         await set_prefs(a, {})

@@ -17,6 +17,8 @@ constexpr TextEntry<ActText> kTexts[] = {
     {ActText::ReportPeriod, "за период с %1 по %2"},
     {ActText::NoDefects, "Дефектов не обнаружено"},
     {ActText::NoEliminated, "Нет устраненных дефектов"},
+    {ActText::NoBridges, "Среди выбранных сооружений нет мостов: отчет об осмотре составляется только для мостов и "
+                         "путепроводов."},
     {ActText::BridgeBrigadePhrase, " мостовой бригадой "},
     {ActText::TrackBrigadePhrase, " путевой бригадой "},
     {ActText::SpecialOrgPhrase, " специализированной организацией "},

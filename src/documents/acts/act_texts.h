@@ -17,6 +17,7 @@ enum class ActText {
     ReportPeriod,
     NoDefects,
     NoEliminated,
+    NoBridges,  // the first report's request holds no bridge: no sheet to make
     BridgeBrigadePhrase,
     TrackBrigadePhrase,
     SpecialOrgPhrase,

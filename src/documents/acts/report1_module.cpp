@@ -40,32 +40,38 @@ QString named(const char* table, const char* code, const char* name, const char*
         .arg(QLatin1String(table), QLatin1String(code), QLatin1String(name), QLatin1String(column));
 }
 
-// The heading of a structure version: its place, kind, scheme and section.
+// The row of a structure version's passport table (alias `a` of IPI0.`table`) that the
+// heading reads: the version's row valid at the date, else its last one (a version no
+// longer current, or not yet).
+QString versionRow(const char* a, const char* table)
+{
+    const QString sameVersion = QStringLiteral("X.I_ZUVO = Z.I_ZUVO AND X.H_I_ZUVO = Z.H_I_ZUVO");
+    return QStringLiteral("%1.I_ZUVO = Z.I_ZUVO AND %1.H_I_ZUVO = Z.H_I_ZUVO AND %1.DATE_ND = COALESCE((SELECT "
+                          "MAX(X.DATE_ND) FROM IPI0.%2 X WHERE %3 AND X.DATE_ND <= :CURR_DATE AND X.DATE_KD > "
+                          ":CURR_DATE), (SELECT MAX(X.DATE_ND) FROM IPI0.%2 X WHERE %3))")
+        .arg(QLatin1String(a), QLatin1String(table), sameVersion);
+}
+
+// The heading of a structure version: its place, kind, scheme and section. The version
+// requested, current or not: a version no longer current is reported with its own data.
 QString headingSql()
 {
     return QStringLiteral("SELECT Z.I_ZUVO, Z.N_ZUVO, SZ.N_ZUVO AS ZUVO, Z.PUT, Z.KM, Z.PKT, Z.M, COALESCE(G.CHEMA, "
                           "PE.CHEMA, AD.CXEMA) AS CHEMA, Z.T_PR, Z.H_I_ZUVO, COALESCE(UO.NAME, UP.NAME) AS UP_NAME, 0 "
                           "AS BAL, 0 AS BAL_SOD FROM IPI0.I_ZUVO Z INNER JOIN IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO "
                           "AND ") +
-           CurrentVersionSql("SZ") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.I_GDP G ON (G.I_ZUVO = Z.I_ZUVO AND G.H_I_ZUVO = Z.H_I_ZUVO AND ") +
-           CurrentVersionSql("G") +
-           QStringLiteral(
-               ") LEFT OUTER JOIN IPI0.I_PEM PE ON (PE.I_ZUVO = Z.I_ZUVO AND PE.H_I_ZUVO = Z.H_I_ZUVO AND ") +
-           CurrentVersionSql("PE") +
-           QStringLiteral(
-               ") LEFT OUTER JOIN IPI0.I_ADP AD ON (AD.I_ZUVO = Z.I_ZUVO AND AD.H_I_ZUVO = Z.H_I_ZUVO AND ") +
-           CurrentVersionSql("AD") +
+           CurrentVersionSql("SZ") + QStringLiteral(") LEFT OUTER JOIN IPI0.I_GDP G ON (") + versionRow("G", "I_GDP") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.I_PEM PE ON (") + versionRow("PE", "I_PEM") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.I_ADP AD ON (") + versionRow("AD", "I_ADP") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = Z.DOR_KOD AND UO.UP_ID = Z.SPCSTANP_KOD) "
                "LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = Z.UP_ID AND UP.COR_TIP <> 'D' AND ") +
            CurrentVersionSql("UP") +
-           QStringLiteral(") WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO AND Z.C_ZUVO <= 100 AND ") +
-           CurrentVersionSql("Z");
+           QStringLiteral(") WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO AND Z.C_ZUVO <= 100");
 }
 
-// The spans: railway, pedestrian and road ones. The road spans keep no design load nor
-// deck type in this register.
+// The spans: railway, pedestrian and road ones (a road span runs on top: its level is
+// the constant "поверху").
 QString spansSql()
 {
     const QString track =
@@ -85,19 +91,22 @@ QString spansSql()
            track + QStringLiteral(" AS NOM FROM IPI0.I_PS P WHERE P.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("P") +
            QStringLiteral(" UNION SELECT P.N_DET, ") + named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") +
            QStringLiteral(", ") + dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") +
-           dictionary("D2", "P.C_MT_PS", 1420) + QStringLiteral(", CAST(NULL AS VARCHAR(100)), ") +
+           dictionary("D2", "P.C_MT_PS", 1420) + QStringLiteral(", ") +
+           named("S_U_EZD", "C_U_EZD", "N_U_EZD", "P.C_U_EZD") + QStringLiteral(", ") +
            dictionary("D3", "P.C_NAGR", 1428) + QStringLiteral(", P.DLINA_P, ") + dictionary("D4", "P.C_MAT_N", 1423) +
            QStringLiteral(", P.DATA_UST, '-' FROM IPI0.I_PEPS P WHERE P.I_ZUVO = :I_ZUVO AND ") +
            CurrentVersionSql("P") + QStringLiteral(" UNION SELECT P.N_DET, ") +
            named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") + QStringLiteral(", ") +
            dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") + dictionary("D2", "P.C_MT_PS", 1420) +
-           QStringLiteral(", 'поверху', CAST(NULL AS VARCHAR(100)), P.DLINA_P, CAST(NULL AS VARCHAR(100)), "
-                          "P.DATA_UST, '-' FROM IPI0.I_ADPS P WHERE P.I_ZUVO = :I_ZUVO AND ") +
+           QStringLiteral(", 'поверху', ") + named("S_RNNM", "C_RNNM", "N_RNNM", "P.C_RNNM") +
+           QStringLiteral(", P.DLINA_P, ") + named("S_TYPPRCH", "C_TYPPRCH", "N_TYPPRCH", "P.C_TYPPRCH") +
+           QStringLiteral(", P.DATA_UST, '-' FROM IPI0.I_ADPS P WHERE P.I_ZUVO = :I_ZUVO AND ") +
            CurrentVersionSql("P") + QStringLiteral(" ORDER BY 1");
 }
 
-// The piers: their material (of the masonry, else of the posts), the year built. The
-// register keeps no base nor soil of a pier.
+// The piers: their material (a railway pier's of its masonry, else of its posts; a
+// pedestrian or road pier's its own), the year built. The register keeps no base nor
+// soil of a pier.
 QString piersSql()
 {
     return QStringLiteral("SELECT O.I_ZUVO, O.N_DET, COALESCE(") + dictionary("D1", "M.C_MAT_T", 1420) +
@@ -112,22 +121,21 @@ QString piersSql()
            QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") + dictionary("D1", "O.C_MAT_T", 1420) +
            QStringLiteral(", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_PEOP O WHERE "
                           "O.I_ZUVO = :I_ZUVO AND ") +
-           CurrentVersionSql("O") +
-           QStringLiteral(
-               " UNION ALL SELECT O.I_ZUVO, O.N_DET, CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), "
-               "CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_ADOP O WHERE O.I_ZUVO = :I_ZUVO AND ") +
+           CurrentVersionSql("O") + QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") +
+           dictionary("D1", "O.C_MAT_T", 1420) +
+           QStringLiteral(", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_ADOP O WHERE "
+                          "O.I_ZUVO = :I_ZUVO AND ") +
            CurrentVersionSql("O") + QStringLiteral(" ORDER BY 1, 2");
 }
 
-// The approaches of a pedestrian bridge (their construction by its code: the register
-// has no dictionary of them).
+// The approaches of a pedestrian bridge: their construction, material, lengths and deck.
 QString approachesSql()
 {
-    return QStringLiteral("SELECT X.N_DET, CAST(X.C_KONS_SX AS VARCHAR(20)) AS N_KONS_SX, ") +
-           dictionary("D1", "X.C_MT_PS", 1420) + QStringLiteral(" AS N_MT_PS, X.DL_KS, X.DL_PR, ") +
-           dictionary("D2", "X.C_MAT_N", 1423) +
-           QStringLiteral(" AS N_MAT_N FROM IPI0.I_PESXK X WHERE X.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("X") +
-           QStringLiteral(" ORDER BY X.N_DET");
+    return QStringLiteral("SELECT SX.N_DET, ") + named("S_KONS_SX", "C_KONS_SX", "N_KONS_SX", "SX.C_KONS_SX") +
+           QStringLiteral(" AS N_KONS_SX, ") + dictionary("D1", "SX.C_MT_PS", 1420) +
+           QStringLiteral(" AS N_MT_PS, SX.DL_KS, SX.DL_PR, ") + dictionary("D2", "SX.C_MAT_N", 1423) +
+           QStringLiteral(" AS N_MAT_N FROM IPI0.I_PESXK SX WHERE SX.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("SX") +
+           QStringLiteral(" ORDER BY SX.N_DET");
 }
 
 // The open defects of a structure version, one row per step.
@@ -158,7 +166,7 @@ QString defectsSql()
            CurrentVersionSql("RAZ") +
            QStringLiteral(") WHERE DEF.I_ZUVO = :I_ZUVO AND DEF.H_I_ZUVO = :H_I_ZUVO AND DEF.D_OBNAR <= :CURR_DATE AND "
                           "(DEF.D_REM > :CURR_DATE OR DEF.D_REM IS NULL) AND ") +
-           ReportLatestRowsSql() + QStringLiteral(" ORDER BY 16, 2, 17, 15, 4, 3, 19, 20");
+           ReportLatestRowsSql(ReportSteps::LatestOfDefect) + QStringLiteral(" ORDER BY 16, 2, 17, 15, 4, 3, 19, 20");
 }
 
 TXLBorder thin()
@@ -365,16 +373,22 @@ bool TReport1DataModule::FillDocument(const Variant& params, TDocRecordSet& docD
     // The selection's defect rows and part counts in two statements, assessed in memory.
     assessment_->LoadSelection(UserID, Modifier, CurrentDate);
     const int low = params.lowBound(), high = params.highBound();
+    int sheets = 0;
     for (int i = low; i <= high; ++i) {
         const Variant id = params.at(i, params.lowBound(2));
         const Variant key = params.at(i, params.lowBound(2) + 1);
         if (!id.isClear() && buildStructureSheet(id.toInt(), key)) {
             AppendSheetRecord(docData, documentName_, *sheet_);
+            ++sheets;
         }
         sheet_.reset();
         // The share of the structures done (one structure alone is all of it).
         SetProgress(15 + int(Round(double(i - low + 1) / double(high - low + 1) * 85)));
     }
+    // Structures of the register but no bridges among them: the client is told why there
+    // is no sheet, as it is told of a selection without current data.
+    if (sheets == 0)
+        throw ENoActualDataError(textOf(ActText::NoBridges));
     return true;
 }
 
@@ -443,7 +457,8 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
     head->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
     head->paramByName(QStringLiteral("H_I_ZUVO")).setValue(key);
     head->open();
-    // A structure of the request without current data (or not a bridge) gets no sheet.
+    // A structure of the request that is not a bridge (kind code above 100), or a version
+    // the register does not hold, gets no sheet.
     if (head->eof())
         return false;
     auto f = [&head](const char* name) { return head->fieldByName(QLatin1String(name)).value(); };

@@ -34,8 +34,8 @@ protected:
 
 private:
     void prepareReport();
-    // Fills the working sheet of one structure version; false when the register holds no
-    // current data of it (no sheet, no record).
+    // Fills the working sheet of one structure version (current or not); false when it is
+    // no bridge or the register does not hold it (no sheet, no record).
     bool buildStructureSheet(int zuvo, const Variant& key);
     void copyRowFormat(int row);
     void newLine(int& row);

@@ -78,7 +78,7 @@ QString reportSql()
                ") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = DEF.I_ZUVO AND T.H_I_ZUVO = DEF.H_I_ZUVO AND "
                "T.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
            CurrentVersionSql("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SS.C_RAZ AND ") +
-           CurrentVersionSql("RAZ") + QStringLiteral(") WHERE ") + ReportLatestRowsSql() +
+           CurrentVersionSql("RAZ") + QStringLiteral(") WHERE ") + ReportLatestRowsSql(ReportSteps::LatestOfDefect) +
            // The defect's own rows last, so that they stay together and its steps read in
            // the order recorded.
            QStringLiteral(" ORDER BY 31, 12, 13, 3, 4, 5, 1, 27, 26, 29, 28, 15, 14, 36, 37");
@@ -105,7 +105,7 @@ QString totalsSql(int crew, int categoryColumn)
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = DEF.I_ZUVO AND T.H_I_ZUVO = DEF.H_I_ZUVO AND "
                "T.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
-           CurrentVersionSql("SS") + QStringLiteral(") WHERE ") + ReportLatestRowsSql() +
+           CurrentVersionSql("SS") + QStringLiteral(") WHERE ") + ReportLatestRowsSql(ReportSteps::LatestOfEachName) +
            QStringLiteral(" AND (DEF.D_REM > :CURR_DATE OR DEF.D_REM IS NULL) AND ") + mark +
            QStringLiteral(" GROUP BY ") + party +
            QStringLiteral(", DEF.D_OBNAR, DEF.D_VYP, DEF.D_REM, DEF.I_DEF, DEF.I_ZUVO ORDER BY %1, DEF.D_OBNAR, "

@@ -31,14 +31,20 @@ QString ReportCategorySql(const char* column)
         .arg(QLatin1String(column));
 }
 
-QString ReportLatestRowsSql()
+QString ReportLatestRowsSql(ReportSteps steps)
 {
+    // The latest step date among the defect's step rows up to the date, or among those
+    // of the row's step name.
+    const QString sameName = steps == ReportSteps::LatestOfEachName
+                                 ? QStringLiteral(", IPI0.S_STEPR XN WHERE XN.C_STEPR = XS.C_STEPR AND ") +
+                                       CurrentVersionSql("XN") + QStringLiteral(" AND XN.N_STEPR = SS.N_STEPR AND")
+                                 : QStringLiteral(" WHERE");
     return QStringLiteral("(Q.DATA IS NULL OR Q.DATA = (SELECT MAX(XQ.DATA) FROM IPI0.I_QUAL XQ WHERE XQ.I_ZUVO = "
                           "DEF.I_ZUVO AND XQ.H_I_ZUVO = DEF.H_I_ZUVO AND XQ.I_DEF = DEF.I_DEF AND XQ.DATA <= "
-                          ":CURR_DATE)) AND (T.DATA IS NULL OR T.DATA = (SELECT MAX(XS.DATA) FROM IPI0.I_STEPR XS, "
-                          "IPI0.S_STEPR XN WHERE XS.I_ZUVO = DEF.I_ZUVO AND XS.H_I_ZUVO = DEF.H_I_ZUVO AND XS.I_DEF = "
-                          "DEF.I_DEF AND XS.DATA <= :CURR_DATE AND XN.C_STEPR = XS.C_STEPR AND ") +
-           CurrentVersionSql("XN") + QStringLiteral(" AND XN.N_STEPR = SS.N_STEPR))");
+                          ":CURR_DATE)) AND (T.DATA IS NULL OR T.DATA = (SELECT MAX(XS.DATA) FROM IPI0.I_STEPR XS") +
+           sameName +
+           QStringLiteral(" XS.I_ZUVO = DEF.I_ZUVO AND XS.H_I_ZUVO = DEF.H_I_ZUVO AND XS.I_DEF = DEF.I_DEF AND "
+                          "XS.DATA <= :CURR_DATE))");
 }
 
 QString ReportWorksSql()

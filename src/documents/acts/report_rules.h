@@ -28,9 +28,13 @@ QString ReportSql(const QString& sql, bool guide1991);
 
 // The category columns of a defect row over I_DEF, S_QUAL and S_STEPR.
 QString ReportCategorySql(const char* column);
-// The latest quality and the latest step rows up to the date (I_QUAL and I_STEPR of
-// I_DEF), as a condition.
-QString ReportLatestRowsSql();
+// Which step rows (I_STEPR) of a defect the reports read: the defect lines those of the
+// defect's latest date up to the date, whatever their step names; the crew totals of the
+// second report those of the latest date of each step name.
+enum class ReportSteps { LatestOfDefect, LatestOfEachName };
+// The latest quality rows (I_QUAL) and the step rows chosen of a defect (aliases Q, T
+// and SS of the defect DEF), as a condition.
+QString ReportLatestRowsSql(ReportSteps steps);
 
 // The planned works of the selection's defects: I_ZUVO, I_DEF, N_RWORK, VAL, N_RAZ.
 QString ReportWorksSql();
