@@ -202,10 +202,11 @@ void TAGU13Datamodule::BuildTableB(TXLSheet*& sheetRef)
         counts[k] = q->fieldByName(QStringLiteral("CNT")).asFloat();
         lengths[k] = q->fieldByName(QStringLiteral("LEN")).asFloat();
     }
+    // Count and full length of every bridge, then the count of each class (columns 4 to 7).
     Put(sheet, 2, 6, Variant(QString::number(std::llround(counts[0] + counts[4]))));
     Put(sheet, 3, 6, Variant(Text2(lengths[0] + lengths[4])));
     for (int k = 1; k < 5; ++k)
-        Put(sheet, 2 + k, 6, Variant(int32_t(counts[k])));
+        Put(sheet, 3 + k, 6, Variant(int32_t(counts[k])));
     // Rows 8 to 11 by length, rows 13 to 15 by tracks (the developed length).
     auto band = [&](int row, const QString& condition, bool developed) {
         const int classes[5] = {AnyBridge, Metal, Massive, Mixed, Temporal};

@@ -103,16 +103,16 @@ class Register:
             (s["up"] == sec and s["spcstanp"] in (None, 0)) or s["spcstanp"] == -sec for sec in self.sections)
 
     def blocks(self, ids):
-        """The AGO-1 blocks: main and station tracks, access tracks (the configured sections
-        move from the first to the second, which then holds them alone)."""
+        """The AGO-1 blocks: main and station tracks, access tracks (the structures on a
+        configured section move from the first to the second, beside those on access
+        tracks)."""
         sel = [i for i in self.filtered(ids) if self.s[i]["spcstanp"] not in self.no_track]
         access = [i for i in sel if self.s[i]["spc"] in (16, 17)]
         main = [i for i in sel if self.s[i]["spc"] not in (16, 17)]
         if self.pref(2002, 1) == 1:
             moved = [i for i in main if self.in_section(i)]
-            if moved:
-                access = moved
-                main = [i for i in main if i not in set(moved)]
+            access = access + moved
+            main = [i for i in main if i not in set(moved)]
         return main, access
 
 
@@ -190,8 +190,9 @@ class Tables:
         count = lambda rows, c: len([1 for i, l in rows if klass(s[i], c)])
         cells[(2, 6)] = count(self.gdp, 0) + count(self.gdp, 4)
         cells[(3, 6)] = sum(l for i, l in self.gdp if klass(s[i], 0) or klass(s[i], 4))
+        # Count, full length, then the four classes.
         for k in range(1, 5):
-            cells[(2 + k, 6)] = count(self.gdp, k)
+            cells[(3 + k, 6)] = count(self.gdp, k)
         bands = [lambda l: l < 25, lambda l: 25 <= l <= 100, lambda l: 100 < l <= 300, lambda l: l > 300]
         tracks = lambda i: int(s[i]["d_ots"]) if s[i]["d_ots"] is not None else 1
         tbands = [(0, 2), (2, 3), (3, 300)]
