@@ -558,7 +558,6 @@ bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newMod
         "I.PCHM IS NULL AND I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND "
         "((I.UP_ID = :UP AND (I.SPCSTANP_KOD IS NULL OR I.SPCSTANP_KOD = 0)) OR I.SPCSTANP_KOD = -1 * :UP)");
     const std::vector<std::pair<int, int>> sections = ConfiguredSections();
-    bool targetEmptied = false;
     for (size_t row = 0; row < sections.size(); ++row) {
         const int section = sections[row].second;
         const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", modifier}, {"UP", section}};
@@ -573,17 +572,21 @@ bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newMod
             continue;
         if (mode > 0) {
             const int target = mode == 1 ? newModifier : modifier + int(row) + 1;
-            // Rows left in the target by an earlier statement are not this one's.
-            if (mode == 2 || !targetEmptied)
+            // Mode 2's selection of a section is its own: rows left there by an earlier
+            // statement go. Mode 1 adds to its target, which may already hold a
+            // selection of the caller's (the forms' structures on access tracks).
+            if (mode == 2)
                 Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :T"),
                         {{"USER_ID", UserID}, {"T", target}});
-            targetEmptied = true;
             SqlParams copy = p;
             copy.emplace_back(QStringLiteral("T"), Variant(target));
+            // A structure the target holds already is not copied again.
             Execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) "
                                    "SELECT DISTINCT E.USER_ID, E.I_ZUVO, E.H_I_ZUVO, :T FROM IPI0.I_USER_EXT E, "
                                    "IPI0.I_ZUVO I WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER AND "
-                                   "I.I_ZUVO = E.I_ZUVO AND I.H_I_ZUVO = E.H_I_ZUVO AND ") +
+                                   "I.I_ZUVO = E.I_ZUVO AND I.H_I_ZUVO = E.H_I_ZUVO AND NOT EXISTS (SELECT 1 FROM "
+                                   "IPI0.I_USER_EXT X WHERE X.USER_ID = E.USER_ID AND X.MODIFIER = :T AND X.I_ZUVO = "
+                                   "E.I_ZUVO AND X.H_I_ZUVO = E.H_I_ZUVO) AND ") +
                         inSection,
                     copy);
         }

@@ -136,8 +136,9 @@ public:
     // selection `modifier`: mode 0 drops them (when preference 2001 is not 1), mode 1
     // moves them into selection `newModifier` (when preferences 2001 and 2002 are 1),
     // mode 2 moves those of the n-th section into selection modifier + n (when
-    // preference 2003 is 1). False when the mode's preferences do not allow it. A target
-    // selection is emptied before the first structures go into it.
+    // preference 2003 is 1). False when the mode's preferences do not allow it. Mode 1
+    // adds to what its target holds; mode 2 empties a section's selection before its
+    // structures go into it.
     virtual bool SplitSelectionBySections(int mode, int modifier, int newModifier);
     // The configured sections in their order: (preference id, section id; negative for
     // sections of IPI0.UP_OTHER).

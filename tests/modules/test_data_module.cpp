@@ -462,6 +462,14 @@ TEST_P(Filters, SectionsSplitTheSelectionByMode)
     EXPECT_THROW(m->SplitSelectionBySections(1, 0, 0), Exception);
     EXPECT_EQ(selection(7, 0), (std::vector<int>{103, 105}));
 
+    // Mode 1 copies into its target and takes nothing out of it: what the caller put
+    // there stays (105), and a structure it holds already is not copied twice (101).
+    reset();
+    module(7, 10)->FillUserSelection(structureArray({101, 105}));
+    EXPECT_TRUE(m->SplitSelectionBySections(1, 0, 10));
+    EXPECT_EQ(selection(7, 0), (std::vector<int>{103, 105}));
+    EXPECT_EQ(selection(7, 10), (std::vector<int>{101, 102, 104, 105}));
+
     // Mode 0 only when preference 2001 is off; the modes refuse when theirs are off.
     const struct {
         int mode;
