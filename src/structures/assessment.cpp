@@ -266,6 +266,11 @@ Condition conditionScore(int method, const std::array<int32_t, 3>& c)
 
 }  // namespace
 
+bool IsBridgeProper(const QString& prz)
+{
+    return Trim(prz).isEmpty();
+}
+
 QString AssessmentDefectRowsSql()
 {
     return defectRowsSql({});
@@ -468,7 +473,7 @@ AssessmentResults TAssessmentModule::scoreRows(const std::vector<const LoadedRow
         g.d = r->grades[2];
         g.g = r->grades[3];
         g.r = r->grades[4];
-        g.bridgeProper = r->prz.trimmed().isEmpty();
+        g.bridgeProper = IsBridgeProper(r->prz);
         TallyDefect(tallies, g);
     }
     return ComputeScores(method_, tallies);
@@ -511,8 +516,7 @@ DefectGrades TAssessmentModule::gradesOf(Query& q) const
     g.d = q.fieldByName(QStringLiteral("D_OTS")).asInteger();
     g.g = q.fieldByName(QStringLiteral("G_OTS")).asInteger();
     g.r = q.fieldByName(QStringLiteral("R_OTS")).asInteger();
-    // Trimmed as the system trims (codes up to 32): a no-break space is a mark.
-    g.bridgeProper = Trim(q.fieldByName(QStringLiteral("PRZ")).asString()).isEmpty();
+    g.bridgeProper = IsBridgeProper(q.fieldByName(QStringLiteral("PRZ")).asString());
     return g;
 }
 

@@ -53,11 +53,17 @@ struct AssessmentResults {
     bool operator==(const AssessmentResults&) const = default;
 };
 
+// Whether a defect with this mark (PRZ) is one of the bridge proper: the mark is blank
+// once trimmed as the system trims (the characters up to code 32: blanks and control
+// characters). A no-break space, U+0085 or any other Unicode space is a mark. Every path
+// of the assessment (Assess one structure at a time, a loaded selection) decides by it.
+bool IsBridgeProper(const QString& prz);
+
 // One defect row as the tallies read it.
 struct DefectGrades {
     int32_t category = 0;  // of the method's category column
     int32_t b = 0, d = 0, g = 0, r = 0;
-    bool bridgeProper = true;  // PRZ empty after trimming blanks
+    bool bridgeProper = true;  // IsBridgeProper of the row's PRZ
 };
 
 // The counters of one set of defects (all, or the bridge proper's).

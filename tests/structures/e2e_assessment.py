@@ -164,7 +164,8 @@ class Expected:
                     g.append(s[i])
                 else:
                     g.append(q[i] if q[i] is not None else own[i] if own[i] is not None else 0)
-            proper = r[7] in ("None", "") or r[7].strip() == ""
+            # Blank once trimmed as the system trims (the characters up to code 32).
+            proper = r[7] in ("None", "") or r[7].strip("".join(chr(c) for c in range(33))) == ""
             out.append((g[0], g[1], g[2], g[3], g[4], proper, g[5], num(r[10]), r[11]))
         return out
 

@@ -4,6 +4,7 @@
 #include "structure_db.h"
 #include "structures/assessment.h"
 
+#include "core/data/db_helpers.h"
 #include "platform/datetime.h"
 
 #include <algorithm>
@@ -288,6 +289,48 @@ TEST_P(AssessmentDb, APrzOfANoBreakSpaceIsAMarkButControlCharactersAreTrimmed)
     r = assess("2020-01-01");
     EXPECT_EQ(r.def3, 2);
     EXPECT_EQ(r.def3m, 1);
+}
+
+// The mark of the bridge proper is read alike by a structure assessed on its own and by
+// a selection read at once: blank after the system's trim (codes up to 32) is the bridge
+// proper; a no-break space, U+0085, U+3000 or another character is a mark.
+TEST_P(AssessmentDb, TheBridgeProperMarkIsReadAlikeOnItsOwnAndInASelection)
+{
+    struct Case {
+        QString mark;
+        bool bridgeProper;
+    };
+    std::vector<Case> cases = {{QString(), true},
+                               {QStringLiteral(" "), true},
+                               {QStringLiteral("*"), false},
+                               {QStringLiteral("+"), false},
+                               {QString(QChar(0x00A0)), false},
+                               {QString(QChar(0x0085)), false},
+                               {QString(QChar(0x3000)), false}};
+    for (char16_t c = 1; c < 32; ++c)
+        cases.push_back({QString(QChar(c)), true});
+    ExecuteStatement(conn(),
+                     QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) "
+                                    "VALUES (7, :Z, :K, 3)"),
+                     {{"Z", kZuvo}, {"K", Variant::fromBytes(kKey)}});
+    defect(1, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark.isEmpty() ? 0 : int(c.mark.at(0).unicode()));
+        EXPECT_EQ(IsBridgeProper(c.mark), c.bridgeProper);
+        ExecuteStatement(conn(), QStringLiteral("UPDATE IPI0.I_DEF SET PRZ = :P WHERE I_ZUVO = :Z"),
+                         {{"P", c.mark.isEmpty() ? Variant::null() : Variant(c.mark)}, {"Z", kZuvo}});
+        for (int method : {kAssessMethod1991, kAssessMethod2003}) {
+            const AssessmentResults alone = assess("2020-01-01", method);
+            EXPECT_EQ(alone.def3, 1);
+            EXPECT_EQ(alone.def3m, c.bridgeProper ? 1 : 0);
+            EXPECT_DOUBLE_EQ(alone.Km, c.bridgeProper ? alone.Ks : 5.0);
+            TAssessmentModule selection(*session, true);
+            selection.LoadSelection(7, 3, ISODateToDateTime("2020-01-01"));
+            EXPECT_EQ(selection.Assess(kZuvo, Variant::fromBytes(kKey), ISODateToDateTime("2020-01-01"), method),
+                      alone);
+            EXPECT_EQ(selection.assessedFromSelection(), 1u);
+        }
+    }
 }
 
 TEST_P(AssessmentDb, TheMethodChoosesTheCategoryColumn)
