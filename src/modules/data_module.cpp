@@ -210,6 +210,25 @@ int TDocDataModule::SelectionCount()
         .toInt();
 }
 
+QString TDocDataModule::KtlKzSql()
+{
+    return QStringLiteral(
+        "SELECT DISTINCT PRED.PRED_ID, PRED.SNAME, PRED.NOM FROM TEMPO.IL_JULY IL, IC01.PH_PRED PRED, IPI0.I_ZUVO ZUVO "
+        "WHERE ZUVO.OLD_PK = PRED.PRED_ID AND PRED.DOR_KOD = ZUVO.DOR_KOD AND PRED.DATE_ND <= :CURR_DATE AND "
+        "PRED.DATE_KD > :CURR_DATE AND ZUVO.DATE_ND <= :CURR_DATE AND ZUVO.DATE_KD > :CURR_DATE AND ZUVO.I_ZUVO = "
+        "IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO ORDER BY 3, 1");
+}
+
+std::unique_ptr<Query> TDocDataModule::QueryKTL_KZ()
+{
+    QStringList lines{KtlKzSql()};
+    PrepareSql(lines);
+    auto q = std::make_unique<Query>(Database());
+    HookQuery(*q);
+    q->setSql(lines);
+    return q;
+}
+
 QString TDocDataModule::DefectHistorySql() const
 {
     // {date}: the module's current date (CURR_DATE, filled by the query hook like every

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,15 @@ public:
     // it when the connection has none; the statements reading SESSION.I_DEF_H then read
     // this selection's defects, never those an earlier build left there.
     void FillDefectHistoryTemp();
+
+    // The enterprises of the second deployment that the selection's structures were
+    // kept by (the former distance code OLD_PK of a structure, on its own railway),
+    // each once: PRED_ID, SNAME, NOM of IC01.PH_PRED, the enterprise and the structure
+    // valid at the date, by number (and id). The text names the selection TEMPO.IL_JULY.
+    static QString KtlKzSql();
+    // That query for selection (UserID, Modifier), hooked (CURR_DATE, the statement's
+    // text kept for error reports); not open.
+    std::unique_ptr<Query> QueryKTL_KZ();
 
     // ---- helpers of the document kinds ------------------------------------------
     // Grows a two-dimensional array by Count rows (columns 0..7 for a new one); the

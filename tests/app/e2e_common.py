@@ -384,15 +384,19 @@ def prepared_pg_template(server, password, settings):
 SERVER_PROCESS = None
 
 
-def run_scenario(server, password, prefix, scenario, name, settings="", preexec_fn=None):
+def run_scenario(server, password, prefix, scenario, name, settings="", preexec_fn=None, home_files=None):
     """Starts the server on a new temporary home in local mode (the demo administrator's
-    password is `password`; `settings` are more lines of kem3.ini), runs
-    `scenario(url, home)` against it and stops the server; returns the server's output."""
+    password is `password`; `settings` are more lines of kem3.ini; `home_files` more files
+    of the home, name: text, such as localization.ini), runs `scenario(url, home)` against
+    it and stops the server; returns the server's output."""
     engine = "PostgreSQL" if "Engine=PostgreSQL" in settings else "SQLite"
     if not engine_wanted(engine):
         return
     home = temp_dir(prefix)
     write_home(home, password, settings)
+    for file_name, text in (home_files or {}).items():
+        with open(os.path.join(home, file_name), "w") as f:
+            f.write(text)
     if engine == "SQLite":
         template = prepared_sqlite_data(server, password, settings)
         if template:
@@ -553,17 +557,19 @@ def on_private_pg_database(tag, run, server=None, password=None, settings=""):
         psql(pg, "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name)
 
 
-def run_on_both_engines(server, password, tag, scenario_on, title, convert=str, settings="", preexec_fn=None):
+def run_on_both_engines(server, password, tag, scenario_on, title, convert=str, settings="", preexec_fn=None,
+                        home_files=None):
     """Runs scenario_on(db, engine) against a local-mode server on its embedded database
     (SQLite), then on a private PostgreSQL database (when ZUVO_TEST_PG names a cluster);
     db reads the server's database for the checks, its values made by `convert`.
-    `settings`: more lines of kem3.ini for both (beginning with their section). Returns
-    the output of each server that ran."""
+    `settings`: more lines of kem3.ini for both (beginning with their section);
+    `home_files`: more files of both homes (see run_scenario). Returns the output of each
+    server that ran."""
     outputs = [run_scenario(server, password, "zuvo-e2e-%s-" % tag, scenario_on(SqliteDb(convert=convert), "SQLite"),
-                            "%s, SQLite" % title, settings, preexec_fn)]
+                            "%s, SQLite" % title, settings, preexec_fn, home_files)]
     outputs += [on_private_pg_database("zuvo_e2e_%s" % tag.replace("-", "_"), lambda conninfo, pg: run_scenario(
         server, password, "zuvo-e2e-%s-pg-" % tag, scenario_on(PgDb(conninfo, convert), "PostgreSQL"),
-        "%s, PostgreSQL" % title, settings + pg, preexec_fn), server, password, settings)]
+        "%s, PostgreSQL" % title, settings + pg, preexec_fn, home_files), server, password, settings)]
     return [out for out in outputs if out is not None]
 
 

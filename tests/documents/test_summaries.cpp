@@ -98,6 +98,11 @@ TEST_P(RoadHeading, NamesTheDistanceTheRailwayOrTheFormerDistance)
     structure(1003, 20, 20);
     structure(1004, 30, 30);
     structure(1005, 30, 99);  // a former code that names no distance
+    // A former code that names a distance of another railway.
+    ExecuteStatement(c, QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, SNAME, SNAME2, NOM, DOR_KOD, COR_TIP, "
+                                       "DATE_ND, DATE_KD) VALUES (40, 'ПЧ', 'ПЧ-4', 'Вологда', 4, 18, 'I', "
+                                       "'2000-01-01', '9999-12-31')"));
+    structure(1006, 30, 40);
     const QString railway = QStringLiteral("17 Северная ") + GetLocalizedString(ltUnitWord, 1);
     EXPECT_EQ(railway, QStringLiteral("17 Северная ж.д."));
     const struct {
@@ -115,6 +120,8 @@ TEST_P(RoadHeading, NamesTheDistanceTheRailwayOrTheFormerDistance)
         {{1001, 1003, 1004}, 1, railway},
         // One of two former codes names a distance.
         {{1003, 1005}, 2, QStringLiteral("ПЧ-7")},
+        // One of two former codes names a distance of the structure's own railway.
+        {{1003, 1006}, 2, QStringLiteral("ПЧ-7")},
     };
     for (const auto& k : cases)
         EXPECT_EQ(heading(k.ids, k.locale), k.want) << k.ids.size() << " structures, locale " << k.locale;

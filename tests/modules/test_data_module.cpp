@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 using namespace zuvo_test;
 
@@ -490,6 +491,61 @@ TEST_P(Filters, SectionsSplitTheSelectionByMode)
         EXPECT_EQ(selection(7, 0), c.left);
         EXPECT_TRUE(selection(7, 10).empty());
     }
+}
+
+// The enterprises of the second deployment that kept the selected structures: named by a
+// structure's former code (OLD_PK) on its own railway, the enterprise's version of the
+// date, each enterprise once, by number; only the module's selection is read.
+TEST_P(Filters, QueryKtlKzListsTheSelectionsFormerEnterprises)
+{
+    const struct {
+        int id;
+        const char* sname;
+        int nom, dor;
+        const char *from, *until;
+    } enterprises[] = {
+        {501, "ПЧ-7", 7, 17, "2000-01-01", "9999-12-31"},
+        {502, "ПЧ-2 (до 2010)", 2, 17, "1990-01-01", "2010-01-01"},
+        {502, "ПЧ-2", 2, 17, "2010-01-01", "9999-12-31"},
+        {503, "ПЧ-9", 9, 18, "2000-01-01", "9999-12-31"},  // another railway's
+        {504, "ПЧ-5", 5, 17, "2000-01-01", "2020-01-01"},  // no longer kept
+        {505, "ПЧ-1", 1, 17, "2000-01-01", "9999-12-31"},  // keeps no selected structure
+    };
+    for (const auto& e : enterprises)
+        ExecuteStatement(db.connection,
+                         QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, SNAME, NOM, DOR_KOD, DATE_ND, DATE_KD) "
+                                        "VALUES (:P, :S, :N, :D, '%1', '%2')")
+                             .arg(QLatin1String(e.from), QLatin1String(e.until)),
+                         {{"P", e.id}, {"S", QString::fromUtf8(e.sname)}, {"N", e.nom}, {"D", e.dor}});
+    const struct {
+        int id, formerly, dor;
+    } structures[] = {{101, 501, 17}, {102, 501, 17}, {103, 502, 17}, {104, 503, 17}, {105, 504, 17}, {106, 505, 17}};
+    for (const auto& s : structures) {
+        add({s.id});
+        ExecuteStatement(db.connection,
+                         QStringLiteral("UPDATE IPI0.I_ZUVO SET OLD_PK = :O, DOR_KOD = :D WHERE I_ZUVO = :I"),
+                         {{"O", s.formerly}, {"D", s.dor}, {"I", s.id}});
+    }
+    module(7, 2)->FillUserSelection(structureArray({101, 102, 103, 104, 105}));
+    module(7, 3)->FillUserSelection(structureArray({106}));
+    module(8, 2)->FillUserSelection(structureArray({106}));
+    auto rows = [&](int user, int modifier) {
+        const std::unique_ptr<Query> q = module(user, modifier)->QueryKTL_KZ();
+        q->open();
+        std::vector<std::tuple<int, QString, int>> out;
+        for (; !q->eof(); q->next())
+            out.emplace_back(q->fieldByName(QStringLiteral("PRED_ID")).asInteger(),
+                             q->fieldByName(QStringLiteral("SNAME")).asString(),
+                             q->fieldByName(QStringLiteral("NOM")).asInteger());
+        return out;
+    };
+    using Row = std::tuple<int, QString, int>;
+    EXPECT_EQ(rows(7, 2), (std::vector<Row>{{502, QStringLiteral("ПЧ-2"), 2}, {501, QStringLiteral("ПЧ-7"), 7}}));
+    EXPECT_EQ(rows(7, 3), (std::vector<Row>{{505, QStringLiteral("ПЧ-1"), 1}}));
+    EXPECT_TRUE(rows(7, 4).empty());
+    // A structure whose version of the date is gone leaves the list.
+    ExecuteStatement(db.connection, QStringLiteral("UPDATE IPI0.I_ZUVO SET DATE_KD = '2020-01-01' WHERE I_ZUVO = 103"));
+    EXPECT_EQ(rows(7, 2), (std::vector<Row>{{501, QStringLiteral("ПЧ-7"), 7}}));
 }
 
 TEST_P(Filters, ApproachTracksAsTheScoreStatementsWriteThem)

@@ -6,28 +6,13 @@
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlsheet.h"
 
-QString FormerDistanceSql()
-{
-    return QStringLiteral(
-        "SELECT DISTINCT PRED.PRED_ID, PRED.SNAME, PRED.NOM\n"
-        "FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IC01.PH_PRED PRED\n"
-        "WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.OLD_PK = PRED.PRED_ID\n"
-        "AND ZUVO.DATE_ND <= :CURR_DATE AND ZUVO.DATE_KD > :CURR_DATE\n"
-        "AND PRED.DATE_ND <= :CURR_DATE AND PRED.DATE_KD > :CURR_DATE\n"
-        "ORDER BY PRED.NOM");
-}
-
 QString FormerDistanceHeading(TDocDataModule& module)
 {
-    Query former(module.Database());
-    module.HookQuery(former);
-    QStringList lines{FormerDistanceSql()};
-    module.PrepareSql(lines);
-    former.setSql(lines);
-    former.open();
-    const QString first = former.eof() ? QString() : former.fieldByName(QStringLiteral("SNAME")).asString();
-    former.next();
-    return former.eof() ? first : QString::fromUtf8(kSecondDeploymentRailway);
+    const std::unique_ptr<Query> former = module.QueryKTL_KZ();
+    former->open();
+    const QString first = former->eof() ? QString() : former->fieldByName(QStringLiteral("SNAME")).asString();
+    former->next();
+    return former->eof() ? first : QString::fromUtf8(kSecondDeploymentRailway);
 }
 
 QString GetDorName(TDocDataModule& module, Query& distances, int locale)

@@ -13,12 +13,9 @@ class TXLSheet;
 // distances (road code, " - ", road name).
 inline constexpr const char* kSecondDeploymentRailway = "68 - Казахстан темир жолы";
 
-// The second deployment's distances of the selection, found through the structures'
-// former distance code (PRED_ID, SNAME, NOM), ordered by number.
-QString FormerDistanceSql();
-
 // The heading of the second deployment: the SNAME of the selection's one former
-// distance (empty for none), or the fixed railway name for several.
+// distance (TDocDataModule::QueryKTL_KZ; empty for none), or the fixed railway name for
+// several.
 QString FormerDistanceHeading(TDocDataModule& module);
 
 // The heading text: one distance of the selection gives its NAME (short name and second
