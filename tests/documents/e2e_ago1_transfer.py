@@ -472,10 +472,12 @@ def scenario_on(db, engine):
             first = False
         await no_selection_rows(a, "%s, table 26 (newer)" % engine)
 
-        # 2. The older server (version ...88), every table of the railway: records, [[0], [0]].
+        # 2. The older server (version ...88), every table of the railway: records; both
+        # answers stay [-2] after the records are stored, as the clients read them.
         FAKE.set(version="1.0.0.88")
         result, progress, texts = await transfer(a, "CreateAGO1Data", dor, None, None)
-        check(result == [[0], [0]], "%s: the older server stored every record: %r" % (engine, result))
+        check(result == [[-2], [-2]], "%s: the older server stored the records, the answers [-2]: %r"
+              % (engine, result))
         login = FAKE.calls("Login")
         check(len(login) == 2 and all(c["server"] == "AGO1.OldSysServer" and c["params"] ==
                                       ["admin", PASSWORD, "10.4.1.41", False, ""] for c in login),
@@ -557,7 +559,7 @@ def scenario_on(db, engine):
             if await a.result("ThreadProgress") == -9999:
                 break
             await asyncio.sleep(0.02)
-        check(plain(await a.result("ThreadResult")) == [[-2], [0]], "%s: the first transfer ends well" % engine)
+        check(plain(await a.result("ThreadResult")) == [[-2], [-2]], "%s: the first transfer ends well" % engine)
         check(await a.result("ThreadResult") in (None, {"$type": "empty"}), "%s: the result is read once" % engine)
 
         # 8. Bad parameters and nothing to send.
@@ -687,7 +689,7 @@ def scenario_on(db, engine):
         started = time.monotonic()
         result, _, _ = await transfer(a, "CreatePELNOData1", ids_wire, "Т")
         elapsed = time.monotonic() - started
-        check(result == [[-2], [0]] and [(c["server"], c["method"]) for c in FAKE.calls()][:2] ==
+        check(result == [[-2], [-2]] and [(c["server"], c["method"]) for c in FAKE.calls()][:2] ==
               [("AGO1.RestoreServer", "Version"), ("AGO1.OldSysServer", "Login")],
               "%s: the older server takes the records: %r" % (label, result))
         check(elapsed < LONG_TIMEOUT / 6, "%s: the run took %.1f s, not the %d s time-out"

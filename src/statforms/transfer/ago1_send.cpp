@@ -303,7 +303,6 @@ void SendAgu13Tables(TAGU13Datamodule& m, TAgo1Connection& connection, const Ago
             return cellsOf.emplace(reportId, std::move(list)).first->second;
         };
         std::vector<std::array<Variant, 8>> block;
-        int stored = 0;
         for (int gauge = 1; gauge <= 4; ++gauge) {
             auto pass = qScopeGuard([&] {
                 m.ClearTrackSplit();
@@ -360,7 +359,6 @@ void SendAgu13Tables(TAGU13Datamodule& m, TAgo1Connection& connection, const Ago
                                                          .join(QLatin1Char('\r'));
                                     if (!connection.SaveOldSysRec(record))
                                         throw Exception(textOf(Ago1Text::BadRecord).arg(record));
-                                    ++stored;
                                 } else {
                                     bool ok = false;
                                     const double value =
@@ -390,10 +388,9 @@ void SendAgu13Tables(TAGU13Datamodule& m, TAgo1Connection& connection, const Ago
             } catch (const std::exception& e) {
                 throw Exception(textOf(Ago1Text::SaveDataBlockPrefix) + ExceptionMessage(e));
             }
-        } else if (stored > 0) {
-            // Every record stored: told apart from a part that did not run.
-            answer = Variant::arrayOf({Variant(0)});
         }
+        // The older server's records leave the answer [-2], as for a part that did not
+        // run: the clients read it so.
     } catch (const EJobCancelled&) {
         throw;
     } catch (const std::exception& e) {
@@ -428,7 +425,6 @@ void SendAgo1Table26(TAGO1_26Module& m, TAgo1Connection& connection, const Ago1S
     const std::vector<Distance> distances = table26Distances(m, predIds);
     const int year = YearOf(m.CurrentDate);
     std::vector<std::array<Variant, 8>> block;
-    int stored = 0;
     for (int gauge = 1; gauge <= 4; ++gauge) {
         for (const Distance& d : distances) {
             m.ClearAllSelections();
@@ -454,7 +450,6 @@ void SendAgo1Table26(TAGO1_26Module& m, TAgo1Connection& connection, const Ago1S
                     // A record the server does not store ends the part: never reported as sent.
                     if (!connection.SaveOldSysRec(record))
                         throw Exception(textOf(Ago1Text::BadRecord).arg(record));
-                    ++stored;
                 } else {
                     block.push_back({Variant(d.predId), Variant(key), Variant(gauge),
                                      Variant::fromDate(yearStart(m.CurrentDate)), Variant(55), Variant(column),
@@ -477,8 +472,7 @@ void SendAgo1Table26(TAGO1_26Module& m, TAgo1Connection& connection, const Ago1S
             m.CloseListQueries();
         }
     }
+    // The older server's records leave the answer [-2].
     if (mode != 0)
         answer = sendBlock(connection, s, blockOf(block));
-    else if (stored > 0)
-        answer = Variant::arrayOf({Variant(0)});
 }
