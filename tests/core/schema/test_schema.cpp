@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -369,29 +374,50 @@ TEST_P(SchemaInstallTest, CaptionsDescribeTheListedTables)
               1);
 }
 
-// The weak-defect table comes with its reference rows: per group the number of codes,
-// those whose lowest counting category is 2, and a name with double quotes kept.
+// The weak-defect table comes with the reference classification: every (group, code)
+// of it, 48 codes of group 2, 154 of group 3 and 14 of group 9, typed here from the
+// classification; the lowest counting category 2 for the codes its reference statements
+// give 2, else 3; besides them only the two codes of group 9 those statements hold
+// (3320, 3900); and a name with double quotes kept.
 TEST_P(SchemaInstallTest, WeakDefectsComeWithTheSchema)
 {
     testenv::TestDatabase db(GetParam());
     InstallSchema(db.connection);
-    const struct {
-        int group, rows, second;
-    } groups[] = {{2, 36, 2}, {3, 149, 9}, {9, 12, 8}};
-    for (const auto& g : groups) {
-        SCOPED_TRACE(g.group);
-        EXPECT_EQ(count(db.connection, QString("SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE N_GROUP = %1").arg(g.group)),
-                  g.rows);
-        EXPECT_EQ(count(db.connection,
-                        QString("SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE N_GROUP = %1 AND KAT = 2").arg(g.group)),
-                  g.second);
-    }
-    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK"), 197);
-    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE KAT NOT IN (2, 3)"), 0);
-    // Codes left out of a group and codes of two groups.
-    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE C_DEF IN (1115, 1060, 3455)"), 0);
-    EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE C_DEF = 2525"), 2);
+    const std::map<int, std::vector<int>> codes = {
+        {2, {795,  1115, 1130, 1465, 1650, 1685, 1690, 1695, 1810, 1815, 1880, 1885, 1895, 1900, 2500, 2505,
+             2510, 2520, 2525, 2645, 2925, 3025, 3035, 3100, 3400, 3695, 3950, 3955, 3960, 3965, 4060, 4100,
+             4120, 4135, 4155, 4160, 4165, 4170, 4210, 4220, 4565, 4570, 4600, 4850, 5050, 5060, 5665, 5735}},
+        {3, {1055, 1060, 1065, 1075, 1210, 1215, 1220, 1255, 1260, 1265, 1270, 1275, 1280, 1335, 1340, 1350, 1355, 1365,
+             1440, 1445, 1450, 1460, 1470, 1520, 1575, 1700, 1705, 1710, 1715, 1720, 1725, 1730, 1740, 1745, 1760, 1765,
+             1780, 1805, 1820, 1830, 1835, 1840, 1855, 1860, 1865, 1870, 1875, 1890, 1905, 1910, 1915, 1920, 1925, 1930,
+             1940, 1955, 1960, 1965, 1970, 2060, 2100, 2110, 2115, 2120, 2125, 2130, 2135, 2140, 2145, 2150, 2155, 2160,
+             2205, 2220, 2240, 2265, 2300, 2305, 2310, 2340, 2525, 2550, 2555, 2560, 2565, 2570, 2575, 2580, 2590, 2630,
+             2635, 2640, 2650, 2655, 2660, 2665, 2670, 2680, 2685, 2695, 2725, 2730, 2760, 2770, 2785, 2830, 2840, 2880,
+             2885, 2890, 2895, 2900, 2905, 2910, 2915, 2920, 2930, 2955, 2960, 2965, 2970, 2990, 3020, 3030, 3040, 3045,
+             3050, 3060, 3105, 3110, 3115, 3120, 3245, 3250, 3265, 3930, 4000, 4010, 4065, 4110, 4125, 4135, 4155, 4420,
+             4450, 4530, 4540, 4550, 4555, 4610, 4630, 4660, 5105, 5110}},
+        {9, {3305, 3310, 3405, 3455, 3475, 3560, 3580, 3610, 3870, 3905, 4380, 5015, 5435, 5470}},
+    };
+    const std::set<std::pair<int, int>> second = {
+        {2, 795},  {2, 1690}, {3, 1065}, {3, 1275}, {3, 1820}, {3, 2650}, {3, 2830}, {3, 2900}, {3, 3115}, {3, 3120},
+        {3, 3930}, {9, 3310}, {9, 3405}, {9, 3475}, {9, 3580}, {9, 3610}, {9, 3905}, {9, 5015}, {9, 5470}};
+    ASSERT_EQ(codes.at(2).size(), 48u);
+    ASSERT_EQ(codes.at(3).size(), 154u);
+    ASSERT_EQ(codes.at(9).size(), 14u);
+    std::map<std::pair<int, int>, int> rows;  // (group, code): KAT
     Query q(db.connection);
+    q.setSql("SELECT N_GROUP, C_DEF, KAT FROM IPI0.I_DEFWEAK");
+    for (q.open(); !q.eof(); q.next())
+        rows[{q.field(0).asInteger(), q.field(1).asInteger()}] = q.field(2).isNull() ? 0 : q.field(2).asInteger();
+    q.close();
+    for (const auto& [group, list] : codes)
+        for (int code : list) {
+            SCOPED_TRACE(std::to_string(group) + "/" + std::to_string(code));
+            ASSERT_EQ(rows.count({group, code}), 1u);
+            EXPECT_EQ(rows.at({group, code}), second.count({group, code}) ? 2 : 3);
+            rows.erase({group, code});
+        }
+    EXPECT_EQ(rows, (std::map<std::pair<int, int>, int>{{{9, 3320}, 3}, {{9, 3900}, 3}}));
     q.setSql("SELECT N_DEF, KAT FROM IPI0.I_DEFWEAK WHERE N_GROUP = 3 AND C_DEF = 2140");
     q.open();
     ASSERT_FALSE(q.eof());
@@ -413,6 +439,7 @@ TEST_P(SchemaInstallTest, WeakDefectNamesFollowTheDictionary)
                                 "(795, 'Смещение тротуарных блоков', '1990-01-01', '9999-12-31'), "
                                 "(2525, 'Выпучивание стенки', '1990-01-01', '9999-12-31'), "
                                 "(3305, NULL, '1990-01-01', '9999-12-31'), "
+                                "(1115, 'Прогиб главных балок', '1990-01-01', '9999-12-31'), "
                                 "(7, 'Код не из таблицы', '1990-01-01', '9999-12-31')"));
     auto name = [&](int group, int code) {
         Query q(c);
@@ -428,15 +455,16 @@ TEST_P(SchemaInstallTest, WeakDefectNamesFollowTheDictionary)
     EXPECT_EQ(name(2, 2525), QString::fromUtf8("Выпучивание стенки"));
     EXPECT_EQ(name(3, 2525), QString::fromUtf8("Выпучивание стенки"));
     EXPECT_EQ(name(9, 3305), "<null>");
+    EXPECT_EQ(name(2, 1115), QString::fromUtf8("Прогиб главных балок"));
     EXPECT_EQ(name(3, 2140), QString::fromUtf8("Коррозия \"рыбки\""));
-    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE N_DEF IS NOT NULL"), 5);
+    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE N_DEF IS NOT NULL"), 6);
     EXPECT_EQ(count(c, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK WHERE C_DEF = 7"), 0);
     // A renamed code is renamed at the next installation.
     c.execute(QString::fromUtf8("UPDATE IPI0.S_DEF SET N_DEF = 'Трещины главных балок' WHERE C_DEF = 1055 AND "
                                 "DATE_ND = '2010-01-01'"));
     InstallSchema(c);
     EXPECT_EQ(name(3, 1055), QString::fromUtf8("Трещины главных балок"));
-    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK"), 197);
+    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM IPI0.I_DEFWEAK"), 218);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaInstallTest, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
