@@ -18,7 +18,7 @@
 //
 // The structure view (ZuvoViewData) reads the structures from the session's temporary
 // table SESSION.I_INSPECTED, made once per session (InspectionHost).
-#include "documents/acts/act_inspection.h"
+#include "modules/act_inspection.h"
 #include "platform/variant.h"
 #include "structures/assessment.h"
 

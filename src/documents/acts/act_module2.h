@@ -6,7 +6,7 @@
 // are listed. The queries run, and the scores are assessed, at the inspection's last
 // day. The module is set up completely before its thread starts (SetInspection reads
 // the inspection once); the build never calls the inspection.
-#include "documents/acts/act_inspection.h"
+#include "modules/act_inspection.h"
 #include "documents/acts/act_module.h"
 
 class TActDataModule2 : public TActDataModule {
