@@ -147,24 +147,8 @@ QString defectsSql()
            QStringLiteral(" AS KAT, DEF.PRZ, DEF.D_OBNAR, DEF.D_VYP, DEF.D_REM, RAZ.N_RAZ, SE.N_ELEM, EL2.N_ELEM AS "
                           "EL2, DEF.N_PUT AS ID_PUT, ") +
            ReportCategorySql("KAT_1991") +
-           QStringLiteral(
-               " AS KAT_1991, T.N AS STEP_N, Q.N AS QUAL_N FROM IPI0.I_DEF DEF LEFT OUTER JOIN IPI0.S_DEF SD "
-               "ON (SD.C_DEF = DEF.C_DEF AND ") +
-           CurrentVersionSql("SD") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = DEF.C_ELEM AND ") +
-           CurrentVersionSql("SE") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM EL2 ON (CAST((DEF.C_ELEM / 10000000000) AS INTEGER) * "
-                          "10000000000 = EL2.C_ELEM AND ") +
-           CurrentVersionSql("EL2") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = DEF.I_ZUVO AND Q.H_I_ZUVO = DEF.H_I_ZUVO AND "
-                          "Q.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
-           CurrentVersionSql("SQ") +
-           QStringLiteral(
-               ") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = DEF.I_ZUVO AND T.H_I_ZUVO = DEF.H_I_ZUVO AND "
-               "T.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
-           CurrentVersionSql("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SS.C_RAZ AND ") +
-           CurrentVersionSql("RAZ") +
-           QStringLiteral(") WHERE DEF.I_ZUVO = :I_ZUVO AND DEF.H_I_ZUVO = :H_I_ZUVO AND DEF.D_OBNAR <= :CURR_DATE AND "
+           QStringLiteral(" AS KAT_1991, T.N AS STEP_N, Q.N AS QUAL_N FROM IPI0.I_DEF DEF ") + ReportDefectJoinsSql() +
+           QStringLiteral(" WHERE DEF.I_ZUVO = :I_ZUVO AND DEF.H_I_ZUVO = :H_I_ZUVO AND DEF.D_OBNAR <= :CURR_DATE AND "
                           "(DEF.D_REM > :CURR_DATE OR DEF.D_REM IS NULL) AND ") +
            ReportLatestRowsSql(ReportSteps::LatestOfDefect) + QStringLiteral(" ORDER BY 16, 2, 17, 15, 4, 3, 19, 20");
 }

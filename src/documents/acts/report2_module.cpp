@@ -64,21 +64,8 @@ QString reportSql()
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = Z.DOR_KOD AND UO.UP_ID = Z.SPCSTANP_KOD) "
                "LEFT OUTER JOIN IPI0.I_DEF DEF ON (DEF.I_ZUVO = Z.I_ZUVO AND DEF.H_I_ZUVO = Z.H_I_ZUVO AND "
-               "DEF.D_OBNAR <= :CURR_DATE) LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = DEF.C_DEF AND ") +
-           CurrentVersionSql("SD") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = DEF.C_ELEM AND ") +
-           CurrentVersionSql("SE") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM EL2 ON (CAST((DEF.C_ELEM / 10000000000) AS INTEGER) * "
-                          "10000000000 = EL2.C_ELEM AND ") +
-           CurrentVersionSql("EL2") +
-           QStringLiteral(") LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = DEF.I_ZUVO AND Q.H_I_ZUVO = DEF.H_I_ZUVO AND "
-                          "Q.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
-           CurrentVersionSql("SQ") +
-           QStringLiteral(
-               ") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = DEF.I_ZUVO AND T.H_I_ZUVO = DEF.H_I_ZUVO AND "
-               "T.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
-           CurrentVersionSql("SS") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SS.C_RAZ AND ") +
-           CurrentVersionSql("RAZ") + QStringLiteral(") WHERE ") + ReportLatestRowsSql(ReportSteps::LatestOfDefect) +
+               "DEF.D_OBNAR <= :CURR_DATE) ") +
+           ReportDefectJoinsSql() + QStringLiteral(" WHERE ") + ReportLatestRowsSql(ReportSteps::LatestOfDefect) +
            // The defect's own rows last, so that they stay together and its steps read in
            // the order recorded.
            QStringLiteral(" ORDER BY 31, 12, 13, 3, 4, 5, 1, 27, 26, 29, 28, 15, 14, 36, 37");
@@ -98,14 +85,8 @@ QString totalsSql(int crew, int categoryColumn)
            QStringLiteral(") AS KAT, MAX(") + ReportCategorySql("KAT_1991") +
            QStringLiteral(") AS KAT_1991, DEF.D_OBNAR, DEF.D_VYP, DEF.D_REM, DEF.I_DEF, 1 AS CNT, DEF.I_ZUVO FROM "
                           "TEMPO.IL_JULY IL INNER JOIN IPI0.I_DEF DEF ON (DEF.I_ZUVO = IL.I_ZUVO AND DEF.H_I_ZUVO = "
-                          "IL.H_I_ZUVO) LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = DEF.I_ZUVO AND Q.H_I_ZUVO = "
-                          "DEF.H_I_ZUVO AND Q.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = "
-                          "Q.C_QUAL AND ") +
-           CurrentVersionSql("SQ") +
-           QStringLiteral(
-               ") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = DEF.I_ZUVO AND T.H_I_ZUVO = DEF.H_I_ZUVO AND "
-               "T.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
-           CurrentVersionSql("SS") + QStringLiteral(") WHERE ") + ReportLatestRowsSql(ReportSteps::LatestOfEachName) +
+                          "IL.H_I_ZUVO) ") +
+           ReportGradeJoinsSql() + QStringLiteral(" WHERE ") + ReportLatestRowsSql(ReportSteps::LatestOfEachName) +
            QStringLiteral(" AND (DEF.D_REM > :CURR_DATE OR DEF.D_REM IS NULL) AND ") + mark +
            QStringLiteral(" GROUP BY ") + party +
            QStringLiteral(", DEF.D_OBNAR, DEF.D_VYP, DEF.D_REM, DEF.I_DEF, DEF.I_ZUVO ORDER BY %1, DEF.D_OBNAR, "

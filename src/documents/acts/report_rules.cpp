@@ -31,6 +31,29 @@ QString ReportCategorySql(const char* column)
         .arg(QLatin1String(column));
 }
 
+QString ReportGradeJoinsSql()
+{
+    return QStringLiteral("LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = DEF.I_ZUVO AND Q.H_I_ZUVO = DEF.H_I_ZUVO AND "
+                          "Q.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
+           CurrentVersionSql("SQ") +
+           QStringLiteral(
+               ") LEFT OUTER JOIN IPI0.I_STEPR T ON (T.I_ZUVO = DEF.I_ZUVO AND T.H_I_ZUVO = DEF.H_I_ZUVO AND "
+               "T.I_DEF = DEF.I_DEF) LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = T.C_STEPR AND ") +
+           CurrentVersionSql("SS") + u')';
+}
+
+QString ReportDefectJoinsSql()
+{
+    return QStringLiteral("LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = DEF.C_DEF AND ") + CurrentVersionSql("SD") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = DEF.C_ELEM AND ") +
+           CurrentVersionSql("SE") +
+           QStringLiteral(") LEFT OUTER JOIN IPI0.S_ELEM EL2 ON (CAST((DEF.C_ELEM / 10000000000) AS INTEGER) * "
+                          "10000000000 = EL2.C_ELEM AND ") +
+           CurrentVersionSql("EL2") + QStringLiteral(") ") + ReportGradeJoinsSql() +
+           QStringLiteral(" LEFT OUTER JOIN IPI0.S_RAZ RAZ ON (RAZ.C_RAZ = SS.C_RAZ AND ") + CurrentVersionSql("RAZ") +
+           u')';
+}
+
 QString ReportLatestRowsSql(ReportSteps steps)
 {
     // The latest step date among the defect's step rows up to the date, or among those

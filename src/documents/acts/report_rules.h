@@ -26,6 +26,12 @@ ReportCategoryScheme ChooseReportCategoryScheme(TDocDataModule& module, bool gui
 // letter case) reads "KAT".
 QString ReportSql(const QString& sql, bool guide1991);
 
+// The joins of a defect (alias DEF of IPI0.I_DEF) to its qualities and steps: I_QUAL Q
+// with S_QUAL SQ, I_STEPR T with S_STEPR SS (each dictionary of the date).
+QString ReportGradeJoinsSql();
+// Those and the defect's name S_DEF SD, its element S_ELEM SE, the top-level element
+// S_ELEM EL2 and the unit of its step S_RAZ RAZ.
+QString ReportDefectJoinsSql();
 // The category columns of a defect row over I_DEF, S_QUAL and S_STEPR.
 QString ReportCategorySql(const char* column);
 // Which step rows (I_STEPR) of a defect the reports read: the defect lines those of the
