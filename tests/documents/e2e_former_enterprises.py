@@ -12,16 +12,13 @@ enterprises read here from the database.
 Usage: e2e_former_enterprises.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
 import datetime
-import os
-import subprocess
 import sys
-import tempfile
 
 import websockets
 import xlrd
 
-from e2e_common import Client, as_bytes, check, run_on_both_engines, structure_array
-from e2e_workbooks import run_document_job as run_job
+from e2e_common import Client, check, run_on_both_engines, structure_array
+from e2e_workbooks import result_workbooks, run_document_job as run_job
 
 PASSWORD = "demo-pw-69"
 WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -34,14 +31,7 @@ def cur(a):
 
 
 def heading_of(result, home, tag):
-    check(isinstance(result, dict) and result.get("$type") == "bytes", "%s: the statement is built: %r"
-          % (tag, str(result)[:300]))
-    folder = tempfile.mkdtemp(prefix="former-", dir=home)
-    packet = os.path.join(folder, "result.bin")
-    with open(packet, "wb") as f:
-        f.write(as_bytes(result))
-    out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
-    books = [tuple(line.split("\t", 1)) for line in out.splitlines()]
+    books = result_workbooks(result, home, WORKBOOKS, tag)
     check([b[1] for b in books] == ["Сводная ведомость 1"], "%s: one sheet %s" % (tag, books))
     sheet = xlrd.open_workbook(books[0][0]).sheet_by_index(0)
     return sheet.cell_value(1, 1) if sheet.nrows > 1 and sheet.ncols > 1 else ""

@@ -21,17 +21,14 @@ names to two defects, then requests:
 
 Usage: e2e_reports.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
-import os
-import subprocess
 import sys
-import tempfile
 
 import xlrd
 
 from e2e_acts import (DATE, Register, cell, check_report1, check_report2, key_of, login, num, num_text, nv,
                       set_prefs, structure_array)
-from e2e_common import as_bytes, check, run_on_both_engines
-from e2e_workbooks import run_document_job as run_job
+from e2e_common import check, run_on_both_engines
+from e2e_workbooks import result_workbooks, run_document_job as run_job
 
 PASSWORD = "demo-pw-37"
 WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -213,15 +210,6 @@ def check_characteristics(db, d, sheet, sid, key, name, tag):
     return spans, want, piers_got
 
 
-def books_of(result, home, tag):
-    folder = tempfile.mkdtemp(prefix="reports-%s-" % tag, dir=home)
-    packet = os.path.join(folder, "result.bin")
-    with open(packet, "wb") as f:
-        f.write(as_bytes(result))
-    out = subprocess.run([WORKBOOKS, packet, folder], check=True, capture_output=True, text=True).stdout
-    return [tuple(line.split("\t", 1)) for line in out.splitlines()]
-
-
 def current_key(db, sid):
     return db.rows("SELECT %s FROM IPI0.I_ZUVO Z WHERE I_ZUVO = %d AND %s" % (db.hex("Z.H_I_ZUVO"), sid, cur("Z")))[0][0]
 
@@ -271,10 +259,8 @@ def scenario_on(db, engine):
 
         # Report 1: a sheet per bridge in the request's order, the pipe left out, the old
         # version headed by its own data.
-        result = await run_job(a, "Отчет об осмотре 1", ids)
-        check(isinstance(result, dict) and result.get("$type") == "bytes",
-              "%s: report 1 is built: %r" % (engine, str(result)[:300]))
-        books = books_of(result, home, "report1")
+        books = result_workbooks(await run_job(a, "Отчет об осмотре 1", ids), home, WORKBOOKS,
+                                 "%s, report 1" % engine)
         bridges = [(i, k) for i, k in request if i != pipe]
         check(len(books) == len(bridges), "%s: %d sheets for the %d bridges: %s"
               % (engine, len(books), len(bridges), [b[1] for b in books]))

@@ -2,6 +2,7 @@
 run to its end, cells as a client compares them, and LibreOffice's conversions of a
 workbook (to CSV, and to PDF read by pdftotext)."""
 import asyncio
+import base64
 import csv
 import os
 import shutil
@@ -21,6 +22,20 @@ def _office_folder():
     if _office_home is None:
         _office_home = temp_dir("zuvo-e2e-lo-")
     return tempfile.mkdtemp(dir=_office_home), "file://" + os.path.join(_office_home, "profile")
+
+
+def result_workbooks(result, home, workbooks, tag):
+    """The workbooks of a document job's result (a byte array of the wire), made by the
+    server's conversion (the zuvo-doc-workbooks program `workbooks`) in a new folder of
+    `home`: [(path, sheet name), ...] in the result's order."""
+    check(isinstance(result, dict) and result.get("$type") == "bytes",
+          "%s: the document is built: %r" % (tag, str(result)[:300]))
+    folder = tempfile.mkdtemp(prefix="%s-" % tag.replace(" ", "-").replace(",", ""), dir=home)
+    packet = os.path.join(folder, "result.bin")
+    with open(packet, "wb") as f:
+        f.write(base64.b64decode(result["base64"]))
+    out = subprocess.run([workbooks, packet, folder], check=True, capture_output=True, text=True).stdout
+    return [tuple(line.split("\t", 1)) for line in out.splitlines()]
 
 
 def text_of(cell):
