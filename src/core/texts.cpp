@@ -191,6 +191,7 @@ constexpr TextEntry<CoreText> kTexts[] = {
     {CoreText::PreferenceFieldNotFound, "Поле %1 не найдено в таблице IPI0.%2"},
     {CoreText::NoRightToReadPreferences, "Нет прав на чтение настроек пользователя %1"},
     {CoreText::SecretPreferenceAdminOnly, "Настройку %1 может прочитать только администратор"},
+    {CoreText::NotPreferenceTable, "Таблица IPI0.%1 не является таблицей настроек пользователя"},
     {CoreText::ProviderNotExported, "Поставщик не экспортирован: %1"},
     {CoreText::ProviderNameMissing, "Имя поставщика не задано"},
     {CoreText::ProviderNameTaken, "Поставщик с именем %1 уже зарегистрирован"},

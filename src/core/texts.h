@@ -187,6 +187,7 @@ enum class CoreText {
     PreferenceFieldNotFound,
     NoRightToReadPreferences,
     SecretPreferenceAdminOnly,
+    NotPreferenceTable,
     ProviderNotExported,
     ProviderNameMissing,
     ProviderNameTaken,

@@ -7,8 +7,9 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
-#include "platform/net/soap_client.h"
 #include "platform/textcodec.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -39,6 +40,28 @@ void requireRightsFor(TableDataSession& s, int userId)
     if (userId == h.userId() || (userId == 0 && h.userStatusId() >= 30))
         return;
     throw EPreferenceError(textOf(CoreText::NoRightToWritePreferences).arg(userId));
+}
+
+// The tables the preference rows live in: the user's own preference tables (I_PREF_...)
+// and the desktop. No other table of the schema is reached through these operations,
+// whatever columns it has (the users, their sessions, the exports, the works of the
+// defects hold USER_ID too).
+void requirePreferenceTable(const QString& table)
+{
+    if (!table.startsWith(QLatin1String("I_PREF_")) && table != QLatin1String("I_DESKTOP"))
+        throw EPreferenceError(textOf(CoreText::NotPreferenceTable).arg(table));
+}
+
+// Every address of the text ("scheme://user:password@host...") without the user name
+// and password it carries.
+QString withoutAddressCredentials(const QString& text)
+{
+    // The user information runs from "//" to the last "@" before the address's path,
+    // query, fragment or the end of the address.
+    static const QRegularExpression credentials(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#\s]*@)"));
+    QString out = text;
+    out.replace(credentials, QStringLiteral("\\1"));
+    return out;
 }
 
 // A client value as a parameter: Empty counts as Null, a Boolean as 1 or 0.
@@ -118,14 +141,15 @@ QString GetUserPrefString(TableDataSession& s, const QString& prefName, const QS
 {
     TableDataHost& h = s.host();
     // The works service's password is the server's own to use; only the administrator,
-    // who sets it, reads it back. The service's address loses the credentials it may
-    // carry for everybody else.
-    if (IsSecretPrefName(prefName) && h.userStatusId() < 30)
+    // who sets it, reads it back. The addresses a preference holds (the works service's,
+    // the documentation service's, the outside web system's...) lose the credentials
+    // they may carry for everybody else; the administrator, who edits them, reads them
+    // whole.
+    if (h.userStatusId() >= 30)
+        return h.userPrefString(prefName, defaultValue);
+    if (IsSecretPrefName(prefName))
         throw EPreferenceError(textOf(CoreText::SecretPreferenceAdminOnly).arg(prefName.trimmed().toUpper()));
-    const QString value = h.userPrefString(prefName, defaultValue);
-    if (prefName.trimmed().toUpper() == QLatin1String("UXML_VEXASYNCSERVICE") && h.userStatusId() < 30)
-        return addressWithoutCredentials(value);
-    return value;
+    return withoutAddressCredentials(h.userPrefString(prefName, defaultValue));
 }
 
 void SetUserPrefString(TableDataSession& s, const QString& prefName, const QString& value)
@@ -140,6 +164,7 @@ void SetUserPreferences(TableDataSession& s, Variant& prefers, int userId, const
         return;
     requireRightsFor(s, userId);
     const QString table = prefName.trimmed().toUpper();
+    requirePreferenceTable(table);
     RequireTable(c, QStringLiteral("IPI0"), table);
     const QStringList columns = TableColumns(c, QStringLiteral("IPI0"), table);
     if (!columns.contains(QLatin1String("USER_ID")))
@@ -191,6 +216,7 @@ Variant GetUserPreferences(TableDataSession& s, int userId, const QString& prefN
     if (userId != s.host().userId() && userId != 0)
         throw EPreferenceError(textOf(CoreText::NoRightToReadPreferences).arg(userId));
     const QString table = prefName.trimmed().toUpper();
+    requirePreferenceTable(table);
     RequireTable(c, QStringLiteral("IPI0"), table);
     if (!TableColumns(c, QStringLiteral("IPI0"), table).contains(QLatin1String("USER_ID")))
         throw EPreferenceError(textOf(CoreText::NoUserIdColumn).arg(table));

@@ -24,22 +24,25 @@ double GetUserPref(TableDataSession& s, int prefId, double defaultValue);
 // Writes the preference of the user, or the common one for a user allowed to; a user
 // who may not change it changes nothing. A failed write raises.
 void SetUserPref(TableDataSession& s, int prefId, double value);
-// A text preference as a client reads it: the secret ones (IsSecretPrefName) only by a
-// user of status id 30 or more (others get EPreferenceError); the works service's
-// address without the user name and password it may carry for everybody else. The
-// server's own code reads them through TableDataHost::userPrefString.
+// A text preference as a client reads it: whole by a user of status id 30 or more (the
+// administrator, who edits them); for everybody else the secret ones (IsSecretPrefName)
+// are refused (EPreferenceError) and every address in a value ("scheme://user:password@
+// host...") comes without its user name and password. The server's own code reads them
+// through TableDataHost::userPrefString.
 QString GetUserPrefString(TableDataSession& s, const QString& prefName, const QString& defaultValue);
 // The text preferences no client but the administrator reads back (passwords).
 bool IsSecretPrefName(const QString& key);
 void SetUserPrefString(TableDataSession& s, const QString& prefName, const QString& value);
 
 // Writes one row of the IPI0 table prefName for userId: prefers is a two-dimensional
-// array, row 0 the column names, row 1 the values. The table and its columns must
-// exist; userId must be the calling user, or 0 (common) for a user with status id 30
-// or more. Values are bound as parameters.
+// array, row 0 the column names, row 1 the values. The table must be a preference table
+// (I_PREF_... or the desktop I_DESKTOP; any other name is refused with EPreferenceError)
+// and exist, and so must its columns; userId must be the calling user, or 0 (common) for
+// a user with status id 30 or more. Values are bound as parameters.
 void SetUserPreferences(TableDataSession& s, Variant& prefers, int userId, const QString& prefName);
 // The row of the IPI0 table prefName for userId in the form SetUserPreferences takes
 // (row 0 the column names after USER_ID, row 1 the values); Empty when there is none.
+// The same tables as SetUserPreferences only.
 Variant GetUserPreferences(TableDataSession& s, int userId, const QString& prefName);
 
 // A text kept one character per preference id in firstId..lastId of the user: each

@@ -266,6 +266,65 @@ TEST_P(PreferencesTest, PreferenceRowsAreGuarded)
               Variant(QStringLiteral("x")));
 }
 
+TEST_P(PreferencesTest, OnlyPreferenceTablesAreReached)
+{
+    // A table of the users' rights with USER_ID, like the users, sessions or exports.
+    exec(QStringLiteral("CREATE TABLE IPI0.T_RIGHTS (USER_ID INTEGER NOT NULL, STATUS_ID INTEGER)"));
+    exec(QStringLiteral("INSERT INTO IPI0.T_RIGHTS VALUES (7, 10)"));
+    Variant row = prefRow({{"STATUS_ID", Variant(30)}});
+    for (int status : {10, 30}) {
+        host->status = status;
+        for (const char* name : {"T_RIGHTS", " t_rights", "I_PREFX"}) {
+            SCOPED_TRACE(name);
+            try {
+                SetUserPreferences(*session, row, 7, QString::fromLatin1(name));
+                ADD_FAILURE() << "written";
+            } catch (const EPreferenceError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Таблица IPI0.%1 не является таблицей настроек пользователя")
+                                           .arg(QString::fromLatin1(name).trimmed().toUpper()));
+            }
+            EXPECT_THROW(GetUserPreferences(*session, 7, QString::fromLatin1(name)), EPreferenceError);
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT STATUS_ID FROM IPI0.T_RIGHTS WHERE USER_ID = 7")).toInt(), 10);
+    // The desktop is one of them.
+    exec(QStringLiteral("CREATE TABLE IPI0.I_DESKTOP (USER_ID DECIMAL(16, 0) NOT NULL, I_ZUVO INTEGER NOT NULL, "
+                        "D_DESC VARCHAR(32), PRIMARY KEY (USER_ID, I_ZUVO))"));
+    exec(QStringLiteral("INSERT INTO IPI0.I_DESKTOP VALUES (7, 101, 'a')"));
+    Variant desc = prefRow({{"D_DESC", Variant(QStringLiteral("b"))}});
+    SetUserPreferences(*session, desc, 7, QStringLiteral("I_DESKTOP"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT D_DESC FROM IPI0.I_DESKTOP WHERE USER_ID = 7")),
+              Variant(QStringLiteral("b")));
+}
+
+TEST_P(PreferencesTest, AddressesLoseTheirCredentialsBelowTheAdministrator)
+{
+    struct Case {
+        const char *stored, *shown;
+    };
+    const Case cases[] = {
+        {"http://u:p@host:8080/path?q=a@b#f", "http://host:8080/path?q=a@b#f"},
+        {"https://u:p%40x@host", "https://host"},
+        {"https://user:pa@ss@host/", "https://host/"},
+        {"ftp://a@files/x; http://b:c@web/", "ftp://files/x; http://web/"},
+        {"http://host/path?mail=a@b", "http://host/path?mail=a@b"},
+        {"mailto:a@b", "mailto:a@b"},
+        {"1;3;2", "1;3;2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        host->prefs[QStringLiteral("UXML_QEL_URL")] = QString::fromLatin1(c.stored);
+        for (int status : {10, 20}) {
+            host->status = status;
+            EXPECT_EQ(GetUserPrefString(*session, QStringLiteral("uxml_qel_url"), QString()),
+                      QString::fromLatin1(c.shown));
+        }
+        host->status = 30;
+        EXPECT_EQ(GetUserPrefString(*session, QStringLiteral("UXML_QEL_URL"), QString()),
+                  QString::fromLatin1(c.stored));
+    }
+}
+
 TEST_P(PreferencesTest, TextPreferencesAndBlocks)
 {
     SetUserPrefString(*session, QStringLiteral("UXML_TREE_ORDER"), QStringLiteral("1;2"));
