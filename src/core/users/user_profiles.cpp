@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <memory>
+
 namespace {
 
 std::unique_ptr<QDomDocument> load(const QString& file, const QString& root)
@@ -43,18 +45,21 @@ UserProfiles::UserProfiles(const QString& folder, int userId, std::recursive_mut
     const QString dir = QDir(folder).absolutePath() + QLatin1Char('/');
     userFile_ = dir + QStringLiteral("uprofile%1.xml").arg(userId);
     commonFile_ = dir + QStringLiteral("commonprofile.xml");
-    user_ = load(userFile_, QStringLiteral("UserProfile"));
-    common_ = load(commonFile_, QStringLiteral("CommonProfile"));
+    load(userFile_, QStringLiteral("UserProfile"));
+    load(commonFile_, QStringLiteral("CommonProfile"));
 }
 
 UserProfiles::~UserProfiles() = default;
 
 QString UserProfiles::value(const QString& key, const QString& defaultValue, bool common) const
 {
-    const QDomDocument& doc = common ? *common_ : *user_;
     if (!isXmlName(key))
         return defaultValue;
-    const QDomElement e = doc.documentElement().firstChildElement(key);
+    // Read from the file each time: a profile is a few lines, and a file is replaced
+    // whole when it is written (below), so a reader sees one version or the other.
+    const auto doc =
+        common ? load(commonFile_, QStringLiteral("CommonProfile")) : load(userFile_, QStringLiteral("UserProfile"));
+    const QDomElement e = doc->documentElement().firstChildElement(key);
     return e.isNull() ? defaultValue : e.text();
 }
 
@@ -65,20 +70,20 @@ void UserProfiles::setValue(const QString& key, const QString& value, bool commo
     if (!isXmlName(key))
         throw EProfileError(textOf(CoreText::BadProfileKey).arg(key));
     std::lock_guard<std::recursive_mutex> g(writeLock_);
-    QDomDocument& doc = common ? *common_ : *user_;
-    QDomElement root = doc.documentElement();
+    const QString file = common ? commonFile_ : userFile_;
+    const auto doc = load(file, common ? QStringLiteral("CommonProfile") : QStringLiteral("UserProfile"));
+    QDomElement root = doc->documentElement();
     QDomElement e = root.firstChildElement(key);
     if (e.isNull()) {
-        e = doc.createElement(key);
+        e = doc->createElement(key);
         root.appendChild(e);
     }
     while (e.hasChildNodes())
         e.removeChild(e.firstChild());
-    e.appendChild(doc.createTextNode(value));
+    e.appendChild(doc->createTextNode(value));
     // Written whole into a temporary file and renamed over the old one, so that a
     // failure never leaves half a profile behind.
-    const QString file = common ? commonFile_ : userFile_;
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(2)) < 0 || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(doc->toByteArray(2)) < 0 || !out.commit())
         throw EProfileError(textOf(CoreText::ProfileNotWritten).arg(file, out.errorString()));
 }

@@ -4,31 +4,31 @@
 // (UPROFILES/commonprofile.xml, root "CommonProfile"). Each preference is one child
 // element of the root, named by its key, holding the value as text.
 #include <QString>
-#include <memory>
 #include <mutex>
-
-class QDomDocument;
 
 class UserProfiles {
 public:
-    // Loads both files from `folder` (created when missing); a missing file starts as
-    // an empty document in memory. Raises EProfileError when a file cannot be parsed.
-    // Writes of every session are serialised by `writeLock` (csOnline).
+    // Reads both files from `folder` (created when missing), so that a profile that
+    // cannot be parsed stops the login (EProfileError); a missing file reads as an empty
+    // profile. Writes of every session are serialised by `writeLock` (csOnline).
     UserProfiles(const QString& folder, int userId, std::recursive_mutex& writeLock);
     ~UserProfiles();
 
     QString userProfileFile() const { return userFile_; }
     QString commonProfileFile() const { return commonFile_; }
 
-    // The value of `key`, or `defaultValue` when the profile has no such element.
+    // The value of `key` as the profile's file holds it when asked (another session,
+    // the administrator's above all, may have changed it since this one began), or
+    // `defaultValue` when the profile has no such element.
     QString value(const QString& key, const QString& defaultValue, bool common) const;
-    // Stores the value and saves the whole profile. A common key is written only by a
-    // user of status id 30; for anybody else the call does nothing. A key that is not
-    // a valid XML element name raises EProfileError (it would make the file unreadable).
+    // Stores the value into the profile as its file holds it then (what other sessions
+    // wrote meanwhile stays) and saves the whole profile. A common key is written only
+    // by a user of status id 30; for anybody else the call does nothing. A key that is
+    // not a valid XML element name raises EProfileError (it would make the file
+    // unreadable).
     void setValue(const QString& key, const QString& value, bool common, int statusId);
 
 private:
-    std::unique_ptr<QDomDocument> user_, common_;
     QString userFile_, commonFile_;
     std::recursive_mutex& writeLock_;
 };

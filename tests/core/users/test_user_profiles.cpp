@@ -89,3 +89,28 @@ TEST(UserProfiles, BrokenFileFailsTheOpen)
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Профиль"))) << e.what();
     }
 }
+
+TEST(UserProfiles, SessionsOpenBeforeAChangeReadItAndKeepIt)
+{
+    QTemporaryDir home;
+    std::recursive_mutex lock;
+    // Two sessions of administrators and one of a viewer, all open before the change.
+    UserProfiles admin(home.path(), 1, lock), admin2(home.path(), 1, lock), viewer(home.path(), 7, lock);
+    admin.setValue("UXML_QEL_URL", "http://old/", true, 30);
+    EXPECT_EQ(viewer.value("UXML_QEL_URL", "-", true), "http://old/");
+    EXPECT_EQ(admin2.value("UXML_QEL_URL", "-", true), "http://old/");
+    admin.setValue("UXML_QEL_URL", "http://new/", true, 30);
+    EXPECT_EQ(viewer.value("UXML_QEL_URL", "-", true), "http://new/");
+    // The second administrator writes another key: the first one's change stays.
+    admin2.setValue("UXML_URL_WYNWEB", "http://wyn/", true, 30);
+    const QDomElement root = rootOf(admin.commonProfileFile());
+    EXPECT_EQ(root.firstChildElement("UXML_QEL_URL").text(), "http://new/");
+    EXPECT_EQ(root.firstChildElement("UXML_URL_WYNWEB").text(), "http://wyn/");
+    EXPECT_EQ(admin.value("UXML_URL_WYNWEB", "-", true), "http://wyn/");
+    // The same for two sessions of one user and his own profile.
+    UserProfiles viewer2(home.path(), 7, lock);
+    viewer.setValue("UXML_TREE_ORDER", "3;1;2", false, 10);
+    viewer2.setValue("UXML_BOOK_PERIOD", "6", false, 10);
+    EXPECT_EQ(viewer.value("UXML_BOOK_PERIOD", "-", false), "6");
+    EXPECT_EQ(viewer2.value("UXML_TREE_ORDER", "-", false), "3;1;2");
+}
