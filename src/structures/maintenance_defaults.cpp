@@ -94,8 +94,11 @@ void CreateZuvoDefaultData(TableDataSession& s, int zuvoId, int cZuvo, const Var
 
 int MaxLength(TableDataSession& s, const QString& table, const QString& field)
 {
-    if (!SchemaPrefixOf(table).isEmpty())
+    // A table named with its schema answers 50 without a query, when it is a table.
+    if (!SchemaPrefixOf(table).isEmpty()) {
+        RequireClientTable(s.database(), table.trimmed(), s.host().userId());
         return 50;
+    }
     Variant v;
     if (IsIntegerLiteral(table.trimmed())) {
         bool ok = false;

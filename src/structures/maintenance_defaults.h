@@ -20,7 +20,8 @@ QString KindTableOf(int cZuvo);
 void CreateZuvoDefaultData(TableDataSession& s, int zuvoId, int cZuvo, const Variant& versionKey, TDateTime dateNd);
 
 // MaxLength: the longest text of a column of an IPI0 table (50 for a table named with
-// its schema), or of the names of a dictionary class given by its number.
+// its schema), or of the names of a dictionary class given by its number. A name that is
+// no table of the database raises ESchemaNameError, with its schema or without.
 int MaxLength(TableDataSession& s, const QString& table, const QString& field);
 
 // DamageVolumeRequired: [unit code, unit text] for a defect that needs a damage

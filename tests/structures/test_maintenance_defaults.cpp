@@ -87,6 +87,7 @@ TEST_P(MaintenanceDefaults, TheLongestTextOfAColumnOrOfADictionaryClass)
     // Names that are no table or column of the register are refused.
     EXPECT_NE(callError(*app, "MaxLength", {"I_ZUVO", "N_ZUVO)) FROM IPI0.I_USERS --"}), "");
     EXPECT_NE(callError(*app, "MaxLength", {"NO_SUCH_TABLE", "X"}), "");
+    EXPECT_NE(callError(*app, "MaxLength", {"IPI0.NO_SUCH_TABLE", "X"}), "");
 }
 
 TEST_P(MaintenanceDefaults, DamageVolumeUnitsOfDefects)
