@@ -9,6 +9,7 @@
 #include "objects/texts.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
+#include "platform/db/client_errors.h"
 #include "platform/db/dberror.h"
 #include "platform/db/field.h"
 #include "platform/exception.h"
@@ -590,7 +591,8 @@ void TInspection::SaveInspectedStructures()
             execute(s, known ? update : insert, p);
         }
     } catch (const EDatabaseError& e) {
-        throw EDatabaseError(textOf(ObjectText::InspectedSaveFailed) + QStringLiteral(":\r\n") + e.message());
+        throw EDatabaseError(textOf(ObjectText::InspectedSaveFailed) + QStringLiteral(":\r\n") + ClientErrorText(e),
+                             e.sql(), e);
     }
 }
 

@@ -129,7 +129,8 @@ Currency Currency::fromDouble(double value)
     // 2^63 is exactly representable; anything at or beyond it does not fit.
     if (!std::isfinite(scaled) || scaled >= 9223372036854775808.0 || scaled < -9223372036854775808.0)
         throw EVariantOverflowError(
-            QStringLiteral("Overflow while converting variant of type (Double) into type (Currency)"));
+            QStringLiteral("Overflow while converting variant of type (Double) into type (Currency)"),
+            QStringLiteral("Double"), QStringLiteral("Currency"));
     return Currency{int64_t(roundEven(scaled))};
 }
 
@@ -496,13 +497,15 @@ std::vector<Variant> Variant::elements() const
 void Variant::castError(VarType to) const
 {
     throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                                    .arg(VarTypeAsText(type_), VarTypeAsText(to)));
+                                    .arg(VarTypeAsText(type_), VarTypeAsText(to)),
+                                VarTypeAsText(type_), VarTypeAsText(to));
 }
 
 void Variant::overflowError(VarType to) const
 {
     throw EVariantOverflowError(QStringLiteral("Overflow while converting variant of type (%1) into type (%2)")
-                                    .arg(VarTypeAsText(type_), VarTypeAsText(to)));
+                                    .arg(VarTypeAsText(type_), VarTypeAsText(to)),
+                                VarTypeAsText(type_), VarTypeAsText(to));
 }
 
 // The value as a double for the numeric conversions; `to` names the target in errors.

@@ -23,12 +23,26 @@
 // Variant failures. Catch EVariantError for all of them; the subclasses carry the
 // platform's class names into error reports.
 ZUVO_DECLARE_EXCEPTION(EVariantError, Exception)
-ZUVO_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError)     // "Could not convert variant ..."
-ZUVO_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError)     // "Overflow while converting ..."
-ZUVO_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError)     // index out of bounds
-ZUVO_DECLARE_EXCEPTION(EVariantNotAnArrayError, EVariantError)   // array operation on a non-array
-ZUVO_DECLARE_EXCEPTION(EVariantArrayCreateError, EVariantError)  // impossible bounds
-ZUVO_DECLARE_EXCEPTION(EVariantBadVarTypeError, EVariantError)   // element type not allowed
+// A value that does not convert to the type asked for: the platform's text with the
+// names of both types, which the system's words for a client are made of.
+class EVariantConversionError : public EVariantError {
+public:
+    EVariantConversionError(QString message, QString fromType, QString toType)
+        : EVariantError(std::move(message)), from_(std::move(fromType)), to_(std::move(toType))
+    {
+    }
+    const QString& fromType() const noexcept { return from_; }
+    const QString& toType() const noexcept { return to_; }
+
+private:
+    QString from_, to_;
+};
+ZUVO_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantConversionError)  // "Could not convert variant ..."
+ZUVO_DECLARE_EXCEPTION(EVariantOverflowError, EVariantConversionError)  // "Overflow while converting ..."
+ZUVO_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError)            // index out of bounds
+ZUVO_DECLARE_EXCEPTION(EVariantNotAnArrayError, EVariantError)          // array operation on a non-array
+ZUVO_DECLARE_EXCEPTION(EVariantArrayCreateError, EVariantError)         // impossible bounds
+ZUVO_DECLARE_EXCEPTION(EVariantBadVarTypeError, EVariantError)          // element type not allowed
 
 enum VarType : uint16_t {
     varEmpty = 0,

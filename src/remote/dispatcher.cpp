@@ -2,6 +2,7 @@
 
 #include "remote/describe.h"
 
+#include "platform/db/client_errors.h"
 #include "platform/net/jsonrpc.h"
 #include "platform/variant_json.h"
 #include "remote/texts.h"
@@ -125,7 +126,7 @@ std::vector<Variant> dispatch::prepareArguments(const OperationSpec& op, const C
         try {
             args.push_back(convertArg(spec, params.at(qsizetype(i)), objects));
         } catch (const Exception& e) {
-            throw ERpcError(RpcCode::InvalidParams, argLabel(op, i) + e.message());
+            throw ERpcError(RpcCode::InvalidParams, argLabel(op, i) + ClientErrorText(e));
         }
     }
     return args;

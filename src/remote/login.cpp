@@ -21,6 +21,7 @@
 #include "core/process/server_instances.h"
 #include "core/process/settings.h"
 #include "platform/clock.h"
+#include "platform/db/client_errors.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/regional.h"
@@ -128,7 +129,7 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
         } catch (const std::exception& e) {
             database_->close();
             log(textOf(RemoteText::LogDatabaseConnectFailed) + ExceptionMessage(e));
-            throw EDatabaseError(textOf(CoreText::DatabaseConnectFailed) + ExceptionMessage(e));
+            throw EDatabaseError(textOf(CoreText::DatabaseConnectFailed) + ClientErrorText(e), QString(), e);
         }
         log(textOf(RemoteText::LogDatabaseConnected));
         step = "2.2";
@@ -394,7 +395,10 @@ QString TZuvoServerApplication::directConnect(const QString& dbName, const Varia
         }
         database_->setAfterConnect([this](Connection&) { databaseAfterConnect(); });
     } catch (const std::exception& e) {
-        result = textOf(RemoteText::ReconnectFailed) + ExceptionMessage(e);
+        // The client reads the system's words, the log the engine's text too.
+        if (ExceptionMessage(e) != ClientErrorText(e))
+            log(textOf(RemoteText::ReconnectFailed) + ExceptionMessage(e));
+        result = textOf(RemoteText::ReconnectFailed) + ClientErrorText(e);
     }
     log(textOf(RemoteText::LogDirectConnectResult).arg(result));
     return result;

@@ -9,6 +9,7 @@
 // (TZuvoServerApplication), which every handler receives as it is. The dispatcher
 // asks of its target only isAdmitted(), userStatusId(), reportServerError() and
 // lastSqlInfo(); the dispatcher's tests run it with a small target of their own.
+#include "platform/db/client_errors.h"
 #include "platform/net/jsonrpc.h"
 #include "platform/variant.h"
 #include "remote/operation_binding.h"
@@ -177,7 +178,9 @@ QJsonValue reply(const OperationSpec& op, const Variant& result, const std::vect
 // Runs a call; a failure of the operation itself (not a protocol error) is reported by
 // report(exception, name) under the operation's report name (`ownName` unless the
 // operation gives another), unless its handler writes its own reports, and raised again.
-// The one place that honours the operation's error report.
+// The one place that honours the operation's error report, and where a failure is
+// turned into what the client is told: the system's words (ClientErrorText), while the
+// engine's own text stays in the report.
 template <class Call, class Report>
 Variant runReported(const OperationSpec& op, const QString& ownName, Call&& call, Report&& report)
 {
@@ -188,6 +191,8 @@ Variant runReported(const OperationSpec& op, const QString& ownName, Call&& call
     } catch (const std::exception& e) {
         if (op.errorReport == ErrorReport::Dispatcher)
             report(e, op.reportAs.isEmpty() ? ownName : op.reportAs);
+        if (ClientTextHidesMessage(e))
+            throw EClientFailure(e);
         throw;
     }
 }

@@ -3,9 +3,12 @@
 #include "core/data/schema_names.h"
 #include "core/sql/names.h"
 #include "core/data/table_data_session.h"
+#include "core/process/debug_log.h"
+#include "core/process/error_report.h"
 #include "core/sql/sql_context.h"
 #include "modules/data_module.h"
 #include "platform/datetime.h"
+#include "platform/db/client_errors.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -182,7 +185,10 @@ QString RestoreSavedHistory(TableDataSession& s, const Variant& zuvo, TDateTime 
         }
         t.commit();
     } catch (const Exception& e) {
-        return statusText(9, textOf(StructText::HistoryFailed) + e.message());
+        // The client reads the system's words; the engine's own text goes to the log.
+        if (ExceptionMessage(e) != ClientErrorText(e))
+            WriteDebugLog(textOf(StructText::HistoryFailed) + ExceptionMessage(e));
+        return statusText(9, textOf(StructText::HistoryFailed) + ClientErrorText(e));
     }
     return statusText(5, textOf(StructText::HistoryRestored));
 }

@@ -7,6 +7,7 @@
 #include "core/sql/sql_dialect.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
+#include "platform/db/client_errors.h"
 #include "platform/db/dberror.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -202,7 +203,9 @@ void wrapTableFailure(const QString& table, const std::function<void()>& work)
     try {
         work();
     } catch (const Exception& e) {
-        throw EDatabaseError(textOf(StructText::VersionTableFailed).arg(QStringLiteral("IPI0.") + table, e.message()));
+        throw EDatabaseError(
+            textOf(StructText::VersionTableFailed).arg(QStringLiteral("IPI0.") + table, ClientErrorText(e)), QString(),
+            e);
     }
 }
 

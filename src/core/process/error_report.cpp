@@ -3,6 +3,7 @@
 #include "core/process/debug_log.h"
 #include "core/process/settings.h"
 #include "core/texts.h"
+#include "platform/db/client_errors.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "platform/net/tcp_command_client.h"
@@ -99,9 +100,7 @@ QStringList StringListFromText(const QString& text)
 
 QString ExceptionMessage(const std::exception& e)
 {
-    if (const auto* ours = dynamic_cast<const Exception*>(&e))
-        return ours->message();
-    return QString::fromUtf8(e.what());
+    return LogErrorText(e);
 }
 
 void SessionErrors::reportServerError(const ServerIdentity& server, const ErrorReportUser& user,

@@ -88,7 +88,9 @@ private:
     QString additionalErrorInfo_;
 };
 
-// The message of an exception: the system's text for our exceptions, what() else.
+// The message of an exception for the logs and error reports: the system's text for
+// our exceptions (with the engine's own text of a database failure, which a client is
+// not told: ClientErrorText), what() else.
 QString ExceptionMessage(const std::exception& e);
 
 // The server window's report (SendServerErrorReport), for failures while the window

@@ -2,6 +2,7 @@
 
 #include "core/data/table_data_host.h"
 #include "core/process/error_report.h"
+#include "platform/db/client_errors.h"
 #include "documents/texts.h"
 #include "modules/texts.h"
 
@@ -34,7 +35,7 @@ void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
     } catch (const std::exception& e) {
         progress_ = kIdle;
         report_(e, QStringLiteral("RequestDocument"), QString());
-        throw Exception(textOf(DocText::TaskFailed).arg(name, ExceptionMessage(e)));
+        throw Exception(textOf(DocText::TaskFailed).arg(name, ClientErrorText(e)));
     }
     progress_ = 0;
     current_ = std::move(thread);
@@ -56,7 +57,7 @@ void DocumentJobs::StartPreparedDocument(const QString& name, const QString& met
     } catch (const std::exception& e) {
         progress_ = kIdle;
         report_(e, method, QString());
-        throw Exception(failure(ExceptionMessage(e)));
+        throw Exception(failure(ClientErrorText(e)));
     }
     progress_ = 0;
     current_ = std::move(thread);

@@ -1,6 +1,7 @@
 #include "documents/common/document_objects.h"
 
 #include "core/process/error_report.h"
+#include "platform/db/client_errors.h"
 #include "documents/texts.h"
 #include "documents/common/document_jobs.h"
 #include "documents/common/document_kind.h"
@@ -144,7 +145,7 @@ void TDocument::CreateDocument(const Variant& zuvoArray, const Variant& params, 
     } catch (const std::exception& e) {
         progress_ = -9999;
         host_->reportServerError(e, QStringLiteral("RequestDocument"), QString());
-        throw Exception(textOf(DocText::TaskFailed).arg(caption_, ExceptionMessage(e)));
+        throw Exception(textOf(DocText::TaskFailed).arg(caption_, ClientErrorText(e)));
     }
     requestedFormat_ = format;
     progress_ = 0;

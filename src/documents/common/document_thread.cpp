@@ -5,6 +5,7 @@
 #include "documents/texts.h"
 #include "modules/texts.h"
 #include "platform/compress.h"
+#include "platform/db/client_errors.h"
 #include "xlsheet/xlsheet.h"
 
 #include <chrono>
@@ -192,12 +193,12 @@ void TDocumentThread::Execute()
         // No current data: the text is the result; nothing is reported.
         out.result = e.message();
     } catch (const std::exception& e) {
-        const Exception* ours = dynamic_cast<const Exception*>(&e);
-        const QString message = ours ? ours->message() : QString::fromUtf8(e.what());
+        // The client reads the system's words; the report keeps the engine's own text.
+        const QString message = ClientErrorText(e);
         out.result = message;
         out.additionalErrorInfo = message;
         out.failed = true;
-        out.errorMessage = message;
+        out.errorMessage = LogErrorText(e);
         out.lastSql = module_ ? module_->LastSqlInfo : QString();
     }
     {

@@ -224,6 +224,8 @@ Connection::ExecResult Connection::run(const ExecRequest& request)
     try {
         adapted = adaptDb2SqlCached(request.sql, ctx);
     } catch (const EDatabaseError& e) {
+        if (e.engineFailure())
+            throw EDatabaseError(e.message(), shown, *e.engineFailure());
         throw EDatabaseError(e.message(), shown);
     }
     const std::vector<EngineStep>& steps = *adapted;

@@ -3,6 +3,7 @@
 #include "platform/db/column_names.h"
 #include "platform/db/connection.h"
 #include "platform/db/dbdate.h"
+#include "platform/db/client_errors.h"
 #include "platform/db/dberror.h"
 #include "platform/db/driver.h"
 #include "platform/db/filterexpr.h"
@@ -169,7 +170,7 @@ void storeCell(RowStore& s, int r, int c, const Field& f, const Variant& v)
     } catch (const EDatabaseError&) {
         throw;
     } catch (const Exception& e) {
-        throw EDatabaseError(textOf(PlatformText::BadFieldValue).arg(f.fieldName(), e.message()));
+        throw EDatabaseError(textOf(PlatformText::BadFieldValue).arg(f.fieldName(), ClientErrorText(e)), QString(), e);
     }
 }
 

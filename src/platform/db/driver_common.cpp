@@ -1,5 +1,6 @@
 #include "platform/db/driver.h"
 
+#include "platform/db/client_errors.h"
 #include "platform/db/dbdate.h"
 #include "platform/texts.h"
 
@@ -118,7 +119,7 @@ BindValue toBindValue(const BoundParam& p, int index)
                 b.data = v.toString().toUtf8();
         }
     } catch (const Exception& e) {
-        throw EDatabaseError(textOf(PlatformText::BadParamValue).arg(index + 1).arg(e.message()));
+        throw EDatabaseError(textOf(PlatformText::BadParamValue).arg(index + 1).arg(ClientErrorText(e)), QString(), e);
     }
     return b;
 }

@@ -1,6 +1,7 @@
 #include "platform/db/field.h"
 
 #include "platform/db/dataset.h"
+#include "platform/db/client_errors.h"
 #include "platform/db/dberror.h"
 #include "platform/db/rowstore.h"
 #include "platform/format.h"
@@ -229,7 +230,7 @@ void Field::setAsString(const QString& v)
         try {
             setValue(Variant::fromDate(type_ == ftDate ? StrToDate(v) : StrToDateTime(v)));
         } catch (const Exception& e) {
-            throw EDatabaseError(e.message());
+            throw EDatabaseError(ClientErrorText(e), QString(), e);
         }
         return;
     }
@@ -237,7 +238,7 @@ void Field::setAsString(const QString& v)
         try {
             setValue(Variant(StrToFloat(v)));
         } catch (const Exception& e) {
-            throw EDatabaseError(e.message());
+            throw EDatabaseError(ClientErrorText(e), QString(), e);
         }
         return;
     }

@@ -35,6 +35,7 @@
 // it only then. A session table declared anew, dropped or altered is the connection's
 // own and told to no other. A change made by another client of the database is not
 // told: only the failures above catch it.
+#include "platform/db/client_errors.h"
 #include "platform/db/driver.h"
 
 #include "platform/db/dbdate.h"
@@ -193,7 +194,7 @@ public:
         if (PQstatus(conn_) != CONNECTION_OK) {
             const QString msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
             close();
-            throw EDatabaseError(msg);
+            throw EDatabaseError(msg, QString(), EngineFailure{DbFailure::ConnectionFailed});
         }
         try {
             // No JIT compiling: the server compiles a statement whose estimated cost passes
@@ -492,7 +493,21 @@ private:
         const QString msg = messageOf(r);
         if (PQstatus(conn_) == CONNECTION_BAD)
             lose(r, sql);
-        throw EDatabaseError(msg, sql);
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        // The engine's text, unless messageOf gave the system's words for it or a function
+        // of ours raised it in them.
+        const char* source = r ? PQresultErrorField(r, PG_DIAG_SOURCE_FUNCTION) : nullptr;
+        if (!state || !primary || !msg.startsWith(QString::fromUtf8(primary)) ||
+            (source && std::strcmp(source, "exec_stmt_raise") == 0))
+            throw EDatabaseError(msg, sql);
+        auto field = [r](int code) {
+            const char* v = PQresultErrorField(r, code);
+            return v ? QString::fromUtf8(v) : QString();
+        };
+        throw EDatabaseError(msg, sql,
+                             PgEngineFailure(QByteArray(state), QString::fromUtf8(primary), field(PG_DIAG_TABLE_NAME),
+                                             field(PG_DIAG_COLUMN_NAME)));
     }
 
     // The connection is in no state to go on (lost, or its pipeline out of step):
@@ -500,7 +515,8 @@ private:
     [[noreturn]] void lose(PGresult* r, const QString& sql)
     {
         broken_ = true;
-        throw EDatabaseConnectionLost(textOf(PlatformText::DatabaseConnectionLost) + messageOf(r), sql);
+        throw EDatabaseConnectionLost(textOf(PlatformText::DatabaseConnectionLost) + messageOf(r), sql,
+                                      EngineFailure{DbFailure::ConnectionLost});
     }
 
     // The failure's text; the connection's last error when there is no result.

@@ -10,6 +10,7 @@
 // and released on every step and on every column read. The engine's process-wide
 // memory statistics are off too: nothing reads them, and keeping them serialised
 // every allocation of every session on one mutex.
+#include "platform/db/client_errors.h"
 #include "platform/db/driver.h"
 
 #include "platform/db/dbdate.h"
@@ -127,7 +128,7 @@ public:
         if (rc != SQLITE_OK) {
             const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
             close();
-            throw EDatabaseError(msg);
+            throw EDatabaseError(msg, QString(), EngineFailure{DbFailure::ConnectionFailed});
         }
         try {
             sqlite3_extended_result_codes(db_, 1);
@@ -159,9 +160,9 @@ public:
             catalog_.current.reset();
             catalogKey_ = QFileInfo(p.dataDir).canonicalFilePath() + u'|' + schemas_.join(u',');
             if (sqlite_catalog::createViews(db_, &catalog_) != SQLITE_OK)
-                throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+                throw engineError({});
             if (registerDb2Functions(db_) != SQLITE_OK)
-                throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+                throw engineError({});
             sqlite3_set_authorizer(db_, &SqliteDriver::authorize, this);
         } catch (...) {
             close();
@@ -484,7 +485,17 @@ private:
             throw EDatabaseError(statementTimeoutMessage(timeoutMs_), sql);
         if (clientText_ && denied_)
             throw EDatabaseError(textOf(PlatformText::ClientSqlRefused), sql);
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), sql);
+        throw engineError(sql);
+    }
+
+    // The connection's last failure as the engine words it, with what it means to a
+    // client (none when the text is the system's own: a function of ours refused).
+    EDatabaseError engineError(const QString& sql, const QString& text = QString()) const
+    {
+        const QString msg = text.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db_)) : text;
+        if (const auto failure = SqliteEngineFailure(sqlite3_extended_errcode(db_), msg))
+            return EDatabaseError(msg, sql, *failure);
+        return EDatabaseError(msg, sql);
     }
 
     // A client's text must be one statement: what SQLite leaves after the first
@@ -527,7 +538,7 @@ private:
         if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
             sqlite3_free(err);
-            throw EDatabaseError(msg, sql);
+            throw engineError(sql, msg);
         }
     }
 
@@ -800,7 +811,8 @@ private:
                 case SQLITE_TEXT: {
                     const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
                     if (!p)
-                        throw EDatabaseError(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)), req.originalSql);
+                        throw EDatabaseError(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)), req.originalSql,
+                                             EngineFailure{DbFailure::Other});
                     const int len = sqlite3_value_bytes(v);
                     const uint8_t k = kind[size_t(c)];
                     if (k == 1) {

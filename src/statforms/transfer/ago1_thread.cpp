@@ -1,4 +1,5 @@
 #include "core/process/error_report.h"
+#include "platform/db/client_errors.h"
 #include "modules/texts.h"
 #include "platform/format.h"
 #include "platform/regional.h"
@@ -262,10 +263,10 @@ void TAGO1Thread::Execute()
                 out.result = Variant(textOf(ModuleText::JobCancelled));
                 out.reports.clear();
             } else {
-                const QString message = ExceptionMessage(e);
-                out.result = Variant(message);
+                // The client reads the system's words; the report keeps the engine's text.
+                out.result = Variant(ClientErrorText(e));
                 out.failed = true;
-                out.errorMessage = message;
+                out.errorMessage = ExceptionMessage(e);
                 out.reportMethod = textOf(Ago1Text::ExecuteMethod);
             }
         } catch (...) {

@@ -23,7 +23,7 @@ Variant guarded(const std::function<Variant()>& step)
     try {
         return step();
     } catch (const std::exception& e) {
-        return reply(false, QString::fromUtf8(e.what()));
+        return reply(false, ClientErrorText(e));
     } catch (...) {
         return reply(false, QString());
     }

@@ -108,7 +108,7 @@ void registerJobOperations(OperationRegistry& r)
                 structures = inspectionOf(inspection).ZuvoArray();
             } catch (const std::exception& e) {
                 t.reportServerError(&e, QStringLiteral("RequestDocument"), QString());
-                throw Exception(textOf(DocText::TaskFailed).arg(name, ExceptionMessage(e)));
+                throw Exception(textOf(DocText::TaskFailed).arg(name, ClientErrorText(e)));
             }
             jobs(t).RequestDocument(name, structures);
         },

@@ -58,7 +58,7 @@ template <class Prepare> void startTransfer(TZuvoServerApplication& t, const QSt
     } catch (const std::exception& e) {
         jobs.SetThreadProgress(DocumentJobs::kIdle);
         t.reportServerError(&e, method, method == textOf(Ago1Text::StartAgo1DataMethod) ? tableList : QString());
-        throw Exception(textOf(Ago1Text::TaskFailed).arg(ExceptionMessage(e)));
+        throw Exception(textOf(Ago1Text::TaskFailed).arg(ClientErrorText(e)));
     }
 }
 
