@@ -266,6 +266,9 @@ QString ownText(const std::exception& e)
 
 QString LogErrorText(const std::exception& e)
 {
+    // What is no failure of the system's own is logged as it reads.
+    if (!dynamic_cast<const Exception*>(&e))
+        return QString::fromUtf8(e.what());
     const QString told = ClientErrorText(e);
     const QString own = client_errors::ownText(e);
     return own == told ? told : told + QStringLiteral(" (") + own + QLatin1Char(')');

@@ -31,7 +31,8 @@ bool ClientTextHidesMessage(const std::exception& e);
 
 // The text of a failure for the debug log and the error reports: what the client is
 // told, followed by the failure's own text in brackets when the client is not told that
-// (the engine's text; for a failure made of another, that one's).
+// (the engine's text; for a failure made of another, that one's); what() of an
+// exception that is none of the system's.
 QString LogErrorText(const std::exception& e);
 
 // A failure as a client is told it: ClientErrorText of another, under that one's class
