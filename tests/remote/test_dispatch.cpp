@@ -305,7 +305,7 @@ TEST(Registry, NamesAreUniqueAndFromTheInterface)
 }
 
 // The operations of the interface that answer "не реализована" are exactly the ones
-// README lists under what the server does not do yet.
+// README lists under what the server does not do.
 TEST(Operations, TheNotImplementedOnesAreTheOnesReadmeLists)
 {
     // A name the server's table lacks gets the answer any table gives it.
@@ -328,7 +328,7 @@ TEST(Operations, TheNotImplementedOnesAreTheOnesReadmeLists)
     QFile readme(qEnvironmentVariable("ZUVO_SOURCE_DIR") + "/README.md");
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << readme.fileName().toStdString();
     const QString text = QString::fromUtf8(readme.readAll());
-    const qsizetype start = text.indexOf("## What it does not do (yet)");
+    const qsizetype start = text.indexOf("## What it does not do");
     ASSERT_GE(start, 0);
     const qsizetype end = text.indexOf(QRegularExpression("\n## "), start + 1);
     const QString section = text.mid(start, end < 0 ? -1 : end - start);
