@@ -4,7 +4,8 @@ docs/protocol.md names (section "X", see "X") is one of its headings, and every 
 README.md and docs/ to a page of the tree names a file that exists and, with "#x", an
 anchor of one of its headings. README's Layout names folders that exist, each folder of
 the tree and of src/, and each folder of a src/ folder in that folder's row; README names
-every texts table of src/: a new reader goes where it points.
+every texts table of src/, docs/schema.md every DDL file of schema/: a new reader goes
+where it points.
 
 Usage: test_doc_references.py <repository root>
 """
@@ -94,6 +95,12 @@ def texts_faults(readme, root):
     return ["README does not name the texts table %s" % f for f in tables if "`%s`" % f not in readme]
 
 
+def schema_faults(page, root):
+    """The DDL files of schema/ that docs/schema.md does not name."""
+    files = sorted(f for f in tracked_files(root) if f.startswith("schema/") and f.endswith(".sql"))
+    return ["docs/schema.md does not name %s" % f for f in files if "`%s`" % f not in page]
+
+
 def link_faults(name, text, root):
     """The links of a page (README.md or a page of docs/) to a Markdown page of the tree
     whose file is not there, or whose "#anchor" is none of that page's headings."""
@@ -125,17 +132,19 @@ if any(f not in sample_faults for f in expected) or any("leaves out process/" in
     print("the Layout check misses faults:", sample_faults)
     sys.exit(1)
 # ... and the texts and link checks find a table left out and links that lead nowhere.
-sample_texts = texts_faults("`src/core/texts.h`", ROOT)
+sample_texts = texts_faults("`src/core/texts.h`", ROOT) + schema_faults("`schema/IPI0.sql`", ROOT)
 sample_links = link_faults("README.md", "[a](docs/protocol.md#limits) [b](docs/nowhere.md) [c](docs/protocol.md#no-such-heading)", ROOT)
 if ("README does not name the texts table src/platform/texts.h" not in sample_texts
         or any("src/core/texts.h" in f for f in sample_texts)
+        or "docs/schema.md does not name schema/IC00.sql" not in sample_texts
+        or any(f.endswith(" schema/IPI0.sql") for f in sample_texts)
         or sample_links != ["README.md links to docs/nowhere.md, which does not exist",
                             "README.md links to docs/protocol.md#no-such-heading, which is no heading of it"]):
     print("the texts or link check misses faults:", sample_texts, sample_links)
     sys.exit(1)
 
 readme = read("README.md")
-faults = layout_faults(readme, ROOT) + texts_faults(readme, ROOT)
+faults = layout_faults(readme, ROOT) + texts_faults(readme, ROOT) + schema_faults(read("docs/schema.md"), ROOT)
 pages = ["README.md"] + sorted("docs/" + f for f in os.listdir(os.path.join(ROOT, "docs")) if f.endswith(".md"))
 for page in pages:
     faults += link_faults(page, read(page), ROOT)
