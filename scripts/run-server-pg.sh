@@ -15,7 +15,10 @@
 #
 # The data folder (default ./data-pg) holds kem3.ini, zuvorecord.ini, the debug log,
 # exports/ and UPROFILES/; the database lives in the cluster. Stop the server with
-# Ctrl+C; the cluster keeps running (stop it with pg_ctl -D $ZUVO_PG_DIR/data stop).
+# Ctrl+C; the cluster keeps running. Stop it with
+#   /usr/lib/postgresql/15/bin/pg_ctl -D $ZUVO_PG_DIR/data stop
+# as the user who started it; a cluster started by root runs as postgres, and pg_ctl
+# refuses root: runuser -u postgres -- /usr/lib/postgresql/15/bin/pg_ctl -D ... stop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/data_folder.sh
