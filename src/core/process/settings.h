@@ -138,7 +138,7 @@ enum class Setting {
     MaxPendingConnections,  // Limits/MaxPendingConnections: connections not logged in at once
     MaxPendingPerAddress,   // Limits/MaxPendingPerAddress: of them from one address
     PingInterval,           // Limits/PingInterval: seconds between keep-alive pings
-    IdleTimeout,            // Limits/IdleTimeout: seconds without a frame or pong before a client counts as gone
+    IdleTimeout,            // Limits/IdleTimeout: seconds a client's host may answer nothing before it counts as gone
     MinFreeDescriptors,     // Limits/MinFreeDescriptors: file descriptors kept free; fewer refuse new connections
     IdleRelease,            // Limits/IdleRelease: seconds without a call before a session frees its caches
     StatementCache,         // Limits/StatementCache: prepared statements a database connection keeps

@@ -70,8 +70,8 @@ struct WsServerOptions {
     int handshakeTimeoutMs = 10000;       // a client that does not finish the handshake is dropped
     qint64 maxMessageBytes = 32ll << 20;  // largest incoming message (and frame)
     int maxSessions = 200;                // logged-in sessions at once; 0: no limit
-    int pingIntervalMs = 30000;           // 0: no keep-alive pings
-    int idleTimeoutMs = 120000;           // no frame, pong or call end for this long: the client is gone
+    int pingIntervalMs = 30000;           // pings, and TCP keepalive probes of a quiet line
+    int idleTimeoutMs = 120000;           // the client's host answers nothing for this long: it is gone
     int loginTimeoutMs = 120000;          // a pending connection not logged in by then is closed; 0: no limit
     int maxPending = 100;                 // connections not logged in at once; 0: no limit
     int maxPendingPerAddress = 10;        // of them from one address; 0: no limit
