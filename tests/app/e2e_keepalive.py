@@ -75,16 +75,23 @@ async def dead_host(url, home, port):
         print("skipped: no network namespace can be made here")
         return
     client = None
+    # Commands inside the namespace go through nsenter, which changes the network only
+    # (`ip netns exec` also mounts /sys again, which a chroot may not allow).
+    inside = ["nsenter", "--net=/run/netns/%s" % ns]
     try:
-        ip("link", "add", host_if, "type", "veth", "peer", "name", ns_if)
-        ip("link", "set", ns_if, "netns", ns)
-        ip("addr", "add", "10.77.0.1/30", "dev", host_if)
-        ip("link", "set", host_if, "up")
-        ip("netns", "exec", ns, "ip", "addr", "add", "10.77.0.2/30", "dev", ns_if)
-        ip("netns", "exec", ns, "ip", "link", "set", ns_if, "up")
-        ip("netns", "exec", ns, "ip", "link", "set", "lo", "up")
-        client = subprocess.Popen(["ip", "netns", "exec", ns, "/usr/bin/python3", "-c", NETNS_CLIENT,
-                                   "ws://10.77.0.1:%d/" % port, PASSWORD], stdout=subprocess.PIPE, text=True)
+        try:
+            ip("link", "add", host_if, "type", "veth", "peer", "name", ns_if)
+            ip("link", "set", ns_if, "netns", ns)
+            ip("addr", "add", "10.77.0.1/30", "dev", host_if)
+            ip("link", "set", host_if, "up")
+            for args in (["addr", "add", "10.77.0.2/30", "dev", ns_if], ["link", "set", ns_if, "up"],
+                         ["link", "set", "lo", "up"]):
+                subprocess.run(inside + ["ip"] + args, capture_output=True, text=True, check=True)
+        except subprocess.CalledProcessError as e:
+            print("skipped: the namespace's link cannot be set up here: %s %s" % (" ".join(e.cmd), e.stderr.strip()))
+            return
+        client = subprocess.Popen(inside + ["/usr/bin/python3", "-c", NETNS_CLIENT,
+                                            "ws://10.77.0.1:%d/" % port, PASSWORD], stdout=subprocess.PIPE, text=True)
         line = await asyncio.wait_for(asyncio.get_running_loop().run_in_executor(None, client.stdout.readline), 60)
         status, session = line.split()
         check(status == "2", "a client in a namespace of its own is admitted")
