@@ -149,7 +149,7 @@ QStringList materialSql()
         QStringLiteral("FROM IPI0.I_V_MAT MAT ") + joins,
         QStringLiteral("WHERE MAT.C_DET <> 20 AND MAT.I_ZUVO IN (%s) AND ") + window(QStringLiteral("MAT")),
         QStringLiteral("GROUP BY MAT.I_ZUVO, DM.OBJECT_NAME, ") + QLatin1String(kUnit) + QStringLiteral(", MAT.C_DET"),
-        QStringLiteral("ORDER BY 1, 2, 3, 4")};
+        QStringLiteral("ORDER BY 1, 2, 3, 4, 5, 7, 6")};
 }
 
 // The rows of `table` (alias T) of the selection, valid at the date, with `columns`
@@ -289,8 +289,9 @@ void TAGU12Datamodule::OpenAgu12Queries(const Variant& params)
     SetProgress(15);
     QStringList list = listSql();
     PrepareSql(list);
-    AddUserSortOrder(
-        list, Variant::arrayOf({Variant(QStringLiteral("15")), Variant(QStringLiteral("19, 18, 17, 1, 4, 5, 6"))}));
+    // The id last, so that equal keys keep one order on every engine.
+    AddUserSortOrder(list, Variant::arrayOf({Variant(QStringLiteral("15, 2")),
+                                             Variant(QStringLiteral("19, 18, 17, 1, 4, 5, 6, 2"))}));
     ListQuery = std::make_unique<Query>(Database());
     HookQuery(*ListQuery);
     ListQuery->setSql(list);
@@ -309,7 +310,7 @@ void TAGU12Datamodule::OpenAgu12Queries(const Variant& params)
         sql << QStringLiteral("UNION ALL")
             << perStructure(QStringLiteral("T.I_ZUVO, T.N_DET, T.YEARTR AS GODP, -1 AS GODR"),
                             QStringLiteral("IPI0.I_YCHTR T"))
-            << QStringLiteral("ORDER BY 1, 2");
+            << QStringLiteral("ORDER BY 1, 2, 3, 4");
         grouped_[QStringLiteral("GOD_OP")] = ReadGrouped(sql);
     }
     {
@@ -340,7 +341,7 @@ void TAGU12Datamodule::OpenAgu12Queries(const Variant& params)
                                            "(SELECT MAX(R.N_RNNM) FROM IPI0.S_RNNM R WHERE R.C_RNNM = T.C_RNNM AND ") +
                                 window(QStringLiteral("R")) + QStringLiteral("), T.DATA_UST"),
                             QStringLiteral("IPI0.I_AQUEDPS T"))
-            << QStringLiteral("ORDER BY 1, 2");
+            << QStringLiteral("ORDER BY 1, 2, 3, 4, 5, 6, 7");
         grouped_[QStringLiteral("GOD_PS")] = ReadGrouped(sql);
     }
     grouped_[QStringLiteral("BEAM")] =
@@ -355,17 +356,17 @@ void TAGU12Datamodule::OpenAgu12Queries(const Variant& params)
         QStringLiteral("T.I_ZUVO, CASE T.C_TIP_NAST WHEN 1 THEN 'ТРОТУАРНЫЙ.' WHEN 2 THEN 'МЕЖКОЛЕЙН.' ELSE '' END AS "
                        "KINDOF, M.OBJECT_NAME AS MAT_N, SUM(T.S) AS QUANT"),
         QStringLiteral("IPI0.I_NASTIL T ") + dictionary(QStringLiteral("M"), 1423, QStringLiteral("T.C_MAT_N")),
-        QStringLiteral(" GROUP BY T.I_ZUVO, T.C_TIP_NAST, M.OBJECT_NAME ORDER BY 1, 2")));
+        QStringLiteral(" GROUP BY T.I_ZUVO, T.C_TIP_NAST, M.OBJECT_NAME ORDER BY 1, 2, 3, 4")));
     grouped_[QStringLiteral("KONTR")] = ReadGrouped(
         perStructure(QStringLiteral("T.I_ZUVO, K.N_KONTR, TRIM(T.S_KP) AS S_KP, SUM(T.V_KP) AS QUANT"),
                      QStringLiteral("IPI0.I_KONTR T LEFT OUTER JOIN IPI0.S_KONTR K ON (K.C_KONTR = T.C_KONTR AND ") +
                          window(QStringLiteral("K")) + QStringLiteral(")"),
-                     QStringLiteral(" GROUP BY T.I_ZUVO, K.N_KONTR, TRIM(T.S_KP) ORDER BY 1, 2, 3")));
+                     QStringLiteral(" GROUP BY T.I_ZUVO, K.N_KONTR, TRIM(T.S_KP) ORDER BY 1, 2, 3, 4")));
     grouped_[QStringLiteral("OXR")] = ReadGrouped(perStructure(
         QStringLiteral("T.I_ZUVO, O.N_TIP_OXR, CAST('' AS VARCHAR(25)) AS S_OXR, SUM(T.L_OXR) AS QUANT"),
         QStringLiteral("IPI0.I_OXR T LEFT OUTER JOIN IPI0.S_TIP_OXR O ON (O.C_TIP_OXR = T.C_TIP_OXR AND ") +
             window(QStringLiteral("O")) + QStringLiteral(")"),
-        QStringLiteral(" GROUP BY T.I_ZUVO, O.N_TIP_OXR ORDER BY 1, 2")));
+        QStringLiteral(" GROUP BY T.I_ZUVO, O.N_TIP_OXR ORDER BY 1, 2, 4")));
     {
         QStringList sql = {QStringLiteral("SELECT U.I_ZUVO, Y.N_TIP_YP, SUM(U.K_YP) AS QUANT FROM (")};
         sql << perStructure(QStringLiteral("T.I_ZUVO, T.C_TIP_YP, T.K_YP"), QStringLiteral("IPI0.I_MP_MB T"))
@@ -379,12 +380,12 @@ void TAGU12Datamodule::OpenAgu12Queries(const Variant& params)
     grouped_[QStringLiteral("REG")] = ReadGrouped(perStructure(
         QStringLiteral("T.I_ZUVO, R.OBJECT_NAME AS N_TYPREG, SUM(T.REG_LEN) AS LEN, COUNT(*) AS CNT"),
         QStringLiteral("IPI0.I_REG T ") + dictionary(QStringLiteral("R"), 1460, QStringLiteral("T.C_TYPREG")),
-        QStringLiteral(" GROUP BY T.I_ZUVO, R.OBJECT_NAME ORDER BY 1, 2")));
+        QStringLiteral(" GROUP BY T.I_ZUVO, R.OBJECT_NAME ORDER BY 1, 2, 3, 4")));
     grouped_[QStringLiteral("YKR")] = ReadGrouped(
         perStructure(QStringLiteral("T.I_ZUVO, T.W_YKR, Y.N_YKR, SUM(T.QUANT) AS QUANT"),
                      QStringLiteral("IPI0.I_YKR T LEFT OUTER JOIN IPI0.S_YKR Y ON (Y.C_YKR = T.C_YKR AND ") +
                          window(QStringLiteral("Y")) + QStringLiteral(")"),
-                     QStringLiteral(" GROUP BY T.I_ZUVO, T.W_YKR, Y.N_YKR ORDER BY 1, 2, 3")));
+                     QStringLiteral(" GROUP BY T.I_ZUVO, T.W_YKR, Y.N_YKR ORDER BY 1, 2, 3, 4")));
     // The tracks over each span: the main track's number, else the station track's, else
     // its switches.
     {

@@ -75,6 +75,13 @@ QString sumOrZero(const QString& expression)
     return QStringLiteral("COALESCE(SUM(") + expression + QStringLiteral("), 0)");
 }
 
+// A sum of lengths (DECIMAL(8, 2), times whole counts) at their scale: SQLite adds them
+// in binary floating point, and its last digit (6452.66000000001) would show.
+QString lengthSum(const QString& expression)
+{
+    return QStringLiteral("ROUND(") + sumOrZero(expression) + QStringLiteral(", 2)");
+}
+
 // The structures of the selection that have a row of `table` (alias T) valid at the date.
 QString from(const QString& table)
 {
@@ -240,13 +247,13 @@ void TAGU13Datamodule::BuildTableD(TXLSheet*& sheetRef)
         const QString kinds = QStringLiteral("ZUVO.C_ZUVO IN (%1, %2)").arg(kPipeKinds[k][0]).arg(kPipeKinds[k][1]);
         const double values[5] = {
             value(QStringLiteral("SELECT COUNT(T.I_ZUVO) AS AMOUNT ") + from(truba) + QStringLiteral(" AND ") + kinds),
-            value(QStringLiteral("SELECT ") + sumOrZero(QStringLiteral("T.L_TR")) + QStringLiteral(" AS AMOUNT ") +
+            value(QStringLiteral("SELECT ") + lengthSum(QStringLiteral("T.L_TR")) + QStringLiteral(" AS AMOUNT ") +
                   from(truba) + QStringLiteral(" AND ") + kinds),
             value(materialSum(truba, QStringLiteral("10, 20, 30, 40, 50, 60, 70, 80, 90, 100"),
                               QStringLiteral("MAT.C_MAT NOT IN (%1)").arg(QString::fromLatin1(kMetal)), kinds)),
             value(materialSum(truba, QStringLiteral("10, 20, 30, 40, 50, 60, 70, 80, 90, 100"),
                               QStringLiteral("MAT.C_MAT IN (%1)").arg(QString::fromLatin1(kMetal)), kinds)),
-            value(QStringLiteral("SELECT ") + sumOrZero(sectionsDeveloped(QStringLiteral("T"))) +
+            value(QStringLiteral("SELECT ") + lengthSum(sectionsDeveloped(QStringLiteral("T"))) +
                   QStringLiteral(" AS AMOUNT ") + from(truba) + QStringLiteral(" AND ") + kinds),
         };
         for (int r = 0; r < 5; ++r) {
@@ -278,7 +285,7 @@ void TAGU13Datamodule::BuildTableD(TXLSheet*& sheetRef)
                 Variant(FloatToStr(
                     value(QStringLiteral("SELECT COUNT(T.I_ZUVO) ") + from(mosttr) + QStringLiteral(" AND ") + cond))));
             Put(sheet, 2 + c, 15,
-                Variant(FloatToStr(value(QStringLiteral("SELECT ") + sumOrZero(QStringLiteral("T.L_TR")) +
+                Variant(FloatToStr(value(QStringLiteral("SELECT ") + lengthSum(QStringLiteral("T.L_TR")) +
                                          QStringLiteral(" ") + from(mosttr) + QStringLiteral(" AND ") + cond))));
             // Volumes: the non-metal materials of every bridge-pipe and of the mixed ones,
             // every material of the stone, concrete and timber ones; none of the metal ones.
@@ -326,7 +333,7 @@ void TAGU13Datamodule::BuildTableD(TXLSheet*& sheetRef)
             Variant(FloatToStr(value(QStringLiteral("SELECT COUNT(T.I_ZUVO) ") + from(truba) + QStringLiteral(" AND ") +
                                      kind + countCond))));
         Put(sheet, 2 + c, trays + 1,
-            Variant(FloatToStr(value(QStringLiteral("SELECT ") + sumOrZero(QStringLiteral("T.L_TR")) +
+            Variant(FloatToStr(value(QStringLiteral("SELECT ") + lengthSum(QStringLiteral("T.L_TR")) +
                                      QStringLiteral(" ") + from(truba) + QStringLiteral(" AND ") + kind + countCond))));
         Put(sheet, 2 + c, trays + 2,
             Variant(FloatToStr(value(materialSum(truba, QStringLiteral("10, 100"), nonMetal, kind + amountCond)))));

@@ -205,10 +205,16 @@ void TDataValidateModule::addCheckLine(const QString& text, int zuvoId, int kind
 
 // ---- queries -----------------------------------------------------------------------
 
-std::unique_ptr<Query> TDataValidateModule::openCheck(const QString& sql)
+std::unique_ptr<Query> TDataValidateModule::openCheck(const QString& sql, int ordered)
 {
     CheckCancelled();
     QStringList lines{sql};
+    if (ordered > 0) {
+        QStringList columns;
+        for (int i = 1; i <= ordered; ++i)
+            columns << QString::number(i);
+        lines << QStringLiteral("ORDER BY ") + columns.join(QStringLiteral(", "));
+    }
     PrepareSql(lines);
     auto q = std::make_unique<Query>(Database());
     q->setName(QStringLiteral("QueryCheck"));
@@ -338,10 +344,12 @@ void TDataValidateModule::sectionTracks()
     writeSectionTitle(u("А) Проверка привязки сооружений и их элементов к путям"));
     const int steps = 5;
     {
-        auto q = openCheck(QStringLiteral(
-            "SELECT P.I_ZUVO FROM IPI0.I_PUT_ZUVO P, TEMPO.IL_JULYST IL WHERE IL.I_ZUVO=P.I_ZUVO AND "
-            "IL.H_I_ZUVO=P.H_I_ZUVO AND P.PUTGL_ID IS NOT NULL AND P.PUTST_ID IS NOT NULL AND P.DATE_ND <= :CURR_DATE "
-            "AND P.DATE_KD > :CURR_DATE"));
+        auto q = openCheck(
+            QStringLiteral("SELECT P.I_ZUVO FROM IPI0.I_PUT_ZUVO P, TEMPO.IL_JULYST IL WHERE IL.I_ZUVO=P.I_ZUVO AND "
+                           "IL.H_I_ZUVO=P.H_I_ZUVO AND P.PUTGL_ID IS NOT NULL AND P.PUTST_ID IS NOT NULL AND P.DATE_ND "
+                           "<= :CURR_DATE "
+                           "AND P.DATE_KD > :CURR_DATE"),
+            1);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("Одна запись в таблице \"Пути на ЗУВО\" не может ссылаться на главный и станционный путь "
                            "одновременно"),
@@ -349,11 +357,15 @@ void TDataValidateModule::sectionTracks()
     }
     stepDone(1, steps);
     {
-        auto q = openCheck(QStringLiteral(
-            "SELECT P.I_ZUVO, P.UP_ID, P.PUTGL_ID FROM IPI0.I_PUT_ZUVO P, TEMPO.IL_JULYST IL WHERE IL.I_ZUVO=P.I_ZUVO "
-            "AND IL.H_I_ZUVO=P.H_I_ZUVO AND P.PUTGL_ID NOT IN (SELECT H.PUTGL_ID FROM IC01.PH_PUTGL H                 "
-            "   WHERE H.UP_ID=P.UP_ID AND                    H.DATE_ND <= :CURR_DATE AND H.DATE_KD > :CURR_DATE) AND "
-            "P.PUTGL_ID IS NOT NULL AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE"));
+        auto q =
+            openCheck(QStringLiteral("SELECT P.I_ZUVO, P.UP_ID, P.PUTGL_ID FROM IPI0.I_PUT_ZUVO P, TEMPO.IL_JULYST IL "
+                                     "WHERE IL.I_ZUVO=P.I_ZUVO "
+                                     "AND IL.H_I_ZUVO=P.H_I_ZUVO AND P.PUTGL_ID NOT IN (SELECT H.PUTGL_ID FROM "
+                                     "IC01.PH_PUTGL H                 "
+                                     "   WHERE H.UP_ID=P.UP_ID AND                    H.DATE_ND <= :CURR_DATE AND "
+                                     "H.DATE_KD > :CURR_DATE) AND "
+                                     "P.PUTGL_ID IS NOT NULL AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE"),
+                      3);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("Несоответствие идентификатора главного пути и и участка главных путей в таблице \"Пути на "
                            "ЗУВО\": путь: ") +
@@ -363,13 +375,18 @@ void TDataValidateModule::sectionTracks()
     }
     stepDone(2, steps);
     {
-        auto q = openCheck(QStringLiteral(
-            "SELECT DISTINCT P.I_ZUVO, P.UP_ID, P.C_KP, P.PCHM FROM IPI0.I_ZUVO P, TEMPO.IL_JULYST IL WHERE "
-            "P.I_ZUVO=IL.I_ZUVO AND P.H_I_ZUVO=IL.H_I_ZUVO AND       (SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO I WHERE   "
-            "     I.I_ZUVO=P.I_ZUVO AND I.H_I_ZUVO=P.H_I_ZUVO AND        ((I.UP_ID = P.UP_ID AND I.PUTGL_ID=P.C_KP) OR "
-            "        (I.STAN_ID=P.PCHM AND I.PUTST_ID=P.C_KP)) AND        I.C_DET=10 AND I.DATE_ND <= :CURR_DATE AND "
-            "I.DATE_KD > :CURR_DATE) = 0     AND SPCSTANP_KOD IS NULL AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > "
-            ":CURR_DATE ORDER BY 1"));
+        auto q = openCheck(
+            QStringLiteral(
+                "SELECT DISTINCT P.I_ZUVO, P.UP_ID, P.C_KP, P.PCHM FROM IPI0.I_ZUVO P, TEMPO.IL_JULYST IL WHERE "
+                "P.I_ZUVO=IL.I_ZUVO AND P.H_I_ZUVO=IL.H_I_ZUVO AND       (SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO I WHERE "
+                "  "
+                "     I.I_ZUVO=P.I_ZUVO AND I.H_I_ZUVO=P.H_I_ZUVO AND        ((I.UP_ID = P.UP_ID AND "
+                "I.PUTGL_ID=P.C_KP) OR "
+                "        (I.STAN_ID=P.PCHM AND I.PUTST_ID=P.C_KP)) AND        I.C_DET=10 AND I.DATE_ND <= :CURR_DATE "
+                "AND "
+                "I.DATE_KD > :CURR_DATE) = 0     AND SPCSTANP_KOD IS NULL AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > "
+                ":CURR_DATE"),
+            4);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("Неверно указан основной путь, к которому привязано сооружение: запись в \"Общих данных\" "
                            "ссылается на несуществующую запись в таблице \"Пути на ЗУВО\""),
@@ -377,11 +394,15 @@ void TDataValidateModule::sectionTracks()
     }
     stepDone(3, steps);
     {
-        auto q = openCheck(QStringLiteral(
-            "SELECT DISTINCT P.I_ZUVO, P.UP_ID, P.SPCSTANP_KOD, P.PCHM FROM IPI0.I_ZUVO P, TEMPO.IL_JULYST IL WHERE "
-            "P.I_ZUVO=IL.I_ZUVO AND P.H_I_ZUVO=IL.H_I_ZUVO AND       (SELECT COUNT(*) FROM IPI0.UP_OTHER U WHERE     "
-            "   U.DOR_KOD=P.DOR_KOD AND U.PRED_ID=P.PRED_ID AND        U.UP_ID = P.SPCSTANP_KOD) = 0      AND "
-            "SPCSTANP_KOD IS NOT NULL AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE ORDER BY 1"));
+        auto q = openCheck(
+            QStringLiteral(
+                "SELECT DISTINCT P.I_ZUVO, P.UP_ID, P.SPCSTANP_KOD, P.PCHM FROM IPI0.I_ZUVO P, TEMPO.IL_JULYST IL "
+                "WHERE "
+                "P.I_ZUVO=IL.I_ZUVO AND P.H_I_ZUVO=IL.H_I_ZUVO AND       (SELECT COUNT(*) FROM IPI0.UP_OTHER U WHERE   "
+                "  "
+                "   U.DOR_KOD=P.DOR_KOD AND U.PRED_ID=P.PRED_ID AND        U.UP_ID = P.SPCSTANP_KOD) = 0      AND "
+                "SPCSTANP_KOD IS NOT NULL AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE"),
+            4);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("В \"Общих данных\" указано, что данное сооружение располагается на участке подъезного "
                            "пути (или спец. участке), но указанный участок в каталоге участков для данной дистанции "
@@ -390,14 +411,19 @@ void TDataValidateModule::sectionTracks()
     }
     stepDone(4, steps);
     {
-        auto q = openCheck(QStringLiteral(
-            "SELECT I.I_ZUVO, P.KMN, P.KMK FROM ICP0.HG_PRED P, IPI0.I_ZUVO I, TEMPO.IL_JULYST IL WHERE "
-            "I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND       P.PRED_ID=I.PRED_ID AND P.PUTGL_ID=I.C_KP AND   "
-            "    SPCSTANP_KOD IS NULL AND PCHM IS NULL AND       (NOT (I.KM BETWEEN P.KMN AND P.KMK)) AND       "
-            "P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE UNION \r\nSELECT DISTINCT I.I_ZUVO, P.KMN, P.KMK FROM "
-            "IPI0.PRED_UPM P, IPI0.I_ZUVO I, TEMPO.IL_JULYST IL WHERE I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO "
-            "AND       SPCSTANP_KOD IS NULL AND PCHM IS NULL AND       P.MAP_UP_ID = I.UP_ID AND       P.PRED_ID = "
-            "I.PRED_ID AND       (NOT (I.KM BETWEEN P.KMN AND P.KMK)) "));
+        auto q = openCheck(
+            QStringLiteral(
+                "SELECT I.I_ZUVO, P.KMN, P.KMK FROM ICP0.HG_PRED P, IPI0.I_ZUVO I, TEMPO.IL_JULYST IL WHERE "
+                "I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND       P.PRED_ID=I.PRED_ID AND P.PUTGL_ID=I.C_KP AND "
+                "  "
+                "    SPCSTANP_KOD IS NULL AND PCHM IS NULL AND       (NOT (I.KM BETWEEN P.KMN AND P.KMK)) AND       "
+                "P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE UNION \r\nSELECT DISTINCT I.I_ZUVO, P.KMN, P.KMK "
+                "FROM "
+                "IPI0.PRED_UPM P, IPI0.I_ZUVO I, TEMPO.IL_JULYST IL WHERE I.I_ZUVO=IL.I_ZUVO AND "
+                "I.H_I_ZUVO=IL.H_I_ZUVO "
+                "AND       SPCSTANP_KOD IS NULL AND PCHM IS NULL AND       P.MAP_UP_ID = I.UP_ID AND       P.PRED_ID = "
+                "I.PRED_ID AND       (NOT (I.KM BETWEEN P.KMN AND P.KMK)) "),
+            3);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("Значение километра выходит за допустимые границы в пределах данной дистанции пути: от ") +
                              q->field(1).asString() + u(" до ") + q->field(2).asString(),
@@ -423,10 +449,11 @@ void TDataValidateModule::sectionDecks()
         "P.H_I_ZUVO=IL.H_I_ZUVO AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE AND ");
     {
         auto q = openCheck(spans + QStringLiteral("P.C_TIP_MP <> 999 AND  (CASE P.C_TIP_MP     WHEN 10 THEN ") +
-                           deckCount("I_MP_B", true) + QStringLiteral("     WHEN 20 THEN ") +
-                           deckCount("I_MP_MB", false) + QStringLiteral("     WHEN 30 THEN ") +
-                           deckCount("I_MP_GBP", false) + QStringLiteral("     WHEN 40 THEN ") +
-                           deckCount("I_MP_AD", false) + QStringLiteral("     ELSE 0   END) = 0 "));
+                               deckCount("I_MP_B", true) + QStringLiteral("     WHEN 20 THEN ") +
+                               deckCount("I_MP_MB", false) + QStringLiteral("     WHEN 30 THEN ") +
+                               deckCount("I_MP_GBP", false) + QStringLiteral("     WHEN 40 THEN ") +
+                               deckCount("I_MP_AD", false) + QStringLiteral("     ELSE 0   END) = 0 "),
+                           3);
         for (q->first(); !q->eof(); q->next()) {
             const int type = q->field(2).asInteger();
             const char* name = type == 10   ? "на балласте"
@@ -443,9 +470,10 @@ void TDataValidateModule::sectionDecks()
     stepDone(1, steps);
     {
         auto q = openCheck(spans + QStringLiteral("P.C_TIP_MP = 999 AND (") + deckCount("I_MP_B", true) +
-                           QStringLiteral(" + ") + deckCount("I_MP_MB", false) + QStringLiteral(" + ") +
-                           deckCount("I_MP_GBP", false) + QStringLiteral(" + ") + deckCount("I_MP_AD", false) +
-                           QStringLiteral(" ) > 0 "));
+                               QStringLiteral(" + ") + deckCount("I_MP_MB", false) + QStringLiteral(" + ") +
+                               deckCount("I_MP_GBP", false) + QStringLiteral(" + ") + deckCount("I_MP_AD", false) +
+                               QStringLiteral(" ) > 0 "),
+                           3);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("Для пролетного строения №") + q->field(1).asString() +
                              u(", в записи о котором указано, что мостовое полотно ") +
@@ -455,11 +483,15 @@ void TDataValidateModule::sectionDecks()
     }
     stepDone(2, steps);
     {
-        auto q = openCheck(QStringLiteral(
-            "SELECT M.I_ZUVO, M.N_DET, M.ID_PUT FROM IPI0.I_MP_MB M, TEMPO.IL_JULYST IL WHERE  M.I_ZUVO=IL.I_ZUVO AND "
-            "M.H_I_ZUVO=IL.H_I_ZUVO AND M.DATE_ND <= :CURR_DATE AND M.DATE_KD > :CURR_DATE AND (SELECT COUNT(*) FROM "
-            "IPI0.I_BEAM B  WHERE B.I_ZUVO=M.I_ZUVO AND B.H_I_ZUVO=M.H_I_ZUVO AND        B.N_DET = M.N_DET AND "
-            "B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 "));
+        auto q = openCheck(
+            QStringLiteral(
+                "SELECT M.I_ZUVO, M.N_DET, M.ID_PUT FROM IPI0.I_MP_MB M, TEMPO.IL_JULYST IL WHERE  M.I_ZUVO=IL.I_ZUVO "
+                "AND "
+                "M.H_I_ZUVO=IL.H_I_ZUVO AND M.DATE_ND <= :CURR_DATE AND M.DATE_KD > :CURR_DATE AND (SELECT COUNT(*) "
+                "FROM "
+                "IPI0.I_BEAM B  WHERE B.I_ZUVO=M.I_ZUVO AND B.H_I_ZUVO=M.H_I_ZUVO AND        B.N_DET = M.N_DET AND "
+                "B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 "),
+            3);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("В данных о мостовом полотне на поперечинах ПС №") + q->field(1).asString() + u(", путь ") +
                              putglText(q->field(2).value()) + u(" отсутствует информация о брусе. "),
@@ -467,13 +499,18 @@ void TDataValidateModule::sectionDecks()
     }
     stepDone(3, steps);
     {
-        auto q = openCheck(QStringLiteral(
-            "SELECT M.I_ZUVO, M.N_DET, M.ID_PUT FROM IPI0.I_BEAM M, TEMPO.IL_JULYST IL WHERE  M.I_ZUVO=IL.I_ZUVO AND "
-            "M.H_I_ZUVO=IL.H_I_ZUVO AND M.DATE_ND <= :CURR_DATE AND M.DATE_KD > :CURR_DATE AND (SELECT COUNT(*) FROM "
-            "IPI0.I_MP_MB B   WHERE B.I_ZUVO=M.I_ZUVO AND B.H_I_ZUVO=M.H_I_ZUVO AND        B.N_DET = M.N_DET AND "
-            "B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 AND (SELECT "
-            "COUNT(*) FROM IPI0.I_MP_GBP B   WHERE B.I_ZUVO=M.I_ZUVO AND B.H_I_ZUVO=M.H_I_ZUVO AND        B.N_DET = "
-            "M.N_DET AND B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 "));
+        auto q = openCheck(
+            QStringLiteral(
+                "SELECT M.I_ZUVO, M.N_DET, M.ID_PUT FROM IPI0.I_BEAM M, TEMPO.IL_JULYST IL WHERE  M.I_ZUVO=IL.I_ZUVO "
+                "AND "
+                "M.H_I_ZUVO=IL.H_I_ZUVO AND M.DATE_ND <= :CURR_DATE AND M.DATE_KD > :CURR_DATE AND (SELECT COUNT(*) "
+                "FROM "
+                "IPI0.I_MP_MB B   WHERE B.I_ZUVO=M.I_ZUVO AND B.H_I_ZUVO=M.H_I_ZUVO AND        B.N_DET = M.N_DET AND "
+                "B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 AND (SELECT "
+                "COUNT(*) FROM IPI0.I_MP_GBP B   WHERE B.I_ZUVO=M.I_ZUVO AND B.H_I_ZUVO=M.H_I_ZUVO AND        B.N_DET "
+                "= "
+                "M.N_DET AND B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 "),
+            3);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("В данных о поперечинах (брусе) есть \"фантомная\" запись для ПС №") +
                              q->field(1).asString() + u(", путь ") + putglText(q->field(2).value()) +
@@ -484,9 +521,11 @@ void TDataValidateModule::sectionDecks()
     }
     stepDone(4, steps);
     {
-        auto q = openCheck(QStringLiteral(
-            "SELECT P.I_ZUVO, P.N_DET, P.C_TIP_MP, DATE_ND AS CURR_DATE FROM IPI0.I_PS P, TEMPO.IL_JULYST IL WHERE  "
-            "P.I_ZUVO=IL.I_ZUVO AND P.H_I_ZUVO=IL.H_I_ZUVO AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE "));
+        auto q = openCheck(QStringLiteral("SELECT P.I_ZUVO, P.N_DET, P.C_TIP_MP, DATE_ND AS CURR_DATE FROM IPI0.I_PS "
+                                          "P, TEMPO.IL_JULYST IL WHERE  "
+                                          "P.I_ZUVO=IL.I_ZUVO AND P.H_I_ZUVO=IL.H_I_ZUVO AND P.DATE_ND <= :CURR_DATE "
+                                          "AND P.DATE_KD > :CURR_DATE "),
+                           4);
         auto part = [](const char* select, const char* table, bool span20) {
             return QStringLiteral("SELECT ") + QString::fromLatin1(select) + QStringLiteral(" FROM IPI0.") +
                    QString::fromLatin1(table) +
@@ -538,8 +577,9 @@ void TDataValidateModule::sectionRequiredData()
         auto q = openCheck(QStringLiteral("SELECT I.I_ZUVO FROM IPI0.I_ZUVO I, TEMPO.IL_JULYST IL, IPI0.S_ZUVO S WHERE "
                                           "I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND  S.C_ZUVO=I.C_ZUVO AND "
                                           "S.K_ZUVO") +
-                           QString::fromLatin1(k.condition) + QStringLiteral(" AND ") +
-                           countOf(QString::fromLatin1(k.table)));
+                               QString::fromLatin1(k.condition) + QStringLiteral(" AND ") +
+                               countOf(QString::fromLatin1(k.table)),
+                           1);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("Все ") + u(k.plural) + u(" должны иметь запись в таблице ") + quoted(u(k.description)) +
                              u("!"),
@@ -549,9 +589,10 @@ void TDataValidateModule::sectionRequiredData()
     for (const ChildTable& c : kChildren) {
         const StructureKind& k = kKinds[c.kind - 1];
         auto q = openCheck(QStringLiteral("SELECT I.I_ZUVO FROM ") + QString::fromLatin1(k.table) +
-                           QStringLiteral(" I, TEMPO.IL_JULYST IL ") +
-                           QStringLiteral("WHERE I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND ") +
-                           countOf(QString::fromLatin1(c.table)));
+                               QStringLiteral(" I, TEMPO.IL_JULYST IL ") +
+                               QStringLiteral("WHERE I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND ") +
+                               countOf(QString::fromLatin1(c.table)),
+                           1);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("Все ") + u(k.plural) + u(" должны иметь записи в таблице ") + quoted(u(c.description)) +
                              u("!"),
@@ -564,12 +605,13 @@ void TDataValidateModule::sectionRequiredData()
     {
         auto q =
             openCheck(QStringLiteral("SELECT O.I_ZUVO, O.N_DET FROM IPI0.I_OP") + current +
-                      QStringLiteral("((SELECT COUNT(*) FROM IPI0.I_OP_M M WHERE M.I_ZUVO=O.I_ZUVO AND "
-                                     "M.H_I_ZUVO=O.H_I_ZUVO        AND M.N_DET=O.N_DET AND M.DATE_ND <= "
-                                     ":CURR_DATE AND M.DATE_KD > :CURR_DATE) +       (SELECT COUNT(*) FROM "
-                                     "IPI0.I_OP_S S WHERE S.I_ZUVO=O.I_ZUVO AND S.H_I_ZUVO=O.H_I_ZUVO        AND "
-                                     "S.N_DET=O.N_DET AND S.DATE_ND <= :CURR_DATE AND S.DATE_KD > :CURR_DATE)      "
-                                     ") = 0 "));
+                          QStringLiteral("((SELECT COUNT(*) FROM IPI0.I_OP_M M WHERE M.I_ZUVO=O.I_ZUVO AND "
+                                         "M.H_I_ZUVO=O.H_I_ZUVO        AND M.N_DET=O.N_DET AND M.DATE_ND <= "
+                                         ":CURR_DATE AND M.DATE_KD > :CURR_DATE) +       (SELECT COUNT(*) FROM "
+                                         "IPI0.I_OP_S S WHERE S.I_ZUVO=O.I_ZUVO AND S.H_I_ZUVO=O.H_I_ZUVO        AND "
+                                         "S.N_DET=O.N_DET AND S.DATE_ND <= :CURR_DATE AND S.DATE_KD > :CURR_DATE)      "
+                                         ") = 0 "),
+                      2);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("У опоры №") + q->field(1).asString() +
                              u(" отсутствуют записи о массивной и (или) стоечной части!"),
@@ -615,18 +657,23 @@ void TDataValidateModule::sectionRequiredData()
     int step = 3;
     for (const Simple& s : simple) {
         auto q = openCheck(QStringLiteral("SELECT O.I_ZUVO FROM ") + QString::fromLatin1(s.table) + current +
-                           QString::fromLatin1(s.condition));
+                               QString::fromLatin1(s.condition),
+                           1);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u(s.line), q->field(0).asInteger(), s.kind);
         stepDone(++step, steps);
     }
     {
-        auto q = openCheck(QStringLiteral(
-            "SELECT O.I_ZUVO, O.I_DEF, O.C_DEF FROM IPI0.I_DEF O, TEMPO.IL_JULYST IL WHERE O.I_ZUVO=IL.I_ZUVO AND "
-            "O.H_I_ZUVO=IL.H_I_ZUVO   AND ((SELECT count(*) FROM IPI0.I_QUAL M WHERE M.I_ZUVO=O.I_ZUVO AND "
-            "M.H_I_ZUVO=O.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND M.DATA >= O.D_OBNAR) +       (SELECT count(*) FROM "
-            "IPI0.I_STEPR M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND M.DATA >= "
-            "O.D_OBNAR)      ) = 0 "));
+        auto q = openCheck(
+            QStringLiteral(
+                "SELECT O.I_ZUVO, O.I_DEF, O.C_DEF FROM IPI0.I_DEF O, TEMPO.IL_JULYST IL WHERE O.I_ZUVO=IL.I_ZUVO AND "
+                "O.H_I_ZUVO=IL.H_I_ZUVO   AND ((SELECT count(*) FROM IPI0.I_QUAL M WHERE M.I_ZUVO=O.I_ZUVO AND "
+                "M.H_I_ZUVO=O.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND M.DATA >= O.D_OBNAR) +       (SELECT count(*) "
+                "FROM "
+                "IPI0.I_STEPR M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND "
+                "M.DATA >= "
+                "O.D_OBNAR)      ) = 0 "),
+            3);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("На сооружении, у дефекта №") + q->field(1).asString() + u(" ") +
                              quoted(defectText(q->field(2).value())) + u(" отсутствуют данные о степени развития, ") +
@@ -638,13 +685,14 @@ void TDataValidateModule::sectionRequiredData()
     for (const ElementVolume& v : kVolumes) {
         const QString number = QString::fromLatin1(v.numberField);
         auto q = openCheck(QStringLiteral("SELECT D.I_ZUVO, D.") + number + QStringLiteral(" FROM ") +
-                           QString::fromLatin1(v.table) + QStringLiteral(" D, TEMPO.IL_JULYST IL ") +
-                           QStringLiteral("WHERE D.I_ZUVO = IL.I_ZUVO AND D.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-                           QStringLiteral("      D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE AND ") +
-                           QStringLiteral("      (SELECT COALESCE(SUM(QUANT), 0) FROM IPI0.I_V_MAT V WHERE ") +
-                           QStringLiteral("       V.I_ZUVO=D.I_ZUVO AND V.H_I_ZUVO=D.H_I_ZUVO AND ") +
-                           QStringLiteral("       V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE AND ") +
-                           QStringLiteral("       V.C_DET = ") + QString::number(v.code) + QStringLiteral(") = 0"));
+                               QString::fromLatin1(v.table) + QStringLiteral(" D, TEMPO.IL_JULYST IL ") +
+                               QStringLiteral("WHERE D.I_ZUVO = IL.I_ZUVO AND D.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+                               QStringLiteral("      D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE AND ") +
+                               QStringLiteral("      (SELECT COALESCE(SUM(QUANT), 0) FROM IPI0.I_V_MAT V WHERE ") +
+                               QStringLiteral("       V.I_ZUVO=D.I_ZUVO AND V.H_I_ZUVO=D.H_I_ZUVO AND ") +
+                               QStringLiteral("       V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE AND ") +
+                               QStringLiteral("       V.C_DET = ") + QString::number(v.code) + QStringLiteral(") = 0"),
+                           2);
         for (q->first(); !q->eof(); q->next()) {
             if (number == QLatin1String("C_SMOTR")) {
                 if (q->field(1).asInteger() != 130)
@@ -664,11 +712,13 @@ void TDataValidateModule::sectionDefectVolumes()
 {
     lastZuvoId_ = 0;
     writeSectionTitle(u("Г) Проверка объемов дефектных элементов для таблицы АГУ-4, 13И (АГО-1, 12И)"));
-    auto q = openCheck(QStringLiteral("SELECT D.I_ZUVO, D.I_DEF, D.C_DEF FROM IPI0.I_DEF D, TEMPO.IL_JULYST IL WHERE "
-                                      "D.I_ZUVO=IL.I_ZUVO AND D.H_I_ZUVO=IL.H_I_ZUVO AND       D.C_DEF IN (") +
-                       QString::fromLatin1(kVolumeDefects) +
-                       QStringLiteral(") AND       (SELECT COUNT(*) FROM IPI0.I_V_DEF V WHERE V.I_ZUVO=D.I_ZUVO AND "
-                                      "V.H_I_ZUVO=D.H_I_ZUVO        AND V.I_DEF = D.I_DEF AND V_DEF > 0) = 0 "));
+    auto q =
+        openCheck(QStringLiteral("SELECT D.I_ZUVO, D.I_DEF, D.C_DEF FROM IPI0.I_DEF D, TEMPO.IL_JULYST IL WHERE "
+                                 "D.I_ZUVO=IL.I_ZUVO AND D.H_I_ZUVO=IL.H_I_ZUVO AND       D.C_DEF IN (") +
+                      QString::fromLatin1(kVolumeDefects) +
+                      QStringLiteral(") AND       (SELECT COUNT(*) FROM IPI0.I_V_DEF V WHERE V.I_ZUVO=D.I_ZUVO AND "
+                                     "V.H_I_ZUVO=D.H_I_ZUVO        AND V.I_DEF = D.I_DEF AND V_DEF > 0) = 0 "),
+                  3);
     for (q->first(); !q->eof(); q->next())
         addCheckLine(u("Дефект №") + q->field(1).asString() + u(" ") + quoted(defectText(q->field(2).value())) +
                          u(" отсутствует необходимый объем поврежденного элемента "),
@@ -688,10 +738,16 @@ void TDataValidateModule::sectionFieldChecks()
     const int steps = int(std::size(kCheckedTables));
     for (int i = 0; i < steps; ++i) {
         const QString table = QString::fromLatin1(kCheckedTables[i]);
+        // A structure's records in the order of the table's key: the lines of one
+        // structure come in one order on every engine.
+        QStringList order{QStringLiteral("T.I_ZUVO")};
+        for (const QString& column : Database().primaryKey(QStringLiteral("IPI0"), table))
+            if (column.compare(QLatin1String("I_ZUVO"), Qt::CaseInsensitive) != 0)
+                order << QStringLiteral("T.") + column;
         auto q = openCheck(QStringLiteral("SELECT T.* FROM IPI0.") + table + QStringLiteral(" T, TEMPO.IL_JULYST IL ") +
                            QStringLiteral("WHERE T.I_ZUVO=IL.I_ZUVO AND T.H_I_ZUVO=IL.H_I_ZUVO AND ") +
                            QStringLiteral("T.DATE_ND <= :CURR_DATE AND T.DATE_KD > :CURR_DATE ") +
-                           QStringLiteral("ORDER BY T.I_ZUVO"));
+                           QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", ")));
         bool titled = false;
         for (q->first(); !q->eof(); q->next()) {
             CheckCancelled();

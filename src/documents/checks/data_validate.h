@@ -46,7 +46,10 @@ private:
     void writeLine(const QString& text, int points, bool bold, TColor color, int indent);
 
     // A step of a section: the query, prepared for the selection and opened.
-    std::unique_ptr<Query> openCheck(const QString& sql);
+    // Opens a check's query ordered by its first `ordered` columns (every column of the
+    // query's rows, or a key of them): the lines of a section come in one order on every
+    // engine.
+    std::unique_ptr<Query> openCheck(const QString& sql, int ordered = 0);
     // The progress after step k of n of the current section (n: the section's end).
     void stepDone(int k, int n);
     void sectionDone();

@@ -165,7 +165,11 @@ QString WeakListSql(int group)
                QStringLiteral(" AS REASON4, 6 AS N_REASON4, NULLIF(G.OVG, 0) AS OVG, NULLIF(G.OVA, 0) AS OVA, "
                               "NULLIF(G.OPO, 0) AS OPO, NULLIF(G.OPA, 0) AS OPA, NULLIF(G.OPK, 0) AS OPK, "
                               "NULLIF(G.O_S, 0) AS O_S, P.NOM, Z.H_I_ZUVO") +
-               group1From() + QStringLiteral(" ORDER BY 23, 2, 3, 6, 7, 10, 11, 12, 14");
+               group1From() +
+               // The order of the reasons, then every other column: a structure's rows in one order on
+               // every engine.
+               QStringLiteral(" ORDER BY 23, 2, 3, 6, 7, 10, 11, 12, 14, 1, 4, 5, 8, 9, 13, 15, 16, 17, 18, 19, 20, "
+                              "21, 22, 24");
     case 2:
     case 3:
     case 9:
@@ -174,16 +178,18 @@ QString WeakListSql(int group)
                QStringLiteral(" JOIN IPI0.I_DEF D ON (") + of("D") + QStringLiteral(" AND ") + currentDefect("D") +
                QStringLiteral(") JOIN IPI0.I_DEFWEAK W ON (D.C_DEF = W.C_DEF AND W.N_GROUP = %1 AND D.KAT >= W.KAT)")
                    .arg(group) +
-               QStringLiteral(" ORDER BY 6, 2, 3, 5");
+               QStringLiteral(" ORDER BY 6, 2, 3, 5, 1, 4, 7");
     case 10:
         return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", ") + text(kBallast) +
                QStringLiteral(" AS REASON0, 3 AS N_REASON0, M.HB, M.HB1, M.N_DET, B.REASON1, B.N_REASON1, "
                               "B.N_DET AS N_DET1, B.KATEGOR, A.REASON2, A.N_REASON2, A.NAG, A.V, A.WHY, C.REASON3, "
                               "C.I_DEF, DD.REASON4, DD.I_DEF AS I_DEF4, P.NOM, Z.H_I_ZUVO") +
-               group10From() + QStringLiteral(" ORDER BY 22, 2, 3, 6, 7, 10, 11, 12, 14");
+               group10From() +
+               QStringLiteral(" ORDER BY 22, 2, 3, 6, 7, 10, 11, 12, 14, 1, 4, 5, 8, 9, 13, 15, 16, 17, 18, 19, 20, "
+                              "21, 23");
     default:
         return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", P.NOM, Z.H_I_ZUVO") + kSelection +
-               QStringLiteral(" WHERE ") + rule(group) + QStringLiteral(" ORDER BY 4, 2, 3");
+               QStringLiteral(" WHERE ") + rule(group) + QStringLiteral(" ORDER BY 4, 2, 3, 1, 5");
     }
 }
 

@@ -106,7 +106,7 @@ const CardQueryDef kPU15Queries[] = {
      "IPI0.S_TIP_YP S_TIP_YP ON (S_TIP_YP.C_TIP_YP = MB.C_TIP_YP) LEFT OUTER JOIN IPI0.S_TIP_YP S_TIP_YP1 "
      "ON (S_TIP_YP1.C_TIP_YP = GBP.C_TIP_YP) WHERE ((struct(MB) AND current(MB) AND MB.K_YP > 0) OR "
      "MB.I_ZUVO IS NULL) AND ((struct(GBP) AND current(GBP) AND GBP.K_YP > 0) OR GBP.I_ZUVO IS NULL) GROUP "
-     "BY COALESCE(S_TIP_YP.N_TIP_YP, S_TIP_YP1.N_TIP_YP)",
+     "BY COALESCE(S_TIP_YP.N_TIP_YP, S_TIP_YP1.N_TIP_YP) ORDER BY 1, 2",
      ""},
     {"QueryCXEMA", "SELECT CXEMA.CXEMA FROM IPI0.I_CXEMA CXEMA WHERE struct(CXEMA) AND CXEMA.N = 1", ""},
     {"QueryPS",
@@ -166,13 +166,13 @@ const CardQueryDef kPU15Queries[] = {
      "LEFT OUTER JOIN IPI0.S_TYPREG TYP ON (REG.C_TYPREG = TYP.C_TYPREG) LEFT OUTER JOIN IPI0.S_NAPREG NAP "
      "ON (REG.C_NAPREG = NAP.C_NAPREG) LEFT OUTER JOIN [dict 1453: C_UNIT_REG=OBJECT_KOD, "
      "SN_UNIT_REG=OBJECT_SNAME, N_UNIT_REG=OBJECT_NAME] AS UR ON (REG.C_UNIT_REG = UR.C_UNIT_REG) WHERE "
-     "struct(REG) AND current(REG)",
+     "struct(REG) AND current(REG) ORDER BY 1, 2, 3, 4",
      "N_TYPREG string 30; N_NAPREG string 20; REG_LEN float; N_UNIT_REG string 254"},
     {"QueryYKR",
      "SELECT S_YKR.N_YKR, YKR.W_YKR, YKR.QUANT, S_UNIT.SN_UNIT AS N_UNIT FROM IPI0.I_YKR YKR LEFT OUTER "
      "JOIN IPI0.S_YKR S_YKR ON (YKR.C_YKR = S_YKR.C_YKR) LEFT OUTER JOIN [dict 1453: C_UNIT=OBJECT_KOD, "
      "SN_UNIT=OBJECT_SNAME, N_UNIT=OBJECT_NAME] AS S_UNIT ON (YKR.C_UNIT = S_UNIT.C_UNIT) WHERE "
-     "struct(YKR) AND current(YKR)",
+     "struct(YKR) AND current(YKR) ORDER BY 1, 2, 3, 4",
      "N_YKR string 30; W_YKR string 30; QUANT float; N_UNIT string 254"},
     {"QueryV_MAT_PS",
      "SELECT PS.N_DET, MAT.C_MAT, SUM(MAT.QUANT) AS QUANT FROM IPI0.I_PS PS LEFT OUTER JOIN IPI0.I_V_MAT "
@@ -306,7 +306,8 @@ const CardQueryDef kPU15aQueries[] = {
      "SELECT GD.H_PR_NK, GD.H_K, S_YN.N_YN, SPC_PUT.NAME FROM IPI0.I_GD GD LEFT OUTER JOIN (SELECT "
      "OBJECT_KOD*(-1) + 2 AS C_YN, OBJECT_NAME AS N_YN FROM IC00.H_DIC_OBJECTS WHERE CLASS_ID = -1 AND "
      "current()) AS S_YN ON (GD.L_EL=S_YN.C_YN) LEFT OUTER JOIN [dict 33: SPC_PUT_ID=OBJECT_KOD, "
-     "NAME=OBJECT_SNAME] AS SPC_PUT ON (GD.SPC_PUT_ID=SPC_PUT.SPC_PUT_ID) WHERE struct(GD) AND current(GD)",
+     "NAME=OBJECT_SNAME] AS SPC_PUT ON (GD.SPC_PUT_ID=SPC_PUT.SPC_PUT_ID) WHERE struct(GD) AND current(GD) ORDER BY 1, "
+     "2, 3, 4",
      "H_PR_NK float; H_K float; N_YN string 254; NAME string 60"},
 };
 
@@ -361,7 +362,7 @@ const CardQueryDef kPU15bQueries[] = {
      "SELECT S_YKR.N_YKR, YKR.W_YKR, YKR.QUANT, S_UNIT.SN_UNIT AS N_UNIT FROM IPI0.I_YKR YKR LEFT OUTER "
      "JOIN IPI0.S_YKR S_YKR ON (YKR.C_YKR = S_YKR.C_YKR) LEFT OUTER JOIN [dict 1453: C_UNIT=OBJECT_KOD, "
      "SN_UNIT=OBJECT_SNAME, N_UNIT=OBJECT_NAME] AS S_UNIT ON (YKR.C_UNIT = S_UNIT.C_UNIT) WHERE "
-     "struct(YKR) AND current(YKR)",
+     "struct(YKR) AND current(YKR) ORDER BY 1, 2, 3, 4",
      "N_YKR string 30; W_YKR string 30; QUANT float; N_UNIT string 254"},
     {"QueryV_MAT_PS",
      "SELECT PS.N_DET, MAT.C_MAT, SUM(MAT.QUANT) AS QUANT FROM IPI0.I_ADPS PS LEFT OUTER JOIN IPI0.I_V_MAT "
@@ -378,13 +379,14 @@ const CardQueryDef kPU15bQueries[] = {
     {"QueryMP",
      "SELECT DISTINCT S_KAT.N_KAT, MP.K_POL FROM IPI0.I_MP_AD MP LEFT OUTER JOIN [dict 1421: "
      "C_KAT=OBJECT_KOD, N_KAT=OBJECT_NAME] AS S_KAT ON (MP.C_KAT = S_KAT.C_KAT) WHERE MP.C_KAT IS NOT NULL "
-     "AND MP.K_POL IS NOT NULL AND struct(MP) AND current(MP)",
+     "AND MP.K_POL IS NOT NULL AND struct(MP) AND current(MP) ORDER BY 1, 2",
      "N_KAT string 254; K_POL integer"},
     {"QueryGD",
      "SELECT GD.H_PR_NK, GD.H_K, S_YN.N_YN, SPC_PUT.NAME FROM IPI0.I_GD GD LEFT OUTER JOIN (SELECT "
      "OBJECT_KOD*(-1) + 2 AS C_YN, OBJECT_NAME AS N_YN FROM IC00.H_DIC_OBJECTS WHERE CLASS_ID = -1 AND "
      "current()) AS S_YN ON (GD.L_EL=S_YN.C_YN) LEFT OUTER JOIN [dict 33: SPC_PUT_ID=OBJECT_KOD, "
-     "NAME=OBJECT_SNAME] AS SPC_PUT ON (GD.SPC_PUT_ID=SPC_PUT.SPC_PUT_ID) WHERE struct(GD) AND current(GD)",
+     "NAME=OBJECT_SNAME] AS SPC_PUT ON (GD.SPC_PUT_ID=SPC_PUT.SPC_PUT_ID) WHERE struct(GD) AND current(GD) ORDER BY 1, "
+     "2, 3, 4",
      "H_PR_NK float; H_K float; N_YN string 254; NAME string 60"},
 };
 
@@ -439,7 +441,7 @@ const CardQueryDef kPU15gQueries[] = {
      "LEFT OUTER JOIN IPI0.S_TYPREG TYP ON (REG.C_TYPREG = TYP.C_TYPREG) LEFT OUTER JOIN IPI0.S_NAPREG NAP "
      "ON (REG.C_NAPREG = NAP.C_NAPREG) LEFT OUTER JOIN [dict 1453: C_UNIT_REG=OBJECT_KOD, "
      "SN_UNIT_REG=OBJECT_SNAME, N_UNIT_REG=OBJECT_NAME] AS UR ON (REG.C_UNIT_REG = UR.C_UNIT_REG) WHERE "
-     "struct(REG) AND current(REG)",
+     "struct(REG) AND current(REG) ORDER BY 1, 2, 3, 4",
      "N_TYPREG string 30; N_NAPREG string 20; REG_LEN float; N_UNIT_REG string 254"},
     // The aqueduct's spans and supports are rows of its own tables, and so are their
     // volumes' parts: the road bridge's tables would leave every volume empty.
@@ -463,7 +465,7 @@ const CardQueryDef kPU15vQueries[] = {
      "SELECT S_YKR.N_YKR, YKR.W_YKR, YKR.QUANT, S_UNIT.SN_UNIT AS N_UNIT FROM IPI0.I_YKR YKR LEFT OUTER "
      "JOIN IPI0.S_YKR S_YKR ON (YKR.C_YKR = S_YKR.C_YKR) LEFT OUTER JOIN [dict 1453: C_UNIT=OBJECT_KOD, "
      "SN_UNIT=OBJECT_SNAME, N_UNIT=OBJECT_NAME] AS S_UNIT ON (YKR.C_UNIT = S_UNIT.C_UNIT) WHERE "
-     "struct(YKR) AND current(YKR)",
+     "struct(YKR) AND current(YKR) ORDER BY 1, 2, 3, 4",
      "N_YKR string 30; W_YKR string 30; QUANT float; N_UNIT string 254"},
     {"QueryCXEMA", "SELECT CXEMA.CXEMA FROM IPI0.I_CXEMA CXEMA WHERE struct(CXEMA) AND current(CXEMA) AND CXEMA.N = 1",
      ""},
@@ -810,13 +812,14 @@ const CardQueryDef kPU17bQueries[] = {
      "SELECT AD.K_POL, AD.H_NK, S_KAT.N_KAT, S_GAB.N_GAB FROM IPI0.I_AD AD LEFT OUTER JOIN [dict 1421: "
      "C_KAT=OBJECT_KOD, N_KAT=OBJECT_NAME] AS S_KAT ON (AD.C_KAT=S_KAT.C_KAT) LEFT OUTER JOIN [dict 1417: "
      "C_GAB=OBJECT_KOD, N_GAB=OBJECT_NAME] AS S_GAB ON (AD.C_GAB=S_GAB.C_GAB) WHERE struct(AD) AND "
-     "current(AD)",
+     "current(AD) ORDER BY 1, 2, 3, 4",
      "K_POL integer; H_NK integer; N_KAT string 254; N_GAB string 254"},
     {"QueryGD",
      "SELECT GD.H_PR_NK, GD.H_K, S_YN.N_YN, SPC_PUT.NAME FROM IPI0.I_GD GD LEFT OUTER JOIN (SELECT "
      "OBJECT_KOD*(-1) + 2 AS C_YN, OBJECT_NAME AS N_YN FROM IC00.H_DIC_OBJECTS WHERE CLASS_ID = -1 AND "
      "current()) AS S_YN ON (GD.L_EL=S_YN.C_YN) LEFT OUTER JOIN [dict 33: SPC_PUT_ID=OBJECT_KOD, "
-     "NAME=OBJECT_NAME] AS SPC_PUT ON (GD.SPC_PUT_ID=SPC_PUT.SPC_PUT_ID) WHERE struct(GD) AND current(GD)",
+     "NAME=OBJECT_NAME] AS SPC_PUT ON (GD.SPC_PUT_ID=SPC_PUT.SPC_PUT_ID) WHERE struct(GD) AND current(GD) ORDER BY 1, "
+     "2, 3, 4",
      "H_PR_NK float; H_K float; N_YN string 254; NAME string 60"},
     {"QueryKONTR",
      "SELECT S_KONTR.N_KONTR, KONTR.S_KP, sum(KONTR.V_KP) AS V_KP FROM IPI0.I_KONTR KONTR LEFT OUTER JOIN "
