@@ -197,22 +197,22 @@ TEST_P(DocumentObjectsTest, AnotherFormatKeepsTheRecordSetAndMakesNoElements)
     EXPECT_TRUE(get(doc, "BinaryResult").toBytes().startsWith("BZIP0001"));
 }
 
-TEST_P(DocumentObjectsTest, NoCurrentDataGoesToBinaryResultOrFailsAfterAnEarlierError)
+TEST_P(DocumentObjectsTest, NoCurrentDataGoesToBinaryResultWhateverEarlierJobsLeft)
 {
-    // Rows without a version key select nothing. After a success the additional error
-    // information is empty: the text is the result.
+    // Rows without a version key select nothing: the text is the result.
     const qint64 doc = document(0);
     call(app, member(doc, "CreateDocument"), {ids({101, 102}, true), QJsonValue(), int(dfExcelWorkbook)});
     waitForEnd(doc);
     EXPECT_EQ(get(doc, "DataResult").toInt(), int(crUnsupportedFormat));
     EXPECT_TRUE(get(doc, "BinaryResult").toString().startsWith("Нет данных по выбранным объектам на "));
-    // With error information left from before, the same build is an unknown error and
-    // the earlier result stays.
+    // The additional error information belongs to one job: what was left from before
+    // neither makes this build an unknown error nor stays after it.
     call(app, "SetAdditionalErrorInfo", {"прежняя ошибка"});
     call(app, member(doc, "CreateDocument"), {ids({101, 102}, true), QJsonValue(), int(dfExcelWorkbook)});
     waitForEnd(doc);
-    EXPECT_EQ(get(doc, "DataResult").toInt(), int(crUnknownError));
-    EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), "прежняя ошибка");
+    EXPECT_EQ(get(doc, "DataResult").toInt(), int(crUnsupportedFormat));
+    EXPECT_TRUE(get(doc, "BinaryResult").toString().startsWith("Нет данных по выбранным объектам на "));
+    EXPECT_EQ(call(app, "GetAdditionalErrorInfo").value.toString(), QString());
 }
 
 TEST_P(DocumentObjectsTest, WhatTheWorkbookLeavesOutIsInTheAdditionalErrorInformation)

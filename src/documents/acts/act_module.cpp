@@ -343,7 +343,9 @@ void TActDataModule::FormatWorkRow(int row)
 
 bool TActDataModule::BeginBuild(const Variant& params)
 {
-    return !(params.isClear() || (params.isArray() && params.highBound() < params.lowBound()));
+    // An empty array goes on to the selection, which has no current data then: the
+    // answer every kind gives to an empty selection.
+    return !params.isClear();
 }
 
 bool TActDataModule::FillDocument(const Variant& params, TDocRecordSet&)

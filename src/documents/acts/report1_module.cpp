@@ -322,8 +322,10 @@ void TReport1DataModule::SetPageSetup(TDocRecordSet& docData)
 
 bool TReport1DataModule::BeginBuild(const Variant& params)
 {
-    // Rows of I_ZUVO and H_I_ZUVO; anything else is refused.
-    return params.isArray() && params.dimCount() == 2 && params.highBound() >= params.lowBound();
+    // Rows of I_ZUVO and H_I_ZUVO; anything else is refused. No rows go on to the
+    // selection, which has no current data then: the answer every kind gives to an empty
+    // selection.
+    return params.isArray() && params.dimCount() == 2;
 }
 
 std::unique_ptr<Query> TReport1DataModule::query(const QString& sql)

@@ -221,7 +221,9 @@ void TReport2DataModule::SetPageSetup(TDocRecordSet& docData)
 
 bool TReport2DataModule::BeginBuild(const Variant& params)
 {
-    return !(params.isClear() || (params.isArray() && params.highBound() < params.lowBound()));
+    // An empty array goes on to the selection, which has no current data then: the
+    // answer every kind gives to an empty selection.
+    return !params.isClear();
 }
 
 bool TReport2DataModule::FillDocument(const Variant& params, TDocRecordSet&)

@@ -31,7 +31,6 @@ void DocumentJobs::RequestDocument(const QString& name, const Variant& ids)
     try {
         thread->CreateDocumentModule(classes_, name, ids, DocumentContextOf(host_));
         SetThreadPending(name);
-        thread->SetAdditionalErrorInfo(errors_.additionalErrorInfo());
     } catch (const std::exception& e) {
         progress_ = kIdle;
         report_(e, QStringLiteral("RequestDocument"), QString());
@@ -53,7 +52,6 @@ void DocumentJobs::StartPreparedDocument(const QString& name, const QString& met
         thread->SetDocumentModule(prepare(DocumentContextOf(host_)));
         thread->SetName(name);
         SetThreadPending(name);
-        thread->SetAdditionalErrorInfo(errors_.additionalErrorInfo());
     } catch (const std::exception& e) {
         progress_ = kIdle;
         report_(e, method, QString());

@@ -141,7 +141,6 @@ void TDocument::CreateDocument(const Variant& zuvoArray, const Variant& params, 
             structures.set(i - lo, zuvoArray.at(i, 1));
         host_->registerEvent(eventCode_, structures);
         jobs.SetThreadPending(className_);
-        thread->SetAdditionalErrorInfo(host_->errors().additionalErrorInfo());
     } catch (const std::exception& e) {
         progress_ = -9999;
         host_->reportServerError(e, QStringLiteral("RequestDocument"), QString());

@@ -115,11 +115,6 @@ void TDocumentThread::SetDocumentModule(std::unique_ptr<TDocumentModule> module)
     ownModule_ = false;
 }
 
-void TDocumentThread::SetAdditionalErrorInfo(const QString& text)
-{
-    additionalErrorInfo_ = text;
-}
-
 void TDocumentThread::Start()
 {
     progress_ = 0;
@@ -164,8 +159,10 @@ TDocumentThread::Outcome TDocumentThread::TakeOutcome()
 
 void TDocumentThread::Execute()
 {
+    // The additional error information belongs to the job: it starts empty, a refusal
+    // says the module's explanation once, and a job that ends without failing (with a
+    // document or with no current data) leaves none, whatever earlier jobs left.
     Outcome out;
-    out.additionalErrorInfo = additionalErrorInfo_;
     try {
         // The sheets the module stores are packed while they are written.
         TPackAhead ahead;
@@ -178,7 +175,7 @@ void TDocumentThread::Execute()
         if (ownModule_ && !params_.isArray())
             throw Exception(textOf(ModuleText::BadStructureArray));
         if (module_) {
-            module_->AdditionalErrorInfo = additionalErrorInfo_;
+            module_->AdditionalErrorInfo.clear();
             bool built = false;
             {
                 const UserBuildTurn turn(module_->UserID, *this);
@@ -192,6 +189,7 @@ void TDocumentThread::Execute()
     } catch (const ENoActualDataError& e) {
         // No current data: the text is the result; nothing is reported.
         out.result = e.message();
+        out.additionalErrorInfo.clear();
     } catch (const std::exception& e) {
         // The client reads the system's words; the report keeps the engine's own text.
         const QString message = ClientErrorText(e);

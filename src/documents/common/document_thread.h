@@ -49,8 +49,6 @@ public:
     void SetDocumentModule(std::unique_ptr<TDocumentModule> module);
     // The document's name for a module set up by the caller.
     void SetName(const QString& name) { name_ = name; }
-    // The additional error information of the session when the job starts.
-    void SetAdditionalErrorInfo(const QString& text);
 
     // Resume: the build starts.
     void Start() override;
@@ -78,7 +76,6 @@ private:
     Variant params_;
     bool ownModule_ = false;  // made by the factory (its Params are checked)
     std::unique_ptr<TDocumentModule> module_;
-    QString additionalErrorInfo_;
     std::atomic<int> progress_{0};
     std::atomic<bool> finished_{false};
     std::atomic<bool> cancelled_{false};

@@ -56,6 +56,12 @@ int TPU30ReportModule::GetBlankCount() const
 void TPU30ReportModule::CollectBlanks()
 {
     const int low = StructureIds.lowBound(1);
+    // An array without the distance and the location (an empty selection) names no
+    // structure: no entry, as a distance and location without structures.
+    if (StructureIds.highBound(1) < low + 1) {
+        BlankCount = 0;
+        return;
+    }
     PredId = StructureIds.at(low).toInt();
     Location = StructureIds.at(low + 1).toString();
     if (QelMode)
