@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""The printed pages of the documents cut no line in LibreOffice: the laying and painting
+statements (the summary of the demo data's railways and the detail sheet of one
+distance) and the inspection report 1 of a few bridges, built over the wire on the demo
+data (SQLite), their workbooks (the server's own conversion) converted by LibreOffice,
+which fits every row to its texts once more: no row of a workbook may be lower than
+what LibreOffice needs to show its texts whole (tests/documents/e2e_cut_lines.py).
+
+Usage: e2e_printed_pages.py <zuvo-server executable> <zuvo-doc-workbooks executable>
+"""
+import os
+import subprocess
+import sys
+
+import websockets
+
+from e2e_common import Client, SqliteDb, as_bytes, check, run_scenario, structure_array, temp_dir
+from e2e_cut_lines import cut_rows
+from e2e_workbooks import run_document_job
+
+PASSWORD = "demo-pw-69p"
+WORKBOOKS = sys.argv[2]
+# (name, selection): "all" the current structures of the demo data, "distance" those of
+# one track distance (the detail sheet), "bridges" a few bridges (report 1: a sheet each).
+KINDS = [
+    ("Ведомость окраски", "all"), ("Ведомость укладки охранных приспособлений", "all"),
+    ("Ведомость укладки мостового бруса", "all"), ("Ведомость укладки мостового настила", "all"),
+    ("Ведомость окраски", "distance"), ("Ведомость укладки охранных приспособлений", "distance"),
+    ("Ведомость укладки мостового бруса", "distance"), ("Ведомость укладки мостового настила", "distance"),
+]
+
+
+def scenario(url, home):
+    async def run():
+        ws = await websockets.connect(url, max_size=None)
+        a = Client(ws)
+        login = await a.result("ConnectAs", "admin", PASSWORD, "10.69.0.3", "e2e-printed-pages")
+        check(login["items"][0] == 2, "the demo administrator is admitted")
+        db = SqliteDb(home)
+        rows = [(int(r[0]), bytes.fromhex(r[1]), int(r[2]), int(r[3])) for r in db.rows(
+            "SELECT I_ZUVO, LOWER(HEX(H_I_ZUVO)), PRED_ID, C_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= DATE('now') "
+            "AND DATE_KD > DATE('now') ORDER BY I_ZUVO")]
+        selections = {"all": rows, "distance": [r for r in rows if r[2] == rows[0][2]],
+                      "bridges": [r for r in rows if r[3] <= 100][:6]}
+        folder = temp_dir("zuvo-e2e-pages-")
+        books = []
+        for n, (name, selection) in enumerate(KINDS):
+            result = await run_document_job(a, name, structure_array([r[:2] for r in selections[selection]]))
+            check(isinstance(result, dict) and result.get("$type") == "bytes", "%s (%s) is built" % (name, selection))
+            out = os.path.join(folder, str(n))
+            os.makedirs(out)
+            with open(os.path.join(out, "result.bin"), "wb") as f:
+                f.write(as_bytes(result))
+            listing = subprocess.run([WORKBOOKS, os.path.join(out, "result.bin"), out], check=True,
+                                     capture_output=True, text=True).stdout
+            for line in listing.splitlines():
+                path, caption = line.split("\t", 1)
+                # LibreOffice names its output after the input: every workbook a name of its own.
+                unique = os.path.join(folder, "%d-%s" % (n, os.path.basename(path)))
+                os.rename(path, unique)
+                books.append(("%s (%s), %s" % (name, selection, caption), unique))
+        await ws.close()
+        found = cut_rows([path for _, path in books])
+        if found is None:
+            print("skipped: LibreOffice is not installed")
+            return
+        for (label, _), cut in zip(books, found):
+            check(not cut, "%s: no row cuts its text in LibreOffice%s" % (label, "".join(
+                "\n  row %d: %s pt, LibreOffice needs %s pt: %s" % (r, h, need, [t[:60] for t in texts][:4])
+                for r, h, need, texts in cut[:12])))
+    return run
+
+
+run_scenario(sys.argv[1], PASSWORD, "zuvo-e2e-pages-", lambda url, home: scenario(url, home)(), "e2e_printed_pages")
