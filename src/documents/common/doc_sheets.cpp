@@ -7,6 +7,8 @@
 #include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -88,6 +90,49 @@ int GetCellSpanHeight(TXLSheet& sheet, int col, int row)
     for (int i = r.Top; i < r.Bottom; ++i)
         height += sheet.GetSize(i, 1);
     return height;
+}
+
+// A word wider than its cell: LibreOffice breaks it between its letters, over as many
+// lines as its width takes in the cell's; 1 for any other text.
+int OverWideWordLines(TXLCell& cell, const QString& text)
+{
+    if (!IsOneWordText(text) || cell.GetLayout().WrapMode != wmWrapWords)
+        return 1;
+    TXLSheet* sheet = cell.GetSheet();
+    const TXLRect r = cell.GetSheetRect();
+    TXLFont font;
+    font.Assign(shownFont(cell));
+    if (font.IsBold() || font.IsItalic())
+        font.SetSize(font.GetSize() + 1);
+    IXLTextMeasurer& measurer = sheet->TextMeasurer();
+    const double zero = measurer.TextWidthPoints(sheet->GetBaseStyle(0)->GetFont(), QStringLiteral("0"));
+    double width = -kReaderCellMargins - cell.GetIndent() * 0.75;
+    for (int i = r.Left; i < r.Right; ++i)
+        width += XLColumnWidthPoints(sheet->GetSize(i, 0), zero);
+    const double word = measurer.TextWidthPoints(font, text.trimmed());
+    if (width <= 0 || word <= width)
+        return 1;
+    return int(std::ceil(word / width));
+}
+
+void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
+{
+    if (row < 0 || row >= sheet.RowCount())
+        return;
+    int height = sheet.GetSize(row, 1);
+    for (int c = std::max(firstCol, 0); c <= lastCol && c < sheet.ColCount(); ++c) {
+        TXLCell* cell = sheet.FindCell(c, row);
+        if (!cell)
+            continue;
+        const TXLRect r = cell->GetSheetRect();
+        if (r.Left != c || r.Top != row || r.Bottom != row + 1)
+            continue;
+        const QString text = cell->GetDisplayText();
+        if (!text.isEmpty())
+            height = std::max(height, CalcCellTextHeight(*cell, text) * OverWideWordLines(*cell, text));
+    }
+    if (height > sheet.GetSize(row, 1))
+        sheet.SetSize(row, 1, height);
 }
 
 int CalcCellTextHeight(TXLCell& cell, const QString& text)

@@ -23,6 +23,9 @@ int GetCellSpanHeight(TXLSheet& sheet, int col, int row);
 // indent, in the cell's font one point larger when bold or italic, each line the font's
 // height; the lines' height times 1.1, rounded (0 for an empty text).
 int CalcCellTextHeight(TXLCell& cell, const QString& text);
+// Grows the row to the texts of its cells from firstCol to lastCol that lie in that row
+// alone (CalcCellTextHeight of each); a cell merged over several rows is left as it is.
+void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol);
 // Whether a text is one word, whatever blanks stand before and after it, with no line
 // break: CalcCellTextHeight gives it one line at any width, so every such text of one
 // cell format is as tall as any other.

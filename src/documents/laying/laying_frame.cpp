@@ -139,6 +139,11 @@ void TLayingDocModule::FinishBuild(TDocRecordSet& docData, bool)
     ClearSelection();
     CloseQueries();
     QueryPRED.close();
+    // The title and the headers as tall as their texts (the road heading and the year
+    // labels are written by the build).
+    TXLSheet& sheet = SingleDistance ? DetailSheet : SummarySheet;
+    for (int r = 0; r < kDataRow; ++r)
+        FitRowToTexts(sheet, r, 0, sheet.ColCount() - 1);
     AppendSheetRecord(docData, QString::fromUtf8(Statement.docName), SingleDistance ? DetailSheet : SummarySheet);
 }
 
@@ -214,6 +219,7 @@ void TLayingDocModule::DetailHeading(const QString& name, int col)
     cell->SetLayout(TXLLayout{haCenter, vaCenter, cell->GetLayout().Indent, cell->GetLayout().WrapMode});
     cell->GetFont().SetStyle(TFontStyles{fsBold});
     cell->SetValue(Variant(name));
+    FitRowToTexts(DetailSheet, Row - 1, col, col);
 }
 
 bool TLayingDocModule::DetailStructure(int id, int col, const QString& card, const QString& place)
@@ -237,6 +243,8 @@ void TLayingDocModule::FinishDetailRow()
         h = std::max(h, CalcCellTextHeight(*cell, cell->GetDisplayText()));
         DetailSheet.SetSize(cell->GetSheetRect().Top, 1, h);
     }
+    // Every other cell of the row too (number, card, place, element, amounts).
+    FitRowToTexts(DetailSheet, Row, 0, DetailSheet.ColCount() - 1);
     ++Row;
     if (DetailSheet.RowCount() <= Row) {
         DetailSheet.SetCount(1, Row + 1);
@@ -273,6 +281,7 @@ void TLayingDocModule::DetailTotals(int col, int span, int first, int last)
     label->SetValue(Variant(QStringLiteral("ИТОГО")));
     for (int c = first; c <= last; ++c)
         At(DetailSheet, c)->SetValue(Variant(Totals[size_t(c)]));
+    FitRowToTexts(DetailSheet, Row, 0, DetailSheet.ColCount() - 1);
     DetailSheet.SetCount(1, DetailSheet.RowCount() + 1);
 }
 
@@ -300,6 +309,7 @@ void TLayingDocModule::FillSummarySheet()
     label->SetValue(Variant(QStringLiteral("ИТОГО")));
     for (int c = Statement.summaryFirstTotal; c <= Statement.summaryLastTotal; ++c)
         At(SummarySheet, c)->SetValue(Variant(SummaryTotal(c, Totals[size_t(c)])));
+    FitRowToTexts(SummarySheet, Row, 0, SummarySheet.ColCount() - 1);
     SummarySheet.SetCount(1, SummarySheet.RowCount() + 1);
 }
 
@@ -310,6 +320,7 @@ double TLayingDocModule::SummaryTotal(int, double total) const
 
 void TLayingDocModule::NextSummaryRow()
 {
+    FitRowToTexts(SummarySheet, Row, 0, SummarySheet.ColCount() - 1);
     ++Row;
     if (SummarySheet.RowCount() <= Row) {
         SummarySheet.SetCount(1, Row + 1);
