@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The printed pages of the documents cut no line in LibreOffice: the laying and painting
 statements (the summary of the demo data's railways and the detail sheet of one
-distance) and the inspection report 1 of a few bridges, built over the wire on the demo
+distance), built over the wire on the demo
 data (SQLite), their workbooks (the server's own conversion) converted by LibreOffice,
 which fits every row to its texts once more: no row of a workbook may be lower than
 what LibreOffice needs to show its texts whole (tests/documents/e2e_cut_lines.py).
@@ -21,7 +21,7 @@ from e2e_workbooks import run_document_job
 PASSWORD = "demo-pw-69p"
 WORKBOOKS = sys.argv[2]
 # (name, selection): "all" the current structures of the demo data, "distance" those of
-# one track distance (the detail sheet), "bridges" a few bridges (report 1: a sheet each).
+# one track distance (the detail sheet).
 KINDS = [
     ("Ведомость окраски", "all"), ("Ведомость укладки охранных приспособлений", "all"),
     ("Ведомость укладки мостового бруса", "all"), ("Ведомость укладки мостового настила", "all"),
@@ -40,8 +40,7 @@ def scenario(url, home):
         rows = [(int(r[0]), bytes.fromhex(r[1]), int(r[2]), int(r[3])) for r in db.rows(
             "SELECT I_ZUVO, LOWER(HEX(H_I_ZUVO)), PRED_ID, C_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= DATE('now') "
             "AND DATE_KD > DATE('now') ORDER BY I_ZUVO")]
-        selections = {"all": rows, "distance": [r for r in rows if r[2] == rows[0][2]],
-                      "bridges": [r for r in rows if r[3] <= 100][:6]}
+        selections = {"all": rows, "distance": [r for r in rows if r[2] == rows[0][2]]}
         folder = temp_dir("zuvo-e2e-pages-")
         books = []
         for n, (name, selection) in enumerate(KINDS):

@@ -7,6 +7,8 @@
 #include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -92,12 +94,13 @@ int GetCellSpanHeight(TXLSheet& sheet, int col, int row)
     return height;
 }
 
-// A word wider than its cell: LibreOffice breaks it between its letters, over as many
-// lines as its width takes in the cell's; 1 for any other text.
+// The lines LibreOffice adds to a wrapped text for its words wider than the cell: it
+// breaks such a word between its letters, over as many lines as its width takes in the
+// cell's (the line breaking here keeps every word whole).
 int OverWideWordLines(TXLCell& cell, const QString& text)
 {
-    if (!IsOneWordText(text) || cell.GetLayout().WrapMode != wmWrapWords)
-        return 1;
+    if (cell.GetLayout().WrapMode != wmWrapWords)
+        return 0;
     TXLSheet* sheet = cell.GetSheet();
     const TXLRect r = cell.GetSheetRect();
     TXLFont font;
@@ -109,10 +112,15 @@ int OverWideWordLines(TXLCell& cell, const QString& text)
     double width = -kReaderCellMargins - cell.GetIndent() * 0.75;
     for (int i = r.Left; i < r.Right; ++i)
         width += XLColumnWidthPoints(sheet->GetSize(i, 0), zero);
-    const double word = measurer.TextWidthPoints(font, text.trimmed());
-    if (width <= 0 || word <= width)
-        return 1;
-    return int(std::ceil(word / width));
+    if (width <= 0)
+        return 0;
+    int extra = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("[ \\r\\n]+")), Qt::SkipEmptyParts)) {
+        const double w = measurer.TextWidthPoints(font, word);
+        if (w > width)
+            extra += int(std::ceil(w / width)) - 1;
+    }
+    return extra;
 }
 
 void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
@@ -129,7 +137,9 @@ void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
             continue;
         const QString text = cell->GetDisplayText();
         if (!text.isEmpty())
-            height = std::max(height, CalcCellTextHeight(*cell, text) * OverWideWordLines(*cell, text));
+            height =
+                std::max(height, CalcCellTextHeight(*cell, text) +
+                                     OverWideWordLines(*cell, text) * CalcCellTextHeight(*cell, QStringLiteral("0")));
     }
     if (height > sheet.GetSize(row, 1))
         sheet.SetSize(row, 1, height);
