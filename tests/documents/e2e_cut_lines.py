@@ -92,14 +92,25 @@ def _mark(path, out):
     tiny = ET.SubElement(automatic, _q("style", "style"), {_q("style", "name"): "zuvoTiny",
                                                           _q("style", "family"): "table-cell"})
     ET.SubElement(tiny, _q("style", "text-properties"), {_q("fo", "font-size"): "1pt"})
-    for column in root.iter(_q("table", "table-column")):
-        column.set(_q("table", "default-cell-style-name"), "zuvoTiny")
-    for row in root.iter(_q("table", "table-row")):
-        for cell in row:
-            if cell.tag in (_q("table", "table-cell"), _q("table", "covered-table-cell")):
+    for table in root.iter(_q("table", "table")):
+        # The columns' default cell styles, which a cell without a style of its own shows:
+        # its text keeps the column's, the empty cells get the tiny one.
+        defaults = []
+        for column in table.iter(_q("table", "table-column")):
+            repeat = int(column.get(_q("table", "number-columns-repeated"), "1"))
+            defaults.extend([column.get(_q("table", "default-cell-style-name"))] * min(repeat, 1024))
+            column.set(_q("table", "default-cell-style-name"), "zuvoTiny")
+        for row in table.iter(_q("table", "table-row")):
+            col = 0
+            for cell in row:
+                if cell.tag not in (_q("table", "table-cell"), _q("table", "covered-table-cell")):
+                    continue
                 has_text = any("".join(p.itertext()).strip() for p in cell.findall(_q("text", "p")))
                 if not has_text:
                     cell.set(_q("table", "style-name"), "zuvoTiny")
+                elif cell.get(_q("table", "style-name")) is None and col < len(defaults) and defaults[col]:
+                    cell.set(_q("table", "style-name"), defaults[col])
+                col += int(cell.get(_q("table", "number-columns-repeated"), "1"))
     tree.write(out, encoding="utf-8", xml_declaration=True)
 
 
