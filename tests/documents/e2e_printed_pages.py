@@ -27,6 +27,7 @@ KINDS = [
     ("Ведомость укладки мостового бруса", "all"), ("Ведомость укладки мостового настила", "all"),
     ("Ведомость окраски", "distance"), ("Ведомость укладки охранных приспособлений", "distance"),
     ("Ведомость укладки мостового бруса", "distance"), ("Ведомость укладки мостового настила", "distance"),
+    ("Отчет об осмотре 1", "bridges"), ("Сводная ведомость 1", "all"), ("АГУ4_13 З", "all"),
 ]
 
 
@@ -40,7 +41,8 @@ def scenario(url, home):
         rows = [(int(r[0]), bytes.fromhex(r[1]), int(r[2]), int(r[3])) for r in db.rows(
             "SELECT I_ZUVO, LOWER(HEX(H_I_ZUVO)), PRED_ID, C_ZUVO FROM IPI0.I_ZUVO WHERE DATE_ND <= DATE('now') "
             "AND DATE_KD > DATE('now') ORDER BY I_ZUVO")]
-        selections = {"all": rows, "distance": [r for r in rows if r[2] == rows[0][2]]}
+        selections = {"all": rows, "distance": [r for r in rows if r[2] == rows[0][2]],
+                      "bridges": [r for r in rows if r[3] <= 100][:12]}
         folder = temp_dir("zuvo-e2e-pages-")
         books = []
         for n, (name, selection) in enumerate(KINDS):
@@ -63,10 +65,11 @@ def scenario(url, home):
         if found is None:
             print("skipped: LibreOffice is not installed")
             return
-        for (label, _), cut in zip(books, found):
-            check(not cut, "%s: no row cuts its text in LibreOffice%s" % (label, "".join(
-                "\n  row %d: %s pt, LibreOffice needs %s pt: %s" % (r, h, need, [t[:60] for t in texts][:4])
-                for r, h, need, texts in cut[:12])))
+        report = ["%s: %d rows\n%s" % (label, len(cut), "\n".join(
+            "  row %d: %s pt, LibreOffice needs %s pt: %s" % (r, h, need, [t[:60] for t in texts][:4])
+            for r, h, need, texts in cut[:6])) for (label, _), cut in zip(books, found) if cut]
+        check(not report, "no row of the %d workbooks cuts its text in LibreOffice%s"
+              % (len(books), "".join("\n" + line for line in report)))
     return run
 
 
