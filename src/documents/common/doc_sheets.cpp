@@ -94,40 +94,37 @@ int GetCellSpanHeight(TXLSheet& sheet, int col, int row)
     return height;
 }
 
-// The lines LibreOffice adds to a wrapped text for its words wider than the cell: it
-// breaks such a word between its letters, over as many lines as its width takes in the
-// cell's (the line breaking here keeps every word whole).
-int OverWideWordLines(TXLCell& cell, const QString& text)
+namespace {
+
+// LibreOffice lays a cell's text out in whole pixels of the screen (96 per inch) when it
+// fits a row: the advances of the letters and the margins are rounded up, and a line
+// that the design advances fit in the width breaks there (the more letters, the more it
+// lacks). The rows fitted by FitRowToTexts leave this much more of the width free, and
+// take this share of what is left.
+constexpr double kReaderPixelRounding = 4.0;
+constexpr double kReaderPixelShare = 0.92;
+
+// The width of the cell's text area as the reader of the workbook lays it out, less
+// `extra` points.
+double ReaderTextWidth(TXLCell& cell, IXLTextMeasurer& measurer, double extra)
 {
-    if (cell.GetLayout().WrapMode != wmWrapWords)
-        return 0;
     TXLSheet* sheet = cell.GetSheet();
     const TXLRect r = cell.GetSheetRect();
-    TXLFont font;
-    font.Assign(shownFont(cell));
-    if (font.IsBold() || font.IsItalic())
-        font.SetSize(font.GetSize() + 1);
-    IXLTextMeasurer& measurer = sheet->TextMeasurer();
     const double zero = measurer.TextWidthPoints(sheet->GetBaseStyle(0)->GetFont(), QStringLiteral("0"));
-    double width = -kReaderCellMargins - cell.GetIndent() * 0.75;
+    double width = -kReaderCellMargins - extra - cell.GetIndent() * 0.75;
     for (int i = r.Left; i < r.Right; ++i)
         width += XLColumnWidthPoints(sheet->GetSize(i, 0), zero);
-    if (width <= 0)
-        return 0;
-    int extra = 0;
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("[ \\r\\n]+")), Qt::SkipEmptyParts)) {
-        const double w = measurer.TextWidthPoints(font, word);
-        if (w > width)
-            extra += int(std::ceil(w / width)) - 1;
-    }
-    return extra;
+    return width;
 }
+
+}  // namespace
 
 void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
 {
     if (row < 0 || row >= sheet.RowCount())
         return;
     int height = sheet.GetSize(row, 1);
+    IXLTextMeasurer& measurer = sheet.TextMeasurer();
     for (int c = std::max(firstCol, 0); c <= lastCol && c < sheet.ColCount(); ++c) {
         TXLCell* cell = sheet.FindCell(c, row);
         if (!cell)
@@ -136,10 +133,39 @@ void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
         if (r.Left != c || r.Top != row || r.Bottom != row + 1)
             continue;
         const QString text = cell->GetDisplayText();
-        if (!text.isEmpty())
-            height =
-                std::max(height, CalcCellTextHeight(*cell, text) +
-                                     OverWideWordLines(*cell, text) * CalcCellTextHeight(*cell, QStringLiteral("0")));
+        if (text.isEmpty())
+            continue;
+        // Every cell as wrapped: the workbook's cells wrap their texts in the reader.
+        const int oneLine = CalcCellTextHeight(*cell, QStringLiteral("0"));
+        TXLFont font;
+        font.Assign(shownFont(*cell));
+        if (font.IsBold() || font.IsItalic())
+            font.SetSize(font.GetSize() + 1);
+        const double width = ReaderTextWidth(*cell, measurer, kReaderPixelRounding) * kReaderPixelShare;
+        int lines = 0;
+        for (const QString& paragraph : text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")))) {
+            lines += width > 0 ? XLWrappedLineCount(measurer, font, paragraph, width) : 1;
+            // A word wider than the cell: LibreOffice breaks it between its letters, over
+            // as many lines as its width takes (the line breaking here keeps it whole).
+            const QStringList words = paragraph.split(u' ', Qt::SkipEmptyParts);
+            for (const QString& word : words) {
+                const double w = measurer.TextWidthPoints(font, word);
+                if (width > 0 && w > width)
+                    lines += int(std::ceil(w / width)) - 1;
+            }
+            // Blanks before the first word and after the last stay with it there: when
+            // they do not fit beside it, they take a line of their own.
+            if (!words.isEmpty() && width > 0) {
+                const qsizetype first = paragraph.indexOf(words.front());
+                const qsizetype last = paragraph.lastIndexOf(words.back()) + words.back().size();
+                if (first > 0 && measurer.TextWidthPoints(font, paragraph.left(first) + words.front()) > width)
+                    ++lines;
+                if (last < paragraph.size() &&
+                    measurer.TextWidthPoints(font, words.back() + paragraph.mid(last)) > width)
+                    ++lines;
+            }
+        }
+        height = std::max(height, std::max(lines, 1) * oneLine);
     }
     if (height > sheet.GetSize(row, 1))
         sheet.SetSize(row, 1, height);
