@@ -4,7 +4,8 @@ statements (the summary of the demo data's railways and the detail sheet of one
 distance), built over the wire on the demo
 data (SQLite), their workbooks (the server's own conversion) converted by LibreOffice,
 which fits every row to its texts once more: no row of a workbook may be lower than
-what LibreOffice needs to show its texts whole (tests/documents/e2e_cut_lines.py).
+what LibreOffice needs to show its texts whole (tests/documents/e2e_cut_lines.py), and
+table З of AGU-4 is framed down to its total.
 
 Usage: e2e_printed_pages.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
@@ -13,6 +14,7 @@ import subprocess
 import sys
 
 import websockets
+import xlrd
 
 from e2e_common import Client, SqliteDb, as_bytes, check, run_scenario, structure_array, temp_dir
 from e2e_cut_lines import cut_rows
@@ -29,6 +31,23 @@ KINDS = [
     ("Ведомость укладки мостового бруса", "distance"), ("Ведомость укладки мостового настила", "distance"),
     ("Отчет об осмотре 1", "bridges"), ("Сводная ведомость 1", "all"), ("АГУ4_13 З", "all"),
 ]
+
+
+def check_table_z_lines(label, path):
+    """Table З is framed from its header down to its total: every cell of its twenty
+    columns has its four lines, the rows of the distances past the template's too."""
+    book = xlrd.open_workbook(path, formatting_info=True)
+    sheet = book.sheet_by_index(0)
+    names = [sheet.cell_value(r, 1) for r in range(sheet.nrows)]
+    first, last = names.index("Дистанция"), names.index("ВСЕГО")
+    unframed = []
+    for r in range(first, last + 1):
+        for c in range(1, 21):
+            b = book.xf_list[sheet.cell_xf_index(r, c)].border
+            if not (b.left_line_style and b.top_line_style and b.right_line_style and b.bottom_line_style):
+                unframed.append((r + 1, c + 1))
+    check(last - first > 4 and not unframed, "%s: every row of the table has its lines (%d rows); not the cells %s"
+          % (label, last - first + 1, unframed[:12]))
 
 
 def scenario(url, home):
@@ -61,6 +80,9 @@ def scenario(url, home):
                 os.rename(path, unique)
                 books.append(("%s (%s), %s" % (name, selection, caption), unique))
         await ws.close()
+        for label, path in books:
+            if label.startswith("АГУ4_13 З"):
+                check_table_z_lines(label, path)
         found = cut_rows([path for _, path in books])
         if found is None:
             print("skipped: LibreOffice is not installed")
