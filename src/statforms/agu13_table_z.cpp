@@ -78,6 +78,13 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
     auto unpainted = std::make_unique<Query>(Database());
     HookQuery(*unpainted);
 
+    // A distance's row and the total framed on every side: the rows past the template's
+    // were printed without lines when the sheet already had them.
+    auto frameRow = [&sheet](int r) {
+        for (int col = 1; col <= 20; ++col)
+            for (TXLSide side : {sLeft, sTop, sRight, sBottom})
+                sheet.GetCell(col, r)->SetBorder(side, MakeXLBorder(clBlack, 1));
+    };
     double sums[17] = {};
     double neglect = 0;
     double metalSum = 0;
@@ -151,6 +158,7 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
             else
                 sheet.GetCell(19, row)->SetValue(Variant(QStringLiteral("0")));
             sheet.GetCell(20, row)->SetValue(Variant(round2(t)));
+            frameRow(row);
             ++row;
             if (sheet.RowCount() <= row) {
                 sheet.SetCount(1, row + 1);
@@ -193,6 +201,7 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
             Variant(both && all > 0 ? round2(CellNumber(sheet, 18, row) * 100 / all) : 0.0));
         for (int col = 1; col <= 20; ++col)
             sheet.GetCell(col, row)->GetFont().SetStyle(TFontStyles{fsBold});
+        frameRow(row);
     } else {
         const int data = 8 + RowOffset;
         const double all = CellNumber(sheet, 20, data);
