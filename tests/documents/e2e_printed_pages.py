@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""The printed pages of the documents cut no line in LibreOffice: the laying and painting
-statements (the summary of the demo data's railways and the detail sheet of one
-distance), built over the wire on the demo
-data (SQLite), their workbooks (the server's own conversion) converted by LibreOffice,
+"""The printed pages of the documents cut no line in LibreOffice: every kind whose sheets
+become workbooks (the laying and painting statements as the summary of the demo data's
+railways and as the detail sheet of one distance, the inspection report 1 of a dozen
+bridges), built over the wire on the demo data (SQLite), their workbooks (the server's own conversion) converted by LibreOffice,
 which fits every row to its texts once more: no row of a workbook may be lower than
 what LibreOffice needs to show its texts whole (tests/documents/e2e_cut_lines.py), and
 table З of AGU-4 is framed down to its total.
@@ -16,21 +16,41 @@ import sys
 import websockets
 import xlrd
 
-from e2e_common import Client, SqliteDb, as_bytes, check, run_scenario, structure_array, temp_dir
+from e2e_common import Client, SqliteDb, as_bytes, check, family_wanted, run_scenario, structure_array, temp_dir
 from e2e_cut_lines import cut_rows
 from e2e_workbooks import run_document_job
 
 PASSWORD = "demo-pw-69p"
 WORKBOOKS = sys.argv[2]
-# (name, selection): "all" the current structures of the demo data, "distance" those of
-# one track distance (the detail sheet).
-KINDS = [
-    ("Ведомость окраски", "all"), ("Ведомость укладки охранных приспособлений", "all"),
-    ("Ведомость укладки мостового бруса", "all"), ("Ведомость укладки мостового настила", "all"),
-    ("Ведомость окраски", "distance"), ("Ведомость укладки охранных приспособлений", "distance"),
-    ("Ведомость укладки мостового бруса", "distance"), ("Ведомость укладки мостового настила", "distance"),
-    ("Отчет об осмотре 1", "bridges"), ("Сводная ведомость 1", "all"), ("АГУ4_13 З", "all"),
-]
+# Every kind whose sheets become workbooks, by family (one CTest entry each), with its
+# selection: "all" the current structures of the demo data, "distance" those of one track
+# distance (the laying statements' detail sheet), "bridges" a dozen bridges (report 1: a
+# sheet each); the lists per railway read no selection.
+KINDS = {
+    "lists": [
+        ("Перечень", "all"), ("Ведомость мостов, опор и пролетных строений", "all"),
+        ("Ведомость а.д. путепроводов, опор и пролетных строений", "all"),
+        ("Ведомость пеш. мостов, опор и пролетных строений", "all"), ("Ведомость дефектных мостов", "all"),
+        ("Ведомость дефектных труб", "all"), ("Перечень слабых и дефектных сооружений", "all"),
+        ("Мосты с ПС 1907 г.", "all"), ("Мосты с ПС под Н7 и ниже", "all"),
+        ("Мосты со сталежелезобетонными ПС", "all"), ("Мосты со преднапряженными плитными ПС", "all"),
+        ("Перечень а.д. путепроводов на балансе дороги", "all"), ("Перечень пешеходных мостов", "all"),
+        ("Перечень слабых и дефектных мостов", "all"), ("Перечень слабых и дефектных труб", "all"),
+        ("Перечень слабых и дефектных ЗУВО", "all"), ("Ведомость балльных оценок", "all"),
+        ("Ведомость оценок краткая", "all"), ("Ведомость оценок текущих", "all"),
+        ("Ведомость универсальных балловых оценок", "all"), ("СДС", "all"), ("ПланРекРабот", "all"),
+        ("Оценка километра пути", "all"), ("Проверка целостности данных", "all"),
+    ],
+    "forms": [
+        ("АГУ4_12", "all"), ("АГУ4_13", "all"), ("АГО-1", "all"), ("АГО-1, 26", "all"),
+        ("Сводная ведомость 1", "all"), ("Сводная ведомость 2", "all"), ("Сводная ведомость 3", "all"),
+        ("Ведомость окраски", "all"), ("Ведомость укладки охранных приспособлений", "all"),
+        ("Ведомость укладки мостового бруса", "all"), ("Ведомость укладки мостового настила", "all"),
+        ("Ведомость окраски", "distance"), ("Ведомость укладки охранных приспособлений", "distance"),
+        ("Ведомость укладки мостового бруса", "distance"), ("Ведомость укладки мостового настила", "distance"),
+        ("Акт осмотра", "all"), ("Отчет об осмотре 2", "all"), ("Отчет об осмотре 1", "bridges"),
+    ],
+}
 
 
 def check_table_z_lines(label, path):
@@ -64,7 +84,8 @@ def scenario(url, home):
                       "bridges": [r for r in rows if r[3] <= 100][:12]}
         folder = temp_dir("zuvo-e2e-pages-")
         books = []
-        for n, (name, selection) in enumerate(KINDS):
+        kinds = [k for family, kinds in KINDS.items() if family_wanted(family) for k in kinds]
+        for n, (name, selection) in enumerate(kinds):
             result = await run_document_job(a, name, structure_array([r[:2] for r in selections[selection]]))
             check(isinstance(result, dict) and result.get("$type") == "bytes", "%s (%s) is built" % (name, selection))
             out = os.path.join(folder, str(n))
@@ -81,7 +102,7 @@ def scenario(url, home):
                 books.append(("%s (%s), %s" % (name, selection, caption), unique))
         await ws.close()
         for label, path in books:
-            if label.startswith("АГУ4_13 З"):
+            if label.startswith("АГУ4_13 (all), АГУ-4, таблица 13 З"):
                 check_table_z_lines(label, path)
         found = cut_rows([path for _, path in books])
         if found is None:
