@@ -1,5 +1,6 @@
 #include "documents/common/doc_module.h"
 
+#include "documents/common/doc_sheets.h"
 #include "documents/common/record_set.h"
 #include "xlsheet/xldata.h"
 #include "xlsheet/xlsheet.h"
@@ -89,6 +90,11 @@ void TDocumentModule::StorePageSetup(TDocRecordSet& docData, bool vertical, bool
 
 void TDocumentModule::AppendSheetRecord(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet)
 {
+    // Every row as tall as a reader of the workbook needs for its texts (a hidden row,
+    // of no height, stays hidden).
+    for (int r = 0; r < sheet.RowCount(); ++r)
+        if (sheet.GetSize(r, 1) > 0)
+            FitRowToTexts(sheet, r, 0, sheet.ColCount() - 1);
     TDocRecord& rec = docData.Append();
     rec.DocName = docName;
     rec.DocKind = QString::fromLatin1(kDocKindXLGrid);

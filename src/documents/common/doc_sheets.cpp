@@ -102,7 +102,7 @@ namespace {
 // lacks). The rows fitted by FitRowToTexts leave this much more of the width free, and
 // take this share of what is left.
 constexpr double kReaderPixelRounding = 4.0;
-constexpr double kReaderPixelShare = 0.92;
+constexpr double kReaderPixelShare = 0.88;
 
 // The width of the cell's text area as the reader of the workbook lays it out, less
 // `extra` points.
