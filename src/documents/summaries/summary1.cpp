@@ -297,7 +297,7 @@ void TCommon1DataModule::PrepareSelection(const Variant& params)
                        "AND ZUVO.DOR_KOD = DOR.DOR_KOD AND PRED.DOR_KOD = DOR.DOR_KOD\n"
                        "AND PRED.DATE_ND <= :CURR_DATE AND PRED.DATE_KD > :CURR_DATE\n"
                        "AND ZUVO.DATE_ND <= :CURR_DATE AND ZUVO.DATE_KD > :CURR_DATE\n"
-                       "ORDER BY 3, 4")};
+                       "ORDER BY 3, 4, 1")};
     PrepareSql(pred);
     QueryPRED.setSql(pred);
 }
