@@ -20,7 +20,8 @@ the act's preferences (250 to 264, and 1 for the 1991 categories):
   eliminated in the period, "Нет устраненных дефектов", the totals of the period;
 - each workbook converts with LibreOffice (the title on the first PDF page);
 - a viewer's session builds the act too (a document writes nothing), an empty selection
-  is refused, and the build leaves no selection rows.
+  makes no act (it ends with no current data, as every kind's does), and the build leaves
+  no selection rows.
 
 Usage: e2e_acts.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
@@ -938,10 +939,11 @@ def scenario_on(db, engine):
         result = await run_job(a, "Отчет об осмотре 2", structure_array(reg, lone))
         await check_report2(a, reg, lone, 2003, approach, result, home, "%s, report 2 on approach tracks only" % engine)
 
-        # An empty selection is refused; nothing is left in the selection table.
+        # An empty selection makes no act: no current data, as for every kind; nothing is
+        # left in the selection table.
         empty = await run_job(a, "Акт осмотра", {"$type": "array", "elem": "variant", "bounds": [[1, 0], [1, 2]],
                                                  "items": []})
-        check(not (isinstance(empty, dict) and empty.get("$type") == "bytes"),
+        check(empty is None or empty == {"$type": "empty"},
               "%s: an empty selection makes no act: %r" % (engine, str(empty)[:200]))
         check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
               "%s: the act leaves no selection rows" % engine)
