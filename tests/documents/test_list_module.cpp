@@ -200,8 +200,15 @@ TEST_P(DemoRegisterList, EveryStructureRowIsAsTallAsItsTallestText)
             TXLCell* cell = sheet.GetCell(col, row);
             need = std::max(need, CalcCellTextHeight(*cell, cell->GetDisplayText()));
         }
-        EXPECT_EQ(sheet.GetSize(row, 1), need) << "row " << row << ": " << first.toStdString();
-        heights.insert(sheet.GetSize(row, 1));
+        // As tall as its tallest text needs, grown where LibreOffice lays a text out on
+        // more lines (FitRowToTexts when the sheet is stored), and no taller.
+        const int stored = sheet.GetSize(row, 1);
+        EXPECT_GE(stored, need) << "row " << row << ": " << first.toStdString();
+        sheet.SetSize(row, 1, need);
+        FitRowToTexts(sheet, row, 0, sheet.ColCount() - 1);
+        EXPECT_EQ(sheet.GetSize(row, 1), stored) << "row " << row << ": " << first.toStdString();
+        sheet.SetSize(row, 1, stored);
+        heights.insert(stored);
     }
     EXPECT_EQ(structures, ids.highBound(1));
     // Some rows wrap a text onto more lines than others.

@@ -622,9 +622,5 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
     sheet_->GetCell(10, row)->SetValue(Variant(r.Km));
     documentName_ = text(f("N_ZUVO")) + u' ' + text(f("ZUVO"));
     head->close();
-    // Every row as tall as its texts: the approval block, the headers and the values
-    // (a row keeps the height it was given when that is more).
-    for (int r = 0; r < sheet_->RowCount(); ++r)
-        FitRowToTexts(*sheet_, r, 0, kLastColumn);
     return true;
 }

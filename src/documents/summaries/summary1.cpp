@@ -3,7 +3,6 @@
 #include "core/process/globals.h"
 #include "core/process/locale.h"
 #include "core/sql/params.h"
-#include "documents/common/doc_sheets.h"
 #include "documents/common/record_set.h"
 #include "documents/summaries/road_heading.h"
 #include "platform/format.h"
@@ -266,9 +265,6 @@ bool TCommon1DataModule::FillDocument(const Variant& params, TDocRecordSet&)
 {
     PrepareSelection(params);
     FillSheet();
-    // Every row as tall as its texts (the long labels of column B wrap).
-    for (int r = 0; r < Sheet1.RowCount(); ++r)
-        FitRowToTexts(Sheet1, r, 0, Sheet1.ColCount() - 1);
     return true;
 }
 
