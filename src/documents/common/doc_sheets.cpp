@@ -143,7 +143,14 @@ void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
             font.SetSize(font.GetSize() + 1);
         const double width = ReaderTextWidth(*cell, measurer, kReaderPixelRounding) * kReaderPixelShare;
         int lines = 0;
-        for (const QString& paragraph : text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")))) {
+        const bool oneParagraph = !text.contains(u'\n') && !text.contains(u'\r');
+        for (const QString& paragraph :
+             oneParagraph ? QStringList{text} : text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")))) {
+            // Most texts of a sheet (numbers, codes, short names) fit their line whole.
+            if (width > 0 && measurer.TextWidthPoints(font, paragraph) <= width) {
+                ++lines;
+                continue;
+            }
             lines += width > 0 ? XLWrappedLineCount(measurer, font, paragraph, width) : 1;
             // A word wider than the cell: LibreOffice breaks it between its letters, over
             // as many lines as its width takes (the line breaking here keeps it whole).
