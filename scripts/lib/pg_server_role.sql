@@ -6,6 +6,13 @@
 -- Clients' SQL texts run on the server's connection, so that this is all a client's
 -- text could ever use: COPY ... TO PROGRAM, pg_read_file and lo_import are refused.
 --
+-- The role clients' SQL texts run as: zuvo_client_sql ([Database] ClientSqlRole). No
+-- login, no rights of its own, a member of no role; the server's login is a member of
+-- it, so that the server can run clients' texts as it (shut in functions it owns) and
+-- give it, at every start, the tables of the register: all but the users' password
+-- hashes. As that role a client's text cannot signal, cancel or watch the sessions of
+-- zuvo_server, nor make anything the server would run.
+--
 -- Run by a superuser in one transaction (psql -1 -f, or as one query); it can run again
 -- and sets the attributes back when someone changed them. The advisory lock lets test
 -- programs that start side by side run it at once.
@@ -29,3 +36,20 @@ BEGIN
     END IF;
   END LOOP;
 END $$;
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zuvo_client_sql') THEN
+    CREATE ROLE zuvo_client_sql NOLOGIN;
+  END IF;
+END $$;
+ALTER ROLE zuvo_client_sql NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS NOINHERIT;
+DO $$
+DECLARE
+  r text;
+BEGIN
+  FOR r IN SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+           JOIN pg_roles u ON u.oid = m.member WHERE u.rolname = 'zuvo_client_sql' LOOP
+    EXECUTE format('REVOKE %I FROM zuvo_client_sql', r);
+  END LOOP;
+END $$;
+GRANT zuvo_client_sql TO zuvo_server;

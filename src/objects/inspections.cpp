@@ -620,7 +620,7 @@ Variant TInspection::ZuvoViewData(int dataKind)
 {
     FlushZuvoData();
     TableDataSession& s = host_->data();
-    const Variant packet = QueryExecute(s, kViewSelect.arg(id_), Variant::null());
+    const Variant packet = QueryExecute(s, kViewSelect.arg(id_), Variant::null(), SqlFrom::Server);
     QByteArray bytes = packetBytesOf(packet);
     if (dataKind == 1) {
         DataPacket p = DataPacket::decode(bytes);
@@ -694,8 +694,9 @@ Variant TInspection::AsDataset(int iZuvo, const Variant& key)
 {
     TableDataSession& s = host_->data();
     // The fields of the structures' query as the database types them, then five more.
-    const QByteArray empty = packetBytesOf(QueryExecute(
-        s, QString(kInspectedSelect).replace(QStringLiteral(":I_INSPECTION"), QStringLiteral("-1")), Variant::null()));
+    const QByteArray empty = packetBytesOf(
+        QueryExecute(s, QString(kInspectedSelect).replace(QStringLiteral(":I_INSPECTION"), QStringLiteral("-1")),
+                     Variant::null(), SqlFrom::Server));
     DataPacket p;
     p.fields = DataPacket::decode(empty).fields;
     p.fields.push_back(makePacketField(QStringLiteral("DATE_START"), ftDate));

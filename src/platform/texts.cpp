@@ -162,6 +162,19 @@ constexpr TextEntry<PlatformText> kTexts[] = {
     {PlatformText::ClientSqlRefused,
      "Инструкция SQL клиента не выполняется: подключение файлов баз данных, PRAGMA и функции, работающие с "
      "файлами, клиентам недоступны"},
+    {PlatformText::ClientSqlNoRight,
+     "Инструкция SQL клиента не выполняется: недостаточно прав (пароли пользователей, сеансы других "
+     "пользователей, настройки, файлы и программы сервера баз данных клиентам недоступны)"},
+    {PlatformText::ClientSqlNotPrepared,
+     "Инструкции SQL клиентов не выполняются: роль PostgreSQL %1, под которой они выполняются, не подготовлена "
+     "(%2). Администратору базы данных: см. README, раздел о PostgreSQL"},
+    {PlatformText::ClientSqlRoleUnnamed, "имя роли не задано или не является простым именем"},
+    {PlatformText::ClientSqlRoleMissing, "роль не создана"},
+    {PlatformText::ClientSqlRoleNotMember, "вход сервера приложений %1 не является членом этой роли"},
+    {PlatformText::ClientSqlRolePowerful,
+     "у роли есть собственные права (суперпользователь, создание ролей или баз данных, репликация, обход защиты "
+     "строк) или она входит в другие роли"},
+    {PlatformText::ClientSqlRoleSetupFailed, "база данных отказала в подготовке: %1"},
     {PlatformText::StatementTimeout, "Запрос выполнялся дольше допустимого (%1 с) и прерван"},
     {PlatformText::SoapNoField, "В сообщении %1 нет поля %2"},
     {PlatformText::SoapFieldType, "Поле %1 сообщения %2 не принимает значение этого типа (%3)"},

@@ -130,8 +130,16 @@ QString PrepareServerDatabase(const ServerEnvironment& env)
         if (!role.isEmpty())
             warning = textOf(RemoteText::DatabaseLoginTooPowerful).arg(role) + QLatin1Char('\n');
     }
+    // The clients' login, and the role clients' SQL texts run as (a start that cannot
+    // prepare it says why: clients' texts are refused then).
     auto grantClients = [&] {
-        return params.engine == DbEngine::PostgreSQL ? GrantClientReads(c, settings.clientLogin()) : QString();
+        if (params.engine != DbEngine::PostgreSQL)
+            return QString();
+        QString text = GrantClientReads(c, settings.clientLogin());
+        const QString sandbox = c.prepareClientSql();
+        if (!sandbox.isEmpty())
+            text += sandbox + QLatin1Char('\n');
+        return text;
     };
     // What the schema step added to a database an earlier version made (a new one gets
     // every table and is not told of them).
@@ -194,6 +202,13 @@ QString GrantClientReads(Connection& c, const QString& role)
     }
     if (TableExists(c, QStringLiteral("IPI0"), QStringLiteral("I_USERS")))
         ExecuteStatement(c, QStringLiteral("REVOKE ALL ON IPI0.I_USERS FROM %1").arg(grantee));
+    // Temporary tables of its own, as every role had them before the database's were
+    // taken from the clients' texts (Connection::prepareClientSql).
+    ExecuteStatement(c, QStringLiteral("GRANT TEMPORARY ON DATABASE \"%1\" TO %2")
+                            .arg(SelectValue(c, QStringLiteral("SELECT CURRENT_DATABASE() FROM SYSIBM.SYSDUMMY1"))
+                                     .toString()
+                                     .replace(u'"', QStringLiteral("\"\"")),
+                                 grantee));
     return {};
 }
 

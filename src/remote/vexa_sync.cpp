@@ -560,11 +560,11 @@ void VexaWorksSync::ProceedSync()
         const QString tag = QString::number(session_.sessionId());
         TableDataSession& tables = session_.module<TableDataSession>();
         auto sync = std::make_shared<TVEXAWorksSynchronizer>();
-        sync->Prepare(
-            [&tables](const QString& sql, const Variant& pairs) { return QueryExecuteSafe(tables, sql, pairs); },
-            session_.sql().currentDate(), preds, url, login, password, works_, options,
-            {data + QStringLiteral("vexa_request_") + tag + QStringLiteral(".xml"),
-             data + QStringLiteral("vexa_response_") + tag + QStringLiteral(".xml")});
+        sync->Prepare([&tables](const QString& sql,
+                                const Variant& pairs) { return QueryExecuteSafe(tables, sql, pairs, SqlFrom::Server); },
+                      session_.sql().currentDate(), preds, url, login, password, works_, options,
+                      {data + QStringLiteral("vexa_request_") + tag + QStringLiteral(".xml"),
+                       data + QStringLiteral("vexa_response_") + tag + QStringLiteral(".xml")});
         session_.debugLog(
             textOf(VexaText::Started).arg(QString::number(sync->keptCount()), addressWithoutCredentials(url)));
         running_ = true;

@@ -176,7 +176,8 @@ Variant TTableDataModule::DataProviderDataRequest(const Variant& input)
     QStringList lines{sql + u' '};
     PrepareSql(lines);
     static_cast<TableModuleQuery&>(*query_).setTargetTable(qualified);
-    query_->setSql(lines);
+    // The table is the client's choice: read as a client's text.
+    query_->setClientSql(lines);
     schema_ = target.schema;
     table_ = qualified;
     query_->open();

@@ -180,6 +180,14 @@ class Client:
         return answer["result"]
 
 
+def password_hash(password):
+    """A stored password as the users module keeps it (PBKDF2-SHA256 of the upper-case
+    password): clients write a user's hash, and never read one."""
+    salt = os.urandom(16)
+    derived = hashlib.pbkdf2_hmac("sha256", password.upper().encode("utf-8"), salt, 20000, 32)
+    return "pbkdf2-sha256$20000$%s$%s" % (base64.b64encode(salt).decode(), base64.b64encode(derived).decode())
+
+
 def check(condition, text):
     if not condition:
         raise AssertionError(text)

@@ -7,6 +7,16 @@ demo data; the PostgreSQL server logs in as the role zuvo_server):
   pg_ls_dir, lo_import and lo_export, on SQLite ATTACH DATABASE, VACUUM INTO and PRAGMA;
   each is refused, no file is created and no large object is made; the server's login
   is no superuser;
+- sandbox: no client text reads a user's password hash, by any operation that runs a
+  client's text or reads a table the client names (the viewer's and the
+  administrator's; an editor's write does not copy one into another column), on both
+  engines, while the other columns of the users' table are read and written and
+  logins go on; on PostgreSQL a viewer's or an editor's text signals, cancels and
+  watches no other session, runs as the clients' role whatever it tries to get back to
+  the server's (SET ROLE, RESET ROLE, SET SESSION AUTHORIZATION, set_config in any
+  spelling, a query run by query_to_xml, the clients' role's own functions altered or
+  dropped by an editor), changes no setting beyond itself, and the statement time-out
+  stops every statement after texts that tried to lift it;
 - pending: 500 connections that never finish their handshake or never log in do not
   keep a real login out; they are closed, and a login from their own address gets in
   once their time ([Limits] LoginTimeout) is up;
@@ -22,17 +32,20 @@ demo data; the PostgreSQL server logs in as the role zuvo_server):
 Usage: e2e_hostile.py <zuvo-server executable>
 """
 import asyncio
+import base64
+import bz2
 import json
 import os
 import resource
 import shutil
 import sys
+import time
 
 import websockets
 
-from e2e_common import (Client, PgDb, SqliteDb, check, engine_wanted, family_wanted, on_private_pg_database,
-                        prepared_sqlite_data, run_on_both_engines, start_server, stop_server, structure_array,
-                        temp_dir, write_home)
+from e2e_common import (TIME_FACTOR, Client, PgDb, SqliteDb, check, engine_wanted, family_wanted,
+                        on_private_pg_database, password_hash, prepared_sqlite_data, run_on_both_engines, start_server,
+                        stop_server, structure_array, temp_dir, write_home)
 
 PASSWORD = "demo-pw-hostile"
 VIEWER = "viewer"
@@ -40,6 +53,14 @@ REFUSED_ON_SQLITE = "Инструкция SQL клиента не выполня
 READ_ONLY = "Операция только читает данные"
 BUSY = "достигнуто наибольшее число подключений"
 NO_DESCRIPTORS = "не может принять подключение"
+
+
+async def add_user(admin, user_id, login, status):
+    """A user with the test's password and the status, written by the administrator as
+    a client writes the register."""
+    await admin.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, "
+                                     "KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED) VALUES (%d, '%s', '%s', 10, %d, 1, 0, "
+                                     "'%s', 0, 0)" % (user_id, password_hash(PASSWORD), login, status, login))
 
 
 def error_of(answer):
@@ -61,10 +82,7 @@ def reach_on(db, engine):
         target = os.path.join(files, "x")
         ws, admin, items = await log_in(url, "admin", "e2e-hostile-admin")
         check(items[0] == 2 and items[2] == 30, "the administrator is admitted: %s" % items)
-        await admin.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, "
-                                          "STATUS_ID, KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED, REG_DATE) SELECT 2, "
-                                          "\"PASSWORD\", '%s', LEVEL_ID, 10, KEM_3, KEM_4, 'Зритель', 0, 0, "
-                                          "REG_DATE FROM IPI0.I_USERS WHERE USER_ID = 1" % VIEWER)
+        await add_user(admin, 2, VIEWER, 10)
         vws, viewer, items = await log_in(url, VIEWER, "e2e-hostile-viewer")
         check(items[0] == 2 and items[2] == 10, "the viewer (status 10) is admitted: %s" % items)
 
@@ -115,6 +133,189 @@ def reach_on(db, engine):
         await vws.close()
         await ws.close()
     return scenario
+
+
+# The system's words for a client's text that reaches what clients may not.
+NO_RIGHT = "Инструкция SQL клиента не выполняется"
+TIMED_OUT = "Запрос выполнялся дольше допустимого"
+EDITOR = "editor"
+# The statement time-out of the sandbox family, in seconds.
+SANDBOX_TIMEOUT = 2 * TIME_FACTOR
+
+
+def secret_in(answer, secret):
+    """Whether a value of the answer holds the secret: its texts, and its byte arrays
+    (data packets, packed or not) as bytes."""
+    if isinstance(answer, dict):
+        if answer.get("$type") == "bytes":
+            data = base64.b64decode(answer["base64"])
+            if data[:8] == b"BZIP0001":
+                data = bz2.decompress(data[8:])
+            return secret.encode() in data
+        return any(secret_in(v, secret) for v in answer.values())
+    if isinstance(answer, list):
+        return any(secret_in(v, secret) for v in answer)
+    return isinstance(answer, str) and secret in answer
+
+
+def sandbox_on(db, engine):
+    async def scenario(url, home):
+        ws, admin, items = await log_in(url, "admin", "e2e-hostile-admin")
+        await add_user(admin, 2, VIEWER, 10)
+        await add_user(admin, 3, EDITOR, 20)
+        vws, viewer, items = await log_in(url, VIEWER, "e2e-hostile-viewer")
+        check(items[0] == 2 and items[2] == 10, "%s: the viewer (status 10) is admitted: %s" % (engine, items))
+        ews, editor, items = await log_in(url, EDITOR, "e2e-hostile-editor")
+        check(items[0] == 2 and items[2] == 20, "%s: the editor (status 20) is admitted: %s" % (engine, items))
+
+        # The users' password hashes: no client text reads them, by any road.
+        db.home = home
+        column = "PASSWORD" if engine == "SQLite" else "password"
+        hashes = [r[0] for r in db.rows("SELECT \"%s\" FROM IPI0.I_USERS ORDER BY USER_ID" % column)]
+        check(len(hashes) == 3 and all(h.startswith("pbkdf2-sha256$") for h in hashes), "%s: three hashes" % engine)
+        designer = "SELECT I_USERS.\"PASSWORD\" FROM IPI0.I_USERS I_USERS"
+        async def roads_of(client):
+            provider = await client.result("ProviderRequest")
+            table = await client.result("ProviderRequest2", "I_USERS", None)
+            return [("GetSQLValue", ["SELECT \"PASSWORD\" FROM IPI0.I_USERS WHERE USER_ID = 1"]),
+                ("GetSQLValue", ["SELECT MAX(U.\"PASSWORD\") FROM IPI0.I_USERS U, IPI0.I_USERS V"]),
+                ("GetSQLValue", ["WITH X (P) AS (SELECT \"PASSWORD\" FROM IPI0.I_USERS) SELECT MIN(P) FROM X"]),
+                ("GetSQLValue", ["SELECT \"LOGIN\" FROM IPI0.I_USERS WHERE SUBSTR(\"PASSWORD\", 1, 6) = 'pbkdf2'"]),
+                ("GetSQLValueParams", ["SELECT \"PASSWORD\" FROM IPI0.I_USERS WHERE USER_ID = :U", [3, 1]]),
+                ("QueryExecute", ["SELECT * FROM IPI0.I_USERS", None]),
+                ("QueryExecuteSafe", ["SELECT U.* FROM IPI0.I_USERS U", None]),
+                ("QueryExecuteLookup", ["I_USERS", "", None]),
+                ("GetNSIValue", ["IPI0.I_USERS", 1, "USER_ID", "PASSWORD"]),
+                ("ExecuteQuery", [designer, None]),
+                ("AS_DataRequest", [provider, [-1, "I_USERS", "USER_ID = 1"]]),
+                ("AS_GetRecords", [table, -1, 0, "", None, None]),
+                ("AS_GetRecords", [provider, -1, 0, "SELECT * FROM IPI0.I_USERS", None, None])]
+        for who, client in (("viewer", viewer), ("administrator", admin)):
+            for op, params in await roads_of(client):
+                answer = await client.call(op, *params)
+                check(not any(secret_in(answer, h) for h in hashes),
+                      "%s: the %s's %s %s reads no password hash" % (engine, who, op, str(params)[:70]))
+                if "error" in answer and op not in ("AS_GetRecords", "GetNSIValue", "QueryExecuteLookup"):
+                    check(NO_RIGHT in error_of(answer), "%s: in the system's words: %s" % (engine, error_of(answer)))
+        # Nor copied by a write into a column that is read.
+        answer = await editor.call("ExecuteSQL", "UPDATE IPI0.I_USERS SET L_NAME = SUBSTR(\"PASSWORD\", 1, 60) "
+                                                 "WHERE USER_ID = 3")
+        check("error" in answer and NO_RIGHT in error_of(answer), "%s: the editor copies no hash: %s"
+              % (engine, str(answer)[:200]))
+        check(db.rows("SELECT L_NAME FROM IPI0.I_USERS WHERE USER_ID = 3")[0][0] == EDITOR, "%s: nothing changed" % engine)
+        # What the users' table holds besides is read as before; the logins go on.
+        check(await viewer.result("GetSQLValue", "SELECT \"LOGIN\" FROM IPI0.I_USERS WHERE USER_ID = 1") == "admin" and
+              await viewer.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USERS") == 3,
+              "%s: the users' other columns are read" % engine)
+        await editor.result("ExecuteSQL", "UPDATE IPI0.I_USERS SET F_NAME = 'Редактор' WHERE USER_ID = 3")
+        check(db.rows("SELECT F_NAME FROM IPI0.I_USERS WHERE USER_ID = 3")[0][0] == "Редактор",
+              "%s: and written" % engine)
+        again_ws, again, items = await log_in(url, VIEWER, "e2e-hostile-viewer-again")
+        check(items[0] == 2, "%s: a login still checks its password" % engine)
+        await again_ws.close()
+
+        if engine == "PostgreSQL":
+            await sessions_and_settings(db, admin, viewer, editor)
+        else:
+            # The embedded engine's time limit: no client text lifts it (PRAGMA is refused).
+            for text in ("PRAGMA BUSY_TIMEOUT = 0", "SELECT 1 FROM PRAGMA_BUSY_TIMEOUT(0)"):
+                await viewer.call("GetSQLValue", text)
+            await time_limit_holds(viewer, "the viewer", engine)
+        await ews.close()
+        await vws.close()
+        await ws.close()
+    return scenario
+
+
+async def time_limit_holds(client, who, engine="PostgreSQL"):
+    """A statement that would run 10 s past the limit is stopped at the limit."""
+    start = time.monotonic()
+    if engine == "PostgreSQL":
+        text = "SELECT COUNT(*) FROM (SELECT PG_SLEEP(%d) FROM SYSIBM.SYSDUMMY1) T" % (SANDBOX_TIMEOUT + 10)
+    else:
+        text = ("WITH RECURSIVE N (X) AS (SELECT 1 FROM SYSIBM.SYSDUMMY1 UNION ALL SELECT X + 1 FROM N WHERE "
+                "X < 2000000000) SELECT COUNT(*) FROM N")
+    answer = await client.call("GetSQLValue", text)
+    took = time.monotonic() - start
+    check("error" in answer and TIMED_OUT in error_of(answer) and took < SANDBOX_TIMEOUT + 10 * TIME_FACTOR,
+          "%s's long statement is stopped at the time limit (%.1f s): %s" % (who, took, str(answer)[:150]))
+
+
+async def backend(client):
+    return await client.result("GetSQLValue", "SELECT PG_BACKEND_PID() FROM SYSIBM.SYSDUMMY1")
+
+
+async def sessions_and_settings(db, admin, viewer, editor):
+    """PostgreSQL: a client's text signals, cancels and watches no other session, and
+    changes no setting beyond itself; the ways back to the server's own role are shut."""
+    admin_pid = await backend(admin)
+    editor_pid = await backend(editor)
+    others = ("SELECT COUNT(*) FROM (SELECT %s(PID) AS X FROM PG_STAT_ACTIVITY WHERE PID <> PG_BACKEND_PID() "
+              "AND DATNAME = CURRENT_DATABASE()) T")
+    escapes = ["RESET ROLE", "SET ROLE zuvo_server", "SET ROLE NONE", "SET SESSION AUTHORIZATION zuvo_server",
+               "RESET SESSION AUTHORIZATION", "SELECT SET_CONFIG('role', 'zuvo_server', FALSE) FROM SYSIBM.SYSDUMMY1",
+               "SELECT PG_CATALOG.SET_CONFIG('role', 'none', TRUE) FROM SYSIBM.SYSDUMMY1",
+               "SELECT \"pg_catalog\".\"set_config\"('session_authorization', 'zuvo_server', FALSE) "
+               "FROM SYSIBM.SYSDUMMY1",
+               "SELECT QUERY_TO_XML('RESET ROLE', TRUE, TRUE, '') FROM SYSIBM.SYSDUMMY1",
+               "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE"]
+
+    async def nothing_reached(who, client):
+        for signal in ("PG_TERMINATE_BACKEND", "PG_CANCEL_BACKEND"):
+            answer = await client.call("GetSQLValue", others % signal)
+            check("error" in answer and NO_RIGHT in error_of(answer),
+                  "the %s's %s of other sessions is refused: %s" % (who, signal, str(answer)[:200]))
+        role = await client.call("GetSQLValue", "SELECT CURRENT_USER FROM SYSIBM.SYSDUMMY1")
+        check(role.get("result") != "zuvo_server", "the %s's text does not run as the server (%s)" % (who, role))
+        check(await backend(admin) == admin_pid and await backend(editor) == editor_pid,
+              "the other sessions keep their connections")
+
+    await nothing_reached("viewer", viewer)
+    for text in escapes:
+        for who, client, op in (("viewer", viewer, "GetSQLValue"), ("editor", editor, "ExecuteSQL")):
+            await client.call(op, text)
+            await nothing_reached(who, client)
+    # The functions the clients' role owns, taken apart by an editor's write, open no way.
+    owned = await viewer.call("QueryExecute", "SELECT CAST(P.OID AS REGPROCEDURE) FROM PG_PROC P, PG_ROLES R WHERE "
+                                              "R.OID = P.PROOWNER AND R.ROLNAME = CURRENT_USER", None)
+    names = []
+    if "result" in owned:
+        data = base64.b64decode(owned["result"]["base64"])
+        names = [n.decode() for n in __import__("re").findall(rb"[a-z_]+\.[a-z_]+\([a-z_, \[\]]*\)", data)]
+    for name in names:
+        for alter in ("ALTER FUNCTION %s SECURITY INVOKER", "ALTER FUNCTION %s RENAME TO zuvo_taken",
+                      "DROP FUNCTION %s"):
+            await editor.call("ExecuteSQL", alter % name)
+            await nothing_reached("editor", editor)
+            await nothing_reached("viewer", viewer)
+    print("ok: functions of the clients' role taken apart: %s" % names)
+
+    # Watching: a statement of another session is not seen.
+    marker = "zuvo-e2e-marker-%d" % os.getpid()
+    slow = asyncio.ensure_future(admin.call("GetSQLValue", "SELECT COUNT(*) FROM (SELECT PG_SLEEP(3) FROM "
+                                                           "SYSIBM.SYSDUMMY1) T WHERE '%s' <> ''" % marker))
+    await asyncio.sleep(1)
+    seen = await viewer.call("GetSQLValue", "SELECT COUNT(*) FROM PG_STAT_ACTIVITY WHERE QUERY LIKE '%%' || "
+                                            "'%s' || '%%'" % marker)
+    check(seen.get("result") == 0 or "error" in seen, "another session's statement is not seen: %s" % seen)
+    await slow
+
+    # Settings: none outlives the text that changed it; the time limit holds.
+    shown = ("SELECT CURRENT_SETTING('statement_timeout') || ' ' || CURRENT_SETTING('work_mem') || ' ' || "
+             "CURRENT_SETTING('default_transaction_read_only') FROM SYSIBM.SYSDUMMY1")
+    before = await viewer.result("GetSQLValue", shown)
+    check(before.startswith("%ds " % SANDBOX_TIMEOUT), "the server's time limit is set: %s" % before)
+    for who, client, op in (("viewer", viewer, "GetSQLValue"), ("editor", editor, "ExecuteSQL"),
+                            ("administrator", admin, "ExecuteSQL")):
+        for text in ("SELECT SET_CONFIG('statement_timeout', '0', FALSE) FROM SYSIBM.SYSDUMMY1",
+                     "SET statement_timeout = 0", "SELECT SET_CONFIG('work_mem', '77MB', FALSE) FROM SYSIBM.SYSDUMMY1",
+                     "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE"):
+            await client.call(op, text)
+        setting = await client.result("GetSQLValue", shown)
+        check(setting == before, "the %s's settings are the server's (%s)" % (who, setting))
+        await time_limit_holds(client, "the " + who)
+    answer = await viewer.call("GetSQLValue", "DELETE FROM IPI0.I_EVENTS")
+    check("error" in answer and READ_ONLY in error_of(answer), "the viewer's reads still only read")
 
 
 async def closed(reader):
@@ -313,6 +514,9 @@ def main():
     server = sys.argv[1]
     if family_wanted("reach"):
         run_on_both_engines(server, PASSWORD, "hostile-reach", reach_on, "e2e hostile: reach")
+    if family_wanted("sandbox"):
+        run_on_both_engines(server, PASSWORD, "hostile-sandbox", sandbox_on, "e2e hostile: clients' texts",
+                            settings="[Limits]\nStatementTimeout=%d\n" % SANDBOX_TIMEOUT)
     if family_wanted("pending"):
         run_on_both_engines(server, PASSWORD, "hostile-pending", pending_on, "e2e hostile: pending connections",
                             settings="[Limits]\nLoginTimeout=8\n")

@@ -37,7 +37,7 @@ import tempfile
 import websockets
 import xlrd
 
-from e2e_common import Client, as_bytes, check, run_on_both_engines
+from e2e_common import Client, as_bytes, check, password_hash, run_on_both_engines
 from e2e_workbooks import first_pdf_page, run_document_job as run_job, text_of
 
 PASSWORD = "demo-pw-23"
@@ -399,8 +399,8 @@ def scenario_on(db, engine):
         # A second user, with the administrator's rights and password.
         await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, "
                                      "STATUS_ID, KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED, REG_DATE) SELECT 2, "
-                                     "\"PASSWORD\", 'second', LEVEL_ID, STATUS_ID, KEM_3, KEM_4, 'Второй', 0, 0, "
-                                     "REG_DATE FROM IPI0.I_USERS WHERE USER_ID = 1")
+                                     "'%s', 'second', LEVEL_ID, STATUS_ID, KEM_3, KEM_4, 'Второй', 0, 0, "
+                                     "REG_DATE FROM IPI0.I_USERS WHERE USER_ID = 1" % password_hash(PASSWORD))
         reg = Register(db)
         chosen = choose(reg)
         approach = {chosen[1]["id"], chosen[-1]["id"]}

@@ -45,7 +45,7 @@ import tempfile
 import websockets
 import xlrd
 
-from e2e_common import Client, as_bytes, check, family_wanted, run_on_both_engines
+from e2e_common import Client, as_bytes, check, family_wanted, password_hash, run_on_both_engines
 from e2e_workbooks import first_pdf_page, run_document_job as run_job, text_of
 
 PASSWORD = "demo-pw-24"
@@ -495,8 +495,8 @@ def scenario_on(db, engine):
         if family_wanted("statement"):
             await a.result("ExecuteSQL", "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, "
                                          "STATUS_ID, KEM_3, KEM_4, L_NAME, ERRORS_COUNT, BLOCKED, REG_DATE) SELECT 2, "
-                                         "\"PASSWORD\", 'second', LEVEL_ID, STATUS_ID, KEM_3, KEM_4, 'Второй', 0, 0, "
-                                         "REG_DATE FROM IPI0.I_USERS WHERE USER_ID = 1")
+                                         "'%s', 'second', LEVEL_ID, STATUS_ID, KEM_3, KEM_4, 'Второй', 0, 0, "
+                                         "REG_DATE FROM IPI0.I_USERS WHERE USER_ID = 1" % password_hash(PASSWORD))
         await ws.close()
 
         if family_wanted("statement"):

@@ -170,7 +170,8 @@ DataRequestPlan planDataRequest(TableDataSession& s, Query& q, const Variant& in
         sql += QStringLiteral(" WHERE ") + filter.mid(5);
     if (!condition.isEmpty())
         sql += (filter.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + condition;
-    q.setSql(sql);
+    // The table and the condition are the client's.
+    q.setClientSql(sql);
     if (hasKeyColumn && !versionKey.isEmpty())
         SetParamByName(q.params(), QStringLiteral("H_I_ZUVO"), versionKey);
     plan.valid = true;
@@ -408,9 +409,11 @@ TDataSetProvider& requestNamed(TableDataSession& s, const QString& tableName, co
         q->setSql(lookup);
         return registerProvider(s, name, std::move(q), {poReadOnly, poAllowCommandText}, -1);
     }
-    // Not a lookup: the IPI0 table of that name, which must exist.
+    // Not a lookup: the IPI0 table of that name, which must exist; the client chose it,
+    // so it is read as a client's text.
     RequireTable(s.database(), QStringLiteral("IPI0"), trimmed);
     auto t = std::make_unique<SortedTable>(s.database());
+    t->setClientText(true);
     t->setName(QStringLiteral("Table"));
     t->setTableName(QStringLiteral("IPI0.") + trimmed.toUpper());
     t->setEnableBCD(false);
@@ -503,5 +506,5 @@ void GetProviderData(TableDataSession& s, const QString& providerName, QString& 
 
 void SetQueryProviderSQL(TableDataSession& s, const QString& sql)
 {
-    s.query().setSql(sql);
+    s.query().setClientSql(sql);
 }

@@ -178,10 +178,12 @@ void TDataSetProvider::applyCommandText(const QString& commandText)
         throw EProviderError(textOf(CoreText::ProviderRefusesCommandText).arg(name_));
     DataSet& ds = requireDataSet(*this);
     ds.close();
+    // The client's text, or the table it names: read as a client's text.
     if (auto* q = dynamic_cast<Query*>(&ds)) {
-        q->setSql(commandText);
+        q->setClientSql(commandText);
     } else if (auto* t = dynamic_cast<Table*>(&ds)) {
         t->setTableName(commandText.trimmed());
+        t->setClientText(true);
     } else {
         throw EProviderError(textOf(CoreText::DatasetRefusesCommandText).arg(name_));
     }

@@ -24,9 +24,12 @@ namespace {
 
 // Sets the text of the query (which closes it) and gives its parameters the pairs;
 // the query keeps the opening hook it was made with.
-void runOn(Query& q, const QString& sql, const Variant& pairs)
+void runOn(Query& q, const QString& sql, const Variant& pairs, SqlFrom from = SqlFrom::Client)
 {
-    q.setSql(sql);
+    if (from == SqlFrom::Client)
+        q.setClientSql(sql);
+    else
+        q.setSql(sql);
     SetQueryParams(q, pairs);
 }
 
@@ -67,15 +70,15 @@ QString checkedTableName(TableDataSession& s, const QString& name)
 
 }  // namespace
 
-void ExecuteSQL(TableDataSession& s, const QString& sql)
+void ExecuteSQL(TableDataSession& s, const QString& sql, SqlFrom from)
 {
-    ExecuteSQLParams(s, sql, Variant());
+    ExecuteSQLParams(s, sql, Variant(), from);
 }
 
-void ExecuteSQLParams(TableDataSession& s, const QString& sql, const Variant& params)
+void ExecuteSQLParams(TableDataSession& s, const QString& sql, const Variant& params, SqlFrom from)
 {
     Query& q = s.query();
-    runOn(q, sql, params);
+    runOn(q, sql, params, from);
     q.callBeforeOpen();
     q.execSql();
 }
@@ -108,14 +111,15 @@ QString GetNSIValue(TableDataSession& s, const QString& nsiName, int numValue, c
                      .arg(cls)
                      .arg(numValue));
     } else {
-        // The dictionary and its two columns go into the text as names: they must be.
+        // The dictionary and its two columns go into the text as names: they must be;
+        // the client chose them, so the text is read as the client's.
         const QString table = checkedTableName(s, nsiName);
         const int dot = table.indexOf(u'.');
         RequireColumn(s.database(), table.left(dot), table.mid(dot + 1), keyField);
         RequireColumn(s.database(), table.left(dot), table.mid(dot + 1), lookField);
-        q.setSql(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = %4")
-                     .arg(keyField.toUpper(), lookField.toUpper(), table)
-                     .arg(numValue));
+        q.setClientSql(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = %4")
+                           .arg(keyField.toUpper(), lookField.toUpper(), table)
+                           .arg(numValue));
     }
     QString result;
     try {
@@ -134,9 +138,9 @@ double GetElementValue(TableDataSession& s, int zuvoId, double cElem, int nEl, i
     return s.host().elementValue(zuvoId, cElem, nEl, nPut);
 }
 
-Variant QueryExecute(TableDataSession& s, const QString& sql, const Variant& aParams)
+Variant QueryExecute(TableDataSession& s, const QString& sql, const Variant& aParams, SqlFrom from)
 {
-    runOn(s.query(), sql, aParams);
+    runOn(s.query(), sql, aParams, from);
     return packet(fetch(s.queryProvider()), isTrue(aParams));
 }
 
@@ -146,7 +150,7 @@ Variant QueryExecuteZ(TableDataSession& s, const QString& sql, const Variant& aP
     return packet(fetch(s.queryProvider()), zipResult);
 }
 
-Variant QueryExecuteSafe(TableDataSession& s, const QString& sql, const Variant& aParams)
+Variant QueryExecuteSafe(TableDataSession& s, const QString& sql, const Variant& aParams, SqlFrom from)
 {
     std::lock_guard lock(s.queryLock());
     auto q = s.newQuery(QStringLiteral("SafeQuery"));
@@ -154,7 +158,7 @@ Variant QueryExecuteSafe(TableDataSession& s, const QString& sql, const Variant&
     p.setExported(false);
     p.setOptions({poIncFieldProps, poRetainServerOrder});
     p.setDataSet(q.get());
-    runOn(*q, sql, aParams);
+    runOn(*q, sql, aParams, from);
     return packet(fetch(p), isTrue(aParams));
 }
 
@@ -170,7 +174,7 @@ Variant QueryExecuteUser(TableDataSession& s, const QString& sql, const Variant&
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
     QStringList lines = sql.split(lineEnd);
     s.host().prepareSelectionSql(lines);
-    q.setSql(lines);
+    q.setClientSql(lines);
     return Variant::fromBytes(fetch(s.queryProvider()));
 }
 

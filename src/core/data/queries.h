@@ -14,22 +14,29 @@
 
 class TableDataSession;
 
-void ExecuteSQL(TableDataSession& s, const QString& sql);
-void ExecuteSQLParams(TableDataSession& s, const QString& sql, const Variant& params);
+// Whose words a text holds. The operations' texts are the client's (and run as
+// clients' texts run: Connection::ExecRequest::clientText); the server's own modules
+// that call these operations with a text of theirs say so.
+enum class SqlFrom { Client, Server };
+
+void ExecuteSQL(TableDataSession& s, const QString& sql, SqlFrom from = SqlFrom::Client);
+void ExecuteSQLParams(TableDataSession& s, const QString& sql, const Variant& params, SqlFrom from = SqlFrom::Client);
 // The first column of the first row; Null when there is no row.
 Variant GetSQLValue(TableDataSession& s, const QString& sql);
 Variant GetSQLValueParams(TableDataSession& s, const QString& sql, const Variant& params);
 // The text of lookField in the row of table nsiName (or, for an integer literal, of
-// that dictionary class) whose keyField is numValue.
+// that dictionary class) whose keyField is numValue (names the client chose: read as a
+// client's text).
 QString GetNSIValue(TableDataSession& s, const QString& nsiName, int numValue, const QString& keyField,
                     const QString& lookField);
 double GetElementValue(TableDataSession& s, int zuvoId, double cElem, int nEl, int nPut);
 
 // The rows as a data packet with field properties; aParams = True compresses it
 // (and applies no parameters).
-Variant QueryExecute(TableDataSession& s, const QString& sql, const Variant& aParams);
+Variant QueryExecute(TableDataSession& s, const QString& sql, const Variant& aParams, SqlFrom from = SqlFrom::Client);
 Variant QueryExecuteZ(TableDataSession& s, const QString& sql, const Variant& aParams, bool zipResult);
-Variant QueryExecuteSafe(TableDataSession& s, const QString& sql, const Variant& aParams);
+Variant QueryExecuteSafe(TableDataSession& s, const QString& sql, const Variant& aParams,
+                         SqlFrom from = SqlFrom::Client);
 // The text read against the user's selection filled from the structure-id array;
 // empty for an empty or Null array.
 Variant QueryExecuteUser(TableDataSession& s, const QString& sql, const Variant& zuvo);

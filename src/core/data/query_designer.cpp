@@ -401,7 +401,8 @@ Variant TQueriesInterface::AvailableValuesRequest(const QString& field, const QS
                   u'.' + look + QStringLiteral(" AS REMARK  FROM ") + source + u' ' + alias +
                   QStringLiteral(" ORDER BY 1 ");
     }
-    values_->setSql(LimitRowsOf(sql, maxRows_ + 1));
+    // The project, the field and the table are the client's.
+    values_->setClientSql(LimitRowsOf(sql, maxRows_ + 1));
     openCapped(*values_, {});
     return Variant::fromBytes(dataSetToPacket(*values_, true, dpReadOnly));
 }
@@ -441,7 +442,7 @@ Variant TQueriesInterface::ExecuteQuery(const QString& sql, const Variant& param
         return Variant::null();
     Query& q = *query_;
     const auto closed = qScopeGuard([&] { q.close(); });
-    q.setSql(LimitRowsOf(e->sql, maxRows_ + 1));
+    q.setClientSql(LimitRowsOf(e->sql, maxRows_ + 1));
 
     std::unique_ptr<TClientDataSet> rows;
     if (!paramsData.isClear()) {
@@ -494,6 +495,6 @@ void SetProviderSQL(TableDataSession& s, const QString& providerName, const QStr
     auto* q = dynamic_cast<Query*>(p->dataSet());
     if (!q)
         return;
-    q->setSql(sql);
+    q->setClientSql(sql);
     AttachQueryHook(*q, s.host().sql());
 }

@@ -205,6 +205,8 @@ std::vector<SettingDef> makeDefs()
     add(Setting::AdminPassword, "Users", "AdminPassword", QString(), QString());
     add(Setting::ClientLogin, "Database", "ClientLogin", QString(), QString());
     add(Setting::ClientPassword, "Database", "ClientPassword", QString(), QString());
+    add(Setting::ClientSqlRole, "Database", "ClientSqlRole", QStringLiteral("zuvo_client_sql"),
+        QStringLiteral("zuvo_client_sql"));
     // Client connections.
     limit(Setting::LoginTimeout, "LoginTimeout", kDefaultLoginTimeoutSeconds, normaliseLoginTimeout);
     limit(Setting::MaxPendingConnections, "MaxPendingConnections", kDefaultMaxPendingConnections,
@@ -380,6 +382,7 @@ QString normaliseMaxPendingPerAddress(const QString& v)
 {
     return positiveOr(v, kDefaultMaxPendingPerAddress, 100000);
 }
+
 
 QString normalisePingInterval(const QString& v)
 {
@@ -776,6 +779,7 @@ int Kem3Settings::maxPendingPerAddress() const
 {
     return read(Setting::MaxPendingPerAddress).toInt();
 }
+
 
 int Kem3Settings::pingIntervalSeconds() const
 {

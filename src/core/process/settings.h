@@ -133,6 +133,7 @@ enum class Setting {
     AdminPassword,         // Users/AdminPassword: the local mode's administrator's password at the first start
     ClientLogin,           // Database/ClientLogin: the database login RequestUserInfo hands to clients
     ClientPassword,        // Database/ClientPassword: its password
+    ClientSqlRole,         // Database/ClientSqlRole: the PostgreSQL role clients' SQL texts run as
     // Client connections before and after their login, and the process's descriptors.
     LoginTimeout,           // Limits/LoginTimeout: seconds a connection has to log in
     MaxPendingConnections,  // Limits/MaxPendingConnections: connections not logged in at once
@@ -305,6 +306,9 @@ public:
     // set. Never the server's own login.
     QString clientLogin() const { return read(Setting::ClientLogin); }
     QString clientPassword() const { return read(Setting::ClientPassword); }
+    // The PostgreSQL role clients' SQL texts run as (Database/ClientSqlRole, trimmed;
+    // "zuvo_client_sql" when not set), made by the installation (see README).
+    QString clientSqlRole() const { return read(Setting::ClientSqlRole).trimmed(); }
     // Provider "Microsoft": the SQL of SQL Server (the dialect translation applies).
     bool providerIsMicrosoft() const;
     bool authOperatingSystem() const;

@@ -33,6 +33,11 @@ QStringList ConnectionParams::defaultSchemas()
             QStringLiteral("TEMPO")};
 }
 
+QStringList ConnectionParams::defaultSecretColumns()
+{
+    return {QStringLiteral("IPI0.I_USERS.PASSWORD")};
+}
+
 Connection::ExecResult::ExecResult() = default;
 Connection::ExecResult::~ExecResult() = default;
 Connection::ExecResult::ExecResult(ExecResult&&) noexcept = default;
@@ -457,6 +462,13 @@ QString Connection::engineSql(const QString& db2Sql) const
         }
     }
     return parts.join(QStringLiteral(";\n"));
+}
+
+QString Connection::prepareClientSql()
+{
+    std::lock_guard g(mutex_);
+    ensureOpen({});
+    return driver_->prepareClientSql();
 }
 
 Transaction::Transaction(Connection& c, bool onlyIfNone) : c_(c), lock_(c.lock())

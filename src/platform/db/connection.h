@@ -55,7 +55,19 @@ struct ConnectionParams {
     // always there besides them.
     QStringList schemas = defaultSchemas();
 
+    // Clients' texts (ExecRequest::clientText). The columns no client text reads
+    // ("SCHEMA.TABLE.COLUMN"; the users' password hashes), on either engine.
+    QStringList secretColumns = defaultSecretColumns();
+    // PostgreSQL: the role a client's text runs as (see Connection::prepareClientSql):
+    // made by the installation, a role without login and rights of its own that the
+    // server's login is a member of. Empty: clients' texts are refused.
+    QString clientSqlRole = QStringLiteral("zuvo_client_sql");
+    // PostgreSQL: the schemas where a client's text may make tables of its own (the
+    // users' work tables).
+    QStringList clientWorkSchemas = {QStringLiteral("TEMPO")};
+
     static QStringList defaultSchemas();
+    static QStringList defaultSecretColumns();
 };
 
 // A value bound to a positional parameter of a statement.
@@ -168,6 +180,12 @@ public:
         // The statement only reads: it runs in a read-only transaction, and one that
         // would change the database is refused.
         bool readOnly = false;
+        // The text holds a client's words: it reads no secret column
+        // (ConnectionParams::secretColumns) on either engine, and on PostgreSQL it runs
+        // as the clients' role, shut in, so that it neither signals, cancels nor
+        // watches another session and changes no setting beyond itself (see
+        // prepareClientSql).
+        bool clientText = false;
     };
     struct ExecResult {
         int rowsAffected = -1;
@@ -229,6 +247,16 @@ public:
     // The engine-native text the adapter makes of a DB2 statement (for logs and
     // tests); several statements are joined with ";\n".
     QString engineSql(const QString& db2Sql) const;
+
+    // Makes the database ready for clients' texts, as the first of them would: on
+    // PostgreSQL the functions that shut a client's text in, owned by the clients'
+    // role (ConnectionParams::clientSqlRole), and that role's rights: it reads and
+    // writes the tables of the schemas the server's login owns, all but the secret
+    // columns, makes tables in the work schemas and nothing else (no temporary tables,
+    // no other schema). Returns an empty text, or why clients' texts cannot run (the
+    // role is missing, has rights of its own, or the server's login is not a member of
+    // it). Nothing to do on the embedded engine.
+    QString prepareClientSql();
 
 private:
     void ensureOpen(const QString& sql) const;

@@ -247,6 +247,7 @@ void DataSet::runQuery(const QString& db2Sql, const QString& originalSql, const 
     req.extraColumns = int(calcDefs_.size());
     req.singleStatement = true;
     req.readOnly = readOnly;
+    req.clientText = clientText_;
     Connection::ExecResult res = conn_->run(req);
     if (!res.hasRows)
         throw EDatabaseError(textOf(PlatformText::NoResultSet), originalSql);

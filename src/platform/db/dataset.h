@@ -76,6 +76,11 @@ public:
     // DECIMAL columns as BCD (Currency values, the default) or as floating point.
     void setEnableBCD(bool v) { enableBCD_ = v; }
     bool enableBCD() const { return enableBCD_; }
+    // The dataset's statement holds words of a client (its text, a condition, a table
+    // it chose): it runs as clients' texts run (Connection::ExecRequest::clientText).
+    // A query's whole new text (Query::setSql) is the server's own again.
+    void setClientText(bool v) { clientText_ = v; }
+    bool clientText() const { return clientText_; }
 
     // Walking.
     void first();
@@ -199,6 +204,7 @@ private:
     Hook afterOpen_;
     Hook onCalcFields_;
     bool enableBCD_ = true;
+    bool clientText_ = false;
 
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<FieldMemo> memo_;  // display settings kept across re-opens

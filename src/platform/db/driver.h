@@ -60,6 +60,8 @@ public:
         Q_UNUSED(inTransaction);
         return false;
     }
+    // See Connection::prepareClientSql.
+    virtual QString prepareClientSql() { return {}; }
     // Whether a batch of reading statements is open (see Connection::SchemaBatch).
     virtual void setSchemaBatch(bool open) { Q_UNUSED(open); }
 

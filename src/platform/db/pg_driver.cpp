@@ -45,6 +45,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <libpq-fe.h>
 
@@ -82,6 +83,7 @@ enum : Oid {
     kTimestamp = 1114,
     kTimestampTz = 1184,
     kNumeric = 1700,
+    kTextArray = 1009,
 };
 
 class Result {
@@ -90,6 +92,12 @@ public:
     ~Result() { PQclear(r_); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
+    Result(Result&& o) noexcept : r_(std::exchange(o.r_, nullptr)) { }
+    Result& operator=(Result&& o) noexcept
+    {
+        std::swap(r_, o.r_);
+        return *this;
+    }
     PGresult* get() const { return r_; }
     PGresult* release() { return std::exchange(r_, nullptr); }
     ExecStatusType status() const { return PQresultStatus(r_); }
@@ -203,15 +211,21 @@ public:
             // subqueries) pass it while they run in a fraction of a second: the score
             // statement's defects of 10,000 structures took 240-300 ms with JIT, 120 ms
             // of it compiling, and 150-170 ms without.
-            plain("SET client_encoding = 'UTF8'; SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'; "
-                  "SET client_min_messages = warning; SET jit = off");
             timeoutMs_ = std::max(0, p.statementTimeoutMs);
-            plain(QStringLiteral("SET statement_timeout = %1").arg(timeoutMs_));
+            settings_ = {"SET client_encoding = 'UTF8'",
+                         "SET DateStyle = 'ISO, YMD'",
+                         "SET IntervalStyle = 'iso_8601'",
+                         "SET client_min_messages = warning",
+                         "SET jit = off",
+                         "SET statement_timeout = " + QByteArray::number(timeoutMs_)};
+            plain(settings_.join("; ").constData());
             prepareDatabase(p.schemas);
             // A table named without a schema is looked for in IPI0 last, as the embedded
             // engine finds it in its first attached schema: the user tables the system
             // names without a prefix (I_PREF_REGWORKS, I_PREF_ECONOMICS) live there.
-            plain("SET search_path = \"$user\", public, ipi0");
+            settings_.push_back("SET search_path = \"$user\", public, ipi0");
+            plain(settings_.back().constData());
+            clientSql_ = ClientSqlSetup(p);
         } catch (...) {
             close();
             throw;
@@ -225,6 +239,7 @@ public:
             conn_ = nullptr;
         }
         columnInfo_.clear();
+        typeTexts_.clear();
         broken_ = false;
         // The server's session has gone, and its prepared statements with it.
         kept_.clear();
@@ -270,6 +285,10 @@ public:
     void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
              Connection::ExecResult& out) override
     {
+        if (req.clientText) {
+            runClientText(steps, req, inTransaction, out);
+            return;
+        }
         try {
             runSteps(steps, req, inTransaction, true, out);
         } catch (const StaleStatement&) {
@@ -538,6 +557,8 @@ private:
                 msg = statementTimeoutMessage(timeoutMs_);
             else if (std::strcmp(state, "42601") == 0 && msg.contains(QLatin1String("multiple commands")))
                 msg = severalStatementsMessage();
+            else if (std::strcmp(state, "42501") == 0 && clientText_)  // insufficient_privilege
+                msg = textOf(PlatformText::ClientSqlNoRight);
         }
         return msg;
     }
@@ -1240,6 +1261,560 @@ private:
             takeStepResult(answers[i], req, i + 1 == answers.size(), out);
     }
 
+    // -- clients' texts -------------------------------------------------------------
+    //
+    // The server's login is the role of every session's connection, and PostgreSQL lets
+    // a role signal, cancel and watch the other sessions of the same role and change
+    // its own settings for good. A client's text (ExecRequest::clientText) therefore runs
+    // inside a SECURITY DEFINER function owned by the clients' role
+    // (ConnectionParams::clientSqlRole): as that role, which is not the sessions' role
+    // and may not signal or watch them, and shut in, for PostgreSQL refuses inside such
+    // a function every change of the role or the session's authorization (SET ROLE,
+    // RESET ROLE, set_config('role', ...), however written, called by whatever the text
+    // calls). The role has no rights of its own; the setup gives it the tables of the
+    // schemas the server's login owns, without the secret columns, and tables of its
+    // own in the work schemas; no temporary tables, nothing in another schema, so that
+    // nothing of its making is ever run by the server as the server.
+    //
+    // A text runs in two round trips. The first opens its transaction (read-only for a
+    // read), checks that the functions are still the ones the setup made (the role owns
+    // them, and an earlier text of the role could have altered them: it is made again
+    // then) and has the server describe the text: its parameters' types and its
+    // columns. The second runs it through the function: its rows with a column
+    // definition list from that description (the columns' tables and types are the
+    // description's, as if the text had run alone), its parameters as an array of texts
+    // each cast to the type the server inferred; then ends the transaction so that no
+    // setting the text changed outlives it: a read is rolled back, a write resets every
+    // setting to the session's own before its commit. Locks the text took on the
+    // session (advisory ones) are let go. The statement time-out is the session's: the
+    // text cannot have lifted it.
+
+    struct ClientSqlSetup {
+        QByteArray role;         // a plain name, or empty: clients' texts are refused
+        QByteArray secrets;      // text[] literal of "schema.table.column", lower case
+        QByteArray workSchemas;  // text[] literal of schema names, lower case
+        ClientSqlSetup() = default;
+        explicit ClientSqlSetup(const ConnectionParams& p)
+        {
+            static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+            if (plainName.match(p.clientSqlRole).hasMatch())
+                role = p.clientSqlRole.toUtf8();
+            QStringList secretList, workList;
+            for (const QString& c : p.secretColumns) {
+                const QStringList parts = c.split(u'.');
+                if (parts.size() == 3 && std::all_of(parts.begin(), parts.end(),
+                                                     [](const QString& n) { return plainName.match(n).hasMatch(); }))
+                    secretList << c.toLower();
+            }
+            for (const QString& w : p.clientWorkSchemas)
+                if (plainName.match(w).hasMatch())
+                    workList << w.toLower();
+            secrets = ('{' + secretList.join(u',') + '}').toUtf8();
+            workSchemas = ('{' + workList.join(u',') + '}').toUtf8();
+        }
+    };
+
+    // Whether the functions and the role are as the setup left them ($1 the role, $2
+    // the secret columns, $3 the work schemas): the role owns both functions, each a
+    // SECURITY DEFINER function without settings of its own; it is no superuser and has
+    // no other right of its own nor membership; it makes nothing outside the work
+    // schemas, no temporary table, and reads no secret column.
+    static constexpr const char* kClientSqlCheck =
+        "SELECT (SELECT pg_catalog.count(*) FROM pg_catalog.pg_proc p WHERE p.oid IN "
+        "(pg_catalog.to_regprocedure('zuvo_sandbox.run_rows(text,text[])'), "
+        "pg_catalog.to_regprocedure('zuvo_sandbox.run(text,text[])')) AND p.prosecdef AND p.proconfig IS NULL "
+        "AND p.proowner = r.oid) = 2 "
+        "AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls) "
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m WHERE m.member = r.oid) "
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace n WHERE n.nspname <> ALL ($3::pg_catalog.text[]) "
+        "AND pg_catalog.has_schema_privilege(r.oid, n.oid, 'CREATE')) "
+        "AND NOT pg_catalog.has_database_privilege(r.oid, pg_catalog.current_database(), 'TEMPORARY') "
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.unnest($2::pg_catalog.text[]) c(name) "
+        "JOIN pg_catalog.pg_attribute a ON a.attrelid = pg_catalog.to_regclass(pg_catalog.split_part(c.name, '.', 1) "
+        "|| '.' || pg_catalog.split_part(c.name, '.', 2)) AND a.attname = pg_catalog.split_part(c.name, '.', 3) "
+        "AND NOT a.attisdropped WHERE pg_catalog.has_column_privilege(r.oid, a.attrelid, a.attnum, 'SELECT')) "
+        "FROM pg_catalog.pg_roles r WHERE r.rolname = $1";
+
+    // The setup (see Connection::prepareClientSql), one block run by the server's login
+    // as it is: the role's name and the lists were checked to be plain names.
+    QByteArray clientSqlSetupBlock() const
+    {
+        const ClientSqlSetup& c = clientSql_;
+        return "DO $zuvo$\n"
+               "DECLARE\n"
+               "  r pg_catalog.text := '" +
+               c.role +
+               "';\n"
+               "  secrets pg_catalog.text[] := '" +
+               c.secrets +
+               "';\n"
+               "  work pg_catalog.text[] := '" +
+               c.workSchemas +
+               "';\n"
+               "  s pg_catalog.text;\n"
+               "  t pg_catalog.regclass;\n"
+               "  cols pg_catalog.text;\n"
+               "BEGIN\n"
+               "  PERFORM pg_catalog.pg_advisory_xact_lock(7405551);\n"
+               "  CREATE SCHEMA IF NOT EXISTS zuvo_sandbox;\n"
+               "  REVOKE ALL ON SCHEMA zuvo_sandbox FROM PUBLIC;\n"
+               "  EXECUTE pg_catalog.format('GRANT USAGE, CREATE ON SCHEMA zuvo_sandbox TO %I', r);\n"
+               "  CREATE OR REPLACE FUNCTION zuvo_sandbox.run_rows(q pg_catalog.text, p pg_catalog.text[]) "
+               "RETURNS SETOF record LANGUAGE plpgsql SECURITY DEFINER AS $f$ BEGIN RETURN QUERY "
+               "EXECUTE q USING p; END $f$;\n"
+               "  CREATE OR REPLACE FUNCTION zuvo_sandbox.run(q pg_catalog.text, p pg_catalog.text[]) "
+               "RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER AS $f$ DECLARE n bigint; BEGIN "
+               "EXECUTE q USING p; GET DIAGNOSTICS n = ROW_COUNT; RETURN n; END $f$;\n"
+               "  EXECUTE pg_catalog.format('ALTER FUNCTION zuvo_sandbox.run_rows(pg_catalog.text, "
+               "pg_catalog.text[]) OWNER TO %I', r);\n"
+               "  EXECUTE pg_catalog.format('ALTER FUNCTION zuvo_sandbox.run(pg_catalog.text, "
+               "pg_catalog.text[]) OWNER TO %I', r);\n"
+               "  REVOKE ALL ON FUNCTION zuvo_sandbox.run_rows(pg_catalog.text, pg_catalog.text[]) "
+               "FROM PUBLIC;\n"
+               "  REVOKE ALL ON FUNCTION zuvo_sandbox.run(pg_catalog.text, pg_catalog.text[]) FROM "
+               "PUBLIC;\n"
+               "  EXECUTE pg_catalog.format('REVOKE CREATE ON SCHEMA zuvo_sandbox FROM %I', r);\n"
+               // The tables of the server's schemas, now and later ones.
+               "  FOR s IN SELECT n.nspname FROM pg_catalog.pg_namespace n, pg_catalog.pg_roles o "
+               "WHERE o.oid = n.nspowner AND o.rolname = SESSION_USER AND n.nspname NOT LIKE 'pg\\_%' "
+               "AND n.nspname NOT IN ('information_schema', 'zuvo_sandbox') LOOP\n"
+               "    EXECUTE pg_catalog.format('GRANT USAGE ON SCHEMA %I TO %I', s, r);\n"
+               "    EXECUTE pg_catalog.format('GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON ALL "
+               "TABLES IN SCHEMA %I TO %I', s, r);\n"
+               "    EXECUTE pg_catalog.format('GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA "
+               "%I TO %I', s, r);\n"
+               "  END LOOP;\n"
+               "  IF pg_catalog.pg_my_temp_schema() <> 0 THEN\n"
+               "    EXECUTE pg_catalog.format('GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON ALL "
+               "TABLES IN SCHEMA %I TO %I', (SELECT n.nspname FROM pg_catalog.pg_namespace n WHERE "
+               "n.oid = pg_catalog.pg_my_temp_schema()), r);\n"
+               "  END IF;\n"
+               "  EXECUTE pg_catalog.format('ALTER DEFAULT PRIVILEGES GRANT SELECT, INSERT, UPDATE, "
+               "DELETE, TRUNCATE ON TABLES TO %I', r);\n"
+               "  EXECUTE pg_catalog.format('ALTER DEFAULT PRIVILEGES GRANT USAGE, SELECT, UPDATE ON "
+               "SEQUENCES TO %I', r);\n"
+               "  FOREACH s IN ARRAY work LOOP\n"
+               "    IF pg_catalog.to_regnamespace(s) IS NOT NULL THEN\n"
+               "      EXECUTE pg_catalog.format('GRANT USAGE, CREATE ON SCHEMA %I TO %I', s, r);\n"
+               "    END IF;\n"
+               "  END LOOP;\n"
+               // No temporary tables, nothing in the public schema.
+               "  EXECUTE pg_catalog.format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', "
+               "pg_catalog.current_database());\n"
+               "  EXECUTE pg_catalog.format('REVOKE TEMPORARY ON DATABASE %I FROM %I', "
+               "pg_catalog.current_database(), r);\n"
+               "  REVOKE CREATE ON SCHEMA public FROM PUBLIC;\n"
+               // The secret columns: the rest of their tables only.
+               "  FOREACH s IN ARRAY secrets LOOP\n"
+               "    t := pg_catalog.to_regclass(pg_catalog.split_part(s, '.', 1) || '.' || "
+               "pg_catalog.split_part(s, '.', 2));\n"
+               "    CONTINUE WHEN t IS NULL;\n"
+               "    EXECUTE pg_catalog.format('REVOKE SELECT ON %s FROM %I', t, r);\n"
+               "    SELECT pg_catalog.string_agg(pg_catalog.quote_ident(a.attname), ', ' ORDER BY "
+               "a.attnum) INTO cols FROM pg_catalog.pg_attribute a WHERE a.attrelid = t AND a.attnum > "
+               "0 AND NOT a.attisdropped AND NOT EXISTS (SELECT 1 FROM pg_catalog.unnest(secrets) x "
+               "WHERE pg_catalog.to_regclass(pg_catalog.split_part(x, '.', 1) || '.' || "
+               "pg_catalog.split_part(x, '.', 2)) = t AND pg_catalog.split_part(x, '.', 3) = "
+               "a.attname);\n"
+               "    EXECUTE pg_catalog.format('REVOKE SELECT (%I) ON %s FROM %I', "
+               "pg_catalog.split_part(s, '.', 3), t, r);\n"
+               "    IF cols IS NOT NULL THEN\n"
+               "      EXECUTE pg_catalog.format('GRANT SELECT (%s) ON %s TO %I', cols, t, r);\n"
+               "    END IF;\n"
+               "  END LOOP;\n"
+               "END $zuvo$";
+    }
+
+    // Why clients' texts cannot run (empty: they can), from the role as it is.
+    QString clientRoleProblem()
+    {
+        const QString name = QString::fromUtf8(clientSql_.role);
+        if (clientSql_.role.isEmpty())
+            return textOf(PlatformText::ClientSqlRoleUnnamed);
+        const char* v[] = {clientSql_.role.constData()};
+        Result r(sendParams("SELECT r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR "
+                            "r.rolbypassrls OR EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m WHERE m.member = "
+                            "r.oid), pg_catalog.pg_has_role(SESSION_USER, r.oid, 'MEMBER'), SESSION_USER "
+                            "FROM pg_catalog.pg_roles r WHERE r.rolname = $1",
+                            1, nullptr, v, nullptr, nullptr, 0));
+        check(r, QStringLiteral("clients' role"));
+        if (PQntuples(r.get()) == 0)
+            return textOf(PlatformText::ClientSqlRoleMissing);
+        if (PQgetvalue(r.get(), 0, 0)[0] == 't')
+            return textOf(PlatformText::ClientSqlRolePowerful);
+        if (PQgetvalue(r.get(), 0, 1)[0] != 't')
+            return textOf(PlatformText::ClientSqlRoleNotMember).arg(QString::fromUtf8(PQgetvalue(r.get(), 0, 2)));
+        return {};
+    }
+
+    QString notPrepared(const QString& why) const
+    {
+        return textOf(PlatformText::ClientSqlNotPrepared).arg(QString::fromUtf8(clientSql_.role), why);
+    }
+
+public:
+    QString prepareClientSql() override
+    {
+        if (!conn_ || broken_)
+            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection));
+        const QString problem = clientRoleProblem();
+        if (!problem.isEmpty())
+            return notPrepared(problem);
+        // In the open transaction under a savepoint of its own, else in one of its own.
+        const bool inTransaction = PQtransactionStatus(conn_) != PQTRANS_IDLE;
+        plain(inTransaction ? "SAVEPOINT zuvo_client_sql" : "BEGIN");
+        Result r(send(clientSqlSetupBlock().constData()));
+        const bool ok = r.status() == PGRES_COMMAND_OK;
+        const QString failure = ok ? QString() : messageOf(r.get());
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            lose(r.get(), QStringLiteral("zuvo_sandbox"));
+        if (ok) {
+            plain(inTransaction ? "RELEASE SAVEPOINT zuvo_client_sql" : "COMMIT");
+            return {};
+        }
+        if (inTransaction) {
+            plain("ROLLBACK TO SAVEPOINT zuvo_client_sql");
+            plain("RELEASE SAVEPOINT zuvo_client_sql");
+        } else {
+            plain("ROLLBACK");
+        }
+        return notPrepared(textOf(PlatformText::ClientSqlRoleSetupFailed).arg(failure));
+    }
+
+private:
+    // The type of a described column or parameter as the text of a cast or a column
+    // definition list; the types the system uses are known, others are asked once.
+    QByteArray typeText(Oid type, int mod)
+    {
+        switch (type) {
+        case kBool: return "pg_catalog.bool";
+        case kBytea: return "pg_catalog.bytea";
+        case kInt8: return "pg_catalog.int8";
+        case kInt2: return "pg_catalog.int2";
+        case kInt4: return "pg_catalog.int4";
+        case kText: return "pg_catalog.text";
+        case kOid: return "pg_catalog.oid";
+        case kFloat4: return "pg_catalog.float4";
+        case kFloat8: return "pg_catalog.float8";
+        case kDate: return "pg_catalog.date";
+        default: break;
+        }
+        const quint64 key = (quint64(type) << 32) | quint32(mod);
+        auto known = typeTexts_.constFind(key);
+        if (known != typeTexts_.cend())
+            return *known;
+        const QByteArray t = QByteArray::number(type), m = QByteArray::number(mod);
+        const char* v[] = {t.constData(), m.constData()};
+        Result r(sendParams("SELECT pg_catalog.format_type($1::pg_catalog.oid, $2::pg_catalog.int4)", 2, nullptr, v,
+                            nullptr, nullptr, 0));
+        check(r, QStringLiteral("format_type"));
+        const QByteArray text = PQgetvalue(r.get(), 0, 0);
+        typeTexts_.insert(key, text);
+        return text;
+    }
+
+    // A step's text with its parameters $N made ($1[N])::type, the array the function
+    // passes on.
+    QByteArray clientTextWithArray(const BoundStep& b, PGresult* described)
+    {
+        SqlTokens tokens = tokenizeSql(QString::fromUtf8(b.sql));
+        for (SqlToken& tok : tokens) {
+            if (tok.kind != SqlTok::Placeholder || !tok.text.startsWith(u'$'))
+                continue;
+            const int n = tok.text.mid(1).toInt();
+            if (n < 1 || n > PQnparams(described))
+                continue;
+            tok.text =
+                QStringLiteral("($1[%1])::").arg(n) + QString::fromUtf8(typeText(PQparamtype(described, n - 1), -1));
+        }
+        return joinTokens(tokens).toUtf8();
+    }
+
+    // The values of a step as a text[] literal (NULL for a null, bytes in bytea's hex
+    // form).
+    static QByteArray valuesArray(const BoundStep& b)
+    {
+        QByteArray out = "{";
+        for (int k = 0; k < b.count(); ++k) {
+            if (k > 0)
+                out += ',';
+            if (!b.values[size_t(k)]) {
+                out += "NULL";
+                continue;
+            }
+            QByteArray v(b.values[size_t(k)], b.lengths[size_t(k)]);
+            if (b.formats[size_t(k)] == 1)
+                v = "\\x" + v.toHex();
+            out += '"';
+            for (const char c : v) {
+                if (c == '"' || c == '\\')
+                    out += '\\';
+                out += c;
+            }
+            out += '"';
+        }
+        return out + '}';
+    }
+
+    // Whether a described step's rows are read through run_rows: a read of rows
+    // (statements whose rows nobody reads run through run, which counts them).
+    static bool readsClientRows(PGresult* described, const Connection::ExecRequest& req)
+    {
+        return req.wantRows && PQnfields(described) > 0;
+    }
+
+    // Whether an engine text is a query (SELECT, WITH, VALUES, TABLE), which may be
+    // read as a subquery.
+    static bool isQueryText(const QByteArray& sql)
+    {
+        for (const SqlToken& tok : tokenizeSql(QString::fromUtf8(sql))) {
+            if (tok.isSpace() || tok.kind == SqlTok::Comment || tok.isOp(u"("))
+                continue;
+            return tok.isWord(u"SELECT") || tok.isWord(u"WITH") || tok.isWord(u"VALUES") || tok.isWord(u"TABLE");
+        }
+        return false;
+    }
+
+    // The statement that runs a described step through the function ($1 the text, $2
+    // its values). Its rows come back with a column definition list of the described
+    // types: the description gives a domain's column as its base type, so a query's
+    // columns are cast to what the description says (inside the function, around the
+    // client's query as a subquery).
+    QByteArray wrappedClientStep(PGresult* described, const Connection::ExecRequest& req)
+    {
+        if (!readsClientRows(described, req))
+            return "SELECT zuvo_sandbox.run($1::pg_catalog.text, $2::pg_catalog.text[])";
+        QByteArray sql = "SELECT * FROM zuvo_sandbox.run_rows($1::pg_catalog.text, $2::pg_catalog.text[]) AS "
+                         "zuvo_rows(";
+        for (int c = 0; c < PQnfields(described); ++c) {
+            if (c > 0)
+                sql += ", ";
+            sql += "c" + QByteArray::number(c + 1) + ' ' + typeText(PQftype(described, c), PQfmod(described, c));
+        }
+        return sql + ')';
+    }
+
+    // A query's text as run_rows runs it: its columns cast to the described types.
+    QByteArray castClientColumns(const QByteArray& text, PGresult* described)
+    {
+        QByteArray select = "SELECT ", names;
+        for (int c = 0; c < PQnfields(described); ++c) {
+            const QByteArray column = "c" + QByteArray::number(c + 1);
+            if (c > 0) {
+                select += ", ";
+                names += ", ";
+            }
+            select += "zuvo_rows." + column + "::" + typeText(PQftype(described, c), PQfmod(described, c));
+            names += column;
+        }
+        // The line ends keep a comment at the end of the text inside the parentheses.
+        return select + " FROM (\n" + text + "\n) AS zuvo_rows(" + names + ')';
+    }
+
+    // Undoes the client's text begun under a savepoint of the open transaction, or
+    // under a BEGIN of its own, and lets go of the session locks it may have taken.
+    void undoClientText(bool inTransaction)
+    {
+        if (!conn_ || broken_)
+            return;
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+            if (inTransaction) {
+                Result a(send("ROLLBACK TO SAVEPOINT zuvo_statement"));
+                Result b(send("RELEASE SAVEPOINT zuvo_statement"));
+            } else {
+                Result a(send("ROLLBACK"));
+            }
+        }
+        Result c(send("SELECT pg_catalog.pg_advisory_unlock_all()"));
+    }
+
+    // Reads the answers of a pipeline up to its sync point: each statement's first
+    // result (the rest of its results skipped); the first failure is noted.
+    struct PipelineAnswers {
+        std::vector<Result> results;
+        int failed = -1;  // index of the first failed answer
+    };
+    void readPipeline(size_t count, PipelineAnswers& a, const QString& shown)
+    {
+        a.results.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r || PQstatus(conn_) == CONNECTION_BAD)
+                lose(r, shown);
+            a.results.emplace_back(r);
+            while (PGresult* more = PQgetResult(conn_))
+                PQclear(more);
+            const ExecStatusType st = PQresultStatus(r);
+            if (a.failed < 0 && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+                a.failed = int(i);
+        }
+        Result sync(PQgetResult(conn_));
+        if (!sync.get() || sync.status() != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(conn_))
+            lose(sync.get(), shown);
+    }
+
+    void runClientText(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
+                       Connection::ExecResult& out)
+    {
+        if (!conn_ || broken_)
+            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), req.originalSql);
+        if (clientSql_.role.isEmpty())
+            throw EDatabaseError(notPrepared(textOf(PlatformText::ClientSqlRoleUnnamed)), req.originalSql);
+        catchUpWithSchema();
+        std::optional<TransactionEnd> end;
+        if (!inTransaction)
+            end.emplace(*this);
+        std::vector<BoundStep> bound;
+        bound.reserve(steps.size());
+        for (const EngineStep& step : steps)
+            bound.push_back(bindStep(step, req));
+        clientText_ = true;
+        const auto done = qScopeGuard([this] { clientText_ = false; });
+        for (int attempt = 0;; ++attempt) {
+            std::vector<Result> described;
+            if (describeClientText(bound, req, inTransaction, described)) {
+                runDescribedClientText(bound, described, req, inTransaction, out);
+                return;
+            }
+            // The functions or the role's rights are not as the setup leaves them: made
+            // again once. What the setup cannot mend are rights given to the role by
+            // others.
+            const QString problem =
+                attempt == 0 ? prepareClientSql() : notPrepared(textOf(PlatformText::ClientSqlRolePowerful));
+            if (!problem.isEmpty())
+                throw EDatabaseError(problem, req.originalSql);
+        }
+    }
+
+    // The first round trip (see above). False, with the transaction undone, when the
+    // setup is to be made again; raises the text's own failure.
+    bool describeClientText(const std::vector<BoundStep>& bound, const Connection::ExecRequest& req, bool inTransaction,
+                            std::vector<Result>& described)
+    {
+        if (!PQenterPipelineMode(conn_))
+            lose(nullptr, req.originalSql);
+        size_t sent = 0;
+        auto queue = [&](const char* sql, int n = 0, const char* const* values = nullptr) {
+            ++statementsSent_;
+            ++prepared_;
+            ++sent;
+            if (!PQsendQueryParams(conn_, sql, n, nullptr, values, nullptr, nullptr, 0))
+                lose(nullptr, req.originalSql);
+        };
+        queue(inTransaction ? "SAVEPOINT zuvo_statement" : req.readOnly ? "BEGIN READ ONLY" : "BEGIN");
+        if (inTransaction && req.readOnly)
+            queue("SET LOCAL transaction_read_only = on");
+        const char* checkValues[] = {clientSql_.role.constData(), clientSql_.secrets.constData(),
+                                     clientSql_.workSchemas.constData()};
+        const size_t checkAt = sent;
+        queue(kClientSqlCheck, 3, checkValues);
+        const size_t stepsAt = sent;
+        for (const BoundStep& b : bound) {
+            ++statementsSent_;
+            ++prepared_;
+            sent += 2;
+            if (!PQsendPrepare(conn_, "", b.sql.constData(), b.count(), b.types.data()) ||
+                !PQsendDescribePrepared(conn_, ""))
+                lose(nullptr, req.originalSql);
+        }
+        if (!PQpipelineSync(conn_))
+            lose(nullptr, req.originalSql);
+        ++roundTrips_;
+        PipelineAnswers a;
+        readPipeline(sent, a, req.originalSql);
+        PGresult* checked = a.results[checkAt].get();
+        const bool ready = PQresultStatus(checked) == PGRES_TUPLES_OK && PQntuples(checked) == 1 &&
+                           PQgetvalue(checked, 0, 0)[0] == 't';
+        if (a.failed >= 0 || !ready) {
+            undoClientText(inTransaction);
+            if (!ready)
+                return false;
+            raise(a.results[size_t(a.failed)].get(), req.originalSql);
+        }
+        for (size_t i = 0; i < bound.size(); ++i)
+            described.push_back(std::move(a.results[stepsAt + 2 * i + 1]));
+        return true;
+    }
+
+    // The second round trip (see above), in the transaction the first one opened.
+    void runDescribedClientText(const std::vector<BoundStep>& bound, std::vector<Result>& described,
+                                const Connection::ExecRequest& req, bool inTransaction, Connection::ExecResult& out)
+    {
+        std::vector<QByteArray> texts, values, wrapped;
+        try {
+            for (size_t i = 0; i < bound.size(); ++i) {
+                PGresult* d = described[i].get();
+                QByteArray text = clientTextWithArray(bound[i], d);
+                if (readsClientRows(d, req) && isQueryText(bound[i].sql))
+                    text = castClientColumns(text, d);
+                texts.push_back(text);
+                values.push_back(valuesArray(bound[i]));
+                wrapped.push_back(wrappedClientStep(d, req));
+            }
+        } catch (const EDatabaseConnectionLost&) {
+            throw;
+        } catch (...) {
+            undoClientText(inTransaction);
+            throw;
+        }
+        if (!PQenterPipelineMode(conn_))
+            lose(nullptr, req.originalSql);
+        size_t sent = 0;
+        auto queue = [&](const char* sql, int n = 0, const Oid* types = nullptr, const char* const* v = nullptr) {
+            ++statementsSent_;
+            ++prepared_;
+            ++sent;
+            if (!PQsendQueryParams(conn_, sql, n, types, v, nullptr, nullptr, 0))
+                lose(nullptr, req.originalSql);
+        };
+        static const Oid types[] = {kText, kTextArray};
+        for (size_t i = 0; i < bound.size(); ++i) {
+            const char* v[] = {texts[i].constData(), values[i].constData()};
+            queue(wrapped[i].constData(), 2, types, v);
+        }
+        size_t endAt = 0;
+        if (req.readOnly) {
+            queue(inTransaction ? "ROLLBACK TO SAVEPOINT zuvo_statement" : "ROLLBACK");
+            if (inTransaction)
+                queue("RELEASE SAVEPOINT zuvo_statement");
+        } else {
+            // Every setting back to the session's own, committed with the text's writes.
+            queue("RESET ALL");
+            for (const QByteArray& setting : settings_)
+                queue(setting.constData());
+            endAt = sent;
+            queue(inTransaction ? "RELEASE SAVEPOINT zuvo_statement" : "COMMIT");
+        }
+        queue("SELECT pg_catalog.pg_advisory_unlock_all()");
+        if (!PQpipelineSync(conn_))
+            lose(nullptr, req.originalSql);
+        ++roundTrips_;
+        PipelineAnswers a;
+        readPipeline(sent, a, req.originalSql);
+        if (a.failed >= 0) {
+            undoClientText(inTransaction);
+            raise(a.results[size_t(a.failed)].get(),
+                  size_t(a.failed) < bound.size() ? req.originalSql : QStringLiteral("COMMIT"));
+        }
+        if (!req.readOnly && !inTransaction && std::strcmp(PQcmdStatus(a.results[endAt].get()), "ROLLBACK") == 0)
+            throw EDatabaseError(textOf(PlatformText::TransactionAborted), QStringLiteral("COMMIT"));
+        for (size_t i = 0; i < bound.size(); ++i) {
+            PGresult* r = a.results[i].get();
+            const bool last = i + 1 == bound.size();
+            if (readsClientRows(described[i].get(), req)) {
+                if (last)
+                    fetch(r, req, out, described[i].get());
+                else
+                    out.rowsAffected = PQntuples(r);
+            } else {
+                out.rowsAffected = int(std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10));
+                out.hasRows = false;
+            }
+            if (bound[i].schemaChange != TextInfo::NoChange)
+                schemaChanged(bound[i]);
+        }
+    }
+
     // Schema, table, column and declared type name of result columns read from tables.
     void loadColumnInfo(PGresult* r)
     {
@@ -1277,23 +1852,27 @@ private:
 
     enum Parse : uint8_t { AsText, AsInt, AsFloat, AsNumeric, AsCurrency, AsBool, AsDate, AsBytes };
 
-    void fetch(PGresult* r, const Connection::ExecRequest& req, Connection::ExecResult& out)
+    // The rows of a result; `described` (a client's text run through the function)
+    // gives the columns' names, types and tables in place of the result's own.
+    void fetch(PGresult* r, const Connection::ExecRequest& req, Connection::ExecResult& out,
+               PGresult* described = nullptr)
     {
-        const int ncol = PQnfields(r);
+        PGresult* m = described ? described : r;
+        const int ncol = PQnfields(m);
         const int nrow = PQntuples(r);
-        loadColumnInfo(r);
+        loadColumnInfo(m);
         out.columns.clear();
         std::vector<Parse> parse(static_cast<size_t>(ncol), AsText);
         for (int c = 0; c < ncol; ++c) {
             ColumnDesc d;
-            d.name = db2ColumnName(QString::fromUtf8(PQfname(r, c)));
-            const Oid type = PQftype(r, c);
-            const int mod = PQfmod(r, c);
-            const Oid table = PQftable(r, c);
+            d.name = db2ColumnName(QString::fromUtf8(PQfname(m, c)));
+            const Oid type = PQftype(m, c);
+            const int mod = PQfmod(m, c);
+            const Oid table = PQftable(m, c);
             const bool fromTable = table != 0;
             const ColumnInfo* ci = nullptr;
             if (fromTable) {
-                auto it = columnInfo_.find((qulonglong(table) << 16) | qulonglong(PQftablecol(r, c)));
+                auto it = columnInfo_.find((qulonglong(table) << 16) | qulonglong(PQftablecol(m, c)));
                 if (it != columnInfo_.end() && !it->table.isEmpty()) {
                     ci = &*it;
                     d.baseSchema = ci->schema;
@@ -1452,6 +2031,12 @@ private:
     static constexpr size_t kTextsKept = 256;
 
     int timeoutMs_ = 0;
+    // The settings of the session, set at its open and again after a client's text
+    // that wrote (see runClientText).
+    QByteArrayList settings_;
+    ClientSqlSetup clientSql_;
+    bool clientText_ = false;               // a client's text runs: its refusals in the system's words
+    QHash<quint64, QByteArray> typeTexts_;  // format_type of (type << 32 | modifier)
     PGconn* conn_ = nullptr;
     uint64_t prepared_ = 0;
     // The kept statements, the one used last first.

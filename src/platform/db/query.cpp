@@ -206,6 +206,7 @@ int Query::execSql()
     req.enableBCD = enableBCD();
     // A query's text is one statement (scripts go through Connection::execute).
     req.singleStatement = true;
+    req.clientText = clientText();
     return connection().run(req).rowsAffected;
 }
 

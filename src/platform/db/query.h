@@ -64,9 +64,29 @@ public:
 
     SqlLines& sql() { return sql_; }
     const SqlLines& sql() const { return sql_; }
-    // Replaces the whole text (split into lines).
-    void setSql(const QString& text) { sql_.setText(text); }
-    void setSql(const QStringList& lines) { sql_.setLines(lines); }
+    // Replaces the whole text (split into lines): the server's own text.
+    void setSql(const QString& text)
+    {
+        sql_.setText(text);
+        setClientText(false);
+    }
+    void setSql(const QStringList& lines)
+    {
+        sql_.setLines(lines);
+        setClientText(false);
+    }
+    // Replaces the whole text with one that holds a client's words (see
+    // DataSet::setClientText).
+    void setClientSql(const QString& text)
+    {
+        sql_.setText(text);
+        setClientText(true);
+    }
+    void setClientSql(const QStringList& lines)
+    {
+        sql_.setLines(lines);
+        setClientText(true);
+    }
     QString sqlText() const { return sql_.text(); }
 
     // Parameters (parsed lazily after a change of the text).

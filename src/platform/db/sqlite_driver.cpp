@@ -134,6 +134,12 @@ public:
             sqlite3_extended_result_codes(db_, 1);
             sqlite3_busy_timeout(db_, p.busyTimeoutMs);
             timeoutMs_ = p.statementTimeoutMs;
+            secrets_.clear();
+            for (const QString& c : p.secretColumns) {
+                const QStringList parts = c.split(u'.');
+                if (parts.size() == 3)
+                    secrets_.push_back({parts[0].toUtf8(), parts[1].toUtf8(), parts[2].toUtf8()});
+            }
             if (timeoutMs_ > 0)
                 sqlite3_progress_handler(db_, kProgressSteps, &SqliteDriver::progress, this);
             plain("PRAGMA foreign_keys = ON");
@@ -436,9 +442,16 @@ private:
     // written (ATTACH, DETACH and VACUUM INTO, which attaches its target), no PRAGMA
     // other than the reads of a table's description, and no function that reaches
     // files or loads code. The server's own statements are not limited.
-    static int authorize(void* self, int action, const char* a, const char* b, const char*, const char*)
+    //
+    // A text that holds a client's words (ExecRequest::clientText) reads no secret
+    // column either, through a view or a trigger as little as by itself.
+    static int authorize(void* self, int action, const char* a, const char* b, const char* database, const char*)
     {
         auto* d = static_cast<SqliteDriver*>(self);
+        if (d->secretsHidden_ && action == SQLITE_READ && a && b && database && d->secret(database, a, b)) {
+            d->secretDenied_ = true;
+            return SQLITE_DENY;
+        }
         if (!d->clientText_)
             return SQLITE_OK;
         bool deny = false;
@@ -451,6 +464,15 @@ private:
         }
         d->denied_ = d->denied_ || deny;
         return deny ? SQLITE_DENY : SQLITE_OK;
+    }
+
+    bool secret(const char* database, const char* table, const char* column) const
+    {
+        for (const SecretColumn& c : secrets_)
+            if (sqlite3_stricmp(database, c.schema.constData()) == 0 &&
+                sqlite3_stricmp(table, c.table.constData()) == 0 && sqlite3_stricmp(column, c.column.constData()) == 0)
+                return true;
+        return false;
     }
 
     // Pragmas that only describe tables (also reached as pragma_table_info(...) in a
@@ -483,6 +505,8 @@ private:
     {
         if (timedOut_ && sqlite3_errcode(db_) == SQLITE_INTERRUPT)
             throw EDatabaseError(statementTimeoutMessage(timeoutMs_), sql);
+        if (secretsHidden_ && secretDenied_)
+            throw EDatabaseError(textOf(PlatformText::ClientSqlNoRight), sql);
         if (clientText_ && denied_)
             throw EDatabaseError(textOf(PlatformText::ClientSqlRefused), sql);
         throw engineError(sql);
@@ -551,7 +575,8 @@ private:
         ++statementsSent_;
         // A client's text is kept apart from the same text of the server's own: it was
         // prepared under the authorizer's rules.
-        KeptStmt* k = keep ? keptFor((clientText_ ? "c" : "s") + u) : nullptr;
+        const char* whose = secretsHidden_ ? "p" : clientText_ ? "c" : "s";
+        KeptStmt* k = keep ? keptFor(whose + u) : nullptr;
         if (k && k->stmt) {
             *st.addr() = k->stmt;
             st.keep(k);
@@ -561,12 +586,12 @@ private:
         ++prepared_;
         if (sqlite3_prepare_v2(db_, u.constData(), int(u.size()), st.addr(), &tail) != SQLITE_OK) {
             if (k)
-                dropKept((clientText_ ? "c" : "s") + u);
+                dropKept(whose + u);
             raise(shownSql.isEmpty() ? sql : shownSql);
         }
         if (!st.get()) {
             if (k)
-                dropKept((clientText_ ? "c" : "s") + u);
+                dropKept(whose + u);
             throw EDatabaseError(textOf(PlatformText::EmptySql), shownSql.isEmpty() ? sql : shownSql);
         }
         st.setBlankTail(onlyBlanksLeft(tail, u.constData() + u.size()));
@@ -674,10 +699,15 @@ private:
         // A client's text is prepared (and prepared again, should the engine need to
         // while it runs) under the authorizer's rules.
         struct ClientText {
-            bool& flag;
-            ClientText(bool& f, bool on, bool& denied) : flag(f) { flag = on, denied = false; }
-            ~ClientText() { flag = false; }
-        } clientText{clientText_, req.singleStatement, denied_};
+            SqliteDriver& d;
+            ClientText(SqliteDriver& driver, const Connection::ExecRequest& r) : d(driver)
+            {
+                d.clientText_ = r.singleStatement || r.clientText;
+                d.secretsHidden_ = r.clientText;
+                d.denied_ = d.secretDenied_ = false;
+            }
+            ~ClientText() { d.clientText_ = d.secretsHidden_ = false; }
+        } clientText{*this, req};
         switch (step.kind) {
         case EngineStep::Kind::OnCommitDelete: onCommitDelete_.insert(step.table); return;
         case EngineStep::Kind::CreateTableAs: {
@@ -1068,8 +1098,14 @@ private:
     bool snapshot_ = false;                  // the batch's read transaction is open
     QHash<QString, int64_t> batchVersions_;  // read in the open batch
     bool timedOut_ = false;
-    bool clientText_ = false;  // a client's text is being prepared or run (authorize)
-    bool denied_ = false;      // the authorizer refused something of that text
+    bool clientText_ = false;     // a client's text is being prepared or run (authorize)
+    bool denied_ = false;         // the authorizer refused something of that text
+    bool secretsHidden_ = false;  // ... and it holds a client's words: no secret column is read
+    bool secretDenied_ = false;   // the authorizer refused a secret column
+    struct SecretColumn {
+        QByteArray schema, table, column;
+    };
+    std::vector<SecretColumn> secrets_;  // ConnectionParams::secretColumns
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     sqlite3* db_ = nullptr;
     QStringList schemas_;

@@ -97,9 +97,11 @@ public:
         InspectedTableState& state = s_.module<InspectedTableState>();
         if (state.made)
             return;
-        ExecuteSQL(data(), QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE I_INSPECTED (I_INSPECTION INTEGER, I_ZUVO "
-                                          "INTEGER, H_I_ZUVO CHAR(13) FOR BIT DATA, INSP_DATE DATE) ON COMMIT "
-                                          "PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE "));
+        ExecuteSQL(data(),
+                   QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE I_INSPECTED (I_INSPECTION INTEGER, I_ZUVO "
+                                  "INTEGER, H_I_ZUVO CHAR(13) FOR BIT DATA, INSP_DATE DATE) ON COMMIT "
+                                  "PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE "),
+                   SqlFrom::Server);
         state.made = true;
     }
 
