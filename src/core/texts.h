@@ -59,6 +59,8 @@ enum class CoreText {
     ExportFtpNotStarted,
     ExportProgramNotSet,
     ExportProgramNotStarted,
+    ExportUserLimit,    // %1 running, %2 the limit of one user
+    ExportServerLimit,  // %1 running, %2 the server's limit
     ExportBadParams,
     ExportBadList,
     ExportTooManyStructures,

@@ -16,6 +16,12 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcExports, "zuvo.exports")
 
 namespace {
@@ -140,6 +146,97 @@ QStringList ExportFiles(const QString& exportsDir, const QString& fileName, int 
     return files;
 }
 
+RunningExports& RunningExports::instance()
+{
+    static RunningExports running;
+    return running;
+}
+
+RunningExports::~RunningExports()
+{
+    for (const Place& p : places_)
+        if (p.pidfd >= 0)
+            ::close(p.pidfd);
+}
+
+quint64 RunningExports::reserve(int32_t userId, int maxPerUser, int maxInAll)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    reap();
+    const int mine =
+        int(std::count_if(places_.begin(), places_.end(), [&](const Place& p) { return p.user == userId; }));
+    if (maxPerUser > 0 && mine >= maxPerUser)
+        throw EExportError(textOf(CoreText::ExportUserLimit).arg(mine).arg(maxPerUser));
+    if (maxInAll > 0 && int(places_.size()) >= maxInAll)
+        throw EExportError(textOf(CoreText::ExportServerLimit).arg(places_.size()).arg(maxInAll));
+    Place p;
+    p.id = ++next_;
+    p.user = userId;
+    places_.push_back(p);
+    return p.id;
+}
+
+void RunningExports::started(quint64 place, qint64 pid)
+{
+    // The process is held by a descriptor of its own (pidfd), which tells when it has
+    // ended, whoever waits for it; one that has ended already gives its place back.
+    const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    const bool gone = fd < 0 && errno == ESRCH;
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto it = places_.begin(); it != places_.end(); ++it) {
+        if (it->id != place)
+            continue;
+        if (gone) {
+            places_.erase(it);
+            return;
+        }
+        it->starting = false;
+        it->pidfd = fd;
+        it->pid = pid;
+        return;
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void RunningExports::cancel(quint64 place)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    std::erase_if(places_, [&](const Place& p) { return p.id == place; });
+}
+
+int RunningExports::running(int32_t userId)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    reap();
+    return int(std::count_if(places_.begin(), places_.end(), [&](const Place& p) { return p.user == userId; }));
+}
+
+int RunningExports::running()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    reap();
+    return int(places_.size());
+}
+
+void RunningExports::reap()
+{
+    std::erase_if(places_, [](Place& p) {
+        if (p.starting)
+            return false;
+        if (p.pidfd >= 0) {
+            pollfd f{p.pidfd, POLLIN, 0};
+            if (::poll(&f, 1, 0) == 0)
+                return false;  // still running
+            ::close(p.pidfd);
+            p.pidfd = -1;
+            return true;
+        }
+        // Without a descriptor (a kernel without pidfd): the process as the system shows it.
+        return ::kill(pid_t(p.pid), 0) != 0 && errno == ESRCH;
+    });
+}
+
 SessionExports::SessionExports(Connection& connection, int32_t userId, Options options)
     : c_(connection), userId_(userId), options_(std::move(options))
 {
@@ -181,7 +278,16 @@ int SessionExports::startExport(const Variant& zuvoList, const Variant& params)
         return 0;
     QDir().mkpath(options_.exportsDir);
 
-    const int id = insertRow(ExportDescription(request, Clock::today()));
+    // A place among the programs running, before anything is registered.
+    RunningExports& running = RunningExports::instance();
+    const quint64 place = running.reserve(userId_, options_.maxPerUser, options_.maxInAll);
+    int id = 0;
+    try {
+        id = insertRow(ExportDescription(request, Clock::today()));
+    } catch (...) {
+        running.cancel(place);
+        throw;
+    }
     const QString fileBase = ExportFileBase(options_.exportsDir, Clock::now(), id);
 
     QProcess program;
@@ -200,10 +306,12 @@ int SessionExports::startExport(const Variant& zuvoList, const Variant& params)
     qint64 pid = 0;
     if (!program.startDetached(&pid)) {
         // A program that did not start would leave a row that never gets its files.
+        running.cancel(place);
         const QString error = program.errorString();
         deleteRow(id);
         throw EExportError(textOf(CoreText::ExportProgramNotStarted).arg(options_.program, error));
     }
+    running.started(place, pid);
     qCDebug(lcExports) << "export" << id << "started, pid" << pid;
     return id;
 }

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
 #include <vector>
 
 ZUVO_DECLARE_EXCEPTION(EExportError, Exception)
@@ -53,6 +54,42 @@ QStringList ExportProgramArguments(int exportId, const ExportRequest& request, c
 // would lead out of the folder (absolute, "..", a link that points elsewhere).
 QStringList ExportFiles(const QString& exportsDir, const QString& fileName, int fileCount);
 
+// The export programs running now, of every session of the process: a place is taken
+// before an export is registered and given back when its program has ended (or did
+// not start), so that one user, and all together, run at most so many at once.
+class RunningExports {
+public:
+    static RunningExports& instance();
+    RunningExports() = default;
+    RunningExports(const RunningExports&) = delete;
+    RunningExports& operator=(const RunningExports&) = delete;
+    ~RunningExports();
+
+    // A place for the user's next program; raises EExportError (the system's text)
+    // when the user has maxPerUser running or the server maxInAll.
+    quint64 reserve(int32_t userId, int maxPerUser, int maxInAll);
+    // The place's program has started as the process pid, or did not start.
+    void started(quint64 place, qint64 pid);
+    void cancel(quint64 place);
+    // Programs running (or about to) for the user, and in all.
+    int running(int32_t userId);
+    int running();
+
+private:
+    struct Place {
+        quint64 id = 0;
+        int32_t user = 0;
+        int pidfd = -1;  // the program's process, once started
+        qint64 pid = 0;  // where no descriptor could be had for it
+        bool starting = true;
+    };
+    // Forgets the programs that have ended; under the lock.
+    void reap();
+    std::mutex lock_;
+    std::vector<Place> places_;
+    quint64 next_ = 0;
+};
+
 // One session's exports: its connection and user.
 class SessionExports {
 public:
@@ -60,14 +97,17 @@ public:
         QString exportsDir;     // the home folder's exports/, with or without "/"
         QString program;        // [Exports] Program; empty: exports are not possible
         int maxStructures = 0;  // [Limits] MaxExportStructures
+        int maxPerUser = 2;     // [Limits] MaxUserExports: programs of one user running at once
+        int maxInAll = 8;       // [Limits] MaxExports: programs running at once on the server
     };
 
     SessionExports(Connection& connection, int32_t userId, Options options);
 
     // startExport: registers the export and starts the program, after the row is
     // committed. Returns the new export's id, or 0 when the list is empty (nothing is
-    // done). Without a configured program, or when it cannot be started, raises and
-    // leaves no row.
+    // done). Without a configured program, when it cannot be started, or while the
+    // user or the server has as many programs running as the limits allow
+    // (RunningExports), raises and leaves no row.
     int startExport(const Variant& zuvoList, const Variant& params);
     // deleteExport: the user's row with the id, and its files in the exports folder.
     // A row of another user, or none, is left alone.

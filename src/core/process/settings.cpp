@@ -207,6 +207,8 @@ std::vector<SettingDef> makeDefs()
     add(Setting::ClientPassword, "Database", "ClientPassword", QString(), QString());
     add(Setting::ClientSqlRole, "Database", "ClientSqlRole", QStringLiteral("zuvo_client_sql"),
         QStringLiteral("zuvo_client_sql"));
+    limit(Setting::MaxUserExports, "MaxUserExports", kDefaultMaxUserExports, normaliseMaxUserExports);
+    limit(Setting::MaxExports, "MaxExports", kDefaultMaxExports, normaliseMaxExports);
     // Client connections.
     limit(Setting::LoginTimeout, "LoginTimeout", kDefaultLoginTimeoutSeconds, normaliseLoginTimeout);
     limit(Setting::MaxPendingConnections, "MaxPendingConnections", kDefaultMaxPendingConnections,
@@ -383,6 +385,16 @@ QString normaliseMaxPendingPerAddress(const QString& v)
     return positiveOr(v, kDefaultMaxPendingPerAddress, 100000);
 }
 
+
+QString normaliseMaxUserExports(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxUserExports, 1000);
+}
+
+QString normaliseMaxExports(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxExports, 10000);
+}
 
 QString normalisePingInterval(const QString& v)
 {
@@ -780,6 +792,16 @@ int Kem3Settings::maxPendingPerAddress() const
     return read(Setting::MaxPendingPerAddress).toInt();
 }
 
+
+int Kem3Settings::maxUserExports() const
+{
+    return read(Setting::MaxUserExports).toInt();
+}
+
+int Kem3Settings::maxExports() const
+{
+    return read(Setting::MaxExports).toInt();
+}
 
 int Kem3Settings::pingIntervalSeconds() const
 {

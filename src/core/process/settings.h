@@ -34,6 +34,9 @@ inline constexpr int kDefaultStatementCache = 64;
 inline constexpr int kDefaultSqlTextCache = 2048;
 // Structures of one export (their ids travel on the export program's command line).
 inline constexpr int kDefaultMaxExportStructures = 10000;
+// Export programs running at once: started by one user, and by the whole server.
+inline constexpr int kDefaultMaxUserExports = 2;
+inline constexpr int kDefaultMaxExports = 8;
 // Downloads from the update server: tries of one file, the pause between them, the
 // time a connection may stay silent, and the bytes of one downloaded file.
 inline constexpr int kDefaultUpdateAttempts = 10;
@@ -149,6 +152,8 @@ enum class Setting {
     MaxPicturePixels,       // Limits/MaxPicturePixels: pixels of one picture read or rendered
     OutsideClasses,         // Objects/OutsideClasses: the outside classes CreateObject may make (ProgIDs, ";")
     PackThreads,            // Limits/PackThreads: threads one large compression may use (1: the caller's only)
+    MaxUserExports,         // Limits/MaxUserExports: export programs one user has running at once
+    MaxExports,             // Limits/MaxExports: export programs running at once on the server
 };
 
 // The server window's four value lists.
@@ -232,6 +237,8 @@ QString normaliseMaxPicturePixels(const QString& v);
 QString normaliseKeptResultBytes(const QString& v);
 QString normalisePackThreads(const QString& v);
 QString normaliseMaxExportStructures(const QString& v);
+QString normaliseMaxUserExports(const QString& v);
+QString normaliseMaxExports(const QString& v);
 QString normaliseUpdateAttempts(const QString& v);
 QString normaliseUpdateRetryDelay(const QString& v);
 QString normaliseSiblingStopTimeout(const QString& v);
@@ -368,6 +375,8 @@ public:
     // out); none unless the settings name them.
     QStringList outsideClasses() const;
     int maxExportStructures() const;
+    int maxUserExports() const;
+    int maxExports() const;
     // The name of the update folder's checksum index (lines "<sha256 hex>  <file name>").
     QString updatesIndex() const { return read(Setting::UpdatesIndex).trimmed(); }
     int updateAttempts() const;

@@ -14,7 +14,9 @@ SessionExports exportsOf(TZuvoServerApplication& s)
     return SessionExports(s.database(), s.userId(),
                           {.exportsDir = s.environment().homeDir + QStringLiteral("exports/"),
                            .program = settings.exportProgram(),
-                           .maxStructures = settings.maxExportStructures()});
+                           .maxStructures = settings.maxExportStructures(),
+                           .maxPerUser = settings.maxUserExports(),
+                           .maxInAll = settings.maxExports()});
 }
 
 }  // namespace
