@@ -151,6 +151,8 @@ enum class PlatformText {
     ServerBusy,
     ServerOutOfDescriptors,  // a new connection while too few file descriptors are left
     LoginTimedOut,           // a connection that did not log in within its time is closed
+    AddressBusy,             // %1 the address, %2 its connections waiting for their login
+    PendingEvicted,          // a connection that has not logged in makes room for a newer one
     ReadOnlyRefusal,
     ClientSqlRefused,          // a client's text attaches a file, sets the engine or calls a file function
     ClientSqlNoRight,          // a client's text reads a secret column or reaches another session or the server's role

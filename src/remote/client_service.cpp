@@ -68,6 +68,8 @@ WsServerOptions ClientConnectionOptions(const Kem3Settings& settings)
     o.loginTimeoutMs = settings.loginTimeoutSeconds() * 1000;
     o.maxPending = settings.maxPendingConnections();
     o.maxPendingPerAddress = settings.maxPendingPerAddress();
+    o.handshakeTimeoutMs = settings.handshakeTimeoutSeconds() * 1000;
+    o.maxQueuedPerAddress = settings.maxQueuedPerAddress();
     o.pingIntervalMs = settings.pingIntervalSeconds() * 1000;
     o.idleTimeoutMs = settings.idleTimeoutSeconds() * 1000;
     o.minFreeDescriptors = settings.minFreeDescriptors();

@@ -18,8 +18,13 @@ demo data; the PostgreSQL server logs in as the role zuvo_server):
   dropped by an editor), changes no setting beyond itself, and the statement time-out
   stops every statement after texts that tried to lift it;
 - pending: 500 connections that never finish their handshake or never log in do not
-  keep a real login out; they are closed, and a login from their own address gets in
-  once their time ([Limits] LoginTimeout) is up;
+  keep a real login out; ten of one address wait for their login, the next wait for a
+  place and are told why they get none ([Limits] HandshakeTimeout), all are closed, and
+  a login from their own address gets in once their time ([Limits] LoginTimeout) is up;
+- flood: 120 connections from twelve addresses that never log in (half of them never
+  finish their handshake) delay an honest login from another address by less than a
+  second, and fifteen logins at once from one address (a terminal server) are all
+  served;
 - descriptors: with the server's descriptor limit lowered (RLIMIT_NOFILE), the start
   says that MaxSessions is more than the limit allows; logins opened all at once are
   each served or refused (with the reason, or closed), the server stays up and serves
@@ -52,6 +57,7 @@ VIEWER = "viewer"
 REFUSED_ON_SQLITE = "Инструкция SQL клиента не выполняется"
 READ_ONLY = "Операция только читает данные"
 BUSY = "достигнуто наибольшее число подключений"
+ADDRESS_BUSY = "Сервер приложений занят: с адреса %s входа в систему ожидают подключений"
 NO_DESCRIPTORS = "не может принять подключение"
 
 
@@ -344,21 +350,33 @@ def pending_on(db, engine):
     async def scenario(url, home):
         port = int(url.rsplit(":", 1)[1].strip("/"))
         # Connections that finish the handshake and never log in, then ones that never
-        # finish it: 500 in all, from one address.
-        idle, refused = [], 0
-        for _ in range(20):
+        # finish it: 500 in all, from one address. Ten wait for their login; the next
+        # wait for a place of their address, and are told why they get none once their
+        # wait ([Limits] HandshakeTimeout) is over.
+        async def one():
             try:
-                idle.append(await websockets.connect(url, open_timeout=10))
+                return await websockets.connect(url, open_timeout=10)
             except (OSError, websockets.InvalidHandshake, asyncio.TimeoutError, EOFError):
-                refused += 1
+                return None
+        opened = await asyncio.gather(*(one() for _ in range(20)))
+        async def first_word(w):
+            try:
+                return json.loads(await asyncio.wait_for(w.recv(), 4))["error"]["message"]
+            except asyncio.TimeoutError:
+                return None
+            except websockets.ConnectionClosed:
+                return "closed"
+        words = await asyncio.gather(*(first_word(w) for w in opened if w is not None))
+        idle = [w for w, word in zip([w for w in opened if w is not None], words) if word is None]
+        told = [word for word in words if word is not None]
         raw = []
         for _ in range(480):
             reader, writer = await asyncio.open_connection("127.0.0.1", port)
             writer.write(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n")
             raw.append((reader, writer))
-        check(len(idle) == 10 and refused == 10,
-              "ten connections of one address wait for their login, the next are closed (%d, %d)" % (len(idle),
-                                                                                                     refused))
+        check(len(idle) == 10 and len(told) == 10 and all(ADDRESS_BUSY % "127.0.0.1" in t for t in told),
+              "ten connections of one address wait for their login, the next are told why they get no place "
+              "(%d, %s)" % (len(idle), sorted(set(told))))
         # A real client from another address logs in at once.
         ws, c, items = await asyncio.wait_for(log_in(url, "admin", "e2e-hostile-real", local="127.0.0.2"), 10)
         check(items[0] == 2, "a real login gets in while 500 connections do not log in: %s" % items)
@@ -374,6 +392,76 @@ def pending_on(db, engine):
         ws2, c2, items = await asyncio.wait_for(log_in(url, "admin", "e2e-hostile-again"), 10)
         check(items[0] == 2, "a login from the flood's own address gets in once its time is up")
         await ws2.close()
+        await ws.close()
+    return scenario
+
+
+# Twelve addresses of a flood, ten connections from each that never log in, and the
+# addresses of an honest client and of a terminal server with fifteen users at once.
+FLOOD_ADDRESSES = ["127.0.0.%d" % i for i in range(11, 23)]
+HONEST_ADDRESS = "127.0.0.200"
+TERMINAL_SERVER = "127.0.0.201"
+TERMINAL_USERS = 15
+
+
+def flood_on(db, engine):
+    async def scenario(url, home):
+        port = int(url.rsplit(":", 1)[1].strip("/"))
+        held, raw = [], []
+
+        async def flood(address, n):
+            for i in range(10):
+                if (i + n) % 2:
+                    # A handshake that never ends.
+                    try:
+                        reader, writer = await asyncio.open_connection("127.0.0.1", port, local_addr=(address, 0))
+                        writer.write(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n")
+                        raw.append(writer)
+                    except OSError:
+                        pass
+                    continue
+                try:
+                    held.append(await websockets.connect(url, open_timeout=5, local_addr=(address, 0)))
+                except (OSError, websockets.InvalidHandshake, websockets.ConnectionClosed, asyncio.TimeoutError,
+                        EOFError):
+                    pass
+        await asyncio.gather(*(flood(a, n) for n, a in enumerate(FLOOD_ADDRESSES)))
+        print("the flood holds %d finished and %d unfinished handshakes" % (len(held), len(raw)))
+        check(len(held) + len(raw) >= 100, "the flood fills the places of connections waiting for a login")
+
+        start = time.monotonic()
+        try:
+            ws, c, items = await asyncio.wait_for(log_in(url, "admin", "e2e-hostile-honest", local=HONEST_ADDRESS),
+                                                  30)
+        except (OSError, websockets.InvalidHandshake, websockets.ConnectionClosed, asyncio.TimeoutError,
+                EOFError) as e:
+            ws, items = None, ["closed: %r" % e]
+        took = time.monotonic() - start
+        check(items[0] == 2 and took < 1.0 * TIME_FACTOR,
+              "%s: an honest login beside 120 connections from twelve addresses that never log in gets in at once "
+              "(%.2f s): %s" % (engine, took, items))
+        check(await c.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USERS") >= 1, "%s: and is served" % engine)
+
+        # A terminal server: more users at once than one address may have waiting.
+        async def user(i):
+            try:
+                return await asyncio.wait_for(log_in(url, "admin", "e2e-terminal-%d" % i, local=TERMINAL_SERVER), 60)
+            except websockets.ConnectionClosed as e:
+                return None, None, ["closed with %s: %s" % (e.rcvd.code if e.rcvd else None,
+                                                             e.rcvd.reason if e.rcvd else "")]
+            except (OSError, websockets.InvalidHandshake, asyncio.TimeoutError, EOFError) as e:
+                return None, None, ["closed: %r" % e]
+        users = await asyncio.gather(*(user(i) for i in range(TERMINAL_USERS)))
+        outcomes = [u[2][0] for u in users]
+        check(outcomes == [2] * TERMINAL_USERS, "%s: %d logins at once from one address are all served: %s"
+              % (engine, TERMINAL_USERS, outcomes))
+        for w, _, _ in users:
+            if w is not None:
+                await w.close()
+        for w in held:
+            await w.close()
+        for w in raw:
+            w.close()
         await ws.close()
     return scenario
 
@@ -519,7 +607,9 @@ def main():
                             settings="[Limits]\nStatementTimeout=%d\n" % SANDBOX_TIMEOUT)
     if family_wanted("pending"):
         run_on_both_engines(server, PASSWORD, "hostile-pending", pending_on, "e2e hostile: pending connections",
-                            settings="[Limits]\nLoginTimeout=8\n")
+                            settings="[Limits]\nLoginTimeout=8\nHandshakeTimeout=2\n")
+    if family_wanted("flood"):
+        run_on_both_engines(server, PASSWORD, "hostile-flood", flood_on, "e2e hostile: a flood from twelve addresses")
     if family_wanted("descriptors"):
         for out in run_on_both_engines(server, PASSWORD, "hostile-fds", descriptors_on, "e2e hostile: descriptors",
                                        settings="[Limits]\nMaxPendingConnections=1000\nMaxPendingPerAddress=1000\n",

@@ -215,6 +215,9 @@ std::vector<SettingDef> makeDefs()
           normaliseMaxPendingConnections);
     limit(Setting::MaxPendingPerAddress, "MaxPendingPerAddress", kDefaultMaxPendingPerAddress,
           normaliseMaxPendingPerAddress);
+    limit(Setting::HandshakeTimeout, "HandshakeTimeout", kDefaultHandshakeTimeoutSeconds, normaliseHandshakeTimeout);
+    limit(Setting::MaxQueuedPerAddress, "MaxQueuedPerAddress", kDefaultMaxQueuedPerAddress,
+          normaliseMaxQueuedPerAddress);
     limit(Setting::PingInterval, "PingInterval", kDefaultPingIntervalSeconds, normalisePingInterval);
     limit(Setting::IdleTimeout, "IdleTimeout", kDefaultIdleTimeoutSeconds, normaliseIdleTimeout);
     limit(Setting::MinFreeDescriptors, "MinFreeDescriptors", kDefaultMinFreeDescriptors, normaliseMinFreeDescriptors);
@@ -385,6 +388,15 @@ QString normaliseMaxPendingPerAddress(const QString& v)
     return positiveOr(v, kDefaultMaxPendingPerAddress, 100000);
 }
 
+QString normaliseHandshakeTimeout(const QString& v)
+{
+    return positiveOr(v, kDefaultHandshakeTimeoutSeconds, 3600);
+}
+
+QString normaliseMaxQueuedPerAddress(const QString& v)
+{
+    return positiveOr(v, kDefaultMaxQueuedPerAddress, 100000);
+}
 
 QString normaliseMaxUserExports(const QString& v)
 {
@@ -792,6 +804,15 @@ int Kem3Settings::maxPendingPerAddress() const
     return read(Setting::MaxPendingPerAddress).toInt();
 }
 
+int Kem3Settings::handshakeTimeoutSeconds() const
+{
+    return read(Setting::HandshakeTimeout).toInt();
+}
+
+int Kem3Settings::maxQueuedPerAddress() const
+{
+    return read(Setting::MaxQueuedPerAddress).toInt();
+}
 
 int Kem3Settings::maxUserExports() const
 {

@@ -63,6 +63,11 @@ inline constexpr int kDefaultSiblingStopTimeoutMs = 10000;
 inline constexpr int kDefaultLoginTimeoutSeconds = 120;
 inline constexpr int kDefaultMaxPendingConnections = 100;
 inline constexpr int kDefaultMaxPendingPerAddress = 10;
+// Seconds a connection has to finish its WebSocket handshake (and a connection queued
+// behind the ones of its address waits at most), and connections of one address
+// queued past MaxPendingPerAddress.
+inline constexpr int kDefaultHandshakeTimeoutSeconds = 10;
+inline constexpr int kDefaultMaxQueuedPerAddress = 50;
 inline constexpr int kDefaultPingIntervalSeconds = 30;
 inline constexpr int kDefaultIdleTimeoutSeconds = 120;
 inline constexpr int kDefaultMinFreeDescriptors = 100;
@@ -154,6 +159,8 @@ enum class Setting {
     PackThreads,            // Limits/PackThreads: threads one large compression may use (1: the caller's only)
     MaxUserExports,         // Limits/MaxUserExports: export programs one user has running at once
     MaxExports,             // Limits/MaxExports: export programs running at once on the server
+    HandshakeTimeout,       // Limits/HandshakeTimeout: seconds a connection has to finish its handshake
+    MaxQueuedPerAddress,    // Limits/MaxQueuedPerAddress: connections of one address queued for a place
 };
 
 // The server window's four value lists.
@@ -239,6 +246,8 @@ QString normalisePackThreads(const QString& v);
 QString normaliseMaxExportStructures(const QString& v);
 QString normaliseMaxUserExports(const QString& v);
 QString normaliseMaxExports(const QString& v);
+QString normaliseHandshakeTimeout(const QString& v);
+QString normaliseMaxQueuedPerAddress(const QString& v);
 QString normaliseUpdateAttempts(const QString& v);
 QString normaliseUpdateRetryDelay(const QString& v);
 QString normaliseSiblingStopTimeout(const QString& v);
@@ -404,6 +413,8 @@ public:
     int loginTimeoutSeconds() const;
     int maxPendingConnections() const;
     int maxPendingPerAddress() const;
+    int handshakeTimeoutSeconds() const;
+    int maxQueuedPerAddress() const;
     int pingIntervalSeconds() const;
     int idleTimeoutSeconds() const;
     int minFreeDescriptors() const;

@@ -127,6 +127,23 @@ public slots:
             finish();
     }
 
+    // Asked from the server's thread: the connection, not logged in, has given its
+    // place to a newer one. A call that is running (a login, perhaps) is let finish;
+    // a connection that has logged in by then stays.
+    void evict()
+    {
+        evicted_ = true;
+        if (loginAdmitted_ || finished_ || busy_)
+            return;
+        qCInfo(lcWs) << "client" << peer_.address << "gives its place to a newer connection";
+        if (!ws_) {
+            finish();
+            return;
+        }
+        refuse(textOf(PlatformText::PendingEvicted), QWebSocketProtocol::CloseCodePolicyViolated);
+        finishSoon();
+    }
+
 private:
     void handshakeDone()
     {
@@ -260,7 +277,9 @@ private:
                 ws_->sendTextMessage(QString::fromUtf8(answer));
         }
         busy_ = false;
-        if (loginExpired_)
+        if (evicted_ && !loginAdmitted_)
+            evict();
+        else if (loginExpired_)
             loginTimeUp();
         else if (queue_.empty() && session_ && !finished_ && options_.idleReleaseMs > 0)
             waitForIdle();
@@ -321,6 +340,7 @@ private:
     QTimer* idleTimer_ = nullptr;
     bool loginAdmitted_ = false;
     bool loginExpired_ = false;  // the login time ran out during a call
+    bool evicted_ = false;       // the connection gave its place away (evict)
     QWebSocketServer* handshaker_ = nullptr;
     QWebSocket* ws_ = nullptr;
     std::unique_ptr<RpcSession> session_;
@@ -335,7 +355,7 @@ class WsSessionThread : public QThread {
 public:
     // Where the connection stands among the server's counts (changed under the
     // server's lock).
-    enum class Place { Pending, LoggedIn, Refusing, Released };
+    enum class Place { Pending, LoggedIn, Refusing, Evicted, Released };
 
     WsSessionThread(WsRpcServer& server, qintptr descriptor, RpcPeer peer, QString address,
                     const RpcSessionFactory& factory, const WsServerOptions& options, QString refusal)
@@ -363,6 +383,14 @@ public:
             QMetaObject::invokeMethod(worker_, "closeConnection", Qt::QueuedConnection);
     }
 
+    void requestEvict()
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        evictRequested_ = true;
+        if (worker_)
+            QMetaObject::invokeMethod(worker_, "evict", Qt::QueuedConnection);
+    }
+
 protected:
     void run() override
     {
@@ -377,6 +405,8 @@ protected:
                 worker_ = &worker;
                 if (closeRequested_)
                     QMetaObject::invokeMethod(worker_, "closeConnection", Qt::QueuedConnection);
+                else if (evictRequested_)
+                    QMetaObject::invokeMethod(worker_, "evict", Qt::QueuedConnection);
             }
             if (started)
                 exec();
@@ -401,6 +431,7 @@ private:
     std::mutex mutex_;
     WsSessionWorker* worker_ = nullptr;
     bool closeRequested_ = false;
+    bool evictRequested_ = false;
     std::atomic<long> osThread_{0};
 
 public:
@@ -421,6 +452,10 @@ WsRpcServer::WsRpcServer(RpcSessionFactory factory, WsServerOptions options, QOb
     trimTimer_->setSingleShot(true);
     trimTimer_->setInterval(200);
     connect(trimTimer_, &QTimer::timeout, this, &WsRpcServer::giveMemoryBack);
+    // Connections waiting for a place are looked at while there are any.
+    queueTimer_ = new QTimer(this);
+    queueTimer_->setInterval(200);
+    connect(queueTimer_, &QTimer::timeout, this, &WsRpcServer::drainQueue);
     // An accept that failed for want of a descriptor pauses the listening socket; it
     // listens again a moment later, when connections may have ended.
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError e) {
@@ -470,6 +505,11 @@ QString WsRpcServer::noDescriptorsMessage()
     return textOf(PlatformText::ServerOutOfDescriptors);
 }
 
+QString WsRpcServer::addressBusyMessage(const QString& address, int waiting)
+{
+    return textOf(PlatformText::AddressBusy).arg(address).arg(waiting);
+}
+
 // Few connections past the limit are told why at once; beyond those a flood is
 // simply closed, so that refusing costs no more threads than this.
 constexpr int kMaxRefusing = 16;
@@ -495,62 +535,184 @@ QString peerAddressOf(qintptr descriptor)
 
 void WsRpcServer::incomingConnection(qintptr descriptor)
 {
-    RpcPeer peer;
-    peer.connectionId = nextId_.fetch_add(1);
+    const quint64 id = nextId_.fetch_add(1);
     const QString address = peerAddressOf(descriptor);
     WsSessionThread* thread = nullptr;
     {
         std::lock_guard<std::mutex> g(mutex_);
-        QString refusal;
-        if (options_.minFreeDescriptors > 0 && !descriptors_.roomForConnection(pending_.load() + loggedIn_.load()))
-            refusal = noDescriptorsMessage();
-        else if (options_.maxSessions > 0 && loggedIn_.load() >= options_.maxSessions)
-            refusal = tooManySessionsMessage(options_.maxSessions);
-        const bool pendingFull = options_.maxPending > 0 && pending_.load() >= options_.maxPending;
-        const bool addressFull =
-            options_.maxPendingPerAddress > 0 && pendingByAddress_[address] >= options_.maxPendingPerAddress;
-        bool drop = closing_;
-        if (!refusal.isEmpty())
-            drop = drop || refusing_.load() >= kMaxRefusing ||
-                   (options_.minFreeDescriptors > 0 && !descriptors_.fits(kDescriptorsPerRefusal));
-        else if (pendingFull || addressFull) {
-            qCInfo(lcWs) << "too many connections waiting for a login" << (addressFull ? "from" : "besides") << address
-                         << ": closed";
-            drop = true;
-        }
-        if (drop) {
-            if (pendingByAddress_[address] == 0)
-                pendingByAddress_.erase(address);
-            ::close(int(descriptor));
-            return;
-        }
-        thread = new WsSessionThread(*this, descriptor, peer, address, factory_, options_, refusal);
-        threads_.emplace(peer.connectionId, thread);
-        if (thread->place == WsSessionThread::Place::Refusing) {
-            refusing_.fetch_add(1);
-        } else {
-            pending_.fetch_add(1);
-            ++pendingByAddress_[address];
-        }
+        thread = placeConnection(descriptor, address, id);
     }
+    startThread(thread);
+}
+
+WsSessionThread* WsRpcServer::placeConnection(qintptr descriptor, const QString& address, quint64 id)
+{
+    if (closing_) {
+        ::close(int(descriptor));
+        return nullptr;
+    }
+    if (options_.minFreeDescriptors > 0 &&
+        !descriptors_.roomForConnection(pending_.load() + loggedIn_.load() + waitingCount_))
+        return refuse(descriptor, address, id, noDescriptorsMessage());
+    if (options_.maxSessions > 0 && loggedIn_.load() >= options_.maxSessions)
+        return refuse(descriptor, address, id, tooManySessionsMessage(options_.maxSessions));
+    auto mine = waiting_.find(address);
+    const bool queueBehind = mine != waiting_.end() && !mine->second.empty();
+    if (!queueBehind && placeFor(address))
+        return makeThread(descriptor, address, id, QString());
+    // No place now: it waits for one of its address's, when it may.
+    std::deque<Waiting>& queue = waiting_[address];
+    if (options_.maxQueuedPerAddress > 0 && int(queue.size()) < options_.maxQueuedPerAddress &&
+        (options_.maxPending <= 0 || waitingCount_ < options_.maxPending)) {
+        queue.push_back({descriptor, id, QDeadlineTimer(options_.handshakeTimeoutMs)});
+        ++waitingCount_;
+        qCInfo(lcWs) << "connection from" << address << "waits for a place";
+        queueChanged();
+        return nullptr;
+    }
+    if (queue.empty())
+        waiting_.erase(address);
+    auto pending = pendingByAddress_.find(address);
+    const int waitingHere = int(pending == pendingByAddress_.end() ? 0 : pending->second.size()) +
+                            int(mine == waiting_.end() ? 0 : mine->second.size());
+    return refuse(descriptor, address, id, addressBusyMessage(address, waitingHere));
+}
+
+bool WsRpcServer::placeFor(const QString& address)
+{
+    auto mine = pendingByAddress_.find(address);
+    const int own = mine == pendingByAddress_.end() ? 0 : int(mine->second.size());
+    if (options_.maxPendingPerAddress > 0 && own >= options_.maxPendingPerAddress)
+        return false;
+    if (options_.maxPending <= 0 || pending_.load() < options_.maxPending)
+        return true;
+    // All places are taken: the oldest pending connection of the most crowded address
+    // gives its place, if that address has more of them than this one.
+    auto crowded = pendingByAddress_.end();
+    for (auto it = pendingByAddress_.begin(); it != pendingByAddress_.end(); ++it)
+        if (!it->second.empty() && (crowded == pendingByAddress_.end() || it->second.size() > crowded->second.size()))
+            crowded = it;
+    if (crowded == pendingByAddress_.end() || int(crowded->second.size()) <= own)
+        return false;
+    WsSessionThread* oldest = crowded->second.front();
+    crowded->second.pop_front();
+    qCInfo(lcWs) << "the oldest connection waiting for a login from" << crowded->first << "gives its place to one from"
+                 << address;
+    if (crowded->second.empty())
+        pendingByAddress_.erase(crowded);
+    pending_.fetch_sub(1);
+    oldest->place = WsSessionThread::Place::Evicted;
+    oldest->requestEvict();
+    return true;
+}
+
+WsSessionThread* WsRpcServer::refuse(qintptr descriptor, const QString& address, quint64 id, const QString& why)
+{
+    if (refusing_.load() >= kMaxRefusing ||
+        (options_.minFreeDescriptors > 0 && !descriptors_.fits(kDescriptorsPerRefusal))) {
+        qCInfo(lcWs) << "connection from" << address << "closed:" << why;
+        ::close(int(descriptor));
+        return nullptr;
+    }
+    return makeThread(descriptor, address, id, why);
+}
+
+WsSessionThread* WsRpcServer::makeThread(qintptr descriptor, const QString& address, quint64 id, const QString& refusal)
+{
+    RpcPeer peer;
+    peer.connectionId = id;
+    auto* thread = new WsSessionThread(*this, descriptor, peer, address, factory_, options_, refusal);
+    threads_.emplace(id, thread);
+    if (thread->place == WsSessionThread::Place::Refusing) {
+        refusing_.fetch_add(1);
+    } else {
+        pending_.fetch_add(1);
+        pendingByAddress_[address].push_back(thread);
+    }
+    return thread;
+}
+
+void WsRpcServer::startThread(WsSessionThread* thread)
+{
+    if (!thread)
+        return;
     running_.fetch_add(1);
-    const quint64 id = peer.connectionId;
+    const quint64 id = thread->connectionId();
     connect(
         thread, &QThread::finished, this, [this, id] { threadFinished(id); }, Qt::QueuedConnection);
     thread->start();
-    emit sessionStarted(peer.connectionId);
+    emit sessionStarted(id);
+}
+
+void WsRpcServer::queueChanged()
+{
+    if (waitingCount_ == 0 || drainAsked_)
+        return;
+    drainAsked_ = true;
+    QMetaObject::invokeMethod(this, &WsRpcServer::drainQueue, Qt::QueuedConnection);
+}
+
+void WsRpcServer::drainQueue()
+{
+    std::vector<WsSessionThread*> started;
+    bool any = false;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        drainAsked_ = false;
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            const QString& address = it->first;
+            std::deque<Waiting>& queue = it->second;
+            while (!queue.empty()) {
+                const Waiting w = queue.front();
+                if (closing_) {
+                    ::close(int(w.descriptor));
+                } else if (w.until.hasExpired()) {
+                    // Waited long enough: told why.
+                    auto pending = pendingByAddress_.find(address);
+                    const int waitingHere =
+                        int(pending == pendingByAddress_.end() ? 0 : pending->second.size()) + int(queue.size());
+                    started.push_back(refuse(w.descriptor, address, w.id, addressBusyMessage(address, waitingHere)));
+                } else if (placeFor(address)) {
+                    started.push_back(makeThread(w.descriptor, address, w.id, QString()));
+                } else {
+                    break;
+                }
+                queue.pop_front();
+                --waitingCount_;
+            }
+            it = queue.empty() ? waiting_.erase(it) : std::next(it);
+        }
+        any = waitingCount_ > 0;
+    }
+    // The waits that are not over are looked at again a moment later.
+    if (any && !queueTimer_->isActive())
+        queueTimer_->start();
+    else if (!any)
+        queueTimer_->stop();
+    for (WsSessionThread* t : started)
+        startThread(t);
 }
 
 bool WsRpcServer::admitLogin(WsSessionThread& thread)
 {
     std::lock_guard<std::mutex> g(mutex_);
-    if (thread.place != WsSessionThread::Place::Pending)
-        return thread.place == WsSessionThread::Place::LoggedIn;
+    if (thread.place == WsSessionThread::Place::LoggedIn)
+        return true;
+    if (thread.place != WsSessionThread::Place::Pending && thread.place != WsSessionThread::Place::Evicted)
+        return false;
     if (options_.maxSessions > 0 && loggedIn_.load() >= options_.maxSessions)
         return false;
-    pending_.fetch_sub(1);
-    if (--pendingByAddress_[thread.address()] <= 0)
-        pendingByAddress_.erase(thread.address());
+    // A connection that gave its place away while its login ran has none to leave.
+    if (thread.place == WsSessionThread::Place::Pending) {
+        pending_.fetch_sub(1);
+        auto it = pendingByAddress_.find(thread.address());
+        if (it != pendingByAddress_.end()) {
+            std::erase(it->second, &thread);
+            if (it->second.empty())
+                pendingByAddress_.erase(it);
+        }
+        queueChanged();
+    }
     loggedIn_.fetch_add(1);
     thread.place = WsSessionThread::Place::LoggedIn;
     return true;
@@ -560,13 +722,20 @@ void WsRpcServer::release(WsSessionThread& thread)
 {
     std::lock_guard<std::mutex> g(mutex_);
     switch (thread.place) {
-    case WsSessionThread::Place::Pending:
+    case WsSessionThread::Place::Pending: {
         pending_.fetch_sub(1);
-        if (--pendingByAddress_[thread.address()] <= 0)
-            pendingByAddress_.erase(thread.address());
+        auto it = pendingByAddress_.find(thread.address());
+        if (it != pendingByAddress_.end()) {
+            std::erase(it->second, &thread);
+            if (it->second.empty())
+                pendingByAddress_.erase(it);
+        }
+        queueChanged();
         break;
+    }
     case WsSessionThread::Place::LoggedIn: loggedIn_.fetch_sub(1); break;
     case WsSessionThread::Place::Refusing: refusing_.fetch_sub(1); break;
+    case WsSessionThread::Place::Evicted: break;
     case WsSessionThread::Place::Released: return;
     }
     thread.place = WsSessionThread::Place::Released;
@@ -599,6 +768,11 @@ bool WsRpcServer::shutdown(int waitMs)
         std::lock_guard<std::mutex> g(mutex_);
         closing_ = true;
         threads.swap(threads_);
+        for (auto& [address, queue] : waiting_)
+            for (const Waiting& w : queue)
+                ::close(int(w.descriptor));
+        waiting_.clear();
+        waitingCount_ = 0;
     }
     for (auto& [id, t] : threads)
         t->requestClose();

@@ -12,15 +12,24 @@
 // ends with it.
 //
 // Connections are pending until their session reports a login (RpcSession::loggedIn):
-// a pending connection has loginTimeoutMs from its start to finish its handshake and
-// log in, else it is closed (close code 1008 with the reason); pending connections have
-// limits of their own, in all (maxPending) and from one address (maxPendingPerAddress):
-// past them a new connection is closed at once, without a thread. Only logged-in
-// sessions count against maxSessions: while maxSessions are logged in, a new
-// connection is answered with a JSON-RPC error and closed (close code 1008, policy
-// violation) without a session, and a pending one that logs in then gets the same
-// answer in place of its login's and is closed. So connections that never log in
-// cannot keep a real client out.
+// a pending connection has handshakeTimeoutMs to finish its handshake and
+// loginTimeoutMs from its start to log in, else it is closed (close code 1008 with the
+// reason). Pending connections have limits of their own, in all (maxPending) and from
+// one address (maxPendingPerAddress), so that connections that never log in cannot
+// keep a real client out:
+// - when all places are taken, a new connection takes the place of the oldest pending
+//   connection of the address that has the most of them, if that is more than its own
+//   address has (the old one is closed with the reason, unless it logs in meanwhile);
+//   otherwise it waits as below;
+// - a connection past its address's places waits, untouched, for one of them (a
+//   terminal server whose users log in at once), at most maxQueuedPerAddress of them
+//   and handshakeTimeoutMs each; one that cannot wait, or whose wait is over, is
+//   answered with a JSON-RPC error saying why and closed (close code 1008).
+// Only logged-in sessions count against maxSessions: while maxSessions are logged in,
+// a new connection is answered with a JSON-RPC error and closed (close code 1008,
+// policy violation) without a session, and a pending one that logs in then gets the
+// same answer in place of its login's and is closed. A flood beyond the few
+// connections being told why at once is closed without an answer.
 //
 // Descriptors: a new connection is refused with a clear message (as past maxSessions)
 // while fewer than minFreeDescriptors descriptors are left under the process's limit,
@@ -28,10 +37,12 @@
 #include "platform/net/descriptors.h"
 #include "platform/net/jsonrpc.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTimer>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,6 +86,7 @@ struct WsServerOptions {
     int loginTimeoutMs = 120000;          // a pending connection not logged in by then is closed; 0: no limit
     int maxPending = 100;                 // connections not logged in at once; 0: no limit
     int maxPendingPerAddress = 10;        // of them from one address; 0: no limit
+    int maxQueuedPerAddress = 50;         // connections of one address waiting past that; 0: none wait
     int minFreeDescriptors = 100;         // descriptors kept free below the process's limit; 0: no check
     int idleReleaseMs = 1000;             // no call for this long: the session is told it is idle; <= 0: never
 };
@@ -99,6 +111,8 @@ public:
     static QString tooManySessionsMessage(int limit);
     // The text a connection gets while too few descriptors are left.
     static QString noDescriptorsMessage();
+    // The text a connection gets that cannot wait for a place of its address.
+    static QString addressBusyMessage(const QString& address, int waiting);
 
     // Stops listening, closes every connection and waits (at most waitMs) until
     // every session thread has ended, as a thread of the system too: its thread_local
@@ -127,6 +141,26 @@ private:
     // The thread's place is given back (the thread has ended).
     void release(WsSessionThread& thread);
 
+    // Where a new connection goes (under the lock): a thread made for it (returned, to
+    // be started once the lock is let go), a place in the queue of its address, or
+    // closed.
+    WsSessionThread* placeConnection(qintptr descriptor, const QString& address, quint64 id);
+    // A thread for the connection, counted in its place (under the lock).
+    WsSessionThread* makeThread(qintptr descriptor, const QString& address, quint64 id, const QString& refusal);
+    void startThread(WsSessionThread* thread);
+    // The connection cannot get a place: told why by a thread of its own while few are
+    // being told, else closed (under the lock).
+    WsSessionThread* refuse(qintptr descriptor, const QString& address, quint64 id, const QString& why);
+    // Whether a connection of the address may take a pending place now; when all are
+    // taken, the oldest pending connection of a more crowded address is closed for it
+    // (under the lock).
+    bool placeFor(const QString& address);
+    // Starts the waiting connections that have a place now and refuses those whose wait
+    // is over (in the server's thread).
+    void drainQueue();
+    // Asks for drainQueue from any thread (under the lock).
+    void queueChanged();
+
     void giveMemoryBack();
     // Memory was freed in a session's thread: given back to the system a moment later.
     void memoryFreed();
@@ -139,7 +173,19 @@ private:
     std::atomic<int> pending_{0};   // threads of connections that have not logged in
     std::atomic<int> loggedIn_{0};  // threads of connections whose session logged in
     std::atomic<int> refusing_{0};  // threads that only tell a client it is refused
-    std::map<QString, int> pendingByAddress_;
+    // The pending threads of each address, the oldest first.
+    std::map<QString, std::deque<WsSessionThread*>> pendingByAddress_;
+    // Connections waiting for a place of their address, each with its id and the end
+    // of its wait, the oldest first.
+    struct Waiting {
+        qintptr descriptor;
+        quint64 id;
+        QDeadlineTimer until;
+    };
+    std::map<QString, std::deque<Waiting>> waiting_;
+    int waitingCount_ = 0;
+    QTimer* queueTimer_ = nullptr;
+    bool drainAsked_ = false;
     DescriptorBudget descriptors_;
     std::atomic<quint64> nextId_{1};
     mutable std::mutex mutex_;
