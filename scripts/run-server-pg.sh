@@ -7,9 +7,12 @@
 #
 # The server logs in as the role zuvo_server (scripts/lib/pg_server_role.sql), which
 # owns the database and nothing more: no superuser, no access to the cluster's files or
-# programs. The database is made for that role; one that an older set-up filled as the
-# superuser is handed over to it (scripts/lib/pg_hand_over_database.sql). Clients that
-# open a connection of their own are given the role zuvo_client, which may only read.
+# programs; clients' SQL texts run as the role zuvo_client_sql. The database is made
+# for zuvo_server; one that an older set-up filled as the superuser is handed over to
+# it (scripts/lib/pg_hand_over_database.sql). Clients that open a connection of their
+# own are given the role zuvo_client, which may only read. The cluster is reached by its
+# socket alone, which only the user who runs this script (and the cluster's own user)
+# reaches, authenticated by the operating system (scripts/pg-test-cluster.sh).
 #
 #   bash scripts/run-server-pg.sh [DATA_FOLDER] [zuvo-server options...]
 #

@@ -52,4 +52,9 @@ BEGIN
     EXECUTE format('REVOKE %I FROM zuvo_client_sql', r);
   END LOOP;
 END $$;
-GRANT zuvo_client_sql TO zuvo_server;
+DO $$
+BEGIN
+  IF NOT pg_has_role('zuvo_server', 'zuvo_client_sql', 'MEMBER') THEN
+    GRANT zuvo_client_sql TO zuvo_server;
+  END IF;
+END $$;
