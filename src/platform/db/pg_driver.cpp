@@ -56,6 +56,8 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -187,6 +189,24 @@ bool parseCurrency(const char* s, int len, int64_t& raw)
     return true;
 }
 
+// Whether the clients' role and its functions are as the setup left them (see
+// PgDriver::runClientText).
+#define ZUVO_CLIENT_SQL_CHECK                                                                                          \
+    "SELECT (SELECT pg_catalog.count(*) FROM pg_catalog.pg_proc p WHERE p.oid IN "                                     \
+    "(pg_catalog.to_regprocedure('zuvo_sandbox.run_rows(text,text[])'), "                                              \
+    "pg_catalog.to_regprocedure('zuvo_sandbox.run(text,text[])')) AND p.prosecdef AND p.proconfig IS NULL "            \
+    "AND p.proowner = r.oid) = 2 "                                                                                     \
+    "AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls) "                  \
+    "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m WHERE m.member = r.oid) "                              \
+    "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace n WHERE n.nspname <> ALL ($3::pg_catalog.text[]) "          \
+    "AND pg_catalog.has_schema_privilege(r.oid, n.oid, 'CREATE')) "                                                    \
+    "AND NOT pg_catalog.has_database_privilege(r.oid, pg_catalog.current_database(), 'TEMPORARY') "                    \
+    "AND NOT EXISTS (SELECT 1 FROM pg_catalog.unnest($2::pg_catalog.text[]) c(name) "                                  \
+    "JOIN pg_catalog.pg_attribute a ON a.attrelid = pg_catalog.to_regclass(pg_catalog.split_part(c.name, '.', 1) "     \
+    "|| '.' || pg_catalog.split_part(c.name, '.', 2)) AND a.attname = pg_catalog.split_part(c.name, '.', 3) "          \
+    "AND NOT a.attisdropped WHERE pg_catalog.has_column_privilege(r.oid, a.attrelid, a.attnum, 'SELECT')) "            \
+    "FROM pg_catalog.pg_roles r WHERE r.rolname = $1"
+
 class PgDriver final : public DbDriver {
 public:
     ~PgDriver() override { close(); }
@@ -240,6 +260,7 @@ public:
         }
         columnInfo_.clear();
         typeTexts_.clear();
+        descriptions_.clear();
         broken_ = false;
         // The server's session has gone, and its prepared statements with it.
         kept_.clear();
@@ -889,6 +910,7 @@ private:
             schemaSeen_ = g_schemaChangeCount.load();
         }
         columnInfo_.clear();
+        descriptions_.clear();
         if (all) {
             forgetKept();
             return;
@@ -903,6 +925,7 @@ private:
         if (b.schemaChange == TextInfo::SessionTable) {
             forgetKeptNaming(b.changedTable);
             columnInfo_.clear();
+            descriptions_.clear();
             return;
         }
         tellSchemaChange(b.changedTable);
@@ -1289,6 +1312,9 @@ private:
     // session (advisory ones) are let go. The statement time-out is the session's: the
     // text cannot have lifted it.
 
+    // A text's description by the server (its parameters' and columns' types).
+    using Described = std::shared_ptr<Result>;
+
     struct ClientSqlSetup {
         QByteArray role;         // a plain name, or empty: clients' texts are refused
         QByteArray secrets;      // text[] literal of "schema.table.column", lower case
@@ -1319,21 +1345,11 @@ private:
     // SECURITY DEFINER function without settings of its own; it is no superuser and has
     // no other right of its own nor membership; it makes nothing outside the work
     // schemas, no temporary table, and reads no secret column.
-    static constexpr const char* kClientSqlCheck =
-        "SELECT (SELECT pg_catalog.count(*) FROM pg_catalog.pg_proc p WHERE p.oid IN "
-        "(pg_catalog.to_regprocedure('zuvo_sandbox.run_rows(text,text[])'), "
-        "pg_catalog.to_regprocedure('zuvo_sandbox.run(text,text[])')) AND p.prosecdef AND p.proconfig IS NULL "
-        "AND p.proowner = r.oid) = 2 "
-        "AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls) "
-        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m WHERE m.member = r.oid) "
-        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace n WHERE n.nspname <> ALL ($3::pg_catalog.text[]) "
-        "AND pg_catalog.has_schema_privilege(r.oid, n.oid, 'CREATE')) "
-        "AND NOT pg_catalog.has_database_privilege(r.oid, pg_catalog.current_database(), 'TEMPORARY') "
-        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.unnest($2::pg_catalog.text[]) c(name) "
-        "JOIN pg_catalog.pg_attribute a ON a.attrelid = pg_catalog.to_regclass(pg_catalog.split_part(c.name, '.', 1) "
-        "|| '.' || pg_catalog.split_part(c.name, '.', 2)) AND a.attname = pg_catalog.split_part(c.name, '.', 3) "
-        "AND NOT a.attisdropped WHERE pg_catalog.has_column_privilege(r.oid, a.attrelid, a.attnum, 'SELECT')) "
-        "FROM pg_catalog.pg_roles r WHERE r.rolname = $1";
+    static constexpr const char* kClientSqlCheck = ZUVO_CLIENT_SQL_CHECK;
+    // The same, failing (division by zero) where it would answer false or nothing: in
+    // a pipeline, what follows it does not run then.
+    static constexpr const char* kClientSqlCheckOrFail =
+        "SELECT 1 / (SELECT pg_catalog.count(*)::pg_catalog.int4 FROM (" ZUVO_CLIENT_SQL_CHECK ") AS c(ok) WHERE c.ok)";
 
     // The setup (see Connection::prepareClientSql), one block run by the server's login
     // as it is: the role's name and the lists were checked to be plain names.
@@ -1671,10 +1687,21 @@ private:
         clientText_ = true;
         const auto done = qScopeGuard([this] { clientText_ = false; });
         for (int attempt = 0;; ++attempt) {
-            std::vector<Result> described;
-            if (describeClientText(bound, req, inTransaction, described)) {
-                runDescribedClientText(bound, described, req, inTransaction, out);
+            // A text described before runs in one round trip.
+            ClientRun run = ClientRun::Stale;
+            std::vector<Described> described = describedBefore(bound);
+            if (!described.empty())
+                run = runDescribedClientText(bound, described, req, inTransaction, out, true);
+            if (run == ClientRun::Done)
                 return;
+            if (run == ClientRun::Stale) {
+                forgetDescriptions(bound);
+                described.clear();
+                if (describeClientText(bound, req, inTransaction, described)) {
+                    runDescribedClientText(bound, described, req, inTransaction, out, false);
+                    keepDescriptions(bound, described);
+                    return;
+                }
             }
             // The functions or the role's rights are not as the setup leaves them: made
             // again once. What the setup cannot mend are rights given to the role by
@@ -1689,7 +1716,7 @@ private:
     // The first round trip (see above). False, with the transaction undone, when the
     // setup is to be made again; raises the text's own failure.
     bool describeClientText(const std::vector<BoundStep>& bound, const Connection::ExecRequest& req, bool inTransaction,
-                            std::vector<Result>& described)
+                            std::vector<Described>& described)
     {
         if (!PQenterPipelineMode(conn_))
             lose(nullptr, req.originalSql);
@@ -1732,18 +1759,24 @@ private:
             raise(a.results[size_t(a.failed)].get(), req.originalSql);
         }
         for (size_t i = 0; i < bound.size(); ++i)
-            described.push_back(std::move(a.results[stepsAt + 2 * i + 1]));
+            described.push_back(std::make_shared<Result>(std::move(a.results[stepsAt + 2 * i + 1])));
         return true;
     }
 
-    // The second round trip (see above), in the transaction the first one opened.
-    void runDescribedClientText(const std::vector<BoundStep>& bound, std::vector<Result>& described,
-                                const Connection::ExecRequest& req, bool inTransaction, Connection::ExecResult& out)
+    // The second round trip (see above), in the transaction the first one opened; or,
+    // `opening`, the only one of a text described before, which opens its transaction
+    // and checks the functions itself (their check fails the rest of it). Stale when
+    // the description no longer fits the tables (the text runs as a new one then),
+    // NotReady when the functions are to be made again; the text's own failure raises.
+    enum class ClientRun { Done, NotReady, Stale };
+    ClientRun runDescribedClientText(const std::vector<BoundStep>& bound, const std::vector<Described>& described,
+                                     const Connection::ExecRequest& req, bool inTransaction,
+                                     Connection::ExecResult& out, bool opening)
     {
         std::vector<QByteArray> texts, values, wrapped;
         try {
             for (size_t i = 0; i < bound.size(); ++i) {
-                PGresult* d = described[i].get();
+                PGresult* d = described[i]->get();
                 QByteArray text = clientTextWithArray(bound[i], d);
                 if (readsClientRows(d, req) && isQueryText(bound[i].sql))
                     text = castClientColumns(text, d);
@@ -1754,7 +1787,8 @@ private:
         } catch (const EDatabaseConnectionLost&) {
             throw;
         } catch (...) {
-            undoClientText(inTransaction);
+            if (!opening)
+                undoClientText(inTransaction);
             throw;
         }
         if (!PQenterPipelineMode(conn_))
@@ -1767,6 +1801,15 @@ private:
             if (!PQsendQueryParams(conn_, sql, n, types, v, nullptr, nullptr, 0))
                 lose(nullptr, req.originalSql);
         };
+        if (opening) {
+            queue(inTransaction ? "SAVEPOINT zuvo_statement" : req.readOnly ? "BEGIN READ ONLY" : "BEGIN");
+            if (inTransaction && req.readOnly)
+                queue("SET LOCAL transaction_read_only = on");
+            const char* checkValues[] = {clientSql_.role.constData(), clientSql_.secrets.constData(),
+                                         clientSql_.workSchemas.constData()};
+            queue(kClientSqlCheckOrFail, 3, nullptr, checkValues);
+        }
+        const size_t stepsAt = sent;
         static const Oid types[] = {kText, kTextArray};
         for (size_t i = 0; i < bound.size(); ++i) {
             const char* v[] = {texts[i].constData(), values[i].constData()};
@@ -1793,17 +1836,22 @@ private:
         readPipeline(sent, a, req.originalSql);
         if (a.failed >= 0) {
             undoClientText(inTransaction);
-            raise(a.results[size_t(a.failed)].get(),
-                  size_t(a.failed) < bound.size() ? req.originalSql : QStringLiteral("COMMIT"));
+            PGresult* failed = a.results[size_t(a.failed)].get();
+            if (opening && size_t(a.failed) < stepsAt)
+                return ClientRun::NotReady;
+            if (opening && size_t(a.failed) < stepsAt + bound.size() && describedStale(failed))
+                return ClientRun::Stale;
+            raise(failed, size_t(a.failed) < stepsAt + bound.size() ? req.originalSql : QStringLiteral("COMMIT"));
         }
         if (!req.readOnly && !inTransaction && std::strcmp(PQcmdStatus(a.results[endAt].get()), "ROLLBACK") == 0)
             throw EDatabaseError(textOf(PlatformText::TransactionAborted), QStringLiteral("COMMIT"));
         for (size_t i = 0; i < bound.size(); ++i) {
-            PGresult* r = a.results[i].get();
+            PGresult* r = a.results[stepsAt + i].get();
+            PGresult* d = described[i]->get();
             const bool last = i + 1 == bound.size();
-            if (readsClientRows(described[i].get(), req)) {
+            if (readsClientRows(d, req)) {
                 if (last)
-                    fetch(r, req, out, described[i].get());
+                    fetch(r, req, out, d);
                 else
                     out.rowsAffected = PQntuples(r);
             } else {
@@ -1813,6 +1861,55 @@ private:
             if (bound[i].schemaChange != TextInfo::NoChange)
                 schemaChanged(bound[i]);
         }
+        return ClientRun::Done;
+    }
+
+    // A failure of a text described before that a new description may mend: the text's
+    // columns or parameters no longer have the described types, or what it names has
+    // gone (a new description says so in the text's own words).
+    static bool describedStale(PGresult* failed)
+    {
+        const char* state = PQresultErrorField(failed, PG_DIAG_SQLSTATE);
+        if (!state)
+            return false;
+        for (const char* s : {"42804", "42P01", "42703", "42883", "22P02"})
+            if (std::strcmp(state, s) == 0)
+                return true;
+        return false;
+    }
+
+    // The descriptions of the texts run lately, by text and parameters' types: the
+    // server's answer to a text's description does not change while the tables it
+    // reads do not (a change of the schema forgets them all).
+    static QByteArray descriptionKey(const BoundStep& b)
+    {
+        return b.sql + '\0' +
+               QByteArray(reinterpret_cast<const char*>(b.types.data()), qsizetype(b.types.size() * sizeof(Oid)));
+    }
+    std::vector<Described> describedBefore(const std::vector<BoundStep>& bound) const
+    {
+        std::vector<Described> out;
+        for (const BoundStep& b : bound) {
+            auto it = descriptions_.find(descriptionKey(b));
+            if (it == descriptions_.end())
+                return {};
+            out.push_back(it->second);
+        }
+        return out;
+    }
+    void keepDescriptions(const std::vector<BoundStep>& bound, const std::vector<Described>& described)
+    {
+        if (keptCapacity_ == 0)
+            return;
+        if (descriptions_.size() + bound.size() > size_t(keptCapacity_))
+            descriptions_.clear();
+        for (size_t i = 0; i < bound.size(); ++i)
+            descriptions_[descriptionKey(bound[i])] = described[i];
+    }
+    void forgetDescriptions(const std::vector<BoundStep>& bound)
+    {
+        for (const BoundStep& b : bound)
+            descriptions_.erase(descriptionKey(b));
     }
 
     // Schema, table, column and declared type name of result columns read from tables.
@@ -2035,8 +2132,9 @@ private:
     // that wrote (see runClientText).
     QByteArrayList settings_;
     ClientSqlSetup clientSql_;
-    bool clientText_ = false;               // a client's text runs: its refusals in the system's words
-    QHash<quint64, QByteArray> typeTexts_;  // format_type of (type << 32 | modifier)
+    bool clientText_ = false;                       // a client's text runs: its refusals in the system's words
+    QHash<quint64, QByteArray> typeTexts_;          // format_type of (type << 32 | modifier)
+    std::map<QByteArray, Described> descriptions_;  // clients' texts described lately
     PGconn* conn_ = nullptr;
     uint64_t prepared_ = 0;
     // The kept statements, the one used last first.

@@ -102,9 +102,11 @@ TEST_P(QueriesTest, SingleValueIsOneStatement)
 {
     // A read of a keyed table asks the catalogue nothing: the statement is all that
     // goes to the engine once the connection knows the table's columns. On PostgreSQL
-    // a read runs in a read-only transaction of its own: BEGIN READ ONLY and COMMIT
-    // go with it, all three in one round trip.
-    const uint64_t perRead = pg() ? 3u : 1u;
+    // a client's text runs shut in as the clients' role; once the server has described
+    // the text, in one round trip: its read-only transaction begun, the check of the
+    // clients' role's functions, the text run through them, the transaction rolled
+    // back and the session's locks let go.
+    const uint64_t perRead = pg() ? 5u : 1u;
     const uint64_t tripsPerRead = pg() ? 1u : 0u;
     const QString sql = QStringLiteral("SELECT N_KIND FROM IPI0.S_KIND WHERE C_KIND = :C");
     const Variant one = pairs({Variant(int(ftInteger)), Variant(1)});
