@@ -356,8 +356,8 @@ def pg_server_conninfo(pg, name):
 def create_pg_database(pg, name, template=None):
     """A new database of the server's role on the cluster `pg` (the superuser's
     connection string), empty or a copy of `template`; returns the server's connection
-    string of it. The cluster gets the role first when it lacks it."""
-    if not psql(pg, "SELECT 1 FROM pg_roles WHERE rolname = '%s'" % PG_SERVER_ROLE):
+    string of it. The cluster gets the roles first when it lacks them."""
+    if psql(pg, "SELECT COUNT(*) FROM pg_roles WHERE rolname IN ('%s', 'zuvo_client_sql')" % PG_SERVER_ROLE) != "2":
         subprocess.run(["psql", "-X", "-q", "-1", "-v", "ON_ERROR_STOP=1", "-d", pg, "-f",
                         os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib",
                                      "pg_server_role.sql")], check=True, capture_output=True)

@@ -16,7 +16,8 @@ demo data; the PostgreSQL server logs in as the role zuvo_server):
   the server's (SET ROLE, RESET ROLE, SET SESSION AUTHORIZATION, set_config in any
   spelling, a query run by query_to_xml, the clients' role's own functions altered or
   dropped by an editor), changes no setting beyond itself, and the statement time-out
-  stops every statement after texts that tried to lift it;
+  stops every statement after texts that tried to lift it; without the clients' role
+  every client's text is refused on PostgreSQL, saying why, at start too;
 - pending: 500 connections that never finish their handshake or never log in do not
   keep a real login out; ten of one address wait for their login, the next wait for a
   place and are told why they get none ([Limits] HandshakeTimeout), all are closed, and
@@ -229,6 +230,27 @@ def sandbox_on(db, engine):
             await time_limit_holds(viewer, "the viewer", engine)
         await ews.close()
         await vws.close()
+        await ws.close()
+    return scenario
+
+
+NOT_PREPARED = "Инструкции SQL клиентов не выполняются: роль PostgreSQL zuvo_no_such_role"
+
+
+def unprepared_on(db, engine):
+    """A server whose clients' role is not there: on PostgreSQL every client's text is
+    refused, saying why, and the server's own work goes on; the embedded engine has no
+    roles."""
+    async def scenario(url, home):
+        ws, admin, items = await log_in(url, "admin", "e2e-hostile-admin")
+        check(items[0] == 2, "%s: the administrator logs in" % engine)
+        answer = await admin.call("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USERS")
+        if engine == "PostgreSQL":
+            check("error" in answer and NOT_PREPARED in error_of(answer) and "роль не создана" in error_of(answer),
+                  "%s: a client's text is refused, saying why: %s" % (engine, str(answer)[:300]))
+        else:
+            check(answer.get("result") == 1, "%s: a client's text runs: %s" % (engine, answer))
+        check(await admin.result("UserID") == 1, "%s: the session goes on" % engine)
         await ws.close()
     return scenario
 
@@ -605,6 +627,11 @@ def main():
     if family_wanted("sandbox"):
         run_on_both_engines(server, PASSWORD, "hostile-sandbox", sandbox_on, "e2e hostile: clients' texts",
                             settings="[Limits]\nStatementTimeout=%d\n" % SANDBOX_TIMEOUT)
+        outputs = run_on_both_engines(server, PASSWORD, "hostile-unprepared", unprepared_on,
+                                      "e2e hostile: no clients' role", settings="[Database]\nClientSqlRole="
+                                                                               "zuvo_no_such_role\n")
+        if engine_wanted("PostgreSQL") and os.environ.get("ZUVO_TEST_PG"):
+            check(NOT_PREPARED in outputs[-1], "the PostgreSQL server's start says why clients' texts are refused")
     if family_wanted("pending"):
         run_on_both_engines(server, PASSWORD, "hostile-pending", pending_on, "e2e hostile: pending connections",
                             settings="[Limits]\nLoginTimeout=8\nHandshakeTimeout=2\n")

@@ -575,8 +575,10 @@ def scenario_on(db, engine):
               await o.get(insp, "FindInspection1", iid) == -1, "%s: the deleted inspection leaves no row" % engine)
         check(await o.get(insp, "InspectionsByZuvoCount", z1, key_of(k1)) == 0,
               "%s: nor a place in the structure's index" % engine)
-        # A copy into a temporary table that is gone is reported, not passed over.
-        await e.result("ExecuteSQL", "DROP TABLE SESSION.I_INSPECTED")
+        # A copy into a temporary table that is gone is reported, not passed over. (On
+        # PostgreSQL a client's text, run as the clients' role, may not drop the server's
+        # table: the session's temporary tables go all at once.)
+        await e.result("ExecuteSQL", "DROP TABLE SESSION.I_INSPECTED" if engine == "SQLite" else "DISCARD TEMP")
         first = ref(await o.get(insp, "Inspections", 0), "TInspection")
         lost = await o.call(first, "FlushZuvoData")
         check("error" in lost, "%s: a failed copy is reported: %s" % (engine, str(lost)[:200]))
