@@ -574,7 +574,7 @@ WsSessionThread* WsRpcServer::placeConnection(qintptr descriptor, const QString&
         waiting_.erase(address);
     auto pending = pendingByAddress_.find(address);
     const int waitingHere = int(pending == pendingByAddress_.end() ? 0 : pending->second.size()) +
-                            int(mine == waiting_.end() ? 0 : mine->second.size());
+                            int(mine == waiting_.end() ? 0 : mine->second.size()) + 1;
     return refuse(descriptor, address, id, addressBusyMessage(address, waitingHere));
 }
 
@@ -667,7 +667,7 @@ void WsRpcServer::drainQueue()
                 if (closing_) {
                     ::close(int(w.descriptor));
                 } else if (w.until.hasExpired()) {
-                    // Waited long enough: told why.
+                    // Waited long enough: told why (it counts among the waiting).
                     auto pending = pendingByAddress_.find(address);
                     const int waitingHere =
                         int(pending == pendingByAddress_.end() ? 0 : pending->second.size()) + int(queue.size());

@@ -111,7 +111,8 @@ public:
     static QString tooManySessionsMessage(int limit);
     // The text a connection gets while too few descriptors are left.
     static QString noDescriptorsMessage();
-    // The text a connection gets that cannot wait for a place of its address.
+    // The text a connection gets that cannot wait for a place of its address (waiting:
+    // the connections of the address waiting for their login, itself among them).
     static QString addressBusyMessage(const QString& address, int waiting);
 
     // Stops listening, closes every connection and waits (at most waitMs) until

@@ -5,6 +5,7 @@
 #include "platform/texts.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -550,8 +551,10 @@ TEST(WsServer, ConnectionThatDoesNotLogInInTimeIsClosed)
 }
 
 // Connections waiting for their login have limits of their own, in all and from one
-// address: past them a new connection is closed at once, without a session; raw TCP
-// connections that never shake hands are held no longer than the login time.
+// address. A connection past its address's places waits for one, untouched (a
+// terminal server whose users log in at once), and is told why it gets none once its
+// wait is over, or at once when none may wait; raw TCP connections that never shake
+// hands are held no longer than the login time.
 TEST(WsServer, PendingConnectionsHaveLimitsOfTheirOwn)
 {
     Journal j;
@@ -566,27 +569,85 @@ TEST(WsServer, PendingConnectionsHaveLimitsOfTheirOwn)
         ASSERT_TRUE(raw.back()->waitForConnected(5000));
     }
     ASSERT_TRUE(waitFor([&] { return host.sessions() == 3; }));
+    // The fourth of the address waits, connected, with no thread of its own; it gets
+    // the place of one of the three when their time is up.
     QTcpSocket fourth;
     fourth.connectToHost(QHostAddress::LocalHost, host.port());
     ASSERT_TRUE(fourth.waitForConnected(5000));
-    EXPECT_TRUE(fourth.waitForDisconnected(5000) || fourth.state() == QAbstractSocket::UnconnectedState);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(host.sessions(), 3);
-    // Their time up, the three are closed and a client of the address gets in.
+    EXPECT_EQ(fourth.state(), QAbstractSocket::ConnectedState);
     EXPECT_TRUE(waitFor([&] { return host.sessions() == 0; }, 5000));
+    EXPECT_TRUE(fourth.waitForDisconnected(5000) || fourth.state() == QAbstractSocket::UnconnectedState);
     RpcClient c;
     c.connectTo(host.url());
     EXPECT_EQ(c.call("login"), QJsonValue(true));
     EXPECT_EQ(j.created.load(), 1);
 
+    // All places taken by its own address: the third waits, then reads why it gets none.
     WsServerOptions all;
     all.maxPending = 2;
     all.maxPendingPerAddress = 0;
+    all.handshakeTimeoutMs = 800;
     ServerHost second(loginFactoryFor(j), all);
     Watched a(second.url()), b(second.url());
     ASSERT_TRUE(a.open() && b.open());
     Watched third(second.url());
-    EXPECT_TRUE(waitFor([&] { return third.ws.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(second.sessions(), 2);
+    ASSERT_TRUE(waitFor([&] { return third.closeCode != 0; }, 5000));
+    EXPECT_EQ(third.closeCode, int(QWebSocketProtocol::CloseCodePolicyViolated));
+    ASSERT_FALSE(third.texts.isEmpty());
+    EXPECT_TRUE(third.texts.last().contains(WsRpcServer::addressBusyMessage(QStringLiteral("127.0.0.1"), 3)))
+        << third.texts.last().toStdString();
+    EXPECT_TRUE(waitFor([&] { return second.sessions() == 2; }));
+    EXPECT_EQ(a.closeCode, 0);
+
+    // Where none may wait, the answer comes at once.
+    all.maxQueuedPerAddress = 0;
+    all.handshakeTimeoutMs = 10000;
+    ServerHost third_host(loginFactoryFor(j), all);
+    Watched x(third_host.url()), y(third_host.url());
+    ASSERT_TRUE(x.open() && y.open());
+    QElapsedTimer told;
+    told.start();
+    Watched z(third_host.url());
+    ASSERT_TRUE(waitFor([&] { return z.closeCode != 0; }, 5000));
+    EXPECT_LT(told.elapsed(), 5000);
+    ASSERT_FALSE(z.texts.isEmpty());
+    EXPECT_TRUE(z.texts.last().contains(WsRpcServer::addressBusyMessage(QStringLiteral("127.0.0.1"), 3)))
+        << z.texts.last().toStdString();
+}
+
+// When all places of connections waiting for their login are taken, a connection from
+// another address takes the place of the oldest one of the most crowded address,
+// which is closed; a connection of that crowded address itself takes none.
+TEST(WsServer, CrowdedAddressGivesItsOldestPlace)
+{
+    Journal j;
+    WsServerOptions o;
+    o.maxPending = 3;
+    o.maxPendingPerAddress = 0;
+    ServerHost host(loginFactoryFor(j), o);
+    std::vector<std::unique_ptr<QTcpSocket>> raw;
+    for (int i = 0; i < 3; ++i) {
+        raw.push_back(std::make_unique<QTcpSocket>());
+        raw.back()->connectToHost(QHostAddress::LocalHost, host.port());
+        ASSERT_TRUE(raw.back()->waitForConnected(5000));
+        ASSERT_TRUE(waitFor([&] { return host.sessions() == i + 1; }));
+    }
+    QTcpSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    other.connectToHost(QHostAddress::LocalHost, host.port());
+    ASSERT_TRUE(other.waitForConnected(5000));
+    EXPECT_TRUE(raw[0]->waitForDisconnected(5000) || raw[0]->state() == QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(raw[1]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(raw[2]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(other.state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(waitFor([&] { return host.sessions() == 3; }));
+    // A login of the crowded address waits rather than take a place of its own address.
+    Watched again(host.url());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(raw[1]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(again.closeCode, 0);
 }
 
 TEST(WsServer, TakenPortIsAClearError)
