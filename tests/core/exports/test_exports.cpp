@@ -15,7 +15,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QThread>
+
+#include <signal.h>
 
 #include <set>
 #include <thread>
@@ -286,7 +289,10 @@ TEST_P(ExportsDbTest, SessionsExportingAtOnceGetTheirOwnRows)
     Connection other;
     other.open(db->params());
     const auto run = [&](Connection& c, int userId, std::vector<int>& ids) {
-        SessionExports e(c, userId, {.exportsDir = exportsDir, .program = program, .maxStructures = 100});
+        // No limit of programs running at once here (0): the rows are what is looked at.
+        SessionExports e(
+            c, userId,
+            {.exportsDir = exportsDir, .program = program, .maxStructures = 100, .maxPerUser = 0, .maxInAll = 0});
         for (int i = 0; i < 5; ++i)
             ids.push_back(e.startExport(zuvoList({100 + i}), flags(false, false, true, 0)));
     };
@@ -304,6 +310,35 @@ TEST_P(ExportsDbTest, SessionsExportingAtOnceGetTheirOwnRows)
     for (int id : all)
         EXPECT_EQ(waitForFiles(id), 1);
     other.close();
+}
+
+// The places of the export programs running: one user's and the server's limits,
+// refused in the system's words; a place comes back when its program ends (or when
+// it did not start).
+TEST(RunningExports, PlacesComeBackWhenTheProgramsEnd)
+{
+    RunningExports running;
+    auto start = [&](quint64 place) {
+        qint64 pid = 0;
+        EXPECT_TRUE(QProcess::startDetached(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, QString(), &pid));
+        running.started(place, pid);
+        return pid;
+    };
+    const qint64 a = start(running.reserve(7, 2, 3));
+    const qint64 b = start(running.reserve(7, 2, 3));
+    EXPECT_EQ(errorOf([&] { running.reserve(7, 2, 3); }), textOf(CoreText::ExportUserLimit).arg(2).arg(2));
+    const quint64 other = running.reserve(8, 2, 3);
+    EXPECT_EQ(errorOf([&] { running.reserve(9, 2, 3); }), textOf(CoreText::ExportServerLimit).arg(3).arg(3));
+    running.cancel(other);  // its program did not start
+    EXPECT_EQ(running.running(), 2);
+    EXPECT_EQ(running.running(7), 2);
+    ::kill(pid_t(a), SIGKILL);
+    for (int i = 0; i < 100 && running.running(7) != 1; ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(running.running(7), 1);
+    running.started(running.reserve(7, 2, 3), 0x7ffffff0);  // a program that has already ended
+    EXPECT_EQ(running.running(7), 1);
+    ::kill(pid_t(b), SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExportsDbTest, ::testing::Values(DbEngine::SQLite, DbEngine::PostgreSQL),
