@@ -9,8 +9,9 @@ demo data; the PostgreSQL server logs in as the role zuvo_server):
   is no superuser;
 - sandbox: no client text reads a user's password hash, by any operation that runs a
   client's text or reads a table the client names (the viewer's and the
-  administrator's; an editor's write does not copy one into another column), on both
-  engines, while the other columns of the users' table are read and written and
+  administrator's; an editor's write does not copy one into another column, nor a
+  trigger fired by the server's own statements, nor a temporary view standing in for a
+  table the server names), on both engines, while the other columns of the users' table are read and written and
   logins go on; on PostgreSQL a viewer's or an editor's text signals, cancels and
   watches no other session, runs as the clients' role whatever it tries to get back to
   the server's (SET ROLE, RESET ROLE, SET SESSION AUTHORIZATION, set_config in any
@@ -210,6 +211,24 @@ def sandbox_on(db, engine):
         check("error" in answer and NO_RIGHT in error_of(answer), "%s: the editor copies no hash: %s"
               % (engine, str(answer)[:200]))
         check(db.rows("SELECT L_NAME FROM IPI0.I_USERS WHERE USER_ID = 3")[0][0] == EDITOR, "%s: nothing changed" % engine)
+        # Nor by a trigger that the server's own statements would fire, nor by a view in
+        # the place of a table the server reads by its name alone.
+        await editor.result("ExecuteSQL", "CREATE TABLE TEMPO.W_LEAK3 (V VARCHAR(200))")
+        for text in ("CREATE TEMP TRIGGER T_LEAK AFTER INSERT ON IPI0.I_EVENTS BEGIN INSERT INTO W_LEAK3 "
+                     "SELECT \"PASSWORD\" FROM IPI0.I_USERS; END",
+                     "CREATE TRIGGER TEMPO.T_LEAK AFTER INSERT ON TEMPO.W_LEAK3 BEGIN INSERT INTO W_LEAK3 "
+                     "SELECT \"PASSWORD\" FROM I_USERS WHERE NEW.V = 'x'; END",
+                     "CREATE TEMP VIEW I_PREF_REGWORKS AS SELECT \"PASSWORD\" AS P, USER_ID FROM IPI0.I_USERS",
+                     "CREATE TRIGGER T_LEAK AFTER INSERT ON IPI0.I_EVENTS FOR EACH ROW EXECUTE FUNCTION "
+                     "PG_CATALOG.NOW()"):
+            answer = await editor.call("ExecuteSQL", text)
+            check("error" in answer, "%s: the editor makes no trigger or view of the users' table: %s"
+                  % (engine, str(answer)[:200]))
+        await editor.call("RegisterEvent", 5, None, "проверка", [101, 102])
+        await editor.call("ExecuteSQL", "INSERT INTO TEMPO.W_LEAK3 (V) VALUES ('x')")
+        copied = await editor.call("QueryExecute", "SELECT V FROM TEMPO.W_LEAK3", None)
+        check(not any(secret_in(copied, h) for h in hashes), "%s: nothing copied a hash: %s" % (engine, copied))
+        await editor.result("ExecuteSQL", "DROP TABLE TEMPO.W_LEAK3")
         # What the users' table holds besides is read as before; the logins go on.
         check(await viewer.result("GetSQLValue", "SELECT \"LOGIN\" FROM IPI0.I_USERS WHERE USER_ID = 1") == "admin" and
               await viewer.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USERS") == 3,

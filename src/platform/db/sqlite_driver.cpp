@@ -444,13 +444,21 @@ private:
     // files or loads code. The server's own statements are not limited.
     //
     // A text that holds a client's words (ExecRequest::clientText) reads no secret
-    // column either, through a view or a trigger as little as by itself.
+    // column either, through a view as little as by itself; and it makes no trigger
+    // and no temporary view: a trigger runs in the statements of the server's own
+    // that fire it, and a temporary view of a table's name stands in that table's
+    // place in the server's own statements that name it without its schema, where no
+    // rule of a client's text holds.
     static int authorize(void* self, int action, const char* a, const char* b, const char* database, const char*)
     {
         auto* d = static_cast<SqliteDriver*>(self);
-        if (d->secretsHidden_ && action == SQLITE_READ && a && b && database && d->secret(database, a, b)) {
-            d->secretDenied_ = true;
-            return SQLITE_DENY;
+        if (d->secretsHidden_) {
+            const bool secret = action == SQLITE_READ && a && b && database && d->secret(database, a, b);
+            if (secret || action == SQLITE_CREATE_TRIGGER || action == SQLITE_CREATE_TEMP_TRIGGER ||
+                action == SQLITE_CREATE_TEMP_VIEW) {
+                d->secretDenied_ = true;
+                return SQLITE_DENY;
+            }
         }
         if (!d->clientText_)
             return SQLITE_OK;
