@@ -180,6 +180,16 @@ class Client:
         return answer["result"]
 
 
+def logout_of(home, session):
+    """The logout time of a session's row in a local-mode server's embedded database
+    (None while the session is open)."""
+    con = sqlite3.connect("file:%s?mode=ro" % os.path.join(home, "DATA", "IPI0.sqlite"), uri=True, timeout=10)
+    try:
+        return con.execute("SELECT USER_LOGOUT FROM I_SESSIONS WHERE SESSION_ID = ?", (session,)).fetchone()[0]
+    finally:
+        con.close()
+
+
 def password_hash(password):
     """A stored password as the users module keeps it (PBKDF2-SHA256 of the upper-case
     password): clients write a user's hash, and never read one."""

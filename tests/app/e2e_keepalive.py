@@ -16,26 +16,17 @@ import asyncio
 import json
 import os
 import shutil
-import sqlite3
 import subprocess
 import sys
 import time
 
 import websockets
 
-from e2e_common import TIME_FACTOR, Client, check, run_scenario
+from e2e_common import TIME_FACTOR, Client, check, logout_of, run_scenario
 
 PASSWORD = "demo-pw-keepalive"
 IDLE = 3 * TIME_FACTOR
 SETTINGS = "[Limits]\nPingInterval=1\nIdleTimeout=%d\n" % IDLE
-
-
-def logout_of(home, session):
-    con = sqlite3.connect("file:%s?mode=ro" % os.path.join(home, "DATA", "IPI0.sqlite"), uri=True, timeout=10)
-    try:
-        return con.execute("SELECT USER_LOGOUT FROM I_SESSIONS WHERE SESSION_ID = ?", (session,)).fetchone()[0]
-    finally:
-        con.close()
 
 
 async def login(a, ip):

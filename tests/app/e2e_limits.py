@@ -25,7 +25,7 @@ import sys
 
 import websockets
 
-from e2e_common import TIME_FACTOR, Client, check, run_scenario
+from e2e_common import TIME_FACTOR, Client, check, logout_of, run_scenario
 
 PASSWORD = "demo-pw-limits"
 SETTINGS = "[Limits]\nMaxSessions=3\nMaxMessageSize=1048576\nStatementTimeout=%d\n" % TIME_FACTOR
@@ -39,14 +39,6 @@ def track_rows(home):
     con = sqlite3.connect("file:%s?mode=ro" % os.path.join(home, "DATA", "IPI0.sqlite"), uri=True, timeout=10)
     try:
         return con.execute("SELECT COUNT(*), SUM(LENGTH(NOM)) FROM I_PUT_ZUVO").fetchone()
-    finally:
-        con.close()
-
-
-def logout_of(home, session):
-    con = sqlite3.connect("file:%s?mode=ro" % os.path.join(home, "DATA", "IPI0.sqlite"), uri=True, timeout=10)
-    try:
-        return con.execute("SELECT USER_LOGOUT FROM I_SESSIONS WHERE SESSION_ID = ?", (session,)).fetchone()[0]
     finally:
         con.close()
 

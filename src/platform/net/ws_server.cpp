@@ -136,12 +136,7 @@ public slots:
         if (loginAdmitted_ || finished_ || busy_)
             return;
         qCInfo(lcWs) << "client" << peer_.address << "gives its place to a newer connection";
-        if (!ws_) {
-            finish();
-            return;
-        }
-        refuse(textOf(PlatformText::PendingEvicted), QWebSocketProtocol::CloseCodePolicyViolated);
-        finishSoon();
+        closeNotLoggedIn(PlatformText::PendingEvicted);
     }
 
 private:
@@ -212,11 +207,18 @@ private:
             return;
         }
         qCInfo(lcWs) << "client" << peer_.address << "did not log in in time, closing";
+        closeNotLoggedIn(PlatformText::LoginTimedOut);
+    }
+
+    // A connection that has not logged in is closed with the reason (before its
+    // handshake is done there is no one to tell).
+    void closeNotLoggedIn(PlatformText why)
+    {
         if (!ws_) {
             finish();
             return;
         }
-        refuse(textOf(PlatformText::LoginTimedOut), QWebSocketProtocol::CloseCodePolicyViolated);
+        refuse(textOf(why), QWebSocketProtocol::CloseCodePolicyViolated);
         finishSoon();
     }
 
