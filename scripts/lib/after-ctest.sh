@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Run by ctest before and after every run (CTestCustom.cmake of the build folder, made
-# by the configuration), in the build folder. Without ZUVO_TEST_PG the entries of the
+# by the configuration), wherever ctest runs (`ctest --test-dir build` runs it in the
+# folder it was called from). Without ZUVO_TEST_PG the entries of the
 # PostgreSQL half are skipped; ctest lists them without saying why, so the run ends
 # with one line that counts them and says how to run them. The skipped entries write
 # themselves into the list that the start of the run makes.
-#   after-ctest.sh start | end <source folder>
-list=Testing/Temporary/pg-skipped.list
+#   after-ctest.sh start <build folder> | end <build folder> <source folder>
+list=$2/Testing/Temporary/pg-skipped.list
 case "$1" in
   start)
-    mkdir -p Testing/Temporary
+    mkdir -p "$2/Testing/Temporary"
     : > "$list"
     ;;
   end)
@@ -17,7 +18,7 @@ case "$1" in
     rm -f "$list"
     if [ "$n" -gt 0 ] && [ -z "${ZUVO_TEST_PG:-}" ]; then
       echo "PostgreSQL: $n entries of the PostgreSQL half did not run (ZUVO_TEST_PG is not set);" \
-        "to run them: export ZUVO_TEST_PG=\$(bash $2/scripts/pg-test-cluster.sh), then ctest again"
+        "to run them: export ZUVO_TEST_PG=\$(bash $3/scripts/pg-test-cluster.sh), then ctest again"
     fi
     ;;
 esac
