@@ -36,6 +36,8 @@ DocumentContext DocumentContextOf(TableDataHost& host, std::optional<TDateTime> 
         c.qelOptions.timeoutSeconds = s->qelTimeoutSeconds();
         c.qelOptions.maxResponseBytes = s->qelMaxResponseSize();
         c.qelOptions.caCertificatesFile = s->qelCaCertificates();
+        c.qelOptions.reading.maxDepth = s->soapMaxDepth();
+        c.qelOptions.reading.maxElements = s->soapMaxElements();
     }
     return c;
 }

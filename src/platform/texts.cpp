@@ -194,6 +194,10 @@ constexpr TextEntry<PlatformText> kTexts[] = {
     {PlatformText::SoapCaCertificates, "Не удалось прочитать сертификаты удостоверяющих центров из файла \"%1\""},
     {PlatformText::SoapUnauthorized, "Веб-служба %1 отказала в доступе (HTTP 401): неверное имя пользователя или "
                                      "пароль"},
+    {PlatformText::SoapDoctypeRefused, "Ответ веб-службы %1 отклонён: ответ SOAP не может содержать объявление типа "
+                                       "документа (DOCTYPE)"},
+    {PlatformText::SoapTooDeep, "Ответ веб-службы %1 отклонён: вложенность элементов больше допустимой (%2)"},
+    {PlatformText::SoapTooManyElements, "Ответ веб-службы %1 отклонён: элементов больше допустимого (%2)"},
 };
 static_assert(textTableInOrder(kTexts));
 

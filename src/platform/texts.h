@@ -176,6 +176,9 @@ enum class PlatformText {
     SoapUnexpectedResponse,
     SoapCaCertificates,
     SoapUnauthorized,
+    SoapDoctypeRefused,
+    SoapTooDeep,
+    SoapTooManyElements,
     Count
 };
 

@@ -555,6 +555,8 @@ void VexaWorksSync::ProceedSync()
         SoapClientOptions options;
         options.timeoutSeconds = session_.settings().vexaTimeoutSeconds();
         options.maxResponseBytes = session_.settings().vexaMaxResponseSize();
+        options.reading.maxDepth = session_.settings().soapMaxDepth();
+        options.reading.maxElements = session_.settings().soapMaxElements();
         const QString data = session_.environment().homeDir + QStringLiteral("DATA/");
         QDir().mkpath(data);
         const QString tag = QString::number(session_.sessionId());

@@ -6,6 +6,7 @@
 #include "platform/compress.h"
 #include "platform/format.h"
 #include "platform/net/ftp_server.h"
+#include "platform/net/soap_message.h"
 #include "platform/paths.h"
 
 #include <QHostAddress>
@@ -170,6 +171,7 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::MaxPictureSize, "MaxPictureSize", kDefaultMaxPictureSize, normaliseMaxPictureSize);
     limit(Setting::MaxPictureUnpacked, "MaxPictureUnpacked", kDefaultMaxPictureUnpacked, normaliseMaxPictureUnpacked);
     limit(Setting::MaxPicturePixels, "MaxPicturePixels", kDefaultMaxPicturePixels, normaliseMaxPicturePixels);
+    limit(Setting::PictureTimeout, "PictureTimeout", kDefaultPictureTimeoutMs, normalisePictureTimeout);
     limit(Setting::KeptResultBytes, "KeptResultBytes", kDefaultKeptResultBytes, normaliseKeptResultBytes);
     limit(Setting::PackThreads, "PackThreads", kDefaultPackThreads, normalisePackThreads);
     add(Setting::ExportProgram, "Exports", "Program", QString(), QString());
@@ -188,6 +190,8 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::QelMaxResponseSize, "QelMaxResponseSize", kDefaultQelMaxResponseSize, normaliseQelMaxResponseSize);
     limit(Setting::VexaTimeout, "VexaTimeout", kDefaultQelTimeoutSeconds, normaliseQelTimeout);
     limit(Setting::VexaMaxResponseSize, "VexaMaxResponseSize", kDefaultQelMaxResponseSize, normaliseQelMaxResponseSize);
+    limit(Setting::SoapMaxDepth, "SoapMaxDepth", kDefaultSoapMaxDepth, normaliseSoapMaxDepth);
+    limit(Setting::SoapMaxElements, "SoapMaxElements", kDefaultSoapMaxElements, normaliseSoapMaxElements);
     {
         const QString port = QString::number(kDefaultAgo1Port);
         add(Setting::PelnoPort, "PELNO", "Port", port, port).normalise = normaliseAgo1Port;
@@ -605,6 +609,21 @@ QString normaliseMaxPicturePixels(const QString& v)
     return positiveOr(v, kDefaultMaxPicturePixels, 400000000);
 }
 
+QString normalisePictureTimeout(const QString& v)
+{
+    return positiveOr(v, kDefaultPictureTimeoutMs, 3600000);
+}
+
+QString normaliseSoapMaxDepth(const QString& v)
+{
+    return positiveOr(v, kDefaultSoapMaxDepth, 10000);
+}
+
+QString normaliseSoapMaxElements(const QString& v)
+{
+    return positiveOr(v, kDefaultSoapMaxElements, 100000000);
+}
+
 QString normaliseMaxQueryRows(const QString& v)
 {
     return positiveOr(v, kDefaultMaxQueryRows, 10000000);
@@ -732,6 +751,21 @@ qint64 Kem3Settings::maxPictureUnpacked() const
 qint64 Kem3Settings::maxPicturePixels() const
 {
     return read(Setting::MaxPicturePixels).toLongLong();
+}
+
+int Kem3Settings::pictureTimeoutMs() const
+{
+    return read(Setting::PictureTimeout).toInt();
+}
+
+int Kem3Settings::soapMaxDepth() const
+{
+    return read(Setting::SoapMaxDepth).toInt();
+}
+
+qint64 Kem3Settings::soapMaxElements() const
+{
+    return read(Setting::SoapMaxElements).toLongLong();
 }
 
 int Kem3Settings::maxQueryRows() const

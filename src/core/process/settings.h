@@ -26,6 +26,8 @@ inline constexpr int kDefaultMaxQueryRows = 100000;
 inline constexpr qint64 kDefaultMaxPictureSize = qint64(32) * 1024 * 1024;
 inline constexpr qint64 kDefaultMaxPictureUnpacked = qint64(64) * 1024 * 1024;
 inline constexpr qint64 kDefaultMaxPicturePixels = 25000000;
+// Milliseconds the reading of one stored picture may take.
+inline constexpr int kDefaultPictureTimeoutMs = 10000;
 // Bytes of freed result blocks a database connection keeps for its next results.
 inline constexpr qint64 kDefaultKeptResultBytes = 16 * 1024 * 1024;
 // Prepared statements a database connection keeps to run again.
@@ -131,6 +133,8 @@ enum class Setting {
     QelMaxResponseSize,    // Limits/QelMaxResponseSize: bytes of one answer of the documentation service
     VexaTimeout,           // Limits/VexaTimeout: seconds one call of the works-management service may take
     VexaMaxResponseSize,   // Limits/VexaMaxResponseSize: bytes of one answer of the works-management service
+    SoapMaxDepth,          // Limits/SoapMaxDepth: nesting of the elements of one answer of either SOAP service
+    SoapMaxElements,       // Limits/SoapMaxElements: elements of one answer of either SOAP service
     PelnoPort,             // PELNO/Port: the port of the AGO-1 statistics server
     PelnoAccessCode,       // PELNO/AccessCode: the access code the newer AGO-1 server is agreed on (none built in)
     Ago1Timeout,           // Limits/Ago1Timeout: seconds a connection to or one call of the AGO-1 server may take
@@ -155,6 +159,7 @@ enum class Setting {
     MaxPictureSize,         // Limits/MaxPictureSize: bytes of one stored picture a card or blank shows
     MaxPictureUnpacked,     // Limits/MaxPictureUnpacked: its bytes after the "BZIP" wrapper
     MaxPicturePixels,       // Limits/MaxPicturePixels: pixels of one picture read or rendered
+    PictureTimeout,         // Limits/PictureTimeout: milliseconds the reading of one stored picture may take
     OutsideClasses,         // Objects/OutsideClasses: the outside classes CreateObject may make (ProgIDs, ";")
     PackThreads,            // Limits/PackThreads: threads one large compression may use (1: the caller's only)
     MaxUserExports,         // Limits/MaxUserExports: export programs one user has running at once
@@ -241,6 +246,9 @@ QString normaliseMaxTreeNodes(const QString& v);
 QString normaliseMaxPictureSize(const QString& v);
 QString normaliseMaxPictureUnpacked(const QString& v);
 QString normaliseMaxPicturePixels(const QString& v);
+QString normalisePictureTimeout(const QString& v);
+QString normaliseSoapMaxDepth(const QString& v);
+QString normaliseSoapMaxElements(const QString& v);
 QString normaliseKeptResultBytes(const QString& v);
 QString normalisePackThreads(const QString& v);
 QString normaliseMaxExportStructures(const QString& v);
@@ -376,6 +384,7 @@ public:
     qint64 maxPictureSize() const;
     qint64 maxPictureUnpacked() const;
     qint64 maxPicturePixels() const;
+    int pictureTimeoutMs() const;
     qint64 keptResultBytes() const;
     int packThreads() const;
     // The export program ([Exports] Program, trimmed; empty when none is set).
@@ -405,6 +414,9 @@ public:
     qint64 qelMaxResponseSize() const;
     int vexaTimeoutSeconds() const;
     qint64 vexaMaxResponseSize() const;
+    // Both SOAP services' answers: the nesting of their elements and their elements in all.
+    int soapMaxDepth() const;
+    qint64 soapMaxElements() const;
     // The executable of the sibling Сарвино server that this computer runs, as its
     // registration names it ([SarvServer] Executable, trimmed; empty: none is registered).
     QString sarvServerExecutable() const { return read(Setting::SarvServerExecutable).trimmed(); }

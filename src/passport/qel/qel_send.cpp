@@ -37,6 +37,8 @@ SoapClientOptions QelClientOptions(const Kem3Settings& settings)
     o.timeoutSeconds = settings.qelTimeoutSeconds();
     o.maxResponseBytes = settings.qelMaxResponseSize();
     o.caCertificatesFile = settings.qelCaCertificates();
+    o.reading.maxDepth = settings.soapMaxDepth();
+    o.reading.maxElements = settings.soapMaxElements();
     return o;
 }
 

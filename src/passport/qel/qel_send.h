@@ -41,8 +41,8 @@ private:
     SoapClient client_;
 };
 
-// The options of a call from kem3.ini: [Limits] QelTimeout and QelMaxResponseSize,
-// [QEL] CaCertificates.
+// The options of a call from kem3.ini: [Limits] QelTimeout, QelMaxResponseSize,
+// SoapMaxDepth and SoapMaxElements, [QEL] CaCertificates.
 SoapClientOptions QelClientOptions(const Kem3Settings& settings);
 // The service root: the preference UXML_QEL_URL when it is set, else [QEL] ServiceUrl of
 // kem3.ini. No address is built in: with neither set this raises EQelError.

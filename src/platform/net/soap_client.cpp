@@ -3,7 +3,6 @@
 #include "platform/system_threads.h"
 #include "platform/texts.h"
 
-#include <QDomDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,6 +17,8 @@
 namespace {
 
 const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+// Bytes of a response the transport holds before they are taken.
+constexpr qint64 kReadPiece = 64 * 1024;
 
 }  // namespace
 
@@ -88,34 +89,76 @@ QByteArray soapRequestEnvelope(const SoapObject& request)
 }
 
 std::unique_ptr<SoapObject> soapResponseOf(const QByteArray& envelope, const SoapClass& responseClass,
-                                           const QString& address)
+                                           const QString& address, const SoapReadLimits& limits)
 {
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(envelope, true, &error, &line, &column))
-        throw ESoapError(
-            textOf(PlatformText::SoapBadResponse)
-                .arg(address, QStringLiteral("%1 (%2:%3)").arg(error, QString::number(line), QString::number(column))));
-    const QDomElement root = doc.documentElement();
-    QDomElement bodyElement;
-    if (root.localName() == QLatin1String("Envelope") && root.namespaceURI() == kEnvelopeNs)
-        for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-            if (e.localName() == QLatin1String("Body") && e.namespaceURI() == kEnvelopeNs)
-                bodyElement = e.firstChildElement();
-    if (bodyElement.isNull())
+    // Read as a stream under the limits, no tree built: the first element of the first
+    // Body of the envelope is the answer (or its fault); the rest of the document is
+    // read to its end under the same rules, so that an answer that is not well formed
+    // is refused whole.
+    SoapStreamReader reader(envelope, limits, address);
+    auto noBody = [&] {
         throw ESoapError(textOf(PlatformText::SoapBadResponse).arg(address, QStringLiteral("Envelope/Body")));
-    if (bodyElement.localName() == QLatin1String("Fault") && bodyElement.namespaceURI() == kEnvelopeNs) {
-        // SOAP 1.1 leaves faultcode and faultstring unqualified.
-        const QString code = bodyElement.firstChildElement(QStringLiteral("faultcode")).text().trimmed();
-        const QString text = bodyElement.firstChildElement(QStringLiteral("faultstring")).text().trimmed();
+    };
+    auto nextElement = [&](bool orEnd) {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = reader.next();
+            if (token == QXmlStreamReader::StartElement)
+                return true;
+            if (token == QXmlStreamReader::EndDocument || (orEnd && token == QXmlStreamReader::EndElement))
+                return false;
+        }
+    };
+    if (!nextElement(false))
+        reader.fail(QStringLiteral("EndDocument"));
+    if (reader.xml().name() != QLatin1String("Envelope") || reader.xml().namespaceUri() != kEnvelopeNs) {
+        reader.finish();
+        noBody();
+    }
+    // The children of the envelope up to its Body.
+    for (;;) {
+        if (!nextElement(true)) {
+            reader.finish();
+            noBody();
+        }
+        if (reader.xml().name() == QLatin1String("Body") && reader.xml().namespaceUri() == kEnvelopeNs)
+            break;
+        reader.skipElement();
+    }
+    if (!nextElement(true)) {
+        reader.finish();
+        noBody();
+    }
+    const QString name = reader.xml().name().toString();
+    if (name == QLatin1String("Fault") && reader.xml().namespaceUri() == kEnvelopeNs) {
+        // SOAP 1.1 leaves faultcode and faultstring unqualified; the first of each counts.
+        QString code;
+        QString text;
+        bool haveCode = false;
+        bool haveText = false;
+        while (nextElement(true)) {
+            const QStringView child = reader.xml().name();
+            const bool isCode = child == QLatin1String("faultcode") && reader.xml().namespaceUri().isEmpty();
+            const bool isText = child == QLatin1String("faultstring") && reader.xml().namespaceUri().isEmpty();
+            if (isCode && !haveCode) {
+                code = reader.elementText().trimmed();
+                haveCode = true;
+            } else if (isText && !haveText) {
+                text = reader.elementText().trimmed();
+                haveText = true;
+            } else {
+                reader.skipElement();
+            }
+        }
+        reader.finish();
         throw ESoapFault(textOf(PlatformText::SoapFault).arg(address, code, text));
     }
-    if (bodyElement.localName() != responseClass.wireName())
-        throw ESoapError(textOf(PlatformText::SoapUnexpectedResponse)
-                             .arg(address, bodyElement.localName(), responseClass.wireName()));
-    return readSoapObject(bodyElement, responseClass);
+    if (name != responseClass.wireName()) {
+        reader.finish();
+        throw ESoapError(textOf(PlatformText::SoapUnexpectedResponse).arg(address, name, responseClass.wireName()));
+    }
+    std::unique_ptr<SoapObject> response = readSoapObject(reader, responseClass);
+    reader.finish();
+    return response;
 }
 
 namespace {
@@ -153,7 +196,16 @@ public:
             ssl.addCaCertificates(extraCa);
             request.setSslConfiguration(ssl);
         }
+        // The body as it is sent: a compressed one would grow past its limit only once
+        // the transport had unpacked it.
+        request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
         QNetworkReply* reply = manager->post(request, envelope);
+        // The transport takes no more from the connection than this before the body read
+        // so far is taken here: a body without a length (chunked) is counted against its
+        // limit as it arrives, not once it has all come. The transport's thread learns the
+        // size only once the request has started there, so it is told after that (the
+        // start is queued by the post, this after it), and again with the headers.
+        QTimer::singleShot(0, reply, [reply] { reply->setReadBufferSize(kReadPiece); });
         struct State {
             std::shared_ptr<std::promise<HttpAnswer>> promise;
             QByteArray body;
@@ -174,6 +226,7 @@ public:
             }
         });
         connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, limit] {
+            reply->setReadBufferSize(kReadPiece);
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > limit && !state->tooLarge) {
                 state->tooLarge = true;
@@ -209,6 +262,12 @@ public:
                 return;
             }
             state->body += reply->readAll();
+            if (state->body.size() > options.maxResponseBytes) {
+                state->promise->set_exception(
+                    std::make_exception_ptr(ESoapError(textOf(PlatformText::SoapResponseTooLarge)
+                                                           .arg(address, QString::number(options.maxResponseBytes)))));
+                return;
+            }
             HttpAnswer answer;
             answer.status = status.toInt();
             answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -279,11 +338,11 @@ std::unique_ptr<SoapObject> SoapClient::call(const QString& operation, const Soa
         observer_->afterExecute(operation, http.body);
 
     if (http.status == 200)
-        return soapResponseOf(http.body, responseClass, address);
+        return soapResponseOf(http.body, responseClass, address, options_.reading);
     // SOAP 1.1 answers a fault with status 500; any other 500 is the web server's own.
     if (http.status == 500) {
         try {
-            soapResponseOf(http.body, responseClass, address);
+            soapResponseOf(http.body, responseClass, address, options_.reading);
         } catch (const ESoapFault&) {
             throw;
         } catch (const ESoapError&) {

@@ -11,7 +11,10 @@
 // against the system's certificates and, when given, those of a PEM file; redirects are
 // not followed (a service that answers 3xx is an error, so a request never travels on
 // to another host or from https to http); the whole call has a time-out, and a response
-// larger than its limit is abandoned as soon as it grows past it.
+// larger than its limit is abandoned as soon as it grows past it: the body is taken
+// from the connection a bounded piece at a time, also when it comes in chunks without a
+// length, and never unpacked by the transport (no compressed encodings are accepted).
+// The response is read within limits of depth and of elements, and without a DTD.
 #include "platform/net/soap_message.h"
 
 #include <QUrl>
@@ -27,7 +30,8 @@ inline constexpr qint64 kDefaultSoapMaxResponseBytes = qint64(16) * 1024 * 1024;
 
 struct SoapClientOptions {
     int timeoutSeconds = kDefaultSoapTimeoutSeconds;         // the whole call, from sending to the last byte
-    qint64 maxResponseBytes = kDefaultSoapMaxResponseBytes;  // bytes of one response body
+    qint64 maxResponseBytes = kDefaultSoapMaxResponseBytes;  // bytes of one response body, counted as they arrive
+    SoapReadLimits reading;                                  // the depth and elements of the response
     QString caCertificatesFile;  // PEM certificates trusted for https besides the system's; empty: none
 };
 
@@ -43,11 +47,13 @@ public:
 // The envelope of a request: its body holds one element, named after the request's
 // class (its wire name) in that class's namespace, whose children are its fields.
 QByteArray soapRequestEnvelope(const SoapObject& request);
-// The response element of ResponseClass in Envelope, read by its fields' names. A fault
-// raises ESoapFault with its code and text; anything that is not such an envelope
-// raises ESoapError. Address names the service in the messages.
+// The response element of ResponseClass in Envelope, read by its fields' names while the
+// envelope is read, within Limits (its depth and its elements), without a DTD (SOAP 1.1
+// forbids one). A fault raises ESoapFault with its code and text; anything that is not
+// such an envelope, or goes past the limits, raises ESoapError. Address names the
+// service in the messages.
 std::unique_ptr<SoapObject> soapResponseOf(const QByteArray& envelope, const SoapClass& responseClass,
-                                           const QString& address);
+                                           const QString& address, const SoapReadLimits& limits = {});
 
 // The address with the user information of its authority (the "user:password@" before
 // the host) left out, as messages, logs and clients may show it; anything else as given.

@@ -330,39 +330,143 @@ double parseDouble(const QString& t, bool* ok)
 
 }  // namespace
 
+void SoapObject::assign(Slot& s, const SoapField& f, const SoapClass& cls, const QString& t)
+{
+    bool ok = true;
+    switch (f.kind) {
+    case SoapKind::Int32: s.integer = t.trimmed().toInt(&ok); break;
+    case SoapKind::Int64: s.integer = t.trimmed().toLongLong(&ok); break;
+    case SoapKind::Double: s.number = parseDouble(t.trimmed(), &ok); break;
+    case SoapKind::Text: s.text = t; break;
+    case SoapKind::HexBinary: {
+        const QString hex = t.trimmed();
+        ok = hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](QChar c) { return isxdigit(c); });
+        s.bytes = QByteArray::fromHex(hex.toLatin1());
+        break;
+    }
+    case SoapKind::Object:
+    case SoapKind::Value: break;
+    }
+    if (!ok)
+        badValue(cls, f, t);
+    s.present = true;
+}
+
+namespace {
+
+const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+
+bool isNil(const QString& value)
+{
+    const QString v = value.trimmed();
+    return v == QLatin1String("true") || v == QLatin1String("1");
+}
+
+}  // namespace
+
 std::unique_ptr<SoapObject> readSoapObject(const QDomElement& element, const SoapClass& cls)
 {
     auto object = std::make_unique<SoapObject>(cls);
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString local = child.localName().isEmpty() ? child.tagName() : child.localName();
         const int i = cls.fieldIndex(local);
-        if (i < 0 || cls.fields()[std::size_t(i)].local)
+        if (i < 0 || cls.fields()[std::size_t(i)].local || isNil(child.attributeNS(kXsiNs, QStringLiteral("nil"))))
             continue;
         const SoapField& f = cls.fields()[std::size_t(i)];
         SoapObject::Slot& s = object->slots_[std::size_t(i)];
-        s.present = true;
         if (f.repeated) {
             s.items.push_back(readSoapObject(child, *f.itemClass));
+            s.present = true;
             continue;
         }
-        const QString t = child.text();
-        bool ok = true;
-        switch (f.kind) {
-        case SoapKind::Int32: s.integer = t.trimmed().toInt(&ok); break;
-        case SoapKind::Int64: s.integer = t.trimmed().toLongLong(&ok); break;
-        case SoapKind::Double: s.number = parseDouble(t.trimmed(), &ok); break;
-        case SoapKind::Text: s.text = t; break;
-        case SoapKind::HexBinary: {
-            const QString hex = t.trimmed();
-            ok = hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](QChar c) { return isxdigit(c); });
-            s.bytes = QByteArray::fromHex(hex.toLatin1());
-            break;
-        }
-        case SoapKind::Object:
-        case SoapKind::Value: break;
-        }
-        if (!ok)
-            badValue(cls, f, t);
+        SoapObject::assign(s, f, cls, child.text());
     }
     return object;
+}
+
+SoapStreamReader::SoapStreamReader(const QByteArray& document, const SoapReadLimits& limits, const QString& address)
+    : xml_(document), limits_(limits), address_(address)
+{
+    xml_.setNamespaceProcessing(true);
+}
+
+void SoapStreamReader::fail(const QString& reason) const
+{
+    throw ESoapError(textOf(PlatformText::SoapBadResponse).arg(address_, reason));
+}
+
+QXmlStreamReader::TokenType SoapStreamReader::next()
+{
+    const QXmlStreamReader::TokenType token = xml_.readNext();
+    switch (token) {
+    case QXmlStreamReader::DTD: throw ESoapError(textOf(PlatformText::SoapDoctypeRefused).arg(address_));
+    case QXmlStreamReader::StartElement:
+        if (++depth_ > limits_.maxDepth)
+            throw ESoapError(textOf(PlatformText::SoapTooDeep).arg(address_).arg(limits_.maxDepth));
+        if (++elements_ > limits_.maxElements)
+            throw ESoapError(textOf(PlatformText::SoapTooManyElements).arg(address_).arg(limits_.maxElements));
+        break;
+    case QXmlStreamReader::EndElement: --depth_; break;
+    case QXmlStreamReader::Invalid:
+        fail(QStringLiteral("%1 (%2:%3)")
+                 .arg(xml_.errorString(), QString::number(xml_.lineNumber()), QString::number(xml_.columnNumber())));
+    default: break;
+    }
+    return token;
+}
+
+void SoapStreamReader::skipElement()
+{
+    const int end = depth_ - 1;
+    while (depth_ > end)
+        if (next() == QXmlStreamReader::EndDocument)
+            fail(QStringLiteral("EndDocument"));
+}
+
+QString SoapStreamReader::elementText()
+{
+    const int end = depth_ - 1;
+    QString text;
+    while (depth_ > end) {
+        const QXmlStreamReader::TokenType token = next();
+        if (token == QXmlStreamReader::Characters)
+            text += xml_.text();
+        else if (token == QXmlStreamReader::EndDocument)
+            fail(QStringLiteral("EndDocument"));
+    }
+    return text;
+}
+
+void SoapStreamReader::finish()
+{
+    while (next() != QXmlStreamReader::EndDocument) { }
+}
+
+std::unique_ptr<SoapObject> readSoapObject(SoapStreamReader& reader, const SoapClass& cls)
+{
+    auto object = std::make_unique<SoapObject>(cls);
+    for (;;) {
+        const QXmlStreamReader::TokenType token = reader.next();
+        if (token == QXmlStreamReader::EndElement)
+            return object;
+        if (token == QXmlStreamReader::EndDocument)
+            reader.fail(QStringLiteral("EndDocument"));
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamReader& xml = reader.xml();
+        const int i = cls.fieldIndex(xml.name());
+        if (i < 0 || cls.fields()[std::size_t(i)].local ||
+            isNil(xml.attributes().value(kXsiNs, QLatin1StringView("nil")).toString())) {
+            reader.skipElement();
+            continue;
+        }
+        const SoapField& f = cls.fields()[std::size_t(i)];
+        SoapObject::Slot& s = object->slots_[std::size_t(i)];
+        if (f.repeated) {
+            s.items.push_back(readSoapObject(reader, *f.itemClass));
+            s.present = true;
+            continue;
+        }
+        SoapObject::assign(s, f, cls, reader.elementText());
+    }
 }

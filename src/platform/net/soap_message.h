@@ -16,7 +16,8 @@
 //   and named after the field, without a wrapping element; no items write nothing;
 // - hexBinary bytes are written as upper-case hexadecimal digits.
 // The reader takes the fields by their local names in any order, so that a response
-// whose fields come in another order than declared reads the same.
+// whose fields come in another order than declared reads the same; a field written as
+// nil (xsi:nil="true") has no value, as one left out.
 //
 // A class may also declare local fields: values its sender keeps with the message (the
 // key of the row a request was built from, say) that are never written nor read.
@@ -26,6 +27,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <QXmlStreamReader>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,7 @@ enum class SoapKind {
 };
 
 class SoapClass;
+class SoapStreamReader;
 
 struct SoapField {
     QString name;      // the name the code uses: an identifier
@@ -129,6 +132,10 @@ private:
         Items items;
     };
     friend std::unique_ptr<SoapObject> readSoapObject(const QDomElement& element, const SoapClass& cls);
+    friend std::unique_ptr<SoapObject> readSoapObject(SoapStreamReader& reader, const SoapClass& cls);
+    // A value read as the text of its field's element; raises ESoapError for one that is
+    // not of the field's kind.
+    static void assign(Slot& slot, const SoapField& field, const SoapClass& cls, const QString& text);
     friend void writeSoapFields(QXmlStreamWriter& w, const SoapObject& object);
 
     const SoapField& fieldOf(QStringView name, int* index) const;
@@ -144,6 +151,49 @@ void writeSoapFields(QXmlStreamWriter& w, const SoapObject& object);
 // Object read from the children of Element by their local names (in any order, unknown
 // ones skipped). A value that is not of its field's kind raises ESoapError.
 std::unique_ptr<SoapObject> readSoapObject(const QDomElement& element, const SoapClass& cls);
+
+// The limits of an answer while it is read: how deep its elements may nest and how many
+// elements it may hold in all (kem3.ini [Limits] SoapMaxDepth and SoapMaxElements).
+inline constexpr int kDefaultSoapMaxDepth = 64;
+inline constexpr qint64 kDefaultSoapMaxElements = 100000;
+struct SoapReadLimits {
+    int maxDepth = kDefaultSoapMaxDepth;
+    qint64 maxElements = kDefaultSoapMaxElements;
+};
+
+// The tokens of one answer as its readers take them, under its limits: every element
+// counts as it is met, a DTD is refused (SOAP 1.1 forbids one, and with it go the
+// entities that could expand to gigabytes), and a document that is not well formed
+// raises. No tree of the document is built. Address names the service in the messages.
+class SoapStreamReader {
+public:
+    SoapStreamReader(const QByteArray& document, const SoapReadLimits& limits, const QString& address);
+
+    // The next token; raises ESoapError for a DTD, an element past the limits or a
+    // document that is not well formed (the end of the document is EndDocument).
+    QXmlStreamReader::TokenType next();
+    const QXmlStreamReader& xml() const { return xml_; }
+    // Passes over the rest of the element whose start the reader stands at.
+    void skipElement();
+    // The text of the element whose start the reader stands at, its descendants'
+    // included; the reader ends at the element's end.
+    QString elementText();
+    // Reads the rest of the document (to its end, under the same rules).
+    void finish();
+    // Raises ESoapError: the answer is not read, for Reason.
+    [[noreturn]] void fail(const QString& reason) const;
+
+private:
+    QXmlStreamReader xml_;
+    SoapReadLimits limits_;
+    QString address_;
+    int depth_ = 0;
+    qint64 elements_ = 0;
+};
+
+// Object read from the element whose start Reader stands at, by the rules of the tree
+// reader above; the reader ends at the element's end.
+std::unique_ptr<SoapObject> readSoapObject(SoapStreamReader& reader, const SoapClass& cls);
 
 // The text of a floating value on the wire: the shortest form that reads back exactly,
 // with "." as its separator; "INF", "-INF" and "NaN" for the values without digits.

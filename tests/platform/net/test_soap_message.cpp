@@ -5,6 +5,7 @@
 #include "platform/net/xml_cut.h"
 
 #include <QDomDocument>
+#include <QFile>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -166,6 +167,97 @@ TEST(SoapMessage, ResponsesFaultsAndMalformedAnswers)
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(b.error))) << e.message().toStdString();
         }
     }
+}
+
+// The process's peak of resident memory, in bytes (VmHWM).
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+QByteArray envelopeAround(const QByteArray& body)
+{
+    return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" + body +
+           "</s:Body></s:Envelope>";
+}
+
+// Hostile answers are refused while they are read, within the limits of depth and of
+// elements, and without a DTD (SOAP 1.1 forbids one): entities that would expand to
+// gigabytes, a million nested elements, millions of items. The memory the process holds
+// at its peak grows by far less than any of them would take.
+TEST(SoapMessage, HostileAnswersAreRefusedWithinTheirLimits)
+{
+    Classes c;
+    QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE s:Envelope [\n<!ENTITY l0 \"lol\">\n";
+    for (int i = 1; i < 10; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">\n")
+                      .arg(i)
+                      .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10))
+                      .toLatin1();
+    const QByteArray entities = laughs + "]>\n";
+    // A billion laughs, and 300 KB of references to an entity of 3,000 characters each
+    // (within the expansion limit of the XML reader: 225 million characters in all).
+    laughs = entities + envelopeAround("<t:Resp xmlns:t=\"urn:t\"><t:description>&l9;</t:description></t:Resp>");
+    const QByteArray references =
+        entities + envelopeAround("<t:Resp xmlns:t=\"urn:t\"><t:description>" + QByteArray("&l3;").repeated(75000) +
+                                  "</t:description></t:Resp>");
+    ASSERT_GT(references.size(), 300000);
+    QByteArray nested = QByteArray("<a>").repeated(1000000) + QByteArray("</a>").repeated(1000000);
+    nested = envelopeAround("<t:Resp xmlns:t=\"urn:t\"><t:description>" + nested + "</t:description></t:Resp>");
+    const QByteArray items =
+        envelopeAround("<t:Resp xmlns:t=\"urn:t\">" + QByteArray("<docid>1</docid>").repeated(400000) + "</t:Resp>");
+    const QByteArray internal = "<!DOCTYPE x [<!ENTITY a \"b\">]>" + envelopeAround("<t:Resp xmlns:t=\"urn:t\"/>");
+    const QByteArray undeclared = envelopeAround("<t:Resp xmlns:t=\"urn:t\"><t:description>&lol;</t:description>"
+                                                 "</t:Resp>");
+    const struct {
+        const char* what;
+        const QByteArray& text;
+        QString error;
+    } cases[] = {
+        {"entities of a billion laughs", laughs,
+         "Ответ веб-службы svc отклонён: ответ SOAP не может содержать объявление типа документа (DOCTYPE)"},
+        {"300 KB of references to an entity", references,
+         "Ответ веб-службы svc отклонён: ответ SOAP не может содержать объявление типа документа (DOCTYPE)"},
+        {"a DOCTYPE", internal,
+         "Ответ веб-службы svc отклонён: ответ SOAP не может содержать объявление типа документа (DOCTYPE)"},
+        {"a million nested elements", nested,
+         "Ответ веб-службы svc отклонён: вложенность элементов больше допустимой (64)"},
+        {"400,000 fields", items, "Ответ веб-службы svc отклонён: элементов больше допустимого (100000)"},
+        {"an undeclared entity", undeclared, "Ответ веб-службы svc не разобран: "},
+    };
+    const qint64 before = peakResidentBytes();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        try {
+            soapResponseOf(k.text, c.response, "svc");
+            ADD_FAILURE() << "read";
+        } catch (const ESoapError& e) {
+            EXPECT_TRUE(e.message().startsWith(k.error)) << e.message().toStdString();
+        }
+    }
+    EXPECT_LT(peakResidentBytes() - before, qint64(256) << 20);
+}
+
+// Within the limits an answer reads as before; the limits are the caller's.
+TEST(SoapMessage, TheLimitsOfReadingAreTheCallers)
+{
+    Classes c;
+    SoapReadLimits narrow;
+    narrow.maxDepth = 4;
+    narrow.maxElements = 6;
+    const QByteArray ok = envelopeAround("<t:Resp xmlns:t=\"urn:t\"><code>0</code><docid>5</docid></t:Resp>");
+    EXPECT_EQ(soapResponseOf(ok, c.response, "svc", narrow)->intValue(u"docid"), 5);
+    narrow.maxDepth = 3;
+    EXPECT_THROW(soapResponseOf(ok, c.response, "svc", narrow), ESoapError);
+    narrow.maxDepth = 4;
+    narrow.maxElements = 4;
+    EXPECT_THROW(soapResponseOf(ok, c.response, "svc", narrow), ESoapError);
 }
 
 TEST(SoapMessage, ReadBackEqualsWhatWasWritten)
