@@ -100,19 +100,24 @@ QString SendQelRequest(SoapObject* request, QelServer& server, int izuvo, const 
             return textOf(QelText::EmptyRequest);
         const SoapClass& cls = request->soapClass();
         QelFormAnswer answer;
+        // A request whose results could not be kept is not sent: the service would hold
+        // a document that every later export sent again.
         if (const QelOneStageForm* form = QelOneStageFormOf(cls)) {
             caption = QString::fromUtf8(form->caption);
             if (isRequestOf(*request, "PU30Request"))
                 server.InspectionBookDocId.reset();  // a new book: its updates wait for its own id
             if (isRequestOf(*request, "PU30_1Request"))
                 FillPu30UpdateDocId(*request, server.InspectionBookDocId);
+            if (const QString why = QelUnstorableReason(server.StoreTarget(), *request); !why.isEmpty())
+                return why;
             answer = SendQelForm(server.ServiceRoot(), *request, *hook);
-        } else if (IsQelStage1Request(cls)) {
+        } else if (IsQelStage1Request(cls) || IsQelStage2Request(cls)) {
             caption = QelRequestCaption(*request, caption);
-            answer = SendQelStage1(server.ServiceRoot(), *request, QelStageFormIndex(cls), *hook);
-        } else if (IsQelStage2Request(cls)) {
-            caption = QelRequestCaption(*request, caption);
-            answer = SendQelStage2(server.ServiceRoot(), *request, QelStageFormIndex(cls), *hook);
+            if (const QString why = QelUnstorableReason(server.StoreTarget(), *request); !why.isEmpty())
+                return why;
+            answer = IsQelStage1Request(cls)
+                         ? SendQelStage1(server.ServiceRoot(), *request, QelStageFormIndex(cls), *hook)
+                         : SendQelStage2(server.ServiceRoot(), *request, QelStageFormIndex(cls), *hook);
         } else {
             return textOf(QelText::CannotBuildRequest) + cls.name();
         }

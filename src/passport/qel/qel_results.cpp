@@ -116,15 +116,15 @@ Variant keyOf(const QByteArray& bytes)
     return Variant::fromBytes(bytes);
 }
 
-// Marks the row of a blank-19 request: its table must be one of the row blanks' tables,
-// its key fields columns of that table, one value per field.
-void markBlank19Row(const QelStoreTarget& t, const SoapObject& request, qint64 docId)
+// The source row of a blank-19 request: its table must be one of the row blanks'
+// tables, its key fields columns of that table, one value per field. Its table and key
+// fields; raises EQelError otherwise.
+std::pair<QString, QStringList> blank19Key(const QelStoreTarget& t, const SoapObject& request)
 {
     const QString table = request.text(u"SourceTable").trimmed().toUpper();
     if (!rowBlankTables().contains(table))
         throw EQelError(textOf(QelText::BadSourceTable).arg(request.text(u"SourceTable")));
     const QStringList columns = TableColumns(t.database, table.section(u'.', 0, 0), table.section(u'.', 1));
-    const QString where = KeyFieldsToWhere(request.text(u"PkFields"));
     QStringList names;
     for (const QString& part : request.text(u"PkFields").split(u';')) {
         const QString name = part.trimmed();
@@ -136,6 +136,15 @@ void markBlank19Row(const QelStoreTarget& t, const SoapObject& request, qint64 d
     const int count = values.isArray() ? values.elementCount() : 0;
     if (count != 2 * names.size())
         throw EQelError(textOf(QelText::BadSourceValues).arg(names.size()).arg(count / 2));
+    return {table, names};
+}
+
+// Marks the row of a blank-19 request (see blank19Key).
+void markBlank19Row(const QelStoreTarget& t, const SoapObject& request, qint64 docId)
+{
+    const auto [table, names] = blank19Key(t, request);
+    const QString where = KeyFieldsToWhere(request.text(u"PkFields"));
+    const Variant values = request.value(u"PkValues");
     SqlParams params{{QStringLiteral("QEL_DOC_ID"), Variant(static_cast<long long>(docId))}};
     for (int k = 0; k < names.size(); ++k)
         params.emplace_back(names[k], values.at(values.lowBound() + 2 * k + 1));
@@ -173,16 +182,34 @@ QString QelRequestCaption(const SoapObject& request, const QString& caption)
     return caption;
 }
 
-TDateTime QelRequestDocDate(const SoapObject& request)
+namespace {
+
+// Where the date a document stands for is written: its text, its field and the row of
+// the register it comes from (for messages); a document of the day it is sent has none.
+struct DocDateSource {
+    bool today = true;
+    QString text;
+    QString field;
+    QString row;
+};
+
+DocDateSource docDateSource(const SoapObject& request)
 {
     const SoapClass& cls = request.soapClass();
-    for (const char* name : {"PU12_19docRequest", "PU13_19docRequest", "PU12_22docRequest", "PU13_22docRequest",
-                             "PU12_20docRequest", "PU13_18docRequest"})
+    auto at = [](const QString& text, const char* field, const QString& row = QString()) {
+        return DocDateSource{false, text, QString::fromLatin1(field), row};
+    };
+    if (isClass(cls, "PU12_20docRequest"))
+        return at(request.text(u"date1"), "date1", textOf(QelText::ObservationRow).arg(request.intValue(u"WaterN")));
+    if (isClass(cls, "PU13_18docRequest"))
+        return at(request.text(u"date1"), "date1", textOf(QelText::WorkRow).arg(request.intValue(u"RworkId")));
+    for (const char* name : {"PU12_19docRequest", "PU13_19docRequest", "PU12_22docRequest", "PU13_22docRequest"})
         if (isClass(cls, name))
-            return dateOf(request.text(u"date1"));
-    for (const char* name : {"PU12a_22Request", "PU12_18Request"})
-        if (isClass(cls, name))
-            return dateOf(request.text(u"P_10_date"));
+            return at(request.text(u"date1"), "date1");
+    if (isClass(cls, "PU12_18Request"))
+        return at(request.text(u"P_10_date"), "P_10_date", textOf(QelText::WorkRow).arg(request.intValue(u"RworkId")));
+    if (isClass(cls, "PU12a_22Request"))
+        return at(request.text(u"P_10_date"), "P_10_date");
     struct LastRow {
         const char* request;
         const char* rows;
@@ -194,11 +221,78 @@ TDateTime QelRequestDocDate(const SoapObject& request)
         if (isClass(cls, r.request)) {
             const auto& rows = request.items(QString::fromLatin1(r.rows));
             // A blank without rows stands for the day it is sent.
-            return rows.empty() ? Clock::today() : dateOf(rows.back()->text(QString::fromLatin1(r.date)));
+            if (rows.empty())
+                return {};
+            return at(rows.back()->text(QString::fromLatin1(r.date)), r.date,
+                      textOf(QelText::WorkRow).arg(rows.back()->intValue(u"RworkId")));
         }
     if (IsQelStage1Request(cls))
-        return dateOf(request.text(u"data_osmotra"));
-    return Clock::today();
+        return at(request.text(u"data_osmotra"), "data_osmotra");
+    return {};
+}
+
+}  // namespace
+
+TDateTime QelRequestDocDate(const SoapObject& request)
+{
+    const DocDateSource source = docDateSource(request);
+    return source.today ? Clock::today() : dateOf(source.text);
+}
+
+QString QelUnstorableReason(const QelStoreTarget& target, const SoapObject& request)
+{
+    QString reason;
+    // A date text as the stores read it; the first that cannot be read names the reason.
+    auto date = [&](const QString& text, const QString& field, const QString& row) {
+        if (!reason.isEmpty())
+            return;
+        try {
+            dateOf(text);
+        } catch (const std::exception&) {
+            reason = row + textOf(QelText::NotADate).arg(text, field);
+        }
+    };
+    const SoapClass& cls = request.soapClass();
+    if (isClass(cls, "PU30Request")) {
+        for (const auto& row : request.items(u"row"))
+            date(row->text(u"p4date"), QStringLiteral("p4date"),
+                 textOf(QelText::StructureRow).arg(row->intValue(u"p7aint7")));
+    } else if (isClass(cls, "PU30_1Request")) {
+        for (const auto& row : request.items(u"row2"))
+            for (const auto& sub : row->items(u"row3"))
+                date(sub->text(u"p9date"), QStringLiteral("p9date"),
+                     textOf(QelText::StructureRow).arg(row->intValue(u"p7aint7")));
+    } else {
+        // The defect rows of a two-stage blank, as NextDefectResult reads them.
+        if (IsQelStage1Request(cls)) {
+            for (const auto& row : request.items(u"table1")) {
+                if (row->intValue(u"t11a") <= -1)
+                    break;
+                const QString defect = textOf(QelText::DefectRow).arg(row->intValue(u"t11a"));
+                if (!row->text(u"t12").isEmpty())
+                    date(row->text(u"t12"), QStringLiteral("t12"), defect);
+                else if (!request.text(u"data_osmotra").isEmpty())
+                    date(request.text(u"data_osmotra"), QStringLiteral("data_osmotra"), defect);
+            }
+        } else if (IsQelStage2Request(cls)) {
+            for (const auto& row : request.items(u"table2"))
+                if (!row->text(u"t12").isEmpty())
+                    date(row->text(u"t12"), QStringLiteral("t12"),
+                         textOf(QelText::DefectRow).arg(row->intValue(u"t11a")));
+        }
+        const DocDateSource source = docDateSource(request);
+        if (!source.today)
+            date(source.text, source.field, source.row);
+        // The source row of a blank 19, that the store marks.
+        if (reason.isEmpty() && (isClass(cls, "PU12_19docRequest") || isClass(cls, "PU13_19docRequest"))) {
+            try {
+                blank19Key(target, request);
+            } catch (const EQelError& e) {
+                reason = e.message();
+            }
+        }
+    }
+    return reason.isEmpty() ? QString() : textOf(QelText::NotStorable).arg(reason);
 }
 
 qint64 QelResponseDocId(const SoapObject& response)

@@ -37,6 +37,11 @@ QString QelRequestCaption(const SoapObject& request, const QString& caption);
 // The date the document stands for: the request's date text by its form (read in the
 // short date format), today for the forms without one. An unreadable date text raises.
 TDateTime QelRequestDocDate(const SoapObject& request);
+// Why the results of Request could not be kept once the service accepted it, read
+// before it is sent (every date text the stores will read; the table, key fields and
+// values of the source row a blank 19 names, against Target's tables): the system's
+// message, naming the row of the register it comes from; empty when they could be kept.
+QString QelUnstorableReason(const QelStoreTarget& target, const SoapObject& request);
 // The document id of the service's response, whole.
 qint64 QelResponseDocId(const SoapObject& response);
 // "A;B" -> "A = :A AND B = :B".

@@ -189,13 +189,21 @@ QelFormAnswer SendQelForm(const QString& base, const SoapObject& request, TMyHoo
 
 QString QelRefusalMessage(const SoapObject& response, const TMyHookObject& hook)
 {
-    const qint64 code = response.intValue(u"code");
-    if (code == 0)
-        return QString();
     const QString crlf = QStringLiteral("\r\n");
-    return response.text(u"description") + crlf + textOf(QelText::ErrorCodeLabel) + QString::number(code) + crlf +
-           textOf(QelText::ResponseLabel) + crlf + hook.ResponseText + crlf + textOf(QelText::RequestLabel) + crlf +
-           hook.RequestText;
+    const QString texts = crlf + textOf(QelText::ResponseLabel) + crlf + hook.ResponseText + crlf +
+                          textOf(QelText::RequestLabel) + crlf + hook.RequestText;
+    // An answer that does not say it accepted the document is no acceptance: a value the
+    // service left out is not read as 0.
+    if (!response.isPresent(u"code"))
+        return textOf(QelText::NoAnswerCode) + texts;
+    const qint64 code = response.intValue(u"code");
+    if (code != 0)
+        return response.text(u"description") + crlf + textOf(QelText::ErrorCodeLabel) + QString::number(code) + texts;
+    if (!response.isPresent(u"docid"))
+        return textOf(QelText::NoDocumentId) + texts;
+    if (const qint64 docId = response.intValue(u"docid"); docId <= 0)
+        return textOf(QelText::BadDocumentId).arg(docId) + texts;
+    return QString();
 }
 
 std::unique_ptr<SoapObject> CallQelOperation(const QString& base, const SoapObject& request, TMyHookObject& hook)

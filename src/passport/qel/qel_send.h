@@ -8,7 +8,8 @@
 // exchange runs on the SOAP client's own I/O thread, so no event loop runs inside the
 // caller. Transport failures, faults and HTTP errors raise ESoapError with the system's
 // text; a response with a non-zero code is no failure of the call but the message of
-// the answer.
+// the answer. Only code 0 with a document id above 0 accepts a document: an answer
+// without its code or its document id (left out, or nil) accepts nothing.
 #include "passport/qel/qel_ports.h"
 #include "platform/net/soap_client.h"
 
@@ -77,13 +78,16 @@ const QelOneStageForm* QelOneStageFormOf(const SoapClass& request);
 
 struct QelFormAnswer {
     std::unique_ptr<SoapObject> response;  // the service's response (code, description, docid)
-    // Empty when the service accepted the request (code 0). Otherwise the description,
-    // CR LF, "Код ошибки:" and the code, CR LF, "ASQELResponse:", CR LF, the response
+    // Empty when the service accepted the request (code 0 and a document id above 0).
+    // Otherwise, for a code other than 0, the description, CR LF, "Код ошибки:" and the
+    // code; for an answer without its code or without a document id above 0, the
+    // system's text that says so; then CR LF, "ASQELResponse:", CR LF, the response
     // body, CR LF, "KemZuvoRequest:", CR LF, the request envelope.
     QString message;
 };
 
-// The message of a response whose code is not 0 (see QelFormAnswer).
+// The message of a response that accepts nothing (see QelFormAnswer); empty for one
+// that accepts the request.
 QString QelRefusalMessage(const SoapObject& response, const TMyHookObject& hook);
 
 // Sends Request over the port of its one-stage form to QelServiceUrl(Base, form word)

@@ -192,9 +192,14 @@ std::unique_ptr<SoapObject> makeStage2(const SoapObject& request, const char* po
 std::unique_ptr<SoapObject> toCommon(const SoapObject& response, const char* commonClass)
 {
     auto common = NewQelMessage(latin(commonClass));
-    common->setInt(u"code", response.intValue(u"code"));
-    common->setInt(u"docid", response.intValue(u"docid"));
-    common->setText(u"description", response.text(u"description"));
+    // What the service left out stays out: an answer without its code or document id
+    // accepts nothing.
+    if (response.isPresent(u"code"))
+        common->setInt(u"code", response.intValue(u"code"));
+    if (response.isPresent(u"docid"))
+        common->setInt(u"docid", response.intValue(u"docid"));
+    if (response.isPresent(u"description"))
+        common->setText(u"description", response.text(u"description"));
     return common;
 }
 

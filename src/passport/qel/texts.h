@@ -24,6 +24,15 @@ enum class QelText {
     BadSourceKey,
     BadSourceValues,
     BookNotAccepted,
+    NoAnswerCode,
+    NoDocumentId,
+    BadDocumentId,
+    NotStorable,
+    NotADate,
+    ObservationRow,
+    WorkRow,
+    DefectRow,
+    StructureRow,
     Count
 };
 

@@ -270,22 +270,24 @@ TEST_P(QelDispatch, AFailureHalfWayLeavesTheTablesAsTheyWere)
     EXPECT_EQ(refused, "Ошибка сохранения результатов выгрузки дефектов");
     EXPECT_EQ(everything(), before);
 
-    // A date that cannot be read, on the third row: reported under the blank's caption.
-    peer().script({accepted(kBigId + 2)});
+    // A date that cannot be read, on the third row: the request is not sent (the
+    // service would hold a document whose defects were never kept), and the message
+    // names the row.
+    const int calls = peer().records().size();
     const QString unreadable =
         SendQelRequest(stage1("PU12_5doc1Request", {{2, QString()}, {3, "01.02.2024"}, {1, "31.02.2024"}}).get(), s,
                        kBridge, Variant::fromBytes(kV1));
-    EXPECT_TRUE(unreadable.startsWith("При вызове веб-службы \"ПУ-12.5\" возникла ошибка:\r\n"))
-        << unreadable.toStdString();
-    EXPECT_TRUE(unreadable.contains("31.02.2024"));
+    EXPECT_EQ(unreadable, "Документ не отправлен: результаты его выгрузки нельзя было бы сохранить. Дефект 1: "
+                          "значение \"31.02.2024\" поля t12 не является датой");
     EXPECT_EQ(everything(), before);
 
-    // A document without its inspection date has no date: reported, nothing kept.
-    peer().script({accepted(kBigId + 3)});
+    // A document without its inspection date has no date: not sent either.
     const QString undated = SendQelRequest(stage1("PU12_4doc1Request", {{2, "01.02.2024"}}, QString()).get(), s,
                                            kBridge, Variant::fromBytes(kV1));
-    EXPECT_TRUE(undated.startsWith("При вызове веб-службы \"ПУ-12.4\" возникла ошибка:\r\n")) << undated.toStdString();
+    EXPECT_EQ(undated, "Документ не отправлен: результаты его выгрузки нельзя было бы сохранить. значение \"\" поля "
+                       "data_osmotra не является датой");
     EXPECT_EQ(everything(), before);
+    EXPECT_EQ(peer().records().size(), calls) << "nothing sent";
 
     // A refusal of the service stores nothing.
     peer().script({accepted(0, 12, "Документ не принят")});
@@ -297,7 +299,7 @@ TEST_P(QelDispatch, AFailureHalfWayLeavesTheTablesAsTheyWere)
 
 // Blank 19 marks the row of its source table by its key; the table must be one of the
 // row blanks' tables, the key fields its columns, one value per field; otherwise the
-// document row is not kept either.
+// request is not sent (its document row could not be kept either).
 TEST_P(QelDispatch, Blank19MarksItsSourceRowOnlyInTheTablesOfTheBlank)
 {
     for (int span : {1, 2})
@@ -329,15 +331,17 @@ TEST_P(QelDispatch, Blank19MarksItsSourceRowOnlyInTheTablesOfTheBlank)
         {"values short", "IPI0.I_OXR", "I_ZUVO;H_I_ZUVO;N_DET;N", key, "ключ из 4 полей"},
     };
     const QStringList before = everything();
+    const int calls = peer().records().size();
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
-        peer().script({accepted(12345)});
         const QString message =
             SendQelRequest(blank19(b.table, b.fields, b.values).get(), s, kBridge, Variant::fromBytes(kV2));
-        EXPECT_TRUE(message.startsWith("При вызове веб-службы \"ПУ-12.19\" возникла ошибка:")) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("Документ не отправлен: результаты его выгрузки нельзя было бы сохранить. "))
+            << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(b.text))) << message.toStdString();
         EXPECT_EQ(everything(), before) << "no document row without its source mark";
     }
+    EXPECT_EQ(peer().records().size(), calls) << "nothing sent";
     peer().script({accepted(12345)});
     EXPECT_EQ(
         SendQelRequest(blank19(" ipi0.i_oxr", "I_ZUVO;H_I_ZUVO;N_DET", key).get(), s, kBridge, Variant::fromBytes(kV2)),
@@ -391,6 +395,123 @@ TEST_P(QelDispatch, RowBlanksMarkTheirRows)
     EXPECT_EQ(dateOf("SELECT DOC_DATE FROM IPI0.I_ZUVO_QEL WHERE DOC_KIND = 17", {}), "03.07.2024") << "the last row's";
     EXPECT_EQ(docIdOf(18, kV2), 1);
     EXPECT_EQ(docIdOf(26, kV2), 2);
+}
+
+// A hostile service: an answer without its code, with code 0 but no document id above
+// 0, an empty response element or a fault accepts nothing. The record carries the
+// failure, nothing is stored and no source row is marked, so that the next export sends
+// the same rows; an honest answer then keeps them.
+TEST_P(QelDispatch, AnAnswerWithoutCodeOrDocumentIdStoresNothing)
+{
+    const Values dated{{"DATE_ND", "2020-01-01"}, {"DATE_KD", "9999-12-31"}};
+    fixtures::addVersionRow(c, "IPI0.I_WATER", kBridge, kV2, Values{{"N", 1}} + dated);
+    fixtures::addVersionRow(c, "IPI0.I_RVWORK", kBridge, kV2, Values{{"I_RVWORK", 10}, {"C_RWORK", 5}} + dated);
+    QelServer s = server();
+    const Variant key = Variant::fromBytes(kV2);
+    auto water = NewQelMessage(u"PU12_20docRequest");
+    water->setText(u"date1", "01.06.2024");
+    water->setInt(u"WaterN", 1);
+    auto works = NewQelMessage(u"PU12_21docRequest");
+    SoapObject& work = works->append(u"table1");
+    work.setText(u"date2", "03.07.2024");
+    work.setInt(u"RworkId", 10);
+    auto defects = stage1("PU12_3doc1Request", {{1, "01.02.2024"}, {2, QString()}});
+    // Each request's port and response element, for the answers written by hand.
+    const std::pair<SoapObject*, std::pair<QString, QString>> requests[] = {
+        {water.get(), {"pu12_20", "PU12_20docResponse"}},
+        {works.get(), {"pu12_21", "PU12_21docResponse"}},
+        {defects.get(), {"pu12_3", "PU12_3doc1Response"}},
+    };
+    auto raw = [](const std::pair<QString, QString>& port, const QString& fields) {
+        return QJsonObject{{"raw", "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><t:" +
+                                       port.second + " xmlns:t=\"http://asqel:8888/WAS/QEL/" + port.first + "\">" +
+                                       fields + "</t:" + port.second + "></s:Body></s:Envelope>"}};
+    };
+    const std::function<QJsonObject(const std::pair<QString, QString>&)> hostile[] = {
+        [&](const auto& p) { return raw(p, "<t:description/><t:docid>41</t:docid>"); },
+        [&](const auto& p) { return raw(p, "<t:code>0</t:code><t:description>принят</t:description>"); },
+        [&](const auto& p) { return raw(p, "<t:code>0</t:code>"); },
+        [&](const auto& p) { return raw(p, ""); },
+        [](const auto&) {
+            return QJsonObject{{"fields", QJsonObject{{"description", ""}, {"docid", 41}}}};
+        },
+        [](const auto&) {
+            return QJsonObject{{"fields", QJsonObject{{"code", 0}}}};
+        },
+        [](const auto&) {
+            return QJsonObject{{"fields", QJsonObject{{"code", 0}, {"description", ""}, {"docid", 0}}}};
+        },
+        [](const auto&) {
+            return QJsonObject{{"fault", "Server"}, {"text", "служба недоступна"}};
+        },
+    };
+    const QStringList before = everything() + rows("SELECT N, QEL_DOC_ID FROM IPI0.I_WATER") +
+                               rows("SELECT I_RVWORK, QEL_DOC_ID FROM IPI0.I_RVWORK");
+    for (const auto& answerOf : hostile)
+        for (const auto& [r, port] : requests) {
+            const QJsonObject answer = answerOf(port);
+            SCOPED_TRACE(QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString());
+            const int calls = peer().records().size();
+            peer().script({answer});
+            EXPECT_FALSE(SendQelRequest(r, s, kBridge, key).isEmpty());
+            EXPECT_EQ(peer().records().size(), calls + 1) << "sent";
+            EXPECT_EQ(everything() + rows("SELECT N, QEL_DOC_ID FROM IPI0.I_WATER") +
+                          rows("SELECT I_RVWORK, QEL_DOC_ID FROM IPI0.I_RVWORK"),
+                      before);
+        }
+    peer().script({accepted(kBigId + 20), accepted(kBigId + 21), accepted(kBigId + 3)});
+    for (const auto& [r, port] : requests)
+        EXPECT_EQ(SendQelRequest(r, s, kBridge, key), QString());
+    EXPECT_EQ(rows("SELECT N, QEL_DOC_ID FROM IPI0.I_WATER"), QStringList{"1|" + QString::number(kBigId + 20)});
+    EXPECT_EQ(rows("SELECT I_RVWORK, QEL_DOC_ID FROM IPI0.I_RVWORK"),
+              QStringList{"10|" + QString::number(kBigId + 21)});
+    EXPECT_EQ(docIdOf(2, kV2), kBigId + 3);
+    EXPECT_EQ(rows("SELECT I_DEF, DOC_ID FROM IPI0.I_DEF_QEL ORDER BY 1"),
+              (QStringList{"1|" + QString::number(kBigId + 3), "2|" + QString::number(kBigId + 3)}));
+}
+
+// What the stores will read is read before sending: a request whose date cannot be
+// read (an observation without its date, a defect row, a row of the inspection book)
+// is not sent, and its message names the row; nothing is stored.
+TEST_P(QelDispatch, ARequestWhoseResultsCouldNotBeStoredIsNotSent)
+{
+    const Values dated{{"DATE_ND", "2020-01-01"}, {"DATE_KD", "9999-12-31"}};
+    fixtures::addVersionRow(c, "IPI0.I_WATER", kBridge, kV2, Values{{"N", 3}} + dated);
+    QelServer s = server();
+    const Variant key = Variant::fromBytes(kV2);
+    const QString head = QStringLiteral("Документ не отправлен: результаты его выгрузки нельзя было бы сохранить. %1");
+    auto notADate = [](const QString& text, const char* field) {
+        return QStringLiteral("значение \"%1\" поля %2 не является датой").arg(text, QLatin1String(field));
+    };
+    auto water = NewQelMessage(u"PU12_20docRequest");
+    water->setText(u"date1", "");
+    water->setInt(u"WaterN", 3);
+    auto defects = stage1("PU12_3doc1Request", {{1, "01.02.2024"}, {7, "31.02.2024"}});
+    auto update = NewQelMessage(u"PU12_3doc2Request");
+    update->setInt(u"docid", 5);
+    SoapObject& fixed = update->append(u"table2");
+    fixed.setInt(u"t11a", 4);
+    fixed.setText(u"t12", "вчера");
+    auto book = NewQelMessage(u"PU30Request");
+    SoapObject& structure = book->append(u"row");
+    structure.setInt(u"p7aint7", kBridge + 1);
+    structure.setText(u"p4date", "");
+    struct Case {
+        SoapObject* request;
+        QString message;
+    };
+    const Case cases[] = {
+        {water.get(), head.arg("Наблюдение за водотоком N 3: " + notADate("", "date1"))},
+        {defects.get(), head.arg("Дефект 7: " + notADate("31.02.2024", "t12"))},
+        {update.get(), head.arg("Дефект 4: " + notADate("вчера", "t12"))},
+        {book.get(), head.arg(QStringLiteral("Сооружение %1: ").arg(kBridge + 1) + notADate("", "p4date"))},
+    };
+    const QStringList before = everything() + rows("SELECT N, QEL_DOC_ID FROM IPI0.I_WATER");
+    const int calls = peer().records().size();
+    for (const Case& c : cases)
+        EXPECT_EQ(SendQelRequest(c.request, s, kBridge, key), c.message) << c.request->soapClass().name().toStdString();
+    EXPECT_EQ(peer().records().size(), calls) << "nothing sent";
+    EXPECT_EQ(everything() + rows("SELECT N, QEL_DOC_ID FROM IPI0.I_WATER"), before);
 }
 
 // The inspection book keeps one kind-27 row per structure; its first update, whose

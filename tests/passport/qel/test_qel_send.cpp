@@ -3,6 +3,7 @@
 // fault, an HTTP error, a time-out, no connection, an answer too large, an address that
 // is not http(s), https with and without the certificate the peer presents).
 #include "passport/qel/qel_send.h"
+#include "passport/qel/qel_stages.h"
 #include "core/process/settings.h"
 #include "passport/qel/texts.h"
 #include "qel_fill.h"
@@ -88,6 +89,74 @@ TEST(QelSend, ARefusedRequestGivesTheDescriptionTheCodeAndBothEnvelopes)
     EXPECT_EQ(answer.message, expected);
     EXPECT_TRUE(answer.message.startsWith("Карточка не принята\r\nКод ошибки:7\r\n"));
     EXPECT_EQ(answer.response->intValue(u"code"), 7);
+}
+
+// The answer of Port (its response element Response) holding Fields, as a service
+// might write it: the elements it leaves out are not there at all.
+QJsonObject rawAnswer(const QString& port, const QString& response, const QString& fields)
+{
+    return QJsonObject{{"raw", "<?xml version='1.0' encoding='UTF-8'?><s:Envelope "
+                               "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><t:" +
+                                   response + " xmlns:t=\"http://asqel:8888/WAS/QEL/" + port + "\">" + fields +
+                                   "</t:" + response + "></s:Body></s:Envelope>"}};
+}
+
+// Only code 0 with a document id above 0 is an acceptance: an answer without its code
+// (left out, or nil as the peer writes a value it has not got), with code 0 but no
+// document id, or one of 0 or below, is a failure in the system's words with both
+// texts of the exchange, whatever else it holds.
+TEST(QelSend, AnAnswerWithoutItsCodeOrItsDocumentIdIsNoAcceptance)
+{
+    const QString noCode =
+        QStringLiteral("Служба технической документации не сообщила код ответа (code): документ не считается принятым");
+    const QString noId = QStringLiteral("Служба технической документации ответила кодом 0, но не сообщила номер "
+                                        "документа (docid): документ не считается принятым");
+    const QString badId = QStringLiteral("Служба технической документации ответила кодом 0 и номером документа %1, а "
+                                         "номер принятого документа больше 0: документ не считается принятым");
+    auto fields = [](const QJsonObject& f) { return QJsonObject{{"fields", f}}; };
+    auto raw = [](const QString& f) { return rawAnswer("pu15", "PU15docResponse", f); };
+    struct Case {
+        const char* what;
+        QJsonObject answer;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"no code", raw("<t:description></t:description><t:docid>41</t:docid>"), noCode},
+        {"no document id", raw("<t:code>0</t:code><t:description>принят</t:description>"), noId},
+        {"code 0 only", raw("<t:code>0</t:code>"), noId},
+        {"an empty response element", raw(""), noCode},
+        {"a nil code", fields(QJsonObject{{"description", ""}, {"docid", 41}}), noCode},
+        {"code 0 and nothing else", fields(QJsonObject{{"code", 0}}), noId},
+        {"nothing", fields(QJsonObject{}), noCode},
+        {"document id 0", fields(QJsonObject{{"code", 0}, {"description", ""}, {"docid", 0}}), badId.arg(0)},
+        {"a negative document id", fields(QJsonObject{{"code", 0}, {"description", ""}, {"docid", -5}}), badId.arg(-5)},
+    };
+    const auto request = cardRequest();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer().script({c.answer});
+        TMyHookObject hook;
+        const QelFormAnswer answer = SendQelForm(peer().root(), *request, hook);
+        const QJsonObject record = peer().lastRecord();
+        EXPECT_EQ(record.value("status").toInt(), 200);
+        EXPECT_EQ(answer.message, c.expected + QStringLiteral("\r\nASQELResponse:\r\n") +
+                                      record.value("response").toString() + QStringLiteral("\r\nKemZuvoRequest:\r\n") +
+                                      record.value("body").toString());
+    }
+    // The same rule for the shared response of a two-stage blank whose port answers in
+    // a shape of its own (pu12_6).
+    auto stage = NewQelMessage(u"PU12_6doc1Request");
+    stage->setText(u"ychastok", "Бологое - Окуловка");
+    stage->setText(u"data_osmotra", "15.03.2024");
+    SoapObject& row = stage->append(u"table1");
+    row.setText(u"t11", "Трещина");
+    row.setInt(u"t11a", 5);
+    row.setText(u"t12", "01.02.2024");
+    TMyHookObject hook;
+    peer().script({rawAnswer("pu12_6", "PU12_6St1Response", "<t:code>0</t:code>")});
+    EXPECT_TRUE(SendQelStage1(peer().root(), *stage, 5, hook).message.startsWith(noId));
+    peer().script({rawAnswer("pu12_6", "PU12_6St1Response", "<t:docid>9</t:docid>")});
+    EXPECT_TRUE(SendQelStage1(peer().root(), *stage, 5, hook).message.startsWith(noCode));
 }
 
 TEST(QelSend, FailuresOfTheCallAreClearErrors)
