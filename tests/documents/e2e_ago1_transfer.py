@@ -472,6 +472,16 @@ def scenario_on(db, engine):
             first = False
         await no_selection_rows(a, "%s, table 26 (newer)" % engine)
 
+        # 1a. An answer naming 3,000,000 rows (9 MB, under the size limit) of a block of a few
+        # hundred: refused before any row is built from it; the server goes on serving.
+        FAKE.set(version="1.0.0.89", restore_answer=[0] * 3000000)
+        result, _, _ = await transfer(a, "CreatePELNOData1", ids_wire, "Т")
+        sent_rows = len(FAKE.calls("RestoreDigExt")[0]["params"][0])
+        check(result == "Сервер АГО-1 назвал в ответе 3000000 строк блока, а в блоке их %d: ответ не принят" % sent_rows,
+              "%s: an answer of more rows than the block is refused: %r" % (engine, str(result)[:300]))
+        await another_client_answers(url, "%s, after an answer of 3,000,000 rows" % engine)
+        await no_selection_rows(a, "%s, an answer of 3,000,000 rows" % engine)
+
         # 2. The older server (version ...88), every table of the railway: records; both
         # answers stay [-2] after the records are stored, as the clients read them.
         FAKE.set(version="1.0.0.88")

@@ -96,6 +96,30 @@ TEST(Ago1Transfer, AnAnswerNamesTheRowsOfTheBlockInItsOrder)
     EXPECT_ANY_THROW(SelectAnsweredRows(ints({8}), block, out));
 }
 
+// An answer that names more rows than the block holds answers no block sent: refused
+// before anything is built from it (3,000,000 indices would make 24,000,000 values).
+TEST(Ago1Transfer, AnAnswerOfMoreIndicesThanRowsIsRefused)
+{
+    Variant block = Variant::createArray(varVariant, {{0, 7}, {0, 7}});
+    for (int r = 0; r <= 7; ++r)
+        for (int c = 0; c <= 7; ++c)
+            block.set(r, c, Variant(r * 10 + c));
+    Variant answer = Variant::createArray(varVariant, {{0, 2999999}});
+    for (int i = 0; i < 3000000; ++i)
+        answer.set(i, Variant(i % 8));
+    Variant out;
+    try {
+        SelectAnsweredRows(answer, block, out);
+        ADD_FAILURE() << "taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Сервер АГО-1 назвал в ответе 3000000 строк блока, а в блоке их 8: ответ не принят");
+    }
+    EXPECT_FALSE(out.isArray() && out.dimCount() == 2) << "no rows built";
+    // As many indices as rows is an answer.
+    SelectAnsweredRows(ints({7, 6, 5, 4, 3, 2, 1, 0}), block, out);
+    EXPECT_EQ(out.highBound(1) - out.lowBound(1), 7);
+}
+
 TEST(Ago1Transfer, FiguresKeepTheirDigitsSeparatorAndSign)
 {
     const struct {

@@ -179,8 +179,14 @@ void TAgo1Connection::StartRestore()
 Variant TAgo1Connection::RestoreDigExt(const Variant& block)
 {
     QJsonArray params;
-    params.append(BlockToJson(block));  // one parameter: the rows
-    return AnswerToVariant(call(QStringLiteral("RestoreDigExt"), params));
+    const QJsonArray rows = BlockToJson(block);
+    params.append(rows);  // one parameter: the rows
+    const QJsonValue answer = call(QStringLiteral("RestoreDigExt"), params);
+    // The answer names rows of the block: one that names more than were sent answers
+    // no block of ours, and nothing is made of it.
+    if (answer.isArray() && answer.toArray().size() > qMax<qsizetype>(rows.size(), 1))
+        throw Exception(textOf(Ago1Text::AnswerTooLong).arg(answer.toArray().size()).arg(rows.size()));
+    return AnswerToVariant(answer);
 }
 
 void TAgo1Connection::EndRestore()

@@ -94,7 +94,8 @@ public:
     void LoginWithCode(const QString& accessCode);
     void StartRestore();
     // The newer server: one data block (rows of 8 columns); its answer as a variant
-    // array (a one-element array of -1 or -2, or row indices of the block).
+    // array (a one-element array of -1 or -2, or row indices of the block). An answer
+    // of more indices than the block has rows raises Exception and is not converted.
     Variant RestoreDigExt(const Variant& block);
     void EndRestore();
 

@@ -64,6 +64,7 @@ constexpr TextEntry<Ago1Text> kTexts[] = {
     {Ago1Text::ConnectionClosedByServer, "сервер закрыл соединение"},
     // %1 the seconds of the setting.
     {Ago1Text::NoAnswerWithin, "нет ответа за %1 с (kem3.ini, раздел [Limits], ключ Ago1Timeout)"},
+    {Ago1Text::AnswerTooLong, "Сервер АГО-1 назвал в ответе %1 строк блока, а в блоке их %2: ответ не принят"},
 };
 static_assert(textTableInOrder(kTexts));
 

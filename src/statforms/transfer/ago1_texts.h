@@ -48,6 +48,7 @@ enum class Ago1Text {
     ConnectionRefused,
     ConnectionClosedByServer,
     NoAnswerWithin,
+    AnswerTooLong,
     Count
 };
 

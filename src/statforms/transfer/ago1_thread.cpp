@@ -81,6 +81,15 @@ void SelectAnsweredRows(const Variant& answer, const Variant& block, Variant& re
         if (only.isNumeric() && (only.toDouble() == -2 || only.toDouble() == -1))
             return;
     }
+    // An answer names rows of the block sent: never more of them than it holds, checked
+    // before a row is built from it.
+    const qint64 named = qint64(hi) - lo + 1;
+    const qint64 sent =
+        block.isArray() && block.dimCount() == 2 ? qint64(block.highBound(1)) - block.lowBound(1) + 1 : 0;
+    if (named > sent) {
+        result = Variant();
+        throw Exception(textOf(Ago1Text::AnswerTooLong).arg(named).arg(sent));
+    }
     Variant rows = Variant::createArray(varVariant, {{lo, hi}, {0, 7}});
     for (int i = lo; i <= hi; ++i) {
         const int r = integerOf(answer.at(i), Ago1Text::BadReportId);

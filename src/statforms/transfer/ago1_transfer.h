@@ -114,7 +114,9 @@ void CheckAgo1ServerVersion(TAGO1Thread& thread, const Ago1ServerOptions& server
 // "a.b.c.d" into four numbers (0 where missing); a piece that is no number raises.
 void ParseVersionText(const QString& text, int& a, int& b, int& c, int& d);
 // The part's answer from the newer server's answer to a block: [-1] and [-2] as they
-// are, else the rows of the block the answer names, in its order.
+// are, else the rows of the block the answer names, in its order. An answer of more
+// indices than the block has rows, or one naming a row it has not, raises before any
+// row is built (Result is then Empty).
 void SelectAnsweredRows(const Variant& answer, const Variant& block, Variant& result);
 // The digits, the decimal separator and a leading minus of a cell's display text ("0"
 // when none is left): "1 234,5" with "," gives "1234,5", "-7" gives "-7".
