@@ -53,6 +53,7 @@ int main(int argc, char** argv)
         limits.maxStoredBytes = settings.maxPictureSize();
         limits.maxUnpackedBytes = settings.maxPictureUnpacked();
         limits.maxPixels = settings.maxPicturePixels();
+        limits.timeoutMs = settings.pictureTimeoutMs();
         pictures::SetDefaultPictureLimits(limits);
     }
 

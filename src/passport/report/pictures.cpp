@@ -72,6 +72,35 @@ QImage readRaster(const QByteArray& bytes, const char* format, const char* name,
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// A drawing's own signature: lines in pairs of a group code and a value, comments
+// (group 999) first, then the group code 0 with "SECTION", as every DXF file begins. The
+// lines are read with blanks and a carriage return around them left out; at most 63
+// comments come first.
+bool hasDxfSignature(const QByteArray& bytes)
+{
+    qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    auto line = [&](QByteArray& out) {
+        if (at >= bytes.size())
+            return false;
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        out = bytes.mid(at, end - at).trimmed();
+        at = end + 1;
+        return true;
+    };
+    QByteArray code;
+    QByteArray value;
+    for (int pair = 0; pair < 64; ++pair) {
+        if (!line(code) || !line(value))
+            return false;
+        if (code == "999")
+            continue;
+        return code == "0" && value == "SECTION";
+    }
+    return false;
+}
+
 }  // namespace
 
 PictureLimits DefaultPictureLimits()
@@ -109,7 +138,9 @@ PictureFormat SniffFormat(const QByteArray& bytes)
         return PictureFormat::Emf;
     if (at(0, "AC10"))
         return PictureFormat::Dwg;
-    return PictureFormat::Dxf;
+    if (hasDxfSignature(bytes))
+        return PictureFormat::Dxf;
+    return PictureFormat::None;
 }
 
 QByteArray UnwrapPicture(const QByteArray& stored, const PictureLimits& limits)
@@ -157,9 +188,12 @@ Graphic GraphicFromBytes(const QByteArray& stored, const PictureLimits& limits)
     case PictureFormat::Pcx: g.image = ReadPcx(bytes, limits.maxPixels); break;
     case PictureFormat::Wmf: g = ReadWmf(bytes, limits); break;
     case PictureFormat::Dxf:
-        // Anything unrecognised is tried as a drawing; what is none is no picture.
+        // A drawing that cannot be loaded is no picture; one whose reading took longer
+        // than the limit says so.
         try {
             g = ReadDxf(bytes, limits);
+        } catch (const EPictureTimeout&) {
+            throw;
         } catch (const EPictureError&) {
             g = Graphic();
         }

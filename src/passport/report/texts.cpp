@@ -10,6 +10,7 @@ constexpr TextEntry<ReportText> kTexts[] = {
     {ReportText::UnsupportedPicture, "Рисунки в формате %1 не поддерживаются: показан рисунок-заменитель"},
     {ReportText::StoredPictureTooLarge, "Рисунок размером %1 байт больше допустимого (%2 байт)"},
     {ReportText::DamagedWrapper, "Сжатый рисунок не распаковывается: %1"},
+    {ReportText::PictureTimedOut, "Рисунок в формате %1 не прочитан за отведенное время (%2 мс)"},
 };
 static_assert(textTableInOrder(kTexts));
 

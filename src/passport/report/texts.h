@@ -10,6 +10,7 @@ enum class ReportText {
     UnsupportedPicture,
     StoredPictureTooLarge,
     DamagedWrapper,
+    PictureTimedOut,
     Count
 };
 

@@ -1,6 +1,7 @@
 // Windows metafiles through libwmf: played by its raster device (gd) into an image of
 // the metafile's size at 96 dots per inch, made smaller when that would pass the pixel
-// limit.
+// limit. The library asks its status function as it goes through the records: once the
+// time limit has passed, the answer stops it.
 #include "passport/report/pictures.h"
 #include "passport/report/texts.h"
 
@@ -8,6 +9,8 @@ extern "C" {
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 }
+
+#include <QElapsedTimer>
 
 #include <cmath>
 
@@ -18,6 +21,18 @@ namespace {
 [[noreturn]] void damaged()
 {
     throw EPictureError(textOf(ReportText::DamagedPicture).arg(QStringLiteral("WMF")));
+}
+
+// The time the reading may take, from its start; the library's status function asks it.
+struct Deadline {
+    QElapsedTimer timer;
+    int ms = 0;
+    bool passed() const { return timer.hasExpired(ms); }
+};
+
+int statusOf(void* context, float)
+{
+    return static_cast<const Deadline*>(context)->passed() ? 1 : 0;
 }
 
 // The library's handle, destroyed however the reading ends.
@@ -68,6 +83,16 @@ Graphic ReadWmf(const QByteArray& bytes, const PictureLimits& limits)
                                 WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     if (wmf_api_create(&a.api, flags, &options) != wmf_E_None)
         damaged();
+    Deadline deadline;
+    deadline.ms = limits.timeoutMs;
+    deadline.timer.start();
+    wmf_status_function(a.api, &deadline, statusOf);
+    // A reading the status function stopped took longer than the limit.
+    auto failed = [&] {
+        if (deadline.passed())
+            throw EPictureTimeout(textOf(ReportText::PictureTimedOut).arg(QStringLiteral("WMF")).arg(limits.timeoutMs));
+        damaged();
+    };
     // The library reads the bytes in place and does not change them.
     QByteArray data = bytes;
     if (wmf_mem_open(a.api, reinterpret_cast<unsigned char*>(data.data()), long(data.size())) != wmf_E_None)
@@ -75,7 +100,7 @@ Graphic ReadWmf(const QByteArray& bytes, const PictureLimits& limits)
     a.open = true;
     wmfD_Rect bbox{};
     if (wmf_scan(a.api, 0, &bbox) != wmf_E_None)
-        damaged();
+        failed();
     unsigned int width = 0, height = 0;
     if (wmf_display_size(a.api, &width, &height, 96, 96) != wmf_E_None || width == 0 || height == 0)
         damaged();
@@ -91,7 +116,7 @@ Graphic ReadWmf(const QByteArray& bytes, const PictureLimits& limits)
     gd->width = width;
     gd->height = height;
     if (wmf_play(a.api, 0, &bbox) != wmf_E_None || !gd->gd_image)
-        damaged();
+        failed();
     const int* pixels = wmf_gd_image_pixels(gd->gd_image);
     if (!pixels)
         damaged();

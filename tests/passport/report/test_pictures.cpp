@@ -14,6 +14,9 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace picture_tests {
@@ -210,6 +213,145 @@ TEST(Pictures, BrokenAndHostilePicturesEndInThePlaceholder)
         EXPECT_EQ(!notice.isEmpty(), c.notice) << c.name << ": " << notice.toStdString();
     }
     EXPECT_EQ(decompressionInFlight(), 0);
+}
+
+// Bytes of no known format are no picture: a drawing is DXF only by its own signature, a
+// pair of group code and value "0" and "SECTION" first (after comments of group 999).
+TEST(Pictures, OnlyTheGroupCodesOfADrawingMakeItDxf)
+{
+    const std::pair<QByteArray, PictureFormat> cases[] = {
+        {"0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n", PictureFormat::Dxf},
+        {"  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n", PictureFormat::Dxf},
+        {"999\nсхема моста, выгружена из САПР\n0\nSECTION\n2\nENTITIES\n", PictureFormat::Dxf},
+        {"\xEF\xBB\xBF"
+         "0\nSECTION\n2\nENTITIES\n0\nEOF\n",
+         PictureFormat::Dxf},
+        {"Схема моста утеряна, восстановить по проекту", PictureFormat::None},
+        {"0\nLINE\n10\n0\n20\n0\n11\n5\n21\n5\n", PictureFormat::None},
+        {"0\nSECTIONS\n2\nENTITIES\n0\nEOF\n", PictureFormat::None},
+        {"SECTION\n0\n2\nENTITIES\n0\nEOF\n", PictureFormat::None},
+        {QByteArray(2048, 'A'), PictureFormat::None},
+    };
+    for (const auto& [bytes, format] : cases)
+        EXPECT_EQ(SniffFormat(bytes), format) << bytes.left(40).toStdString();
+}
+
+// A stored picture of 2 KB that is no known format, one "line" of it longer than 1 KB:
+// no picture, at once (it was read as a drawing whose reading never ended).
+TEST(Pictures, UnknownBytesWithALongLineEndInThePlaceholder)
+{
+    QByteArray stored = QByteArray("Z").repeated(1500) + "\n" + QByteArray("0\n").repeated(274);
+    ASSERT_EQ(stored.size(), 2049);
+    std::promise<std::pair<QByteArray, QString>> done;
+    std::future<std::pair<QByteArray, QString>> result = done.get_future();
+    std::thread reader([stored, &done] {
+        QString notice;
+        const QByteArray jpeg = BlobToJpeg(stored, &notice);
+        done.set_value({jpeg, notice});
+    });
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reading did not end";
+        reader.detach();  // it never will; the process ends it
+        return;
+    }
+    reader.join();
+    const auto [jpeg, notice] = result.get();
+    EXPECT_EQ(jpeg, LoadNoPicture());
+    EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+}
+
+QByteArray dxfEntities(const QByteArray& entities)
+{
+    return "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";
+}
+
+// A little-endian placeable Windows metafile of Count filled rectangles over its whole
+// window of 4000 x 3000 units (400 x 300 pixels).
+QByteArray wmfOfRectangles(int count)
+{
+    auto le16 = [](QByteArray& b, int v) {
+        b.append(char(v & 0xFF));
+        b.append(char((v >> 8) & 0xFF));
+    };
+    auto le32 = [&](QByteArray& b, quint32 v) {
+        le16(b, int(v & 0xFFFF));
+        le16(b, int(v >> 16));
+    };
+    QByteArray records;
+    auto record = [&](int function, std::initializer_list<int> params) {
+        le32(records, quint32(3 + params.size()));
+        le16(records, function);
+        for (int p : params)
+            le16(records, p);
+    };
+    record(0x020B, {0, 0});
+    record(0x020C, {3000, 4000});
+    record(0x02FC, {0, 0x00FF, 0, 0});  // a red solid brush
+    record(0x012D, {0});
+    for (int i = 0; i < count; ++i)
+        record(0x041B, {3000, 4000, 0, 0});
+    record(0x0000, {});
+    QByteArray b;
+    le32(b, 0x9AC6CDD7u);
+    for (int v : {0, 0, 0, 4000, 3000, 960})
+        le16(b, v);
+    le32(b, 0);
+    int checksum = 0;
+    for (int i = 0; i < 20; i += 2)
+        checksum ^= quint8(b[i]) | quint8(b[i + 1]) << 8;
+    le16(b, checksum);
+    for (int v : {1, 9, 0x0300})
+        le16(b, v);
+    le32(b, quint32(9 + records.size() / 2));
+    le16(b, 1);
+    le32(b, 7);
+    le16(b, 0);
+    return b + records;
+}
+
+// The drawings' readers run within the limits: a DXF line longer than its reader's
+// buffer, counts of vertices and points far beyond what a drawing holds, and drawings
+// whose reading takes longer than the time limit (a hatch whose edges every later hatch
+// repeats; a metafile of many rectangles) end in the placeholder, the last ones with a
+// notice that says why.
+TEST(Pictures, DrawingsAreReadWithinTheLimits)
+{
+    PictureLimits limits;
+    limits.timeoutMs = 300;
+    const QByteArray edge = "72\n1\n10\n0\n20\n0\n11\n1\n21\n1\n";
+    const QByteArray hatches =
+        dxfEntities("0\nHATCH\n93\n1\n" + edge.repeated(20000) + QByteArray("0\nHATCH\n").repeated(50000));
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"a line of 2,000 characters",
+         dxfEntities("0\nLINE\n8\n" + QByteArray(2000, 'x') + "\n10\n0\n20\n0\n11\n5\n21\n5\n"), QString()},
+        {"a polyline of a billion vertices", dxfEntities("0\nLWPOLYLINE\n90\n1000000000\n10\n0\n20\n0\n"), QString()},
+        {"a polyline of a count past 32 bits", dxfEntities("0\nLWPOLYLINE\n90\n8589934597\n10\n0\n20\n0\n"), QString()},
+        {"a spline of two billion control points", dxfEntities("0\nSPLINE\n73\n2000000000\n74\n2000000000\n"),
+         QString()},
+        {"a leader of a billion vertices", dxfEntities("0\nLEADER\n76\n1000000000\n10\n0\n20\n0\n"), QString()},
+        {"hatches that repeat 20,000 edges 50,000 times", hatches,
+         "Рисунок в формате DXF не прочитан за отведенное время (300 мс)"},
+        {"a metafile of 300,000 rectangles", wmfOfRectangles(300000),
+         "Рисунок в формате WMF не прочитан за отведенное время (300 мс)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString notice;
+        EXPECT_EQ(BlobToJpeg(c.stored, &notice, 512000, limits), LoadNoPicture());
+        EXPECT_EQ(notice, c.notice);
+    }
+    // Within the limits the same readers draw: a metafile of ten rectangles, red.
+    QString notice;
+    const QImage red = jpegImage(BlobToJpeg(wmfOfRectangles(10), &notice, 512000, limits));
+    EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+    ASSERT_FALSE(red.isNull());
+    EXPECT_GT(qRed(red.pixel(200, 150)), 200);
+    EXPECT_LT(qGreen(red.pixel(200, 150)), 60);
 }
 
 TEST(Pictures, ThePcxReaderReadsItsDepths)
