@@ -7,6 +7,7 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 // The logging category of the documents.
 Q_DECLARE_LOGGING_CATEGORY(lcDocuments)
@@ -21,6 +22,10 @@ public:
 
     // The explanation a module leaves when it refuses to build (BuildDocument False).
     QString AdditionalErrorInfo;
+    // What a build that succeeds has to say of its result, one notice each (a stored
+    // picture that could not be read and was left out or replaced): once the build has
+    // ended they are the session's additional error information, one per line.
+    QStringList Notices;
     TDocumentPageSetup PageSetup;  // all zero in a new module
     TVerticalPageBreaks VPageBreaks;
     THorizontalPageBreaks HPageBreaks;

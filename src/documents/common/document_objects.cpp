@@ -191,9 +191,12 @@ void TDocument::StoreDocumentResult(const Variant& result)
     if (!conversion.error.isEmpty())
         host_->reportClientError(conversion.error, QStringLiteral("TDocDataModule.Convert"));
     // What the workbooks left out of the sheets: the client reads it where it reads
-    // what went wrong with its document.
-    if (!conversion.notices.isEmpty())
-        host_->errors().setAdditionalErrorInfo(conversion.notices);
+    // what went wrong with its document, after the notices of the build.
+    if (!conversion.notices.isEmpty()) {
+        const QString build = host_->errors().additionalErrorInfo();
+        host_->errors().setAdditionalErrorInfo(build.isEmpty() ? conversion.notices
+                                                               : build + QStringLiteral("\r\n") + conversion.notices);
+    }
     dataResult_ = conversion.result;
     if (dataResult_ == crOk)
         format_ = requestedFormat_;

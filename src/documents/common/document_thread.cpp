@@ -185,7 +185,9 @@ void TDocumentThread::Execute()
                 throw Exception(textOf(DocText::BuildFailed) + module_->AdditionalErrorInfo);
         }
         out.result = Variant::fromBytes(ahead.Pack(resultData.ToSplicedPacket()));
-        out.additionalErrorInfo.clear();
+        // A build that succeeds leaves its notices, and nothing else, to be read where a
+        // client reads what went wrong with its document.
+        out.additionalErrorInfo = module_ ? module_->Notices.join(QStringLiteral("\r\n")) : QString();
     } catch (const ENoActualDataError& e) {
         // No current data: the text is the result; nothing is reported.
         out.result = e.message();

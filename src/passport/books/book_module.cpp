@@ -447,7 +447,12 @@ QByteArray TBookBigAndMidReport::schemeJpeg()
     const BookRows rows =
         card_ && card_->FindQuery(QStringLiteral("QueryCXEMA")) ? cardRows(QStringLiteral("QueryCXEMA")) : BookRows();
     const QByteArray stored = rows.empty() ? QByteArray() : BookValue(rows.front(), QStringLiteral("CXEMA")).toBytes();
-    return pictures::BlobToJpeg(stored);
+    QString notice;
+    QByteArray jpeg = pictures::BlobToJpeg(stored, &notice);
+    // A scheme that cannot be read goes as the placeholder, and the document says so.
+    if (!notice.isEmpty())
+        Notices << prefix() + number() + QStringLiteral(": ") + notice;
+    return jpeg;
 }
 
 QString TBookBigAndMidReport::obstacle(const BookRow& c, const QString& opening, int limit)

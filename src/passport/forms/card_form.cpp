@@ -88,6 +88,7 @@ std::unique_ptr<SoapObject> TCardForm::BuildQelRequest(int32_t iZuvo, const QByt
 {
     UnPrepare();
     auto closeQueries = qScopeGuard([this] { UnPrepare(); });
+    pictureNotice_.clear();
     PrepareData(iZuvo, versionKey);
     Query& common = module_->GetQuery(kCommon);
     if (common.isEmpty())
@@ -107,7 +108,7 @@ std::unique_ptr<SoapObject> TCardForm::BuildQelRequest(int32_t iZuvo, const QByt
         cardfill::Fill(*request, m, kCommon, f);
     }
     if (b.picture)
-        request->setBytes(QString::fromLatin1(b.picture), pictures::BlobToJpeg(storedScheme(m)));
+        request->setBytes(QString::fromLatin1(b.picture), pictures::BlobToJpeg(storedScheme(m), &pictureNotice_));
     for (const CardList& list : def_.lists)
         cardfill::FillList(*request, m, list);
     if (b.techDocList)

@@ -87,7 +87,8 @@ public:
     // also when printing failed.
     void PrintCard(int32_t iZuvo, const QByteArray& versionKey) override;
     const report::PreparedReport& Pages() const { return pages_; }
-    // The reason the scheme picture could not be shown on the last card ("" when none).
+    // The reason the scheme picture could not be shown on the last card, or put into the
+    // last request ("" when none).
     const QString& PictureNotice() const { return pictureNotice_; }
 
     // A new request of the form's class for the structure, or nullptr when the common

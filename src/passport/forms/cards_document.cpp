@@ -162,6 +162,9 @@ bool TCardsDataModule::FillDocument(const Variant& params, TDocRecordSet& docDat
             rec.I_ZUVO = iZuvo;
             rec.H_I_ZUVO = key;
         }
+        // A scheme that could not be read is said of its card, as the document's notice.
+        if (made && !CurrentForm->PictureNotice().isEmpty())
+            Notices << textOf(CardFormText::DocName).arg(number) + QStringLiteral(": ") + CurrentForm->PictureNotice();
         CurrentRequest.reset();
         ++k;
         SetProgress(15 + int(Round(85.0 * k / count)));

@@ -7,7 +7,9 @@
 // outcome of sending it (empty when the service accepted it).
 //
 // The pages go from the form to the record in memory: no file is shared between the
-// cards of one build or between the builds of several sessions.
+// cards of one build or between the builds of several sessions. A scheme picture that
+// cannot be read leaves the card without it (the request with the placeholder) and is
+// said in the document's notices, as "Карточка №" + the number, ": " and the reason.
 #include "documents/common/doc_convert.h"
 #include "documents/common/doc_module.h"
 #include "passport/forms/card_forms.h"
