@@ -143,7 +143,11 @@ void checkGroups(const QByteArray& bytes, qint64 most, const Deadline& deadline)
         // The library reads a line into a buffer of DL_DXF_MAXLINE characters with its end.
         if (end - at > DL_DXF_MAXLINE - 2)
             damaged();
-        const QByteArray text = QByteArray::fromRawData(bytes.constData() + at, end - at).trimmed();
+        // The library takes a line as a C string: up to its first zero byte.
+        QByteArray text = QByteArray::fromRawData(bytes.constData() + at, end - at);
+        if (const qsizetype zero = text.indexOf('\0'); zero >= 0)
+            text.truncate(zero);
+        text = text.trimmed();
         at = end + 1;
         if (isCode) {
             // A group code: an integer, as the library reads it.
@@ -323,10 +327,11 @@ Graphic ReadDxf(const QByteArray& bytes, const PictureLimits& limits)
             continue;
         const QPointF centre = map(a.cx, a.cy);
         const QRectF box(centre.x() - a.r * k, centre.y() - a.r * k, 2 * a.r * k, 2 * a.r * k);
+        // Angles of any size come to a turn (Qt takes them in sixteenths of a degree).
         double sweep = std::fmod(a.a2 - a.a1, 360.0);
         if (sweep <= 0)
             sweep += 360;
-        p.drawArc(box, int(a.a1 * 16), int(sweep * 16));
+        p.drawArc(box, int(std::fmod(a.a1, 360.0) * 16), int(sweep * 16));
     }
     for (size_t i = 0; i < c.polylines.size(); ++i) {
         QPolygonF polygon;
@@ -338,17 +343,24 @@ Graphic ReadDxf(const QByteArray& bytes, const PictureLimits& limits)
         else
             p.drawPolyline(polygon);
     }
+    // Texts go into the picture as the outlines of their letters: a text kept as text is
+    // rendered when the picture is played, at whatever size it then has, and Qt's glyph
+    // cache failed (and crashed) on glyphs a fraction of a pixel high.
+    QFont font(QStringLiteral("Liberation Sans"));
+    size_t drawn = 0;
     for (const Text& t : c.texts) {
         if (!finite(t.x) || !finite(t.y) || !finite(t.height) || t.text.isEmpty())
             continue;
-        QFont f(QStringLiteral("Liberation Sans"));
-        f.setPixelSize(std::clamp(int(t.height * k), 1, 2000));
-        p.setFont(f);
+        if ((++drawn & 0xFF) == 0)
+            deadline.check();
+        font.setPixelSize(int(std::clamp(t.height * k, 1.0, 2000.0)));
+        QPainterPath letters;
+        letters.addText(QPointF(0, 0), font, t.text);
         p.save();
         p.translate(map(t.x, t.y));
         if (finite(t.angle))
             p.rotate(-t.angle);
-        p.drawText(QPointF(0, 0), t.text);
+        p.fillPath(letters, Qt::black);
         p.restore();
     }
     p.end();

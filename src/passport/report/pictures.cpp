@@ -49,7 +49,10 @@ bool complete(const QByteArray& bytes, const char* format)
     if (compression != 0 && compression != 3)
         return true;  // run-length rows: the reader finds their end itself
     const qint64 stride = (qint64(width) * bits + 31) / 32 * 4;
-    return qint64(offset) + stride * height <= bytes.size();
+    // Compared by division: the product of the header's figures may pass 64 bits.
+    if (qint64(offset) > bytes.size())
+        return false;
+    return height == 0 || (stride > 0 && height <= (bytes.size() - qint64(offset)) / stride);
 }
 
 QImage readRaster(const QByteArray& bytes, const char* format, const char* name, const PictureLimits& limits)

@@ -1,6 +1,6 @@
 // Windows metafiles through libwmf: played by its raster device (gd) into an image of
 // the metafile's size at 96 dots per inch, made smaller when that would pass the pixel
-// limit. The library asks its status function as it goes through the records: once the
+// limit, and handed over as PNG bytes. The library asks its status function as it goes through the records: once the
 // time limit has passed, the answer stops it.
 #include "passport/report/pictures.h"
 #include "passport/report/texts.h"
@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <QElapsedTimer>
+#include <QImage>
 
 #include <cmath>
 
@@ -48,10 +49,49 @@ struct Api {
     }
 };
 
+// The metafile's header and records as libwmf goes through them: it allocates by the
+// largest record the header names (a header of a few bytes can name gigabytes) and
+// reads each record by its size. The placeable header of 22 bytes gives the picture's
+// box; after it comes the metafile's header of 9 words; the largest record must lie within the bytes, and every
+// record up to the closing one must be at least 3 words long, no longer than that
+// largest record and within the bytes.
+void checkRecords(const QByteArray& bytes)
+{
+    constexpr qsizetype kPlaceable = 22;
+    constexpr qsizetype kHeader = 18;
+    if (bytes.size() < kPlaceable + kHeader)
+        damaged();
+    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+    auto le16 = [d](qsizetype at) { return quint32(d[at]) | quint32(d[at + 1]) << 8; };
+    auto le32 = [&](qsizetype at) { return le16(at) | le16(at + 2) << 16; };
+    // The placeable header's box (left, top, right, bottom) and its units per inch: the
+    // library takes the box's sides as 16-bit differences; one of 32768 units or more,
+    // or one turned inside out, made it draw for ever.
+    auto side = [&](qsizetype from, qsizetype to) { return qint32(qint16(le16(to))) - qint32(qint16(le16(from))); };
+    const qint32 width = side(6, 10);
+    const qint32 height = side(8, 12);
+    if (width <= 0 || width > 32767 || height <= 0 || height > 32767 || le16(14) == 0)
+        damaged();
+    if (le16(kPlaceable + 2) != 9)
+        damaged();
+    const qint64 maxRecord = le32(kPlaceable + 12);
+    if (maxRecord < 3 || maxRecord > (bytes.size() - kPlaceable) / 2)
+        damaged();
+    for (qsizetype at = kPlaceable + kHeader; at + 6 <= bytes.size();) {
+        const qint64 size = le32(at);
+        if (size < 3 || size > maxRecord || at + size * 2 > bytes.size())
+            damaged();
+        if (le16(at + 4) == 0)
+            return;  // the closing record
+        at += qsizetype(size * 2);
+    }
+}
+
 }  // namespace
 
 Graphic ReadWmf(const QByteArray& bytes, const PictureLimits& limits)
 {
+    checkRecords(bytes);
     Api a;
     wmfAPI_Options options{};
     options.function = wmf_gd_function;
@@ -111,23 +151,31 @@ Graphic ReadWmf(const QByteArray& bytes, const PictureLimits& limits)
         height = std::max(1u, unsigned(height * s));
     }
     wmf_gd_t* gd = WMF_GD_GetData(a.api);
-    gd->type = wmf_gd_image;
+    // The picture comes out as PNG bytes through a sink of ours, so that the library
+    // frees its image itself: an image it hands over is never freed (it exports nothing
+    // to free it with), and every metafile read so kept its pixels for good.
+    if (!(gd->flags & WMF_GD_SUPPORTS_PNG))
+        throw EPictureError(textOf(ReportText::UnsupportedPicture).arg(QStringLiteral("WMF")));
+    QByteArray png;
+    gd->type = wmf_gd_png;
+    gd->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+    gd->sink.context = &png;
+    gd->sink.function = [](void* context, char* buffer, int length) {
+        if (length > 0)
+            static_cast<QByteArray*>(context)->append(buffer, length);
+        return length;
+    };
     gd->bbox = bbox;
     gd->width = width;
     gd->height = height;
-    if (wmf_play(a.api, 0, &bbox) != wmf_E_None || !gd->gd_image)
+    if (wmf_play(a.api, 0, &bbox) != wmf_E_None)
         failed();
-    const int* pixels = wmf_gd_image_pixels(gd->gd_image);
-    if (!pixels)
+    const QImage image = QImage::fromData(png, "PNG");
+    if (image.isNull() || image.size() != QSize(int(width), int(height)))
         damaged();
     Graphic g;
     g.format = PictureFormat::Wmf;
-    g.image = QImage(int(width), int(height), QImage::Format_RGB32);
-    for (unsigned int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(g.image.scanLine(int(y)));
-        for (unsigned int x = 0; x < width; ++x)
-            line[x] = 0xFF000000u | (unsigned(pixels[size_t(y) * width + x]) & 0x00FFFFFFu);
-    }
+    g.image = image.convertToFormat(QImage::Format_RGB32);
     return g;
 }
 

@@ -7,6 +7,7 @@
 #include "statforms/transfer/ago1_texts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QJsonObject>
 #include <QUrl>
@@ -223,8 +224,10 @@ Variant TAgo1Connection::AnswerToVariant(const QJsonValue& answer)
 {
     auto scalar = [](const QJsonValue& v) -> Variant {
         if (v.isDouble()) {
+            // A whole number of 32 bits is an integer; any other number (one far beyond
+            // them too) stays a floating value.
             const double d = v.toDouble();
-            if (d == double(int32_t(d)))
+            if (d >= -2147483648.0 && d <= 2147483647.0 && d == std::trunc(d))
                 return Variant(int32_t(d));
             return Variant(d);
         }

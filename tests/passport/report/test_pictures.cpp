@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 
 #include <future>
+#include <malloc.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,25 @@ QByteArray wmfOfRectangles(int count)
     return b + records;
 }
 
+// The metafile with the largest record its header names set to Words.
+QByteArray largestRecord(QByteArray wmf, quint32 words)
+{
+    for (int i = 0; i < 4; ++i)
+        wmf[22 + 12 + i] = char((words >> (8 * i)) & 0xFF);
+    return wmf;
+}
+
+// The metafile with its placeable header's box set to Left, Top, Right, Bottom.
+QByteArray placeableBox(QByteArray wmf, int left, int top, int right, int bottom)
+{
+    const int sides[] = {left, top, right, bottom};
+    for (int i = 0; i < 4; ++i) {
+        wmf[6 + 2 * i] = char(sides[i] & 0xFF);
+        wmf[7 + 2 * i] = char((sides[i] >> 8) & 0xFF);
+    }
+    return wmf;
+}
+
 // The drawings' readers run within the limits: a DXF line longer than its reader's
 // buffer, counts of vertices and points far beyond what a drawing holds, and drawings
 // whose reading takes longer than the time limit (a hatch whose edges every later hatch
@@ -334,10 +354,20 @@ TEST(Pictures, DrawingsAreReadWithinTheLimits)
         {"a spline of two billion control points", dxfEntities("0\nSPLINE\n73\n2000000000\n74\n2000000000\n"),
          QString()},
         {"a leader of a billion vertices", dxfEntities("0\nLEADER\n76\n1000000000\n10\n0\n20\n0\n"), QString()},
+        {"a spline whose name a zero byte ends", dxfEntities(QByteArray("0\nSPLINE\0\x08\n74\n2000000000\n", 25)),
+         QString()},
         {"hatches that repeat 20,000 edges 50,000 times", hatches,
          "Рисунок в формате DXF не прочитан за отведенное время (300 мс)"},
         {"a metafile of 300,000 rectangles", wmfOfRectangles(300000),
          "Рисунок в формате WMF не прочитан за отведенное время (300 мс)"},
+        {"a metafile whose header names a record of 4 GB", largestRecord(wmfOfRectangles(2), 0x7FFFFFFF),
+         "Рисунок в формате WMF поврежден"},
+        {"a metafile with a record longer than its header allows", largestRecord(wmfOfRectangles(2), 5),
+         "Рисунок в формате WMF поврежден"},
+        {"a metafile whose box is 32,768 units high", placeableBox(wmfOfRectangles(2), 0, -8192, 1200, 24576),
+         "Рисунок в формате WMF поврежден"},
+        {"a metafile whose box is inside out", placeableBox(wmfOfRectangles(2), 4000, 3000, 0, 0),
+         "Рисунок в формате WMF поврежден"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,6 +375,15 @@ TEST(Pictures, DrawingsAreReadWithinTheLimits)
         EXPECT_EQ(BlobToJpeg(c.stored, &notice, 512000, limits), LoadNoPicture());
         EXPECT_EQ(notice, c.notice);
     }
+    // On a drawing a billionth of a unit wide, a text 1000 units high comes out at the
+    // largest pixel size, and an arc's angles of a hundred billion degrees come to a turn.
+    QString text;
+    EXPECT_NE(
+        BlobToJpeg(dxfEntities("0\nLINE\n10\n0\n20\n0\n11\n0.000000001\n21\n0\n0\nTEXT\n10\n0\n20\n0\n40\n"
+                               "1000\n1\nmost\n0\nARC\n10\n0\n20\n0\n40\n0.0000000001\n50\n100000000000\n51\n5\n"),
+                   &text, 512000, limits),
+        LoadNoPicture());
+    EXPECT_TRUE(text.isEmpty()) << text.toStdString();
     // Within the limits the same readers draw: a metafile of ten rectangles, red.
     QString notice;
     const QImage red = jpegImage(BlobToJpeg(wmfOfRectangles(10), &notice, 512000, limits));
@@ -352,6 +391,18 @@ TEST(Pictures, DrawingsAreReadWithinTheLimits)
     ASSERT_FALSE(red.isNull());
     EXPECT_GT(qRed(red.pixel(200, 150)), 200);
     EXPECT_LT(qGreen(red.pixel(200, 150)), 60);
+}
+
+// A metafile read gives back what the library took for it: its image of 400 x 300
+// pixels (480,000 bytes) stayed allocated after every reading.
+TEST(Pictures, AMetafileReadGivesBackItsMemory)
+{
+    const QByteArray wmf = wmfOfRectangles(2);
+    ASSERT_NE(BlobToJpeg(wmf), LoadNoPicture());
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 40; ++i)
+        GraphicFromBytes(wmf);
+    EXPECT_LT(mallinfo2().uordblks, before + 4 * 1024 * 1024) << "40 readings keep their images";
 }
 
 TEST(Pictures, ThePcxReaderReadsItsDepths)
