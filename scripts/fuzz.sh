@@ -3,8 +3,8 @@
 # UndefinedBehaviorSanitizer (the whole code instrumented, -DZUVO_FUZZ=ON) in
 # build-fuzz/ (or $ZUVO_FUZZ_BUILD_DIR), then runs each target over its corpus (every
 # input of tests/<...>/fuzz_corpus once) and on new inputs for a bounded time:
-# $ZUVO_FUZZ_SECONDS seconds per target (default 15: fifteen targets take some four
-# minutes, which a CI run of 90 minutes on two cores can give; for a deeper search run
+# $ZUVO_FUZZ_SECONDS seconds per target (default 15: twenty targets take some five and a
+# half minutes, which a CI run of 90 minutes on two cores can give; for a deeper search run
 # e.g. ZUVO_FUZZ_SECONDS=600 bash scripts/fuzz.sh). New inputs go to a temporary folder,
 # never into the tree; an input that fails is kept in build-fuzz/fuzz-artifacts/ and the
 # script fails. $ZUVO_FUZZ_TARGETS (names, blank-separated) runs only those.

@@ -549,7 +549,8 @@ void TBookBigAndMidReport::buildDefectUpdateBlank(int formIndex)
         }
         for (const auto& [text, d] : g.defects) {
             if (d.DocDate == groupDate && d.RepairDate > 0) {
-                auto it = std::find_if(stage2.begin(), stage2.end(), [&](const auto& p) { return p.first == d.DocId; });
+                const auto docId = d.DocId;  // clang 14 cannot capture a structured binding in a lambda
+                auto it = std::find_if(stage2.begin(), stage2.end(), [&](const auto& p) { return p.first == docId; });
                 if (it == stage2.end()) {
                     std::unique_ptr<SoapObject> s2;
                     if (formIndex == 20 || formIndex == 21 || formIndex == 24)
