@@ -1,13 +1,13 @@
 #pragma once
 // The session a table-data benchmark runs in: a plain connection, the current date
-// 15.03.2024, a user of status 30 on all railways, and nothing logged.
+// (15.03.2024 unless given), a user of status 30 on all railways, and nothing logged.
 #include "core/data/table_data_host.h"
 #include "core/sql/sql_context.h"
 #include "platform/db/connection.h"
 
 class BenchHost : public TableDataHost {
 public:
-    explicit BenchHost(Connection& c) : conn(c) { }
+    explicit BenchHost(Connection& c, TDateTime date = 45366) : conn(c), context(date) { }
     Connection& database() override { return conn; }
     SqlContext& sql() override { return context; }
     int32_t userId() const override { return 1; }
@@ -21,5 +21,5 @@ public:
     void fillUserSelection(const Variant&) override { }
     void prepareSelectionSql(QStringList&) override { }
     Connection& conn;
-    SqlContext context{45366};  // 15.03.2024
+    SqlContext context;  // 45366: 15.03.2024
 };

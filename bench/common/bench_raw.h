@@ -1,17 +1,21 @@
 #pragma once
 // The reference the document benchmarks measure themselves against: the engine's own C
 // interface (SQLite's, or libpq) running the raw SQL texts of the same rows and taking
-// every value of every row they return. One pass runs a list of statements in order and
-// keeps the rows each read and the first failure, which the benchmark reports after its
-// timed loop (finishPass).
+// every value of every row they return, and, beside it, the same read followed by bzip2
+// -9 of the document's packet on the calling thread (what one core spends to read the
+// rows and pack them as the clients take them). One pass runs a list of statements in
+// order and keeps the rows each read and the first failure; one loop (referenceLoop)
+// times the passes of either engine and reports the rows and the failure after it.
 #include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <QStringList>
 #include <benchmark/benchmark.h>
+#include <bzlib.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -54,14 +58,19 @@ inline int readResult(const PGresult* r)
 }
 
 // The rows each statement of the last pass read, and the first failure (empty when
-// every statement ran).
+// every statement ran). pass() runs the statements the reference was given.
 struct RawPass {
     std::vector<int> rows;
     std::string error;
 
+    virtual ~RawPass() = default;
     int total() const { return std::accumulate(rows.begin(), rows.end(), 0); }
+    // One pass over the reference's statements.
+    virtual const std::vector<int>& pass() = 0;
 
 protected:
+    RawPass() = default;
+    RawPass(RawPass&&) = default;
     void start(size_t statements) { rows.assign(statements, 0); }
     void fail(const char* message)
     {
@@ -115,11 +124,14 @@ public:
     }
 
     RawSqlite(RawSqlite&& o) noexcept
-        : RawPass(std::move(o)), db_(std::exchange(o.db_, nullptr)), prepared_(std::move(o.prepared_))
+        : RawPass(std::move(o)),
+          db_(std::exchange(o.db_, nullptr)),
+          prepared_(std::move(o.prepared_)),
+          texts_(std::move(o.texts_))
     {
     }
     RawSqlite& operator=(RawSqlite&&) = delete;
-    ~RawSqlite()
+    ~RawSqlite() override
     {
         for (sqlite3_stmt* st : prepared_)
             sqlite3_finalize(st);
@@ -148,6 +160,12 @@ public:
         return rows;
     }
 
+    // The texts pass() runs, each compiled, read and finalized every time (as a document
+    // compiles the statements it does not keep); without them pass() runs the prepared ones.
+    void compileEachTime(std::vector<QByteArray> texts) { texts_ = std::move(texts); }
+
+    const std::vector<int>& pass() override { return texts_.empty() ? readPrepared() : readTexts(texts_); }
+
     // One pass over the texts, each compiled, read and finalized.
     const std::vector<int>& readTexts(const std::vector<QByteArray>& texts)
     {
@@ -168,19 +186,23 @@ private:
     RawSqlite() = default;
     sqlite3* db_ = nullptr;
     std::vector<sqlite3_stmt*> prepared_;
+    std::vector<QByteArray> texts_;
 };
 
-// libpq on a connection of its own.
+// libpq on a connection of its own; pass() runs the texts it was made with.
 class RawPg : public RawPass {
 public:
-    explicit RawPg(const QString& conninfo) : conn_(PQconnectdb(conninfo.toUtf8().constData()))
+    explicit RawPg(const QString& conninfo, std::vector<QByteArray> texts = {})
+        : conn_(PQconnectdb(conninfo.toUtf8().constData())), texts_(std::move(texts))
     {
         if (PQstatus(conn_) != CONNECTION_OK)
             fail(PQerrorMessage(conn_));
     }
     RawPg(const RawPg&) = delete;
     RawPg& operator=(const RawPg&) = delete;
-    ~RawPg() { PQfinish(conn_); }
+    ~RawPg() override { PQfinish(conn_); }
+
+    const std::vector<int>& pass() override { return readTexts(texts_); }
 
     // One pass over the texts, each run (PQexec) and its result read.
     const std::vector<int>& readTexts(const std::vector<QByteArray>& texts)
@@ -198,6 +220,59 @@ public:
 
 private:
     PGconn* conn_;
+    std::vector<QByteArray> texts_;
 };
+
+// The bytes packed as the `bzip2 -9` command packs them (libbz2, block size 9, its
+// default work factor) on the calling thread, into `out`; the size of the stream, 0 when
+// libbz2 failed.
+inline unsigned bzip2Nine(const QByteArray& bytes, std::vector<char>& out)
+{
+    unsigned size = unsigned(bytes.size() + bytes.size() / 100 + 600);
+    out.resize(size);
+    const int rc = BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(bytes.constData()),
+                                            unsigned(bytes.size()), 9, 0, 0);
+    return rc == BZ_OK ? size : 0;
+}
+
+// What referenceLoop checks of the rows of the last pass: the fault it finds (the
+// benchmark fails with it), or nullptr.
+using RowsCheck = std::function<const char*(const RawPass&)>;
+
+// The reference of a document, on either engine: each iteration one pass of the raw
+// statements and, given the document's packet (its record set as the job packs it),
+// bzip2 -9 of it on the calling thread. After the loop: the rows of the last pass as the
+// counter "rows", the packet's bytes as "packet" and the stream's as "bzip2"; the
+// benchmark fails with the engine's message, with libbz2's failure, or with what `check`
+// finds wrong in the rows read. `items`: the structures of one pass. False when it failed.
+inline bool referenceLoop(benchmark::State& state, RawPass& raw, const QByteArray* packet = nullptr,
+                          const RowsCheck& check = {}, int64_t items = 0)
+{
+    std::vector<char> out;
+    unsigned packed = 0;
+    for (auto _ : state) {
+        raw.pass();
+        if (packet)
+            packed = bzip2Nine(*packet, out);
+    }
+    if (items > 0)
+        state.SetItemsProcessed(state.iterations() * items);
+    if (!finishPass(state, raw))
+        return false;
+    if (packet) {
+        state.counters["packet"] = double(packet->size());
+        state.counters["bzip2"] = double(packed);
+        if (packet->isEmpty() || packed == 0) {
+            state.SkipWithError("the document's packet was not packed by bzip2");
+            return false;
+        }
+    }
+    if (check)
+        if (const char* fault = check(raw)) {
+            state.SkipWithError(fault);
+            return false;
+        }
+    return true;
+}
 
 }  // namespace zuvo_bench

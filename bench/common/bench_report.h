@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -34,9 +35,23 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
                 times_[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+                for (const auto& [counter, value] : run.counters)
+                    counters_[run.benchmark_name()][counter] = value.value;
+            }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    // A counter of the benchmark's last repetition that did not fail; 0 when none has it.
+    double counterOf(const std::string& name, const std::string& counter) const
+    {
+        for (const auto& [runName, c] : counters_)
+            if (runName == name || runName.rfind(name + "/", 0) == 0) {
+                const auto it = c.find(counter);
+                return it == c.end() ? 0.0 : it->second;
+            }
+        return 0.0;
     }
 
     // The repetition times of the benchmark registered as `name`; names carry their
@@ -55,6 +70,7 @@ public:
 
 private:
     std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 // Ours next to its reference; valid when both ran. `ours` and `ref` are the median
@@ -75,6 +91,25 @@ inline Comparison compare(const RecordingReporter& r, const std::string& ours, c
         if (b[i] > 0)
             c.pairs.push_back(a[i] / b[i]);
     return c;
+}
+
+// A document next to its two references, measured in the same run: the raw read alone
+// (`raw`) and the raw read followed by bzip2 -9 of the document's packet on one core
+// (`rawBzip2`, run by referenceLoop with the packet). The counters "statements" and
+// "prepared" of the document's benchmark and "packet" and "bzip2" of the second
+// reference are printed beside them. Prints nothing when a benchmark did not run.
+inline void printDocument(const RecordingReporter& r, const std::string& what, const std::string& document,
+                          const std::string& raw, const std::string& rawBzip2, const char* refName)
+{
+    const Comparison toRaw = compare(r, document, raw), toBzip2 = compare(r, document, rawBzip2);
+    if (!toRaw || !toBzip2)
+        return;
+    std::printf("%s: %.1f ms (%.0f statements run, %.0f prepared)\n", what.c_str(), toRaw.ours,
+                r.counterOf(document, "statements"), r.counterOf(document, "prepared"));
+    std::printf("  %s %.2f ms: ratio document/raw %.2f\n", refName, toRaw.ref, toRaw.ratio());
+    std::printf("  %s + bzip2 -9 of its packet on one core (%.0f bytes to %.0f) %.1f ms: ratio "
+                "document/(raw + bzip2) %.2f\n",
+                refName, r.counterOf(rawBzip2, "packet"), r.counterOf(rawBzip2, "bzip2"), toBzip2.ref, toBzip2.ratio());
 }
 
 // The command line with the defaults above added where it does not set them.

@@ -7,9 +7,10 @@
 // - "Перечень", the register's statement (TListDataModule), over every structure
 //   current on 15.03.2024 of the 10,000-structure demo set: the union of the nine kind
 //   tables with the structure's kind, railway, workshop and inventory number. The
-//   reference reads the same rows in the engine's own SQL. It runs twice: its record
-//   set compressed on the built-in number of threads, and on the job's thread alone
-//   (PackThreads 1, as before the compression was split).
+//   reference reads the same rows in the engine's own SQL, alone and followed by bzip2
+//   -9 of the document's packet on one core. It runs twice: its record set compressed
+//   on the built-in number of threads, and on the job's thread alone (PackThreads 1, as
+//   before the compression was split).
 // - The test document kind of the tests (a statement of number and id of each current
 //   structure), standing in for "Перечень" while it runs, over 10,000 structures of
 //   their structure rows alone: the pipeline's own cost with a statement of two columns
@@ -22,24 +23,20 @@
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
 #include "common/bench_demo.h"
-#include "common/bench_host.h"
+#include "common/bench_job.h"
 #include "common/bench_pg.h"
 #include "common/bench_raw.h"
 #include "common/bench_report.h"
-#include "core/process/error_report.h"
 #include "core/schema/schema_install.h"
 #include "documents/common/doc_convert.h"
-#include "documents/common/document_jobs.h"
 #include "documents/common/record_set.h"
 #include "documents/lists/list_module.h"
 #include "documents/support/sheet_test_module.h"
 #include "platform/compress.h"
 #include "platform/datetime.h"
-#include "remote/document_kinds.h"
 #include "support/structure_builder.h"
 #include "xlsheet/xlsheet.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -100,9 +97,7 @@ struct Session {
     QTemporaryDir dir;
     Connection conn;
     ConnectionParams params;
-    std::unique_ptr<BenchHost> host;
-    SessionErrors errors;
-    std::unique_ptr<DocumentJobs> jobs;
+    std::unique_ptr<zuvo_bench::JobSession> jobs;
     Variant ids;
 
     explicit Session(const ConnectionParams& p) : params(p)
@@ -115,24 +110,17 @@ struct Session {
     void start()
     {
         ids = zuvo_bench::currentStructures(conn, kToday).ids;
-        host = std::make_unique<BenchHost>(conn);
-        jobs = std::make_unique<DocumentJobs>(*host, documentKindRegistry(), errors,
-                                              [](const std::exception&, const QString&, const QString&) {});
+        jobs = std::make_unique<zuvo_bench::JobSession>(conn);
     }
 
     // The request, polled as a client polls until the job has ended; the result read once.
-    Variant request(const QString& name)
-    {
-        jobs->RequestDocument(name, ids);
-        while (jobs->ThreadProgress() != DocumentJobs::kIdle)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return jobs->TakeThreadResult();
-    }
+    Variant request(const QString& name) { return jobs->request(name, ids); }
 };
 
 // The demo register of 10,000 structures.
 struct RegisterFixture : Session {
     int structures = 0;  // rows of the statement: the selection's structures with a current kind row
+    QByteArray packet;   // the record set the job packs
 
     explicit RegisterFixture(const ConnectionParams& p) : Session(p)
     {
@@ -163,10 +151,9 @@ std::map<std::string, double> g_figures;
 // The document once as a session's job builds it, its statements counted under `key`.
 Variant build(Session& s, const QString& name, const std::string& key)
 {
-    const uint64_t prepared = s.conn.statementsPrepared(), sent = s.conn.statementsSent();
     const Variant result = s.request(name);
-    g_figures[key + " prepared"] = double(s.conn.statementsPrepared() - prepared);
-    g_figures[key + " statements"] = double(s.conn.statementsSent() - sent);
+    g_figures[key + " prepared"] = double(s.jobs->prepared);
+    g_figures[key + " statements"] = double(s.jobs->statements);
     if (result.isByteArray())
         g_figures[key + " compressed"] = double(result.toBytes().size());
     return result;
@@ -179,19 +166,16 @@ int registerRows(const Variant& result, const std::string& key)
 {
     if (!result.isByteArray())
         return -1;
-    const QByteArray packet = bzipUnpack(result.toBytes());
+    const QByteArray packet = zuvo_bench::packetOf(result);
     g_figures[key + " plain"] = double(packet.size());
-    const TDocRecordSet set = TDocRecordSet::FromPacket(packet);
-    if (set.RecordCount() != 1 || !set.Records()[0].DocData)
+    if (TDocRecordSet::FromPacket(packet).RecordCount() != 1)
         return -1;
-    QByteArray data = *set.Records()[0].DocData;
-    QBuffer stream(&data);
-    stream.open(QIODevice::ReadOnly);
-    TXLSheet sheet;
-    sheet.LoadFromStream(stream);
+    const std::unique_ptr<TXLSheet> sheet = zuvo_bench::sheetOf(packet);
+    if (!sheet)
+        return -1;
     int rows = 0;
-    for (int r = 5; r < sheet.RowCount(); ++r) {
-        const QString first = sheet.GetCellAsString(1, r);
+    for (int r = 5; r < sheet->RowCount(); ++r) {
+        const QString first = sheet->GetCellAsString(1, r);
         rows += !first.isEmpty() && first.front().isDigit() && first.endsWith(u' ') ? 1 : 0;
     }
     return rows;
@@ -257,6 +241,8 @@ void runRegister(benchmark::State& state, RegisterFixture* f, const std::string&
     if (rows != f->structures || rows <= 0)
         state.SkipWithError("the register holds another number of structures than the engine reads");
     state.counters["rows"] = rows;
+    state.counters["statements"] = g_figures[key + " statements"];
+    state.counters["prepared"] = g_figures[key + " prepared"];
     state.SetItemsProcessed(state.iterations() * f->structures);
 }
 
@@ -317,32 +303,56 @@ void BM_RegisterPipelineOneThread_PostgreSQL(benchmark::State& state)
 }
 
 // The register's rows read by SQLite's C interface on the schema files attached as the
-// server attaches them, prepared once.
-void BM_RegisterRawSqlite(benchmark::State& state)
+// server attaches them, prepared once; with `packet` followed by bzip2 -9 of the
+// document's packet.
+void registerRawSqlite(benchmark::State& state, bool packet)
 {
     RegisterFixture& f = registerFixture();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::attached(
         f.params.dataDir, {QStringLiteral("IPI0"), QStringLiteral("ICP0"), QStringLiteral("IC00")});
     raw.prepare({registerSql()});
-    for (auto _ : state)
-        raw.readPrepared();
-    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f.structures)
-        state.SkipWithError("the engine read another number of structures than the register holds");
-    state.SetItemsProcessed(state.iterations() * f.structures);
+    zuvo_bench::referenceLoop(
+        state, raw, packet ? &f.packet : nullptr,
+        [&f](const zuvo_bench::RawPass& r) {
+            return r.rows[0] == f.structures ? nullptr
+                                             : "the engine read another number of structures than the register holds";
+        },
+        f.structures);
 }
 
-void BM_RegisterRawPg_PostgreSQL(benchmark::State& state)
+void registerRawPg(benchmark::State& state, bool packet)
 {
     RegisterFixture* f = pgRegisterFixture().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
-    zuvo_bench::RawPg raw(f->params.conninfo);
-    const std::vector<QByteArray> sql{registerSql()};
-    for (auto _ : state)
-        raw.readTexts(sql);
-    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f->structures)
-        state.SkipWithError("libpq read another number of structures than the register holds");
-    state.SetItemsProcessed(state.iterations() * f->structures);
+    zuvo_bench::RawPg raw(f->params.conninfo, {registerSql()});
+    zuvo_bench::referenceLoop(
+        state, raw, packet ? &f->packet : nullptr,
+        [f](const zuvo_bench::RawPass& r) {
+            return r.rows[0] == f->structures ? nullptr
+                                              : "libpq read another number of structures than the register holds";
+        },
+        f->structures);
+}
+
+void BM_RegisterRawSqlite(benchmark::State& state)
+{
+    registerRawSqlite(state, false);
+}
+
+void BM_RegisterRawSqliteBzip2(benchmark::State& state)
+{
+    registerRawSqlite(state, true);
+}
+
+void BM_RegisterRawPg_PostgreSQL(benchmark::State& state)
+{
+    registerRawPg(state, false);
+}
+
+void BM_RegisterRawPgBzip2_PostgreSQL(benchmark::State& state)
+{
+    registerRawPg(state, true);
 }
 
 void BM_TestKindPipeline(benchmark::State& state)
@@ -359,11 +369,12 @@ void BM_TestKindRawSqlite(benchmark::State& state)
 {
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(testKindFixture().params.dataDir);
     raw.prepare(zuvo_bench::rawTexts(kTestKindSql, "", kToday));
-    for (auto _ : state)
-        raw.readPrepared();
-    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != kStructures)
-        state.SkipWithError("the engine read another number of rows");
-    state.SetItemsProcessed(state.iterations() * kStructures);
+    zuvo_bench::referenceLoop(
+        state, raw, nullptr,
+        [](const zuvo_bench::RawPass& r) {
+            return r.rows[0] == kStructures ? nullptr : "the engine read another number of rows";
+        },
+        kStructures);
 }
 
 void BM_TestKindRawPg_PostgreSQL(benchmark::State& state)
@@ -371,38 +382,44 @@ void BM_TestKindRawPg_PostgreSQL(benchmark::State& state)
     TestKindFixture* f = pgTestKindFixture().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
-    zuvo_bench::RawPg raw(f->params.conninfo);
-    const std::vector<QByteArray> sql = zuvo_bench::rawTexts(kTestKindSql, "ipi0.", kToday);
-    for (auto _ : state)
-        raw.readTexts(sql);
-    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != kStructures)
-        state.SkipWithError("libpq read another number of rows");
-    state.SetItemsProcessed(state.iterations() * kStructures);
+    zuvo_bench::RawPg raw(f->params.conninfo, zuvo_bench::rawTexts(kTestKindSql, "ipi0.", kToday));
+    zuvo_bench::referenceLoop(
+        state, raw, nullptr,
+        [](const zuvo_bench::RawPass& r) {
+            return r.rows[0] == kStructures ? nullptr : "libpq read another number of rows";
+        },
+        kStructures);
 }
 
 BENCHMARK(BM_RegisterPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterPipelineOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterModule)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RegisterRawSqliteBzip2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterPipeline_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterPipelineOneThread_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterModule_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegisterRawPg_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RegisterRawPgBzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TestKindPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TestKindRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TestKindPipeline_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TestKindRawPg_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The structures the register lists: the selection's structures with a current row of
-// a kind table, as the raw statement reads them (once, outside the timings).
+// a kind table, as the raw statement reads them; and the document's packet (once,
+// outside the timings).
 void countRegister()
 {
     RegisterFixture& f = registerFixture();
     f.structures = zuvo_bench::RawSqlite::attached(
                        f.params.dataDir, {QStringLiteral("IPI0"), QStringLiteral("ICP0"), QStringLiteral("IC00")})
                        .readTexts({registerSql()})[0];
-    if (RegisterFixture* pg = pgRegisterFixture().f.get())
+    f.packet = zuvo_bench::packetOf(f.request(QStringLiteral("Перечень")));
+    if (RegisterFixture* pg = pgRegisterFixture().f.get()) {
         pg->structures = zuvo_bench::RawPg(pg->params.conninfo).readTexts({registerSql()})[0];
+        pg->packet = zuvo_bench::packetOf(pg->request(QStringLiteral("Перечень")));
+    }
 }
 
 }  // namespace
@@ -461,6 +478,10 @@ int main(int argc, char** argv)
     };
     module("SQLite", "BM_RegisterModule", "BM_RegisterRawSqlite");
     module("PostgreSQL", "BM_RegisterModule_PostgreSQL", "BM_RegisterRawPg_PostgreSQL");
+    zuvo_bench::printDocument(reporter, sqliteRegister, "BM_RegisterPipeline", "BM_RegisterRawSqlite",
+                              "BM_RegisterRawSqliteBzip2", "SQLite C interface");
+    zuvo_bench::printDocument(reporter, pgRegister, "BM_RegisterPipeline_PostgreSQL", "BM_RegisterRawPg_PostgreSQL",
+                              "BM_RegisterRawPgBzip2_PostgreSQL", "libpq");
     ratio("test kind of 10,000 structures, SQLite", "SQLite test kind", "BM_TestKindPipeline", "BM_TestKindRawSqlite",
           "SQLite C interface");
     ratio("test kind of 10,000 structures, PostgreSQL", "PostgreSQL test kind", "BM_TestKindPipeline_PostgreSQL",

@@ -1,22 +1,22 @@
 // The bridge list ("Ведомость мостов, опор и пролетных строений") of 10,000 demo
-// structures: the module as the document job runs it (the selection written, the
-// structures of other kinds removed from it, the list, pier and span queries read, the
-// sheet filled row by row with its heights fitted, the record written), next to the
-// engine's own C interface reading the same rows (the bridges of the selection with
-// their place and figures, their piers with the masonry volume and their spans with the
-// metal weight and concrete volume) in the same run. The median ratio of paired
-// repetitions is printed.
+// structures, as a session's job makes it (bench/common/bench_job.h: the selection
+// written, the structures of other kinds removed from it, the list, pier and span
+// queries read, the sheet filled row by row with its heights fitted, the record set
+// packed), next to the engine's own C interface reading the same rows (the bridges of
+// the selection with their place and figures, their piers with the masonry volume and
+// their spans with the metal weight and concrete volume), alone and followed by bzip2 -9
+// of the list's packet on one core, in the same run. The median ratios of paired
+// repetitions are printed.
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
 #include "common/bench_demo.h"
+#include "common/bench_job.h"
 #include "common/bench_pg.h"
 #include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "core/schema/demo_data.h"
 #include "core/schema/schema_install.h"
-#include "documents/common/record_set.h"
-#include "documents/lists/bridge_list.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
@@ -49,9 +49,13 @@ const char* const kRawSql[] = {
     "AND V.N_DET = P.N_DET AND V.C_DET = 20 AND V.C_MAT NOT IN (10, 110, 120, 130, 170) AND V.DATE_ND <= '%2' AND "
     "V.DATE_KD > '%2') FROM %1I_PS P WHERE P.DATE_ND <= '%2' AND P.DATE_KD > '%2' ORDER BY 1, 2"};
 
+const QString kDocument = QStringLiteral("Ведомость мостов, опор и пролетных строений");
+
 struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int bridges = 0;  // structures in the list
+    zuvo_bench::JobSession session{conn, EncodeDate(2024, 3, 15)};
+    QByteArray packet;  // the record set the job packs
 
     explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
@@ -63,21 +67,21 @@ struct Fixture : zuvo_bench::DemoDatabase {
                      .arg(QLatin1String(kToday)));
         q.open();
         bridges = q.field(0).asInteger();
-    }
-
-    // The list once; its structure rows.
-    int build()
-    {
-        TBridgeListDataModule m(DocumentContext{&conn, 1, EncodeDate(2024, 3, 15)});
-        TDocRecordSet out;
-        if (!m.BuildDocument(ids, out) || out.RecordCount() != 1)
-            return -1;
-        int rows = 0;
-        for (int r = 6; r < m.ListSheet.RowCount(); ++r)
-            rows += m.ListSheet.GetCellAsString(1, r).isEmpty() ? 0 : 1;
-        return rows;
+        packet = zuvo_bench::packetOf(session.request(kDocument, ids));
     }
 };
+
+// The structure rows of the list's sheet; -1 without one.
+int listRows(const Variant& result)
+{
+    const std::unique_ptr<TXLSheet> sheet = zuvo_bench::sheetOf(zuvo_bench::packetOf(result));
+    if (!sheet)
+        return -1;
+    int rows = 0;
+    for (int r = 6; r < sheet->RowCount(); ++r)
+        rows += sheet->GetCellAsString(1, r).isEmpty() ? 0 : 1;
+    return rows;
+}
 
 Fixture& sqliteFixture()
 {
@@ -94,14 +98,17 @@ PgFixture& pgFixture()
     return f;
 }
 
+// The list as a session's job makes it.
 void runList(benchmark::State& state, Fixture* f)
 {
     if (!zuvo_bench::haveServer(state, f))
         return;
-    for (auto _ : state)
-        if (f->build() != f->bridges)
-            state.SkipWithError("the list holds another number of bridges");
-    state.SetItemsProcessed(state.iterations() * f->bridges);
+    zuvo_bench::documentLoop(
+        state, f->session, kDocument, f->ids,
+        [f](const Variant& result) {
+            return listRows(result) == f->bridges ? nullptr : "the list holds another number of bridges";
+        },
+        f->bridges);
 }
 
 void BM_BridgeList(benchmark::State& state)
@@ -115,36 +122,59 @@ void BM_BridgeList_PostgreSQL(benchmark::State& state)
 }
 
 // The first statement reads the bridges.
-void BM_RawSqliteRows(benchmark::State& state)
+void runReference(benchmark::State& state, zuvo_bench::RawPass& raw, Fixture& f, bool packet)
+{
+    zuvo_bench::referenceLoop(
+        state, raw, packet ? &f.packet : nullptr,
+        [&](const zuvo_bench::RawPass& r) {
+            return r.rows[0] == f.bridges ? nullptr : "the engine read another number of bridges";
+        },
+        f.bridges);
+}
+
+void rawSqlite(benchmark::State& state, bool packet)
 {
     Fixture& f = sqliteFixture();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
     raw.prepare(zuvo_bench::rawTexts(kRawSql, "", kToday));
-    for (auto _ : state)
-        raw.readPrepared();
-    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f.bridges)
-        state.SkipWithError("the engine read another number of bridges");
-    state.SetItemsProcessed(state.iterations() * f.bridges);
+    runReference(state, raw, f, packet);
 }
 
-void BM_RawPgRows_PostgreSQL(benchmark::State& state)
+void rawPg(benchmark::State& state, bool packet)
 {
     Fixture* f = pgFixture().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
-    zuvo_bench::RawPg raw(f->params.conninfo);
-    const std::vector<QByteArray> sql = zuvo_bench::rawTexts(kRawSql, "ipi0.", kToday);
-    for (auto _ : state)
-        raw.readTexts(sql);
-    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f->bridges)
-        state.SkipWithError("libpq read another number of bridges");
-    state.SetItemsProcessed(state.iterations() * f->bridges);
+    zuvo_bench::RawPg raw(f->params.conninfo, zuvo_bench::rawTexts(kRawSql, "ipi0.", kToday));
+    runReference(state, raw, *f, packet);
+}
+
+void BM_RawSqliteRows(benchmark::State& state)
+{
+    rawSqlite(state, false);
+}
+
+void BM_RawSqliteRowsBzip2(benchmark::State& state)
+{
+    rawSqlite(state, true);
+}
+
+void BM_RawPgRows_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, false);
+}
+
+void BM_RawPgRowsBzip2_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, true);
 }
 
 BENCHMARK(BM_BridgeList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawSqliteRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawSqliteRowsBzip2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BridgeList_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawPgRows_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawPgRowsBzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -159,15 +189,17 @@ int main(int argc, char** argv)
         pgFixture();
     });
     std::printf("\n");
-    auto ratio = [&](const char* engine, const char* ours, const char* ref, const char* refName, Fixture* f) {
-        const auto c = zuvo_bench::compare(reporter, ours, ref);
-        if (!c || !f)
-            return;
-        std::printf("bridge list of %d demo structures (%d bridges), %s: list %.1f ms, %s %.2f ms, ratio "
-                    "list/raw %.1f\n",
-                    kStructures, f->bridges, engine, c.ours, refName, c.ref, c.ratio());
+    auto print = [&](const char* engine, const char* ours, const char* ref, const char* refBzip2, const char* refName,
+                     Fixture* f) {
+        if (f)
+            zuvo_bench::printDocument(reporter,
+                                      "bridge list of " + std::to_string(kStructures) + " demo structures (" +
+                                          std::to_string(f->bridges) + " bridges), " + engine,
+                                      ours, ref, refBzip2, refName);
     };
-    ratio("SQLite", "BM_BridgeList", "BM_RawSqliteRows", "SQLite C interface", &sqliteFixture());
-    ratio("PostgreSQL", "BM_BridgeList_PostgreSQL", "BM_RawPgRows_PostgreSQL", "libpq", pgFixture().f.get());
+    print("SQLite", "BM_BridgeList", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface",
+          &sqliteFixture());
+    print("PostgreSQL", "BM_BridgeList_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL", "libpq",
+          pgFixture().f.get());
     return 0;
 }

@@ -1,19 +1,20 @@
 // The inspection report "Отчет об осмотре 2" of 1,000 demo structures at the 20th of
-// June 2025: the module as the document job runs it (the selection written, the
-// structures with their defects and steps read, the planned works read, every structure
-// assessed and its tracks read, the sheet filled, the three crew totals read, the record
-// written), next to the engine's own C interface reading the same rows (the structures
-// with their defects and steps, the planned works, the defects the assessment reads,
-// the tracks and the open defects of the totals) in the same run. The median ratio of
-// paired repetitions is printed, with the statements the report runs.
+// June 2025, as a session's job makes it (bench/common/bench_job.h: the selection
+// written, the structures with their defects and steps read, the planned works read,
+// every structure assessed and its tracks read, the sheet filled, the three crew totals
+// read, the record set packed), next to the engine's own C interface reading the same
+// rows (the structures with their defects and steps, the planned works, the defects the
+// assessment reads, the tracks and the open defects of the totals), alone and followed
+// by bzip2 -9 of the report's packet on one core, in the same run. The median ratios of
+// paired repetitions are printed, with the statements the report runs.
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
 #include "common/bench_demo.h"
+#include "common/bench_job.h"
 #include "common/bench_pg.h"
 #include "common/bench_raw.h"
 #include "common/bench_report.h"
-#include "documents/acts/report2_module.h"
 #include "documents/common/record_set.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
@@ -22,7 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,14 @@ std::vector<QByteArray> rawSql(const char* prefix, const char* dictionaries, int
     return out;
 }
 
-std::map<std::string, std::pair<double, double>> g_statements;  // prepared, run per report
+const QString kDocument = QStringLiteral("Отчет об осмотре 2");
 
 struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int lastId = 0;
     int count = 0;
+    zuvo_bench::JobSession session{conn, EncodeDate(2025, 6, 20)};
+    QByteArray packet;  // the record set the job packs
 
     explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
@@ -85,14 +88,7 @@ struct Fixture : zuvo_bench::DemoDatabase {
         ids = s.ids;
         count = s.count;
         lastId = s.lastId;
-    }
-
-    // The report once; false when it did not make its record.
-    bool build()
-    {
-        TReport2DataModule m(DocumentContext{&conn, 1, EncodeDate(2025, 6, 20)});
-        TDocRecordSet out;
-        return m.BuildDocument(ids, out) && out.RecordCount() == 1;
+        packet = zuvo_bench::packetOf(session.request(kDocument, ids));
     }
 };
 
@@ -110,62 +106,85 @@ PgFixture& pgFixture()
     return f;
 }
 
-void runReport(benchmark::State& state, Fixture* f, const char* name)
+// The report as a session's job makes it; one record.
+void runReport(benchmark::State& state, Fixture* f)
 {
     if (!zuvo_bench::haveServer(state, f))
         return;
-    const uint64_t prepared = f->conn.statementsPrepared(), sent = f->conn.statementsSent();
-    for (auto _ : state)
-        if (!f->build())
-            state.SkipWithError("the report made no record");
-    g_statements[name] = {double(f->conn.statementsPrepared() - prepared) / double(state.iterations()),
-                          double(f->conn.statementsSent() - sent) / double(state.iterations())};
-    state.counters["prepared"] = g_statements[name].first;
-    state.counters["statements"] = g_statements[name].second;
-    state.SetItemsProcessed(state.iterations() * f->count);
+    zuvo_bench::documentLoop(
+        state, f->session, kDocument, f->ids,
+        [](const Variant& result) {
+            return TDocRecordSet::FromPacket(zuvo_bench::packetOf(result)).RecordCount() == 1
+                       ? nullptr
+                       : "the report made another number of records than one";
+        },
+        f->count);
 }
 
 void BM_Report2(benchmark::State& state)
 {
-    runReport(state, &sqliteFixture(), "sqlite");
+    runReport(state, &sqliteFixture());
 }
 
 void BM_Report2_PostgreSQL(benchmark::State& state)
 {
-    runReport(state, pgFixture().f.get(), "pg");
+    runReport(state, pgFixture().f.get());
 }
 
-void BM_RawSqliteRows(benchmark::State& state)
+void runReference(benchmark::State& state, zuvo_bench::RawPass& raw, Fixture& f, bool packet)
+{
+    zuvo_bench::referenceLoop(
+        state, raw, packet ? &f.packet : nullptr,
+        [&](const zuvo_bench::RawPass& r) {
+            return r.total() >= f.count ? nullptr : "the engine read fewer rows than structures";
+        },
+        f.count);
+}
+
+void rawSqlite(benchmark::State& state, bool packet)
 {
     Fixture& f = sqliteFixture();
     zuvo_bench::RawSqlite raw =
         zuvo_bench::RawSqlite::attached(f.params.dataDir, {QStringLiteral("IPI0"), QStringLiteral("IC01")});
     raw.prepare(rawSql("IPI0.", "IC01.", f.lastId));
-    for (auto _ : state)
-        raw.readPrepared();
-    if (zuvo_bench::finishPass(state, raw) && raw.total() < f.count)
-        state.SkipWithError("the engine read fewer rows than structures");
-    state.SetItemsProcessed(state.iterations() * f.count);
+    runReference(state, raw, f, packet);
 }
 
-void BM_RawPgRows_PostgreSQL(benchmark::State& state)
+void rawPg(benchmark::State& state, bool packet)
 {
     Fixture* f = pgFixture().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
-    zuvo_bench::RawPg raw(f->params.conninfo);
-    const std::vector<QByteArray> sql = rawSql("ipi0.", "ic01.", f->lastId);
-    for (auto _ : state)
-        raw.readTexts(sql);
-    if (zuvo_bench::finishPass(state, raw) && raw.total() < f->count)
-        state.SkipWithError("libpq read fewer rows than structures");
-    state.SetItemsProcessed(state.iterations() * f->count);
+    zuvo_bench::RawPg raw(f->params.conninfo, rawSql("ipi0.", "ic01.", f->lastId));
+    runReference(state, raw, *f, packet);
+}
+
+void BM_RawSqliteRows(benchmark::State& state)
+{
+    rawSqlite(state, false);
+}
+
+void BM_RawSqliteRowsBzip2(benchmark::State& state)
+{
+    rawSqlite(state, true);
+}
+
+void BM_RawPgRows_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, false);
+}
+
+void BM_RawPgRowsBzip2_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, true);
 }
 
 BENCHMARK(BM_Report2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawSqliteRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawSqliteRowsBzip2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Report2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawPgRows_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawPgRowsBzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -180,18 +199,16 @@ int main(int argc, char** argv)
         pgFixture();
     });
     std::printf("\n");
-    auto ratio = [&](const char* engine, const char* ours, const char* ref, const char* refName, const char* key,
+    auto print = [&](const char* engine, const char* ours, const char* ref, const char* refBzip2, const char* refName,
                      Fixture* f) {
-        const auto c = zuvo_bench::compare(reporter, ours, ref);
-        if (!c || !f)
-            return;
-        const auto counts = g_statements[key];
-        std::printf(
-            "Отчет об осмотре 2 of %d demo structures, %s: report %.1f ms (%.0f statements run, %.0f prepared), "
-            "%s %.2f ms (%zu statements), ratio report/raw %.1f\n",
-            f->count, engine, c.ours, counts.second, counts.first, refName, c.ref, std::size(kRawSql), c.ratio());
+        if (f)
+            zuvo_bench::printDocument(reporter,
+                                      "Отчет об осмотре 2 of " + std::to_string(f->count) + " demo structures, " +
+                                          engine + " (" + std::to_string(std::size(kRawSql)) + " raw statements)",
+                                      ours, ref, refBzip2, refName);
     };
-    ratio("SQLite", "BM_Report2", "BM_RawSqliteRows", "SQLite C interface", "sqlite", &sqliteFixture());
-    ratio("PostgreSQL", "BM_Report2_PostgreSQL", "BM_RawPgRows_PostgreSQL", "libpq", "pg", pgFixture().f.get());
+    print("SQLite", "BM_Report2", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface", &sqliteFixture());
+    print("PostgreSQL", "BM_Report2_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL", "libpq",
+          pgFixture().f.get());
     return 0;
 }

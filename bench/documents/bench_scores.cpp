@@ -1,27 +1,28 @@
 // The score statement ("Ведомость балльных оценок") of 1,000 and of 10,000 demo
-// structures at the 15th of March: the module as the document job runs it (the
-// selection written, the structure query read, every structure assessed at the end of
-// January, February and March through its own assessment queries, the sheet filled row
-// by row with its heights fitted, the record written), next to the engine's own C
-// interface reading the same rows (the structures with their kind, and for each of the
-// three months the defects open at its end) in the same run. The median ratio of paired
-// repetitions is printed, with the heap's peak during one statement and during one
-// reference read.
+// structures at the 15th of March, as a session's job makes it (bench/common/bench_job.h:
+// the selection written, the structure query read, every structure assessed at the end
+// of January, February and March through its own assessment queries, the sheet filled
+// row by row with its heights fitted and packed as it is stored, the record set packed),
+// next to the engine's own C interface reading the same rows (the structures with their
+// kind, and for each of the three months the defects open at its end), alone and
+// followed by bzip2 -9 of the statement's packet on one core, in the same run. The median
+// ratios of paired repetitions are printed, with the heap's peak during one statement and
+// during one reference read.
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
 #include "common/bench_demo.h"
+#include "common/bench_job.h"
 #include "common/bench_pg.h"
 #include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "common/heap_peak.h"
 #include "core/schema/demo_data.h"
 #include "core/schema/schema_install.h"
-#include "documents/common/record_set.h"
-#include "documents/scores/ball_module.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 #include "xlsheet/xlcell.h"
+#include "xlsheet/xlsheet.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -70,38 +71,42 @@ std::vector<QByteArray> rawSql(const char* prefix, int lastId)
 }
 
 std::map<std::string, double> g_peaks;
-// Per statement: statements the engine compiled, and statements run (by benchmark and size).
-std::map<std::string, std::pair<double, double>> g_statements;
 
 void notePeak(const std::string& name, const zuvo_bench::HeapPeak& peak)
 {
     g_peaks[name] = std::max(g_peaks[name], double(peak.bytes()));
 }
 
+const QString kDocument = QStringLiteral("Ведомость балльных оценок");
+
 struct Fixture : zuvo_bench::DemoDatabase {
     std::map<int, zuvo_bench::DemoSelection> selections;  // by size
+    zuvo_bench::JobSession session{conn, EncodeDate(2024, 3, 15)};
+    std::map<int, QByteArray> packets;  // by size: the record set the job packs
 
     explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
-        for (int size : {1000, kStructures})
+        for (int size : {1000, kStructures}) {
             selections[size] = zuvo_bench::currentStructures(conn, kToday, size);
-    }
-
-    // The statement once; its structure rows (those with a score in March).
-    int build(int size)
-    {
-        TDocBallModule m(DocumentContext{&conn, 1, EncodeDate(2024, 3, 15)});
-        TDocRecordSet out;
-        if (!m.BuildDocument(selections[size].ids, out) || out.RecordCount() != 1)
-            return -1;
-        // Structure rows have their place over columns 2-5 (headings and the footer span more).
-        int rows = 0;
-        for (int r = 13; r < m.BallSheet.RowCount(); ++r)
-            if (m.BallSheet.GetCell(2, r)->GetWidth() == 4 && !m.BallSheet.GetCellAsString(8, r).isEmpty())
-                ++rows;
-        return rows;
+            packets[size] = zuvo_bench::packetOf(session.request(kDocument, selections[size].ids));
+        }
     }
 };
+
+// The structure rows of the statement's sheet (those with a score in March); -1 when the
+// result holds no sheet. Structure rows have their place over columns 2-5 (headings and
+// the footer span more).
+int structureRows(const Variant& result)
+{
+    const std::unique_ptr<TXLSheet> sheet = zuvo_bench::sheetOf(zuvo_bench::packetOf(result));
+    if (!sheet)
+        return -1;
+    int rows = 0;
+    for (int r = 13; r < sheet->RowCount(); ++r)
+        if (sheet->GetCell(2, r)->GetWidth() == 4 && !sheet->GetCellAsString(8, r).isEmpty())
+            ++rows;
+    return rows;
+}
 
 Fixture& sqliteFixture()
 {
@@ -122,24 +127,39 @@ std::string nameOf(const char* base, int size)
     return std::string(base) + "_" + std::to_string(size);
 }
 
+// The statement as a session's job makes it, with the heap's peak of each.
 void runStatement(benchmark::State& state, Fixture* f, const char* name)
 {
     if (!zuvo_bench::haveServer(state, f))
         return;
     const int size = int(state.range(0));
-    const uint64_t prepared = f->conn.statementsPrepared(), sent = f->conn.statementsSent();
+    Variant result;
     for (auto _ : state) {
         const zuvo_bench::HeapPeak peak;
-        if (f->build(size) != f->selections[size].count)
-            state.SkipWithError("the statement holds another number of structures");
+        result = f->session.request(kDocument, f->selections[size].ids);
         notePeak(nameOf(name, size), peak);
     }
-    auto& counts = g_statements[nameOf(name, size)];
-    counts = {double(f->conn.statementsPrepared() - prepared) / double(state.iterations()),
-              double(f->conn.statementsSent() - sent) / double(state.iterations())};
-    state.counters["prepared"] = counts.first;
-    state.counters["statements"] = counts.second;
+    state.counters["prepared"] = double(f->session.prepared);
+    state.counters["statements"] = double(f->session.statements);
     state.SetItemsProcessed(state.iterations() * f->selections[size].count);
+    if (structureRows(result) != f->selections[size].count)
+        state.SkipWithError("the statement holds another number of structures");
+}
+
+// The reference: the structures and the open defects of three months read (the first
+// statement reads the structures), and with `packet` bzip2 -9 of the statement's packet.
+void runReference(benchmark::State& state, zuvo_bench::RawPass& raw, Fixture& f, bool packet, const char* name)
+{
+    const int size = int(state.range(0));
+    const zuvo_bench::HeapPeak peak;
+    zuvo_bench::referenceLoop(
+        state, raw, packet ? &f.packets[size] : nullptr,
+        [&](const zuvo_bench::RawPass& r) {
+            return r.rows[0] == f.selections[size].count ? nullptr : "the engine read another number of structures";
+        },
+        f.selections[size].count);
+    if (!packet)
+        notePeak(nameOf(name, size), peak);
 }
 
 void BM_ScoreStatement(benchmark::State& state)
@@ -152,55 +172,51 @@ void BM_ScoreStatement_PostgreSQL(benchmark::State& state)
     runStatement(state, pgFixture().f.get(), "statement_pg");
 }
 
-// The first statement reads the structures.
-void BM_RawSqliteRows(benchmark::State& state)
+void rawSqlite(benchmark::State& state, bool packet)
 {
     Fixture& f = sqliteFixture();
-    const int size = int(state.range(0));
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
-    raw.prepare(rawSql("", f.selections[size].lastId));
-    for (auto _ : state) {
-        const zuvo_bench::HeapPeak peak;
-        raw.readPrepared();
-        notePeak(nameOf("raw_sqlite", size), peak);
-    }
-    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f.selections[size].count)
-        state.SkipWithError("the engine read another number of structures");
-    state.SetItemsProcessed(state.iterations() * f.selections[size].count);
+    raw.prepare(rawSql("", f.selections[int(state.range(0))].lastId));
+    runReference(state, raw, f, packet, "raw_sqlite");
 }
 
-void BM_RawPgRows_PostgreSQL(benchmark::State& state)
+void rawPg(benchmark::State& state, bool packet)
 {
     Fixture* f = pgFixture().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
-    const int size = int(state.range(0));
-    zuvo_bench::RawPg raw(f->params.conninfo);
-    const std::vector<QByteArray> sql = rawSql("ipi0.", f->selections[size].lastId);
-    for (auto _ : state) {
-        const zuvo_bench::HeapPeak peak;
-        raw.readTexts(sql);
-        notePeak(nameOf("raw_pg", size), peak);
-    }
-    if (zuvo_bench::finishPass(state, raw) && raw.rows[0] != f->selections[size].count)
-        state.SkipWithError("libpq read another number of structures");
-    state.SetItemsProcessed(state.iterations() * f->selections[size].count);
+    zuvo_bench::RawPg raw(f->params.conninfo, rawSql("ipi0.", f->selections[int(state.range(0))].lastId));
+    runReference(state, raw, *f, packet, "raw_pg");
 }
 
-BENCHMARK(BM_ScoreStatement)->Arg(1000)->Arg(kStructures)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_RawSqliteRows)->Arg(1000)->Arg(kStructures)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ScoreStatement_PostgreSQL)
-    ->Arg(1000)
-    ->Arg(kStructures)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
-BENCHMARK(BM_RawPgRows_PostgreSQL)
-    ->Arg(1000)
-    ->Arg(kStructures)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+void BM_RawSqliteRows(benchmark::State& state)
+{
+    rawSqlite(state, false);
+}
+
+void BM_RawSqliteRowsBzip2(benchmark::State& state)
+{
+    rawSqlite(state, true);
+}
+
+void BM_RawPgRows_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, false);
+}
+
+void BM_RawPgRowsBzip2_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, true);
+}
+
+#define SIZES Arg(1000)->Arg(kStructures)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()
+BENCHMARK(BM_ScoreStatement)->SIZES;
+BENCHMARK(BM_RawSqliteRows)->SIZES;
+BENCHMARK(BM_RawSqliteRowsBzip2)->SIZES;
+BENCHMARK(BM_ScoreStatement_PostgreSQL)->SIZES;
+BENCHMARK(BM_RawPgRows_PostgreSQL)->SIZES;
+BENCHMARK(BM_RawPgRowsBzip2_PostgreSQL)->SIZES;
+#undef SIZES
 
 }  // namespace
 
@@ -215,25 +231,23 @@ int main(int argc, char** argv)
         pgFixture();
     });
     std::printf("\n");
-    auto ratio = [&](const char* engine, const char* ours, const char* ref, const char* refName, const char* oursPeak,
-                     const char* refPeak, Fixture* f) {
+    auto print = [&](const char* engine, const char* ours, const char* ref, const char* refBzip2, const char* refName,
+                     const char* oursPeak, const char* refPeak, Fixture* f) {
+        if (!f)
+            return;
         for (int size : {1000, kStructures}) {
             const std::string arg = "/" + std::to_string(size);
-            const auto c = zuvo_bench::compare(reporter, ours + arg, ref + arg);
-            if (!c || !f)
-                continue;
-            const auto counts = g_statements[nameOf(oursPeak, size)];
-            std::printf("score statement of %d demo structures (3 months), %s: statement %.1f ms (heap peak %.1f MB, "
-                        "%.0f statements run, %.0f prepared), %s %.2f ms (heap peak %.2f MB, 4 statements), ratio "
-                        "statement/raw %.1f\n",
-                        f->selections[size].count, engine, c.ours, g_peaks[nameOf(oursPeak, size)] / 1048576.0,
-                        counts.second, counts.first, refName, c.ref, g_peaks[nameOf(refPeak, size)] / 1048576.0,
-                        c.ratio());
+            zuvo_bench::printDocument(reporter,
+                                      "score statement of " + std::to_string(f->selections[size].count) +
+                                          " demo structures (3 months), " + engine,
+                                      ours + arg, ref + arg, refBzip2 + arg, refName);
+            std::printf("  heap peak: statement %.1f MB, %s %.2f MB\n", g_peaks[nameOf(oursPeak, size)] / 1048576.0,
+                        refName, g_peaks[nameOf(refPeak, size)] / 1048576.0);
         }
     };
-    ratio("SQLite", "BM_ScoreStatement", "BM_RawSqliteRows", "SQLite C interface", "statement_sqlite", "raw_sqlite",
-          &sqliteFixture());
-    ratio("PostgreSQL", "BM_ScoreStatement_PostgreSQL", "BM_RawPgRows_PostgreSQL", "libpq", "statement_pg", "raw_pg",
-          pgFixture().f.get());
+    print("SQLite", "BM_ScoreStatement", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface",
+          "statement_sqlite", "raw_sqlite", &sqliteFixture());
+    print("PostgreSQL", "BM_ScoreStatement_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL",
+          "libpq", "statement_pg", "raw_pg", pgFixture().f.get());
     return 0;
 }

@@ -1,29 +1,29 @@
 // Table И of the AGU-4 form 13 ("АГУ4_13 И": the defectiveness of the structures) over
-// 10,000 demo structures: the module as the document job runs it (the selection written
-// and filtered, the inventory sums of column 2, the session's defect table filled with
-// the latest category of every open defect, the defect queries of column 3, the record
-// written), next to the engine's own C interface running the raw SQL of its queries (the
-// same inventory sums, the open defects with their latest assessment and quality
-// grades, and the defect volumes of the rows that count every category) in the same
-// run. The median ratio of paired repetitions is printed.
+// 10,000 demo structures, as a session's job makes it (bench/common/bench_job.h: the
+// selection written and filtered, the inventory sums of column 2, the session's defect
+// table filled with the latest category of every open defect, the defect queries of
+// column 3, the record set packed), next to the engine's own C interface running the
+// raw SQL of its queries (the same inventory sums, the open defects with their latest
+// assessment and quality grades, and the defect volumes of the rows that count every
+// category), alone and followed by bzip2 -9 of the table's packet on one core, in the
+// same run. The median ratios of paired repetitions are printed.
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
 #include "common/bench_demo.h"
+#include "common/bench_job.h"
 #include "common/bench_pg.h"
 #include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "documents/common/record_set.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
-#include "statforms/agu13_module.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,25 +67,20 @@ const char* const kRawSql[] = {
     "D.C_DEF IN (255, 285, 660, 3700) GROUP BY D.C_DEF",
 };
 
+const QString kDocument = QStringLiteral("АГУ4_13 И");
+
 struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int structures = 0;
-    double statements = 0, prepared = 0;  // per build, of the last repetition
+    zuvo_bench::JobSession session{conn, EncodeDate(2024, 3, 15)};
+    QByteArray packet;  // the record set the job packs
 
     explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
         const zuvo_bench::DemoSelection s = zuvo_bench::currentStructures(conn, kReport);
         ids = s.ids;
         structures = s.count;
-    }
-
-    // Table И once: its record.
-    bool build()
-    {
-        TAGU13Datamodule m(DocumentContext{&conn, 1, EncodeDate(2024, 3, 15)});
-        m.TableList = QStringLiteral("И");
-        TDocRecordSet out;
-        return m.BuildDocument(ids, out) && out.RecordCount() == 1;
+        packet = zuvo_bench::packetOf(session.request(kDocument, ids));
     }
 };
 
@@ -103,20 +98,19 @@ PgFixture& pgFixture()
     return f;
 }
 
+// Table И as a session's job makes it: one record.
 void runTable(benchmark::State& state, Fixture* f)
 {
     if (!zuvo_bench::haveServer(state, f))
         return;
-    const uint64_t prepared = f->conn.statementsPrepared(), sent = f->conn.statementsSent();
-    for (auto _ : state)
-        if (!f->build())
-            state.SkipWithError("table И was not built");
-    state.SetItemsProcessed(state.iterations() * f->structures);
-    // Statements per document: run (sent to the engine) and compiled.
-    f->statements = double(f->conn.statementsSent() - sent) / double(state.iterations());
-    f->prepared = double(f->conn.statementsPrepared() - prepared) / double(state.iterations());
-    state.counters["statements"] = f->statements;
-    state.counters["prepared"] = f->prepared;
+    zuvo_bench::documentLoop(
+        state, f->session, kDocument, f->ids,
+        [](const Variant& result) {
+            return TDocRecordSet::FromPacket(zuvo_bench::packetOf(result)).RecordCount() == 1
+                       ? nullptr
+                       : "table И made another number of records than one";
+        },
+        f->structures);
 }
 
 void BM_TableI(benchmark::State& state)
@@ -129,34 +123,49 @@ void BM_TableI_PostgreSQL(benchmark::State& state)
     runTable(state, pgFixture().f.get());
 }
 
-void BM_RawSqliteRows(benchmark::State& state)
+void rawSqlite(benchmark::State& state, bool packet)
 {
     Fixture& f = sqliteFixture();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
     raw.prepare(zuvo_bench::rawTexts(kRawSql, "", kReport));
-    for (auto _ : state)
-        raw.readPrepared();
-    zuvo_bench::finishPass(state, raw);
-    state.SetItemsProcessed(state.iterations() * f.structures);
+    zuvo_bench::referenceLoop(state, raw, packet ? &f.packet : nullptr, {}, f.structures);
 }
 
-void BM_RawPgRows_PostgreSQL(benchmark::State& state)
+void rawPg(benchmark::State& state, bool packet)
 {
     Fixture* f = pgFixture().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
-    zuvo_bench::RawPg raw(f->params.conninfo);
-    const std::vector<QByteArray> sql = zuvo_bench::rawTexts(kRawSql, "ipi0.", kReport);
-    for (auto _ : state)
-        raw.readTexts(sql);
-    zuvo_bench::finishPass(state, raw);
-    state.SetItemsProcessed(state.iterations() * f->structures);
+    zuvo_bench::RawPg raw(f->params.conninfo, zuvo_bench::rawTexts(kRawSql, "ipi0.", kReport));
+    zuvo_bench::referenceLoop(state, raw, packet ? &f->packet : nullptr, {}, f->structures);
+}
+
+void BM_RawSqliteRows(benchmark::State& state)
+{
+    rawSqlite(state, false);
+}
+
+void BM_RawSqliteRowsBzip2(benchmark::State& state)
+{
+    rawSqlite(state, true);
+}
+
+void BM_RawPgRows_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, false);
+}
+
+void BM_RawPgRowsBzip2_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, true);
 }
 
 BENCHMARK(BM_TableI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawSqliteRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawSqliteRowsBzip2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TableI_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawPgRows_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawPgRowsBzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -170,16 +179,16 @@ int main(int argc, char** argv)
         pgFixture();
     });
     std::printf("\n");
-    auto ratio = [&](const char* engine, const char* ours, const char* ref, const char* refName, Fixture* f) {
-        const auto c = zuvo_bench::compare(reporter, ours, ref);
-        if (!c || !f)
-            return;
-        std::printf("table И of %d demo structures, %s: table %.1f ms (%.0f statements run, %.0f prepared), %s "
-                    "%.2f ms (%zu statements), ratio table/raw %.1f\n",
-                    f->structures, engine, c.ours, f->statements, f->prepared, refName, c.ref, std::size(kRawSql),
-                    c.ratio());
+    auto print = [&](const char* engine, const char* ours, const char* ref, const char* refBzip2, const char* refName,
+                     Fixture* f) {
+        if (f)
+            zuvo_bench::printDocument(reporter,
+                                      "table И of " + std::to_string(f->structures) + " demo structures, " + engine +
+                                          " (" + std::to_string(std::size(kRawSql)) + " raw statements)",
+                                      ours, ref, refBzip2, refName);
     };
-    ratio("SQLite", "BM_TableI", "BM_RawSqliteRows", "SQLite C interface", &sqliteFixture());
-    ratio("PostgreSQL", "BM_TableI_PostgreSQL", "BM_RawPgRows_PostgreSQL", "libpq", pgFixture().f.get());
+    print("SQLite", "BM_TableI", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface", &sqliteFixture());
+    print("PostgreSQL", "BM_TableI_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL", "libpq",
+          pgFixture().f.get());
     return 0;
 }

@@ -10,10 +10,10 @@
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
 #include "common/bench_demo.h"
+#include "common/bench_job.h"
 #include "common/bench_pg.h"
 #include "common/bench_raw.h"
 #include "common/bench_report.h"
-#include "documents/common/record_set.h"
 #include "documents/summaries/summary2.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
@@ -57,12 +57,24 @@ const std::map<QString, std::vector<std::map<QString, QString>>>& passes()
     return p;
 }
 
+// The rows summary statement 3 reads, over the selection SEL at the date TODAY.
+const char* const kSummary3Sql[] = {
+    "SELECT Z.PRED_ID, COUNT(*) FROM IPI0.I_ZUVO Z, SEL IL WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO "
+    "GROUP BY Z.PRED_ID",
+};
+
+const QString kSummary2 = QStringLiteral("Сводная ведомость 2");
+const QString kSummary3 = QStringLiteral("Сводная ведомость 3");
+
 struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int selected = 0;
     int sections = 0;
     std::vector<QByteArray> raw;  // the texts of the raw run, without the schema prefix
     std::vector<QByteArray> rawPg;
+    std::vector<QByteArray> raw3, raw3Pg;  // the same of summary statement 3
+    zuvo_bench::JobSession session{conn, EncodeDate(2024, 3, 15)};
+    std::map<QString, QByteArray> packets;  // by statement: the record set the job packs
 
     explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
@@ -81,6 +93,9 @@ struct Fixture : zuvo_bench::DemoDatabase {
         sections = q.field(0).asInteger();
         q.close();
         rawTexts();
+        rawTexts3();
+        for (const QString& name : {kSummary2, kSummary3})
+            packets[name] = zuvo_bench::packetOf(session.request(name, ids));
     }
 
     // Every statement the build runs, in the engine's own SQL: each column query (each
@@ -112,16 +127,30 @@ struct Fixture : zuvo_bench::DemoDatabase {
         }
     }
 
-    // The statement once; the rows of its sheet.
-    int build()
+    // The texts of summary statement 3's raw run: the rows it reads, a statement for
+    // each table (the structures of the selection by distance with their kind tables,
+    // the span and pier volumes, the open defects with their grades and volumes, the
+    // painting works, the weak structures' signs), in the engine's own SQL.
+    void rawTexts3()
     {
-        TCommon2DataModule m(DocumentContext{&conn, 1, EncodeDate(2024, 3, 15)});
-        TDocRecordSet out;
-        if (!m.BuildDocument(ids, out) || out.RecordCount() != 1)
-            return -1;
-        return m.OutputRowCount();
+        const QString selection =
+            QStringLiteral("(SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND MODIFIER=0)").arg(kRawUser);
+        for (const char* text : kSummary3Sql) {
+            const QString t = QString::fromUtf8(text)
+                                  .replace(QStringLiteral("SEL"), selection)
+                                  .replace(QStringLiteral("TODAY"), QLatin1String(kToday));
+            raw3Pg.push_back(t.toUtf8());
+            raw3.push_back(QString(t).replace(QStringLiteral("IPI0."), QString()).toUtf8());
+        }
     }
 };
+
+// The rows of a statement's sheet; -1 without one.
+int sheetRows(const Variant& result)
+{
+    const std::unique_ptr<TXLSheet> sheet = zuvo_bench::sheetOf(zuvo_bench::packetOf(result));
+    return sheet ? sheet->RowCount() : -1;
+}
 
 Fixture& sqliteFixture()
 {
@@ -137,53 +166,110 @@ PgFixture& pgFixture()
     return f;
 }
 
-void runStatement(benchmark::State& state, Fixture* f)
+// A statement as a session's job makes it: a sheet of the heading, the column headings,
+// a row per distance (and track kind) and the totals.
+void runStatement(benchmark::State& state, Fixture* f, const QString& name)
 {
     if (!zuvo_bench::haveServer(state, f))
         return;
-    for (auto _ : state)
-        if (f->build() < 7)
-            state.SkipWithError("the statement was not built");
-    state.SetItemsProcessed(state.iterations() * f->selected);
-    state.counters["statements"] = double(f->raw.size());
+    zuvo_bench::documentLoop(
+        state, f->session, name, f->ids,
+        [](const Variant& result) { return sheetRows(result) >= 8 ? nullptr : "the statement was not built"; },
+        f->selected);
 }
 
 void BM_Summary2(benchmark::State& state)
 {
-    runStatement(state, &sqliteFixture());
+    runStatement(state, &sqliteFixture(), kSummary2);
 }
 
 void BM_Summary2_PostgreSQL(benchmark::State& state)
 {
-    runStatement(state, pgFixture().f.get());
+    runStatement(state, pgFixture().f.get(), kSummary2);
 }
 
-void BM_RawSqliteQueries(benchmark::State& state)
+void BM_Summary3(benchmark::State& state)
+{
+    runStatement(state, &sqliteFixture(), kSummary3);
+}
+
+void BM_Summary3_PostgreSQL(benchmark::State& state)
+{
+    runStatement(state, pgFixture().f.get(), kSummary3);
+}
+
+// The statement's raw texts, each compiled when it runs, as the statement compiles them.
+void rawSqlite(benchmark::State& state, const std::vector<QByteArray>& texts, const QString& packet)
 {
     Fixture& f = sqliteFixture();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
-    for (auto _ : state)
-        raw.readTexts(f.raw);
-    zuvo_bench::finishPass(state, raw);
-    state.SetItemsProcessed(state.iterations() * f.selected);
+    raw.compileEachTime(texts);
+    zuvo_bench::referenceLoop(state, raw, packet.isEmpty() ? nullptr : &f.packets[packet], {}, f.selected);
 }
 
-void BM_RawPgQueries_PostgreSQL(benchmark::State& state)
+void rawPg(benchmark::State& state, std::vector<QByteArray> Fixture::*texts, const QString& packet)
 {
     Fixture* f = pgFixture().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
-    zuvo_bench::RawPg raw(f->params.conninfo);
-    for (auto _ : state)
-        raw.readTexts(f->rawPg);
-    zuvo_bench::finishPass(state, raw);
-    state.SetItemsProcessed(state.iterations() * f->selected);
+    zuvo_bench::RawPg raw(f->params.conninfo, f->*texts);
+    zuvo_bench::referenceLoop(state, raw, packet.isEmpty() ? nullptr : &f->packets[packet], {}, f->selected);
 }
 
-BENCHMARK(BM_Summary2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_RawSqliteQueries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Summary2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_RawPgQueries_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_RawSqliteQueries(benchmark::State& state)
+{
+    rawSqlite(state, sqliteFixture().raw, {});
+}
+
+void BM_RawSqliteQueriesBzip2(benchmark::State& state)
+{
+    rawSqlite(state, sqliteFixture().raw, kSummary2);
+}
+
+void BM_RawPgQueries_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, &Fixture::rawPg, {});
+}
+
+void BM_RawPgQueriesBzip2_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, &Fixture::rawPg, kSummary2);
+}
+
+void BM_RawSqlite3(benchmark::State& state)
+{
+    rawSqlite(state, sqliteFixture().raw3, {});
+}
+
+void BM_RawSqlite3Bzip2(benchmark::State& state)
+{
+    rawSqlite(state, sqliteFixture().raw3, kSummary3);
+}
+
+void BM_RawPg3_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, &Fixture::raw3Pg, {});
+}
+
+void BM_RawPg3Bzip2_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, &Fixture::raw3Pg, kSummary3);
+}
+
+#define ONCE Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()
+BENCHMARK(BM_Summary2)->ONCE;
+BENCHMARK(BM_RawSqliteQueries)->ONCE;
+BENCHMARK(BM_RawSqliteQueriesBzip2)->ONCE;
+BENCHMARK(BM_Summary2_PostgreSQL)->ONCE;
+BENCHMARK(BM_RawPgQueries_PostgreSQL)->ONCE;
+BENCHMARK(BM_RawPgQueriesBzip2_PostgreSQL)->ONCE;
+BENCHMARK(BM_Summary3)->ONCE;
+BENCHMARK(BM_RawSqlite3)->ONCE;
+BENCHMARK(BM_RawSqlite3Bzip2)->ONCE;
+BENCHMARK(BM_Summary3_PostgreSQL)->ONCE;
+BENCHMARK(BM_RawPg3_PostgreSQL)->ONCE;
+BENCHMARK(BM_RawPg3Bzip2_PostgreSQL)->ONCE;
+#undef ONCE
 
 }  // namespace
 
@@ -198,15 +284,24 @@ int main(int argc, char** argv)
         pgFixture();
     });
     std::printf("\n");
-    auto ratio = [&](const char* engine, const char* ours, const char* ref, const char* refName, Fixture* f) {
-        const auto c = zuvo_bench::compare(reporter, ours, ref);
-        if (!c || !f)
-            return;
-        std::printf("summary statement 2 of %d demo structures (%d current, %zu statements), %s: statement %.1f ms, "
-                    "%s %.1f ms, ratio statement/raw %.1f\n",
-                    kStructures, f->selected, f->raw.size(), engine, c.ours, refName, c.ref, c.ratio());
+    auto print = [&](const char* what, const char* engine, const char* ours, const char* ref, const char* refBzip2,
+                     const char* refName, Fixture* f, size_t statements) {
+        if (f)
+            zuvo_bench::printDocument(reporter,
+                                      std::string(what) + " of " + std::to_string(kStructures) + " demo structures (" +
+                                          std::to_string(f->selected) + " current, " + std::to_string(statements) +
+                                          " raw statements), " + engine,
+                                      ours, ref, refBzip2, refName);
     };
-    ratio("SQLite", "BM_Summary2", "BM_RawSqliteQueries", "SQLite C interface", &sqliteFixture());
-    ratio("PostgreSQL", "BM_Summary2_PostgreSQL", "BM_RawPgQueries_PostgreSQL", "libpq", pgFixture().f.get());
+    Fixture& sqlite = sqliteFixture();
+    Fixture* pg = pgFixture().f.get();
+    print("summary statement 2", "SQLite", "BM_Summary2", "BM_RawSqliteQueries", "BM_RawSqliteQueriesBzip2",
+          "SQLite C interface", &sqlite, sqlite.raw.size());
+    print("summary statement 2", "PostgreSQL", "BM_Summary2_PostgreSQL", "BM_RawPgQueries_PostgreSQL",
+          "BM_RawPgQueriesBzip2_PostgreSQL", "libpq", pg, pg ? pg->rawPg.size() : 0);
+    print("summary statement 3", "SQLite", "BM_Summary3", "BM_RawSqlite3", "BM_RawSqlite3Bzip2", "SQLite C interface",
+          &sqlite, sqlite.raw3.size());
+    print("summary statement 3", "PostgreSQL", "BM_Summary3_PostgreSQL", "BM_RawPg3_PostgreSQL",
+          "BM_RawPg3Bzip2_PostgreSQL", "libpq", pg, pg ? pg->raw3Pg.size() : 0);
     return 0;
 }
