@@ -57,10 +57,51 @@ const std::map<QString, std::vector<std::map<QString, QString>>>& passes()
     return p;
 }
 
-// The rows summary statement 3 reads, over the selection SEL at the date TODAY.
+// The rows summary statement 3 reads, each table's read once over the selection @SEL at
+// the date @DATE, summed by distance as the statement sums them: the structures of each
+// kind with their lengths, the material volumes of spans and piers, the steel elements
+// with their painting works, the bridge timber, the open defects with their volumes (the
+// defect columns and the weak structures' rules), the restrictions and ballast rows of
+// the weak structures' rules, and the open defects the scores are assessed from.
 const char* const kSummary3Sql[] = {
-    "SELECT Z.PRED_ID, COUNT(*) FROM IPI0.I_ZUVO Z, SEL IL WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO "
-    "GROUP BY Z.PRED_ID",
+    "SELECT Z.PRED_ID, K.T, COUNT(*), SUM(K.L) FROM IPI0.I_ZUVO Z, @SEL IL, (SELECT 'G' AS T, I_ZUVO, H_I_ZUVO, "
+    "DLINA_P AS L, DATE_ND, DATE_KD FROM IPI0.I_GDP UNION ALL SELECT 'T', I_ZUVO, H_I_ZUVO, L_TR, DATE_ND, DATE_KD "
+    "FROM IPI0.I_TRUBA UNION ALL SELECT 'A', I_ZUVO, H_I_ZUVO, L_POL, DATE_ND, DATE_KD FROM IPI0.I_ADP UNION ALL "
+    "SELECT 'N', I_ZUVO, H_I_ZUVO, L_P, DATE_ND, DATE_KD FROM IPI0.I_TONEL UNION ALL SELECT 'P', I_ZUVO, H_I_ZUVO, "
+    "DLINA_P, DATE_ND, DATE_KD FROM IPI0.I_PEM UNION ALL SELECT 'U', I_ZUVO, H_I_ZUVO, LP, DATE_ND, DATE_KD FROM "
+    "IPI0.I_PTT UNION ALL SELECT 'S', I_ZUVO, H_I_ZUVO, DL, DATE_ND, DATE_KD FROM IPI0.I_POD_ST UNION ALL SELECT 'M', "
+    "I_ZUVO, H_I_ZUVO, L_TR, DATE_ND, DATE_KD FROM IPI0.I_MOSTTR) K WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = "
+    "IL.H_I_ZUVO AND K.I_ZUVO = Z.I_ZUVO AND K.H_I_ZUVO = Z.H_I_ZUVO AND K.DATE_ND <= '@DATE' AND K.DATE_KD > "
+    "'@DATE' GROUP BY Z.PRED_ID, K.T",
+    "SELECT Z.PRED_ID, Y.I_ZUVO, SUM(Y.L_TR * COALESCE(Y.KOL_OTV, 1)) FROM IPI0.I_ZUVO Z, @SEL IL, IPI0.I_YCHTR Y "
+    "WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND Y.I_ZUVO = Z.I_ZUVO AND Y.H_I_ZUVO = Z.H_I_ZUVO "
+    "AND Y.DATE_ND <= '@DATE' AND Y.DATE_KD > '@DATE' GROUP BY Z.PRED_ID, Y.I_ZUVO",
+    "SELECT Z.PRED_ID, PS.C_MT_PS, PS.C_SISTPS, PS.C_MS, PS.C_NESK, M.C_MAT, COUNT(*), SUM(M.QUANT) FROM IPI0.I_ZUVO "
+    "Z, @SEL IL, IPI0.I_PS PS LEFT JOIN IPI0.I_V_MAT M ON M.I_ZUVO = PS.I_ZUVO AND M.H_I_ZUVO = PS.H_I_ZUVO AND "
+    "M.N_DET = PS.N_DET AND M.C_DET = 20 AND M.DATE_ND <= '@DATE' AND M.DATE_KD > '@DATE' WHERE Z.I_ZUVO = IL.I_ZUVO "
+    "AND Z.H_I_ZUVO = IL.H_I_ZUVO AND PS.I_ZUVO = Z.I_ZUVO AND PS.H_I_ZUVO = Z.H_I_ZUVO AND PS.DATE_ND <= '@DATE' "
+    "AND PS.DATE_KD > '@DATE' GROUP BY Z.PRED_ID, PS.C_MT_PS, PS.C_SISTPS, PS.C_MS, PS.C_NESK, M.C_MAT",
+    "SELECT Z.PRED_ID, M.C_DET, M.C_MAT, SUM(M.QUANT) FROM IPI0.I_ZUVO Z, @SEL IL, IPI0.I_V_MAT M WHERE Z.I_ZUVO = "
+    "IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND M.I_ZUVO = Z.I_ZUVO AND M.H_I_ZUVO = Z.H_I_ZUVO AND M.DATE_ND <= "
+    "'@DATE' AND M.DATE_KD > '@DATE' GROUP BY Z.PRED_ID, M.C_DET, M.C_MAT",
+    "SELECT Z.PRED_ID, M.I_ZUVO, M.C_DET, M.N_DET, M.QUANT, O.T, R.D_VP, R.VAL FROM IPI0.I_ZUVO Z, @SEL IL, "
+    "IPI0.I_V_MAT M LEFT JOIN IPI0.I_OKR O ON O.I_ZUVO = M.I_ZUVO AND O.H_I_ZUVO = M.H_I_ZUVO AND O.C_DET = M.C_DET "
+    "AND O.N_DET = M.N_DET AND O.DATE_ND <= '@DATE' AND O.DATE_KD > '@DATE' LEFT JOIN IPI0.I_RVWORK R ON R.I_ZUVO = "
+    "M.I_ZUVO AND R.H_I_ZUVO = M.H_I_ZUVO AND R.N_EL = M.N_DET AND R.VAL > 0 AND R.DATE_ND <= '@DATE' AND R.DATE_KD "
+    "> '@DATE' WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND M.I_ZUVO = Z.I_ZUVO AND M.H_I_ZUVO = "
+    "Z.H_I_ZUVO AND M.C_MAT = 10 AND M.DATE_ND <= '@DATE' AND M.DATE_KD > '@DATE'",
+    "SELECT Z.PRED_ID, B.C_MAT_P, SUM(B.N_B1 * B.D_B1) FROM IPI0.I_ZUVO Z, @SEL IL, IPI0.I_BEAM B WHERE Z.I_ZUVO = "
+    "IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND B.I_ZUVO = Z.I_ZUVO AND B.H_I_ZUVO = Z.H_I_ZUVO AND B.DATE_ND <= "
+    "'@DATE' AND B.DATE_KD > '@DATE' GROUP BY Z.PRED_ID, B.C_MAT_P",
+    "SELECT Z.PRED_ID, D.I_ZUVO, D.I_DEF, D.C_DEF, D.C_ELEM, D.N_EL, D.N_PUT, D.KAT, D.B_OTS, D.D_OTS, D.G_OTS, "
+    "D.R_OTS, D.PRZ, V.V_DEF FROM IPI0.I_ZUVO Z, @SEL IL, IPI0.I_DEF D LEFT JOIN IPI0.I_V_DEF V ON V.I_ZUVO = D.I_ZUVO "
+    "AND V.H_I_ZUVO = D.H_I_ZUVO AND V.I_DEF = D.I_DEF AND V.DATE_ND <= '@DATE' AND V.DATE_KD > '@DATE' WHERE "
+    "Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND D.I_ZUVO = Z.I_ZUVO AND D.H_I_ZUVO = Z.H_I_ZUVO AND "
+    "D.D_OBNAR <= '@DATE' AND (D.D_REM IS NULL OR D.D_REM > '@DATE')",
+    "SELECT Z.PRED_ID, O.I_ZUVO, O.NAG, O.V, B.HB, B.HB1 FROM IPI0.I_ZUVO Z, @SEL IL, IPI0.I_OGR O LEFT JOIN "
+    "IPI0.I_MP_B B ON B.I_ZUVO = O.I_ZUVO AND B.H_I_ZUVO = O.H_I_ZUVO AND B.DATE_ND <= '@DATE' AND B.DATE_KD > "
+    "'@DATE' WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND O.I_ZUVO = Z.I_ZUVO AND O.H_I_ZUVO = "
+    "Z.H_I_ZUVO AND O.DATE_ND <= '@DATE' AND O.DATE_KD > '@DATE'",
 };
 
 const QString kSummary2 = QStringLiteral("Сводная ведомость 2");
@@ -127,18 +168,15 @@ struct Fixture : zuvo_bench::DemoDatabase {
         }
     }
 
-    // The texts of summary statement 3's raw run: the rows it reads, a statement for
-    // each table (the structures of the selection by distance with their kind tables,
-    // the span and pier volumes, the open defects with their grades and volumes, the
-    // painting works, the weak structures' signs), in the engine's own SQL.
+    // The texts of summary statement 3's raw run (kSummary3Sql), in the engine's own SQL.
     void rawTexts3()
     {
         const QString selection =
             QStringLiteral("(SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND MODIFIER=0)").arg(kRawUser);
         for (const char* text : kSummary3Sql) {
             const QString t = QString::fromUtf8(text)
-                                  .replace(QStringLiteral("SEL"), selection)
-                                  .replace(QStringLiteral("TODAY"), QLatin1String(kToday));
+                                  .replace(QStringLiteral("@SEL"), selection)
+                                  .replace(QStringLiteral("@DATE"), QLatin1String(kToday));
             raw3Pg.push_back(t.toUtf8());
             raw3.push_back(QString(t).replace(QStringLiteral("IPI0."), QString()).toUtf8());
         }

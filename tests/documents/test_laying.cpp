@@ -2,7 +2,8 @@
 // of two structures whose ids and numbers, packed into one 32-bit number as keys, were
 // the same are counted apart; the heading rows of the station, the section of another
 // owner or the stage; the year labels of 2010 and the years gathered in the first
-// column; a painting after the document's year in no year column; the page setup of either form; a refusal without a
+// column; a painting after the document's year in no year column; the overdue tonnage of
+// every distance at once and of each; the page setup of either form; a refusal without a
 // selection and the summary template of a selection without a distance. (The figures of
 // the demo data are checked over the wire, tests/documents/e2e_laying.py.)
 #include "documents/support/list_fixture.h"
@@ -14,6 +15,8 @@
 #include "documents/laying/decking.h"
 #include "documents/laying/guard_devices.h"
 #include "documents/laying/painting.h"
+#include "modules/data_module.h"
+#include "platform/db/query.h"
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlsheet.h"
 
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 using namespace zuvo_test;
@@ -224,6 +228,82 @@ TEST_P(LayingStatements, PaintingsAfterTheDocumentsYearHaveNoColumn)
         years += spans[1][col - 1].isEmpty() ? 0 : QString(spans[1][col - 1]).replace(u',', u'.').toDouble();
     EXPECT_EQ(years, 7.0);
     EXPECT_EQ(spans[0][5 - 1], QStringLiteral("1,\r\n путь: "));
+}
+
+// The overdue tonnage of every distance read at once (OverdueByDistanceSql) is each
+// distance's own (OverdueSql), by the rule: an element's steel less the tonnes painted
+// in the years after Y - T (T its period, the default P where it has none), none
+// overdue for a period of 999, never less than nothing per element. Year 2024, P 8:
+// - distance 10: a span of 12 t without a period, painted 3 t in 2020 and 5 t in 2010
+//   (before 2016): 9 t; a span of 6 t of period 999: 0 t. 9 t in all.
+// - distance 20: a span of 10 t of period 5, painted 4 t in 2023 and 2 t in 2018 (before
+//   2019): 6 t; a pier of 2 t painted 5 t in 2022: 0 t. 6 t in all.
+// - distance 30: a structure without steel: no row, and no value of its own.
+TEST_P(LayingStatements, OverdueTonnageOfEveryDistanceAtOnceIsEachDistancesOwn)
+{
+    for (int pred : {20, 30})
+        ExecuteStatement(
+            c,
+            QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, SNAME, SNAME2, NOM, DOR_KOD, COR_TIP, DATE_ND, "
+                           "DATE_KD) VALUES (:P, 'ПЧ', 'ПЧ', 'Д', :P, 17, 'I', '2000-01-01', '9999-12-31')"),
+            {{"P", pred}});
+    auto work = [&](int id, int year, long long cElem, double tonnes) {
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_RVWORK (I_ZUVO, H_I_ZUVO, I_RVWORK, C_RWORK, C_ELEM, N_EL, "
+                                        "D_VP, VAL, DATE_ND, DATE_KD) VALUES (:I, :H, :Y, 1151, :E, 1, :D, :V, "
+                                        "'2000-01-01', '9999-12-31')"),
+                         {{"I", id},
+                          {"H", keyOf(id)},
+                          {"Y", year},
+                          {"E", Variant(qlonglong(cElem))},
+                          {"D", QStringLiteral("%1-06-10").arg(year)},
+                          {"V", tonnes}});
+    };
+    auto period = [&](int id, int cDet, int t) {
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_OKR (I_ZUVO, H_I_ZUVO, C_DET, N_DET, T, DATE_ND, DATE_KD) "
+                                        "VALUES (:I, :H, :C, 1, :T, '2000-01-01', '9999-12-31')"),
+                         {{"I", id}, {"H", keyOf(id)}, {"C", cDet}, {"T", t}});
+    };
+    const long long span = 101030300000000, pier = 101050105000000;
+    structure(200001, QStringLiteral("1"), 10);
+    addSpan(c, 200001, 1, 1, 10);
+    addVolume(c, 200001, 1, 20, 1, 10, 12.0);
+    work(200001, 2020, span, 3.0);
+    work(200001, 2010, span, 5.0);
+    structure(200002, QStringLiteral("2"), 10);
+    addSpan(c, 200002, 1, 1, 10);
+    addVolume(c, 200002, 1, 20, 1, 10, 6.0);
+    period(200002, 20, 999);
+    structure(200003, QStringLiteral("3"), 20);
+    addSpan(c, 200003, 1, 1, 10);
+    addVolume(c, 200003, 1, 20, 1, 10, 10.0);
+    period(200003, 20, 5);
+    work(200003, 2023, span, 4.0);
+    work(200003, 2018, span, 2.0);
+    addElement(c, QStringLiteral("IPI0.I_OP"), 200003, 1);
+    addVolume(c, 200003, 2, 30, 1, 10, 2.0);
+    work(200003, 2022, pier, 5.0);
+    structure(200004, QStringLiteral("4"), 30);
+    TDocDataModule m(DocumentContext{&c, kUser, listDate()});
+    m.FillUserSelection(structureArray({200001, 200002, 200003, 200004}));
+    const QString onDate = QStringLiteral("2024-03-15");
+    std::map<int, double> all;
+    Query q(c);
+    q.setSql(TPaintDocDataModule::OverdueByDistanceSql(2024, 8, onDate, kUser, 0));
+    q.open();
+    for (; !q.eof(); q.next())
+        all[q.field(0).asInteger()] = q.field(1).asFloat();
+    q.close();
+    EXPECT_EQ(all, (std::map<int, double>{{10, 9.0}, {20, 6.0}}));
+    for (int pred : {10, 20, 30}) {
+        const Variant own = SelectValue(c, TPaintDocDataModule::OverdueSql(2024, 8, onDate, kUser, 0, Variant(pred)));
+        if (all.count(pred))
+            EXPECT_EQ(own.toDouble(), all[pred]) << pred;
+        else
+            EXPECT_TRUE(own.isNull()) << pred;
+    }
+    m.ClearSelection();
 }
 
 TEST_P(LayingStatements, PageSetupFitsTheDetailWideAndTheSummaryToOnePage)

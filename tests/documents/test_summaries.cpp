@@ -251,6 +251,54 @@ TEST_P(RoadHeading, SummaryThreeAddsToAnEmptySum)
     EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
 }
 
+// Summary statement 3 reads in sets: a selection of 30 weak bridges (each under a
+// current restriction) on three distances takes fewer than 27 statements more than one
+// of 3 on the same distances (each after a first build, which declares the session's
+// tables; on PostgreSQL the statements kept prepared vary a little from build to
+// build), where a statement per structure would take hundreds; and each distance counts
+// its own.
+TEST_P(RoadHeading, SummaryThreeReadsInSets)
+{
+    std::vector<int> all, few;
+    for (int i = 0; i < 30; ++i) {
+        const int id = 4200 + i;
+        structure(id, 10 * (1 + i % 3), 0);
+        ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET OWNER = 1 WHERE I_ZUVO = :I"), {{"I", id}});
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_OGR (I_ZUVO, H_I_ZUVO, N, WHY, NAG, V, DATE_ND, DATE_KD) "
+                                        "VALUES (:I, :H, 1, 'ремонт', 20, 4, '2000-01-01', '9999-12-31')"),
+                         {{"I", id}, {"H", keyOf(id)}});
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_GDP (I_ZUVO, H_I_ZUVO, DLINA_P, DATE_ND, DATE_KD) VALUES "
+                                        "(:I, :H, 30, '2000-01-01', '9999-12-31')"),
+                         {{"I", id}, {"H", keyOf(id)}});
+        all.push_back(id);
+        if (i < 3)
+            few.push_back(id);
+    }
+    RegisterSchemaTableFunctions(c);
+    FixedMeasurerScope measurer;
+    std::vector<uint64_t> statements;
+    for (const std::vector<int>& ids : {all, few, all}) {
+        TCommon3DataModule m(DocumentContext{&c, kUser, listDate()});
+        TDocRecordSet docs;
+        const uint64_t before = c.statementsSent();
+        ASSERT_TRUE(m.BuildDocument(structureArray(ids), docs));
+        statements.push_back(c.statementsSent() - before);
+        QBuffer stream;
+        stream.setData(*docs.Records()[0].DocData);
+        stream.open(QIODevice::ReadOnly);
+        TXLSheet sheet;
+        sheet.LoadFromStream(stream);
+        // Columns 1 and 60 (all structures, the weak ones at the year's end) of each distance.
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_EQ(sheet.GetCellAsString(1, 6 + d), QString::number(ids.size() / 3)) << ids.size() << " " << d;
+            EXPECT_EQ(sheet.GetCellAsString(60, 6 + d), QString::number(ids.size() / 3)) << ids.size() << " " << d;
+        }
+    }
+    EXPECT_LT(statements[2], statements[1] + 27) << statements[1];
+}
+
 // The track lists of summary statement 2 go into its texts only as integer lists.
 TEST(SummaryTwo, TrackListsAreIntegerLists)
 {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -340,6 +341,51 @@ TEST_P(WeakStructures, ApproachTracksLeaveTheSelectionOnlyWhenAsked)
         EXPECT_EQ(flags().count(1003), pref == 1 ? 0u : 1u) << pref;
         EXPECT_EQ(flags().count(1001), 1u) << pref;
     }
+}
+
+// The flags alone (the table summary statement 3 reads): every structure of every case
+// with the flags of its groups and nothing else, each flagged group's reason empty (not
+// missing), all reasons "; " once for each of its groups, as a structure recorded with
+// an empty reason per group; and written a group at a time, in as many statements for
+// three structures as for all of them (each after a first run, which declares the
+// table of results).
+TEST_P(WeakStructures, FlagsAloneAreWrittenAGroupAtATime)
+{
+    for (const Case& k : cases()) {
+        structure(k.id, kindOf(k.id), k.id % 2 ? 10 : 20);
+        k.make(*this, k.id);
+    }
+    std::vector<uint64_t> statements;  // of each run
+    for (const std::vector<int>& selection : {ids(), std::vector<int>{1001, 1007, 1022}, ids()}) {
+        auto m = module();
+        m->FillUserSelection(structureArray(selection));
+        const uint64_t before = c.statementsSent();
+        m->FillWeakedFlags(0);
+        statements.push_back(c.statementsSent() - before);
+        ASSERT_TRUE(m->WeakedTableReady);
+        const auto found = flags();
+        for (const Case& k : cases()) {
+            const bool in = std::find(selection.begin(), selection.end(), k.id) != selection.end();
+            const auto f = found.find(k.id);
+            EXPECT_EQ(f == found.end() ? std::set<int>{} : f->second, in ? k.groups : std::set<int>{}) << k.what;
+            if (!in || k.groups.empty())
+                continue;
+            for (int g = 1; g <= 10; ++g) {
+                const QString column = QStringLiteral("REASON_%1").arg(g);
+                const Variant v = SelectValue(
+                    c, QStringLiteral("SELECT %1 FROM SESSION.I_DEFWEAK_TMP7 WHERE I_ZUVO = :I").arg(column),
+                    {{"I", k.id}});
+                if (k.groups.count(g)) {
+                    EXPECT_FALSE(v.isNull()) << k.what << " " << g;
+                    EXPECT_EQ(v.toString(), QString()) << k.what << " " << g;
+                } else {
+                    EXPECT_TRUE(v.isNull()) << k.what << " " << g;
+                }
+            }
+            EXPECT_EQ(reason(k.id, "REASONS_ALL"), QStringLiteral("; ").repeated(qsizetype(k.groups.size()))) << k.what;
+        }
+    }
+    EXPECT_EQ(statements[1], statements[2]);
 }
 
 TEST_P(WeakStructures, AFailedRecordingNamesTheStatement)

@@ -8,8 +8,9 @@ namespace {
 // 30 pier, 50 stairs) and its element of the catalogue (C_ELEM, the code painting works
 // are recorded on), valid at ON_DATE in selection (USER_ID, MODIFIER), with at least one
 // row of steel (material 10) among its material volumes. `structures` narrows the
-// structures of the selection.
-QString steelElements(const QString& structures)
+// structures of the selection; with `distance` each element carries its structure's
+// distance (PRED_ID) after its element of the catalogue.
+QString steelElements(const QString& structures, bool distance = false)
 {
     struct Source {
         const char* table;
@@ -25,7 +26,7 @@ QString steelElements(const QString& structures)
     };
     QStringList branches;
     for (const Source& s : sources)
-        branches << QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, %1 AS C_DET, P.N_DET, %2 AS C_ELEM "
+        branches << QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, %1 AS C_DET, P.N_DET, %2 AS C_ELEM%6 "
                                    "FROM IPI0.I_USER_EXT E, IPI0.I_ZUVO Z, %3 P "
                                    "WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER "
                                    "AND Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = E.H_I_ZUVO "
@@ -34,8 +35,10 @@ QString steelElements(const QString& structures)
                                    "AND P.DATE_ND <= :ON_DATE AND P.DATE_KD > :ON_DATE%5")
                         .arg(s.cDet)
                         .arg(QString::fromLatin1(s.cElem), QString::fromLatin1(s.table), structures,
-                             s.steelSpans ? QStringLiteral(" AND P.C_MT_PS IN (10, 170)") : QString());
-    return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM FROM (") +
+                             s.steelSpans ? QStringLiteral(" AND P.C_MT_PS IN (10, 170)") : QString(),
+                             distance ? QStringLiteral(", Z.PRED_ID") : QString());
+    return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM%1 FROM (")
+               .arg(distance ? QStringLiteral(", D.PRED_ID") : QString()) +
            branches.join(QStringLiteral(" UNION ALL ")) +
            QStringLiteral(") D WHERE EXISTS (SELECT 1 FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = D.I_ZUVO "
                           "AND V.H_I_ZUVO = D.H_I_ZUVO AND V.C_DET = D.C_DET AND V.N_DET = D.N_DET AND V.C_MAT = 10 "
@@ -50,24 +53,28 @@ QString metalDet()
 
 // Each steel element of one distance with its tonnes of steel, its repainting period
 // (null: the user's default; 999: none needed) and every painting work done on it (its
-// date and the tonnes painted; null when none was done).
-QString metalPaint()
+// date and the tonnes painted; null when none was done). With `everyDistance` the
+// elements of every distance of the selection, each row led by its distance (PRED_ID).
+QString metalPaint(bool everyDistance)
 {
-    return QStringLiteral(
-               "SELECT V.I_ZUVO, V.C_DET, V.N_DET, V.C_MAT AS MAT_DET, V.QUANT, O.T, R.D_VP, R.VAL FROM ("
-               "SELECT M.I_ZUVO, M.H_I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, D.C_ELEM, SUM(M.QUANT) AS QUANT FROM (") +
-           steelElements(QStringLiteral(" AND Z.PRED_ID = :PRED_ID")) +
+    const QString distance = everyDistance ? QStringLiteral(", D.PRED_ID") : QString();
+    return QStringLiteral("SELECT %1V.I_ZUVO, V.C_DET, V.N_DET, V.C_MAT AS MAT_DET, V.QUANT, O.T, R.D_VP, R.VAL FROM ("
+                          "SELECT M.I_ZUVO, M.H_I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, D.C_ELEM%2, SUM(M.QUANT) AS QUANT "
+                          "FROM (")
+               .arg(everyDistance ? QStringLiteral("V.PRED_ID, ") : QString(), distance) +
+           steelElements(everyDistance ? QString() : QStringLiteral(" AND Z.PRED_ID = :PRED_ID"), everyDistance) +
            QStringLiteral(
                ") D, IPI0.I_V_MAT M WHERE M.I_ZUVO = D.I_ZUVO AND M.H_I_ZUVO = D.H_I_ZUVO AND M.C_DET = D.C_DET "
                "AND M.N_DET = D.N_DET AND M.C_MAT = 10 AND M.DATE_ND <= :ON_DATE AND M.DATE_KD > :ON_DATE "
-               "GROUP BY M.I_ZUVO, M.H_I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, D.C_ELEM) V "
+               "GROUP BY M.I_ZUVO, M.H_I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, D.C_ELEM%1) V "
                "LEFT OUTER JOIN IPI0.I_OKR O ON (O.I_ZUVO = V.I_ZUVO AND O.H_I_ZUVO = V.H_I_ZUVO "
                "AND O.C_DET = V.C_DET AND O.N_DET = V.N_DET AND O.DATE_ND <= :ON_DATE AND O.DATE_KD > :ON_DATE) "
                "LEFT OUTER JOIN IPI0.I_RVWORK R ON (R.I_ZUVO = V.I_ZUVO AND R.H_I_ZUVO = V.H_I_ZUVO "
                "AND R.C_ELEM = V.C_ELEM AND R.N_EL = V.N_DET AND R.VAL > 0 "
                "AND R.DATE_ND <= :ON_DATE AND R.DATE_KD > :ON_DATE "
                "AND (R.C_RWORK BETWEEN 1151 AND 1160 OR R.C_RWORK BETWEEN 2193 AND 2232 "
-               "OR R.C_RWORK IN (4024, 4025, 4046, 4061)))");
+               "OR R.C_RWORK IN (4024, 4025, 4046, 4061)))")
+               .arg(distance);
 }
 
 }  // namespace
@@ -80,7 +87,10 @@ const std::vector<TableFunction>& SchemaTableFunctions()
          metalDet()},
         {QStringLiteral("IPI0.F_METAL_PAINT"),
          {QStringLiteral("ON_DATE"), QStringLiteral("USER_ID"), QStringLiteral("MODIFIER"), QStringLiteral("PRED_ID")},
-         metalPaint()},
+         metalPaint(false)},
+        {QStringLiteral("IPI0.F_METAL_PAINT_ALL"),
+         {QStringLiteral("ON_DATE"), QStringLiteral("USER_ID"), QStringLiteral("MODIFIER")},
+         metalPaint(true)},
     };
     return functions;
 }

@@ -14,6 +14,9 @@
 //   T the repainting period of IPI0.I_OKR, null for the user's default one, 999 for a
 //   coat that needs none) with each painting work done on them (D_VP its date, VAL the
 //   tonnes painted; null when none was done).
+// - IPI0.F_METAL_PAINT_ALL(date, user id, modifier): the same rows for every distance
+//   of the selection at once, each led by its structure's distance PRED_ID (what the
+//   statements that show every distance read in one statement).
 #include "platform/db/connection.h"
 
 #include <vector>

@@ -128,25 +128,50 @@ QString TPaintDocDataModule::SqlDate() const
     return FormatDateTime(QStringLiteral("yyyy-mm-dd"), CurrentDate);
 }
 
-QString TPaintDocDataModule::OverdueSql(int year, int period, const QString& onDate, int32_t userId, int32_t modifier,
-                                        const Variant& predId)
+namespace {
+
+// The overdue tonnage (UNPAINTED) of the rows of `source` (a call of F_METAL_PAINT or of
+// F_METAL_PAINT_ALL); with `byDistance` one row per distance, led by its PRED_ID.
+QString overdue(int year, int period, const QString& source, bool byDistance)
 {
     // A work without a date counts as done in 1900: its year, not a date literal, so
     // that the text reads the same on every engine.
+    const QString distance = byDistance ? QStringLiteral("PE.PRED_ID, ") : QString();
     return QStringLiteral(
-               "SELECT SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS UNPAINTED\n"
-               "FROM (SELECT PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT,\n"
+               "SELECT %1SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS UNPAINTED\n"
+               "FROM (SELECT %2PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT,\n"
                "  (CASE PE.T WHEN 999 THEN PE.QUANT ELSE\n"
-               "    SUM(CASE WHEN (%1 - COALESCE(PE.T, %2)) < COALESCE(YEAR(PE.D_VP), 1900) THEN PE.VAL ELSE 0 END)\n"
+               "    SUM(CASE WHEN (%3 - COALESCE(PE.T, %4)) < COALESCE(YEAR(PE.D_VP), 1900) THEN PE.VAL ELSE 0 END)\n"
                "  END) AS PAINTED\n"
-               "  FROM TABLE(IPI0.F_METAL_PAINT(date('%3'), %4, %5, %6)) AS PE\n"
-               "  GROUP BY PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM")
-        .arg(year)
-        .arg(period)
-        .arg(onDate)
-        .arg(userId)
-        .arg(modifier)
-        .arg(predId.toInt());
+               "  FROM TABLE(%5) AS PE\n"
+               "  GROUP BY %2PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM")
+               .arg(byDistance ? QStringLiteral("UM.PRED_ID, ") : QString(), distance)
+               .arg(year)
+               .arg(period)
+               .arg(source) +
+           (byDistance ? QStringLiteral("\nGROUP BY UM.PRED_ID") : QString());
+}
+
+}  // namespace
+
+QString TPaintDocDataModule::OverdueSql(int year, int period, const QString& onDate, int32_t userId, int32_t modifier,
+                                        const Variant& predId)
+{
+    return overdue(year, period,
+                   QStringLiteral("IPI0.F_METAL_PAINT(date('%1'), %2, %3, %4)")
+                       .arg(onDate)
+                       .arg(userId)
+                       .arg(modifier)
+                       .arg(predId.toInt()),
+                   false);
+}
+
+QString TPaintDocDataModule::OverdueByDistanceSql(int year, int period, const QString& onDate, int32_t userId,
+                                                  int32_t modifier)
+{
+    return overdue(year, period,
+                   QStringLiteral("IPI0.F_METAL_PAINT_ALL(date('%1'), %2, %3)").arg(onDate).arg(userId).arg(modifier),
+                   true);
 }
 
 void TPaintDocDataModule::PrepareQueries()

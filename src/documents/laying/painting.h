@@ -28,6 +28,9 @@ public:
     // for a period of 999; never negative per element.
     static QString OverdueSql(int year, int period, const QString& onDate, int32_t userId, int32_t modifier,
                               const Variant& predId);
+    // The same of every distance of the selection at once: a row per distance with
+    // steel (PRED_ID, UNPAINTED).
+    static QString OverdueByDistanceSql(int year, int period, const QString& onDate, int32_t userId, int32_t modifier);
 
 protected:
     QStringList DistanceSql() const override;

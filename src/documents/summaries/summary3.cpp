@@ -48,14 +48,16 @@ QString countLenDev(const QString& alias, const QString& length)
         .arg(alias, length);
 }
 
-// The pipe sections, each as many times as it has openings, per structure.
-QString pipeSections()
+// The developed length of a pipe: its sections, each as many times as it has openings,
+// or its own length where it has no sections. The sections are summed for each pipe
+// where it is read (by the sections' key): a table of the sums of the selection joined
+// to the pipes was planned by PostgreSQL as a loop over that table for every pipe (10 s
+// for 4,400 pipes).
+QString pipeDevelopedLength()
 {
     return QStringLiteral(
-        " LEFT OUTER JOIN (SELECT Y.I_ZUVO, Y.H_I_ZUVO, SUM(Y.L_TR * COALESCE(Y.KOL_OTV, 1)) AS ELEN FROM IPI0.I_YCHTR "
-        "Y, TEMPO.IL_JULY IL2 WHERE Y.I_ZUVO = IL2.I_ZUVO AND Y.H_I_ZUVO = IL2.H_I_ZUVO AND Y.DATE_ND <= :CURR_DATE "
-        "AND Y.DATE_KD > :CURR_DATE GROUP BY Y.I_ZUVO, Y.H_I_ZUVO) EXP ON EXP.I_ZUVO = TRUBA.I_ZUVO AND EXP.H_I_ZUVO = "
-        "TRUBA.H_I_ZUVO");
+        "COALESCE((SELECT SUM(Y.L_TR * COALESCE(Y.KOL_OTV, 1)) FROM IPI0.I_YCHTR Y WHERE Y.I_ZUVO = TRUBA.I_ZUVO AND "
+        "Y.H_I_ZUVO = TRUBA.H_I_ZUVO AND Y.DATE_ND <= :CURR_DATE AND Y.DATE_KD > :CURR_DATE), TRUBA.L_TR)");
 }
 
 struct Range {
@@ -394,9 +396,9 @@ void TCommon3DataModule::FillStructureCounts()
         "PEM.DATE_ND <= :CURR_DATE AND PEM.DATE_KD > :CURR_DATE) D GROUP BY D.PRED_ID");
     const std::vector<Rows> parts = {
         all,
-        Run(query(QStringLiteral("COUNT(TRUBA.I_ZUVO) AS CNT, SUM(TRUBA.L_TR) AS LEN, SUM(COALESCE(EXP.ELEN, "
-                                 "TRUBA.L_TR)) AS ELEN"),
-                  QStringLiteral("IPI0.I_TRUBA"), QStringLiteral("TRUBA"), {}, pipeSections())),
+        Run(query(QStringLiteral("COUNT(TRUBA.I_ZUVO) AS CNT, SUM(TRUBA.L_TR) AS LEN, SUM(") + pipeDevelopedLength() +
+                      QStringLiteral(") AS ELEN"),
+                  QStringLiteral("IPI0.I_TRUBA"), QStringLiteral("TRUBA"), {})),
         Run(query(QStringLiteral("COUNT(ADP.I_ZUVO) AS CNT, SUM(ADP.L_POL) AS LEN, SUM(ADP.L_POL) AS ELEN"),
                   QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"), QStringLiteral("ZUVO.OWNER = 1"))),
         Run(query(QStringLiteral("COUNT(ADP.I_ZUVO) AS CNT, SUM(ADP.L_POL) AS LEN, SUM(ADP.L_POL) AS ELEN"),
@@ -532,18 +534,12 @@ void TCommon3DataModule::FillPiersAndSteelSpans()
                   QStringLiteral("QUANT"))),
         QStringLiteral("QUANT"));
     Share(38, 37, 34);
-    // The painting neglect per distance: the steel not painted within its period.
+    // The painting neglect of every distance at once: the steel not painted within its
+    // period (a distance without steel has no value).
     const int year = YearOf(CurrentDate) + shift;
     const QString onDate = FormatDateTime(QStringLiteral("yyyy-mm-dd"), CurrentDate);
-    for (size_t d = 0; d < distances_.size(); ++d) {
-        const Rows rows = Run(
-            {QStringLiteral("SELECT 0 AS PRED_ID, U.UNPAINTED FROM (") +
-             TPaintDocDataModule::OverdueSql(year, period, onDate, UserID, Modifier, Variant(distances_[d].predId)) +
-             QStringLiteral(") U")});
-        const auto it = rows.find(0);
-        if (it != rows.end())
-            value(d, 39) = it->second.at(QStringLiteral("UNPAINTED"));
-    }
+    Put(39, Run({TPaintDocDataModule::OverdueByDistanceSql(year, period, onDate, UserID, Modifier)}),
+        QStringLiteral("UNPAINTED"));
     Share(40, 39, 34);
     Put(41,
         Run(query(QStringLiteral("COUNT(PS.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),

@@ -236,6 +236,24 @@ void TDocWeakedModule::ResetWeakedTable()
     }
 }
 
+QString TDocWeakedModule::reasonAssignments(int group, const QString& reason, SqlParams& values) const
+{
+    const QString flag = (group <= 2 ? QStringLiteral("WEAK_%1") : QStringLiteral("DEF_%1")).arg(group);
+    // The reason is a bound value: the texts come from the register's data.
+    if (!ReasonStyle.listOrder) {
+        values = {{"REASON", Variant(reason.left(64))}, {"REASON_ALL", Variant(reason + QStringLiteral("; "))}};
+        return QStringLiteral(" SET ") + flag + QStringLiteral("=1, \r\nREASON_%1=:REASON, \r\n").arg(group) +
+               QStringLiteral(" REASONS_ALL = SUBSTR(:REASON_ALL || COALESCE(REASONS_ALL, ''), 1, 3000) \r\n");
+    }
+    // "; " and the reason after the earlier groups' (cut to 3199 characters); the group's
+    // column holds the last piece of 63 characters of that entry.
+    const QString entry = QStringLiteral("; ") + reason;
+    const qsizetype lastPiece = (entry.size() - 1) / 63 * 63;
+    values = {{"REASON", Variant(entry.mid(lastPiece))}, {"REASON_ALL", Variant(entry)}};
+    return QStringLiteral(" SET ") + flag + QStringLiteral("=1, REASON_%1=:REASON, ").arg(group) +
+           QStringLiteral("REASONS_ALL = SUBSTR(COALESCE(REASONS_ALL, '') || :REASON_ALL, 1, 3199) ");
+}
+
 void TDocWeakedModule::MarkWeakedReason(int32_t iZuvo, const Variant& hIZuvo, int group, const QString& reason)
 {
     if (!WeakedTableReady)
@@ -250,26 +268,9 @@ void TDocWeakedModule::MarkWeakedReason(int32_t iZuvo, const Variant& hIZuvo, in
             Execute(QStringLiteral("INSERT INTO ") + WeakedTableName +
                         QStringLiteral(" (I_ZUVO, H_I_ZUVO) VALUES (:I_ZUVO, :H_I_ZUVO)"),
                     key);
-        const QString flag = (group <= 2 ? QStringLiteral("WEAK_%1") : QStringLiteral("DEF_%1")).arg(group);
-        // The reason is a bound value: the texts come from the register's data.
         SqlParams values;
-        if (!ReasonStyle.listOrder) {
-            sql = QStringLiteral("UPDATE ") + WeakedTableName + QStringLiteral(" SET ") + flag +
-                  QStringLiteral("=1, \r\nREASON_%1=:REASON, \r\n").arg(group) +
-                  QStringLiteral(" REASONS_ALL = SUBSTR(:REASON_ALL || COALESCE(REASONS_ALL, ''), 1, 3000) \r\n") +
-                  QStringLiteral(" WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
-            values = {{"REASON", Variant(reason.left(64))}, {"REASON_ALL", Variant(reason + QStringLiteral("; "))}};
-        } else {
-            // "; " and the reason after the earlier groups' (cut to 3199 characters); the
-            // group's column holds the last piece of 63 characters of that entry.
-            const QString entry = QStringLiteral("; ") + reason;
-            const qsizetype lastPiece = (entry.size() - 1) / 63 * 63;
-            sql = QStringLiteral("UPDATE ") + WeakedTableName + QStringLiteral(" SET ") + flag +
-                  QStringLiteral("=1, REASON_%1=:REASON, ").arg(group) +
-                  QStringLiteral("REASONS_ALL = SUBSTR(COALESCE(REASONS_ALL, '') || :REASON_ALL, 1, 3199) ") +
-                  QStringLiteral("WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
-            values = {{"REASON", Variant(entry.mid(lastPiece))}, {"REASON_ALL", Variant(entry)}};
-        }
+        sql = QStringLiteral("UPDATE ") + WeakedTableName + reasonAssignments(group, reason, values) +
+              QStringLiteral(" WHERE I_ZUVO = :I_ZUVO AND H_I_ZUVO = :H_I_ZUVO");
         values.insert(values.end(), key.begin(), key.end());
         Execute(sql, values);
     } catch (const EJobCancelled&) {
@@ -277,6 +278,36 @@ void TDocWeakedModule::MarkWeakedReason(int32_t iZuvo, const Variant& hIZuvo, in
     } catch (const std::exception& e) {
         throw EDatabaseError(textOf(WeakText::RecordFailed) + sql + textOf(WeakText::SystemMessage) +
                              QString::fromUtf8(e.what()));
+    }
+}
+
+void TDocWeakedModule::MarkWeakedFlags()
+{
+    ResetWeakedTable();
+    if (!WeakedTableReady)
+        return;
+    for (int g = 1; g <= kWeakGroups; ++g) {
+        // The structure versions the group's list holds, as MarkWeakedReason records each
+        // of them with an empty reason: a row where there is none, then the flag set.
+        const QString members = QStringLiteral("SELECT DISTINCT L.I_ZUVO, L.H_I_ZUVO FROM (") +
+                                ListQueries[size_t(g - 1)]->sqlText() + QStringLiteral(") L");
+        QString sql;
+        try {
+            sql = QStringLiteral("INSERT INTO ") + WeakedTableName +
+                  QStringLiteral(" (I_ZUVO, H_I_ZUVO) SELECT M.I_ZUVO, M.H_I_ZUVO FROM (") + members +
+                  QStringLiteral(") M WHERE NOT EXISTS (SELECT 1 FROM ") + WeakedTableName +
+                  QStringLiteral(" W WHERE W.I_ZUVO = M.I_ZUVO AND W.H_I_ZUVO = M.H_I_ZUVO)");
+            Execute(sql);
+            SqlParams values;
+            sql = QStringLiteral("UPDATE ") + WeakedTableName + reasonAssignments(g, QString(), values) +
+                  QStringLiteral(" WHERE (I_ZUVO, H_I_ZUVO) IN (") + members + u')';
+            Execute(sql, values);
+        } catch (const EJobCancelled&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw EDatabaseError(textOf(WeakText::RecordFailed) + sql + textOf(WeakText::SystemMessage) +
+                                 QString::fromUtf8(e.what()));
+        }
     }
 }
 
@@ -540,7 +571,7 @@ void TDocWeakedModule::BuildWeakedList(bool prepareOnly)
             }
             r = r.mid(1);
             r.replace(u'\'', u'"');
-            MarkWeakedReason(id, key, g, reasons_ ? r : QString());
+            MarkWeakedReason(id, key, g, r);
         }
         q.close();
     }
@@ -584,7 +615,6 @@ void TDocWeakedModule::PrepareWeakedData(int modifier)
     if (GetUserPref(kApproachTrackPref, 0) == 1)
         DeleteApproachTrackStructures();
     FillWorkTables();
-    reasons_ = true;
     BuildWeakedList(true);
     DropWorkTables(false);
 }
@@ -596,9 +626,7 @@ void TDocWeakedModule::FillWeakedFlags(int modifier)
     if (GetUserPref(kApproachTrackPref, 0) == 1)
         DeleteApproachTrackStructures();
     FillWorkTables();
-    reasons_ = false;
-    BuildWeakedList(true);
-    reasons_ = true;
+    MarkWeakedFlags();
     DropWorkTables(false);
 }
 

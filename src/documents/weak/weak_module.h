@@ -68,6 +68,11 @@ public:
     // to 64 characters; all reasons together to 3000). Does nothing unless the table is
     // ready. Raises EDatabaseError with the statement and the database's message.
     void MarkWeakedReason(int32_t iZuvo, const Variant& hIZuvo, int group, const QString& reason);
+    // The table of results with the flags alone, a group at a time: every structure
+    // version of each group's list recorded as MarkWeakedReason records it with an empty
+    // reason, in two statements a group whatever the number of structures. Errors as
+    // MarkWeakedReason's.
+    void MarkWeakedFlags();
     // The statement's table: the divisions and the counts of each group.
     void BuildWeakedTable();
     // The list walk: the list sheet, the legend and the per-division counts of distinct
@@ -100,6 +105,10 @@ protected:
 
 private:
     void prepareQuery(Query& query, const QString& sql);
+    // The assignments of an UPDATE of the table of results that records the group's
+    // reason (" SET <flag>=1, REASON_<g>=:REASON, REASONS_ALL=..."), their values put in
+    // `values`.
+    QString reasonAssignments(int group, const QString& reason, SqlParams& values) const;
     QString structureLine(int32_t iZuvo, const Variant& hIZuvo);
     QString defectLine(int32_t iZuvo, const Variant& hIZuvo, const Variant& iDef);
     // Writes a line into the list unless this structure already has it; the text
@@ -113,7 +122,6 @@ private:
 
     bool msSql_ = false;
     bool sheets_ = true;  // the walk writes the sheets (the statement) or only the table
-    bool reasons_ = true;
     int listRow_ = 4;
     int divisions_ = 0;
     std::set<QString> lines_;

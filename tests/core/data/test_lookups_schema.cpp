@@ -13,6 +13,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -293,6 +294,44 @@ TEST_P(LookupsOnDemoData, MetalTableFunctionsReadTheSelectionsSteel)
                  .arg(pred));
     q.open();
     EXPECT_FALSE(q.field(0).isNull());
+    q.close();
+    // Every distance at once: for each distance of the selection the rows of its own
+    // call, led by the distance; no other rows.
+    const char* const figures = "COUNT(*), SUM(PE.QUANT), COUNT(PE.T), SUM(PE.T), COUNT(PE.D_VP), SUM(PE.VAL)";
+    q.setSql(QStringLiteral("SELECT DISTINCT Z.PRED_ID FROM IPI0.I_USER_EXT E, IPI0.I_ZUVO Z WHERE E.USER_ID = 1 "
+                            "AND Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = E.H_I_ZUVO AND Z.PRED_ID IS NOT NULL "
+                            "ORDER BY 1"));
+    q.open();
+    std::vector<int> distances;
+    for (; !q.eof(); q.next())
+        distances.push_back(q.field(0).asInteger());
+    q.close();
+    ASSERT_GT(distances.size(), 1u);
+    auto texts = [&](const QString& sql) {
+        QStringList out;
+        Query r(c);
+        r.setSql(sql);
+        r.open();
+        for (int f = 0; f < r.fieldCount(); ++f)
+            out << r.field(f).asString();
+        return out;
+    };
+    int rows = 0;
+    for (int pred : distances) {
+        const QStringList own = texts(QStringLiteral("SELECT %1 FROM TABLE(IPI0.F_METAL_PAINT(date('15.03.2024'), 1, "
+                                                     "0, %2)) AS PE")
+                                          .arg(QLatin1String(figures))
+                                          .arg(pred));
+        EXPECT_EQ(texts(QStringLiteral("SELECT %1 FROM TABLE(IPI0.F_METAL_PAINT_ALL(date('15.03.2024'), 1, 0)) AS "
+                                       "PE WHERE PE.PRED_ID = %2")
+                            .arg(QLatin1String(figures))
+                            .arg(pred)),
+                  own)
+            << pred;
+        rows += own[0].toInt();
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(scalar(c, "SELECT COUNT(*) FROM TABLE(IPI0.F_METAL_PAINT_ALL(date('15.03.2024'), 1, 0)) AS PE"), rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LookupsOnDemoData, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
