@@ -23,6 +23,8 @@ rows behind. The workbook converts with LibreOffice (page 1 read).
 
 Usage: e2e_summary3.py <zuvo-server executable> <zuvo-doc-workbooks executable>
 """
+import base64
+import datetime
 import os
 import subprocess
 import sys
@@ -33,19 +35,39 @@ import xlrd
 
 from e2e_common import as_bytes, check, run_on_both_engines
 from e2e_summaries import PASSWORD, DATE, Register, cur, login, num, of
+from e2e_weak import RULES as WEAK_RULES
 from e2e_workbooks import first_pdf_page, run_document_job as run_job
 
 WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
 SHARES = {32: (31, 30), 38: (37, 34), 40: (39, 34), 50: (49, 48), 53: (52, 51), 61: (60, 1), 63: (62, 1),
           65: (64, 1)}
+# The approach tracks of a user who chose none (the first of the list of 32 track kinds
+# with the 16th bit set, and the same bit of the second 32), and the track kind the
+# average always takes.
+DEFAULT_APPROACH = {16, 48}
+AVERAGE_TRACK = 16
 
 
 def nn(v):
     return None if v in (None, "", "None") else float(v)
 
 
-def expected(reg, db, ids):
-    """{column: {pred: value}} of the columns computed here."""
+def weak_members(db, day):
+    """The structures (ids) of the current versions that belong to a group of weak and
+    defective structures at `day`: the rules of e2e_weak.py over the rows valid at that
+    day."""
+    out = set()
+    for rule in WEAK_RULES.values():
+        rule = rule.replace(str(DATE), str(day))
+        out.update(int(r[0]) for r in db.rows("SELECT Z.I_ZUVO FROM IPI0.I_ZUVO Z WHERE %s AND %s" % (cur("Z"), rule)))
+    return out
+
+
+def expected(reg, db, ids, tracks=None, scores=None, approach=None, leave_approach=False):
+    """{column: {pred: value}} of the columns computed here. With `tracks` (track kind of
+    each structure), `scores` ((Ks, Qs) of each) and `approach` (the user's approach
+    tracks) also the weak columns and the scores, the structures on approach tracks left
+    out of them when `leave_approach`."""
     keep = set()
     for i in ids:
         s = reg.structures[i]
@@ -148,6 +170,25 @@ def expected(reg, db, ids):
     spans("S.C_MT_PS IN (30, 40, 140, 160)", None, 51, "M.C_MAT IN (30, 40) AND M.C_DET = 20")
     group((54,), [(int(r[0]),) for r in src("I_PS", [], "S.C_NESK = 140")])
     group((56, 57), [(i, ln) for i, ln, _, _ in gdp if ln is not None and ln > 100])
+    if tracks is None:
+        return out
+    # Columns 58 to 66 leave the structures on approach tracks out with preference 290.
+    chosen = {i for i in keep if not (leave_approach and tracks.get(i) in approach)}
+    year_end = weak_members(db, datetime.date(DATE.year, 12, 31)) & chosen
+    group((60,), [(i,) for i in year_end])
+    group((62,), [(i,) for i in weak_members(db, datetime.date(DATE.year, 7, 1)) & chosen])
+    group((58, 59), [(i, ln) for i, ln, _, t in gdp if i in year_end and ln is not None and ln > 100 and
+                     (t in (None, "", "None") or int(float(t)) == 0)])
+    averaged = approach | {AVERAGE_TRACK}
+    out[64], out[66] = {}, {}
+    for p in {pred[i] for i in chosen}:
+        mine = [i for i in chosen if pred[i] == p]
+        listed = [scores[i][0] for i in mine if tracks.get(i) in averaged]
+        if listed:
+            out[64][p] = float(sum(1 for i in mine if scores[i][1] == 2))
+            out[66][p] = sum(listed) / len(listed)
+    road = [scores[i][0] for i in chosen if tracks.get(i) in averaged]
+    out["road"] = sum(road) / len(road) if road else 0.0
     return out
 
 
@@ -166,7 +207,7 @@ def near(got, want):
     return abs(got - want) <= 1e-6 * max(1.0, abs(want))
 
 
-def check_statement(reg, db, ids, result, home, label, convert):
+def check_statement(reg, db, ids, result, home, label, convert, **more):
     path, sheet = workbook(result, home, label.replace(" ", "-").replace(",", ""))
     heads = [(r, c) for r in range(sheet.nrows) for c in range(sheet.ncols) if sheet.cell_value(r, c) == "ПЧ"]
     heads = [h for h in heads if h[0] == heads[0][0]]
@@ -182,10 +223,22 @@ def check_statement(reg, db, ids, result, home, label, convert):
     for b in (0, 13, 29, 42, 55):
         check([sheet.cell_value(rows[p], c0 + b) for p in preds] + [sheet.cell_value(total, c0 + b)] ==
               labels + ["Итого"], "%s: the distance labels of block at %d" % (label, b))
-    want = expected(reg, db, ids)
+    want = expected(reg, db, ids, **more)
+    road = want.pop("road", None)
     cell = lambda r, c: sheet.cell_value(r, c0 + c)
     compared = nonzero = 0
     for col, values in sorted(want.items()):
+        if col == 66:
+            # The mean of each distance to hundredths; the road's mean of all its scores.
+            for p in preds:
+                got = cell(rows[p], 66)
+                check((p not in values and got == "") or
+                      (p in values and isinstance(got, float) and abs(got - values[p]) < 0.0051),
+                      "%s: ПЧ %s average %r, wanted %r" % (label, p, got, values.get(p)))
+            got = cell(total, 66)
+            check(isinstance(got, float) and abs(got - road) < 0.0051,
+                  "%s: the road's average %r, wanted %r" % (label, got, road))
+            continue
         for p in preds:
             got = cell(rows[p], col)
             if p not in values:
@@ -236,7 +289,28 @@ def check_statement(reg, db, ids, result, home, label, convert):
         check(value(total, 60) is not None and value(total, 64) is not None and value(total, 66),
               "%s: weak and unsatisfactory structures counted, the average %r" % (label, value(total, 66)))
         first_pdf_page(path, "Всего сооружений", label)
-    return sheet
+    return sheet, [rows[p] for p in preds], total
+
+
+def key_of(hex_key):
+    return {"$type": "bytes", "base64": base64.b64encode(bytes.fromhex(hex_key)).decode()}
+
+
+async def assessed(a, reg, ids):
+    """(Ks, Qs) of each structure by the server's assessment at the statement's date
+    (the method of 2003, the statement's unless preference 1 is 0)."""
+    out = {}
+    for i in ids:
+        answer = await a.result("Assess", i, key_of(reg.structures[i]["key"]), {"$type": "date",
+                                                                                "value": DATE.isoformat()}, 2003)
+        values = answer["out"] if isinstance(answer, dict) and "out" in answer else answer
+        value = lambda k: float(values[k]["value"] if isinstance(values[k], dict) else values[k])
+        out[i] = (value("Ks"), int(value("Qs")))
+    return out
+
+
+def approach_tracks(ids):
+    return {"$type": "array", "elem": "variant", "bounds": [[1, len(ids)]], "items": sorted(ids)}
 
 
 def scenario_on(db, engine):
@@ -247,18 +321,43 @@ def scenario_on(db, engine):
         railways = sorted({s["dor"] for s in reg.structures.values()})
         dor = railways[0]
         ids = sorted(i for i, s in reg.structures.items() if s["dor"] == dor)
+        tracks = {int(r[0]): None if r[1] in (None, "", "None") else int(r[1])
+                  for r in db.rows("SELECT Z.I_ZUVO, Z.SPC_PUT_ID FROM IPI0.I_ZUVO Z WHERE %s" % cur("Z"))}
+        for t in (16, 17):
+            check(sum(1 for i in ids if tracks[i] == t) > 1, "%s: structures on track kind %d" % (engine, t))
+        scores = await assessed(a, reg, ids)
         result = await run_job(a, "Сводная ведомость 3", reg.selection(ids))
-        first = check_statement(reg, db, ids, result, home, "%s, railway %d" % (engine, dor), True)
-        # Preference 290 (approach tracks out of the weak structures) changes the weak
-        # columns at most; the columns of the selection stay as they were.
+        first, rows, total = check_statement(reg, db, ids, result, home, "%s, railway %d" % (engine, dor), True,
+                                             tracks=tracks, scores=scores, approach=DEFAULT_APPROACH)
+        # Preference 290: the structures on approach tracks leave columns 58 to 66 (the
+        # default approach tracks are 16 and 48: none of this railway's structures is left
+        # for the average); the columns before them stay as they were.
         await a.result("SetUserPref", 290, 1)
         result = await run_job(a, "Сводная ведомость 3", reg.selection(ids))
-        second = check_statement(reg, db, ids, result, home, "%s, preference 290" % engine, False)
-        for c in list(range(1, 58)) + [64, 66]:
-            for r in range(first.nrows):
-                check(first.cell_value(r, c) == second.cell_value(r, c),
-                      "%s: preference 290 leaves column %d of row %d" % (engine, c, r))
+        second = check_statement(reg, db, ids, result, home, "%s, preference 290" % engine, False, tracks=tracks,
+                                 scores=scores, approach=DEFAULT_APPROACH, leave_approach=True)[0]
+        # Track 17 alone is an approach track: its structures leave, those of track 16
+        # stay in the average.
+        await a.result("OTS_SetApproachTrackIDs", approach_tracks([17]))
+        result = await run_job(a, "Сводная ведомость 3", reg.selection(ids))
+        third = check_statement(reg, db, ids, result, home, "%s, preference 290, approach track 17" % engine, False,
+                                tracks=tracks, scores=scores, approach={17}, leave_approach=True)[0]
+        for other, label in ((second, "the default approach tracks"), (third, "approach track 17")):
+            for c in range(1, 58):
+                for r in range(first.nrows):
+                    check(first.cell_value(r, c) == other.cell_value(r, c),
+                          "%s: preference 290 with %s leaves column %d of row %d" % (engine, label, c, r))
+        for sheet, label in ((first, "without preference 290"), (third, "approach track 17")):
+            check(any(sheet.cell_value(r, 66) != "" for r in rows),
+                  "%s, %s: distances with an average score" % (engine, label))
+        check(all(second.cell_value(r, c) == "" for r in rows for c in (64, 65, 66)) and
+              second.cell_value(total, 64) == "" and second.cell_value(total, 66) == 0.0,
+              "%s: with the default approach tracks left out no distance has a score" % engine)
+        check([first.cell_value(total, c) for c in (60, 62, 64, 66)] !=
+              [third.cell_value(total, c) for c in (60, 62, 64, 66)],
+              "%s: the structures of track 17 change the weak columns and the scores" % engine)
         await a.result("SetUserPref", 290, 0)
+        await a.result("OTS_SetApproachTrackIDs", approach_tracks(DEFAULT_APPROACH))
         # One distance.
         one = reg.structures[ids[0]]["pred"]
         one_ids = [i for i in ids if reg.structures[i]["pred"] == one]

@@ -632,7 +632,8 @@ void TCommon3DataModule::FillSpansBeamsConcrete()
 QString TCommon3DataModule::PrepareWeakTable(TDateTime date)
 {
     // The weak-structure module works on a copy of the selection: its filters (the
-    // approach tracks of preference 290) change the copy, not the statement's selection.
+    // approach tracks of preference 290) change the copy, not the statement's selection
+    // (the scores leave the same structures out, ScoreDistances).
     Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :W"),
             {{"U", UserID}, {"W", kWeakModifier}});
     Execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT USER_ID, I_ZUVO, "
@@ -664,6 +665,12 @@ void TCommon3DataModule::ScoreDistances()
     QStringList sql{QStringLiteral("SELECT DISTINCT ZUVO.I_ZUVO, ZUVO.H_I_ZUVO, ZUVO.SPC_PUT_ID, ZUVO.PRED_ID FROM "
                                    "IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO "
                                    "= IL.H_I_ZUVO")};
+    // With preference 290 the structures on approach tracks leave the scores as they left
+    // the selection the weak structures were found in (the statement's own selection
+    // stays as the user made it).
+    if (GetUserPref(TDocWeakedModule::kApproachTrackPref, 0) == 1 && !ApproachTrackIds().empty())
+        sql << QStringLiteral("AND (ZUVO.SPC_PUT_ID IS NULL OR ZUVO.SPC_PUT_ID NOT IN (%1))")
+                   .arg(GetApproachTrackIdList());
     PrepareSql(sql);
     q.setSql(sql);
     q.open();

@@ -12,7 +12,8 @@
 // the selection open at the statement's date, worked out into the session's defect table
 // by the statement itself; the weak-structure tables are made from a copy of the
 // selection, so that the statement's own selection stays the same from its first column
-// to its last.
+// to its last. With the user's preference 290 the structures on approach tracks leave
+// columns 58 to 66: the weak structures (found in the copy without them) and the scores.
 #include "documents/common/doc_module.h"
 #include "platform/db/query.h"
 #include "xlsheet/xlsheet.h"

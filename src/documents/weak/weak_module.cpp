@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kFirstDivisionRow = 6;
 constexpr int kTotalColumn = 12;
-constexpr int kApproachTrackPref = 290;
 
 enum LineKind { GroupLine, StructureLine, ReasonLine };
 

@@ -46,6 +46,9 @@ public:
 
     void SetPageSetup(TDocRecordSet& docData) override;
 
+    // The user's preference that leaves the structures on approach tracks out (at 1).
+    static constexpr int kApproachTrackPref = 290;
+
     // The table of results for selection (UserID, modifier), with the reason texts;
     // the selection stays in place.
     void PrepareWeakedData(int modifier);
