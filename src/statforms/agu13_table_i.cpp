@@ -2,11 +2,21 @@
 // quantity at the report date (column 2) and the part of it that is defective (column 3).
 // The latest category of every defect open at the date is worked out once into the
 // session's defect table, which the defect queries then read.
+//
+// The figures are read in grouped statements, each table the sums read from once: the
+// inventory of column 2 in one statement (a branch per table, its rows summed under the
+// key of the cell they belong to), and the defective parts of column 3 in two: the
+// volumes of the defects (one pass over the selection's defects and their volumes, a sum
+// for each part under its condition) and the parts that count an element's or a span's
+// quantity once (a branch per part, its distinct rows summed under the part's key).
 #include "statforms/agu13_module.h"
 #include "platform/format.h"
 #include "statforms/agu13_sql.h"
 
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace agu13_i {
 
@@ -62,144 +72,233 @@ QString onElement(const char* table, const QString& extra = QString())
            Window(QStringLiteral("E")) + extra + QStringLiteral(")");
 }
 
-// The sum of the volumes of the defects under `condition`.
-QString volumeCount(const QString& condition)
+// The elements that carry a defect of category 3 in a range of element codes (`range`, a
+// condition on D3.C_ELEM): a defect of category 2 on such an element does not count (its
+// element is counted whole). The elements are read once for the statement, not for each
+// defect: as a list the defect's (structure version, element number) is not in, which
+// is what "no such defect on its element" says (a defect without an element number has
+// none).
+struct Blocking {
+    QString range;
+};
+const Blocking kBlockingSpansOf{QStringLiteral("D3.C_ELEM BETWEEN ") + kBlockingSpans};
+const Blocking kBlockingPiers{QStringLiteral("D3.C_ELEM BETWEEN 101050000000000 AND 101050107000000 AND D3.C_ELEM "
+                                             "<> 101050105000000")};
+const Blocking kBlockingFootPiers{QStringLiteral("D3.C_ELEM BETWEEN 105040000000000 AND 105040104000000")};
+
+QString notBlocked(const Blocking& b)
 {
-    return QStringLiteral("SELECT COALESCE(SUM(V.V_DEF), 0) AS V_DEF FROM ") + defects() + QStringLiteral(", ") +
-           volumes() + QStringLiteral(" WHERE ") + defectsSelected() + QStringLiteral(" AND ") + volumesOf() +
-           QStringLiteral(" AND ") + condition;
+    return QStringLiteral(
+               "(DEF.N_EL IS NULL OR (DEF.I_ZUVO, DEF.H_I_ZUVO, DEF.N_EL) NOT IN (SELECT D3.I_ZUVO, "
+               "D3.H_I_ZUVO, D3.N_EL FROM SESSION.I_DEF_H D3 WHERE D3.KAT = 3 AND D3.N_EL IS NOT NULL AND ") +
+           b.range + QStringLiteral("))");
 }
+
+// The parts of column 3, each a sum read under its key by one of the two grouped
+// statements: the volumes of the defects under a condition (one pass over the defects
+// and their volumes), and the distinct rows of a part that counts an element's quantity
+// or a span's length once (a branch of its own).
+class DefectParts {
+public:
+    // The volumes of the defects under `condition` (on DEF and V). The same condition is
+    // one part.
+    int Volumes(const QString& condition)
+    {
+        for (size_t i = 0; i < volumes_.size(); ++i)
+            if (volumes_[i] == condition)
+                return int(i);
+        volumes_.push_back(condition);
+        return int(volumes_.size()) - 1;
+    }
+    // A part of rows: `rows` selects the columns K, A, B, C (what tells the rows apart;
+    // NULL where there is none) and Q (the quantity), with DISTINCT where the part counts
+    // each once, "@K" standing for the part's key (distinctRows). The same text is one
+    // part.
+    int Rows(const QString& rows)
+    {
+        for (size_t i = 0; i < distinct_.size(); ++i)
+            if (distinct_[i] == rows)
+                return kDistinct + int(i);
+        distinct_.push_back(rows);
+        return kDistinct + int(distinct_.size()) - 1;
+    }
+
+    // The statement of the volumes: one row, a column P<i> per part.
+    QStringList VolumesText() const
+    {
+        QStringList sums;
+        for (size_t i = 0; i < volumes_.size(); ++i)
+            sums << QStringLiteral("SUM(CASE WHEN %1 THEN V.V_DEF ELSE 0 END) AS P%2").arg(volumes_[i]).arg(i);
+        return {QStringLiteral("SELECT ") + sums.join(QStringLiteral(",\n")),
+                QStringLiteral("FROM ") + defects() + QStringLiteral(", ") + volumes(),
+                QStringLiteral("WHERE ") + defectsSelected() + QStringLiteral(" AND ") + volumesOf()};
+    }
+    // The statement of the parts of rows: a row (K, SUM of Q) per part with rows.
+    QStringList RowsText() const
+    {
+        QStringList branches;
+        for (size_t i = 0; i < distinct_.size(); ++i)
+            branches << QString(distinct_[i]).replace(QStringLiteral("@K"), QString::number(kDistinct + int(i)));
+        return {QStringLiteral("SELECT X.K, SUM(X.Q) AS Q FROM ("), branches.join(QStringLiteral("\nUNION ALL\n")),
+                QStringLiteral(") X GROUP BY X.K")};
+    }
+
+    static constexpr int kDistinct = 1000;  // the first key of the parts of rows
+
+private:
+    std::vector<QString> volumes_;
+    std::vector<QString> distinct_;
+};
+
+// The columns of a distinct part's rows: its key (@K), three that tell its rows apart
+// and the quantity.
+QString distinctRows(const QString& a, const QString& b, const QString& c, const QString& q)
+{
+    return QStringLiteral("SELECT DISTINCT @K AS K, ") + a + QStringLiteral(" AS A, ") + b + QStringLiteral(" AS B, ") +
+           c + QStringLiteral(" AS C, ") + q + QStringLiteral(" AS Q FROM ");
+}
+const QString kNone = QStringLiteral("CAST(NULL AS INTEGER)");
 
 // The quantity of each element (of the material row M of the element E) that carries a
 // defect under `condition`, once per element and material row.
 QString wholeCount(const char* table, const QString& elementCondition, const QString& materialCondition,
                    const QString& condition)
 {
-    return QStringLiteral("SELECT COALESCE(SUM(X.Q), 0) AS V_DEF FROM (SELECT DISTINCT E.I_ZUVO, E.N_DET, M.N, "
-                          "M.QUANT AS Q FROM %1 E, IPI0.I_V_MAT M, ")
-               .arg(QString::fromLatin1(table)) +
-           defects() + QStringLiteral(" WHERE ") + defectsSelected() +
+    return distinctRows(QStringLiteral("E.I_ZUVO"), QStringLiteral("E.N_DET"), QStringLiteral("M.N"),
+                        QStringLiteral("M.QUANT")) +
+           QString::fromLatin1(table) + QStringLiteral(" E, IPI0.I_V_MAT M, ") + defects() + QStringLiteral(" WHERE ") +
+           defectsSelected() +
            QStringLiteral(" AND E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = DEF.H_I_ZUVO AND E.N_DET = DEF.N_EL AND ") +
            Window(QStringLiteral("E")) +
            QStringLiteral(" AND M.I_ZUVO = E.I_ZUVO AND M.H_I_ZUVO = E.H_I_ZUVO AND M.N_DET = E.N_DET AND ") +
            Window(QStringLiteral("M")) + QStringLiteral(" AND ") + elementCondition + QStringLiteral(" AND ") +
-           materialCondition + QStringLiteral(" AND ") + condition + QStringLiteral(") X");
+           materialCondition + QStringLiteral(" AND ") + condition;
 }
 
 // The full length of each span of `table` with a defect under `condition`, once.
 QString spanLength(const char* table, const QString& condition, const QString& spanCondition = QString())
 {
-    return QStringLiteral("SELECT COALESCE(SUM(X.L), 0) AS V_DEF FROM (SELECT DISTINCT E.I_ZUVO, E.N_DET, E.DLINA_P "
-                          "AS L FROM %1 E, ")
-               .arg(QString::fromLatin1(table)) +
-           defects() + QStringLiteral(" WHERE ") + defectsSelected() +
+    return distinctRows(QStringLiteral("E.I_ZUVO"), QStringLiteral("E.N_DET"), kNone, QStringLiteral("E.DLINA_P")) +
+           QString::fromLatin1(table) + QStringLiteral(" E, ") + defects() + QStringLiteral(" WHERE ") +
+           defectsSelected() +
            QStringLiteral(" AND E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = DEF.H_I_ZUVO AND E.N_DET = DEF.N_EL AND ") +
-           Window(QStringLiteral("E")) + spanCondition + QStringLiteral(" AND ") + condition + QStringLiteral(") X");
+           Window(QStringLiteral("E")) + spanCondition + QStringLiteral(" AND ") + condition;
 }
 
-QStringList concreteSpans(const QString& materials, bool partial)
+// Rows 6 and 7: the concrete or stone spans of the three span tables with a defect of
+// category 3, counted whole; with `partial` (row 6) also the volumes of the defects of
+// category 2 of three codes on spans without one of category 3.
+std::vector<int> concreteSpans(DefectParts& parts, const QString& materials, bool partial)
 {
-    QStringList parts;
+    std::vector<int> keys;
     for (const SpanTable& s : kSpanTables)
-        parts << wholeCount(s.table, QStringLiteral("E.C_MT_PS IN (") + materials + QStringLiteral(")"),
-                            QStringLiteral("M.C_DET = 20 AND M.C_MAT IN (") + materials + QStringLiteral(")"),
-                            QStringLiteral("DEF.KAT = 3 AND DEF.C_ELEM BETWEEN ") + s.range);
+        keys.push_back(
+            parts.Rows(wholeCount(s.table, QStringLiteral("E.C_MT_PS IN (") + materials + QStringLiteral(")"),
+                                  QStringLiteral("M.C_DET = 20 AND M.C_MAT IN (") + materials + QStringLiteral(")"),
+                                  QStringLiteral("DEF.KAT = 3 AND DEF.C_ELEM BETWEEN ") + s.range)));
     if (partial)
         for (const SpanTable& s : kSpanTables)
-            parts << volumeCount(
+            keys.push_back(parts.Volumes(
                 QStringLiteral("DEF.KAT = 2 AND DEF.C_DEF IN (1260, 1265, 1275) AND DEF.C_ELEM BETWEEN ") + s.range +
-                QStringLiteral(" AND ") +
-                onElement(s.table, QStringLiteral(" AND E.C_MT_PS IN (") + materials + QStringLiteral(")")) +
-                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM SESSION.I_DEF_H D3 WHERE D3.I_ZUVO = DEF.I_ZUVO AND "
-                               "D3.H_I_ZUVO = DEF.H_I_ZUVO AND D3.N_EL = DEF.N_EL AND D3.KAT = 3 AND D3.C_ELEM "
-                               "BETWEEN ") +
-                kBlockingSpans + QStringLiteral(")"));
-    return parts;
+                QStringLiteral(" AND ") + notBlocked(kBlockingSpansOf) + QStringLiteral(" AND ") +
+                onElement(s.table, QStringLiteral(" AND E.C_MT_PS IN (") + materials + QStringLiteral(")"))));
+    return keys;
 }
 
 const char* const kDeckingDefects = "255, 260, 265, 785, 830, 835, 840, 845, 850, 855, 4465, 4470, 4475";
 
 QString decking(const QString& materials)
 {
-    return volumeCount(
-        QStringLiteral("DEF.C_DEF IN (") + QString::fromLatin1(kDeckingDefects) + QStringLiteral(") AND ") +
-        QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_NASTIL E WHERE E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = "
-                       "DEF.H_I_ZUVO AND E.N_DET = DEF.N_EL AND ") +
-        Window(QStringLiteral("E")) + QStringLiteral(" AND E.C_MAT_N IN (") + materials +
-        QStringLiteral(") AND ((E.C_TIP_NAST = 1 AND DEF.C_ELEM IN (101010900000000, 101010500000000, "
-                       "101130300000000, 105010104000000, 105010205000000, 105050300000000)) OR (E.C_TIP_NAST = 2 "
-                       "AND DEF.C_ELEM IN (101010300000000, 101010400000000, 101010500000000))))"));
+    return QStringLiteral("DEF.C_DEF IN (") + QString::fromLatin1(kDeckingDefects) + QStringLiteral(") AND ") +
+           QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_NASTIL E WHERE E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = "
+                          "DEF.H_I_ZUVO AND E.N_DET = DEF.N_EL AND ") +
+           Window(QStringLiteral("E")) + QStringLiteral(" AND E.C_MAT_N IN (") + materials +
+           QStringLiteral(") AND ((E.C_TIP_NAST = 1 AND DEF.C_ELEM IN (101010900000000, 101010500000000, "
+                          "101130300000000, 105010104000000, 105010205000000, 105050300000000)) OR (E.C_TIP_NAST = 2 "
+                          "AND DEF.C_ELEM IN (101010300000000, 101010400000000, 101010500000000))))");
 }
 
 // Guard rails and angles: the distinct (structure, defect, volume) rows of the defects
 // on a track that has such a guard.
 QString guardRails(const QString& kinds)
 {
-    return QStringLiteral("SELECT COALESCE(SUM(X.V_DEF), 0) AS V_DEF FROM (SELECT DISTINCT DEF.I_ZUVO, DEF.I_DEF, "
-                          "V.V_DEF FROM ") +
+    return distinctRows(QStringLiteral("DEF.I_ZUVO"), QStringLiteral("DEF.I_DEF"), kNone, QStringLiteral("V.V_DEF")) +
            defects() + QStringLiteral(", ") + volumes() + QStringLiteral(" WHERE ") + defectsSelected() +
            QStringLiteral(" AND ") + volumesOf() +
            QStringLiteral(" AND DEF.C_DEF IN (660, 670, 675, 685, 700) AND EXISTS (SELECT 1 FROM IPI0.I_KONTR K "
                           "WHERE K.I_ZUVO = DEF.I_ZUVO AND K.H_I_ZUVO = DEF.H_I_ZUVO AND K.ID_PUT = DEF.N_PUT AND "
                           "K.C_KONTR ") +
-           kinds + QStringLiteral(" AND ") + Window(QStringLiteral("K")) + QStringLiteral(")) X");
+           kinds + QStringLiteral(" AND ") + Window(QStringLiteral("K")) + QStringLiteral(")");
 }
 
-QStringList guardBeams(const QString& kinds)
+std::vector<int> guardBeams(DefectParts& parts, const QString& kinds)
 {
     const QString guard = QStringLiteral("O.I_ZUVO = DEF.I_ZUVO AND O.H_I_ZUVO = DEF.H_I_ZUVO AND O.N_DET = "
                                          "DEF.N_EL AND O.ID_PUT = DEF.N_PUT AND O.C_TIP_OXR ") +
                           kinds + QStringLiteral(" AND ") + Window(QStringLiteral("O"));
-    return {QStringLiteral("SELECT COALESCE(SUM(X.V_DEF), 0) AS V_DEF FROM (SELECT DISTINCT DEF.I_ZUVO, DEF.I_DEF, "
-                           "V.V_DEF FROM ") +
-                defects() + QStringLiteral(", ") + volumes() + QStringLiteral(" WHERE ") + defectsSelected() +
-                QStringLiteral(" AND ") + volumesOf() +
-                QStringLiteral(" AND DEF.C_DEF IN (740, 750, 755) AND DEF.KAT < 3 AND EXISTS (SELECT 1 FROM "
-                               "IPI0.I_OXR O WHERE ") +
-                guard + QStringLiteral(")) X"),
-            QStringLiteral("SELECT COALESCE(SUM(X.L), 0) AS V_DEF FROM (SELECT DISTINCT O.I_ZUVO, O.N, O.L_OXR AS L "
-                           "FROM IPI0.I_OXR O, ") +
-                defects() + QStringLiteral(" WHERE ") + defectsSelected() + QStringLiteral(" AND ") + guard +
-                QStringLiteral(" AND DEF.C_DEF IN (740, 750, 755) AND DEF.KAT = 3) X")};
+    return {parts.Rows(distinctRows(QStringLiteral("DEF.I_ZUVO"), QStringLiteral("DEF.I_DEF"), kNone,
+                                    QStringLiteral("V.V_DEF")) +
+                       defects() + QStringLiteral(", ") + volumes() + QStringLiteral(" WHERE ") + defectsSelected() +
+                       QStringLiteral(" AND ") + volumesOf() +
+                       QStringLiteral(" AND DEF.C_DEF IN (740, 750, 755) AND DEF.KAT < 3 AND EXISTS (SELECT 1 "
+                                      "FROM IPI0.I_OXR O WHERE ") +
+                       guard + QStringLiteral(")")),
+            parts.Rows(
+                distinctRows(QStringLiteral("O.I_ZUVO"), QStringLiteral("O.N"), kNone, QStringLiteral("O.L_OXR")) +
+                QStringLiteral("IPI0.I_OXR O, ") + defects() + QStringLiteral(" WHERE ") + defectsSelected() +
+                QStringLiteral(" AND ") + guard + QStringLiteral(" AND DEF.C_DEF IN (740, 750, 755) AND DEF.KAT = 3"))};
 }
 
 QString inspectionDevices(const QString& materials)
 {
-    return volumeCount(
-        QStringLiteral("V.C_UNIT = 10 AND DEF.C_DEF = 3700 AND EXISTS (SELECT 1 FROM IPI0.I_LOOK L, IPI0.I_V_MAT M "
-                       "WHERE L.I_ZUVO = DEF.I_ZUVO AND L.H_I_ZUVO = DEF.H_I_ZUVO AND L.N = COALESCE(NULLIF(DEF.N_EL, "
-                       "0), 1) AND ") +
-        Window(QStringLiteral("L")) +
-        QStringLiteral(" AND M.I_ZUVO = L.I_ZUVO AND M.H_I_ZUVO = L.H_I_ZUVO AND M.C_DET = 80 AND M.N_DET = L.N AND ") +
-        Window(QStringLiteral("M")) + QStringLiteral(" AND M.C_MAT IN (") + materials + QStringLiteral("))"));
+    return QStringLiteral("V.C_UNIT = 10 AND DEF.C_DEF = 3700 AND EXISTS (SELECT 1 FROM IPI0.I_LOOK L, IPI0.I_V_MAT "
+                          "M WHERE L.I_ZUVO = DEF.I_ZUVO AND L.H_I_ZUVO = DEF.H_I_ZUVO AND L.N = "
+                          "COALESCE(NULLIF(DEF.N_EL, 0), 1) AND ") +
+           Window(QStringLiteral("L")) +
+           QStringLiteral(
+               " AND M.I_ZUVO = L.I_ZUVO AND M.H_I_ZUVO = L.H_I_ZUVO AND M.C_DET = 80 AND M.N_DET = L.N AND ") +
+           Window(QStringLiteral("M")) + QStringLiteral(" AND M.C_MAT IN (") + materials + QStringLiteral("))");
 }
 
-// The inventory sums of column 2.
-QString inventory(const QString& value, const QString& table, const QString& condition = QString())
+// The inventory of column 2: a branch per table of the selection's rows valid at the
+// report date, each row's value (V) under the key (K) of the cell it belongs to (a row
+// of no cell under none).
+QString inventory(const QString& key, const QString& value, const QString& table, const QString& condition = QString())
 {
-    return QStringLiteral("SELECT COALESCE(SUM(") + value + QStringLiteral("), 0) AS QUANT FROM ") + table +
+    return QStringLiteral("SELECT ") + key + QStringLiteral(" AS K, ") + value + QStringLiteral(" AS V FROM ") + table +
            QStringLiteral(" T, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL WHERE ") + Selected(QStringLiteral("T")) +
            QStringLiteral(" AND ") + Window(QStringLiteral("T")) + condition;
 }
 
-QString spanMaterial(const char* table, const QString& materials)
+// The span material of a span table: its rows under the key of their material group
+// (`key` + the group's index) where the span and the material row are of one group.
+QString spanMaterial(const char* table, int key, const QString (&groups)[3])
 {
-    return QStringLiteral("SELECT COALESCE(SUM(MAT.QUANT), 0) AS QUANT FROM %1 PS, IPI0.I_V_MAT MAT, IPI0.I_ZUVO "
-                          "ZUVO, TEMPO.IL_JULY IL WHERE ")
+    QString group = QStringLiteral("CASE");
+    for (int g = 0; g < 3; ++g)
+        group += QStringLiteral(" WHEN MAT.C_MAT IN (%1) AND PS.C_MT_PS IN (%1) THEN %2").arg(groups[g]).arg(key + g);
+    group += QStringLiteral(" END");
+    return QStringLiteral("SELECT ") + group +
+           QStringLiteral(" AS K, MAT.QUANT AS V FROM %1 PS, IPI0.I_V_MAT MAT, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL "
+                          "WHERE ")
                .arg(QString::fromLatin1(table)) +
            Selected(QStringLiteral("PS")) + QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
            QStringLiteral(" AND MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET AND "
                           "MAT.C_DET = 20 AND ") +
-           Window(QStringLiteral("MAT")) + QStringLiteral(" AND MAT.C_MAT IN (") + materials +
-           QStringLiteral(") AND PS.C_MT_PS IN (") + materials + QStringLiteral(")");
+           Window(QStringLiteral("MAT"));
 }
 
-QString detailMaterial(const QString& condition)
+// The length of the spans of the selection with a row of `rows` (a per-span table),
+// under `key`.
+QString spansWith(int key, const char* rows, const QString& condition)
 {
-    return QStringLiteral("SELECT COALESCE(SUM(MAT.QUANT), 0) AS QUANT FROM IPI0.I_V_MAT MAT, IPI0.I_ZUVO ZUVO, "
-                          "TEMPO.IL_JULY IL WHERE ") +
-           Selected(QStringLiteral("MAT")) + QStringLiteral(" AND ") + Window(QStringLiteral("MAT")) +
-           QStringLiteral(" AND ") + condition;
+    return QStringLiteral("SELECT %1 AS K, PS.DLINA_P AS V FROM IPI0.I_PS PS, %2 B, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY "
+                          "IL WHERE ")
+               .arg(key)
+               .arg(QString::fromLatin1(rows)) +
+           Selected(QStringLiteral("PS")) + QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
+           QStringLiteral(" AND B.I_ZUVO = PS.I_ZUVO AND B.H_I_ZUVO = PS.H_I_ZUVO AND B.N_DET = PS.N_DET") + condition +
+           QStringLiteral(" AND ") + Window(QStringLiteral("B"));
 }
 
 // The session's defect table: its columns as the login declares it.
@@ -242,92 +341,96 @@ void TAGU13Datamodule::BuildTableI(TXLSheet*& sheetRef)
     TXLSheet& sheet = *sheetRef;
     RowOffset = !Ago12 ? 0 : (TrackKind == 2 ? Agu13Table(8).lowerOffset : Agu13Table(8).upperOffset);
     const QString sessionTable = QStringLiteral("SESSION.I_DEF_H%1 ").arg(UserID);
-    auto value = [&](QString text) {
-        text.replace(QStringLiteral("SESSION.I_DEF_H "), sessionTable);
-        auto q = Prepared({text});
+    auto prepared = [&](const QStringList& lines) {
+        QStringList text = lines;
+        for (QString& line : text)
+            line.replace(QStringLiteral("SESSION.I_DEF_H "), sessionTable);
+        auto q = Prepared(text);
         q->open();
-        return q->field(0).asFloat();
+        return q;
+    };
+    // The sums of a statement of rows (K, V) by their keys; a key without a value sums 0.
+    auto keyed = [&](const QStringList& lines) {
+        std::map<int, double> sums;
+        for (auto q = prepared(lines); !q->eof(); q->next())
+            if (!q->field(0).isNull())
+                sums[q->field(0).asInteger()] = q->field(1).asFloat();
+        return sums;
     };
     auto column2 = [&](int row, double x) { Put(sheet, 2, row, Variant(Ago12 ? Text3(x / 1000) : Text2(x))); };
-    // Column 2: the inventory.
+
+    // Column 2: the inventory, one statement.
     const QString concrete = QStringLiteral("30, 40");
     const QString stone = QStringLiteral("20, 60, 70, 80, 90, 150");
     const QString metal = QStringLiteral("10, 170");
     const QString groups[3] = {concrete, stone, metal};
+    QStringList branches;
+    for (int t = 0; t < 3; ++t)
+        branches << spanMaterial(kSpanTables[t].table, 100 + 10 * t, groups);
+    branches << inventory(QStringLiteral("CASE WHEN T.C_DET = 30 AND T.C_MAT NOT IN (10, 170) THEN 9 WHEN T.C_DET = "
+                                         "80 AND T.C_MAT = 10 THEN 26 WHEN T.C_DET = 80 AND T.C_MAT IN (50, 100) THEN "
+                                         "27 END"),
+                          QStringLiteral("T.QUANT"), QStringLiteral("IPI0.I_V_MAT"))
+             // Guard devices: counter-rails, counter-angles, guard beams, guard angles.
+             << inventory(QStringLiteral("CASE WHEN T.C_KONTR IN (30, 30) THEN 19 WHEN T.C_KONTR IN (10, 20) THEN 20 "
+                                         "END"),
+                          QStringLiteral("T.V_KP"), QStringLiteral("IPI0.I_KONTR"))
+             << inventory(QStringLiteral("CASE WHEN T.C_TIP_OXR IN (30, 30) THEN 21 WHEN T.C_TIP_OXR IN (10, 20) THEN "
+                                         "22 END"),
+                          QStringLiteral("T.L_OXR"), QStringLiteral("IPI0.I_OXR"))
+             // Waterproofing of the ballast troughs and the deck on ballast; ballastless plates.
+             << spansWith(10, "IPI0.I_MP_B", QStringLiteral(" AND B.C_DET = 20"))
+             << spansWith(13, "IPI0.I_MP_GBP", QString())
+             // Bridge timbers and metal cross-beams.
+             << inventory(QStringLiteral("CASE T.C_MAT_P WHEN 50 THEN 11 WHEN 10 THEN 12 END"),
+                          QStringLiteral("T.N_B1 * T.D_B1"), QStringLiteral("IPI0.I_BEAM"))
+             // Decking: timber, reinforced concrete, metal.
+             << inventory(QStringLiteral("CASE WHEN T.C_MAT_N IN (10) THEN 15 WHEN T.C_MAT_N IN (20, 40) THEN 16 WHEN "
+                                         "T.C_MAT_N IN (30) THEN 17 END"),
+                          QStringLiteral("T.S"), QStringLiteral("IPI0.I_NASTIL"))
+             // Expansion devices: pieces in both forms.
+             << inventory(QStringLiteral("231"), QStringLiteral("T.K_YP"), QStringLiteral("IPI0.I_MP_MB"))
+             << inventory(QStringLiteral("232"), QStringLiteral("T.K_YP"), QStringLiteral("IPI0.I_MP_GBP"));
+    std::map<int, double> inventory =
+        keyed({QStringLiteral("SELECT U.K, SUM(U.V) AS V FROM ("), branches.join(QStringLiteral("\nUNION ALL\n")),
+               QStringLiteral(") U GROUP BY U.K")});
     for (int g = 0; g < 3; ++g) {
         double sum = 0;
-        for (const SpanTable& s : kSpanTables)
-            sum += value(spanMaterial(s.table, groups[g]));
+        for (int t = 0; t < 3; ++t)
+            sum += inventory[100 + 10 * t + g];
         Put(sheet, 2, 6 + g, Variant(Text2(sum)));
     }
-    Put(sheet, 2, 9,
-        Variant(Text2(value(detailMaterial(QStringLiteral("MAT.C_DET = 30 AND MAT.C_MAT NOT IN (10, 170)"))))));
-    Put(sheet, 2, 26, Variant(Text2(value(detailMaterial(QStringLiteral("MAT.C_DET = 80 AND MAT.C_MAT = 10"))))));
-    Put(sheet, 2, 27,
-        Variant(Text2(value(detailMaterial(QStringLiteral("MAT.C_DET = 80 AND MAT.C_MAT IN (50, 100)"))))));
-    CheckCancelled();
-    // Guard devices: counter-rails, counter-angles, guard beams, guard angles.
+    for (int row : {9, 26, 27})
+        Put(sheet, 2, row, Variant(Text2(inventory[row])));
     double guards = 0;
-    const struct {
-        int row;
-        const char* value;
-        const char* table;
-        const char* kinds;
-    } guardRows[4] = {{19, "T.V_KP", "IPI0.I_KONTR", " AND T.C_KONTR IN (30, 30)"},
-                      {20, "T.V_KP", "IPI0.I_KONTR", " AND T.C_KONTR IN (10, 20)"},
-                      {21, "T.L_OXR", "IPI0.I_OXR", " AND T.C_TIP_OXR IN (30, 30)"},
-                      {22, "T.L_OXR", "IPI0.I_OXR", " AND T.C_TIP_OXR IN (10, 20)"}};
-    for (const auto& g : guardRows) {
-        const double x =
-            value(inventory(QString::fromLatin1(g.value), QString::fromLatin1(g.table), QString::fromLatin1(g.kinds)));
-        column2(g.row, x);
-        guards += CellNumber(sheet, 2, g.row + RowOffset);
+    for (int row : {19, 20, 21, 22}) {
+        column2(row, inventory[row]);
+        guards += CellNumber(sheet, 2, row + RowOffset);
     }
     Put(sheet, 2, 18, Variant(Ago12 ? Text3(guards) : Text2(guards)));
-    // Waterproofing of the ballast troughs and the deck on ballast.
-    const double ballast =
-        value(QStringLiteral("SELECT COALESCE(SUM(PS.DLINA_P), 0) FROM IPI0.I_PS PS, IPI0.I_MP_B B, "
-                             "IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL WHERE ") +
-              Selected(QStringLiteral("PS")) + QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
-              QStringLiteral(" AND B.I_ZUVO = PS.I_ZUVO AND B.H_I_ZUVO = PS.H_I_ZUVO AND B.N_DET = "
-                             "PS.N_DET AND B.C_DET = 20 AND ") +
-              Window(QStringLiteral("B")));
+    const double ballast = inventory[10];
     Put(sheet, 2, 10, Variant(Text2(Ago12 ? ballast * 4.0 : ballast)));
     column2(24, ballast);
-    // Bridge timbers and metal cross-beams.
-    for (const auto& [row, material] : {std::pair{11, 50}, std::pair{12, 10}})
-        column2(row, value(inventory(QStringLiteral("T.N_B1 * T.D_B1"), QStringLiteral("IPI0.I_BEAM"),
-                                     QStringLiteral(" AND T.C_MAT_P = %1").arg(material))));
-    // Ballastless plates.
-    column2(13, value(QStringLiteral("SELECT COALESCE(SUM(PS.DLINA_P), 0) FROM IPI0.I_PS PS, IPI0.I_MP_GBP B, "
-                                     "IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL WHERE ") +
-                      Selected(QStringLiteral("PS")) + QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
-                      QStringLiteral(" AND B.I_ZUVO = PS.I_ZUVO AND B.H_I_ZUVO = PS.H_I_ZUVO AND B.N_DET = PS.N_DET "
-                                     "AND ") +
-                      Window(QStringLiteral("B"))));
-    // Decking: timber, reinforced concrete, metal.
+    for (int row : {11, 12, 13})
+        column2(row, inventory[row]);
     double deck = 0;
-    const char* const deckMaterials[3] = {"10", "20, 40", "30"};
-    for (int k = 0; k < 3; ++k) {
-        column2(15 + k,
-                value(inventory(QStringLiteral("T.S"), QStringLiteral("IPI0.I_NASTIL"),
-                                QStringLiteral(" AND T.C_MAT_N IN (%1)").arg(QString::fromLatin1(deckMaterials[k])))));
-        deck += CellNumber(sheet, 2, 15 + k + RowOffset);
+    for (int row : {15, 16, 17}) {
+        column2(row, inventory[row]);
+        deck += CellNumber(sheet, 2, row + RowOffset);
     }
     Put(sheet, 2, 14, Variant(Ago12 ? Text3(deck) : Text2(deck)));
-    // Expansion devices: pieces in both forms.
-    const double devices = std::floor(value(inventory(QStringLiteral("T.K_YP"), QStringLiteral("IPI0.I_MP_MB")))) +
-                           std::floor(value(inventory(QStringLiteral("T.K_YP"), QStringLiteral("IPI0.I_MP_GBP"))));
+    const double devices = std::floor(inventory[231]) + std::floor(inventory[232]);
     Put(sheet, 2, 23, Variant(FloatToStr(devices)));
 
-    // Column 3: the defective part.
+    // Column 3: the defective part, its parts read in two statements.
     CheckCancelled();
     FillDefectHistoryTemp();
     const bool pref2006 = std::lround(GetUserPref(2006, 0)) == 1;
     const bool pref2215 = std::lround(GetUserPref(2215, 0)) == 1;
-    std::vector<std::pair<int, QStringList>> queries;
-    queries.push_back({6, concreteSpans(concrete, true)});
-    queries.push_back({7, concreteSpans(stone, false)});
+    DefectParts parts;
+    std::vector<std::pair<int, std::vector<int>>> queries;
+    queries.push_back({6, concreteSpans(parts, concrete, true)});
+    queries.push_back({7, concreteSpans(parts, stone, false)});
     {
         // Metal spans: every span of a railway bridge of the old design norms and load
         // classes (with preference 2006), and the spans with a defect of category 3 or,
@@ -360,111 +463,124 @@ void TAGU13Datamodule::BuildTableI(TXLSheet*& sheetRef)
                          Window(QStringLiteral("M")) + QStringLiteral(" AND ") + cond;
         }
         // Each span (and material row) once, whichever member found it.
-        queries.push_back({8,
-                           {QStringLiteral("SELECT COALESCE(SUM(X.QUANT), 0) AS V_DEF FROM (SELECT DISTINCT U.I_ZUVO, "
-                                           "U.N_DET, U.N, U.QUANT FROM (") +
-                            spans.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") U) X")}});
+        queries.push_back(
+            {8,
+             {parts.Rows(distinctRows(QStringLiteral("U.I_ZUVO"), QStringLiteral("U.N_DET"), QStringLiteral("U.N"),
+                                      QStringLiteral("U.QUANT")) +
+                         QStringLiteral("(") + spans.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") U"))}});
     }
     {
-        QStringList parts;
+        std::vector<int> keys;
         for (const SupportTable& s : kSupportTables)
-            parts << wholeCount(s.table, QStringLiteral("1 = 1"),
-                                QStringLiteral("M.C_DET = 30 AND M.C_MAT NOT IN (10, 170)"),
-                                QStringLiteral("DEF.KAT = 3 AND ") + s.range);
+            keys.push_back(parts.Rows(wholeCount(s.table, QStringLiteral("1 = 1"),
+                                                 QStringLiteral("M.C_DET = 30 AND M.C_MAT NOT IN (10, 170)"),
+                                                 QStringLiteral("DEF.KAT = 3 AND ") + s.range)));
         for (const SupportTable& s : kSupportTables) {
-            QString blocking = s.range;
-            blocking.replace(QStringLiteral("DEF."), QStringLiteral("D3."));
-            parts << volumeCount(QStringLiteral("DEF.KAT = 2 AND DEF.C_DEF IN (2360, 2670, 2685, 2778, 3100) AND ") +
-                                 s.range + QStringLiteral(" AND ") + onElement(s.table) +
-                                 QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM SESSION.I_DEF_H D3 WHERE D3.I_ZUVO = "
-                                                "DEF.I_ZUVO AND D3.H_I_ZUVO = DEF.H_I_ZUVO AND D3.N_EL = DEF.N_EL AND "
-                                                "D3.KAT = 3 AND ") +
-                                 blocking + QStringLiteral(")"));
+            const Blocking& blocking =
+                QLatin1String(s.table) == QLatin1String("IPI0.I_PEOP") ? kBlockingFootPiers : kBlockingPiers;
+            keys.push_back(parts.Volumes(QStringLiteral("DEF.KAT = 2 AND DEF.C_DEF IN (2360, 2670, 2685, 2778, "
+                                                        "3100) AND ") +
+                                         s.range + QStringLiteral(" AND ") + notBlocked(blocking) +
+                                         QStringLiteral(" AND ") + onElement(s.table)));
         }
-        queries.push_back({9, parts});
+        queries.push_back({9, keys});
     }
     {
-        QStringList parts;
+        std::vector<int> keys;
         for (const SpanTable& s : kSpanTables)
-            parts << spanLength(s.table, QStringLiteral("(DEF.C_DEF = 3915 OR (DEF.C_DEF = 1240 AND DEF.KAT >= 2)) AND "
-                                                        "(DEF.C_ELEM BETWEEN ") +
-                                             s.range + QStringLiteral(" OR DEF.C_ELEM BETWEEN ") + kDeckElements +
-                                             QStringLiteral(")"));
-        queries.push_back({10, parts});
+            keys.push_back(parts.Rows(spanLength(s.table, QStringLiteral("(DEF.C_DEF = 3915 OR (DEF.C_DEF = 1240 AND "
+                                                                         "DEF.KAT >= 2)) AND (DEF.C_ELEM BETWEEN ") +
+                                                              s.range + QStringLiteral(" OR DEF.C_ELEM BETWEEN ") +
+                                                              kDeckElements + QStringLiteral(")"))));
+        queries.push_back({10, keys});
     }
     const QString onTimber = QStringLiteral("EXISTS (SELECT 1 FROM %1 E WHERE E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = "
                                             "DEF.H_I_ZUVO AND E.N_DET = DEF.N_EL AND E.ID_PUT = DEF.N_PUT AND ") +
                              Window(QStringLiteral("E")) + QStringLiteral(")");
     queries.push_back({11,
-                       {volumeCount(QStringLiteral("DEF.C_DEF IN (285, 290, 330) AND DEF.C_ELEM BETWEEN "
-                                                   "101010300000000 AND 101010399999999 AND ") +
-                                    onTimber.arg(QStringLiteral("IPI0.I_MP_MB")))}});
+                       {parts.Volumes(QStringLiteral("DEF.C_DEF IN (285, 290, 330) AND DEF.C_ELEM BETWEEN "
+                                                     "101010300000000 AND 101010399999999 AND ") +
+                                      onTimber.arg(QStringLiteral("IPI0.I_MP_MB")))}});
     queries.push_back({12,
-                       {volumeCount(QStringLiteral("DEF.C_DEF IN (400, 405, 410, 415, 420) AND DEF.C_ELEM BETWEEN "
-                                                   "101010400000000 AND 101010499999999 AND ") +
-                                    onTimber.arg(QStringLiteral("IPI0.I_MP_MB")))}});
+                       {parts.Volumes(QStringLiteral("DEF.C_DEF IN (400, 405, 410, 415, 420) AND DEF.C_ELEM BETWEEN "
+                                                     "101010400000000 AND 101010499999999 AND ") +
+                                      onTimber.arg(QStringLiteral("IPI0.I_MP_MB")))}});
     {
         const QString plates = QStringLiteral("101010600000000 AND 101010699999999");
         queries.push_back(
             {13,
-             {QStringLiteral("SELECT COALESCE(SUM(X.L), 0) AS V_DEF FROM (SELECT DISTINCT PS.I_ZUVO, PS.N_DET, "
-                             "PS.DLINA_P AS L FROM IPI0.I_PS PS, IPI0.I_MP_GBP P, ") +
-                  defects() + QStringLiteral(" WHERE ") + defectsSelected() +
+             {parts.Rows(
+                  distinctRows(QStringLiteral("PS.I_ZUVO"), QStringLiteral("PS.N_DET"), kNone,
+                               QStringLiteral("PS.DLINA_P")) +
+                  QStringLiteral("IPI0.I_PS PS, IPI0.I_MP_GBP P, ") + defects() + QStringLiteral(" WHERE ") +
+                  defectsSelected() +
                   QStringLiteral(
                       " AND PS.I_ZUVO = DEF.I_ZUVO AND PS.H_I_ZUVO = DEF.H_I_ZUVO AND PS.C_TIP_MP = 30 AND ") +
                   Window(QStringLiteral("PS")) +
                   QStringLiteral(" AND P.I_ZUVO = PS.I_ZUVO AND P.H_I_ZUVO = PS.H_I_ZUVO AND P.N_DET = PS.N_DET AND ") +
                   Window(QStringLiteral("P")) +
-                  QStringLiteral(" AND DEF.N_EL = P.N_DET AND DEF.N_PUT = P.ID_PUT AND DEF.KAT = 3 AND DEF.C_ELEM "
-                                 "BETWEEN ") +
-                  plates + QStringLiteral(") X"),
-              volumeCount(QStringLiteral("DEF.KAT = 2 AND DEF.C_DEF IN (505, 540) AND DEF.C_ELEM BETWEEN ") + plates +
-                          QStringLiteral(" AND ") + onTimber.arg(QStringLiteral("IPI0.I_MP_GBP")))}});
+                  QStringLiteral(" AND DEF.N_EL = P.N_DET AND DEF.N_PUT = P.ID_PUT AND DEF.KAT = 3 AND "
+                                 "DEF.C_ELEM BETWEEN ") +
+                  plates),
+              parts.Volumes(QStringLiteral("DEF.KAT = 2 AND DEF.C_DEF IN (505, 540) AND DEF.C_ELEM BETWEEN ") + plates +
+                            QStringLiteral(" AND ") + onTimber.arg(QStringLiteral("IPI0.I_MP_GBP")))}});
     }
-    const QString timberDeck = decking(QStringLiteral("10"));
-    const QString concreteDeck = decking(QStringLiteral("20, 40"));
-    const QString metalDeck = decking(QStringLiteral("30"));
+    const int timberDeck = parts.Volumes(decking(QStringLiteral("10")));
+    const int concreteDeck = parts.Volumes(decking(QStringLiteral("20, 40")));
+    const int metalDeck = parts.Volumes(decking(QStringLiteral("30")));
     queries.push_back({14, {timberDeck, concreteDeck, metalDeck}});
     queries.push_back({15, {timberDeck}});
     queries.push_back({16, {concreteDeck}});
     queries.push_back({17, {metalDeck}});
-    const QString railsKr = guardRails(QStringLiteral("= 30"));
-    const QString railsKu = guardRails(QStringLiteral("< 30"));
-    const QString works =
-        QStringLiteral("SELECT COALESCE(SUM(W.VAL), 0) AS V_DEF FROM IPI0.I_DEF D, IPI0.I_WORKDEF WD, IPI0.I_RWORK W, "
-                       "TEMPO.IL_JULY IL WHERE D.I_ZUVO = IL.I_ZUVO AND D.H_I_ZUVO = IL.H_I_ZUVO AND D.C_DEF = 650 AND "
-                       "D.D_OBNAR <= :CURR_DATE AND (D.D_REM IS NULL OR D.D_REM >= :CURR_DATE) AND WD.I_ZUVO = "
-                       "D.I_ZUVO AND WD.H_I_ZUVO = D.H_I_ZUVO AND WD.I_DEF = D.I_DEF AND W.I_ZUVO = WD.I_ZUVO AND "
-                       "W.H_I_ZUVO = WD.H_I_ZUVO AND W.I_RWORK = WD.I_RWORK");
-    const QStringList beamsOb = guardBeams(QStringLiteral("= 30"));
-    const QStringList beamsOu = guardBeams(QStringLiteral("< 30"));
-    queries.push_back({18, QStringList{railsKr, railsKu, works} + beamsOb + beamsOu});
+    const int railsKr = parts.Rows(guardRails(QStringLiteral("= 30")));
+    const int railsKu = parts.Rows(guardRails(QStringLiteral("< 30")));
+    const int works = parts.Rows(
+        QStringLiteral("SELECT @K AS K, ") + kNone + QStringLiteral(" AS A, ") + kNone + QStringLiteral(" AS B, ") +
+        kNone +
+        QStringLiteral(" AS C, W.VAL AS Q FROM IPI0.I_DEF D, IPI0.I_WORKDEF WD, IPI0.I_RWORK W, TEMPO.IL_JULY IL "
+                       "WHERE D.I_ZUVO = IL.I_ZUVO AND D.H_I_ZUVO = IL.H_I_ZUVO AND D.C_DEF = 650 AND D.D_OBNAR <= "
+                       ":CURR_DATE AND (D.D_REM IS NULL OR D.D_REM >= :CURR_DATE) AND WD.I_ZUVO = D.I_ZUVO AND "
+                       "WD.H_I_ZUVO = D.H_I_ZUVO AND WD.I_DEF = D.I_DEF AND W.I_ZUVO = WD.I_ZUVO AND W.H_I_ZUVO = "
+                       "WD.H_I_ZUVO AND W.I_RWORK = WD.I_RWORK"));
+    const std::vector<int> beamsOb = guardBeams(parts, QStringLiteral("= 30"));
+    const std::vector<int> beamsOu = guardBeams(parts, QStringLiteral("< 30"));
+    queries.push_back({18, {railsKr, railsKu, works, beamsOb[0], beamsOb[1], beamsOu[0], beamsOu[1]}});
     queries.push_back({19, {railsKr}});
     queries.push_back({20, {railsKu, works}});
     queries.push_back({21, beamsOb});
     queries.push_back({22, beamsOu});
     queries.push_back({23,
-                       {volumeCount(QStringLiteral("DEF.KAT = 3 AND DEF.C_DEF IN (550, 555, 560, 565, 570, 575, 580, "
-                                                   "585, 590, 595, 600, 605, 610, 615)"))}});
-    queries.push_back(
-        {24,
-         {spanLength("IPI0.I_PS",
-                     QStringLiteral("DEF.C_ELEM BETWEEN 101010000000000 AND 101010200000000 AND ((DEF.KAT >= 2 AND "
-                                    "DEF.C_DEF IN (50, 51, 185)) OR DEF.C_DEF IN (135, 140, 145, 150, 160, 165, 175, "
-                                    "180))"),
-                     QStringLiteral(" AND EXISTS (SELECT 1 FROM IPI0.I_MP_B B WHERE B.I_ZUVO = E.I_ZUVO AND "
-                                    "B.H_I_ZUVO = E.H_I_ZUVO AND B.N_DET = E.N_DET AND ") +
-                         Window(QStringLiteral("B")) + QStringLiteral(")"))}});
-    queries.push_back({26, {inspectionDevices(QStringLiteral("10, 120, 130"))}});
-    queries.push_back({27, {inspectionDevices(QStringLiteral("50, 100"))}});
-    for (const auto& [row, parts] : queries) {
-        CheckCancelled();
+                       {parts.Volumes(QStringLiteral("DEF.KAT = 3 AND DEF.C_DEF IN (550, 555, 560, 565, 570, 575, 580, "
+                                                     "585, 590, 595, 600, 605, 610, 615)"))}});
+    queries.push_back({24,
+                       {parts.Rows(spanLength(
+                           "IPI0.I_PS",
+                           QStringLiteral("DEF.C_ELEM BETWEEN 101010000000000 AND 101010200000000 AND ((DEF.KAT >= "
+                                          "2 AND DEF.C_DEF IN (50, 51, 185)) OR DEF.C_DEF IN (135, 140, 145, 150, "
+                                          "160, 165, 175, 180))"),
+                           QStringLiteral(" AND EXISTS (SELECT 1 FROM IPI0.I_MP_B B WHERE B.I_ZUVO = E.I_ZUVO "
+                                          "AND B.H_I_ZUVO = E.H_I_ZUVO AND B.N_DET = E.N_DET AND ") +
+                               Window(QStringLiteral("B")) + QStringLiteral(")")))}});
+    queries.push_back({26, {parts.Volumes(inspectionDevices(QStringLiteral("10, 120, 130")))}});
+    queries.push_back({27, {parts.Volumes(inspectionDevices(QStringLiteral("50, 100")))}});
+
+    CheckCancelled();
+    std::map<int, double> values;  // by part
+    {
+        auto q = prepared(parts.VolumesText());
+        for (int f = 0; f < q->fieldCount(); ++f)
+            values[f] = q->eof() ? 0.0 : q->field(f).asFloat();
+    }
+    CheckCancelled();
+    for (const auto& [key, sum] : keyed(parts.RowsText()))
+        values[key] = sum;
+    for (const auto& [row, keys] : queries) {
         // Thousands in the AGO-1 form for the rows of running and square metres; the
         // expansion devices (row 23) stay pieces, as column 2 counts them.
         const bool thousands = Ago12 && row >= 11 && row <= 24 && row != 23;
         double sum = 0;
-        for (const QString& part : parts) {
-            const double v = value(part);
+        for (int key : keys) {
+            const double v = values[key];
             if (Ago12 && row == 10)
                 sum += RoundAway(v * 4.0, 2);
             else if (thousands)
