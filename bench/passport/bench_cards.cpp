@@ -1,19 +1,21 @@
 // The passport cards ("Карточка") of 100 demo railway bridges (PU-15): the cards
-// document as the document job runs it (the selection written, the structures listed,
-// each card's thirteen queries opened, its pages laid out and saved into its record),
-// next to the engine's own C interface running the raw SQL of the same thirteen queries
-// for each of the 100 bridges (the card data module's texts with the structure, its
-// version key and the date put in). The median ratio of paired repetitions is printed.
+// document as a session's job makes it (bench/common/bench_job.h: the selection written,
+// the structures listed, each card's thirteen queries opened, its pages laid out and
+// saved into its record, the record set packed), next to the engine's own C interface
+// running the raw SQL of the same thirteen queries for each of the 100 bridges (the card
+// data module's texts with the structure, its version key and the date put in), alone
+// and followed by bzip2 -9 of the document's packet on one core. The median ratios of
+// paired repetitions are printed.
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
 #include "common/bench_demo.h"
+#include "common/bench_job.h"
 #include "common/bench_pg.h"
 #include "common/bench_raw.h"
 #include "common/bench_report.h"
 #include "documents/common/record_set.h"
 #include "passport/cards/pu_data_module.h"
-#include "passport/forms/cards_document.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
@@ -35,11 +37,15 @@ const char* const kQueries[] = {"QueryCommon",   "QueryCXEMA", "QueryDST", "Quer
                                 "QueryV_MAT_PS", "QueryPS",    "QueryMP",  "QueryV_MAT_OP", "QueryOP_DET",
                                 "QueryOP",       "QueryREG",   "QueryYKR"};
 
+const QString kDocument = QStringLiteral("Карточка");
+
 struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int cards = 0;
     std::vector<QByteArray> raw;  // SQLite's texts
     std::vector<QByteArray> rawPg;
+    zuvo_bench::JobSession session{conn, EncodeDate(2024, 3, 15)};
+    QByteArray packet;  // the record set the job packs
 
     explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
@@ -76,16 +82,7 @@ struct Fixture : zuvo_bench::DemoDatabase {
                 raw.push_back(sqliteText.toUtf8());
                 rawPg.push_back(text.toUtf8());
             }
-    }
-
-    // The cards once; the records made.
-    int build()
-    {
-        TCardsDataModule m(DocumentContext{&conn, 1, EncodeDate(2024, 3, 15)});
-        TDocRecordSet out;
-        if (!m.BuildDocument(ids, out))
-            return -1;
-        return out.RecordCount();
+        packet = zuvo_bench::packetOf(session.request(kDocument, ids));
     }
 };
 
@@ -103,15 +100,19 @@ PgFixture& pgFixture()
     return f;
 }
 
+// The cards as a session's job makes them: a record (at least) for each card.
 void runCards(benchmark::State& state, Fixture* f)
 {
     if (!zuvo_bench::haveServer(state, f))
         return;
-    for (auto _ : state)
-        if (f->build() != f->cards)
-            state.SkipWithError("the cards were not built");
-    state.SetItemsProcessed(state.iterations() * f->cards);
-    state.counters["statements"] = double(f->raw.size());
+    zuvo_bench::documentLoop(
+        state, f->session, kDocument, f->ids,
+        [f](const Variant& result) {
+            return TDocRecordSet::FromPacket(zuvo_bench::packetOf(result)).RecordCount() >= f->cards
+                       ? nullptr
+                       : "the cards were not built";
+        },
+        f->cards);
 }
 
 void BM_Cards(benchmark::State& state)
@@ -124,32 +125,50 @@ void BM_Cards_PostgreSQL(benchmark::State& state)
     runCards(state, pgFixture().f.get());
 }
 
-void BM_RawSqliteQueries(benchmark::State& state)
+// The raw texts, each compiled when it runs, as the cards compile them.
+void rawSqlite(benchmark::State& state, bool packet)
 {
     Fixture& f = sqliteFixture();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::attached(f.params.dataDir);
-    for (auto _ : state)
-        raw.readTexts(f.raw);
-    zuvo_bench::finishPass(state, raw);
-    state.SetItemsProcessed(state.iterations() * f.cards);
+    raw.compileEachTime(f.raw);
+    zuvo_bench::referenceLoop(state, raw, packet ? &f.packet : nullptr, {}, f.cards);
 }
 
-void BM_RawPgQueries_PostgreSQL(benchmark::State& state)
+void rawPg(benchmark::State& state, bool packet)
 {
     Fixture* f = pgFixture().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
-    zuvo_bench::RawPg raw(f->params.conninfo);
-    for (auto _ : state)
-        raw.readTexts(f->rawPg);
-    zuvo_bench::finishPass(state, raw);
-    state.SetItemsProcessed(state.iterations() * f->cards);
+    zuvo_bench::RawPg raw(f->params.conninfo, f->rawPg);
+    zuvo_bench::referenceLoop(state, raw, packet ? &f->packet : nullptr, {}, f->cards);
+}
+
+void BM_RawSqliteQueries(benchmark::State& state)
+{
+    rawSqlite(state, false);
+}
+
+void BM_RawSqliteQueriesBzip2(benchmark::State& state)
+{
+    rawSqlite(state, true);
+}
+
+void BM_RawPgQueries_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, false);
+}
+
+void BM_RawPgQueriesBzip2_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, true);
 }
 
 BENCHMARK(BM_Cards)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawSqliteQueries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawSqliteQueriesBzip2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Cards_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawPgQueries_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawPgQueriesBzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -164,15 +183,17 @@ int main(int argc, char** argv)
         pgFixture();
     });
     std::printf("\n");
-    auto ratio = [&](const char* engine, const char* ours, const char* ref, const char* refName, Fixture* f) {
-        const auto c = zuvo_bench::compare(reporter, ours, ref);
-        if (!c || !f)
-            return;
-        std::printf("PU-15 cards of %d demo bridges (%zu statements), %s: cards %.1f ms, %s %.1f ms, ratio "
-                    "cards/raw %.1f\n",
-                    f->cards, f->raw.size(), engine, c.ours, refName, c.ref, c.ratio());
+    auto print = [&](const char* engine, const char* ours, const char* ref, const char* refBzip2, const char* refName,
+                     Fixture* f) {
+        if (f)
+            zuvo_bench::printDocument(reporter,
+                                      "PU-15 cards of " + std::to_string(f->cards) + " demo bridges (" +
+                                          std::to_string(f->raw.size()) + " raw statements), " + engine,
+                                      ours, ref, refBzip2, refName);
     };
-    ratio("SQLite", "BM_Cards", "BM_RawSqliteQueries", "SQLite C interface", &sqliteFixture());
-    ratio("PostgreSQL", "BM_Cards_PostgreSQL", "BM_RawPgQueries_PostgreSQL", "libpq", pgFixture().f.get());
+    print("SQLite", "BM_Cards", "BM_RawSqliteQueries", "BM_RawSqliteQueriesBzip2", "SQLite C interface",
+          &sqliteFixture());
+    print("PostgreSQL", "BM_Cards_PostgreSQL", "BM_RawPgQueries_PostgreSQL", "BM_RawPgQueriesBzip2_PostgreSQL", "libpq",
+          pgFixture().f.get());
     return 0;
 }
