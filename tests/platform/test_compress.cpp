@@ -9,6 +9,8 @@
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include <bzlib.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -530,6 +532,83 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
     const int v = single.Begin();
     single.Finish(v, value, head.size(), value.size());
     EXPECT_EQ(single.Pack(held), packWith(1, raw));
+}
+
+// The stream read by libbz2 itself as one stream: the decompressor must end it exactly
+// at its last byte (a second stream, or bytes after the first, leave input over). The
+// bytes it gave; a failure names what went wrong.
+QByteArray oneStreamThroughLibbz2(const QByteArray& stream, qsizetype expected)
+{
+    bz_stream s{};
+    EXPECT_EQ(BZ2_bzDecompressInit(&s, 0, 0), BZ_OK);
+    QByteArray out(expected + 1, Qt::Uninitialized);  // a byte more than wanted: any excess shows
+    s.next_in = const_cast<char*>(stream.constData());
+    s.avail_in = unsigned(stream.size());
+    s.next_out = out.data();
+    s.avail_out = unsigned(out.size());
+    int rc = BZ_OK;
+    while (rc == BZ_OK && s.avail_out > 0)
+        rc = BZ2_bzDecompress(&s);
+    EXPECT_EQ(rc, BZ_STREAM_END) << "libbz2 did not end the stream";
+    EXPECT_EQ(s.avail_in, 0u) << "bytes after the end of the first stream";
+    out.truncate(out.size() - qsizetype(s.avail_out));
+    BZ2_bzDecompressEnd(&s);
+    return out;
+}
+
+// A stream stitched from the blocks of pieces packed apart (bzipPack on several threads,
+// and a record set packed ahead in pieces of kPackAheadPieceSize) is one standard stream
+// of block size 9 that libbz2 and the `bzip2 -d` command both read to the same bytes, for
+// sizes around the pieces' and the blocks' boundaries: a piece and two less one, exactly
+// and plus one, the split into pieces at two of them, and the 899,981 bytes of one block
+// of bzip2 -9 itself (where one thread's stream gets its second block).
+TEST_F(PackThreads, StitchedStreamsAreOneStreamAtBlockBoundaries)
+{
+    const qsizetype piece = kPackPieceSize, ahead = kPackAheadPieceSize, block = 899981;
+    struct Case {
+        std::string what;
+        QByteArray raw;
+    };
+    std::vector<Case> cases;
+    for (qsizetype size : {2 * piece - 1, 2 * piece, 2 * piece + 1, 3 * piece - 1, 3 * piece, 3 * piece + 1, block - 1,
+                           block, block + 1, 2 * block})
+        for (int kind = 0; kind < 2; ++kind)
+            cases.push_back({std::to_string(size) + (kind ? " random" : " rows"),
+                             kind ? randomBytes(size, quint32(size % 1000)) : rows(size)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(threads);
+            const QByteArray stream = packWith(threads, c.raw).mid(kBzipSignatureSize);
+            ASSERT_TRUE(stream.startsWith("BZh9"));
+            EXPECT_EQ(oneStreamThroughLibbz2(stream, c.raw.size()), c.raw);
+            EXPECT_EQ(throughBzip2(stream), c.raw);
+        }
+    }
+
+    // A record set holding a value packed ahead: the value of whole pieces less one byte,
+    // exactly and plus one, between bytes of its own of a piece less one and plus one.
+    setPackThreads(4);
+    for (qsizetype pieces : {2, 3})
+        for (qsizetype extra : {-1, 0, 1}) {
+            const qsizetype size = pieces * ahead + extra;
+            SCOPED_TRACE(size);
+            const QByteArray value = rows(size);
+            const QByteArray prefix = randomBytes(ahead - 1, 7), suffix = rows(ahead + 1);
+            TPackAhead packer;
+            const int v = packer.Begin();
+            for (qsizetype k = 0; k * ahead < size; ++k)
+                packer.Add(v, k, value.constData() + k * ahead, std::min(ahead, size - k * ahead));
+            packer.Finish(v, value, 0, size);
+            const QByteArray packed = packer.Pack(TSplicedBytes(prefix + suffix, {{prefix.size(), value}}));
+            // A value of less than two whole pieces is left to bzipPack.
+            EXPECT_EQ(packer.PiecesTaken() > 0, size >= 2 * ahead);
+            const QByteArray whole = prefix + value + suffix;
+            const QByteArray stream = packed.mid(kBzipSignatureSize);
+            ASSERT_TRUE(stream.startsWith("BZh9"));
+            EXPECT_EQ(oneStreamThroughLibbz2(stream, whole.size()), whole);
+            EXPECT_EQ(throughBzip2(stream), whole);
+        }
 }
 
 // Packs running at once on several threads each split their own input.
