@@ -58,34 +58,38 @@ asyncio.run(main())
 
 
 async def dead_host(url, home, port):
-    if os.geteuid() != 0 or not shutil.which("ip"):
-        print("skipped: the dead host needs root and iproute2")
+    if os.geteuid() != 0 or not shutil.which("ip") or not shutil.which("unshare"):
+        print("skipped: the dead host needs root, iproute2 and unshare")
         return
-    ns, host_if, ns_if = "zuvoka%d" % os.getpid(), "zka%dh" % (os.getpid() % 100000), "zka%dn" % (os.getpid() % 100000)
-    if ip("netns", "add", ns, check_rc=False).returncode != 0:
-        print("skipped: no network namespace can be made here")
-        return
+    tag = os.getpid() % 100000
+    host_if, ns_if = "zka%dh" % tag, "zka%dn" % tag
+    # The client's host: a network namespace that a process of ours holds (no named
+    # namespace, so nothing is mounted and nothing outlives the test); commands go into
+    # it through nsenter, which changes the network only.
+    holder = subprocess.Popen(["unshare", "--net", "sleep", "3600"])
+    inside = ["nsenter", "--net=/proc/%d/ns/net" % holder.pid]
     client = None
-    # Commands inside the namespace go through nsenter, which changes the network only
-    # (`ip netns exec` also mounts /sys again, which a chroot may not allow).
-    inside = ["nsenter", "--net=/run/netns/%s" % ns]
     try:
         try:
+            for _ in range(100):  # until unshare has made the namespace and runs sleep
+                if os.readlink("/proc/%d/ns/net" % holder.pid) != os.readlink("/proc/self/ns/net"):
+                    break
+                time.sleep(0.05)
             ip("link", "add", host_if, "type", "veth", "peer", "name", ns_if)
-            ip("link", "set", ns_if, "netns", ns)
+            ip("link", "set", ns_if, "netns", str(holder.pid))
             ip("addr", "add", "10.77.0.1/30", "dev", host_if)
             ip("link", "set", host_if, "up")
             for args in (["addr", "add", "10.77.0.2/30", "dev", ns_if], ["link", "set", ns_if, "up"],
                          ["link", "set", "lo", "up"]):
                 subprocess.run(inside + ["ip"] + args, capture_output=True, text=True, check=True)
-        except subprocess.CalledProcessError as e:
-            print("skipped: the namespace's link cannot be set up here: %s %s" % (" ".join(e.cmd), e.stderr.strip()))
+        except (subprocess.CalledProcessError, OSError) as e:
+            print("skipped: the client's host cannot be set up here: %s" % getattr(e, "stderr", e))
             return
         client = subprocess.Popen(inside + ["/usr/bin/python3", "-c", NETNS_CLIENT,
                                             "ws://10.77.0.1:%d/" % port, PASSWORD], stdout=subprocess.PIPE, text=True)
         line = await asyncio.wait_for(asyncio.get_running_loop().run_in_executor(None, client.stdout.readline), 60)
         status, session = line.split()
-        check(status == "2", "a client in a namespace of its own is admitted")
+        check(status == "2", "a client in a network namespace of its own is admitted")
         check(logout_of(home, int(session)) is None, "its session %s is open" % session)
         # Its host goes away: nothing it sends or answers reaches the server any more.
         ip("link", "set", host_if, "down")
@@ -101,7 +105,8 @@ async def dead_host(url, home, port):
             client.kill()
             client.wait()
         ip("link", "del", host_if, check_rc=False)
-        ip("netns", "del", ns, check_rc=False)
+        holder.kill()
+        holder.wait()
 
 
 async def scenario(url, home):
