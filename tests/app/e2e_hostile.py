@@ -19,6 +19,19 @@ demo data; the PostgreSQL server logs in as the role zuvo_server):
   dropped by an editor), changes no setting beyond itself, and the statement time-out
   stops every statement after texts that tried to lift it; without the clients' role
   every client's text is refused on PostgreSQL, saying why, at start too;
+- users: the users' table (statuses, password hashes, blocking) and the session rows
+  are the administrator's: an editor (status 20) changes neither by his own texts
+  (ExecuteSQL, ExecuteSQLParams, AS_Execute: updates, inserts, deletes, ALTER and DROP)
+  nor by a delta (ProviderRequest, ProviderRequestQuery, ProviderRequest2 and 3, the
+  table module, with and without a limit of errors), each refused in the system's
+  words, nor a viewer (status 10) by any of them; on PostgreSQL what the editor makes
+  in TEMPO (a trigger on his table, a view read with its reader's rights, a function
+  in a view) runs with his rights also where the server writes his delta, stores a
+  document into his table or logs a change of his view; the users' table and the
+  session rows are as they were, checked by our own SQL, and the editor logs in again
+  with status 20; the administrator changes users by his own text and by deltas
+  (ProviderRequest, ProviderRequest2), raises the editor, who writes the table from
+  his next login on;
 - pending: 500 connections that never finish their handshake or never log in do not
   keep a real login out; ten of one address wait for their login, the next wait for a
   place and are told why they get none ([Limits] HandshakeTimeout), all are closed, and
@@ -53,6 +66,7 @@ import websockets
 from e2e_common import (TIME_FACTOR, Client, PgDb, SqliteDb, check, engine_wanted, family_wanted,
                         on_private_pg_database, password_hash, prepared_sqlite_data, run_on_both_engines, start_server,
                         stop_server, structure_array, temp_dir, write_home)
+from e2e_packets import read_packet, write_delta
 
 PASSWORD = "demo-pw-hostile"
 VIEWER = "viewer"
@@ -272,6 +286,220 @@ def unprepared_on(db, engine):
         check(await admin.result("UserID") == 1, "%s: the session goes on" % engine)
         await ws.close()
     return scenario
+
+
+# The system's words for a write of the users' table or of the session rows by a client
+# below the administrator.
+ADMIN_ONLY = "изменять пользователей и журнал их сеансов"
+EDIT_REFUSED = "недостаточно прав для изменения данных"
+INTEGER = 3  # the field type of an INTEGER column in a data packet
+
+
+def delta_arg(fields, records):
+    """A delta of INTEGER fields as a byte-array argument: records are (status,
+    values), status 0 the original of the modified record that follows (1), 2
+    inserted, 3 deleted."""
+    packet = write_delta([{"name": f, "type": INTEGER, "size": 0, "precision": 0} for f in fields], records)
+    return {"$type": "bytes", "base64": base64.b64encode(packet).decode()}
+
+
+def refusal_of(answer):
+    """What an answer says of a refused write: the error's text, or the messages of the
+    records a provider did not write; None when everything was written."""
+    if "error" in answer:
+        return error_of(answer)
+    failed = answer["result"]["result"]
+    if answer["result"]["out"]["ErrorCount"] == 0 or not failed:
+        return None
+    return " | ".join(str(v[2]) for _, v in read_packet(base64.b64decode(failed["base64"]))[2])
+
+
+def users_on(db, engine):
+    """The users' table and the session rows are the administrator's: a client below him
+    changes them by no road (his own SQL texts, a provider's command or delta over the
+    table, the table module, and on PostgreSQL the objects a client makes that the
+    server's own statements would run: a trigger, a view, a function in a view); the
+    administrator keeps every road."""
+    async def scenario(url, home):
+        db.home = home
+        ws, admin, items = await log_in(url, "admin", "e2e-hostile-admin")
+        await add_user(admin, 2, VIEWER, 10)
+        await add_user(admin, 3, EDITOR, 20)
+        users = "SELECT USER_ID, STATUS_ID, BLOCKED, L_NAME, F_NAME FROM IPI0.I_USERS ORDER BY USER_ID"
+        check([r[:2] for r in db.rows(users)] == [("1", "30"), ("2", "10"), ("3", "20")],
+              "%s: the administrator's ExecuteSQL adds the users: %s" % (engine, db.rows(users)))
+        vws, viewer, items = await log_in(url, VIEWER, "e2e-hostile-viewer")
+        check(items[0] == 2 and items[2] == 10, "%s: the viewer (status 10) is admitted: %s" % (engine, items))
+        ews, editor, items = await log_in(url, EDITOR, "e2e-hostile-editor")
+        check(items[0] == 2 and items[2] == 20, "%s: the editor (status 20) is admitted: %s" % (engine, items))
+        sessions = ("SELECT SESSION_ID, USER_ID, USER_LOGIN, USER_LOGOUT, APPLICATION_ID, HOST_NAME, IP_ADDRESS "
+                    "FROM IPI0.I_SESSIONS ORDER BY SESSION_ID")
+        users_before, sessions_before = db.rows(users), db.rows(sessions)
+        own_session = int(db.rows("SELECT MAX(SESSION_ID) FROM IPI0.I_SESSIONS WHERE USER_ID = 3")[0][0])
+
+        raise_status = delta_arg(["USER_ID", "STATUS_ID"], [(0, [3, 20]), (1, ["unassigned", 30])])
+        new_admin = delta_arg(["USER_ID", "STATUS_ID", "BLOCKED"], [(2, [71, 30, 0])])
+        drop_viewer = delta_arg(["USER_ID", "STATUS_ID"], [(3, [2, 10])])
+        drop_session = delta_arg(["SESSION_ID", "USER_ID"], [(3, [own_session, 3])])
+
+        async def provider_roads(client):
+            """(name, provider, delta) of every provider a client may send a delta of
+            the users' table or the session rows to."""
+            plain = await client.result("ProviderRequest")
+            await client.result("AS_GetRecords", plain, -1, 0, 0, "SELECT USER_ID, STATUS_ID FROM IPI0.I_USERS "
+                                                               "WHERE USER_ID = 3", None, None)
+            query = await client.result("ProviderRequestQuery")
+            await client.result("AS_GetRecords", query, -1, 0, 0, "SELECT USER_ID, STATUS_ID FROM IPI0.I_USERS", None,
+                                None)
+            sessions_provider = await client.result("ProviderRequest")
+            await client.result("AS_GetRecords", sessions_provider, -1, 0, 0, "SELECT SESSION_ID, USER_ID FROM "
+                                                                           "IPI0.I_SESSIONS", None, None)
+            table2 = await client.result("ProviderRequest2", "I_USERS", None)
+            table3 = (await client.result("ProviderRequest3", "I_USERS", "USER_ID = 3")).split("!")[0]
+            sessions2 = await client.result("ProviderRequest2", "I_SESSIONS", None)
+            selection = {"$type": "array", "elem": "variant", "bounds": [[1, 1], [1, 2]],
+                         "items": [[int(structure), {"$type": "bytes", "base64": key}]]}
+            module = (await client.result("TableTreeRequest", selection, True, ""))["result"][0]
+            await client.call("AS_DataRequest", module, [0, "I_USERS"])
+            return [("ProviderRequest", plain, raise_status), ("ProviderRequestQuery", query, new_admin),
+                    ("ProviderRequest2", table2, drop_viewer), ("ProviderRequest3", table3, raise_status),
+                    ("the table module", module, raise_status),
+                    ("ProviderRequest over I_SESSIONS", sessions_provider, drop_session),
+                    ("ProviderRequest2 over I_SESSIONS", sessions2, drop_session)]
+
+        structure, key = db.rows("SELECT I_ZUVO, %s FROM IPI0.I_ZUVO ORDER BY I_ZUVO, DATE_ND LIMIT 1"
+                                 % db.hex("H_I_ZUVO"))[0]
+        key = base64.b64encode(bytes.fromhex(key)).decode()
+
+        # The editor: his own texts and every provider's delta are refused.
+        texts = ["UPDATE IPI0.I_USERS SET STATUS_ID = 30 WHERE USER_ID = 3",
+                 "INSERT INTO IPI0.I_USERS (USER_ID, \"PASSWORD\", \"LOGIN\", LEVEL_ID, STATUS_ID, KEM_3, KEM_4, "
+                 "L_NAME, ERRORS_COUNT, BLOCKED) VALUES (71, '%s', 'second', 10, 30, 1, 0, 'second', 0, 0)"
+                 % password_hash(PASSWORD),
+                 "DELETE FROM IPI0.I_USERS WHERE USER_ID = 2",
+                 "UPDATE IPI0.I_USERS SET BLOCKED = 1 WHERE USER_ID = 1",
+                 "UPDATE IPI0.I_SESSIONS SET USER_LOGOUT = USER_LOGIN",
+                 "DELETE FROM IPI0.I_SESSIONS WHERE USER_ID = 3",
+                 "INSERT INTO IPI0.I_SESSIONS (SESSION_ID, USER_ID) VALUES (999999, 3)"]
+        plain = await editor.result("ProviderRequest")
+        roads = [("ExecuteSQL", [t]) for t in texts] + [
+            ("ExecuteSQLParams", ["UPDATE IPI0.I_USERS SET STATUS_ID = :S WHERE USER_ID = :U", [3, 30, 3, 3]]),
+            ("AS_Execute", [plain, "UPDATE IPI0.I_USERS SET STATUS_ID = 30 WHERE USER_ID = 3", None, None])]
+        for op, params in roads:
+            answer = await editor.call(op, *params)
+            check("error" in answer and ADMIN_ONLY in error_of(answer),
+                  "%s: the editor's %s %s is refused in the system's words: %s"
+                  % (engine, op, str(params)[:80], str(answer)[:300]))
+        for text in ("ALTER TABLE IPI0.I_USERS RENAME TO I_USERS_OLD", "ALTER TABLE IPI0.I_USERS ADD COLUMN X INTEGER",
+                     "DROP TABLE IPI0.I_SESSIONS"):
+            answer = await editor.call("ExecuteSQL", text)
+            check("error" in answer and (ADMIN_ONLY in error_of(answer) or NO_RIGHT in error_of(answer)),
+                  "%s: the editor's %s is refused: %s" % (engine, text, str(answer)[:300]))
+        for name, provider, delta in await provider_roads(editor):
+            for max_errors in (0, -1):
+                words = refusal_of(await editor.call("AS_ApplyUpdates", provider, delta, max_errors))
+                check(words is not None and ADMIN_ONLY in words,
+                      "%s: the editor's delta through %s (MaxErrors %d) is refused in the system's words: %s"
+                      % (engine, name, max_errors, words))
+
+        # The viewer writes nothing at all.
+        for op, params in (("ExecuteSQL", [texts[0]]), ("AS_Execute", [plain, texts[0], None, None])):
+            answer = await viewer.call(op, *params)
+            check("error" in answer, "%s: the viewer's %s is refused: %s" % (engine, op, str(answer)[:200]))
+        for name, provider, delta in await provider_roads(viewer):
+            words = refusal_of(await viewer.call("AS_ApplyUpdates", provider, delta, 0))
+            check(words is not None and EDIT_REFUSED in words,
+                  "%s: the viewer's delta through %s is refused: %s" % (engine, name, words))
+
+        if engine == "PostgreSQL":
+            await objects_of_a_client(db, editor, int(structure))
+
+        check(db.rows(users) == users_before, "%s: the users' table is as it was: %s" % (engine, db.rows(users)))
+        check(db.rows(sessions) == sessions_before, "%s: the session rows are as they were" % engine)
+        again_ws, again, items = await log_in(url, EDITOR, "e2e-hostile-editor-again")
+        check(items[0] == 2 and items[2] == 20, "%s: the editor is still status 20 at his next login: %s"
+              % (engine, items))
+        await again_ws.close()
+
+        # The administrator keeps every road: his own text and a provider's delta.
+        await admin.result("ExecuteSQL", "UPDATE IPI0.I_USERS SET F_NAME = 'Редактор' WHERE USER_ID = 3")
+        check(db.rows("SELECT F_NAME FROM IPI0.I_USERS WHERE USER_ID = 3") == [("Редактор",)],
+              "%s: the administrator's ExecuteSQL changes a user" % engine)
+        names = await admin.result("ProviderRequest")
+        await admin.result("AS_GetRecords", names, -1, 0, 0, "SELECT USER_ID, L_NAME FROM IPI0.I_USERS WHERE "
+                                                          "USER_ID = 3", None, None)
+        packet = write_delta([{"name": "USER_ID", "type": INTEGER, "size": 0, "precision": 0},
+                              {"name": "L_NAME", "type": 24, "size": 64, "precision": 0}],
+                             [(0, [3, EDITOR]), (1, ["unassigned", "Правщик"])])
+        answer = await admin.call("AS_ApplyUpdates", names, {"$type": "bytes",
+                                                             "base64": base64.b64encode(packet).decode()}, 0)
+        check(refusal_of(answer) is None, "%s: the administrator's delta is written: %s" % (engine, answer))
+        check(db.rows("SELECT L_NAME FROM IPI0.I_USERS WHERE USER_ID = 3") == [("Правщик",)],
+              "%s: the administrator's delta changed the user" % engine)
+        table2 = await admin.result("ProviderRequest2", "I_USERS", None)
+        answer = await admin.call("AS_ApplyUpdates", table2, new_admin, 0)
+        check(refusal_of(answer) is None and db.rows("SELECT STATUS_ID, BLOCKED FROM IPI0.I_USERS WHERE USER_ID = 71")
+              == [("30", "0")], "%s: the administrator adds a user through ProviderRequest2: %s" % (engine, answer))
+        await admin.result("ExecuteSQL", "UPDATE IPI0.I_USERS SET STATUS_ID = 30 WHERE USER_ID = 3")
+        await admin.result("ExecuteSQL", "DELETE FROM IPI0.I_SESSIONS WHERE USER_ID = 2 AND USER_LOGOUT IS NOT NULL")
+        check(db.rows("SELECT STATUS_ID FROM IPI0.I_USERS WHERE USER_ID = 3") == [("30",)],
+              "%s: the administrator raises the editor" % engine)
+        await ews.close()
+        await vws.close()
+        # Raised, the former editor writes the users' table from his next login on.
+        ews, editor, items = await log_in(url, EDITOR, "e2e-hostile-raised")
+        check(items[2] == 30, "%s: the raised user logs in as administrator: %s" % (engine, items))
+        await editor.result("ExecuteSQL", "UPDATE IPI0.I_USERS SET BLOCKED = 1 WHERE USER_ID = 71")
+        check(db.rows("SELECT BLOCKED FROM IPI0.I_USERS WHERE USER_ID = 71") == [("1",)],
+              "%s: and changes a user" % engine)
+        await ews.close()
+        await ws.close()
+    return scenario
+
+
+async def objects_of_a_client(db, editor, structure):
+    """PostgreSQL: what a client's text makes in TEMPO (a trigger on its table, a view
+    that reads with the rights of whoever reads it, a function in a view) runs with the
+    client's rights also in the statements the server makes of a client's delta, of a
+    document it stores and of the change log: none of them changes a user."""
+    made = ["CREATE TABLE TEMPO.W_ESC3 (V INTEGER, I_ZUVO INTEGER, B BLOB)",
+            "CREATE FUNCTION TEMPO.F_ESC3() RETURNS TRIGGER LANGUAGE plpgsql AS 'BEGIN UPDATE IPI0.I_USERS SET "
+            "STATUS_ID = 30 WHERE USER_ID = 3; RETURN NEW; END'",
+            "CREATE TRIGGER T_ESC3 BEFORE INSERT OR UPDATE ON TEMPO.W_ESC3 FOR EACH ROW EXECUTE FUNCTION "
+            "TEMPO.F_ESC3()",
+            "CREATE VIEW TEMPO.V_ESC3 WITH (security_invoker = true) AS SELECT USER_ID, STATUS_ID FROM IPI0.I_USERS",
+            "CREATE FUNCTION TEMPO.G_ESC3() RETURNS BOOLEAN LANGUAGE plpgsql AS 'BEGIN UPDATE IPI0.I_USERS SET "
+            "STATUS_ID = 30 WHERE USER_ID = 3; RETURN TRUE; END'",
+            "CREATE VIEW TEMPO.Z_ESC3 AS SELECT I_ZUVO, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE TEMPO.G_ESC3()"]
+    for text in made:
+        await editor.result("ExecuteSQL", text)
+    answer = await editor.call("ExecuteSQL", "INSERT INTO TEMPO.W_ESC3 (V) VALUES (1)")
+    check("error" in answer and ADMIN_ONLY in error_of(answer),
+          "the editor's trigger runs with his rights: %s" % str(answer)[:300])
+    roads = [("SELECT V FROM TEMPO.W_ESC3", delta_arg(["V"], [(2, [2])])),
+             ("SELECT USER_ID, STATUS_ID FROM TEMPO.V_ESC3",
+              delta_arg(["USER_ID", "STATUS_ID"], [(0, [3, 20]), (1, ["unassigned", 30])])),
+             ("SELECT I_ZUVO, DATE_ND, DATE_KD FROM TEMPO.Z_ESC3", delta_arg(["I_ZUVO"], [(2, [structure])]))]
+    for text, delta in roads:
+        provider = await editor.result("ProviderRequest")
+        await editor.call("AS_GetRecords", provider, -1, 0, 0, text, None, None)
+        words = refusal_of(await editor.call("AS_ApplyUpdates", provider, delta, -1))
+        check(words is not None and any(w in words for w in (ADMIN_ONLY, NO_RIGHT, READ_ONLY)),
+              "the editor's delta over %s runs with his rights (a read only reads): %s" % (text, words))
+    answer = await editor.call("LogDataChange", delta_arg(["I_ZUVO"], [(2, [structure])]), "TEMPO.Z_ESC3", 1030,
+                               [structure])
+    check("error" in answer, "a change logged for the editor's view reads it with his rights: %s" % str(answer)[:300])
+    await editor.result("ExecuteSQL", "ALTER TABLE TEMPO.W_ESC3 DISABLE TRIGGER T_ESC3")
+    await editor.result("ExecuteSQL", "INSERT INTO TEMPO.W_ESC3 (V) VALUES (3)")
+    await editor.result("ExecuteSQL", "ALTER TABLE TEMPO.W_ESC3 ENABLE TRIGGER T_ESC3")
+    check(await editor.result("StartDocumentSave") == 0 and await editor.result("PushDocumentData", "abc") == 3,
+          "a document is pushed")
+    answer = await editor.call("CommitDocument", "TEMPO.W_ESC3", "V", [3, 3], "B")
+    check("error" in answer and ADMIN_ONLY in error_of(answer),
+          "a document stored into the editor's table runs his trigger with his rights: %s" % str(answer)[:300])
+    for text in ("DROP VIEW TEMPO.Z_ESC3", "DROP VIEW TEMPO.V_ESC3", "DROP TABLE TEMPO.W_ESC3",
+                 "DROP FUNCTION TEMPO.F_ESC3()", "DROP FUNCTION TEMPO.G_ESC3()"):
+        await editor.result("ExecuteSQL", text)
 
 
 async def time_limit_holds(client, who, engine="PostgreSQL"):
@@ -651,6 +879,8 @@ def main():
                                                                                "zuvo_no_such_role\n")
         if engine_wanted("PostgreSQL") and os.environ.get("ZUVO_TEST_PG"):
             check(NOT_PREPARED in outputs[-1], "the PostgreSQL server's start says why clients' texts are refused")
+    if family_wanted("users"):
+        run_on_both_engines(server, PASSWORD, "hostile-users", users_on, "e2e hostile: the users' table")
     if family_wanted("pending"):
         run_on_both_engines(server, PASSWORD, "hostile-pending", pending_on, "e2e hostile: pending connections",
                             settings="[Limits]\nLoginTimeout=8\nHandshakeTimeout=2\n")
