@@ -16,7 +16,8 @@
 #
 # The connection string printed is the cluster's superuser, for the tests' own work
 # (making and dropping databases). The cluster also gets the server's role zuvo_server
-# and the clients' texts' role zuvo_client_sql (scripts/lib/pg_server_role.sql): the
+# and the roles of the clients' texts, zuvo_client_sql and the administrator's
+# zuvo_admin_sql (scripts/lib/pg_server_role.sql): the
 # tests' databases belong to zuvo_server and every server and server object of the
 # tests logs in with it, as a deployed server does.
 set -euo pipefail

@@ -7,7 +7,8 @@
 #
 # The server logs in as the role zuvo_server (scripts/lib/pg_server_role.sql), which
 # owns the database and nothing more: no superuser, no access to the cluster's files or
-# programs; clients' SQL texts run as the role zuvo_client_sql. The database is made
+# programs; clients' SQL texts run as the role zuvo_client_sql, the administrator's as
+# zuvo_admin_sql (the only one of the two that writes the users). The database is made
 # for zuvo_server; one that an older set-up filled as the superuser is handed over to
 # it (scripts/lib/pg_hand_over_database.sql). Clients that open a connection of their
 # own are given the role zuvo_client, which may only read. The cluster is reached by its

@@ -6,12 +6,15 @@
 -- Clients' SQL texts run on the server's connection, so that this is all a client's
 -- text could ever use: COPY ... TO PROGRAM, pg_read_file and lo_import are refused.
 --
--- The role clients' SQL texts run as: zuvo_client_sql ([Database] ClientSqlRole). No
--- login, no rights of its own, a member of no role; the server's login is a member of
--- it, so that the server can run clients' texts as it (shut in functions it owns) and
--- give it, at every start, the tables of the register: all but the users' password
--- hashes. As that role a client's text cannot signal, cancel or watch the sessions of
--- zuvo_server, nor make anything the server would run.
+-- The roles clients' SQL texts run as: zuvo_client_sql ([Database] ClientSqlRole) for
+-- every user's texts but the administrator's, and zuvo_admin_sql ([Database]
+-- AdminSqlRole) for the administrator's. No login, no rights of their own, members of
+-- no role; the server's login is a member of both, so that the server can run clients'
+-- texts as them (shut in functions they own) and give them, at every start, the tables
+-- of the register: all but the users' password hashes, and to zuvo_client_sql the
+-- users' table and the session rows to read, not to write. As these roles a client's
+-- text cannot signal, cancel or watch the sessions of zuvo_server, nor make anything the
+-- server would run.
 --
 -- Run by a superuser in one transaction (psql -1 -f, or as one query); it can run again
 -- and sets the attributes back when someone changed them. The advisory lock lets test
@@ -37,24 +40,21 @@ BEGIN
   END LOOP;
 END $$;
 DO $$
-BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zuvo_client_sql') THEN
-    CREATE ROLE zuvo_client_sql NOLOGIN;
-  END IF;
-END $$;
-ALTER ROLE zuvo_client_sql NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS NOINHERIT;
-DO $$
 DECLARE
+  c text;
   r text;
 BEGIN
-  FOR r IN SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
-           JOIN pg_roles u ON u.oid = m.member WHERE u.rolname = 'zuvo_client_sql' LOOP
-    EXECUTE format('REVOKE %I FROM zuvo_client_sql', r);
+  FOREACH c IN ARRAY ARRAY['zuvo_client_sql', 'zuvo_admin_sql'] LOOP
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = c) THEN
+      EXECUTE format('CREATE ROLE %I NOLOGIN', c);
+    END IF;
+    EXECUTE format('ALTER ROLE %I NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS NOINHERIT', c);
+    FOR r IN SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+             JOIN pg_roles u ON u.oid = m.member WHERE u.rolname = c LOOP
+      EXECUTE format('REVOKE %I FROM %I', r, c);
+    END LOOP;
+    IF NOT pg_has_role('zuvo_server', c, 'MEMBER') THEN
+      EXECUTE format('GRANT %I TO zuvo_server', c);
+    END IF;
   END LOOP;
-END $$;
-DO $$
-BEGIN
-  IF NOT pg_has_role('zuvo_server', 'zuvo_client_sql', 'MEMBER') THEN
-    GRANT zuvo_client_sql TO zuvo_server;
-  END IF;
 END $$;

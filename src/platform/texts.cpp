@@ -168,6 +168,9 @@ constexpr TextEntry<PlatformText> kTexts[] = {
     {PlatformText::ClientSqlNoRight,
      "Инструкция SQL клиента не выполняется: недостаточно прав (пароли пользователей, сеансы других "
      "пользователей, настройки, файлы и программы сервера баз данных клиентам недоступны)"},
+    {PlatformText::ClientSqlAdminTable,
+     "Инструкция SQL клиента не выполняется: изменять пользователей и журнал их сеансов (%1) может только "
+     "администратор"},
     {PlatformText::ClientSqlNotPrepared,
      "Инструкции SQL клиентов не выполняются: роль PostgreSQL %1, под которой они выполняются, не подготовлена "
      "(%2). Администратору базы данных: см. README, раздел о PostgreSQL"},
@@ -177,6 +180,9 @@ constexpr TextEntry<PlatformText> kTexts[] = {
     {PlatformText::ClientSqlRolePowerful,
      "у роли есть собственные права (суперпользователь, создание ролей или баз данных, репликация, обход защиты "
      "строк) или она входит в другие роли"},
+    {PlatformText::ClientSqlRoleShared,
+     "это та же роль, под которой выполняются инструкции остальных пользователей (ClientSqlRole): у "
+     "администратора должна быть своя"},
     {PlatformText::ClientSqlRoleSetupFailed, "база данных отказала в подготовке: %1"},
     {PlatformText::StatementTimeout, "Запрос выполнялся дольше допустимого (%1 с) и прерван"},
     {PlatformText::SoapNoField, "В сообщении %1 нет поля %2"},

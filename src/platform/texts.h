@@ -156,11 +156,13 @@ enum class PlatformText {
     ReadOnlyRefusal,
     ClientSqlRefused,          // a client's text attaches a file, sets the engine or calls a file function
     ClientSqlNoRight,          // a client's text reads a secret column or reaches another session or the server's role
+    ClientSqlAdminTable,       // a client's text below the administrator writes the users or their sessions (%1 table)
     ClientSqlNotPrepared,      // PostgreSQL: the clients' role is missing or cannot be used (%1 role, %2 why)
     ClientSqlRoleUnnamed,      // why: no role is set, or its name is no plain one
     ClientSqlRoleMissing,      // why: the role does not exist
     ClientSqlRoleNotMember,    // why: the server's login (%1) is not a member of the role
     ClientSqlRolePowerful,     // why: the role has rights or memberships of its own
+    ClientSqlRoleShared,       // why: the administrator's role is the one of every other user's texts
     ClientSqlRoleSetupFailed,  // why: the database refused the preparation (%1 its text)
     StatementTimeout,
     SoapNoField,

@@ -92,6 +92,7 @@ ConnectionParams DatabaseParamsFor(const Kem3Settings& settings, const QString& 
     p.keptResultBytes = size_t(settings.keptResultBytes());
     p.statementCacheSize = settings.statementCache();
     p.clientSqlRole = settings.clientSqlRole();
+    p.adminSqlRole = settings.adminSqlRole();
     if (settings.databaseEngine() == DatabaseEngine::PostgreSQL) {
         p.engine = DbEngine::PostgreSQL;
         QString c = settings.pgConnection().trimmed();

@@ -154,6 +154,9 @@ Variant TZuvoServerApplication::connectAsEx(const QString& userName, const QStri
         const Variant result = loginResult(user_);
 
         if (user_.status == LoginStatus::Admitted) {
+            // The clients' texts of the session write the users and their session rows
+            // only when it is the administrator's.
+            database_->setClientAdministrator(user_.statusId >= kStatusAdministrator);
             clientPassword_ = password;
             usersModule_->startUserSession(user_, env_.profilesFolder(), csOnline());
             if (env_.openSessions)
@@ -394,6 +397,7 @@ QString TZuvoServerApplication::directConnect(const QString& dbName, const Varia
             throw;
         }
         database_->setAfterConnect([this](Connection&) { databaseAfterConnect(); });
+        database_->setClientAdministrator(user_.statusId >= kStatusAdministrator);
     } catch (const std::exception& e) {
         // The client reads the system's words, the log the engine's text too.
         if (ExceptionMessage(e) != ClientErrorText(e))

@@ -367,7 +367,8 @@ def create_pg_database(pg, name, template=None):
     """A new database of the server's role on the cluster `pg` (the superuser's
     connection string), empty or a copy of `template`; returns the server's connection
     string of it. The cluster gets the roles first when it lacks them."""
-    if psql(pg, "SELECT COUNT(*) FROM pg_roles WHERE rolname IN ('%s', 'zuvo_client_sql')" % PG_SERVER_ROLE) != "2":
+    if psql(pg, "SELECT COUNT(*) FROM pg_roles WHERE rolname IN ('%s', 'zuvo_client_sql', 'zuvo_admin_sql')"
+            % PG_SERVER_ROLE) != "3":
         subprocess.run(["psql", "-X", "-q", "-1", "-v", "ON_ERROR_STOP=1", "-d", pg, "-f",
                         os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib",
                                      "pg_server_role.sql")], check=True, capture_output=True)

@@ -11,13 +11,13 @@ demo data; the PostgreSQL server logs in as the role zuvo_server):
   client's text or reads a table the client names (the viewer's and the
   administrator's; an editor's write does not copy one into another column, nor a
   trigger fired by the server's own statements, nor a temporary view standing in for a
-  table the server names), on both engines, while the other columns of the users' table are read and written and
-  logins go on; on PostgreSQL a viewer's or an editor's text signals, cancels and
+  table the server names), on both engines, while the other columns of the users' table are read (and
+  written by the administrator) and logins go on; on PostgreSQL a viewer's or an editor's text signals, cancels and
   watches no other session, runs as the clients' role whatever it tries to get back to
   the server's (SET ROLE, RESET ROLE, SET SESSION AUTHORIZATION, set_config in any
   spelling, a query run by query_to_xml, the clients' role's own functions altered or
   dropped by an editor), changes no setting beyond itself, and the statement time-out
-  stops every statement after texts that tried to lift it; without the clients' role
+  stops every statement after texts that tried to lift it; without the clients' roles
   every client's text is refused on PostgreSQL, saying why, at start too;
 - users: the users' table (statuses, password hashes, blocking) and the session rows
   are the administrator's: an editor (status 20) changes neither by his own texts
@@ -247,9 +247,9 @@ def sandbox_on(db, engine):
         check(await viewer.result("GetSQLValue", "SELECT \"LOGIN\" FROM IPI0.I_USERS WHERE USER_ID = 1") == "admin" and
               await viewer.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USERS") == 3,
               "%s: the users' other columns are read" % engine)
-        await editor.result("ExecuteSQL", "UPDATE IPI0.I_USERS SET F_NAME = 'Редактор' WHERE USER_ID = 3")
+        await admin.result("ExecuteSQL", "UPDATE IPI0.I_USERS SET F_NAME = 'Редактор' WHERE USER_ID = 3")
         check(db.rows("SELECT F_NAME FROM IPI0.I_USERS WHERE USER_ID = 3")[0][0] == "Редактор",
-              "%s: and written" % engine)
+              "%s: and written by the administrator" % engine)
         again_ws, again, items = await log_in(url, VIEWER, "e2e-hostile-viewer-again")
         check(items[0] == 2, "%s: a login still checks its password" % engine)
         await again_ws.close()
@@ -271,7 +271,7 @@ NOT_PREPARED = "Инструкции SQL клиентов не выполняю�
 
 
 def unprepared_on(db, engine):
-    """A server whose clients' role is not there: on PostgreSQL every client's text is
+    """A server whose clients' roles are not there: on PostgreSQL every client's text is
     refused, saying why, and the server's own work goes on; the embedded engine has no
     roles."""
     async def scenario(url, home):
@@ -876,7 +876,7 @@ def main():
                             settings="[Limits]\nStatementTimeout=%d\n" % SANDBOX_TIMEOUT)
         outputs = run_on_both_engines(server, PASSWORD, "hostile-unprepared", unprepared_on,
                                       "e2e hostile: no clients' role", settings="[Database]\nClientSqlRole="
-                                                                               "zuvo_no_such_role\n")
+                                      "zuvo_no_such_role\nAdminSqlRole=zuvo_no_such_role_admin\n")
         if engine_wanted("PostgreSQL") and os.environ.get("ZUVO_TEST_PG"):
             check(NOT_PREPARED in outputs[-1], "the PostgreSQL server's start says why clients' texts are refused")
     if family_wanted("users"):

@@ -76,7 +76,7 @@ inline QString pgAsServerRole(const QString& conninfo)
     return parts.join(QLatin1Char(' '));
 }
 
-// Makes the server's role and the clients' texts' role when the cluster lacks them (a
+// Makes the server's role and the clients' texts' roles when the cluster lacks them (a
 // cluster started before they were part of scripts/pg-test-cluster.sh), once per test
 // program.
 inline void ensurePgServerRole()
@@ -84,8 +84,8 @@ inline void ensurePgServerRole()
     static std::once_flag once;
     std::call_once(once, [] {
         std::string error;
-        if (pgExec(pgServer(), QStringLiteral("SELECT 1/(COUNT(*) - 1) FROM pg_roles WHERE rolname IN ('%1', "
-                                              "'zuvo_client_sql')")
+        if (pgExec(pgServer(), QStringLiteral("SELECT 1/(COUNT(*) - 2) FROM pg_roles WHERE rolname IN ('%1', "
+                                              "'zuvo_client_sql', 'zuvo_admin_sql')")
                                    .arg(pgServerRole())))
             return;
         QFile f(qEnvironmentVariable("ZUVO_SOURCE_DIR") + QStringLiteral("/scripts/lib/pg_server_role.sql"));

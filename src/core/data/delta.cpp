@@ -260,7 +260,8 @@ void DeltaResolver::run(const Statement& st)
             pos += name.size();
         }
         q.setParamCheck(true);
-        q.setSql(sql);
+        // The rows and the table are the client's: read as a client's text.
+        q.setClientSql(sql);
         for (int i = 0; i < n; ++i)
             q.paramByName(QStringLiteral("P%1").arg(i + 1)).setValue(st.countParams[size_t(i)]);
         q.open();
@@ -271,7 +272,10 @@ void DeltaResolver::run(const Statement& st)
         if (count > 1)
             throw ERecordError(textOf(CoreText::ModifyAffectsMany).arg(count));
     }
-    const int affected = c_.execute(st.sql, st.params);
+    // What the client sent is written with the client's rights on the table (the
+    // administrator's tables are his alone), and whatever the table runs on a write
+    // runs with them too.
+    const int affected = c_.executeForClient(st.sql, st.params);
     if (st.sql.startsWith(QLatin1String("INSERT")))
         return;
     if (affected == 0)

@@ -211,6 +211,8 @@ std::vector<SettingDef> makeDefs()
     add(Setting::ClientPassword, "Database", "ClientPassword", QString(), QString());
     add(Setting::ClientSqlRole, "Database", "ClientSqlRole", QStringLiteral("zuvo_client_sql"),
         QStringLiteral("zuvo_client_sql"));
+    add(Setting::AdminSqlRole, "Database", "AdminSqlRole", QStringLiteral("zuvo_admin_sql"),
+        QStringLiteral("zuvo_admin_sql"));
     limit(Setting::MaxUserExports, "MaxUserExports", kDefaultMaxUserExports, normaliseMaxUserExports);
     limit(Setting::MaxExports, "MaxExports", kDefaultMaxExports, normaliseMaxExports);
     // Client connections.

@@ -146,6 +146,7 @@ enum class Setting {
     ClientLogin,           // Database/ClientLogin: the database login RequestUserInfo hands to clients
     ClientPassword,        // Database/ClientPassword: its password
     ClientSqlRole,         // Database/ClientSqlRole: the PostgreSQL role clients' SQL texts run as
+    AdminSqlRole,          // Database/AdminSqlRole: the PostgreSQL role the administrator's SQL texts run as
     // Client connections before and after their login, and the process's descriptors.
     LoginTimeout,           // Limits/LoginTimeout: seconds a connection has to log in
     MaxPendingConnections,  // Limits/MaxPendingConnections: connections not logged in at once
@@ -333,6 +334,9 @@ public:
     // The PostgreSQL role clients' SQL texts run as (Database/ClientSqlRole, trimmed;
     // "zuvo_client_sql" when not set), made by the installation (see README).
     QString clientSqlRole() const { return read(Setting::ClientSqlRole).trimmed(); }
+    // The PostgreSQL role the administrator's SQL texts run as (Database/AdminSqlRole,
+    // trimmed; "zuvo_admin_sql" when not set), made by the installation (see README).
+    QString adminSqlRole() const { return read(Setting::AdminSqlRole).trimmed(); }
     // Provider "Microsoft": the SQL of SQL Server (the dialect translation applies).
     bool providerIsMicrosoft() const;
     bool authOperatingSystem() const;

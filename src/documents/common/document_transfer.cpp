@@ -124,8 +124,10 @@ DocumentTransfer::KeyedRow DocumentTransfer::keyedRow(const QString& tableName, 
     row.select->setName(QStringLiteral("DocumentQuery"));
     row.select->setEnableBCD(false);
     AttachQueryHook(*row.select, host_.sql());
-    row.select->setSql(QStringLiteral("SELECT ") + row.field + QStringLiteral(" FROM ") + row.table +
-                       QStringLiteral(" WHERE ") + row.condition);
+    // The table and its row are the client's choice: read and written as a client's
+    // text, with the client's rights on the table (and on what the table runs).
+    row.select->setClientSql(QStringLiteral("SELECT ") + row.field + QStringLiteral(" FROM ") + row.table +
+                             QStringLiteral(" WHERE ") + row.condition);
     SetQueryParams(*row.select, keyValues);
     return row;
 }
@@ -145,7 +147,7 @@ int DocumentTransfer::CommitDocument(const QString& tableName, const QString& ke
     Query count(db);
     count.setName(QStringLiteral("DocumentQuery"));
     AttachQueryHook(count, host_.sql());
-    count.setSql(QStringLiteral("SELECT COUNT(*) FROM ") + row.table + QStringLiteral(" WHERE ") + row.condition);
+    count.setClientSql(QStringLiteral("SELECT COUNT(*) FROM ") + row.table + QStringLiteral(" WHERE ") + row.condition);
     for (int i = 0; i < row.select->paramCount(); ++i) {
         count.param(i).setDataType(row.select->param(i).dataType());
         count.param(i).setValue(row.select->param(i).value());
@@ -160,8 +162,8 @@ int DocumentTransfer::CommitDocument(const QString& tableName, const QString& ke
     Query update(db);
     update.setName(QStringLiteral("DocumentQuery"));
     AttachQueryHook(update, host_.sql());
-    update.setSql(QStringLiteral("UPDATE ") + row.table + QStringLiteral(" SET ") + row.field +
-                  QStringLiteral(" = :DOCUMENT_DATA WHERE ") + row.condition);
+    update.setClientSql(QStringLiteral("UPDATE ") + row.table + QStringLiteral(" SET ") + row.field +
+                        QStringLiteral(" = :DOCUMENT_DATA WHERE ") + row.condition);
     // The document first, then the key parameters by position.
     update.param(0).setDataType(ftBlob);
     update.param(0).setValue(Variant::fromBytes(stream_.isNull() ? QByteArray("", 0) : stream_));

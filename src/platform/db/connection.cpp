@@ -38,6 +38,11 @@ QStringList ConnectionParams::defaultSecretColumns()
     return {QStringLiteral("IPI0.I_USERS.PASSWORD")};
 }
 
+QStringList ConnectionParams::defaultAdminTables()
+{
+    return {QStringLiteral("IPI0.I_USERS"), QStringLiteral("IPI0.I_SESSIONS")};
+}
+
 Connection::ExecResult::ExecResult() = default;
 Connection::ExecResult::~ExecResult() = default;
 Connection::ExecResult::ExecResult(ExecResult&&) noexcept = default;
@@ -57,6 +62,7 @@ void Connection::open(const ConnectionParams& params)
 {
     std::lock_guard g(mutex_);
     close();
+    clientAdministrator_ = false;
     params_ = params;
     driver_ = params.engine == DbEngine::PostgreSQL ? makePgDriver() : makeSqliteDriver();
     try {
@@ -75,6 +81,7 @@ void Connection::open(const ConnectionParams& params)
 void Connection::close()
 {
     std::lock_guard g(mutex_);
+    clientAdministrator_ = false;
     if (!driver_)
         return;
     if (inTransaction_ && driver_->isOpen()) {
@@ -86,6 +93,18 @@ void Connection::close()
     inTransaction_ = false;
     driver_->close();
     driver_.reset();
+}
+
+void Connection::setClientAdministrator(bool on)
+{
+    std::lock_guard g(mutex_);
+    clientAdministrator_ = on;
+}
+
+bool Connection::clientAdministrator() const
+{
+    std::lock_guard g(mutex_);
+    return clientAdministrator_;
 }
 
 bool Connection::isOpen() const
@@ -238,6 +257,7 @@ Connection::ExecResult Connection::run(const ExecRequest& request)
         throw EDatabaseError(textOf(PlatformText::EmptySql), shown);
     ExecRequest req = request;
     req.originalSql = shown;
+    req.administrator = clientAdministrator_;
     ExecResult out;
     try {
         driver_->run(steps, req, inTransaction_, out);
@@ -275,16 +295,37 @@ int Connection::execute(const QString& sql)
     return run(r).rowsAffected;
 }
 
-int Connection::execute(const QString& sql, const std::vector<Variant>& params)
+namespace {
+// The statement's values bound by their own types.
+std::vector<BoundParam> bindsOf(const std::vector<Variant>& params)
 {
     std::vector<BoundParam> binds;
     binds.reserve(params.size());
     for (const Variant& v : params)
         binds.push_back(BoundParam{ftUnknown, v});
+    return binds;
+}
+}  // namespace
+
+int Connection::execute(const QString& sql, const std::vector<Variant>& params)
+{
+    const std::vector<BoundParam> binds = bindsOf(params);
     ExecRequest r;
     r.sql = numberPlaceholders(sql);
     r.originalSql = sql;
     r.params = &binds;
+    return run(r).rowsAffected;
+}
+
+int Connection::executeForClient(const QString& sql, const std::vector<Variant>& params)
+{
+    const std::vector<BoundParam> binds = bindsOf(params);
+    ExecRequest r;
+    r.sql = numberPlaceholders(sql);
+    r.originalSql = sql;
+    r.params = &binds;
+    r.singleStatement = true;
+    r.clientText = true;
     return run(r).rowsAffected;
 }
 

@@ -58,16 +58,27 @@ struct ConnectionParams {
     // Clients' texts (ExecRequest::clientText). The columns no client text reads
     // ("SCHEMA.TABLE.COLUMN"; the users' password hashes), on either engine.
     QStringList secretColumns = defaultSecretColumns();
+    // The administrator's tables ("SCHEMA.TABLE": the users and their session rows):
+    // a client's text writes them only with the administrator's rights
+    // (Connection::setClientAdministrator), on either engine; it reads them as any
+    // other table.
+    QStringList adminTables = defaultAdminTables();
     // PostgreSQL: the role a client's text runs as (see Connection::prepareClientSql):
     // made by the installation, a role without login and rights of its own that the
-    // server's login is a member of. Empty: clients' texts are refused.
+    // server's login is a member of; it does not write the administrator's tables.
+    // Empty: clients' texts are refused.
     QString clientSqlRole = QStringLiteral("zuvo_client_sql");
+    // PostgreSQL: the role the administrator's texts run as: made as the clients' role
+    // is, and shut in as it is, but it writes the administrator's tables. Empty: the
+    // administrator's texts are refused.
+    QString adminSqlRole = QStringLiteral("zuvo_admin_sql");
     // PostgreSQL: the schemas where a client's text may make tables of its own (the
     // users' work tables).
     QStringList clientWorkSchemas = {QStringLiteral("TEMPO")};
 
     static QStringList defaultSchemas();
     static QStringList defaultSecretColumns();
+    static QStringList defaultAdminTables();
 };
 
 // A value bound to a positional parameter of a statement.
@@ -146,6 +157,10 @@ public:
     int execute(const QString& sql);
     // The same with positional parameters "?" (bound in order of appearance).
     int execute(const QString& sql, const std::vector<Variant>& params);
+    // The same for a statement the server makes of what a client sent (the rows of a
+    // provider's delta): it runs as a client's text runs (ExecRequest::clientText), so
+    // that the client's rights on the table it writes hold.
+    int executeForClient(const QString& sql, const std::vector<Variant>& params);
 
     // The last statement text that was run or that failed, as the caller gave it.
     QString lastSql() const;
@@ -186,6 +201,10 @@ public:
         // watches another session and changes no setting beyond itself (see
         // prepareClientSql).
         bool clientText = false;
+        // A client's text of the administrator: it may write the administrator's tables
+        // (ConnectionParams::adminTables). Set by the connection from
+        // setClientAdministrator, whatever the caller gave.
+        bool administrator = false;
     };
     struct ExecResult {
         int rowsAffected = -1;
@@ -252,11 +271,21 @@ public:
     // PostgreSQL the functions that shut a client's text in, owned by the clients'
     // role (ConnectionParams::clientSqlRole), and that role's rights: it reads and
     // writes the tables of the schemas the server's login owns, all but the secret
-    // columns, makes tables in the work schemas and nothing else (no temporary tables,
-    // no other schema). Returns an empty text, or why clients' texts cannot run (the
-    // role is missing, has rights of its own, or the server's login is not a member of
-    // it). Nothing to do on the embedded engine.
+    // columns and the administrator's tables (which it reads), makes tables in the
+    // work schemas and nothing else (no temporary tables, no other schema); the same
+    // for the administrator's role (ConnectionParams::adminSqlRole), which writes the
+    // administrator's tables too. Returns an empty text, or why clients' texts (or the
+    // administrator's) cannot run (the role is missing, has rights of its own, or the
+    // server's login is not a member of it), one line a role. Nothing to do on the
+    // embedded engine.
     QString prepareClientSql();
+
+    // Whether the clients' texts of this connection are the administrator's (the
+    // session's user has the administrator's status): only then do they write the
+    // administrator's tables (ConnectionParams::adminTables). Off after every open
+    // and close.
+    void setClientAdministrator(bool on);
+    bool clientAdministrator() const;
 
 private:
     void ensureOpen(const QString& sql) const;
@@ -266,6 +295,7 @@ private:
     std::unique_ptr<DbDriver> driver_;
     AfterConnect afterConnect_;
     bool inTransaction_ = false;
+    bool clientAdministrator_ = false;
     int schemaBatches_ = 0;  // open SchemaBatch guards
     int savepoints_ = 0;     // made in the open transaction, for unique names
     std::vector<TableFunction> tableFunctions_;

@@ -45,11 +45,13 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QScopeGuard>
 
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -189,13 +191,13 @@ bool parseCurrency(const char* s, int len, int64_t& raw)
     return true;
 }
 
-// Whether the clients' role and its functions are as the setup left them (see
-// PgDriver::runClientText).
+// Whether a clients' role and its functions are as the setup left them (see
+// PgDriver::runClientText): $1 the role, $2 the secret columns, $3 the work schemas, $4
+// and $5 its functions, $6 the tables it may not write.
 #define ZUVO_CLIENT_SQL_CHECK                                                                                          \
     "SELECT (SELECT pg_catalog.count(*) FROM pg_catalog.pg_proc p WHERE p.oid IN "                                     \
-    "(pg_catalog.to_regprocedure('zuvo_sandbox.run_rows(text,text[])'), "                                              \
-    "pg_catalog.to_regprocedure('zuvo_sandbox.run(text,text[])')) AND p.prosecdef AND p.proconfig IS NULL "            \
-    "AND p.proowner = r.oid) = 2 "                                                                                     \
+    "(pg_catalog.to_regprocedure($4::pg_catalog.text), pg_catalog.to_regprocedure($5::pg_catalog.text)) "              \
+    "AND p.prosecdef AND p.proconfig IS NULL AND p.proowner = r.oid) = 2 "                                             \
     "AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls) "                  \
     "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m WHERE m.member = r.oid) "                              \
     "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace n WHERE n.nspname <> ALL ($3::pg_catalog.text[]) "          \
@@ -205,6 +207,9 @@ bool parseCurrency(const char* s, int len, int64_t& raw)
     "JOIN pg_catalog.pg_attribute a ON a.attrelid = pg_catalog.to_regclass(pg_catalog.split_part(c.name, '.', 1) "     \
     "|| '.' || pg_catalog.split_part(c.name, '.', 2)) AND a.attname = pg_catalog.split_part(c.name, '.', 3) "          \
     "AND NOT a.attisdropped WHERE pg_catalog.has_column_privilege(r.oid, a.attrelid, a.attnum, 'SELECT')) "            \
+    "AND NOT EXISTS (SELECT 1 FROM pg_catalog.unnest($6::pg_catalog.text[]) w(name) "                                  \
+    "WHERE pg_catalog.has_any_column_privilege(r.oid, pg_catalog.to_regclass(w.name), 'INSERT, UPDATE') "              \
+    "OR pg_catalog.has_table_privilege(r.oid, pg_catalog.to_regclass(w.name), 'DELETE, TRUNCATE')) "                   \
     "FROM pg_catalog.pg_roles r WHERE r.rolname = $1"
 
 class PgDriver final : public DbDriver {
@@ -579,9 +584,26 @@ private:
             else if (std::strcmp(state, "42601") == 0 && msg.contains(QLatin1String("multiple commands")))
                 msg = severalStatementsMessage();
             else if (std::strcmp(state, "42501") == 0 && clientText_)  // insufficient_privilege
-                msg = textOf(PlatformText::ClientSqlNoRight);
+                msg = noRightMessage(msg);
         }
         return msg;
+    }
+
+    // A client's text refused a right: below the administrator, the engine's words
+    // name the administrator's table it may not write (the relation's name is in them
+    // whatever the server's language) when that is what it was refused.
+    QString noRightMessage(const QString& engineWords) const
+    {
+        if (!clientAdministrator_) {
+            static const QRegularExpression word(QStringLiteral("[a-z0-9_]+"));
+            QSet<QString> named;
+            for (auto it = word.globalMatch(engineWords.toLower()); it.hasNext();)
+                named.insert(it.next().captured());
+            for (const QString& table : clientSql_.adminTables)
+                if (named.contains(table.mid(table.indexOf(u'.') + 1)))
+                    return textOf(PlatformText::ClientSqlAdminTable).arg(table.toUpper());
+        }
+        return textOf(PlatformText::ClientSqlNoRight);
     }
 
     void check(const Result& r, const QString& sql)
@@ -1297,7 +1319,12 @@ private:
     // calls). The role has no rights of its own; the setup gives it the tables of the
     // schemas the server's login owns, without the secret columns, and tables of its
     // own in the work schemas; no temporary tables, nothing in another schema, so that
-    // nothing of its making is ever run by the server as the server.
+    // nothing of its making is ever run by the server as the server (what the server
+    // writes of a client's delta or document runs as a client's text for that reason).
+    // The clients' role reads the administrator's tables (the users and their session
+    // rows) and does not write them; the administrator's texts run as a role of their
+    // own (ConnectionParams::adminSqlRole), made and shut in the same way, with
+    // functions of its own, which writes them as well.
     //
     // A text runs in two round trips. The first opens its transaction (read-only for a
     // read), checks that the functions are still the ones the setup made (the role owns
@@ -1315,57 +1342,106 @@ private:
     // A text's description by the server (its parameters' and columns' types).
     using Described = std::shared_ptr<Result>;
 
+    // A role clients' texts run as, and the functions it owns.
+    struct ClientRole {
+        QByteArray name;          // a plain name, or empty: its texts are refused
+        QByteArray rowsFunction;  // the function that answers a text's rows
+        QByteArray runFunction;   // the function that runs a text without rows
+        QByteArray unwritten;     // text[] literal of the tables it reads and does not write
+        QByteArray signature(const QByteArray& function) const { return function + "(text,text[])"; }
+    };
+
     struct ClientSqlSetup {
-        QByteArray role;         // a plain name, or empty: clients' texts are refused
-        QByteArray secrets;      // text[] literal of "schema.table.column", lower case
-        QByteArray workSchemas;  // text[] literal of schema names, lower case
+        ClientRole users;         // every user's texts but the administrator's
+        ClientRole admin;         // the administrator's
+        QByteArray secrets;       // text[] literal of "schema.table.column", lower case
+        QByteArray workSchemas;   // text[] literal of schema names, lower case
+        QStringList adminTables;  // "schema.table", lower case
         ClientSqlSetup() = default;
         explicit ClientSqlSetup(const ConnectionParams& p)
         {
             static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-            if (plainName.match(p.clientSqlRole).hasMatch())
-                role = p.clientSqlRole.toUtf8();
+            auto plain = [](const QString& n) { return plainName.match(n).hasMatch(); };
+            if (plain(p.clientSqlRole))
+                users.name = p.clientSqlRole.toUtf8();
+            if (plain(p.adminSqlRole))
+                admin.name = p.adminSqlRole.toUtf8();
+            users.rowsFunction = "zuvo_sandbox.run_rows";
+            users.runFunction = "zuvo_sandbox.run";
+            admin.rowsFunction = "zuvo_sandbox.run_rows_admin";
+            admin.runFunction = "zuvo_sandbox.run_admin";
             QStringList secretList, workList;
             for (const QString& c : p.secretColumns) {
                 const QStringList parts = c.split(u'.');
-                if (parts.size() == 3 && std::all_of(parts.begin(), parts.end(),
-                                                     [](const QString& n) { return plainName.match(n).hasMatch(); }))
+                if (parts.size() == 3 && std::all_of(parts.begin(), parts.end(), plain))
                     secretList << c.toLower();
             }
             for (const QString& w : p.clientWorkSchemas)
-                if (plainName.match(w).hasMatch())
+                if (plain(w))
                     workList << w.toLower();
+            for (const QString& t : p.adminTables) {
+                const QStringList parts = t.split(u'.');
+                if (parts.size() == 2 && std::all_of(parts.begin(), parts.end(), plain))
+                    adminTables << t.toLower();
+            }
             secrets = ('{' + secretList.join(u',') + '}').toUtf8();
             workSchemas = ('{' + workList.join(u',') + '}').toUtf8();
+            users.unwritten = ('{' + adminTables.join(u',') + '}').toUtf8();
+            admin.unwritten = "{}";
         }
+        const ClientRole& roleOf(bool administrator) const { return administrator ? admin : users; }
     };
 
-    // Whether the functions and the role are as the setup left them ($1 the role, $2
-    // the secret columns, $3 the work schemas): the role owns both functions, each a
-    // SECURITY DEFINER function without settings of its own; it is no superuser and has
-    // no other right of its own nor membership; it makes nothing outside the work
-    // schemas, no temporary table, and reads no secret column.
+    // Whether a role's functions and the role are as the setup left them (the values
+    // of clientSqlCheckValues): the role owns both functions, each a SECURITY DEFINER
+    // function without settings of its own; it is no superuser and has no other right
+    // of its own nor membership; it makes nothing outside the work schemas, no
+    // temporary table, reads no secret column and writes none of the tables it may
+    // not write.
     static constexpr const char* kClientSqlCheck = ZUVO_CLIENT_SQL_CHECK;
     // The same, failing (division by zero) where it would answer false or nothing: in
     // a pipeline, what follows it does not run then.
     static constexpr const char* kClientSqlCheckOrFail =
         "SELECT 1 / (SELECT pg_catalog.count(*)::pg_catalog.int4 FROM (" ZUVO_CLIENT_SQL_CHECK ") AS c(ok) WHERE c.ok)";
 
-    // The setup (see Connection::prepareClientSql), one block run by the server's login
-    // as it is: the role's name and the lists were checked to be plain names.
-    QByteArray clientSqlSetupBlock() const
+    // The check's six values for a role (they live as long as the role and the setup).
+    struct CheckValues {
+        QByteArray rows, run;
+        std::array<const char*, 6> values{};
+    };
+    CheckValues clientSqlCheckValues(const ClientRole& role) const
+    {
+        CheckValues v;
+        v.rows = role.signature(role.rowsFunction);
+        v.run = role.signature(role.runFunction);
+        v.values = {role.name.constData(),
+                    clientSql_.secrets.constData(),
+                    clientSql_.workSchemas.constData(),
+                    v.rows.constData(),
+                    v.run.constData(),
+                    role.unwritten.constData()};
+        return v;
+    }
+
+    // The setup of a role (see Connection::prepareClientSql), one block run by the
+    // server's login as it is: the role's name and the lists were checked to be plain
+    // names, the functions' names are ours.
+    QByteArray clientSqlSetupBlock(const ClientRole& role) const
     {
         const ClientSqlSetup& c = clientSql_;
         return "DO $zuvo$\n"
                "DECLARE\n"
                "  r pg_catalog.text := '" +
-               c.role +
+               role.name +
                "';\n"
                "  secrets pg_catalog.text[] := '" +
                c.secrets +
                "';\n"
                "  work pg_catalog.text[] := '" +
                c.workSchemas +
+               "';\n"
+               "  unwritten pg_catalog.text[] := '" +
+               role.unwritten +
                "';\n"
                "  s pg_catalog.text;\n"
                "  t pg_catalog.regclass;\n"
@@ -1375,20 +1451,28 @@ private:
                "  CREATE SCHEMA IF NOT EXISTS zuvo_sandbox;\n"
                "  REVOKE ALL ON SCHEMA zuvo_sandbox FROM PUBLIC;\n"
                "  EXECUTE pg_catalog.format('GRANT USAGE, CREATE ON SCHEMA zuvo_sandbox TO %I', r);\n"
-               "  CREATE OR REPLACE FUNCTION zuvo_sandbox.run_rows(q pg_catalog.text, p pg_catalog.text[]) "
+               "  CREATE OR REPLACE FUNCTION " +
+               role.rowsFunction +
+               "(q pg_catalog.text, p pg_catalog.text[]) "
                "RETURNS SETOF record LANGUAGE plpgsql SECURITY DEFINER AS $f$ BEGIN RETURN QUERY "
                "EXECUTE q USING p; END $f$;\n"
-               "  CREATE OR REPLACE FUNCTION zuvo_sandbox.run(q pg_catalog.text, p pg_catalog.text[]) "
+               "  CREATE OR REPLACE FUNCTION " +
+               role.runFunction +
+               "(q pg_catalog.text, p pg_catalog.text[]) "
                "RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER AS $f$ DECLARE n bigint; BEGIN "
                "EXECUTE q USING p; GET DIAGNOSTICS n = ROW_COUNT; RETURN n; END $f$;\n"
-               "  EXECUTE pg_catalog.format('ALTER FUNCTION zuvo_sandbox.run_rows(pg_catalog.text, "
-               "pg_catalog.text[]) OWNER TO %I', r);\n"
-               "  EXECUTE pg_catalog.format('ALTER FUNCTION zuvo_sandbox.run(pg_catalog.text, "
-               "pg_catalog.text[]) OWNER TO %I', r);\n"
-               "  REVOKE ALL ON FUNCTION zuvo_sandbox.run_rows(pg_catalog.text, pg_catalog.text[]) "
-               "FROM PUBLIC;\n"
-               "  REVOKE ALL ON FUNCTION zuvo_sandbox.run(pg_catalog.text, pg_catalog.text[]) FROM "
-               "PUBLIC;\n"
+               "  EXECUTE pg_catalog.format('ALTER FUNCTION " +
+               role.rowsFunction +
+               "(pg_catalog.text, pg_catalog.text[]) OWNER TO %I', r);\n"
+               "  EXECUTE pg_catalog.format('ALTER FUNCTION " +
+               role.runFunction +
+               "(pg_catalog.text, pg_catalog.text[]) OWNER TO %I', r);\n"
+               "  REVOKE ALL ON FUNCTION " +
+               role.rowsFunction +
+               "(pg_catalog.text, pg_catalog.text[]) FROM PUBLIC;\n"
+               "  REVOKE ALL ON FUNCTION " +
+               role.runFunction +
+               "(pg_catalog.text, pg_catalog.text[]) FROM PUBLIC;\n"
                "  EXECUTE pg_catalog.format('REVOKE CREATE ON SCHEMA zuvo_sandbox FROM %I', r);\n"
                // The tables of the server's schemas, now and later ones.
                "  FOR s IN SELECT n.nspname FROM pg_catalog.pg_namespace n, pg_catalog.pg_roles o "
@@ -1438,16 +1522,23 @@ private:
                "      EXECUTE pg_catalog.format('GRANT SELECT (%s) ON %s TO %I', cols, t, r);\n"
                "    END IF;\n"
                "  END LOOP;\n"
+               // The tables it reads and does not write (with its columns' rights).
+               "  FOREACH s IN ARRAY unwritten LOOP\n"
+               "    t := pg_catalog.to_regclass(s);\n"
+               "    CONTINUE WHEN t IS NULL;\n"
+               "    EXECUTE pg_catalog.format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON %s FROM %I', t, r);\n"
+               "  END LOOP;\n"
                "END $zuvo$";
     }
 
-    // Why clients' texts cannot run (empty: they can), from the role as it is.
-    QString clientRoleProblem()
+    // Why a role's texts cannot run (empty: they can), from the role as it is.
+    QString clientRoleProblem(const ClientRole& role)
     {
-        const QString name = QString::fromUtf8(clientSql_.role);
-        if (clientSql_.role.isEmpty())
+        if (role.name.isEmpty())
             return textOf(PlatformText::ClientSqlRoleUnnamed);
-        const char* v[] = {clientSql_.role.constData()};
+        if (&role == &clientSql_.admin && role.name == clientSql_.users.name)
+            return textOf(PlatformText::ClientSqlRoleShared);
+        const char* v[] = {role.name.constData()};
         Result r(sendParams("SELECT r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR "
                             "r.rolbypassrls OR EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m WHERE m.member = "
                             "r.oid), pg_catalog.pg_has_role(SESSION_USER, r.oid, 'MEMBER'), SESSION_USER "
@@ -1463,23 +1554,21 @@ private:
         return {};
     }
 
-    QString notPrepared(const QString& why) const
+    static QString notPrepared(const ClientRole& role, const QString& why)
     {
-        return textOf(PlatformText::ClientSqlNotPrepared).arg(QString::fromUtf8(clientSql_.role), why);
+        return textOf(PlatformText::ClientSqlNotPrepared).arg(QString::fromUtf8(role.name), why);
     }
 
-public:
-    QString prepareClientSql() override
+    // Makes one role ready (see prepareClientSql); why it cannot be, or empty.
+    QString prepareClientRole(const ClientRole& role)
     {
-        if (!conn_ || broken_)
-            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection));
-        const QString problem = clientRoleProblem();
+        const QString problem = clientRoleProblem(role);
         if (!problem.isEmpty())
-            return notPrepared(problem);
+            return notPrepared(role, problem);
         // In the open transaction under a savepoint of its own, else in one of its own.
         const bool inTransaction = PQtransactionStatus(conn_) != PQTRANS_IDLE;
         plain(inTransaction ? "SAVEPOINT zuvo_client_sql" : "BEGIN");
-        Result r(send(clientSqlSetupBlock().constData()));
+        Result r(send(clientSqlSetupBlock(role).constData()));
         const bool ok = r.status() == PGRES_COMMAND_OK;
         const QString failure = ok ? QString() : messageOf(r.get());
         if (PQstatus(conn_) == CONNECTION_BAD)
@@ -1494,7 +1583,21 @@ public:
         } else {
             plain("ROLLBACK");
         }
-        return notPrepared(textOf(PlatformText::ClientSqlRoleSetupFailed).arg(failure));
+        return notPrepared(role, textOf(PlatformText::ClientSqlRoleSetupFailed).arg(failure));
+    }
+
+public:
+    QString prepareClientSql() override
+    {
+        if (!conn_ || broken_)
+            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection));
+        QStringList problems;
+        for (const ClientRole* role : {&clientSql_.users, &clientSql_.admin}) {
+            const QString problem = prepareClientRole(*role);
+            if (!problem.isEmpty())
+                problems << problem;
+        }
+        return problems.join(u'\n');
     }
 
 private:
@@ -1598,9 +1701,11 @@ private:
     // client's query as a subquery).
     QByteArray wrappedClientStep(PGresult* described, const Connection::ExecRequest& req)
     {
+        const ClientRole& role = clientSql_.roleOf(req.administrator);
         if (!readsClientRows(described, req))
-            return "SELECT zuvo_sandbox.run($1::pg_catalog.text, $2::pg_catalog.text[])";
-        QByteArray sql = "SELECT * FROM zuvo_sandbox.run_rows($1::pg_catalog.text, $2::pg_catalog.text[]) AS "
+            return "SELECT " + role.runFunction + "($1::pg_catalog.text, $2::pg_catalog.text[])";
+        QByteArray sql = "SELECT * FROM " + role.rowsFunction +
+                         "($1::pg_catalog.text, $2::pg_catalog.text[]) AS "
                          "zuvo_rows(";
         for (int c = 0; c < PQnfields(described); ++c) {
             if (c > 0)
@@ -1674,8 +1779,9 @@ private:
     {
         if (!conn_ || broken_)
             throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), req.originalSql);
-        if (clientSql_.role.isEmpty())
-            throw EDatabaseError(notPrepared(textOf(PlatformText::ClientSqlRoleUnnamed)), req.originalSql);
+        const ClientRole& role = clientSql_.roleOf(req.administrator);
+        if (role.name.isEmpty())
+            throw EDatabaseError(notPrepared(role, textOf(PlatformText::ClientSqlRoleUnnamed)), req.originalSql);
         catchUpWithSchema();
         std::optional<TransactionEnd> end;
         if (!inTransaction)
@@ -1685,7 +1791,8 @@ private:
         for (const EngineStep& step : steps)
             bound.push_back(bindStep(step, req));
         clientText_ = true;
-        const auto done = qScopeGuard([this] { clientText_ = false; });
+        clientAdministrator_ = req.administrator;
+        const auto done = qScopeGuard([this] { clientText_ = clientAdministrator_ = false; });
         for (int attempt = 0;; ++attempt) {
             // A text described before runs in one round trip.
             ClientRun run = ClientRun::Stale;
@@ -1707,7 +1814,7 @@ private:
             // again once. What the setup cannot mend are rights given to the role by
             // others.
             const QString problem =
-                attempt == 0 ? prepareClientSql() : notPrepared(textOf(PlatformText::ClientSqlRolePowerful));
+                attempt == 0 ? prepareClientRole(role) : notPrepared(role, textOf(PlatformText::ClientSqlRolePowerful));
             if (!problem.isEmpty())
                 throw EDatabaseError(problem, req.originalSql);
         }
@@ -1731,10 +1838,9 @@ private:
         queue(inTransaction ? "SAVEPOINT zuvo_statement" : req.readOnly ? "BEGIN READ ONLY" : "BEGIN");
         if (inTransaction && req.readOnly)
             queue("SET LOCAL transaction_read_only = on");
-        const char* checkValues[] = {clientSql_.role.constData(), clientSql_.secrets.constData(),
-                                     clientSql_.workSchemas.constData()};
+        const CheckValues checkValues = clientSqlCheckValues(clientSql_.roleOf(req.administrator));
         const size_t checkAt = sent;
-        queue(kClientSqlCheck, 3, checkValues);
+        queue(kClientSqlCheck, int(checkValues.values.size()), checkValues.values.data());
         const size_t stepsAt = sent;
         for (const BoundStep& b : bound) {
             ++statementsSent_;
@@ -1805,9 +1911,8 @@ private:
             queue(inTransaction ? "SAVEPOINT zuvo_statement" : req.readOnly ? "BEGIN READ ONLY" : "BEGIN");
             if (inTransaction && req.readOnly)
                 queue("SET LOCAL transaction_read_only = on");
-            const char* checkValues[] = {clientSql_.role.constData(), clientSql_.secrets.constData(),
-                                         clientSql_.workSchemas.constData()};
-            queue(kClientSqlCheckOrFail, 3, nullptr, checkValues);
+            const CheckValues checkValues = clientSqlCheckValues(clientSql_.roleOf(req.administrator));
+            queue(kClientSqlCheckOrFail, int(checkValues.values.size()), nullptr, checkValues.values.data());
         }
         const size_t stepsAt = sent;
         static const Oid types[] = {kText, kTextArray};
@@ -2133,6 +2238,7 @@ private:
     QByteArrayList settings_;
     ClientSqlSetup clientSql_;
     bool clientText_ = false;                       // a client's text runs: its refusals in the system's words
+    bool clientAdministrator_ = false;              // ... and it is the administrator's
     QHash<quint64, QByteArray> typeTexts_;          // format_type of (type << 32 | modifier)
     std::map<QByteArray, Described> descriptions_;  // clients' texts described lately
     PGconn* conn_ = nullptr;

@@ -140,6 +140,12 @@ public:
                 if (parts.size() == 3)
                     secrets_.push_back({parts[0].toUtf8(), parts[1].toUtf8(), parts[2].toUtf8()});
             }
+            adminTables_.clear();
+            for (const QString& t : p.adminTables) {
+                const QStringList parts = t.split(u'.');
+                if (parts.size() == 2)
+                    adminTables_.push_back({parts[0].toUtf8(), parts[1].toUtf8()});
+            }
             if (timeoutMs_ > 0)
                 sqlite3_progress_handler(db_, kProgressSteps, &SqliteDriver::progress, this);
             plain("PRAGMA foreign_keys = ON");
@@ -448,7 +454,10 @@ private:
     // and no temporary view: a trigger runs in the statements of the server's own
     // that fire it, and a temporary view of a table's name stands in that table's
     // place in the server's own statements that name it without its schema, where no
-    // rule of a client's text holds.
+    // rule of a client's text holds. Unless it is the administrator's
+    // (ExecRequest::administrator), it writes no row of the administrator's tables
+    // and does not alter them (a rename would let another table take their place);
+    // dropping one deletes its rows and is refused with them.
     static int authorize(void* self, int action, const char* a, const char* b, const char* database, const char*)
     {
         auto* d = static_cast<SqliteDriver*>(self);
@@ -458,6 +467,17 @@ private:
                 action == SQLITE_CREATE_TEMP_VIEW) {
                 d->secretDenied_ = true;
                 return SQLITE_DENY;
+            }
+            if (!d->administrator_) {
+                const bool writes = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
+                // The table and its database: (a, database) for a write, (b, a) for ALTER TABLE.
+                const char* table = writes ? a : action == SQLITE_ALTER_TABLE ? b : nullptr;
+                const char* schema = writes ? database : a;
+                if (table && schema && d->adminTable(schema, table)) {
+                    d->adminTableDenied_ =
+                        QString::fromUtf8(schema).toUpper() + u'.' + QString::fromUtf8(table).toUpper();
+                    return SQLITE_DENY;
+                }
             }
         }
         if (!d->clientText_)
@@ -479,6 +499,15 @@ private:
         for (const SecretColumn& c : secrets_)
             if (sqlite3_stricmp(database, c.schema.constData()) == 0 &&
                 sqlite3_stricmp(table, c.table.constData()) == 0 && sqlite3_stricmp(column, c.column.constData()) == 0)
+                return true;
+        return false;
+    }
+
+    bool adminTable(const char* database, const char* table) const
+    {
+        for (const AdminTable& t : adminTables_)
+            if (sqlite3_stricmp(database, t.schema.constData()) == 0 &&
+                sqlite3_stricmp(table, t.table.constData()) == 0)
                 return true;
         return false;
     }
@@ -515,6 +544,8 @@ private:
             throw EDatabaseError(statementTimeoutMessage(timeoutMs_), sql);
         if (secretsHidden_ && secretDenied_)
             throw EDatabaseError(textOf(PlatformText::ClientSqlNoRight), sql);
+        if (secretsHidden_ && !adminTableDenied_.isEmpty())
+            throw EDatabaseError(textOf(PlatformText::ClientSqlAdminTable).arg(adminTableDenied_), sql);
         if (clientText_ && denied_)
             throw EDatabaseError(textOf(PlatformText::ClientSqlRefused), sql);
         throw engineError(sql);
@@ -583,7 +614,7 @@ private:
         ++statementsSent_;
         // A client's text is kept apart from the same text of the server's own: it was
         // prepared under the authorizer's rules.
-        const char* whose = secretsHidden_ ? "p" : clientText_ ? "c" : "s";
+        const char* whose = secretsHidden_ ? (administrator_ ? "a" : "p") : clientText_ ? "c" : "s";
         KeptStmt* k = keep ? keptFor(whose + u) : nullptr;
         if (k && k->stmt) {
             *st.addr() = k->stmt;
@@ -712,9 +743,11 @@ private:
             {
                 d.clientText_ = r.singleStatement || r.clientText;
                 d.secretsHidden_ = r.clientText;
+                d.administrator_ = r.administrator;
                 d.denied_ = d.secretDenied_ = false;
+                d.adminTableDenied_.clear();
             }
-            ~ClientText() { d.clientText_ = d.secretsHidden_ = false; }
+            ~ClientText() { d.clientText_ = d.secretsHidden_ = d.administrator_ = false; }
         } clientText{*this, req};
         switch (step.kind) {
         case EngineStep::Kind::OnCommitDelete: onCommitDelete_.insert(step.table); return;
@@ -1110,10 +1143,16 @@ private:
     bool denied_ = false;         // the authorizer refused something of that text
     bool secretsHidden_ = false;  // ... and it holds a client's words: no secret column is read
     bool secretDenied_ = false;   // the authorizer refused a secret column
+    bool administrator_ = false;  // ... and it is the administrator's (writes the administrator's tables)
+    QString adminTableDenied_;    // the administrator's table ("SCHEMA.TABLE") the authorizer refused to write
     struct SecretColumn {
         QByteArray schema, table, column;
     };
     std::vector<SecretColumn> secrets_;  // ConnectionParams::secretColumns
+    struct AdminTable {
+        QByteArray schema, table;
+    };
+    std::vector<AdminTable> adminTables_;  // ConnectionParams::adminTables
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     sqlite3* db_ = nullptr;
     QStringList schemas_;
