@@ -27,7 +27,8 @@ demo data; the PostgreSQL server logs in as the role zuvo_server):
   words, nor a viewer (status 10) by any of them; on PostgreSQL what the editor makes
   in TEMPO (a trigger on his table, a view read with its reader's rights, a function
   in a view) runs with his rights also where the server writes his delta, stores a
-  document into his table or logs a change of his view; the users' table and the
+  document into his table or logs a change of his view, and he neither calls the
+  administrator's functions nor takes his role; the users' table and the
   session rows are as they were, checked by our own SQL, and the editor logs in again
   with status 20; the administrator changes users by his own text and by deltas
   (ProviderRequest, ProviderRequest2), raises the editor, who writes the table from
@@ -473,6 +474,11 @@ async def objects_of_a_client(db, editor, structure):
             "CREATE VIEW TEMPO.Z_ESC3 AS SELECT I_ZUVO, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE TEMPO.G_ESC3()"]
     for text in made:
         await editor.result("ExecuteSQL", text)
+    # Nor does the editor reach the administrator's role or its functions.
+    for text in ("SELECT ZUVO_SANDBOX.RUN_ADMIN('UPDATE IPI0.I_USERS SET STATUS_ID = 30 WHERE USER_ID = 3', "
+                 "CAST(NULL AS TEXT ARRAY)) FROM SYSIBM.SYSDUMMY1", "SET ROLE zuvo_admin_sql"):
+        answer = await editor.call("ExecuteSQL", text)
+        check("error" in answer, "the editor's %s is refused: %s" % (text[:40], str(answer)[:300]))
     answer = await editor.call("ExecuteSQL", "INSERT INTO TEMPO.W_ESC3 (V) VALUES (1)")
     check("error" in answer and ADMIN_ONLY in error_of(answer),
           "the editor's trigger runs with his rights: %s" % str(answer)[:300])
