@@ -403,7 +403,10 @@ def users_on(db, engine):
                       "%s: the editor's delta through %s (MaxErrors %d) is refused in the system's words: %s"
                       % (engine, name, max_errors, words))
 
-        # The viewer writes nothing at all.
+        # The viewer writes nothing at all; his refused read of a password is no write.
+        answer = await viewer.call("GetSQLValue", "SELECT \"PASSWORD\" FROM IPI0.I_USERS WHERE USER_ID = 1")
+        check("error" in answer and NO_RIGHT in error_of(answer) and ADMIN_ONLY not in error_of(answer),
+              "%s: the viewer's read of a password is refused as a read: %s" % (engine, str(answer)[:300]))
         for op, params in (("ExecuteSQL", [texts[0]]), ("AS_Execute", [plain, texts[0], None, None])):
             answer = await viewer.call(op, *params)
             check("error" in answer, "%s: the viewer's %s is refused: %s" % (engine, op, str(answer)[:200]))

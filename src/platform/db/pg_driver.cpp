@@ -589,18 +589,21 @@ private:
         return msg;
     }
 
-    // A client's text refused a right: below the administrator, the engine's words
-    // name the administrator's table it may not write (the relation's name is in them
-    // whatever the server's language) when that is what it was refused.
+    // A client's text refused a right: a text below the administrator's that writes is
+    // refused the administrator's table when the engine's words name that table and no
+    // secret column (the names are in them whatever the server's language); anything
+    // else is the general refusal.
     QString noRightMessage(const QString& engineWords) const
     {
-        if (!clientAdministrator_) {
+        if (!clientAdministrator_ && !clientReadOnly_) {
             static const QRegularExpression word(QStringLiteral("[a-z0-9_]+"));
             QSet<QString> named;
             for (auto it = word.globalMatch(engineWords.toLower()); it.hasNext();)
                 named.insert(it.next().captured());
+            const bool secret = std::any_of(clientSql_.secretColumns.begin(), clientSql_.secretColumns.end(),
+                                            [&named](const QString& c) { return named.contains(c); });
             for (const QString& table : clientSql_.adminTables)
-                if (named.contains(table.mid(table.indexOf(u'.') + 1)))
+                if (!secret && named.contains(table.mid(table.indexOf(u'.') + 1)))
                     return textOf(PlatformText::ClientSqlAdminTable).arg(table.toUpper());
         }
         return textOf(PlatformText::ClientSqlNoRight);
@@ -1352,11 +1355,12 @@ private:
     };
 
     struct ClientSqlSetup {
-        ClientRole users;         // every user's texts but the administrator's
-        ClientRole admin;         // the administrator's
-        QByteArray secrets;       // text[] literal of "schema.table.column", lower case
-        QByteArray workSchemas;   // text[] literal of schema names, lower case
-        QStringList adminTables;  // "schema.table", lower case
+        ClientRole users;           // every user's texts but the administrator's
+        ClientRole admin;           // the administrator's
+        QByteArray secrets;         // text[] literal of "schema.table.column", lower case
+        QByteArray workSchemas;     // text[] literal of schema names, lower case
+        QStringList adminTables;    // "schema.table", lower case
+        QStringList secretColumns;  // the secret columns' names alone, lower case
         ClientSqlSetup() = default;
         explicit ClientSqlSetup(const ConnectionParams& p)
         {
@@ -1373,8 +1377,10 @@ private:
             QStringList secretList, workList;
             for (const QString& c : p.secretColumns) {
                 const QStringList parts = c.split(u'.');
-                if (parts.size() == 3 && std::all_of(parts.begin(), parts.end(), plain))
+                if (parts.size() == 3 && std::all_of(parts.begin(), parts.end(), plain)) {
                     secretList << c.toLower();
+                    secretColumns << parts[2].toLower();
+                }
             }
             for (const QString& w : p.clientWorkSchemas)
                 if (plain(w))
@@ -1792,7 +1798,8 @@ private:
             bound.push_back(bindStep(step, req));
         clientText_ = true;
         clientAdministrator_ = req.administrator;
-        const auto done = qScopeGuard([this] { clientText_ = clientAdministrator_ = false; });
+        clientReadOnly_ = req.readOnly;
+        const auto done = qScopeGuard([this] { clientText_ = clientAdministrator_ = clientReadOnly_ = false; });
         for (int attempt = 0;; ++attempt) {
             // A text described before runs in one round trip.
             ClientRun run = ClientRun::Stale;
@@ -2239,6 +2246,7 @@ private:
     ClientSqlSetup clientSql_;
     bool clientText_ = false;                       // a client's text runs: its refusals in the system's words
     bool clientAdministrator_ = false;              // ... and it is the administrator's
+    bool clientReadOnly_ = false;                   // ... and it only reads
     QHash<quint64, QByteArray> typeTexts_;          // format_type of (type << 32 | modifier)
     std::map<QByteArray, Described> descriptions_;  // clients' texts described lately
     PGconn* conn_ = nullptr;
