@@ -249,6 +249,25 @@ TEST_P(Login, DirectConnectReopensTheOwnDatabaseAndKeepsTheUser)
     EXPECT_TRUE(app->isAdmitted());
 }
 
+// The clients' texts of a session write the users and their session rows only when the
+// session is the administrator's: the connection knows it from the login, keeps it
+// through DirectConnect, and a second login of another user takes it away.
+TEST_P(Login, OnlyTheAdministratorsClientTextsAreTheAdministrators)
+{
+    auto app = newObject();
+    ASSERT_EQ(ints(call(*app, "ConnectAs", {"admin", "secret"}).value)[0], 2);
+    EXPECT_TRUE(app->database().clientAdministrator());
+    EXPECT_EQ(call(*app, "DirectConnect", {"ZUVO", "", "", QJsonObject{}}).value.toString(), "");
+    EXPECT_TRUE(app->database().clientAdministrator());
+    ASSERT_EQ(ints(call(*app, "ConnectAs", {"дорожник", "пароль-3"}).value)[0], 2);
+    EXPECT_FALSE(app->database().clientAdministrator());
+    const QJsonObject raise{{"LevelID", 10}, {"StatusID", 30}, {"UserID", 1}, {"Name", "Иванов"}};
+    EXPECT_EQ(call(*app, "DirectConnect", {"ZUVO", "", "", raise}).value.toString(), "");
+    EXPECT_FALSE(app->database().clientAdministrator());
+    ASSERT_EQ(ints(call(*app, "ConnectAs", {"blocked", "pw2"}).value)[0], 1);
+    EXPECT_FALSE(app->database().clientAdministrator());
+}
+
 TEST_P(Login, UnreachableDatabaseIsReportedAndLeavesTheObjectLoggedOut)
 {
     home.env.databaseParams = [](const Kem3Settings&, const DatabaseLogin&) {
