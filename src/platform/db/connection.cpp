@@ -43,6 +43,11 @@ QStringList ConnectionParams::defaultAdminTables()
     return {QStringLiteral("IPI0.I_USERS"), QStringLiteral("IPI0.I_SESSIONS")};
 }
 
+QStringList ConnectionParams::defaultValuePlannedTables()
+{
+    return {QStringLiteral("IPI0.I_USER_EXT")};
+}
+
 Connection::ExecResult::ExecResult() = default;
 Connection::ExecResult::~ExecResult() = default;
 Connection::ExecResult::ExecResult(ExecResult&&) noexcept = default;

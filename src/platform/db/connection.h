@@ -51,6 +51,11 @@ struct ConnectionParams {
     // write rows.
     int statementCacheSize = kDefaultStatementCacheSize;
     static constexpr int kDefaultStatementCacheSize = 64;
+    // The tables ([SCHEMA.]NAME) whose rows a statement reads in numbers that vary from
+    // one run to the next (the users' selections). PostgreSQL plans a statement with
+    // parameters that names one for its values at every run: it keeps no such statement
+    // prepared, which the server could come to run with a plan made for any values.
+    QStringList valuePlannedTables = defaultValuePlannedTables();
     // The schemas of the system. SESSION (the connection's temporary tables) is
     // always there besides them.
     QStringList schemas = defaultSchemas();
@@ -79,6 +84,7 @@ struct ConnectionParams {
     static QStringList defaultSchemas();
     static QStringList defaultSecretColumns();
     static QStringList defaultAdminTables();
+    static QStringList defaultValuePlannedTables();
 };
 
 // A value bound to a positional parameter of a statement.

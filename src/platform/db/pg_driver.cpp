@@ -15,6 +15,17 @@
 // its first run is parsed and planned as an unnamed statement, its second is prepared
 // in the pipeline that runs it, the later ones are only bound and run. A text run once
 // (literal values in it) never takes a place, nor does DDL or transaction control.
+//
+// Nor does a text with parameters that reads one of the tables whose rows a statement
+// reads in numbers that vary from run to run (ConnectionParams::valuePlannedTables,
+// the users' selections): the server plans a kept statement for its values at its
+// first five runs, then may plan it once for any values (a generic plan) if that plan
+// looks no dearer, and it looks again whenever the statistics of a table it reads
+// change, whoever changed them. A generic plan knows neither how many structures the
+// selection holds nor how many rows a date keeps: after another session's ANALYZE of
+// the selections the score statement of 10,000 structures took 9-15 s instead of
+// 1.1-1.4 s. Run unnamed, such a text is planned for its values at every run, at the
+// cost of its parse (a few milliseconds against the hundreds of its run).
 // The server keeps a prepared statement whatever becomes of the transaction it was
 // prepared in, and deallocates none of ours by itself; what it says of a kept
 // statement that no longer fits the tables (a table made anew with other columns, a
@@ -44,6 +55,7 @@
 #include "platform/texts.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSet>
 #include <QScopeGuard>
@@ -223,6 +235,9 @@ public:
             throw EDatabaseError(textOf(PlatformText::NoPgConnectionString));
         makePool(p);
         keptCapacity_ = std::max(0, p.statementCacheSize);
+        valuePlanned_.clear();
+        for (const QString& table : p.valuePlannedTables)
+            valuePlanned_.insert(table.section(u'.', -1).toUpper());
         conn_ = PQconnectdb(p.conninfo.toUtf8().constData());
         if (PQstatus(conn_) != CONNECTION_OK) {
             const QString msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
@@ -685,7 +700,8 @@ private:
 
     // What the driver reads once from an engine text: the parameters it refers to,
     // whether it may be kept prepared (a statement that reads or writes rows: DDL and
-    // transaction control are not worth a place), and when it ran last.
+    // transaction control are not worth a place; nor one with parameters that names a
+    // table of `valuePlanned`, see the top), and when it ran last.
     struct TextInfo {
         QByteArray utf8;
         std::vector<bool> used;  // [n]: $n appears in the text
@@ -698,11 +714,12 @@ private:
         QByteArray changedTable;
     };
 
-    static TextInfo describe(const QString& sql)
+    static TextInfo describe(const QString& sql, const QSet<QString>& valuePlanned)
     {
         TextInfo t;
         t.utf8 = sql.toUtf8();
         bool first = true;
+        bool namesValuePlanned = false;
         const SqlTokens tokens = tokenizeSql(sql);
         std::vector<const SqlToken*> head;  // the first words of DDL
         for (const SqlToken& tok : tokens) {
@@ -716,6 +733,12 @@ private:
             }
             if (t.schemaChange != TextInfo::NoChange && head.size() < 12 && !tok.isSpace())
                 head.push_back(&tok);
+            if (!namesValuePlanned && !valuePlanned.isEmpty()) {
+                if (tok.kind == SqlTok::Word)
+                    namesValuePlanned = valuePlanned.contains(tok.upper());
+                else if (tok.kind == SqlTok::QuotedIdent)
+                    namesValuePlanned = valuePlanned.contains(tok.text.mid(1, tok.text.size() - 2).toUpper());
+            }
             if (tok.kind != SqlTok::Placeholder || !tok.text.startsWith(u'$'))
                 continue;
             const int n = tok.text.mid(1).toInt();
@@ -727,6 +750,8 @@ private:
         }
         if (t.schemaChange != TextInfo::NoChange)
             describeChange(head, t);
+        if (namesValuePlanned && std::find(t.used.begin(), t.used.end(), true) != t.used.end())
+            t.keepable = false;
         return t;
     }
 
@@ -793,7 +818,7 @@ private:
             info = std::move(*old);
             oldTexts_.erase(old);
         } else {
-            info = describe(sql);
+            info = describe(sql, valuePlanned_);
         }
         if (size_t(texts_.size()) >= std::max<size_t>(kTextsKept, 4 * size_t(keptCapacity_))) {
             oldTexts_ = std::move(texts_);
@@ -2261,6 +2286,7 @@ private:
     KeptList kept_;
     QHash<QByteArray, KeptList::iterator> keptIndex_;
     int keptCapacity_ = 0;
+    QSet<QString> valuePlanned_;  // ConnectionParams::valuePlannedTables, upper case, without their schemas
     uint64_t lastName_ = 0;
     // Steps bound since the connection opened.
     uint64_t steps_ = 0;

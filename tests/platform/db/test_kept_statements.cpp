@@ -442,4 +442,78 @@ TEST_P(KeptStatementTest, StatementsGoneFromTheSessionArePreparedAgain)
     EXPECT_EQ(serverRuns(conn, "i_kept where id"), 2);
 }
 
+// The server plans a kept statement for its values at its first five runs, and may then
+// plan it once for any values; a read of the users' selections must be planned for
+// the selection it reads at every run (the score statement took seven times as long on
+// a generic plan). Both the selection table itself and a table the parameters list.
+TEST_P(KeptStatementTest, ReadsOfTheSelectionsArePlannedForTheirValuesAtEveryRun)
+{
+    if (!pg())
+        GTEST_SKIP() << "the server's prepared statements";
+    exec("CREATE TABLE IPI0.I_USER_EXT (USER_ID INTEGER NOT NULL, I_ZUVO INTEGER NOT NULL, MODIFIER INTEGER NOT "
+         "NULL)");
+    exec("CREATE TABLE IPI0.I_PICKED (USER_ID INTEGER NOT NULL, I_ZUVO INTEGER NOT NULL)");
+    // User 1 has 300 structures, user 2 three.
+    for (const char* table : {"I_USER_EXT", "I_PICKED"}) {
+        const bool selection = QString::fromLatin1(table) == u"I_USER_EXT";
+        QStringList columns{QStringLiteral("USER_ID"), QStringLiteral("I_ZUVO")};
+        if (selection)
+            columns << QStringLiteral("MODIFIER");
+        std::vector<BoundParam> values;
+        for (int user : {1, 2})
+            for (int id = 1; id <= (user == 1 ? 300 : 3); ++id) {
+                values.push_back({ftInteger, Variant(user)});
+                values.push_back({ftInteger, Variant(id)});
+                if (selection)
+                    values.push_back({ftInteger, Variant(0)});
+            }
+        conn.insertRows(QStringLiteral("IPI0"), QString::fromLatin1(table), columns, values, 100);
+        conn.refreshStatistics(QStringLiteral("IPI0"), QString::fromLatin1(table));
+    }
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = 1").toInt(), 300);
+
+    ConnectionParams p = db->params();
+    p.valuePlannedTables << QStringLiteral("IPI0.I_PICKED");
+    Connection c;
+    c.open(p);
+    // The plans the server made for each of its kept statements whose text has `part`:
+    // generic ones and ones for the values; {-1, -1} when none is kept.
+    auto plans = [&](const char* part) {
+        std::pair<int, int> out{-1, -1};
+        Query q(c);
+        q.setSql(QStringLiteral("SELECT GENERIC_PLANS, CUSTOM_PLANS FROM PG_PREPARED_STATEMENTS WHERE "
+                                "LOWER(STATEMENT) LIKE '%%1%' AND %2 > 0")
+                     .arg(QLatin1String(part))
+                     .arg(++listings_));
+        q.open();
+        for (; !q.eof(); q.next())
+            out = {std::max(out.first, 0) + q.field(0).asInteger(), std::max(out.second, 0) + q.field(1).asInteger()};
+        return out;
+    };
+    const QString byUser = QStringLiteral("SELECT COUNT(*) FROM IPI0.%1 S, IPI0.I_KEPT K WHERE S.USER_ID = :U "
+                                          "AND K.ID <> S.I_ZUVO");
+    for (const char* table : {"I_USER_EXT", "I_PICKED", "I_KEPT"}) {
+        SCOPED_TRACE(table);
+        // I_KEPT stands for any other table: its statement is kept as before.
+        const QString sql = QString::fromLatin1(table) == u"I_KEPT"
+                                ? QStringLiteral("SELECT COUNT(*) FROM IPI0.I_KEPT S WHERE S.ID <> :U")
+                                : byUser.arg(QLatin1String(table));
+        for (int run = 0; run < 12; ++run) {
+            const int user = run % 4 == 3 ? 1 : 2;
+            const QString expected = QString::fromLatin1(table) == u"I_KEPT" ? "1" : user == 1 ? "598" : "4";
+            EXPECT_EQ(column(c, sql, {Variant(user)}), QStringList{expected});
+        }
+    }
+    // Not kept: each run is planned for its values.
+    EXPECT_EQ(plans("from ipi0.i_user_ext s"), std::make_pair(-1, -1));
+    EXPECT_EQ(plans("from ipi0.i_picked s"), std::make_pair(-1, -1));
+    const std::pair<int, int> other = plans("from ipi0.i_kept s where");
+    EXPECT_EQ(other.first + other.second, 11);  // kept from its second run on
+    // Without parameters a statement has one plan for every run, and is kept.
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(column(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = 2")),
+                  QStringList{"3"});
+    EXPECT_EQ(serverRuns(c, "i_user_ext where user_id = 2"), 2);
+}
+
 ZUVO_DB_TEST_P(KeptStatementTest);
