@@ -46,29 +46,29 @@ QString window(const QString& alias)
     return QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE").arg(alias);
 }
 
-// A sum per structure of the selection over a detail table (alias Y) within its window.
-QString perStructure(const QString& table, const QString& expr, const QString& name)
+// The sum of `expr` over the rows of a detail table (alias Y) within its window that
+// belong to the structure version of the row `owner`, as the selection lists it: NULL
+// where it has none. A subquery for each row, which both engines answer by the detail
+// table's key. (Joined as a table of sums per structure instead, PostgreSQL expected
+// one row of the pipes of a selection joined on the two key columns, where there were
+// thousands, and made the sums again for every pipe: 7-40 s a statement.) A version
+// the selection lists twice counts twice, as in the pipes' own rows.
+QString perStructure(const QString& table, const QString& expr, const QString& owner)
 {
-    return QStringLiteral("(SELECT Y.I_ZUVO, Y.H_I_ZUVO, SUM(%1) AS %2 FROM %3 Y, TEMPO.IL_JULY IL2 WHERE "
-                          "Y.I_ZUVO = IL2.I_ZUVO AND Y.H_I_ZUVO = IL2.H_I_ZUVO AND %4 GROUP BY Y.I_ZUVO, Y.H_I_ZUVO)")
-        .arg(expr, name, table, window(QStringLiteral("Y")));
+    return QStringLiteral("(SELECT SUM(%1) FROM %2 Y, TEMPO.IL_JULY IL2 WHERE Y.I_ZUVO = %3.I_ZUVO AND Y.H_I_ZUVO = "
+                          "%3.H_I_ZUVO AND Y.I_ZUVO = IL2.I_ZUVO AND Y.H_I_ZUVO = IL2.H_I_ZUVO AND %4)")
+        .arg(expr, table, owner, window(QStringLiteral("Y")));
 }
 
-QString leftJoin(const QString& alias, const QString& sub, const QString& subAlias)
-{
-    return QStringLiteral(" LEFT OUTER JOIN ") + sub + QStringLiteral(" ") + subAlias +
-           QStringLiteral(" ON %1.I_ZUVO = %2.I_ZUVO AND %1.H_I_ZUVO = %2.H_I_ZUVO").arg(subAlias, alias);
-}
-
-// The common form of a column query: the source `table` (alias `alias`, with what is
-// joined to it in `joins`) joined to the structure and the selection, the structure on a
-// track kind of the list that replaces "%s", the query's condition, per distance.
-QStringList columnQuery(const QString& table, const QString& alias, const QString& joins, const QString& cnt,
-                        const QString& len, const QString& elen, const QString& condition)
+// The common form of a column query: the source `table` (alias `alias`) joined to the
+// structure and the selection, the structure on a track kind of the list that replaces
+// "%s", the query's condition, per distance.
+QStringList columnQuery(const QString& table, const QString& alias, const QString& cnt, const QString& len,
+                        const QString& elen, const QString& condition)
 {
     QStringList l;
     l << QStringLiteral("SELECT ZUVO.PRED_ID, %1 AS CNT, %2 AS LEN, %3 AS ELEN").arg(cnt, len, elen)
-      << QStringLiteral("FROM IPI0.I_ZUVO ZUVO, %1 %2%3, TEMPO.IL_JULY IL").arg(table, alias, joins)
+      << QStringLiteral("FROM IPI0.I_ZUVO ZUVO, %1 %2, TEMPO.IL_JULY IL").arg(table, alias)
       << QStringLiteral("WHERE %1.I_ZUVO = ZUVO.I_ZUVO AND %1.H_I_ZUVO = ZUVO.H_I_ZUVO").arg(alias)
       << QStringLiteral("AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO")
       << QStringLiteral("AND (ZUVO.SPC_PUT_ID IN (%s))")
@@ -91,15 +91,12 @@ QString sumOf(const QString& length)
 }
 
 // E3: the pipe's sections, each as many times as it has openings, or its length.
-QString pipeSections()
+QString pipeDeveloped()
 {
-    return leftJoin(QStringLiteral("TRUBA"),
-                    perStructure(QStringLiteral("IPI0.I_YCHTR"), QStringLiteral("Y.L_TR * COALESCE(Y.KOL_OTV, 1)"),
-                                 QStringLiteral("ELEN")),
-                    QStringLiteral("EXP"));
+    return QStringLiteral("SUM(COALESCE(%1, TRUBA.L_TR))")
+        .arg(perStructure(QStringLiteral("IPI0.I_YCHTR"), QStringLiteral("Y.L_TR * COALESCE(Y.KOL_OTV, 1)"),
+                          QStringLiteral("TRUBA")));
 }
-
-constexpr const char* kPipeDeveloped = "SUM(COALESCE(EXP.ELEN, TRUBA.L_TR))";
 
 // The structures whose element-10 (body) volume is at least 45 % of the listed
 // materials; a structure without volume has no leading material. The sums are taken
@@ -168,32 +165,30 @@ TCommon2DataModule::TCommon2DataModule(const DocumentContext& context) : TDocume
     };
     // Block 1: the bridges by length and by material.
     add("QueryGDP",
-        columnQuery(gdp, G, {}, cntGdp, lenGdp, e1Gdp,
+        columnQuery(gdp, G, cntGdp, lenGdp, e1Gdp,
                     QStringLiteral("ZUVO.C_ZUVO <> 90 AND GDP.DLINA_P > :DLINA1 AND GDP.DLINA_P < :DLINA2")),
         2);
-    add("QueryGDP_MET", columnQuery(gdp, G, {}, cntGdp, lenGdp, e1Gdp, byMaterial(20, 1)), 17);
-    add("QueryGDP_GB", columnQuery(gdp, G, {}, cntGdp, lenGdp, e1Gdp, byMaterial(10, 0)), 20);
-    add("QueryGDP_KAM", columnQuery(gdp, G, {}, cntGdp, lenGdp, e1Gdp, byMaterial(30, 4)), 23);
-    add("QueryGDP_MIX", columnQuery(gdp, G, {}, cntGdp, lenGdp, e1Gdp, byMaterial(40, 2)), 26);
+    add("QueryGDP_MET", columnQuery(gdp, G, cntGdp, lenGdp, e1Gdp, byMaterial(20, 1)), 17);
+    add("QueryGDP_GB", columnQuery(gdp, G, cntGdp, lenGdp, e1Gdp, byMaterial(10, 0)), 20);
+    add("QueryGDP_KAM", columnQuery(gdp, G, cntGdp, lenGdp, e1Gdp, byMaterial(30, 4)), 23);
+    add("QueryGDP_MIX", columnQuery(gdp, G, cntGdp, lenGdp, e1Gdp, byMaterial(40, 2)), 26);
     add("QueryGDP_TMP",
-        columnQuery(gdp, G, {}, cntGdp, lenGdp, e1Gdp, QStringLiteral("(ZUVO.TEMPORAL = 1) AND ZUVO.C_ZUVO <> 90")),
-        29);
+        columnQuery(gdp, G, cntGdp, lenGdp, e1Gdp, QStringLiteral("(ZUVO.TEMPORAL = 1) AND ZUVO.C_ZUVO <> 90")), 29);
 
     // Block 2: road overpasses, footbridges, pedestrian tunnels, tunnel-type
     // overpasses, technological bridges.
     add("QueryADP",
-        columnQuery(QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"), {}, QStringLiteral("COUNT(ADP.I_ZUVO)"),
+        columnQuery(QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"), QStringLiteral("COUNT(ADP.I_ZUVO)"),
                     sumOf(QStringLiteral("ADP.L_POL")), sumOf(QStringLiteral("ADP.L_POL")), {}),
         34);
-    // The stairs are summed per footbridge first: a footbridge counts once however many
-    // stairs it has.
-    const QString stairs = leftJoin(QStringLiteral("PEM"),
-                                    perStructure(QStringLiteral("IPI0.PEM_L_SXOD"), QStringLiteral("Y.L_SX"), "L_SX"),
-                                    QStringLiteral("SX"));
+    // The stairs are summed per footbridge: a footbridge counts once however many stairs
+    // it has.
+    const QString stairs =
+        perStructure(QStringLiteral("IPI0.PEM_L_SXOD"), QStringLiteral("Y.L_SX"), QStringLiteral("PEM"));
     auto footbridges = [&](const QString& condition) {
-        return columnQuery(QStringLiteral("IPI0.I_PEM"), QStringLiteral("PEM"), stairs,
-                           QStringLiteral("COUNT(PEM.I_ZUVO)"), sumOf(QStringLiteral("PEM.DLINA_P")),
-                           QStringLiteral("SUM(PEM.DLINA_P+COALESCE(SX.L_SX, 0))"), condition);
+        return columnQuery(QStringLiteral("IPI0.I_PEM"), QStringLiteral("PEM"), QStringLiteral("COUNT(PEM.I_ZUVO)"),
+                           sumOf(QStringLiteral("PEM.DLINA_P")),
+                           QStringLiteral("SUM(PEM.DLINA_P+COALESCE(%1, 0))").arg(stairs), condition);
     };
     add("QueryPEM", footbridges({}), 37);
     add("QueryPEM_MET", footbridges(QStringLiteral("ZUVO.C_MAT_ZUVO = 1")), 40);
@@ -209,49 +204,44 @@ TCommon2DataModule::TCommon2DataModule(const DocumentContext& context) : TDocume
     const QString cntTruba = QStringLiteral("COUNT(TRUBA.I_ZUVO)");
     const QString lenTruba = sumOf(QStringLiteral("TRUBA.L_TR"));
     add("QueryPET",
-        columnQuery(truba, T,
-                    leftJoin(T, perStructure(QStringLiteral("IPI0.I_PETSXK"), QStringLiteral("Y.DL_PR"), "DLINA"),
-                             QStringLiteral("SXOD")),
-                    cntTruba, lenTruba, QStringLiteral("SUM(TRUBA.L_TR) + SUM(COALESCE(SXOD.DLINA, 0))"),
+        columnQuery(truba, T, cntTruba, lenTruba,
+                    QStringLiteral("SUM(TRUBA.L_TR) + SUM(COALESCE(%1, 0))")
+                        .arg(perStructure(QStringLiteral("IPI0.I_PETSXK"), QStringLiteral("Y.DL_PR"), T)),
                     QStringLiteral("ZUVO.C_ZUVO = 165")),
         55);
     add("QueryPTT",
-        columnQuery(QStringLiteral("IPI0.I_PTT"), QStringLiteral("PTT"), {}, QStringLiteral("COUNT(PTT.I_ZUVO)"),
+        columnQuery(QStringLiteral("IPI0.I_PTT"), QStringLiteral("PTT"), QStringLiteral("COUNT(PTT.I_ZUVO)"),
                     sumOf(QStringLiteral("PTT.LP")), QStringLiteral("SUM(PTT.LP*PTT.KOL_OTV)"), {}),
         58);
     add("QueryGDP_TECH",
-        columnQuery(gdp, G,
-                    leftJoin(G, perStructure(QStringLiteral("IPI0.I_GDP_SX"), QStringLiteral("Y.DL_KS"), "LEN"),
-                             QStringLiteral("SX")),
-                    cntGdp, lenGdp, QStringLiteral("SUM(GDP.DLINA_P+COALESCE(SX.LEN, 0))"),
+        columnQuery(gdp, G, cntGdp, lenGdp,
+                    QStringLiteral("SUM(GDP.DLINA_P+COALESCE(%1, 0))")
+                        .arg(perStructure(QStringLiteral("IPI0.I_GDP_SX"), QStringLiteral("Y.DL_KS"), G)),
                     QStringLiteral("ZUVO.C_ZUVO = 90")),
         61);
 
     // Block 3: pipes and trays.
-    const QString sections = pipeSections();
-    const QString e3 = QString::fromLatin1(kPipeDeveloped);
+    const QString e3 = pipeDeveloped();
     add("QueryTR_LOT",
-        columnQuery(truba, T, sections, cntTruba, lenTruba, e3,
+        columnQuery(truba, T, cntTruba, lenTruba, e3,
                     QStringLiteral("(ZUVO.C_ZUVO > 100 AND ZUVO.C_ZUVO < 180 AND ZUVO.C_ZUVO <> 165)")),
         66);
     add("QueryTRUBA",
-        columnQuery(truba, T, sections, cntTruba, lenTruba, e3,
+        columnQuery(truba, T, cntTruba, lenTruba, e3,
                     QStringLiteral("(ZUVO.C_ZUVO > :TRUBA1 AND ZUVO.C_ZUVO < :TRUBA2)")),
         69);
     add("QueryTRUBA_MET",
-        columnQuery(truba, T, sections, cntTruba, lenTruba, e3,
+        columnQuery(truba, T, cntTruba, lenTruba, e3,
                     QStringLiteral("(ZUVO.C_ZUVO = 150) AND ZUVO.I_ZUVO IN (SELECT I_ZUVO FROM IPI0.I_YCHTR WHERE "
                                    "C_MAT = :MAT)")),
         72);
 
     // Block 4: trays, tunnels, galleries and retaining walls, other structures.
-    const QString traySections =
-        leftJoin(T, perStructure(QStringLiteral("IPI0.I_YCHTR"), QStringLiteral("Y.L_TR * Y.KOL_OTV"), "ELEN"),
-                 QStringLiteral("YCH"));
+    const QString traySections = perStructure(QStringLiteral("IPI0.I_YCHTR"), QStringLiteral("Y.L_TR * Y.KOL_OTV"), T);
     const QString e4 =
-        QStringLiteral("SUM(CASE WHEN TRUBA.L_TR > COALESCE(YCH.ELEN, 0) THEN TRUBA.L_TR ELSE YCH.ELEN END)");
+        QStringLiteral("SUM(CASE WHEN TRUBA.L_TR > COALESCE(%1, 0) THEN TRUBA.L_TR ELSE %1 END)").arg(traySections);
     auto trays = [&](const QString& condition) {
-        return columnQuery(truba, T, traySections, cntTruba, lenTruba, e4,
+        return columnQuery(truba, T, cntTruba, lenTruba, e4,
                            QStringLiteral("ZUVO.C_ZUVO = 170") +
                                (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition));
     };
@@ -271,31 +261,29 @@ TCommon2DataModule::TCommon2DataModule(const DocumentContext& context) : TDocume
     const QString tonel = QStringLiteral("IPI0.I_TONEL");
     const QString TN = QStringLiteral("TONEL");
     add("QueryTONEL",
-        columnQuery(tonel, TN, {}, QStringLiteral("COUNT(TONEL.I_ZUVO)"), sumOf(QStringLiteral("TONEL.L_P")),
+        columnQuery(tonel, TN, QStringLiteral("COUNT(TONEL.I_ZUVO)"), sumOf(QStringLiteral("TONEL.L_P")),
                     developed(QStringLiteral("TONEL.L_P")), QStringLiteral("ZUVO.C_ZUVO = 210")),
         116);
     add("QueryGALLERY",
-        columnQuery(tonel, TN, {}, QStringLiteral("COUNT(TONEL.I_ZUVO)"), sumOf(QStringLiteral("TONEL.L_P")),
+        columnQuery(tonel, TN, QStringLiteral("COUNT(TONEL.I_ZUVO)"), sumOf(QStringLiteral("TONEL.L_P")),
                     developed(QStringLiteral("TONEL.L_P")), QStringLiteral("ZUVO.C_ZUVO = 240")),
         119);
     add("QueryPOD_ST",
-        columnQuery(QStringLiteral("IPI0.I_POD_ST"), QStringLiteral("POD_ST"), {},
-                    QStringLiteral("COUNT(POD_ST.I_ZUVO)"), sumOf(QStringLiteral("POD_ST.DL")),
-                    developed(QStringLiteral("POD_ST.DL")), {}),
+        columnQuery(QStringLiteral("IPI0.I_POD_ST"), QStringLiteral("POD_ST"), QStringLiteral("COUNT(POD_ST.I_ZUVO)"),
+                    sumOf(QStringLiteral("POD_ST.DL")), developed(QStringLiteral("POD_ST.DL")), {}),
         119);
     QStringList other{
         QStringLiteral("SELECT O.PRED_ID, SUM(O.CNT) AS CNT, SUM(O.LEN) AS LEN, SUM(O.ELEN) AS ELEN FROM (")};
-    QStringList part = columnQuery(truba, T, sections, cntTruba, lenTruba, e3,
-                                   QStringLiteral("ZUVO.C_ZUVO IN (180, 182, 184, 250, 280)"));
+    QStringList part =
+        columnQuery(truba, T, cntTruba, lenTruba, e3, QStringLiteral("ZUVO.C_ZUVO IN (180, 182, 184, 250, 280)"));
     other << part << QStringLiteral("UNION ALL");
-    part = columnQuery(QStringLiteral("IPI0.I_SELESPUSK"), T, {}, cntTruba, QStringLiteral("COALESCE(SUM(TRUBA.L), 0)"),
+    part = columnQuery(QStringLiteral("IPI0.I_SELESPUSK"), T, cntTruba, QStringLiteral("COALESCE(SUM(TRUBA.L), 0)"),
                        QStringLiteral("COALESCE(SUM(TRUBA.L), 0)"), QStringLiteral("ZUVO.C_ZUVO = 260"));
     other << part << QStringLiteral(") O GROUP BY O.PRED_ID");
     add("QueryOTHER", other, 122);
     add("QueryMOSTTR",
-        columnQuery(QStringLiteral("IPI0.I_MOSTTR"), QStringLiteral("MOSTTR"), {},
-                    QStringLiteral("COUNT(MOSTTR.I_ZUVO)"), sumOf(QStringLiteral("MOSTTR.L_TR")),
-                    developed(QStringLiteral("MOSTTR.L_TR")), {}),
+        columnQuery(QStringLiteral("IPI0.I_MOSTTR"), QStringLiteral("MOSTTR"), QStringLiteral("COUNT(MOSTTR.I_ZUVO)"),
+                    sumOf(QStringLiteral("MOSTTR.L_TR")), developed(QStringLiteral("MOSTTR.L_TR")), {}),
         122);
 
     FillTemplate();
