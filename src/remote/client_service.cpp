@@ -74,6 +74,7 @@ WsServerOptions ClientConnectionOptions(const Kem3Settings& settings)
     o.idleTimeoutMs = settings.idleTimeoutSeconds() * 1000;
     o.minFreeDescriptors = settings.minFreeDescriptors();
     o.idleReleaseMs = settings.idleReleaseSeconds() * 1000;
+    o.longIdleMs = settings.idleFilesReleaseSeconds() * 1000;
     return o;
 }
 

@@ -167,6 +167,11 @@ void TZuvoServerApplication::releaseIdleMemory()
     database_->releaseMemory();
 }
 
+void TZuvoServerApplication::releaseIdleFiles()
+{
+    database_->releaseFiles();
+}
+
 int TZuvoServerApplication::sessionId() const
 {
     return usersModule_ ? usersModule_->sessionId() : -1;

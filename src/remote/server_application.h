@@ -146,6 +146,9 @@ public:
     // The client has made no call for a while: the database connection gives back the
     // memory it keeps for the next statements.
     void releaseIdleMemory();
+    // The client has made no call for long: the database connection gives back besides
+    // what takes longer to get again (Connection::releaseFiles).
+    void releaseIdleFiles();
 
     // --- session fields -----------------------------------------------------------
     // IAmNotATask: the client is an interactive one; its next logins declare the

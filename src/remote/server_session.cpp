@@ -27,6 +27,11 @@ void ServerSession::idle()
     app_->releaseIdleMemory();
 }
 
+void ServerSession::longIdle()
+{
+    app_->releaseIdleFiles();
+}
+
 bool ServerSession::loggedIn() const
 {
     return app_->isAdmitted();

@@ -19,6 +19,7 @@ public:
     // An admitted login (status 2).
     bool loggedIn() const override;
     void idle() override;
+    void longIdle() override;
 
     TZuvoServerApplication& application() { return *app_; }
 

@@ -146,3 +146,55 @@ TEST(ClientService, HundredClientsAtOnceLeaveNothingBehind)
     EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM IPI0.I_SESSIONS WHERE USER_LOGOUT IS NULL"), 0);
     EXPECT_TRUE(waitFor([&] { return threadCount() <= threadsBefore; })) << threadCount() << " > " << threadsBefore;
 }
+
+namespace {
+
+int descriptorCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+}  // namespace
+
+// A session without a call for long gives back its database files (the embedded
+// engine's schema files and their logs) and finds its data as it was at its next call:
+// the register's rows, its session tables, the catalogue; a short quiet spell keeps
+// them. While another connection of the process has the files open, the engine keeps
+// the descriptors of the database files themselves until none has (closing one would
+// drop that connection's locks of the file): the test's own connection is closed.
+TEST(ClientService, ASessionIdleForLongGivesBackItsDatabaseFiles)
+{
+    ServerHome home(DbEngine::SQLite);
+    home.db.connection.close();
+    WsServerOptions options;
+    options.idleReleaseMs = 100;
+    options.longIdleMs = 700;
+    ServiceHost host(home.env, options);
+    const int files = 2 * int(ConnectionParams::defaultSchemas().size());
+
+    RpcClient client;
+    client.connectTo(host.url());
+    client.call("IAmNotATask");  // the session's tables are declared at the login
+    ASSERT_EQ(variantFromJson(client.call("ConnectAs", {"admin", "secret", "10.9.8.7", "ws-1"})).at(1).toInt(), 2);
+    const QStringList reads{"SELECT COUNT(*) FROM IPI0.I_USERS", "SELECT COUNT(*) FROM SESSION.I_DEF_H1",
+                            "SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABNAME = 'I_USERS' AND COLNAME = 'L_NAME'"};
+    auto answers = [&] {
+        QStringList out;
+        for (const QString& sql : reads)
+            out << variantFromJson(client.call("GetSQLValue", {sql})).toString();
+        return out;
+    };
+    const QStringList before = answers();
+    EXPECT_EQ(before, (QStringList{QString::number(testUsers().size()), "0", "1"}));
+    const int busy = descriptorCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // idle, not for long
+    EXPECT_EQ(descriptorCount(), busy);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(waitFor([&] { return descriptorCount() <= busy - files; }, 5000)) << descriptorCount();
+        EXPECT_EQ(answers(), before);
+        EXPECT_EQ(descriptorCount(), busy);
+    }
+    client.close();
+    ASSERT_TRUE(waitFor([&] { return host.sessions() == 0; }));
+}

@@ -228,6 +228,7 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::IdleTimeout, "IdleTimeout", kDefaultIdleTimeoutSeconds, normaliseIdleTimeout);
     limit(Setting::MinFreeDescriptors, "MinFreeDescriptors", kDefaultMinFreeDescriptors, normaliseMinFreeDescriptors);
     limit(Setting::IdleRelease, "IdleRelease", kDefaultIdleReleaseSeconds, normaliseIdleRelease);
+    limit(Setting::IdleFilesRelease, "IdleFilesRelease", kDefaultIdleFilesReleaseSeconds, normaliseIdleFilesRelease);
     limit(Setting::StatementCache, "StatementCache", kDefaultStatementCache, normaliseStatementCache);
     limit(Setting::SqlTextCache, "SqlTextCache", kDefaultSqlTextCache, normaliseSqlTextCache);
     add(Setting::OutsideClasses, "Objects", "OutsideClasses", QString(), QString());
@@ -427,6 +428,11 @@ QString normaliseIdleTimeout(const QString& v)
 QString normaliseIdleRelease(const QString& v)
 {
     return positiveOr(v, kDefaultIdleReleaseSeconds, 86400);
+}
+
+QString normaliseIdleFilesRelease(const QString& v)
+{
+    return positiveOr(v, kDefaultIdleFilesReleaseSeconds, 86400);
 }
 
 QString normaliseMinFreeDescriptors(const QString& v)
@@ -873,6 +879,11 @@ int Kem3Settings::idleTimeoutSeconds() const
 int Kem3Settings::idleReleaseSeconds() const
 {
     return read(Setting::IdleRelease).toInt();
+}
+
+int Kem3Settings::idleFilesReleaseSeconds() const
+{
+    return read(Setting::IdleFilesRelease).toInt();
 }
 
 int Kem3Settings::minFreeDescriptors() const

@@ -77,6 +77,10 @@ inline constexpr int kDefaultMinFreeDescriptors = 100;
 // next calls (the database engine's page caches and kept statements, the blocks of
 // freed results).
 inline constexpr int kDefaultIdleReleaseSeconds = 1;
+// Seconds without a call after which a session gives back besides what takes longer to
+// get again: on the embedded engine its database files (attached again at its next
+// call, which then takes some milliseconds longer).
+inline constexpr int kDefaultIdleFilesReleaseSeconds = 30;
 
 // Every key of kem3.ini.
 enum class Setting {
@@ -155,6 +159,7 @@ enum class Setting {
     IdleTimeout,            // Limits/IdleTimeout: seconds a client's host may answer nothing before it counts as gone
     MinFreeDescriptors,     // Limits/MinFreeDescriptors: file descriptors kept free; fewer refuse new connections
     IdleRelease,            // Limits/IdleRelease: seconds without a call before a session frees its caches
+    IdleFilesRelease,       // Limits/IdleFilesRelease: seconds without a call before it gives back its database files
     StatementCache,         // Limits/StatementCache: prepared statements a database connection keeps
     SqlTextCache,           // Limits/SqlTextCache: SQL texts the process keeps adapted to the engine
     MaxPictureSize,         // Limits/MaxPictureSize: bytes of one stored picture a card or blank shows
@@ -277,6 +282,7 @@ QString normalisePingInterval(const QString& v);
 QString normaliseIdleTimeout(const QString& v);
 QString normaliseMinFreeDescriptors(const QString& v);
 QString normaliseIdleRelease(const QString& v);
+QString normaliseIdleFilesRelease(const QString& v);
 // The setting's normalisation (the value itself when it has none).
 QString normaliseSetting(Setting id, const QString& v);
 
@@ -435,6 +441,7 @@ public:
     int idleTimeoutSeconds() const;
     int minFreeDescriptors() const;
     int idleReleaseSeconds() const;
+    int idleFilesReleaseSeconds() const;
 
     // ServerOptions/Version and ServerOptions/PathTo, written by the window at every load.
     void writeServerOptions();

@@ -478,6 +478,16 @@ bool Connection::releaseMemory()
     return true;
 }
 
+bool Connection::releaseFiles()
+{
+    std::unique_lock g(mutex_, std::try_to_lock);
+    if (!g.owns_lock())
+        return false;
+    if (driver_)
+        driver_->releaseFiles();
+    return true;
+}
+
 uint64_t Connection::roundTrips() const
 {
     std::lock_guard g(mutex_);

@@ -268,6 +268,14 @@ public:
     // the transaction are not touched. Does nothing while another thread uses the
     // connection; false then.
     bool releaseMemory();
+    // The same, and besides what takes longer to get again, for a connection idle for
+    // long: on the embedded engine its schema files (a descriptor for each and for its
+    // log, the engine's parsed schema and pages of each), attached again before its
+    // next statement, its own databases (SESSION, with the session's tables and rows,
+    // and SYSCAT) kept as they are and after them; nothing more on PostgreSQL. Nothing
+    // is given back inside a transaction or a batch of reads, or while a statement
+    // runs. False while another thread uses the connection.
+    bool releaseFiles();
 
     // The engine-native text the adapter makes of a DB2 statement (for logs and
     // tests); several statements are joined with ";\n".

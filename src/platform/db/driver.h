@@ -82,6 +82,8 @@ public:
         if (pool_)
             pool_->clear();
     }
+    // Frees besides what takes longer to get again (see Connection::releaseFiles).
+    virtual void releaseFiles() { releaseMemory(); }
 
 protected:
     // A store for the rows of a result, its blocks from the connection's pool.

@@ -151,9 +151,11 @@ public:
             plain("PRAGMA foreign_keys = ON");
             plain("PRAGMA case_sensitive_like = ON");
             schemas_.clear();
+            schemaFiles_.clear();
             for (const QString& s : p.schemas) {
                 const QString schema = s.toUpper();
                 const QString file = QDir(p.dataDir).filePath(schema + QStringLiteral(".sqlite"));
+                schemaFiles_ << file;
                 Stmt st;
                 prepare("ATTACH DATABASE ?1 AS " + schema, st);
                 const QByteArray f = file.toUtf8();
@@ -165,6 +167,7 @@ public:
                 plain("PRAGMA " + schema + ".synchronous = NORMAL");
                 schemas_ << schema;
             }
+            attachedFiles_ = int(schemas_.size());
             plain("ATTACH DATABASE '' AS SESSION");
             plain("ATTACH DATABASE ':memory:' AS SYSCAT");
             plain("CREATE TABLE SYSCAT.SYSDUMMY1 (IBMREQD CHAR(1) NOT NULL)");
@@ -199,6 +202,11 @@ public:
         }
         catalog_.current.reset();
         onCommitDelete_.clear();
+        if (parked_) {
+            sqlite3_close_v2(parked_);
+            parked_ = nullptr;
+        }
+        attachedFiles_ = 0;
     }
 
     bool isOpen() const override { return db_ != nullptr; }
@@ -247,6 +255,14 @@ public:
             keptIndex_.remove(it->first);
             it = kept_.erase(it);
         }
+        if (db_)
+            sqlite3_db_release_memory(db_);
+    }
+
+    void releaseFiles() override
+    {
+        releaseMemory();
+        detachFiles();
         if (db_)
             sqlite3_db_release_memory(db_);
     }
@@ -595,6 +611,7 @@ private:
 
     void plain(const QString& sql)
     {
+        attachFiles();
         ++statementsSent_;
         ++prepared_;
         char* err = nullptr;
@@ -610,6 +627,7 @@ private:
     // when the connection keeps as many as it may).
     void prepare(const QString& sql, Stmt& st, const QString& shownSql = {}, bool keep = false)
     {
+        attachFiles();
         const QByteArray u = sql.toUtf8();
         ++statementsSent_;
         // A client's text is kept apart from the same text of the server's own: it was
@@ -952,6 +970,122 @@ private:
         }
     }
 
+    // -- the schema files of an idle connection ---------------------------------------
+    // A connection idle for long (Connection::releaseFiles) gives its schema files back:
+    // the descriptors of each file and of its write-ahead log, and the engine's parsed
+    // schema and pages of each (ten descriptors and about 240 KB a session), and
+    // attaches them again before its next statement (5-14 ms, most of it the engine
+    // parsing the files' schemas again). Names without a schema are looked
+    // for in the attached databases in the order they were attached, so the databases
+    // attached after the files (SESSION, with the session's tables and their rows, and
+    // SYSCAT) are not left before them: their pages are copied into a database in
+    // memory meanwhile (the engine's backup) and copied back after the files. Nothing
+    // is given back inside a transaction or a batch's read transaction, nor while a
+    // statement runs.
+    void detachFiles() noexcept
+    {
+        if (!db_ || parked_ || attachedFiles_ == 0 || !sqlite3_get_autocommit(db_) || snapshot_)
+            return;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
+            if (sqlite3_stmt_busy(s))
+                return;
+        sqlite3* park = nullptr;
+        if (sqlite3_open_v2(":memory:", &park, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(park);
+            return;
+        }
+        sqlite3_db_config(park, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
+        bool copied =
+            sqlite3_exec(park, "ATTACH DATABASE ':memory:' AS SYSCAT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const char* name : kParkedDatabases)
+            copied = copied && copyDatabase(park, std::strcmp(name, "SESSION") == 0 ? "main" : name, db_, name);
+        if (!copied) {
+            sqlite3_close_v2(park);
+            return;
+        }
+        // The last attached first; a file that cannot go stays, with those before it,
+        // in their order, and the others come back after it.
+        if (sqlite3_exec(db_, "DETACH DATABASE SYSCAT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(park);
+            return;
+        }
+        if (sqlite3_exec(db_, "DETACH DATABASE SESSION", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            // SYSCAT back from its copy; SESSION stays where it was.
+            const bool back =
+                sqlite3_exec(db_, "ATTACH DATABASE ':memory:' AS SYSCAT", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                copyDatabase(db_, "SYSCAT", park, "SYSCAT");
+            sqlite3_close_v2(park);
+            if (!back)
+                qWarning("zuvo: the catalogue of an idle connection could not be attached again");
+            return;
+        }
+        parked_ = park;
+        while (attachedFiles_ > 0) {
+            const QByteArray sql = "DETACH DATABASE " + schemas_.at(attachedFiles_ - 1).toUtf8();
+            if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                break;
+            --attachedFiles_;
+        }
+        schemaNames_.clear();
+        decimalColumns_.clear();
+    }
+
+    // Attaches the schema files an idle connection gave back, then the session's own
+    // databases after them; raises EDatabaseError when a file cannot be attached (the
+    // next statement tries again).
+    void attachFiles()
+    {
+        if (!parked_)
+            return;
+        const bool clientText = std::exchange(clientText_, false);  // the server's own statements
+        struct Restore {
+            bool& flag;
+            bool value;
+            ~Restore() { flag = value; }
+        } restore{clientText_, clientText};
+        while (attachedFiles_ < int(schemas_.size())) {
+            const QString& schema = schemas_.at(attachedFiles_);
+            const QByteArray attach = "ATTACH DATABASE ?1 AS " + schema.toUtf8();
+            sqlite3_stmt* st = nullptr;
+            const QByteArray file = schemaFiles_.at(attachedFiles_).toUtf8();
+            int rc = sqlite3_prepare_v2(db_, attach.constData(), -1, &st, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_text(st, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+                rc = sqlite3_step(st);
+            }
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE && rc != SQLITE_OK)
+                raise(QString::fromUtf8(attach));
+            ++attachedFiles_;
+            const QByteArray sync = "PRAGMA " + schema.toUtf8() + ".synchronous = NORMAL";
+            sqlite3_exec(db_, sync.constData(), nullptr, nullptr, nullptr);
+        }
+        for (const char* name : kParkedDatabases) {
+            const QByteArray attach = QByteArray("ATTACH DATABASE '") +
+                                      (std::strcmp(name, "SESSION") == 0 ? "" : ":memory:") + "' AS " + name;
+            if (sqlite3_exec(db_, attach.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                raise(QString::fromUtf8(attach));
+            if (!copyDatabase(db_, name, parked_, std::strcmp(name, "SESSION") == 0 ? "main" : name))
+                raise(QString::fromUtf8(attach));
+        }
+        sqlite3_close_v2(parked_);
+        parked_ = nullptr;
+    }
+
+    // Copies every page of database `fromName` of `from` over database `toName` of `to`.
+    static bool copyDatabase(sqlite3* to, const char* toName, sqlite3* from, const char* fromName)
+    {
+        sqlite3_backup* b = sqlite3_backup_init(to, toName, from, fromName);
+        if (!b)
+            return false;
+        const int rc = sqlite3_backup_step(b, -1);
+        return sqlite3_backup_finish(b) == SQLITE_OK && rc == SQLITE_DONE;
+    }
+
+    // The databases attached after the schema files, in their order.
+    static constexpr const char* kParkedDatabases[] = {"SESSION", "SYSCAT"};
+
     // -- the DB2 catalogue ---------------------------------------------------------
     // The schema version of each schema file, as this connection sees them now.
     std::vector<int64_t> schemaVersions()
@@ -1156,6 +1290,9 @@ private:
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     sqlite3* db_ = nullptr;
     QStringList schemas_;
+    QStringList schemaFiles_;    // the file of each schema
+    int attachedFiles_ = 0;      // the schema files attached now: the first ones, in their order
+    sqlite3* parked_ = nullptr;  // SESSION and SYSCAT while the files are away (detachFiles)
     QSet<QString> onCommitDelete_;
 };
 

@@ -270,6 +270,8 @@ private:
     {
         if (idleTimer_)
             idleTimer_->stop();
+        if (longIdleTimer_)
+            longIdleTimer_->stop();
         queue_.push_back(text.toUtf8());
         drain();
     }
@@ -302,23 +304,32 @@ private:
             evict();
         else if (loginExpired_)
             loginTimeUp();
-        else if (queue_.empty() && session_ && !finished_ && options_.idleReleaseMs > 0)
+        else if (queue_.empty() && session_ && !finished_)
             waitForIdle();
     }
 
     // After its last call, a session that gets no other for a while gives back what it
-    // keeps for the next ones (an idle server holds hundreds of sessions).
+    // keeps for the next ones (an idle server holds hundreds of sessions), and after
+    // longer what takes longer to get again.
     void waitForIdle()
     {
-        if (!idleTimer_) {
-            idleTimer_ = new QTimer(this);
-            idleTimer_->setSingleShot(true);
-            idleTimer_->setInterval(options_.idleReleaseMs);
-            connect(idleTimer_, &QTimer::timeout, this, [this] {
+        if (options_.idleReleaseMs > 0)
+            startIdleTimer(idleTimer_, options_.idleReleaseMs, &RpcSession::idle);
+        if (options_.longIdleMs > 0)
+            startIdleTimer(longIdleTimer_, options_.longIdleMs, &RpcSession::longIdle);
+    }
+
+    void startIdleTimer(QTimer*& timer, int ms, void (RpcSession::*tell)())
+    {
+        if (!timer) {
+            timer = new QTimer(this);
+            timer->setSingleShot(true);
+            timer->setInterval(ms);
+            connect(timer, &QTimer::timeout, this, [this, tell] {
                 if (busy_ || !queue_.empty() || !session_ || finished_)
                     return;
                 try {
-                    session_->idle();
+                    (session_.get()->*tell)();
                 } catch (const std::exception& e) {
                     qCWarning(lcWs) << "idle session:" << e.what();
                 }
@@ -326,7 +337,7 @@ private:
                     memoryFreed_();
             });
         }
-        idleTimer_->start();
+        timer->start();
     }
 
     void destroySession()
@@ -359,6 +370,7 @@ private:
     std::function<bool()> admitLogin_;
     std::function<void()> memoryFreed_;
     QTimer* idleTimer_ = nullptr;
+    QTimer* longIdleTimer_ = nullptr;
     bool loginAdmitted_ = false;
     bool loginExpired_ = false;  // the login time ran out during a call
     bool evicted_ = false;       // the connection gave its place away (evict)

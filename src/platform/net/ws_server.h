@@ -69,6 +69,9 @@ public:
     // The session has had no call for a while (WsServerOptions::idleReleaseMs): it may
     // give back what it keeps only to answer its next calls sooner.
     virtual void idle() { }
+    // The session has had no call for long (WsServerOptions::longIdleMs): it may give
+    // back besides what takes longer to get again.
+    virtual void longIdle() { }
 };
 
 // Creates the session of a new connection (in that connection's thread, after the
@@ -89,6 +92,7 @@ struct WsServerOptions {
     int maxQueuedPerAddress = 50;         // connections of one address waiting past that; 0: none wait
     int minFreeDescriptors = 100;         // descriptors kept free below the process's limit; 0: no check
     int idleReleaseMs = 1000;             // no call for this long: the session is told it is idle; <= 0: never
+    int longIdleMs = 30000;               // no call for this long: the session is told it is idle for long; <= 0: never
 };
 
 class WsSessionThread;

@@ -6,6 +6,8 @@
 #include "platform/datetime.h"
 #include "platform/texts.h"
 
+#include <QDir>
+
 #include <atomic>
 #include <thread>
 
@@ -347,6 +349,95 @@ TEST_P(StatementCacheTest, ReleasingMemoryKeepsTransactionsAndAnswers)
     done = true;
     user.join();
     EXPECT_TRUE(conn.releaseMemory());
+}
+
+namespace {
+
+// The descriptors the process has open.
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+}  // namespace
+
+// A connection of the embedded engine idle for long gives back its schema files (a
+// descriptor for each file and for its log) and finds everything as it was at its next
+// statement: the session's tables and their rows, the catalogue, names without a schema
+// found in the same place, a transaction or a read batch untouched while they are open.
+// Releasing its memory alone keeps them.
+TEST_P(StatementCacheTest, AnIdleConnectionGivesItsFilesBackAndFindsEverythingAsItWas)
+{
+    exec("CREATE TABLE IPI0.I_TWIN (ID INTEGER NOT NULL, NAME VARCHAR(20))");
+    exec("INSERT INTO IPI0.I_TWIN VALUES (1, 'файл')");
+    exec("DECLARE GLOBAL TEMPORARY TABLE I_TWIN (ID INTEGER NOT NULL, NAME VARCHAR(20)) ON COMMIT PRESERVE ROWS NOT "
+         "LOGGED WITH REPLACE");
+    exec("INSERT INTO SESSION.I_TWIN VALUES (1, 'сессия')");
+    exec("DECLARE GLOBAL TEMPORARY TABLE I_GONE (ID INTEGER) ON COMMIT DELETE ROWS NOT LOGGED WITH REPLACE");
+    // What a connection answers, read through every kind of name.
+    auto answers = [&] {
+        QStringList out;
+        for (const char* sql :
+             {"SELECT NAME FROM I_TWIN", "SELECT NAME FROM SESSION.I_TWIN", "SELECT NAME FROM IPI0.I_TWIN",
+              "SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = 'IPI0' AND TABNAME IN ('I_TWIN', 'I_KEPT')",
+              "SELECT IBMREQD FROM SYSIBM.SYSDUMMY1", "SELECT COUNT(*) FROM SESSION.I_GONE"})
+            out << scalar(QString::fromLatin1(sql)).toString();
+        return out;
+    };
+    const QStringList before = answers();
+    ASSERT_EQ(before.mid(1), (QStringList{"сессия", "файл", "2", "Y", "0"}));
+    if (!pg())
+        EXPECT_EQ(before.at(0), "файл");  // the schema files come before the session's tables
+    const int busy = openDescriptors();
+    // The files' descriptors: each schema file and its log.
+    const int files = 2 * int(ConnectionParams::defaultSchemas().size());
+    EXPECT_TRUE(conn.releaseMemory());
+    EXPECT_EQ(openDescriptors(), busy);
+
+    // Inside a transaction, and in a batch of reads, nothing is given back.
+    conn.beginTransaction();
+    exec("INSERT INTO IPI0.I_TWIN VALUES (2, 'в транзакции')");
+    exec("INSERT INTO SESSION.I_GONE VALUES (1)");
+    EXPECT_TRUE(conn.releaseFiles());
+    EXPECT_EQ(openDescriptors(), busy);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_TWIN").toInt(), 2);
+    conn.rollback();
+    {
+        const Connection::SchemaBatch batch(conn);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.I_TWIN").toInt(), 1);
+        EXPECT_TRUE(conn.releaseFiles());
+        EXPECT_EQ(openDescriptors(), busy);
+        EXPECT_EQ(scalar("SELECT NAME FROM IPI0.I_TWIN").toString(), "файл");
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(conn.releaseFiles());
+        EXPECT_TRUE(conn.releaseFiles());  // given back once
+        if (!pg())
+            EXPECT_LE(openDescriptors(), busy - files);
+        EXPECT_EQ(answers(), before);
+        EXPECT_EQ(openDescriptors(), busy);
+    }
+
+    // Written after it: committed for every connection, the session's table of ON
+    // COMMIT DELETE ROWS emptied at the commit as before.
+    EXPECT_TRUE(conn.releaseFiles());
+    conn.beginTransaction();
+    exec("INSERT INTO SESSION.I_GONE VALUES (1)");
+    exec("INSERT INTO IPI0.I_TWIN VALUES (3, 'после')");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SESSION.I_GONE").toInt(), 1);
+    conn.commit();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SESSION.I_GONE").toInt(), 0);
+    EXPECT_TRUE(conn.releaseFiles());
+    Connection other;  // it has the files open: the engine keeps their descriptors meanwhile
+    other.open(db->params());
+    Query q(other);
+    q.setSql(QStringLiteral("SELECT NAME FROM IPI0.I_TWIN WHERE ID = 3"));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.field(0).asString(), "после");
+    EXPECT_EQ(answers(), before);
 }
 
 ZUVO_DB_TEST_P(StatementCacheTest);

@@ -38,6 +38,8 @@ struct Journal {
     std::atomic<bool> overlapped{false};
     std::atomic<bool> wrongThread{false};
     std::atomic<int> idles{0};
+    std::atomic<int> longIdles{0};
+    std::atomic<int> idlesAtLongIdle{-1};  // idle() calls before the last longIdle()
     std::atomic<bool> idleInCall{false};
     std::mutex m;
     std::vector<int> order;
@@ -90,6 +92,15 @@ public:
         if (j_.inCall > 0)
             j_.idleInCall = true;
         ++j_.idles;
+    }
+    void longIdle() override
+    {
+        if (QThread::currentThread() != home_)
+            j_.wrongThread = true;
+        if (j_.inCall > 0)
+            j_.idleInCall = true;
+        j_.idlesAtLongIdle = j_.idles.load();
+        ++j_.longIdles;
     }
 
 private:
@@ -216,6 +227,42 @@ TEST(WsServer, ASessionWithoutCallsForAWhileIsToldOnceThatItIsIdle)
     EXPECT_FALSE(j.idleInCall);
     EXPECT_FALSE(j.wrongThread);
     EXPECT_EQ(k.idles.load(), 0);
+}
+
+TEST(WsServer, ASessionWithoutCallsForLongIsToldSoOnceAfterItWasToldItIsIdle)
+{
+    Journal j;
+    WsServerOptions o;
+    o.idleReleaseMs = 100;
+    o.longIdleMs = 400;
+    ServerHost host(factoryFor(j), o);
+    WsServerOptions never = o;
+    never.longIdleMs = 0;
+    Journal k;
+    ServerHost other(factoryFor(k), never);
+    RpcClient c, d;
+    c.connectTo(host.url());
+    d.connectTo(other.url());
+    c.call("echo", {1});
+    d.call("echo", {1});
+    EXPECT_TRUE(waitFor([&] { return j.idles == 1; }));
+    EXPECT_EQ(j.longIdles.load(), 0);
+    EXPECT_TRUE(waitFor([&] { return j.longIdles == 1; }));
+    EXPECT_EQ(j.idlesAtLongIdle.load(), 1);
+    // Once per quiet spell; a call before the time starts it again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(j.longIdles.load(), 1);
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        c.call("echo", {1});
+    }
+    EXPECT_EQ(j.longIdles.load(), 1);
+    c.call("sleep", {500});  // longer than the wait: nothing is told during a call
+    EXPECT_TRUE(waitFor([&] { return j.longIdles == 2; }));
+    EXPECT_FALSE(j.idleInCall);
+    EXPECT_FALSE(j.wrongThread);
+    EXPECT_GE(k.idles.load(), 1);
+    EXPECT_EQ(k.longIdles.load(), 0);
 }
 
 TEST(WsServer, FramesSentTogetherRunOneAtATimeInOrder)
