@@ -8,7 +8,15 @@
 //   time a login took with one client and with 50, with the cores kept busy;
 // - one call on an open connection, the bare session's echo round trip (reference);
 // - the memory and the file descriptors of 1,000 idle logged-in sessions, next to
-//   1,000 idle bare connections, their clients in a process of their own;
+//   1,000 idle bare connections, their clients in a process of their own, alone and
+//   with one more session reading the database all the while; once their clients have
+//   closed, how long the sessions' threads take to go and what is left of the process's
+//   memory 5 s after the close;
+// - one client's login and logout on SQLite next to the same on PostgreSQL (the
+//   repetitions paired), with 1 and 8 clients at once: the time of a login, the
+//   processor time of this process and of the database server per login;
+// - a call that reads the database made by a session that has been idle, and idle for
+//   long, next to the same call made right after another one;
 // - the memory kept after 400 login and logout cycles, next to the bare connections'
 //   (the resident size after the first 100 cycles and after all 500 is printed too).
 // The server runs in this process on the embedded database of a temporary home; the
@@ -51,6 +59,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <iterator>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <unistd.h>
@@ -154,6 +164,9 @@ WsServerOptions benchOptions()
     WsServerOptions o;
     o.maxSessions = 2000;
     o.minFreeDescriptors = 0;
+    // Idle for long (the sessions give back their database files) soon after the
+    // quiet spell that frees their caches, so that the idle sessions measure both.
+    o.longIdleMs = o.idleReleaseMs + 500;
     return o;
 }
 
@@ -256,6 +269,16 @@ void BM_OperationRoundTrip(benchmark::State& state)
     state.counters["ratio_vs_echo"] = ours / refSec;
     state.SetItemsProcessed(state.iterations());
 }
+
+// A call that reads the database (GetSQLValue of a count) made by a session that has
+// been idle past [Limits] IdleRelease (second argument 0), which gave back what it kept
+// for its next calls, or past IdleFilesRelease as well (1: on SQLite it gave back its
+// schema files, attached again by the call), next to the same call made right after
+// another one (the reference, in the same repetition). First argument 0 is SQLite, 1
+// PostgreSQL.
+std::map<int, std::vector<double>> g_afterIdle, g_afterCall;
+
+void BM_CallAfterIdle(benchmark::State& state);
 
 // Logins per second by (debug log on, clients), one figure per repetition; the
 // process's processor seconds per login (server and clients, all threads), and the
@@ -415,9 +438,29 @@ private:
     int toChild_ = -1;
 };
 
+// The threads of this process.
+int processThreads()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key;)
+        if (key == "Threads:") {
+            int n = 0;
+            status >> n;
+            return n;
+        }
+    return 0;
+}
+
+// After the last client of the idle sessions has closed: how long until the process's
+// threads were back to their number before the sessions and its resident size within
+// a sixteenth of the sessions' growth of it (at most 30 s looked at), by tag.
+std::map<std::string, std::vector<double>> g_afterClose;
+
 // The resident memory, heap and descriptors an idle session of `url` costs the server
 // (this process), at `sessions` at once, filed under `tag` ("logged", "bare",
-// "pg_logged"); `during` is called while the clients are connected and idle.
+// "pg_logged"); `during` is called while the clients are connected and idle. Then the
+// clients close, and the time the process takes to give back their threads and memory
+// is filed too.
 double measureIdle(const QUrl& url, bool login, int sessions, const std::string& tag,
                    const std::function<void()>& during = {})
 {
@@ -426,36 +469,97 @@ double measureIdle(const QUrl& url, bool login, int sessions, const std::string&
     const long before = residentBytes();
     const size_t heapBefore = mallinfo2().uordblks;
     const int fdsBefore = openDescriptors();
-    IdleClients clients(url, sessions, login);
-    // Idle: past the time after which a session frees its caches, and the server's
-    // return of the freed memory to the system.
-    std::this_thread::sleep_for(std::chrono::milliseconds(benchOptions().idleReleaseMs + 700));
-    const long after = residentBytes();
-    g_idle["heap_" + tag].push_back(double(mallinfo2().uordblks - heapBefore) / sessions);
-    g_idle["fds_" + tag].push_back(double(openDescriptors() - fdsBefore) / sessions);
+    const int threadsBefore = processThreads();
+    long after = 0;
+    {
+        IdleClients clients(url, sessions, login);
+        // Idle: past the time after which a session frees its caches and gives back its
+        // database files, and the server's return of the freed memory to the system.
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::max(benchOptions().idleReleaseMs, benchOptions().longIdleMs) + 700));
+        after = residentBytes();
+        g_idle["heap_" + tag].push_back(double(mallinfo2().uordblks - heapBefore) / sessions);
+        g_idle["fds_" + tag].push_back(double(openDescriptors() - fdsBefore) / sessions);
+        if (during)
+            during();
+    }
+    // Until the threads are gone (at most 30 s), then 5 s after the close.
+    const auto closed = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count(); };
+    while (processThreads() > threadsBefore && since() < 30)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    g_afterClose["threads_" + tag].push_back(processThreads() > threadsBefore ? 99 : since());
+    if (since() < 5)
+        std::this_thread::sleep_for(std::chrono::duration<double>(5 - since()));
+    g_afterClose["threads_left_" + tag].push_back(double(processThreads() - threadsBefore));
+    g_afterClose["memory_left_" + tag].push_back(double(residentBytes() - before));
+    g_afterClose["memory_share_" + tag].push_back(
+        after > before ? double(residentBytes() - before) / double(after - before) : 0);
+    g_afterClose["heap_left_" + tag].push_back(double(mallinfo2().uordblks) - double(heapBefore));
     const double bytes = double(after - before) / sessions;
     g_idle["bytes_" + tag].push_back(bytes);
-    if (during)
-        during();
     return bytes;
 }
 
+// A logged-in client that reads the database every 50 ms on a thread of its own until
+// it goes: a session that is never idle while the others are.
+class BusyClient {
+public:
+    explicit BusyClient(const QUrl& url)
+    {
+        thread_ = std::thread([this, url] {
+            RpcClient c;
+            c.connectTo(url, 60000);
+            c.call(QStringLiteral("ConnectAs"), kLogin, 120000);
+            const QJsonArray read{QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USERS")};
+            ready_ = true;
+            while (!stop_) {
+                c.call(QStringLiteral("GetSQLValue"), read);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            c.close();
+        });
+        while (!ready_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~BusyClient()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> ready_{false}, stop_{false};
+    std::thread thread_;
+};
+
 // Memory of idle sessions: 1,000 clients logged in and waiting, next to 1,000 bare
 // connections, the clients in a process of their own; the server's resident memory and
-// descriptors per connection.
+// descriptors per connection. With argument 1, one more session reads the database all
+// the while: it keeps the schema files open, and the engine then keeps the descriptors
+// of the files (not of their logs) that the idle sessions gave back (closing one would
+// drop the busy session's locks of the file).
 void BM_IdleSessionsMemory(benchmark::State& state)
 {
     World& w = world();
+    const bool neighbour = state.range(0) != 0;
     // 1,000 where the process may open the descriptors (a session's own, about 14, with
     // a reserve); fewer otherwise.
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     const int kSessions = int(std::min<rlim_t>(1000, (files.rlim_cur > 2000 ? files.rlim_cur - 2000 : 0) / 16));
     g_idleSessions = kSessions;
+    // What the first sessions of the process make once is not counted.
+    measureIdle(w.server.url(), true, 8, "warm");
+    w.server.waitIdle();
     for (auto _ : state) {
         const double bare = measureIdle(w.echo.url(), false, kSessions, "bare");
         w.echo.waitIdle();
-        const double logged = measureIdle(w.server.url(), true, kSessions, "logged");
+        std::unique_ptr<BusyClient> busy;
+        if (neighbour)
+            busy = std::make_unique<BusyClient>(w.server.url());
+        const double logged = measureIdle(w.server.url(), true, kSessions, neighbour ? "logged_busy" : "logged");
+        busy.reset();
         w.server.waitIdle();
         state.counters["bytes_per_session"] = logged;
         state.counters["bytes_per_bare_conn"] = bare;
@@ -493,6 +597,48 @@ double pssBytes(const QStringList& pids)
             }
     }
     return total;
+}
+
+// The processor time of the database server: its processes' own, and that of its
+// backends that have ended (counted to the postmaster that waited for them), in seconds.
+// Zero where the server is not on this machine.
+double pgServerCpuSeconds(const QString& conninfo)
+{
+    const QString backend = pgValue(conninfo, QStringLiteral("SELECT pg_backend_pid()"));
+    auto fields = [](const QString& pid) {
+        std::string all;
+        try {  // a process that has just ended cannot be read
+            std::ifstream f("/proc/" + pid.toStdString() + "/stat");
+            all.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            all.clear();
+        }
+        const size_t close = all.rfind(')');
+        std::vector<std::string> out;
+        if (close == std::string::npos)
+            return out;
+        std::istringstream rest(all.substr(close + 2));
+        for (std::string v; rest >> v;)
+            out.push_back(v);
+        return out;  // from the state on: [1] ppid, [11] utime, [12] stime, [13] cutime, [14] cstime
+    };
+    const std::vector<std::string> mine = fields(backend);
+    if (mine.size() < 15)
+        return 0;
+    const QString postmaster = QString::fromStdString(mine[1]);
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const std::vector<std::string> pm = fields(postmaster);
+    if (pm.size() < 15)
+        return 0;
+    double ticks = std::stod(pm[11]) + std::stod(pm[12]) + std::stod(pm[13]) + std::stod(pm[14]);
+    // The live children of the postmaster.
+    std::ifstream children("/proc/" + postmaster.toStdString() + "/task/" + postmaster.toStdString() + "/children");
+    for (std::string child; children >> child;) {
+        const std::vector<std::string> c = fields(QString::fromStdString(child));
+        if (c.size() >= 15 && child != backend.toStdString())
+            ticks += std::stod(c[11]) + std::stod(c[12]);
+    }
+    return ticks / tick;
 }
 
 // The server on a PostgreSQL database of its own, made at the first use.
@@ -545,10 +691,14 @@ void BM_IdleSessionsMemoryPg(benchmark::State& state)
     g_pgSessions = kSessions;
     const QString backends =
         QStringLiteral("SELECT string_agg(pid::text, ' ') FROM pg_stat_activity WHERE datname = '%1'").arg(w.name);
+    measureIdle(w.server->url(), true, 8, "pg_warm");  // what the first sessions make once
+    w.server->waitIdle();
     for (auto _ : state) {
         const QStringList pidsBefore = pgValue(admin, backends).split(u' ', Qt::SkipEmptyParts);
         const double pssBefore = pssBytes(pidsBefore);
+        const double dbCpuBefore = pgServerCpuSeconds(admin);
         const double logged = measureIdle(w.server->url(), true, kSessions, "pg_logged", [&] {
+            g_pgBackends["db_cpu"].push_back((pgServerCpuSeconds(admin) - dbCpuBefore) / kSessions);
             const QStringList pids = pgValue(admin, backends).split(u' ', Qt::SkipEmptyParts);
             g_pgBackends["count"].push_back(double(pids.size() - pidsBefore.size()) / kSessions);
             g_pgBackends["pss"].push_back((pssBytes(pids) - pssBefore) / kSessions);
@@ -557,6 +707,97 @@ void BM_IdleSessionsMemoryPg(benchmark::State& state)
         state.counters["bytes_per_session"] = logged;
         state.counters["backend_pss_per_session"] = g_pgBackends["pss"].back();
     }
+}
+
+// One client's login and logout on each engine side by side: the wall time of a login
+// (connect, ConnectAs, close), the processor time of this process (the server and the
+// client) and, on PostgreSQL, the database server's, per login. Argument 0 is SQLite, 1
+// PostgreSQL; the repetitions of both are interleaved and paired.
+std::map<int, std::vector<double>> g_engineLogin, g_engineCpu, g_engineDbCpu;
+
+void BM_LoginLogoutEngines(benchmark::State& state)
+{
+    const bool pg = state.range(0) != 0;
+    Host* host = &world().server;
+    QString conninfo;
+    if (pg) {
+        PgWorld& w = pgWorld();
+        if (!w.server) {
+            state.SkipWithError("no PostgreSQL server (ZUVO_BENCH_PG or ZUVO_TEST_PG)");
+            return;
+        }
+        host = w.server.get();
+        conninfo = w.db.params().conninfo;
+    }
+    const bool first = state.thread_index() == 0;
+    double db0 = 0, cpu0 = 0;
+    if (first) {
+        loginLogout(host->url());  // the first login of the process is not measured
+        host->waitIdle();
+        db0 = pg ? pgServerCpuSeconds(conninfo) : 0;
+        cpu0 = processCpuSeconds();
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        loginLogout(host->url());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetItemsProcessed(state.iterations());
+    if (!first)
+        return;
+    // The loop ends for all threads together: these are the logins of all of them.
+    host->waitIdle();
+    const double cpu = processCpuSeconds() - cpu0;
+    const double db = pg ? pgServerCpuSeconds(conninfo) - db0 : 0;
+    const double n = double(state.iterations()) * state.threads();
+    const int key = int(pg) + 2 * state.threads();
+    g_engineLogin[key].push_back(elapsed / n);
+    g_engineCpu[key].push_back(cpu / n);
+    g_engineDbCpu[key].push_back(db / n);
+    state.counters["cpu_ms_per_login"] = cpu / n * 1000;
+    state.counters["db_cpu_ms_per_login"] = db / n * 1000;
+}
+
+void BM_CallAfterIdle(benchmark::State& state)
+{
+    const bool pg = state.range(0) != 0;
+    const bool longIdle = state.range(1) != 0;
+    const int key = int(pg) + 2 * int(longIdle);
+    Host* host = &world().server;
+    if (pg) {
+        PgWorld& w = pgWorld();
+        if (!w.server) {
+            state.SkipWithError("no PostgreSQL server (ZUVO_BENCH_PG or ZUVO_TEST_PG)");
+            return;
+        }
+        host = w.server.get();
+    }
+    RpcClient c;
+    c.connectTo(host->url(), 60000);
+    c.call(QStringLiteral("ConnectAs"), kLogin, 120000);
+    const QJsonArray read{QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USERS")};
+    auto timedCall = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        c.call(QStringLiteral("GetSQLValue"), read);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    timedCall();
+    std::vector<double> idle, busy;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds((longIdle ? benchOptions().longIdleMs : benchOptions().idleReleaseMs) + 300));
+        state.ResumeTiming();
+        const double first = timedCall();
+        state.PauseTiming();
+        idle.push_back(first);
+        busy.push_back(timedCall());
+        state.ResumeTiming();
+    }
+    g_afterIdle[key].push_back(zuvo_bench::median(idle));
+    g_afterCall[key].push_back(zuvo_bench::median(busy));
+    state.counters["after_idle_us"] = zuvo_bench::median(idle) * 1e6;
+    state.counters["after_call_us"] = zuvo_bench::median(busy) * 1e6;
+    c.close();
 }
 
 // Memory kept after sessions came and went: the resident size after 400 more login and
@@ -610,7 +851,10 @@ BENCHMARK(BM_EchoRoundTrip)->UseRealTime();
 BENCHMARK(BM_OperationRoundTrip)->UseRealTime();
 BENCHMARK(BM_LoginLogout)->Arg(0)->Arg(1)->Threads(1)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LoginLogout)->Arg(0)->Arg(1)->Threads(50)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_IdleSessionsMemory)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LoginLogoutEngines)->Arg(0)->Arg(1)->Threads(1)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LoginLogoutEngines)->Arg(0)->Arg(1)->Threads(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CallAfterIdle)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(5)->UseRealTime();
+BENCHMARK(BM_IdleSessionsMemory)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_IdleSessionsMemoryPg)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LoginLogoutCyclesMemory)->Iterations(1)->UseRealTime();
 
@@ -646,12 +890,55 @@ int main(int argc, char** argv)
                     zuvo_bench::median(g_loginCpu[{logged, 50}]) * 1000, zuvo_bench::median(g_loginCores[{logged, 1}]),
                     zuvo_bench::median(g_loginCores[{logged, 50}]), cores);
     }
+    for (const int key : {0, 1, 2, 3}) {
+        if (g_afterIdle[key].empty())
+            continue;
+        std::vector<double> pairs;
+        for (size_t i = 0; i < std::min(g_afterIdle[key].size(), g_afterCall[key].size()); ++i)
+            pairs.push_back(g_afterIdle[key][i] / g_afterCall[key][i]);
+        std::printf("%sa call that reads the database, %s: %.0f us after the session was idle%s, %.0f us right after "
+                    "another call; ratio %.2f\n",
+                    key == 0 ? "\n" : "", key % 2 ? "PostgreSQL" : "SQLite", zuvo_bench::median(g_afterIdle[key]) * 1e6,
+                    key >= 2 ? " for long" : "", zuvo_bench::median(g_afterCall[key]) * 1e6, zuvo_bench::median(pairs));
+    }
+    for (const char* tag : {"logged", "pg_logged"}) {
+        const std::vector<double>& threads = g_afterClose[std::string("threads_") + tag];
+        if (threads.empty())
+            continue;
+        auto m = [&](const char* what) { return zuvo_bench::median(g_afterClose[std::string(what) + tag]); };
+        std::printf("\nafter the last of the idle sessions%s closed: its threads gone in %.1f s (99: not within 30 "
+                    "s); 5 s after the close %+.0f threads, %+.1f MB resident (%.1f%% of what the sessions had "
+                    "taken), %+.1f MB of heap in use (goal: back within 5 s)\n",
+                    std::string(tag) == "pg_logged" ? " on PostgreSQL" : "", zuvo_bench::median(threads),
+                    m("threads_left_"), m("memory_left_") / 1048576, m("memory_share_") * 100,
+                    m("heap_left_") / 1048576);
+    }
+    for (const int clients : {1, 8}) {
+        const std::vector<double>& lite = g_engineLogin[2 * clients];
+        const std::vector<double>& pg = g_engineLogin[2 * clients + 1];
+        std::vector<double> pairs;
+        for (size_t i = 0; i < std::min(lite.size(), pg.size()); ++i)
+            pairs.push_back(pg[i] / lite[i]);
+        if (pairs.empty())
+            continue;
+        std::printf("\nlogins and logouts of %d client%s at once, per login: SQLite %.1f ms (processor %.1f ms), "
+                    "PostgreSQL %.1f ms (processor %.1f ms in this process, %.1f ms in the database server); ratio "
+                    "PostgreSQL/SQLite %.2f (goal at most 2)\n",
+                    clients, clients == 1 ? "" : "s", zuvo_bench::median(lite) * 1000,
+                    zuvo_bench::median(g_engineCpu[2 * clients]) * 1000, zuvo_bench::median(pg) * 1000,
+                    zuvo_bench::median(g_engineCpu[2 * clients + 1]) * 1000,
+                    zuvo_bench::median(g_engineDbCpu[2 * clients + 1]) * 1000, zuvo_bench::median(pairs));
+    }
     if (!g_idle["bytes_logged"].empty())
         std::printf("\nidle sessions (%d at once, their clients in another process): the server's %.0f KB and %.1f "
                     "descriptors per logged-in session, %.0f KB and %.1f descriptors per bare connection\n",
                     g_idleSessions, zuvo_bench::median(g_idle["bytes_logged"]) / 1024,
                     zuvo_bench::median(g_idle["fds_logged"]), zuvo_bench::median(g_idle["bytes_bare"]) / 1024,
                     zuvo_bench::median(g_idle["fds_bare"]));
+    if (!g_idle["bytes_logged_busy"].empty())
+        std::printf("  with one more session reading all the while: %.0f KB and %.1f descriptors per idle session\n",
+                    zuvo_bench::median(g_idle["bytes_logged_busy"]) / 1024,
+                    zuvo_bench::median(g_idle["fds_logged_busy"]));
     if (!g_idle["heap_logged"].empty())
         std::printf("  the heap in use (allocated and not freed): %.0f KB per logged-in session, %.0f KB per bare "
                     "connection\n",
@@ -659,9 +946,10 @@ int main(int argc, char** argv)
     if (!g_idle["bytes_pg_logged"].empty())
         std::printf("\nidle sessions on PostgreSQL (%d at once): the server's %.0f KB, %.1f descriptors and %.0f KB of "
                     "heap per logged-in session; apart from it, the database server's %.2f backends per session, "
-                    "%.0f KB per session (their proportional set size)\n",
+                    "%.0f KB per session (their proportional set size), %.1f ms of its processor time per login\n",
                     g_pgSessions, zuvo_bench::median(g_idle["bytes_pg_logged"]) / 1024,
                     zuvo_bench::median(g_idle["fds_pg_logged"]), zuvo_bench::median(g_idle["heap_pg_logged"]) / 1024,
-                    zuvo_bench::median(g_pgBackends["count"]), zuvo_bench::median(g_pgBackends["pss"]) / 1024);
+                    zuvo_bench::median(g_pgBackends["count"]), zuvo_bench::median(g_pgBackends["pss"]) / 1024,
+                    zuvo_bench::median(g_pgBackends["db_cpu"]) * 1000);
     return 0;
 }
