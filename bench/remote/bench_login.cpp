@@ -709,6 +709,23 @@ void BM_IdleSessionsMemoryPg(benchmark::State& state)
     }
 }
 
+// The server of the engine a case measures (the embedded engine's, or PostgreSQL's with
+// its connection string in `conninfo`); null, with the case skipped, when there is no
+// PostgreSQL server.
+Host* engineHost(benchmark::State& state, bool pg, QString* conninfo = nullptr)
+{
+    if (!pg)
+        return &world().server;
+    PgWorld& w = pgWorld();
+    if (!w.server) {
+        state.SkipWithError("no PostgreSQL server (ZUVO_BENCH_PG or ZUVO_TEST_PG)");
+        return nullptr;
+    }
+    if (conninfo)
+        *conninfo = w.db.params().conninfo;
+    return w.server.get();
+}
+
 // One client's login and logout on each engine side by side: the wall time of a login
 // (connect, ConnectAs, close), the processor time of this process (the server and the
 // client) and, on PostgreSQL, the database server's, per login. Argument 0 is SQLite, 1
@@ -718,17 +735,10 @@ std::map<int, std::vector<double>> g_engineLogin, g_engineCpu, g_engineDbCpu;
 void BM_LoginLogoutEngines(benchmark::State& state)
 {
     const bool pg = state.range(0) != 0;
-    Host* host = &world().server;
     QString conninfo;
-    if (pg) {
-        PgWorld& w = pgWorld();
-        if (!w.server) {
-            state.SkipWithError("no PostgreSQL server (ZUVO_BENCH_PG or ZUVO_TEST_PG)");
-            return;
-        }
-        host = w.server.get();
-        conninfo = w.db.params().conninfo;
-    }
+    Host* host = engineHost(state, pg, &conninfo);
+    if (!host)
+        return;
     const bool first = state.thread_index() == 0;
     double db0 = 0, cpu0 = 0;
     if (first) {
@@ -762,15 +772,9 @@ void BM_CallAfterIdle(benchmark::State& state)
     const bool pg = state.range(0) != 0;
     const bool longIdle = state.range(1) != 0;
     const int key = int(pg) + 2 * int(longIdle);
-    Host* host = &world().server;
-    if (pg) {
-        PgWorld& w = pgWorld();
-        if (!w.server) {
-            state.SkipWithError("no PostgreSQL server (ZUVO_BENCH_PG or ZUVO_TEST_PG)");
-            return;
-        }
-        host = w.server.get();
-    }
+    Host* host = engineHost(state, pg);
+    if (!host)
+        return;
     RpcClient c;
     c.connectTo(host->url(), 60000);
     c.call(QStringLiteral("ConnectAs"), kLogin, 120000);
