@@ -39,6 +39,23 @@ def ip(*args, check_rc=True):
     return subprocess.run(["ip"] + list(args), capture_output=True, text=True, check=check_rc)
 
 
+def free_link_addresses():
+    """The server's and the client's addresses of a /30 link that no interface of this
+    host uses: two suites at once run this test at once, and a link with the same
+    addresses beside ours would take the client's packets (its host answers them with a
+    reset, and the session would end at once)."""
+    used = ip("-o", "-4", "addr", "show").stdout
+    start = os.getpid()
+    for k in range(4096):
+        n = (start + k) % 4096
+        net = "10.%d.%d." % (77 + n // 1024, (n // 4) % 256)
+        base = 4 * (n % 4) * 16
+        server, client = net + str(base + 1), net + str(base + 2)
+        if (" %s/" % server) not in used and (" %s/" % client) not in used:
+            return server, client
+    raise OSError("no free link addresses")
+
+
 # The client of the dead-host case: runs inside the namespace, logs in, says so on its
 # standard output, then waits for its end without reading its connection.
 NETNS_CLIENT = r"""
@@ -46,7 +63,7 @@ import asyncio, json, sys, websockets
 async def main():
     ws = await websockets.connect(sys.argv[1], ping_interval=None)
     await ws.send(json.dumps({"jsonrpc": "2.0", "id": 1, "method": "ConnectAs",
-                              "params": ["admin", sys.argv[2], "10.77.0.2", "e2e-keepalive-dead"]}))
+                              "params": ["admin", sys.argv[2], sys.argv[3], "e2e-keepalive-dead"]}))
     answer = json.loads(await ws.recv())
     await ws.send(json.dumps({"jsonrpc": "2.0", "id": 2, "method": "RequestUserInfo",
                               "params": ["", "", 0, "", "", 0, "", False]}))
@@ -62,6 +79,7 @@ async def dead_host(url, home, port):
         print("skipped: the dead host needs root, iproute2 and unshare")
         return
     tag = os.getpid() % 100000
+    server_addr, client_addr = free_link_addresses()
     host_if, ns_if = "zka%dh" % tag, "zka%dn" % tag
     # The client's host: a network namespace that a process of ours holds (no named
     # namespace, so nothing is mounted and nothing outlives the test); commands go into
@@ -77,16 +95,16 @@ async def dead_host(url, home, port):
                 time.sleep(0.05)
             ip("link", "add", host_if, "type", "veth", "peer", "name", ns_if)
             ip("link", "set", ns_if, "netns", str(holder.pid))
-            ip("addr", "add", "10.77.0.1/30", "dev", host_if)
+            ip("addr", "add", server_addr + "/30", "dev", host_if)
             ip("link", "set", host_if, "up")
-            for args in (["addr", "add", "10.77.0.2/30", "dev", ns_if], ["link", "set", ns_if, "up"],
+            for args in (["addr", "add", client_addr + "/30", "dev", ns_if], ["link", "set", ns_if, "up"],
                          ["link", "set", "lo", "up"]):
                 subprocess.run(inside + ["ip"] + args, capture_output=True, text=True, check=True)
         except (subprocess.CalledProcessError, OSError) as e:
             print("skipped: the client's host cannot be set up here: %s" % getattr(e, "stderr", e))
             return
         client = subprocess.Popen(inside + ["/usr/bin/python3", "-c", NETNS_CLIENT,
-                                            "ws://10.77.0.1:%d/" % port, PASSWORD], stdout=subprocess.PIPE, text=True)
+                                            "ws://%s:%d/" % (server_addr, port), PASSWORD, client_addr], stdout=subprocess.PIPE, text=True)
         line = await asyncio.wait_for(asyncio.get_running_loop().run_in_executor(None, client.stdout.readline), 60)
         status, session = line.split()
         check(status == "2", "a client in a network namespace of its own is admitted")
