@@ -36,6 +36,15 @@ QString shortDate(const Variant& v)
 // The structures of the selection with their defects found by the date, one row per
 // step (or one row of nulls for a structure without defects); columns in their order
 // 1 I_ZUVO ... 35 H_I_ZUVO, then the step's and the quality's numbers.
+//
+// The selection's rows meet their structures in an outer join kept to the rows that
+// found theirs (COALESCE(Z.I_ZUVO = IL.I_ZUVO, 1 = 0): the rows of an inner join, a
+// selection's row given twice read twice), and the latest rows are chosen in the same
+// form (ReportLatestRowsEstimatedSql). PostgreSQL estimates an inner join on the two
+// key columns at the selection's size over the structures' table, at most one row, and
+// an outer join at the selection's size: with one row to join it read the 1,000
+// structures' 2,000 rows by loops over indexes (35-40 ms on a loaded machine), with the
+// selection's size by hash joins (19-25 ms). The rows are the same on both engines.
 QString reportSql()
 {
     return QStringLiteral(
@@ -51,8 +60,8 @@ QString reportSql()
                "SE.N_ELEM, DEF.N_PUT AS ID_PUT, DEF.C_ELEM, SUBSTR('0000000' || Z.N_ZUVO, LENGTH(Z.N_ZUVO) + "
                "1, 7) AS N_ZUVO1, Z.C_ZUVO, Z.SPC_PUT_ID, ") +
            ReportCategorySql("KAT_1991") +
-           QStringLiteral(" AS KAT_1991, Z.H_I_ZUVO, T.N AS STEP_N, Q.N AS QUAL_N FROM TEMPO.IL_JULY IL INNER JOIN "
-                          "IPI0.I_ZUVO Z ON (Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO) LEFT OUTER JOIN "
+           QStringLiteral(" AS KAT_1991, Z.H_I_ZUVO, T.N AS STEP_N, Q.N AS QUAL_N FROM TEMPO.IL_JULY IL LEFT OUTER "
+                          "JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO) LEFT OUTER JOIN "
                           "IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO AND ") +
            CurrentVersionSql("SZ") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.S_TYPPREP TP ON (TP.C_TYPPREP = Z.C_TYPPREP AND ") +
@@ -65,7 +74,8 @@ QString reportSql()
                ") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = Z.DOR_KOD AND UO.UP_ID = Z.SPCSTANP_KOD) "
                "LEFT OUTER JOIN IPI0.I_DEF DEF ON (DEF.I_ZUVO = Z.I_ZUVO AND DEF.H_I_ZUVO = Z.H_I_ZUVO AND "
                "DEF.D_OBNAR <= :CURR_DATE) ") +
-           ReportDefectJoinsSql() + QStringLiteral(" WHERE ") + ReportLatestRowsSql(ReportSteps::LatestOfDefect) +
+           ReportDefectJoinsSql() + QStringLiteral(" WHERE COALESCE(Z.I_ZUVO = IL.I_ZUVO, 1 = 0) AND ") +
+           ReportLatestRowsEstimatedSql(ReportSteps::LatestOfDefect) +
            // The defect's own rows last, so that they stay together and its steps read in
            // the order recorded.
            QStringLiteral(" ORDER BY 31, 12, 13, 3, 4, 5, 1, 27, 26, 29, 28, 15, 14, 36, 37");

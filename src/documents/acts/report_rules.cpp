@@ -54,20 +54,40 @@ QString ReportDefectJoinsSql()
            u')';
 }
 
-QString ReportLatestRowsSql(ReportSteps steps)
+namespace {
+
+// The defect's latest quality rows up to the date (alias Q), as a condition.
+QString latestQualitySql()
 {
-    // The latest step date among the defect's step rows up to the date, or among those
-    // of the row's step name.
+    return QStringLiteral("(Q.DATA IS NULL OR Q.DATA = (SELECT MAX(XQ.DATA) FROM IPI0.I_QUAL XQ WHERE XQ.I_ZUVO = "
+                          "DEF.I_ZUVO AND XQ.H_I_ZUVO = DEF.H_I_ZUVO AND XQ.I_DEF = DEF.I_DEF AND XQ.DATA <= "
+                          ":CURR_DATE))");
+}
+
+// The step rows chosen (alias T): the latest step date among the defect's step rows up
+// to the date, or among those of the row's step name.
+QString latestStepsSql(ReportSteps steps)
+{
     const QString sameName = steps == ReportSteps::LatestOfEachName
                                  ? QStringLiteral(", IPI0.S_STEPR XN WHERE XN.C_STEPR = XS.C_STEPR AND ") +
                                        CurrentVersionSql("XN") + QStringLiteral(" AND XN.N_STEPR = SS.N_STEPR AND")
                                  : QStringLiteral(" WHERE");
-    return QStringLiteral("(Q.DATA IS NULL OR Q.DATA = (SELECT MAX(XQ.DATA) FROM IPI0.I_QUAL XQ WHERE XQ.I_ZUVO = "
-                          "DEF.I_ZUVO AND XQ.H_I_ZUVO = DEF.H_I_ZUVO AND XQ.I_DEF = DEF.I_DEF AND XQ.DATA <= "
-                          ":CURR_DATE)) AND (T.DATA IS NULL OR T.DATA = (SELECT MAX(XS.DATA) FROM IPI0.I_STEPR XS") +
-           sameName +
+    return QStringLiteral("(T.DATA IS NULL OR T.DATA = (SELECT MAX(XS.DATA) FROM IPI0.I_STEPR XS") + sameName +
            QStringLiteral(" XS.I_ZUVO = DEF.I_ZUVO AND XS.H_I_ZUVO = DEF.H_I_ZUVO AND XS.I_DEF = DEF.I_DEF AND "
                           "XS.DATA <= :CURR_DATE))");
+}
+
+}  // namespace
+
+QString ReportLatestRowsSql(ReportSteps steps)
+{
+    return latestQualitySql() + QStringLiteral(" AND ") + latestStepsSql(steps);
+}
+
+QString ReportLatestRowsEstimatedSql(ReportSteps steps)
+{
+    return QStringLiteral("COALESCE(") + latestQualitySql() + QStringLiteral(", 1 = 0) AND COALESCE(") +
+           latestStepsSql(steps) + QStringLiteral(", 1 = 0)");
 }
 
 QString ReportWorksSql()

@@ -41,6 +41,12 @@ enum class ReportSteps { LatestOfDefect, LatestOfEachName };
 // The latest quality rows (I_QUAL) and the step rows chosen of a defect (aliases Q, T
 // and SS of the defect DEF), as a condition.
 QString ReportLatestRowsSql(ReportSteps steps);
+// The same rows, each of the two conditions written COALESCE(condition, 1 = 0): a row
+// whose condition is unknown is dropped either way, but PostgreSQL estimates an
+// equality with a subquery's result at one row in 200 and a COALESCE at one in two;
+// for a statement over a whole selection the first estimate left it one row to join,
+// and it joined every table after by a loop over an index.
+QString ReportLatestRowsEstimatedSql(ReportSteps steps);
 
 // The planned works of the selection's defects: I_ZUVO, I_DEF, N_RWORK, VAL, N_RAZ.
 QString ReportWorksSql();
