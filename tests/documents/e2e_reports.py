@@ -296,6 +296,13 @@ def scenario_on(db, engine):
         # Report 2: the lines by the defect's latest step rows, the totals by each step name's.
         result = await run_job(a, "Отчет об осмотре 2", structure_array(reg, current))
         await check_report2(a, reg, current, 2003, set(), result, home, "%s, report 2" % engine)
+        # A selection's row whose key names no version of its structure reads nothing:
+        # the same report as without it (no line of an unknown structure, no totals of it).
+        stray = structure_array(reg, current)
+        stray["bounds"][0][1] += 1
+        stray["items"].insert(1, [ROAD, key_of("EE" * 13)])
+        await check_report2(a, reg, current, 2003, set(), await run_job(a, "Отчет об осмотре 2", stray), home,
+                            "%s, report 2 with a row of no version" % engine)
         check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
               "%s: the reports leave no selection rows" % engine)
         await ws.close()
