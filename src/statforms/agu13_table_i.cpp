@@ -5,10 +5,12 @@
 //
 // The figures are read in grouped statements, each table the sums read from once: the
 // inventory of column 2 in one statement (a branch per table, its rows summed under the
-// key of the cell they belong to), and the defective parts of column 3 in two: the
-// volumes of the defects (one pass over the selection's defects and their volumes, a sum
-// for each part under its condition) and the parts that count an element's or a span's
-// quantity once (a branch per part, its distinct rows summed under the part's key).
+// key of the cell they belong to, over the selection's versions current at the report
+// date worked out once into a session table), and the defective parts of column 3 in
+// two: the volumes of the defects (one pass over the selection's defects and their
+// volumes, a sum for each part under its condition) and the parts that count an
+// element's or a span's quantity once (a branch per part, its distinct rows summed
+// under the part's key).
 #include "statforms/agu13_module.h"
 #include "platform/format.h"
 #include "statforms/agu13_sql.h"
@@ -45,14 +47,14 @@ const SupportTable kSupportTables[3] = {
     {"IPI0.I_PEOP", QStringLiteral("DEF.C_ELEM BETWEEN 105040000000000 AND 105040104000000")},
 };
 
-// The defects of the session table on the selection's structures.
+// The defects of the session table. It holds the defects of this selection only (filled
+// for it just before the statements that read it), so a part that counts each of its rows
+// once reads it without the selection: a structure version listed twice in the
+// selection would only repeat rows that DISTINCT takes once. The volumes, which are
+// summed row by row, are read with the selection (DefectParts::VolumesText).
 QString defects()
 {
-    return QStringLiteral("SESSION.I_DEF_H DEF, TEMPO.IL_JULY IL");
-}
-QString defectsSelected()
-{
-    return QStringLiteral("DEF.I_ZUVO = IL.I_ZUVO AND DEF.H_I_ZUVO = IL.H_I_ZUVO");
+    return QStringLiteral("SESSION.I_DEF_H DEF");
 }
 // A defect's volumes.
 QString volumes()
@@ -75,9 +77,7 @@ QString onElement(const char* table, const QString& extra = QString())
 // The elements that carry a defect of category 3 in a range of element codes (`range`, a
 // condition on D3.C_ELEM): a defect of category 2 on such an element does not count (its
 // element is counted whole). The elements are read once for the statement, not for each
-// defect: as a list the defect's (structure version, element number) is not in, which
-// is what "no such defect on its element" says (a defect without an element number has
-// none).
+// defect (DefectParts::NotBlocked); a defect without an element number has none.
 struct Blocking {
     QString range;
 };
@@ -86,20 +86,14 @@ const Blocking kBlockingPiers{QStringLiteral("D3.C_ELEM BETWEEN 101050000000000 
                                              "<> 101050105000000")};
 const Blocking kBlockingFootPiers{QStringLiteral("D3.C_ELEM BETWEEN 105040000000000 AND 105040104000000")};
 
-QString notBlocked(const Blocking& b)
-{
-    return QStringLiteral(
-               "(DEF.N_EL IS NULL OR (DEF.I_ZUVO, DEF.H_I_ZUVO, DEF.N_EL) NOT IN (SELECT D3.I_ZUVO, "
-               "D3.H_I_ZUVO, D3.N_EL FROM SESSION.I_DEF_H D3 WHERE D3.KAT = 3 AND D3.N_EL IS NOT NULL AND ") +
-           b.range + QStringLiteral("))");
-}
-
 // The parts of column 3, each a sum read under its key by one of the two grouped
 // statements: the volumes of the defects under a condition (one pass over the defects
 // and their volumes), and the distinct rows of a part that counts an element's quantity
 // or a span's length once (a branch of its own).
 class DefectParts {
 public:
+    explicit DefectParts(bool postgres) : postgres_(postgres) { }
+
     // The volumes of the defects under `condition` (on DEF and V). The same condition is
     // one part.
     int Volumes(const QString& condition)
@@ -123,15 +117,46 @@ public:
         return kDistinct + int(distinct_.size()) - 1;
     }
 
-    // The statement of the volumes: one row, a column P<i> per part.
+    // The condition (for Volumes) that the defect's element carries no defect that
+    // blocks it (`b`). The set of the blocking elements is read once for the statement:
+    // on PostgreSQL as a list the defect's (structure version, element number) is not in
+    // (a hashed subplan; a join needs row counts of the session table the planner does
+    // not have, and it took 7 s in nested loops instead of 0.1 s), on SQLite joined to
+    // the defects from the left as B<i> (its NOT IN of three columns reads the whole
+    // list again for each defect not in it, 0.3 s instead of 0.08 s).
+    QString NotBlocked(const Blocking& b)
+    {
+        if (postgres_)
+            return QStringLiteral("(DEF.N_EL IS NULL OR (DEF.I_ZUVO, DEF.H_I_ZUVO, DEF.N_EL) NOT IN (SELECT "
+                                  "D3.I_ZUVO, D3.H_I_ZUVO, D3.N_EL FROM SESSION.I_DEF_H D3 WHERE D3.KAT = 3 AND "
+                                  "D3.N_EL IS NOT NULL AND ") +
+                   b.range + QStringLiteral("))");
+        size_t i = 0;
+        while (i < blocking_.size() && blocking_[i] != b.range)
+            ++i;
+        if (i == blocking_.size())
+            blocking_.push_back(b.range);
+        return QStringLiteral("B%1.N_EL IS NULL").arg(i);
+    }
+
+    // The statement of the volumes: one row, a column P<i> per part. Every volume row of
+    // a defect counts once for each row of the selection that lists its structure
+    // version.
     QStringList VolumesText() const
     {
         QStringList sums;
         for (size_t i = 0; i < volumes_.size(); ++i)
             sums << QStringLiteral("SUM(CASE WHEN %1 THEN V.V_DEF ELSE 0 END) AS P%2").arg(volumes_[i]).arg(i);
+        QString from = QStringLiteral("FROM ") + defects();
+        for (size_t i = 0; i < blocking_.size(); ++i)
+            from += QStringLiteral(" LEFT JOIN (SELECT DISTINCT D3.I_ZUVO, D3.H_I_ZUVO, D3.N_EL FROM SESSION.I_DEF_H "
+                                   "D3 WHERE D3.KAT = 3 AND D3.N_EL IS NOT NULL AND %1) B%2 ON B%2.I_ZUVO = "
+                                   "DEF.I_ZUVO AND B%2.H_I_ZUVO = DEF.H_I_ZUVO AND B%2.N_EL = DEF.N_EL")
+                        .arg(blocking_[i])
+                        .arg(i);
         return {QStringLiteral("SELECT ") + sums.join(QStringLiteral(",\n")),
-                QStringLiteral("FROM ") + defects() + QStringLiteral(", ") + volumes(),
-                QStringLiteral("WHERE ") + defectsSelected() + QStringLiteral(" AND ") + volumesOf()};
+                from + QStringLiteral(", TEMPO.IL_JULY IL, ") + volumes(),
+                QStringLiteral("WHERE DEF.I_ZUVO = IL.I_ZUVO AND DEF.H_I_ZUVO = IL.H_I_ZUVO AND ") + volumesOf()};
     }
     // The statement of the parts of rows: a row (K, SUM of Q) per part with rows.
     QStringList RowsText() const
@@ -148,6 +173,8 @@ public:
 private:
     std::vector<QString> volumes_;
     std::vector<QString> distinct_;
+    bool postgres_;
+    std::vector<QString> blocking_;  // the ranges of the B<i>
 };
 
 // The columns of a distinct part's rows: its key (@K), three that tell its rows apart
@@ -166,9 +193,8 @@ QString wholeCount(const char* table, const QString& elementCondition, const QSt
 {
     return distinctRows(QStringLiteral("E.I_ZUVO"), QStringLiteral("E.N_DET"), QStringLiteral("M.N"),
                         QStringLiteral("M.QUANT")) +
-           QString::fromLatin1(table) + QStringLiteral(" E, IPI0.I_V_MAT M, ") + defects() + QStringLiteral(" WHERE ") +
-           defectsSelected() +
-           QStringLiteral(" AND E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = DEF.H_I_ZUVO AND E.N_DET = DEF.N_EL AND ") +
+           QString::fromLatin1(table) + QStringLiteral(" E, IPI0.I_V_MAT M, ") + defects() +
+           QStringLiteral(" WHERE E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = DEF.H_I_ZUVO AND E.N_DET = DEF.N_EL AND ") +
            Window(QStringLiteral("E")) +
            QStringLiteral(" AND M.I_ZUVO = E.I_ZUVO AND M.H_I_ZUVO = E.H_I_ZUVO AND M.N_DET = E.N_DET AND ") +
            Window(QStringLiteral("M")) + QStringLiteral(" AND ") + elementCondition + QStringLiteral(" AND ") +
@@ -179,9 +205,8 @@ QString wholeCount(const char* table, const QString& elementCondition, const QSt
 QString spanLength(const char* table, const QString& condition, const QString& spanCondition = QString())
 {
     return distinctRows(QStringLiteral("E.I_ZUVO"), QStringLiteral("E.N_DET"), kNone, QStringLiteral("E.DLINA_P")) +
-           QString::fromLatin1(table) + QStringLiteral(" E, ") + defects() + QStringLiteral(" WHERE ") +
-           defectsSelected() +
-           QStringLiteral(" AND E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = DEF.H_I_ZUVO AND E.N_DET = DEF.N_EL AND ") +
+           QString::fromLatin1(table) + QStringLiteral(" E, ") + defects() +
+           QStringLiteral(" WHERE E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = DEF.H_I_ZUVO AND E.N_DET = DEF.N_EL AND ") +
            Window(QStringLiteral("E")) + spanCondition + QStringLiteral(" AND ") + condition;
 }
 
@@ -200,7 +225,7 @@ std::vector<int> concreteSpans(DefectParts& parts, const QString& materials, boo
         for (const SpanTable& s : kSpanTables)
             keys.push_back(parts.Volumes(
                 QStringLiteral("DEF.KAT = 2 AND DEF.C_DEF IN (1260, 1265, 1275) AND DEF.C_ELEM BETWEEN ") + s.range +
-                QStringLiteral(" AND ") + notBlocked(kBlockingSpansOf) + QStringLiteral(" AND ") +
+                QStringLiteral(" AND ") + parts.NotBlocked(kBlockingSpansOf) + QStringLiteral(" AND ") +
                 onElement(s.table, QStringLiteral(" AND E.C_MT_PS IN (") + materials + QStringLiteral(")"))));
     return keys;
 }
@@ -223,8 +248,7 @@ QString decking(const QString& materials)
 QString guardRails(const QString& kinds)
 {
     return distinctRows(QStringLiteral("DEF.I_ZUVO"), QStringLiteral("DEF.I_DEF"), kNone, QStringLiteral("V.V_DEF")) +
-           defects() + QStringLiteral(", ") + volumes() + QStringLiteral(" WHERE ") + defectsSelected() +
-           QStringLiteral(" AND ") + volumesOf() +
+           defects() + QStringLiteral(", ") + volumes() + QStringLiteral(" WHERE ") + volumesOf() +
            QStringLiteral(" AND DEF.C_DEF IN (660, 670, 675, 685, 700) AND EXISTS (SELECT 1 FROM IPI0.I_KONTR K "
                           "WHERE K.I_ZUVO = DEF.I_ZUVO AND K.H_I_ZUVO = DEF.H_I_ZUVO AND K.ID_PUT = DEF.N_PUT AND "
                           "K.C_KONTR ") +
@@ -236,17 +260,16 @@ std::vector<int> guardBeams(DefectParts& parts, const QString& kinds)
     const QString guard = QStringLiteral("O.I_ZUVO = DEF.I_ZUVO AND O.H_I_ZUVO = DEF.H_I_ZUVO AND O.N_DET = "
                                          "DEF.N_EL AND O.ID_PUT = DEF.N_PUT AND O.C_TIP_OXR ") +
                           kinds + QStringLiteral(" AND ") + Window(QStringLiteral("O"));
-    return {parts.Rows(distinctRows(QStringLiteral("DEF.I_ZUVO"), QStringLiteral("DEF.I_DEF"), kNone,
-                                    QStringLiteral("V.V_DEF")) +
-                       defects() + QStringLiteral(", ") + volumes() + QStringLiteral(" WHERE ") + defectsSelected() +
-                       QStringLiteral(" AND ") + volumesOf() +
-                       QStringLiteral(" AND DEF.C_DEF IN (740, 750, 755) AND DEF.KAT < 3 AND EXISTS (SELECT 1 "
-                                      "FROM IPI0.I_OXR O WHERE ") +
-                       guard + QStringLiteral(")")),
-            parts.Rows(
-                distinctRows(QStringLiteral("O.I_ZUVO"), QStringLiteral("O.N"), kNone, QStringLiteral("O.L_OXR")) +
-                QStringLiteral("IPI0.I_OXR O, ") + defects() + QStringLiteral(" WHERE ") + defectsSelected() +
-                QStringLiteral(" AND ") + guard + QStringLiteral(" AND DEF.C_DEF IN (740, 750, 755) AND DEF.KAT = 3"))};
+    return {
+        parts.Rows(
+            distinctRows(QStringLiteral("DEF.I_ZUVO"), QStringLiteral("DEF.I_DEF"), kNone, QStringLiteral("V.V_DEF")) +
+            defects() + QStringLiteral(", ") + volumes() + QStringLiteral(" WHERE ") + volumesOf() +
+            QStringLiteral(" AND DEF.C_DEF IN (740, 750, 755) AND DEF.KAT < 3 AND EXISTS (SELECT 1 "
+                           "FROM IPI0.I_OXR O WHERE ") +
+            guard + QStringLiteral(")")),
+        parts.Rows(distinctRows(QStringLiteral("O.I_ZUVO"), QStringLiteral("O.N"), kNone, QStringLiteral("O.L_OXR")) +
+                   QStringLiteral("IPI0.I_OXR O, ") + defects() + QStringLiteral(" WHERE ") + guard +
+                   QStringLiteral(" AND DEF.C_DEF IN (740, 750, 755) AND DEF.KAT = 3"))};
 }
 
 QString inspectionDevices(const QString& materials)
@@ -260,14 +283,41 @@ QString inspectionDevices(const QString& materials)
            Window(QStringLiteral("M")) + QStringLiteral(" AND M.C_MAT IN (") + materials + QStringLiteral("))");
 }
 
+// The selection's structure versions current at the report date, worked out once for the
+// inventory of column 2 into a session table (a row for each row of the selection, as
+// the join of the selection to the register gives them), which its branches read
+// instead of joining the selection to the register again each.
+const QString kCurrentSelection = QStringLiteral("SESSION.I_AGU13_SEL");
+
+QString declareCurrentSelection()
+{
+    return QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE ") + kCurrentSelection +
+           QStringLiteral(" (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL) ON COMMIT PRESERVE "
+                          "ROWS NOT LOGGED WITH REPLACE");
+}
+
+QStringList fillCurrentSelection()
+{
+    return {QStringLiteral("INSERT INTO ") + kCurrentSelection +
+            QStringLiteral(" (I_ZUVO, H_I_ZUVO) SELECT IL.I_ZUVO, IL.H_I_ZUVO FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO "
+                           "WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+            Window(QStringLiteral("ZUVO"))};
+}
+
+// `alias` joined to the current selection (S).
+QString currentSelected(const QString& alias)
+{
+    return QStringLiteral("%1.I_ZUVO = S.I_ZUVO AND %1.H_I_ZUVO = S.H_I_ZUVO").arg(alias);
+}
+
 // The inventory of column 2: a branch per table of the selection's rows valid at the
 // report date, each row's value (V) under the key (K) of the cell it belongs to (a row
 // of no cell under none).
 QString inventory(const QString& key, const QString& value, const QString& table, const QString& condition = QString())
 {
     return QStringLiteral("SELECT ") + key + QStringLiteral(" AS K, ") + value + QStringLiteral(" AS V FROM ") + table +
-           QStringLiteral(" T, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL WHERE ") + Selected(QStringLiteral("T")) +
-           QStringLiteral(" AND ") + Window(QStringLiteral("T")) + condition;
+           QStringLiteral(" T, ") + kCurrentSelection + QStringLiteral(" S WHERE ") +
+           currentSelected(QStringLiteral("T")) + QStringLiteral(" AND ") + Window(QStringLiteral("T")) + condition;
 }
 
 // The span material of a span table: its rows under the key of their material group
@@ -279,10 +329,9 @@ QString spanMaterial(const char* table, int key, const QString (&groups)[3])
         group += QStringLiteral(" WHEN MAT.C_MAT IN (%1) AND PS.C_MT_PS IN (%1) THEN %2").arg(groups[g]).arg(key + g);
     group += QStringLiteral(" END");
     return QStringLiteral("SELECT ") + group +
-           QStringLiteral(" AS K, MAT.QUANT AS V FROM %1 PS, IPI0.I_V_MAT MAT, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL "
-                          "WHERE ")
-               .arg(QString::fromLatin1(table)) +
-           Selected(QStringLiteral("PS")) + QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
+           QStringLiteral(" AS K, MAT.QUANT AS V FROM %1 PS, IPI0.I_V_MAT MAT, ").arg(QString::fromLatin1(table)) +
+           kCurrentSelection + QStringLiteral(" S WHERE ") + currentSelected(QStringLiteral("PS")) +
+           QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
            QStringLiteral(" AND MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET AND "
                           "MAT.C_DET = 20 AND ") +
            Window(QStringLiteral("MAT"));
@@ -292,11 +341,11 @@ QString spanMaterial(const char* table, int key, const QString (&groups)[3])
 // under `key`.
 QString spansWith(int key, const char* rows, const QString& condition)
 {
-    return QStringLiteral("SELECT %1 AS K, PS.DLINA_P AS V FROM IPI0.I_PS PS, %2 B, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY "
-                          "IL WHERE ")
+    return QStringLiteral("SELECT %1 AS K, PS.DLINA_P AS V FROM IPI0.I_PS PS, %2 B, ")
                .arg(key)
                .arg(QString::fromLatin1(rows)) +
-           Selected(QStringLiteral("PS")) + QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
+           kCurrentSelection + QStringLiteral(" S WHERE ") + currentSelected(QStringLiteral("PS")) +
+           QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
            QStringLiteral(" AND B.I_ZUVO = PS.I_ZUVO AND B.H_I_ZUVO = PS.H_I_ZUVO AND B.N_DET = PS.N_DET") + condition +
            QStringLiteral(" AND ") + Window(QStringLiteral("B"));
 }
@@ -359,7 +408,13 @@ void TAGU13Datamodule::BuildTableI(TXLSheet*& sheetRef)
     };
     auto column2 = [&](int row, double x) { Put(sheet, 2, row, Variant(Ago12 ? Text3(x / 1000) : Text2(x))); };
 
-    // Column 2: the inventory, one statement.
+    // Column 2: the inventory, one statement over the selection's current versions.
+    Execute(declareCurrentSelection());
+    {
+        QStringList fill = fillCurrentSelection();
+        PrepareSql(fill);
+        Execute(fill.join(QChar(u'\n')));
+    }
     const QString concrete = QStringLiteral("30, 40");
     const QString stone = QStringLiteral("20, 60, 70, 80, 90, 150");
     const QString metal = QStringLiteral("10, 170");
@@ -391,6 +446,10 @@ void TAGU13Datamodule::BuildTableI(TXLSheet*& sheetRef)
              // Expansion devices: pieces in both forms.
              << inventory(QStringLiteral("231"), QStringLiteral("T.K_YP"), QStringLiteral("IPI0.I_MP_MB"))
              << inventory(QStringLiteral("232"), QStringLiteral("T.K_YP"), QStringLiteral("IPI0.I_MP_GBP"));
+    // Each branch sums its rows by key (every key is one branch's), so that the statement
+    // sorts a few sums rather than every row.
+    for (QString& branch : branches)
+        branch = QStringLiteral("SELECT G.K, SUM(G.V) AS V FROM (") + branch + QStringLiteral(") G GROUP BY G.K");
     std::map<int, double> inventory =
         keyed({QStringLiteral("SELECT U.K, SUM(U.V) AS V FROM ("), branches.join(QStringLiteral("\nUNION ALL\n")),
                QStringLiteral(") U GROUP BY U.K")});
@@ -427,7 +486,7 @@ void TAGU13Datamodule::BuildTableI(TXLSheet*& sheetRef)
     FillDefectHistoryTemp();
     const bool pref2006 = std::lround(GetUserPref(2006, 0)) == 1;
     const bool pref2215 = std::lround(GetUserPref(2215, 0)) == 1;
-    DefectParts parts;
+    DefectParts parts(Database().engine() == DbEngine::PostgreSQL);
     std::vector<std::pair<int, std::vector<int>>> queries;
     queries.push_back({6, concreteSpans(parts, concrete, true)});
     queries.push_back({7, concreteSpans(parts, stone, false)});
@@ -453,8 +512,8 @@ void TAGU13Datamodule::BuildTableI(TXLSheet*& sheetRef)
                                       "2060))");
             spans << QStringLiteral("SELECT E.I_ZUVO, E.N_DET, M.N, M.QUANT FROM %1 E, IPI0.I_V_MAT M, ")
                              .arg(QString::fromLatin1(s.table)) +
-                         defects() + QStringLiteral(" WHERE ") + defectsSelected() +
-                         QStringLiteral(" AND E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = DEF.H_I_ZUVO AND E.N_DET = "
+                         defects() +
+                         QStringLiteral(" WHERE E.I_ZUVO = DEF.I_ZUVO AND E.H_I_ZUVO = DEF.H_I_ZUVO AND E.N_DET = "
                                         "DEF.N_EL AND ") +
                          Window(QStringLiteral("E")) +
                          QStringLiteral(" AND E.C_MT_PS IN (10, 170) AND M.I_ZUVO = E.I_ZUVO AND M.H_I_ZUVO = "
@@ -480,7 +539,7 @@ void TAGU13Datamodule::BuildTableI(TXLSheet*& sheetRef)
                 QLatin1String(s.table) == QLatin1String("IPI0.I_PEOP") ? kBlockingFootPiers : kBlockingPiers;
             keys.push_back(parts.Volumes(QStringLiteral("DEF.KAT = 2 AND DEF.C_DEF IN (2360, 2670, 2685, 2778, "
                                                         "3100) AND ") +
-                                         s.range + QStringLiteral(" AND ") + notBlocked(blocking) +
+                                         s.range + QStringLiteral(" AND ") + parts.NotBlocked(blocking) +
                                          QStringLiteral(" AND ") + onElement(s.table)));
         }
         queries.push_back({9, keys});
@@ -512,10 +571,9 @@ void TAGU13Datamodule::BuildTableI(TXLSheet*& sheetRef)
              {parts.Rows(
                   distinctRows(QStringLiteral("PS.I_ZUVO"), QStringLiteral("PS.N_DET"), kNone,
                                QStringLiteral("PS.DLINA_P")) +
-                  QStringLiteral("IPI0.I_PS PS, IPI0.I_MP_GBP P, ") + defects() + QStringLiteral(" WHERE ") +
-                  defectsSelected() +
+                  QStringLiteral("IPI0.I_PS PS, IPI0.I_MP_GBP P, ") + defects() +
                   QStringLiteral(
-                      " AND PS.I_ZUVO = DEF.I_ZUVO AND PS.H_I_ZUVO = DEF.H_I_ZUVO AND PS.C_TIP_MP = 30 AND ") +
+                      " WHERE PS.I_ZUVO = DEF.I_ZUVO AND PS.H_I_ZUVO = DEF.H_I_ZUVO AND PS.C_TIP_MP = 30 AND ") +
                   Window(QStringLiteral("PS")) +
                   QStringLiteral(" AND P.I_ZUVO = PS.I_ZUVO AND P.H_I_ZUVO = PS.H_I_ZUVO AND P.N_DET = PS.N_DET AND ") +
                   Window(QStringLiteral("P")) +
