@@ -285,28 +285,56 @@ void TDocWeakedModule::MarkWeakedFlags()
     ResetWeakedTable();
     if (!WeakedTableReady)
         return;
-    for (int g = 1; g <= kWeakGroups; ++g) {
-        // The structure versions the group's list holds, as MarkWeakedReason records each
-        // of them with an empty reason: a row where there is none, then the flag set.
-        const QString members = QStringLiteral("SELECT DISTINCT L.I_ZUVO, L.H_I_ZUVO FROM (") +
-                                ListQueries[size_t(g - 1)]->sqlText() + QStringLiteral(") L");
-        QString sql;
-        try {
-            sql = QStringLiteral("INSERT INTO ") + WeakedTableName +
-                  QStringLiteral(" (I_ZUVO, H_I_ZUVO) SELECT M.I_ZUVO, M.H_I_ZUVO FROM (") + members +
-                  QStringLiteral(") M WHERE NOT EXISTS (SELECT 1 FROM ") + WeakedTableName +
-                  QStringLiteral(" W WHERE W.I_ZUVO = M.I_ZUVO AND W.H_I_ZUVO = M.H_I_ZUVO)");
-            Execute(sql);
+    // The structure versions of every group's list, read once into a working table:
+    // then a row for each of them and, a group at a time, the flag set as
+    // MarkWeakedReason records it with an empty reason.
+    const WeakWorkTable members = WeakMembersTable();
+    const QString membersName =
+        msSql_ ? QString(members.name).replace(QStringLiteral("SESSION."), QStringLiteral("#")) : members.name;
+    QString sql;
+    try {
+        if (msSql_) {
+            try {
+                ExecuteAlways(QStringLiteral("DROP TABLE ") + membersName);
+            } catch (const EDatabaseError&) {
+            }
+            Execute(members.declareMs);
+        } else {
+            Execute(members.declare);
+        }
+        QStringList fill{members.fill};
+        PrepareSql(fill);
+        sql = fill.join(u'\n');
+        Execute(sql);
+        // The rows in the order of the first group that lists each structure version.
+        sql = QStringLiteral("INSERT INTO ") + WeakedTableName +
+              QStringLiteral(" (I_ZUVO, H_I_ZUVO) SELECT M.I_ZUVO, M.H_I_ZUVO FROM ") + membersName +
+              QStringLiteral(" M GROUP BY M.I_ZUVO, M.H_I_ZUVO ORDER BY MIN(M.N_GROUP), M.I_ZUVO, M.H_I_ZUVO");
+        Execute(sql);
+        for (int g = 1; g <= kWeakGroups; ++g) {
             SqlParams values;
             sql = QStringLiteral("UPDATE ") + WeakedTableName + reasonAssignments(g, QString(), values) +
-                  QStringLiteral(" WHERE (I_ZUVO, H_I_ZUVO) IN (") + members + u')';
+                  QStringLiteral(" WHERE (I_ZUVO, H_I_ZUVO) IN (SELECT M.I_ZUVO, M.H_I_ZUVO FROM ") + membersName +
+                  QStringLiteral(" M WHERE M.N_GROUP = %1)").arg(g);
             Execute(sql, values);
-        } catch (const EJobCancelled&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw EDatabaseError(textOf(WeakText::RecordFailed) + sql + textOf(WeakText::SystemMessage) +
-                                 QString::fromUtf8(e.what()));
         }
+    } catch (const EJobCancelled&) {
+        dropMembers(membersName);
+        throw;
+    } catch (const std::exception& e) {
+        dropMembers(membersName);
+        throw EDatabaseError(textOf(WeakText::RecordFailed) + sql + textOf(WeakText::SystemMessage) +
+                             QString::fromUtf8(e.what()));
+    }
+    dropMembers(membersName);
+}
+
+void TDocWeakedModule::dropMembers(const QString& name)
+{
+    try {
+        ExecuteAlways(QStringLiteral("DROP TABLE ") + name);
+    } catch (const EDatabaseError&) {
+        // Never declared: nothing to drop.
     }
 }
 

@@ -71,9 +71,10 @@ public:
     // to 64 characters; all reasons together to 3000). Does nothing unless the table is
     // ready. Raises EDatabaseError with the statement and the database's message.
     void MarkWeakedReason(int32_t iZuvo, const Variant& hIZuvo, int group, const QString& reason);
-    // The table of results with the flags alone, a group at a time: every structure
-    // version of each group's list recorded as MarkWeakedReason records it with an empty
-    // reason, in two statements a group whatever the number of structures. Errors as
+    // The table of results with the flags alone: every structure version of each
+    // group's list recorded as MarkWeakedReason records it with an empty reason, the
+    // lists read once into a working table (one statement), a row written for each
+    // structure version, then a statement a group for its flags. Errors as
     // MarkWeakedReason's.
     void MarkWeakedFlags();
     // The statement's table: the divisions and the counts of each group.
@@ -121,6 +122,8 @@ private:
     // nothing for an empty reason or one the structure has (the lists' way).
     QString listEntry(const QString& text);
     void writeListLine(const QString& text, int kind);
+    // Drops MarkWeakedFlags' working table; an error is not passed on.
+    void dropMembers(const QString& name);
     void divisionRows();
 
     bool msSql_ = false;

@@ -152,6 +152,27 @@ QString WeakCountSql(int group)
     return head + kSelection + QStringLiteral(" WHERE ") + rule(group) + kPerDivision;
 }
 
+namespace {
+
+// The FROM and WHERE of a group's list query: the rows of its structures and causes.
+QString listFrom(int group)
+{
+    switch (group) {
+    case 1: return group1From();
+    case 2:
+    case 3:
+    case 9:
+        return kSelection + QStringLiteral(" JOIN IPI0.I_DEF D ON (") + of("D") + QStringLiteral(" AND ") +
+               currentDefect("D") +
+               QStringLiteral(") JOIN IPI0.I_DEFWEAK W ON (D.C_DEF = W.C_DEF AND W.N_GROUP = %1 AND D.KAT >= W.KAT)")
+                   .arg(group);
+    case 10: return group10From();
+    default: return kSelection + QStringLiteral(" WHERE ") + rule(group);
+    }
+}
+
+}  // namespace
+
 QString WeakListSql(int group)
 {
     const QString title = literal(WeakGroupTitle(group)) + QStringLiteral(" AS REASON, Z.PRED_ID, Z.I_ZUVO");
@@ -165,7 +186,7 @@ QString WeakListSql(int group)
                QStringLiteral(" AS REASON4, 6 AS N_REASON4, NULLIF(G.OVG, 0) AS OVG, NULLIF(G.OVA, 0) AS OVA, "
                               "NULLIF(G.OPO, 0) AS OPO, NULLIF(G.OPA, 0) AS OPA, NULLIF(G.OPK, 0) AS OPK, "
                               "NULLIF(G.O_S, 0) AS O_S, P.NOM, Z.H_I_ZUVO") +
-               group1From() +
+               listFrom(group) +
                // The order of the reasons, then every other column: a structure's rows in one order on
                // every engine.
                QStringLiteral(" ORDER BY 23, 2, 3, 6, 7, 10, 11, 12, 14, 1, 4, 5, 8, 9, 13, 15, 16, 17, 18, 19, 20, "
@@ -174,23 +195,37 @@ QString WeakListSql(int group)
     case 3:
     case 9:
         return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", ") + text(kDefect) +
-               QStringLiteral(" AS REASON1, D.I_DEF, P.NOM, Z.H_I_ZUVO") + kSelection +
-               QStringLiteral(" JOIN IPI0.I_DEF D ON (") + of("D") + QStringLiteral(" AND ") + currentDefect("D") +
-               QStringLiteral(") JOIN IPI0.I_DEFWEAK W ON (D.C_DEF = W.C_DEF AND W.N_GROUP = %1 AND D.KAT >= W.KAT)")
-                   .arg(group) +
+               QStringLiteral(" AS REASON1, D.I_DEF, P.NOM, Z.H_I_ZUVO") + listFrom(group) +
                QStringLiteral(" ORDER BY 6, 2, 3, 5, 1, 4, 7");
     case 10:
         return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", ") + text(kBallast) +
                QStringLiteral(" AS REASON0, 3 AS N_REASON0, M.HB, M.HB1, M.N_DET, B.REASON1, B.N_REASON1, "
                               "B.N_DET AS N_DET1, B.KATEGOR, A.REASON2, A.N_REASON2, A.NAG, A.V, A.WHY, C.REASON3, "
                               "C.I_DEF, DD.REASON4, DD.I_DEF AS I_DEF4, P.NOM, Z.H_I_ZUVO") +
-               group10From() +
+               listFrom(group) +
                QStringLiteral(" ORDER BY 22, 2, 3, 6, 7, 10, 11, 12, 14, 1, 4, 5, 8, 9, 13, 15, 16, 17, 18, 19, 20, "
                               "21, 23");
     default:
-        return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", P.NOM, Z.H_I_ZUVO") + kSelection +
-               QStringLiteral(" WHERE ") + rule(group) + QStringLiteral(" ORDER BY 4, 2, 3, 1, 5");
+        return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", P.NOM, Z.H_I_ZUVO") + listFrom(group) +
+               QStringLiteral(" ORDER BY 4, 2, 3, 1, 5");
     }
+}
+
+WeakWorkTable WeakMembersTable()
+{
+    WeakWorkTable t;
+    t.name = QStringLiteral("SESSION.I_WEAKED_M");
+    t.declare = QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED_M (N_GROUP SMALLINT NOT NULL, I_ZUVO "
+                               "INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL) ON COMMIT PRESERVE ROWS NOT "
+                               "LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
+    t.declareMs = QStringLiteral(
+        "CREATE TABLE #I_WEAKED_M (N_GROUP SMALLINT NOT NULL, I_ZUVO INT NOT NULL, H_I_ZUVO VARBINARY(13) NOT NULL)");
+    QStringList groups;
+    for (int g = 1; g <= kWeakGroups; ++g)
+        groups << QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO").arg(g) + listFrom(g);
+    t.fill = QStringLiteral("INSERT INTO SESSION.I_WEAKED_M (N_GROUP, I_ZUVO, H_I_ZUVO) ") +
+             groups.join(QStringLiteral(" UNION ALL "));
+    return t;
 }
 
 const std::vector<WeakWorkTable>& WeakWorkTables()

@@ -25,6 +25,10 @@ struct WeakWorkTable {
     QString fill;
 };
 const std::vector<WeakWorkTable>& WeakWorkTables();
+// The structure versions of every group's list (N_GROUP, I_ZUVO, H_I_ZUVO), read once
+// for the flags: the list queries' own FROM and WHERE, their rows made distinct by
+// structure version. Filled after the working tables.
+WeakWorkTable WeakMembersTable();
 
 // The road divisions of the selection's structures (PRED_ID, SNAME, SNAME2, DOR_KOD,
 // NOM), by NOM: for each structure version the division valid at its end.
