@@ -147,16 +147,21 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         context_.database->insertRows(QStringLiteral("IPI0"), QStringLiteral("I_USER_EXT"), columns, values,
                                       kSelectionRowsPerInsert);
     }
-    if (inserted >= kSelectionStatisticsRows) {
-        try {
-            context_.database->refreshStatistics(QStringLiteral("IPI0"), QStringLiteral("I_USER_EXT"));
-        } catch (const std::exception& e) {
-            // The selection is written; its reads only go slower.
-            qCWarning(lcModules).noquote() << "statistics of the selections not read again:" << e.what();
-        }
-    }
+    SelectionWritten(inserted);
     if (inserted == 0 && low > 0)
         throw ENoActualDataError(textOf(ModuleText::NoActualData).arg(NoActualDataDate(CurrentDate)));
+}
+
+void TDocDataModule::SelectionWritten(int rows)
+{
+    if (rows < kSelectionStatisticsRows)
+        return;
+    try {
+        context_.database->refreshStatistics(QStringLiteral("IPI0"), QStringLiteral("I_USER_EXT"));
+    } catch (const std::exception& e) {
+        // The selection is written; its reads only go slower.
+        qCWarning(lcModules).noquote() << "statistics of the selections not read again:" << e.what();
+    }
 }
 
 void TDocDataModule::ClearSelection()

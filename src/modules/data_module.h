@@ -78,6 +78,11 @@ public:
     // key are skipped), inserted in batches of 500. Raises ENoActualDataError when
     // nothing was inserted from an array whose lower bound is above 0.
     void FillUserSelection(const Variant& selection);
+    // After `rows` rows were written into a selection: from 1,000 rows on, the
+    // selections' table's statistics are read again by the server's planner (the
+    // document reads the selection at once, before the server's own statistics would
+    // have caught up with it); a failure is logged, not passed on.
+    void SelectionWritten(int rows);
     // Removes selection (UserID, Modifier); a failure goes to LastSqlInfo, not to the caller.
     void ClearSelection();
     // Removes every selection of the user, one selection number after another; one that

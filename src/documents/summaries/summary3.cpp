@@ -636,9 +636,13 @@ QString TCommon3DataModule::PrepareWeakTable(TDateTime date)
     // (the scores leave the same structures out, ScoreDistances).
     Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :W"),
             {{"U", UserID}, {"W", kWeakModifier}});
-    Execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT USER_ID, I_ZUVO, "
-                           "H_I_ZUVO, :W FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :M"),
-            {{"U", UserID}, {"M", Modifier}, {"W", kWeakModifier}});
+    // The copy is read at once by the classification's ten groups: the planner learns
+    // its size first (PostgreSQL took it for one row and read each group's structures
+    // one by one, 50-80 ms a group for 10,000 structures).
+    SelectionWritten(Execute(
+        QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT USER_ID, I_ZUVO, "
+                       "H_I_ZUVO, :W FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :M"),
+        {{"U", UserID}, {"M", Modifier}, {"W", kWeakModifier}}));
     TDocWeakedModule weak(Context());
     weak.OwnerThread = OwnerThread;
     weak.CurrentDate = date;
