@@ -8,6 +8,11 @@
 // category), alone and followed by bzip2 -9 of the table's packet on one core, in the
 // same run. The median ratios of paired repetitions are printed.
 //
+// Table И of the AGO-1 form ("АГО-1 И": both blocks, the main and station tracks and the
+// access tracks, each over its part of the selection, with the session's defect table
+// filled for each) over the same structures, next to the same raw SQL (the two blocks
+// together read each structure once), alone and followed by bzip2 -9 of its packet.
+//
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
 #include "common/bench_demo.h"
@@ -68,12 +73,14 @@ const char* const kRawSql[] = {
 };
 
 const QString kDocument = QStringLiteral("АГУ4_13 И");
+const QString kAgoDocument = QStringLiteral("АГО-1 И");
 
 struct Fixture : zuvo_bench::DemoDatabase {
     Variant ids;
     int structures = 0;
     zuvo_bench::JobSession session{conn, EncodeDate(2024, 3, 15)};
-    QByteArray packet;  // the record set the job packs
+    QByteArray packet;     // the record set the job packs
+    QByteArray agoPacket;  // the same of the AGO-1 table
 
     explicit Fixture(const ConnectionParams& p) : DemoDatabase(p, kStructures)
     {
@@ -81,6 +88,7 @@ struct Fixture : zuvo_bench::DemoDatabase {
         ids = s.ids;
         structures = s.count;
         packet = zuvo_bench::packetOf(session.request(kDocument, ids));
+        agoPacket = zuvo_bench::packetOf(session.request(kAgoDocument, ids));
     }
 };
 
@@ -98,13 +106,13 @@ PgFixture& pgFixture()
     return f;
 }
 
-// Table И as a session's job makes it: one record.
-void runTable(benchmark::State& state, Fixture* f)
+// Table И as a session's job makes it: one record (of the AGO-1 form as well).
+void runTable(benchmark::State& state, Fixture* f, const QString& document = kDocument)
 {
     if (!zuvo_bench::haveServer(state, f))
         return;
     zuvo_bench::documentLoop(
-        state, f->session, kDocument, f->ids,
+        state, f->session, document, f->ids,
         [](const Variant& result) {
             return TDocRecordSet::FromPacket(zuvo_bench::packetOf(result)).RecordCount() == 1
                        ? nullptr
@@ -123,41 +131,69 @@ void BM_TableI_PostgreSQL(benchmark::State& state)
     runTable(state, pgFixture().f.get());
 }
 
-void rawSqlite(benchmark::State& state, bool packet)
+void BM_TableIAgo1(benchmark::State& state)
+{
+    runTable(state, &sqliteFixture(), kAgoDocument);
+}
+
+void BM_TableIAgo1_PostgreSQL(benchmark::State& state)
+{
+    runTable(state, pgFixture().f.get(), kAgoDocument);
+}
+
+// The packet the reference compresses: none, the AGU-4 table's or the AGO-1 table's.
+enum class Packet { None, Agu4, Ago1 };
+
+const QByteArray* referencePacket(const Fixture& f, Packet packet)
+{
+    return packet == Packet::None ? nullptr : packet == Packet::Agu4 ? &f.packet : &f.agoPacket;
+}
+
+void rawSqlite(benchmark::State& state, Packet packet)
 {
     Fixture& f = sqliteFixture();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
     raw.prepare(zuvo_bench::rawTexts(kRawSql, "", kReport));
-    zuvo_bench::referenceLoop(state, raw, packet ? &f.packet : nullptr, {}, f.structures);
+    zuvo_bench::referenceLoop(state, raw, referencePacket(f, packet), {}, f.structures);
 }
 
-void rawPg(benchmark::State& state, bool packet)
+void rawPg(benchmark::State& state, Packet packet)
 {
     Fixture* f = pgFixture().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
     zuvo_bench::RawPg raw(f->params.conninfo, zuvo_bench::rawTexts(kRawSql, "ipi0.", kReport));
-    zuvo_bench::referenceLoop(state, raw, packet ? &f->packet : nullptr, {}, f->structures);
+    zuvo_bench::referenceLoop(state, raw, referencePacket(*f, packet), {}, f->structures);
 }
 
 void BM_RawSqliteRows(benchmark::State& state)
 {
-    rawSqlite(state, false);
+    rawSqlite(state, Packet::None);
 }
 
 void BM_RawSqliteRowsBzip2(benchmark::State& state)
 {
-    rawSqlite(state, true);
+    rawSqlite(state, Packet::Agu4);
+}
+
+void BM_RawSqliteRowsAgo1Bzip2(benchmark::State& state)
+{
+    rawSqlite(state, Packet::Ago1);
 }
 
 void BM_RawPgRows_PostgreSQL(benchmark::State& state)
 {
-    rawPg(state, false);
+    rawPg(state, Packet::None);
 }
 
 void BM_RawPgRowsBzip2_PostgreSQL(benchmark::State& state)
 {
-    rawPg(state, true);
+    rawPg(state, Packet::Agu4);
+}
+
+void BM_RawPgRowsAgo1Bzip2_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, Packet::Ago1);
 }
 
 BENCHMARK(BM_TableI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -166,6 +202,10 @@ BENCHMARK(BM_RawSqliteRowsBzip2)->Unit(benchmark::kMillisecond)->Iterations(1)->
 BENCHMARK(BM_TableI_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawPgRows_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawPgRowsBzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TableIAgo1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawSqliteRowsAgo1Bzip2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TableIAgo1_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawPgRowsAgo1Bzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -179,16 +219,22 @@ int main(int argc, char** argv)
         pgFixture();
     });
     std::printf("\n");
-    auto print = [&](const char* engine, const char* ours, const char* ref, const char* refBzip2, const char* refName,
-                     Fixture* f) {
+    auto print = [&](const char* table, const char* engine, const char* ours, const char* ref, const char* refBzip2,
+                     const char* refName, Fixture* f) {
         if (f)
             zuvo_bench::printDocument(reporter,
-                                      "table И of " + std::to_string(f->structures) + " demo structures, " + engine +
-                                          " (" + std::to_string(std::size(kRawSql)) + " raw statements)",
+                                      std::string(table) + " of " + std::to_string(f->structures) +
+                                          " demo structures, " + engine + " (" + std::to_string(std::size(kRawSql)) +
+                                          " raw statements)",
                                       ours, ref, refBzip2, refName);
     };
-    print("SQLite", "BM_TableI", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface", &sqliteFixture());
-    print("PostgreSQL", "BM_TableI_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL", "libpq",
-          pgFixture().f.get());
+    print("table И", "SQLite", "BM_TableI", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface",
+          &sqliteFixture());
+    print("table И", "PostgreSQL", "BM_TableI_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL",
+          "libpq", pgFixture().f.get());
+    print("AGO-1 table И", "SQLite", "BM_TableIAgo1", "BM_RawSqliteRows", "BM_RawSqliteRowsAgo1Bzip2",
+          "SQLite C interface", &sqliteFixture());
+    print("AGO-1 table И", "PostgreSQL", "BM_TableIAgo1_PostgreSQL", "BM_RawPgRows_PostgreSQL",
+          "BM_RawPgRowsAgo1Bzip2_PostgreSQL", "libpq", pgFixture().f.get());
     return 0;
 }
