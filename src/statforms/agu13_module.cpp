@@ -268,6 +268,7 @@ void TAGU13Datamodule::PrepareTrackSplit()
     Modifier = 0;
     ClearTrackSplit();
     Modifier = 0;
+    int copied = 0;
     for (const bool access : {true, false}) {
         QStringList count{QStringLiteral("SELECT COUNT(*) FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO"),
                           QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
@@ -283,8 +284,12 @@ void TAGU13Datamodule::PrepareTrackSplit()
             QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
                 trackCondition(access)};
         PrepareSql(copy);
-        Execute(copy.join(QChar(u'\n')));
+        copied += Execute(copy.join(QChar(u'\n')));
     }
+    // The planner's statistics know selection 0 alone until they are read again: without
+    // them PostgreSQL takes each copy for one row and fills the session's defect table
+    // defect by defect (20-25 s a block for 10,000 structures instead of 0.2-0.3 s).
+    SelectionWritten(copied);
 }
 
 void TAGU13Datamodule::ClearTrackSplit()
