@@ -2,7 +2,8 @@
 // the records (one per table asked for, in letter order, each with its page setup; the
 // AGO-1 records with the break between their blocks), refusal without a selection, the
 // transfer mode that writes nothing, the length bands of table Б at their bounds, spans
-// counted by structure and number, and a session without its defect table. (The figures
+// counted by structure and number, a session without its defect table, and the AGO-1
+// split of the selection by track kind known to PostgreSQL's planner. (The figures
 // over the demo data are checked over the wire, tests/documents/e2e_statforms.py.)
 #include "documents/support/list_fixture.h"
 
@@ -11,6 +12,11 @@
 #include "xlsheet/biff8/biff8_page.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <utility>
+#include <vector>
 
 using namespace zuvo_test;
 
@@ -176,6 +182,39 @@ TEST_P(Agu13Module, AccessTracksFillTheLowerBlock)
     EXPECT_EQ(sheet.GetCellAsString(t.compileColumn, t.compileRow1), QStringLiteral("01.01.2025 г."));
     EXPECT_EQ(sheet.GetCellAsString(t.compileColumn, t.compileRow2), QStringLiteral("01.01.2025 г."));
     EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
+}
+
+// The AGO-1 form's split of a selection of 1,000 structures by track kind: each block's
+// selection holds its structures, and PostgreSQL's planner knows its size (the
+// session's defect table of a block is filled by one plan over it; a block taken for one
+// row is filled defect by defect).
+TEST_P(Agu13Module, TrackBlocksSelectionsKnownToThePlanner)
+{
+    std::vector<int> ids;
+    for (int id = 1; id <= 1000; ++id) {
+        addPlaced(c, {id, 10, 17});
+        ids.push_back(id);
+    }
+    // Every fourth structure on an access track.
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET SPC_PUT_ID = 16 WHERE MOD(I_ZUVO, 4) = 0"));
+    auto m = module(QStringLiteral("И"), true);
+    m->FillUserSelection(structureArray(ids));
+    m->PrepareTrackSplit();
+    for (const auto& [modifier, expected] : {std::pair{1, 750}, std::pair{2, 250}}) {
+        const QString rows = QStringLiteral("SELECT I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID = %1 AND MODIFIER = %2")
+                                 .arg(kFormUser)
+                                 .arg(modifier);
+        EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM (") + rows + QStringLiteral(") R")).toInt(),
+                  expected)
+            << "block " << modifier;
+        if (GetParam() != DbEngine::PostgreSQL)
+            continue;
+        // The plan's first line: "... (cost=... rows=<estimate> width=...)".
+        const QString plan = SelectValue(c, QStringLiteral("EXPLAIN ") + rows).toString();
+        const QRegularExpressionMatch estimate = QRegularExpression(QStringLiteral(" rows=(\\d+) ")).match(plan);
+        ASSERT_TRUE(estimate.hasMatch()) << plan.toStdString();
+        EXPECT_GE(estimate.captured(1).toInt(), expected / 2) << "block " << modifier << ": " << plan.toStdString();
+    }
 }
 
 // A session that began without its defect table (a module made outside a login): table
