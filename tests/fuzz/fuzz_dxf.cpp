@@ -3,20 +3,13 @@
 // pixels and time. Every input is a picture of the pixel limit, no picture, or a
 // refusal in the system's words; none allocates by the counts it declares nor reads
 // for ever.
-#include "passport/report/pictures.h"
-
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
+#include "fuzz_pictures.h"
 
 #include <cstdint>
-#include <cstdlib>
 
-// Texts are drawn with the application's fonts.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    fuzz_pictures::startApplication(argc, argv);
     return 0;
 }
 
@@ -28,17 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.maxPixels = 1 << 20;
     limits.timeoutMs = 2000;
     const QByteArray stored(reinterpret_cast<const char*>(data), qsizetype(size));
-    try {
-        const pictures::Graphic g = pictures::GraphicFromBytes(stored, limits);
-        if (g.isNull())
-            return 0;
-        const QSize s = g.size();
-        if (qint64(s.width()) * s.height() > limits.maxPixels)
-            std::abort();
-        QImage image(48, 48, QImage::Format_RGB32);
-        QPainter p(&image);
-        g.draw(p, QRectF(0, 0, 48, 48));
-    } catch (const pictures::EPictureError&) {
-    }
+    fuzz_pictures::readAndDraw(stored, limits, 48);
     return 0;
 }
