@@ -604,3 +604,36 @@ def structure_array(rows):
     and selection calls take."""
     return {"$type": "array", "elem": "variant", "bounds": [[1, len(rows)], [1, 2]],
             "items": [[i, {"$type": "bytes", "base64": base64.b64encode(k).decode()}] for i, k in rows]}
+
+
+class SpynePeer:
+    """An outside SOAP service of the tests: tests/support/spyne_peer.py serving the ports
+    of `services` (a module of spyne services; `args` go to it), driven by one JSON
+    command a line."""
+
+    def __init__(self, services, *args):
+        self.proc = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                                              "spyne_peer.py"), services, *args],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = json.loads(self.proc.stdout.readline())["port"]
+
+    def command(self, **cmd):
+        self.proc.stdin.write(json.dumps(cmd) + "\n")
+        self.proc.stdin.flush()
+        return json.loads(self.proc.stdout.readline())
+
+    def records(self):
+        """The requests received since the start or the last clear, oldest first."""
+        return self.command(cmd="records")["records"]
+
+    def take(self):
+        """The requests received since the last take, oldest first."""
+        records = self.records()
+        self.command(cmd="clear")
+        return records
+
+    def close(self):
+        self.proc.stdin.write(json.dumps({"cmd": "quit"}) + "\n")
+        self.proc.stdin.close()
+        self.proc.wait(10)

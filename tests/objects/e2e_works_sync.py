@@ -29,13 +29,12 @@ import decimal
 import json
 import os
 import socket
-import subprocess
 import sys
 import time
 
 import websockets
 
-from e2e_common import Client, SqliteDb, check, run_on_both_engines
+from e2e_common import Client, SpynePeer, SqliteDb, check, run_on_both_engines
 
 PASSWORD = "demo-pw-works-sync"
 SERVICE_USER = "TWXNUSER"  # the login's default
@@ -54,28 +53,11 @@ TIMEOUT = 2
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-class Peer:
+class Peer(SpynePeer):
     """tests/support/spyne_peer.py with the works service."""
 
     def __init__(self):
-        self.proc = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "..", "support", "spyne_peer.py"),
-             os.path.join(HERE, "vexa_services.py"), SERVICE_USER, SERVICE_PASSWORD],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.port = json.loads(self.proc.stdout.readline())["port"]
-
-    def command(self, **cmd):
-        self.proc.stdin.write(json.dumps(cmd) + "\n")
-        self.proc.stdin.flush()
-        return json.loads(self.proc.stdout.readline())
-
-    def records(self):
-        return self.command(cmd="records")["records"]
-
-    def close(self):
-        self.proc.stdin.write(json.dumps({"cmd": "quit"}) + "\n")
-        self.proc.stdin.close()
-        self.proc.wait(10)
+        super().__init__(os.path.join(HERE, "vexa_services.py"), SERVICE_USER, SERVICE_PASSWORD)
 
 
 def password_hash(password):

@@ -44,10 +44,8 @@ Usage: e2e_books.py <zuvo-server executable>
 """
 import asyncio
 import datetime
-import json
 import os
 import sqlite3
-import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
@@ -55,7 +53,7 @@ import xml.etree.ElementTree as ET
 import websockets
 import xlrd
 
-from e2e_common import Client, SqliteDb, as_bytes, check, psql, run_on_both_engines, structure_array
+from e2e_common import Client, SpynePeer, SqliteDb, as_bytes, check, psql, run_on_both_engines, structure_array
 from e2e_packets import read_packet
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "documents"))
@@ -88,34 +86,14 @@ def sql_date(d):
     return "'%s'" % d.isoformat()
 
 
-class Peer:
+class Peer(SpynePeer):
     """tests/support/spyne_peer.py serving every port of the service."""
 
     def __init__(self):
-        self.proc = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "..", "..", "support", "spyne_peer.py"),
-             os.path.join(HERE, "..", "qel", "qel_services.py")],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.port = json.loads(self.proc.stdout.readline())["port"]
-
-    def command(self, **cmd):
-        self.proc.stdin.write(json.dumps(cmd) + "\n")
-        self.proc.stdin.flush()
-        return json.loads(self.proc.stdout.readline())
-
-    def take(self):
-        """The requests received since the last take, oldest first."""
-        records = self.command(cmd="records")["records"]
-        self.command(cmd="clear")
-        return records
+        super().__init__(os.path.join(HERE, "..", "qel", "qel_services.py"))
 
     def answer_ids(self, ids):
         self.command(cmd="script", answers=[{"fields": {"code": 0, "description": "", "docid": i}} for i in ids])
-
-    def close(self):
-        self.proc.stdin.write(json.dumps({"cmd": "quit"}) + "\n")
-        self.proc.stdin.close()
-        self.proc.wait(10)
 
 
 def records_of(result):

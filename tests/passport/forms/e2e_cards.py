@@ -27,7 +27,6 @@ import asyncio
 import base64
 import datetime
 import hashlib
-import json
 import os
 import re
 import subprocess
@@ -37,7 +36,7 @@ import xml.etree.ElementTree as ET
 
 import websockets
 
-from e2e_common import Client, as_bytes, check, run_on_both_engines, structure_array
+from e2e_common import Client, SpynePeer, as_bytes, check, run_on_both_engines, structure_array
 from e2e_table_data import read_packet
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -79,25 +78,11 @@ def half_even(v):
     return int(round(num(v) or 0))
 
 
-class Peer:
+class Peer(SpynePeer):
     """tests/support/spyne_peer.py with the documentation service's ports."""
 
     def __init__(self):
-        self.proc = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "..", "..", "support", "spyne_peer.py"),
-             os.path.join(HERE, "..", "qel", "qel_services.py")],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.port = json.loads(self.proc.stdout.readline())["port"]
-
-    def command(self, **cmd):
-        self.proc.stdin.write(json.dumps(cmd) + "\n")
-        self.proc.stdin.flush()
-        return json.loads(self.proc.stdout.readline())
-
-    def close(self):
-        self.proc.stdin.write(json.dumps({"cmd": "quit"}) + "\n")
-        self.proc.stdin.close()
-        self.proc.wait(10)
+        super().__init__(os.path.join(HERE, "..", "qel", "qel_services.py"))
 
 
 def wire_order(port_name, cls):

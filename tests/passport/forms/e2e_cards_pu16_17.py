@@ -21,7 +21,6 @@ Usage: e2e_cards_pu16_17.py <zuvo-server executable>
 """
 import asyncio
 import datetime
-import json
 import os
 import re
 import shutil
@@ -31,7 +30,7 @@ import xml.etree.ElementTree as ET
 
 import websockets
 
-from e2e_common import Client, as_bytes, check, run_on_both_engines, structure_array, temp_dir
+from e2e_common import Client, SpynePeer, as_bytes, check, run_on_both_engines, structure_array, temp_dir
 from e2e_table_data import read_packet
 
 PASSWORD = "demo-pw-1617"
@@ -206,28 +205,11 @@ def choose(db):
     return chosen
 
 
-class Peer:
+class Peer(SpynePeer):
     """tests/support/spyne_peer.py with the documentation service's ports."""
 
     def __init__(self):
-        self.proc = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "..", "..", "support", "spyne_peer.py"),
-             os.path.join(HERE, "..", "qel", "qel_services.py"), "http://asqel:8888/WAS/QEL/"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.port = json.loads(self.proc.stdout.readline())["port"]
-
-    def command(self, **cmd):
-        self.proc.stdin.write(json.dumps(cmd) + "\n")
-        self.proc.stdin.flush()
-        return json.loads(self.proc.stdout.readline())
-
-    def records(self):
-        return self.command(cmd="records")["records"]
-
-    def close(self):
-        self.proc.stdin.write(json.dumps({"cmd": "quit"}) + "\n")
-        self.proc.stdin.close()
-        self.proc.wait(10)
+        super().__init__(os.path.join(HERE, "..", "qel", "qel_services.py"), "http://asqel:8888/WAS/QEL/")
 
 
 async def document_object(a, caption):

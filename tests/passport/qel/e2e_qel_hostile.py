@@ -22,15 +22,13 @@ Usage: e2e_qel_hostile.py <zuvo-server executable>
 """
 import asyncio
 import datetime
-import json
 import os
-import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 import websockets
 
-from e2e_common import Client, SqliteDb, as_bytes, check, run_on_both_engines, structure_array
+from e2e_common import Client, SpynePeer, SqliteDb, as_bytes, check, run_on_both_engines, structure_array
 from e2e_packets import read_packet
 
 PASSWORD = "demo-pw-qel-70"
@@ -50,31 +48,11 @@ UNDATED = ("Документ не отправлен: результаты ег�
 OBSERVATIONS = [(1, 7, "2024-04-02", "02.04.2024"), (2, 8, "2024-05-03", "03.05.2024"), (3, 9, None, "")]
 
 
-class Peer:
+class Peer(SpynePeer):
     """tests/support/spyne_peer.py serving every port of the service."""
 
     def __init__(self):
-        self.proc = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "..", "..", "support", "spyne_peer.py"),
-             os.path.join(HERE, "qel_services.py")],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.port = json.loads(self.proc.stdout.readline())["port"]
-
-    def command(self, **cmd):
-        self.proc.stdin.write(json.dumps(cmd) + "\n")
-        self.proc.stdin.flush()
-        return json.loads(self.proc.stdout.readline())
-
-    def take(self):
-        """The requests received since the last take, oldest first."""
-        records = self.command(cmd="records")["records"]
-        self.command(cmd="clear")
-        return records
-
-    def close(self):
-        self.proc.stdin.write(json.dumps({"cmd": "quit"}) + "\n")
-        self.proc.stdin.close()
-        self.proc.wait(10)
+        super().__init__(os.path.join(HERE, "qel_services.py"))
 
 
 def fields(code=None, docid=None, description=None):
