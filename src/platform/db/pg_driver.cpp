@@ -55,7 +55,6 @@
 #include "platform/texts.h"
 
 #include <QHash>
-#include <QSet>
 #include <QRegularExpression>
 #include <QSet>
 #include <QScopeGuard>
