@@ -12,6 +12,7 @@
 #include "platform/format.h"
 #include "structures/document_assessor.h"
 #include "xlsheet/xlcell.h"
+#include "xlsheet/xlsection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,14 +302,33 @@ void TReport2DataModule::readRows()
     SetProgress(40);
 }
 
+// Each cell of the new row takes the layout, the four borders and the font's size and
+// style of the cell above it (the place of a merged cell above: that cell's). A new row
+// is below every merged area, so each of its cells is a place of its own: its layout and
+// borders are written in one call, in the order the setters would write them (the cell's
+// top is the bottom line of the row above: a merged cell above reads it where an earlier
+// cell of this row wrote it), and the cell noted as having set them once.
 void TReport2DataModule::copyRowFormat(int row)
 {
     for (int c = 1; c <= kLastColumn; ++c) {
         TXLCell* above = SheetReport2.GetCell(c, row - 1);
         TXLCell* cell = SheetReport2.GetCell(c, row);
-        cell->SetLayout(above->GetLayout());
-        for (TXLSide side : {sRight, sLeft, sBottom, sTop})
-            cell->SetBorder(side, above->GetBorder(side));
+        const TXLRect bounds = cell->GetBounds();
+        if (cell->IsMerged() || bounds.Width() != 1 || bounds.Height() != 1) {
+            cell->SetLayout(above->GetLayout());
+            for (TXLSide side : {sRight, sLeft, sBottom, sTop})
+                cell->SetBorder(side, above->GetBorder(side));
+        } else {
+            auto border = [above](TXLSide side) { return PackXLBorder(above->GetBorder(side)); };
+            const std::pair<int, int32_t> attrs[] = {{xaLayout, PackXLLayout(above->GetLayout())},
+                                                     {sRight, border(sRight)},
+                                                     {sLeft, border(sLeft)},
+                                                     {sBottom, border(sBottom)},
+                                                     {sTop, border(sTop)}};
+            cell->GetSection()->SetCellAttrs(bounds, attrs);
+            cell->Changed(prLayout);
+            cell->Changed(prBorder);
+        }
         cell->GetFont().SetSize(above->GetFont().GetSize());
         cell->GetFont().SetStyle(above->GetFont().GetStyle());
     }
