@@ -301,10 +301,46 @@ double DesignAdvance(const TXLFont& font, const QString& text)
 
 }  // namespace
 
+namespace {
+
+bool AddsUpAtBlanks(QStringView text);
+double PieceAdvance(const TXLFont& font, QStringView piece);
+
+// The design advance of a text that adds up at its blanks: the sum of its pieces' (each
+// a word with the blanks before it), the characters that stand alone added up from
+// their remembered advances. A statement's texts differ row by row and are seldom
+// measured twice; their words and characters repeat. The sum is the whole text's
+// advance exactly (each advance a multiple of 1/64 of a design pixel).
+double AddedUpAdvance(const TXLFont& font, QStringView text)
+{
+    double design = 0;
+    const qsizetype n = text.size();
+    for (qsizetype scan = 0; scan < n;) {
+        qsizetype end = scan;
+        while (end < n && text[end] == u' ')
+            ++end;
+        while (end < n && text[end] != u' ')
+            ++end;
+        design += PieceAdvance(font, text.mid(scan, end - scan));
+        scan = end;
+    }
+    return design;
+}
+
+}  // namespace
+
 double TXLQtTextMeasurer::TextWidthPoints(const TXLFont& font, const QString& text)
 {
     Prepare();
     return DesignAdvance(font, text) * PointsOf(font) / kDesignPixels;
+}
+
+double XLTextWidthPoints(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text)
+{
+    if (!TXLQtTextMeasurer::Is(measurer) || !AddsUpAtBlanks(text))
+        return measurer.TextWidthPoints(font, text);
+    Prepare();
+    return AddedUpAdvance(font, text) * PointsOf(font) / kDesignPixels;
 }
 
 double IXLTextMeasurer::TextWidthPoints(const TXLFont& font, const QString& text)

@@ -36,6 +36,12 @@ public:
 // stays whole on a line of its own. An empty text takes one line.
 int XLWrappedLineCount(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text, double widthPoints);
 
+// The measurer's TextWidthPoints of a text. The engine's own measurer adds a text of the
+// characters XLWrappedLineCount adds up (Latin, Cyrillic, digits, punctuation) up from
+// its words, and a word of characters that stand alone from their remembered advances:
+// the same width, without shaping a text that a statement's rows seldom repeat.
+double XLTextWidthPoints(IXLTextMeasurer& measurer, const TXLFont& font, const QString& text);
+
 // The measurer built on Qt's font metrics and the Liberation fonts, which are
 // metric-compatible with Arial (Liberation Sans), Times New Roman (Liberation Serif) and
 // Courier New (Liberation Mono). The fonts are loaded from ZUVO_FONT_DIR, else from

@@ -336,6 +336,49 @@ TEST(QtTextMeasurer, CharactersAddedUpBreakAsWordsMeasuredWhole)
     EXPECT_EQ(compared, 9 * 2 * alone.size() * alone.size());
 }
 
+// The width the documents' rows are fitted by adds a text of plain characters up from
+// its words (each with the blanks before it) and a word of characters that stand alone
+// from their own advances: it must be the width of the text measured whole exactly, for
+// the documents' texts, every pair of the characters they write side by side and on
+// either side of a blank (kerning pairs and ligatures included), blanks leading and
+// trailing, in each family, style and size; a text of other characters is measured
+// whole.
+TEST(QtTextMeasurer, TextsAddedUpAreAsWideAsMeasuredWhole)
+{
+    TXLQtTextMeasurer m;
+    const QString edges = QStringLiteral("AVTYLfirw.,-0147;:\"'(«»—№ЁГДЛТУЪЯбгдлрфъя=/");
+    QStringList texts = {QString(),
+                         QStringLiteral(" "),
+                         QStringLiteral("103, пк3, 37,74м"),
+                         QStringLiteral("Трещины в плите, Ш=0.3мм (ширина раскрытия)"),
+                         QStringLiteral("  Мост ч/з р. Волга 1234, 5,67м путь 1  "),
+                         QStringLiteral("20.06.25"),
+                         QStringLiteral("4.25/3.75"),
+                         QStringLiteral(" ПЧ-15 office fluffy affine fjord"),
+                         QStringLiteral("Ведомость «балльных» оценок — 2024 г. № 12…"),
+                         QStringLiteral("Табуляция\tвнутри слова и soft\u00ADhyphen, e\u0301 и ẞ")};
+    for (const QChar a : edges)
+        for (const QChar b : edges)
+            texts << QStringLiteral("Ф%1 %2ф %1%2").arg(a, b);
+    int compared = 0;
+    for (const char* name : {"Arial", "Times New Roman", "Courier New"}) {
+        for (const TFontStyles style : {TFontStyles{}, TFontStyles{fsBold}, TFontStyles{fsItalic}}) {
+            for (const int size : {8, 11}) {
+                TXLFont font;
+                font.SetName(QString::fromLatin1(name));
+                font.SetStyle(style);
+                font.SetSize(size);
+                for (const QString& text : texts) {
+                    ASSERT_EQ(XLTextWidthPoints(m, font, text), m.TextWidthPoints(font, text))
+                        << name << " " << int(style.ToBits()) << " " << size << " \"" << text.toStdString() << "\"";
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 18 * (10 + edges.size() * edges.size()));
+}
+
 TEST(QtTextMeasurer, SheetsUseTheDefaultMeasurerUnlessGivenOne)
 {
     TXLSheet sheet;

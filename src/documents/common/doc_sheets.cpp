@@ -147,7 +147,7 @@ void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
         for (const QString& paragraph :
              oneParagraph ? QStringList{text} : text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")))) {
             // Most texts of a sheet (numbers, codes, short names) fit their line whole.
-            if (width > 0 && measurer.TextWidthPoints(font, paragraph) <= width) {
+            if (width > 0 && XLTextWidthPoints(measurer, font, paragraph) <= width) {
                 ++lines;
                 continue;
             }
@@ -156,7 +156,7 @@ void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
             // as many lines as its width takes (the line breaking here keeps it whole).
             const QStringList words = paragraph.split(u' ', Qt::SkipEmptyParts);
             for (const QString& word : words) {
-                const double w = measurer.TextWidthPoints(font, word);
+                const double w = XLTextWidthPoints(measurer, font, word);
                 if (width > 0 && w > width)
                     lines += int(std::ceil(w / width)) - 1;
             }
@@ -165,10 +165,10 @@ void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
             if (!words.isEmpty() && width > 0) {
                 const qsizetype first = paragraph.indexOf(words.front());
                 const qsizetype last = paragraph.lastIndexOf(words.back()) + words.back().size();
-                if (first > 0 && measurer.TextWidthPoints(font, paragraph.left(first) + words.front()) > width)
+                if (first > 0 && XLTextWidthPoints(measurer, font, paragraph.left(first) + words.front()) > width)
                     ++lines;
                 if (last < paragraph.size() &&
-                    measurer.TextWidthPoints(font, words.back() + paragraph.mid(last)) > width)
+                    XLTextWidthPoints(measurer, font, words.back() + paragraph.mid(last)) > width)
                     ++lines;
             }
         }
