@@ -65,38 +65,75 @@ QString loadRestrictionPositive(const char* a)
         .arg(QLatin1String(a));
 }
 
+// A source of a group's structures: the rows of a table (aliased, the row's structure
+// version in its I_ZUVO and H_I_ZUVO) that make their structure a member.
+struct GroupSource {
+    QString from;       // the table and its alias, or the tables joined (CROSS JOIN, the first leading)
+    const char* alias;  // the table whose key is the structure version's
+    QString condition;  // the condition on the rows, without the key
+};
+
+// The sources of groups 1 to 7 and 9: a structure of the selection is a member when one
+// of them has a row of it (group 1 adds the load restrictions, which make no structure a
+// member, to its list). Groups 8 and 10 read the structure itself and the working tables.
+std::vector<GroupSource> groupSources(int group)
+{
+    switch (group) {
+    case 1:
+        return {
+            {QStringLiteral("IPI0.I_OGR O"), "O", currentRestriction("O")},
+            {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS") + QStringLiteral(" AND PS.KATEGOR > 4")},
+            {QStringLiteral("IPI0.I_DEF D"), "D", QStringLiteral("D.C_DEF IN (2880, 1060) AND ") + currentDefect("D")}};
+    case 2:
+    case 3:
+    case 9:
+        return {{QStringLiteral("IPI0.I_DEF D CROSS JOIN IPI0.I_DEFWEAK W"), "D",
+                 currentDefect("D") +
+                     QStringLiteral(" AND D.C_DEF = W.C_DEF AND W.N_GROUP = %1 AND D.KAT >= W.KAT").arg(group)}};
+    case 4:
+        return {
+            {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_NESK = 140")}};
+    case 5:
+        return {
+            {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_SISTPS = 170")}};
+    case 6:
+        // Spans and supports of welded rail packs, of bridges and of pedestrian bridges;
+        // a structure with several of them is one structure of the group.
+        return {
+            {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_SISTPS = 190")},
+            {QStringLiteral("IPI0.I_PEPS PE"), "PE",
+             CurrentVersionSql("PE") + QStringLiteral(" AND PE.C_SISTPS = 190")},
+            {QStringLiteral("IPI0.I_PEOP PO"), "PO", CurrentVersionSql("PO") + QStringLiteral(" AND PO.C_KONST = 55")},
+            {QStringLiteral("IPI0.I_OP OP"), "OP", CurrentVersionSql("OP") + QStringLiteral(" AND OP.C_KONST = 55")}};
+    case 7:
+        return {{QStringLiteral("IPI0.I_PS PS"), "PS",
+                 CurrentVersionSql("PS") +
+                     QStringLiteral(" AND PS.C_MT_PS IN (10, 170) AND ((PS.C_R_RN > 110 AND PS.C_R_RN <> 160) OR "
+                                    "(PS.C_R_NAGR > 90 AND PS.C_R_NAGR <> 140))")}};
+    }
+    return {};
+}
+
 // The condition of membership in a group, on the structure version Z (groups 2 to 9).
 QString rule(int group)
 {
     switch (group) {
     case 2:
     case 3:
-    case 9:
-        return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_DEFWEAK W WHERE ") + of("D") +
-               QStringLiteral(" AND ") + currentDefect("D") +
-               QStringLiteral(" AND D.C_DEF = W.C_DEF AND W.N_GROUP = %1 AND D.KAT >= W.KAT)").arg(group);
     case 4:
-        return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
-               CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_NESK = 140)");
     case 5:
-        return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
-               CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_SISTPS = 170)");
     case 6:
-        // Spans and supports of welded rail packs, of bridges and of pedestrian bridges;
-        // a structure with several of them is one structure of the group.
-        return QStringLiteral("(EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
-               CurrentVersionSql("PS") +
-               QStringLiteral(" AND PS.C_SISTPS = 190) OR EXISTS (SELECT 1 FROM IPI0.I_PEPS PE WHERE ") + of("PE") +
-               QStringLiteral(" AND ") + CurrentVersionSql("PE") +
-               QStringLiteral(" AND PE.C_SISTPS = 190) OR EXISTS (SELECT 1 FROM IPI0.I_PEOP PO WHERE ") + of("PO") +
-               QStringLiteral(" AND ") + CurrentVersionSql("PO") +
-               QStringLiteral(" AND PO.C_KONST = 55) OR EXISTS (SELECT 1 FROM IPI0.I_OP OP WHERE ") + of("OP") +
-               QStringLiteral(" AND ") + CurrentVersionSql("OP") + QStringLiteral(" AND OP.C_KONST = 55))");
     case 7:
-        return QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_PS PS WHERE ") + of("PS") + QStringLiteral(" AND ") +
-               CurrentVersionSql("PS") +
-               QStringLiteral(" AND PS.C_MT_PS IN (10, 170) AND ((PS.C_R_RN > 110 AND PS.C_R_RN <> 160) OR "
-                              "(PS.C_R_NAGR > 90 AND PS.C_R_NAGR <> 140)))");
+    case 9: {
+        QStringList any;
+        for (const GroupSource& s : groupSources(group)) {
+            QString from = s.from;
+            any << QStringLiteral("EXISTS (SELECT 1 FROM ") +
+                       from.replace(QStringLiteral(" CROSS JOIN "), QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                       of(s.alias) + QStringLiteral(" AND ") + s.condition + QStringLiteral(")");
+        }
+        return any.size() == 1 ? any.front() : u'(' + any.join(QStringLiteral(" OR ")) + u')';
+    }
     case 8:
         return QStringLiteral("(Z.C_ZUVO IN (50, 160) OR (Z.C_ZUVO = 100 AND (EXISTS (SELECT 1 FROM IPI0.I_PS PS "
                               "WHERE ") +
@@ -220,9 +257,26 @@ WeakWorkTable WeakMembersTable()
                                "LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
     t.declareMs = QStringLiteral(
         "CREATE TABLE #I_WEAKED_M (N_GROUP SMALLINT NOT NULL, I_ZUVO INT NOT NULL, H_I_ZUVO VARBINARY(13) NOT NULL)");
+    // A group with sources reads each of them from its own rows, the structure, its
+    // selection row and its division looked up by key (CROSS JOIN keeps that order on
+    // SQLite, which otherwise read the whole selection once for every group and source);
+    // a structure found in two sources is two rows of the group, which the table's
+    // readers take as one.
     QStringList groups;
-    for (int g = 1; g <= kWeakGroups; ++g)
-        groups << QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO").arg(g) + listFrom(g);
+    for (int g = 1; g <= kWeakGroups; ++g) {
+        const std::vector<GroupSource> sources = groupSources(g);
+        if (sources.empty())
+            groups << QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO").arg(g) + listFrom(g);
+        for (const GroupSource& s : sources)
+            groups << QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO FROM ").arg(g) + s.from +
+                          QStringLiteral(
+                              " CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IC01.PH_PRED P "
+                              "WHERE ") +
+                          of(s.alias, "IL") +
+                          QStringLiteral(" AND Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND P.PRED_ID = "
+                                         "Z.PRED_ID AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE AND ") +
+                          s.condition;
+    }
     t.fill = QStringLiteral("INSERT INTO SESSION.I_WEAKED_M (N_GROUP, I_ZUVO, H_I_ZUVO) ") +
              groups.join(QStringLiteral(" UNION ALL "));
     return t;
