@@ -42,6 +42,13 @@ QStringList query(const QString& values, const QString& source, const QString& a
     return l;
 }
 
+// An aggregate's argument counted only for the rows of a part: null (left out by COUNT
+// and SUM) for the others.
+QString when(const QString& condition, const QString& expression)
+{
+    return QStringLiteral("CASE WHEN %1 THEN %2 END").arg(condition, expression);
+}
+
 QString countLenDev(const QString& alias, const QString& length)
 {
     return QStringLiteral("COUNT(%1.I_ZUVO) AS CNT, SUM(%1.%2) AS LEN, SUM(%1.%2*COALESCE(ZUVO.D_OTS, 1)) AS ELEN")
@@ -93,7 +100,8 @@ QString gradeThree(const QString& table, const Range& range, const QString& cond
     return QStringLiteral(
                "SELECT X.PRED_ID, X.QUANT AS V_DEF FROM (SELECT DISTINCT ZUVO.PRED_ID, PS.I_ZUVO, PS.N_DET, "
                "V_MAT.QUANT FROM SESSION.I_DEF_H DEF CROSS JOIN %1 PS CROSS JOIN IPI0.I_V_MAT V_MAT CROSS JOIN "
-               "IPI0.I_ZUVO ZUVO CROSS JOIN TEMPO.IL_JULY IL WHERE PS.I_ZUVO = IL.I_ZUVO AND PS.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.I_ZUVO = PS.I_ZUVO AND "
+               "IPI0.I_ZUVO ZUVO CROSS JOIN TEMPO.IL_JULY IL WHERE PS.I_ZUVO = IL.I_ZUVO AND PS.H_I_ZUVO = IL.H_I_ZUVO "
+               "AND ZUVO.I_ZUVO = PS.I_ZUVO AND "
                "ZUVO.H_I_ZUVO = PS.H_I_ZUVO AND DEF.I_ZUVO = PS.I_ZUVO AND DEF.H_I_ZUVO = PS.H_I_ZUVO AND DEF.N_EL = "
                "PS.N_DET AND (DEF.B_OTS = 3 OR DEF.G_OTS = 3) AND %2 AND V_MAT.I_ZUVO = PS.I_ZUVO AND "
                "V_MAT.H_I_ZUVO = PS.H_I_ZUVO AND V_MAT.N_DET = PS.N_DET AND %3 AND %4 AND %5) X")
@@ -106,7 +114,8 @@ QString gradeTwo(const QString& table, const Range& range, const QString& codes,
 {
     return QStringLiteral(
                "SELECT ZUVO.PRED_ID, V_MAT.V_DEF FROM SESSION.I_DEF_H DEF CROSS JOIN IPI0.I_V_DEF V_MAT CROSS JOIN "
-               "%1 PS CROSS JOIN IPI0.I_ZUVO ZUVO CROSS JOIN TEMPO.IL_JULY IL WHERE DEF.I_ZUVO = IL.I_ZUVO AND DEF.H_I_ZUVO = IL.H_I_ZUVO AND V_MAT.I_ZUVO = "
+               "%1 PS CROSS JOIN IPI0.I_ZUVO ZUVO CROSS JOIN TEMPO.IL_JULY IL WHERE DEF.I_ZUVO = IL.I_ZUVO AND "
+               "DEF.H_I_ZUVO = IL.H_I_ZUVO AND V_MAT.I_ZUVO = "
                "DEF.I_ZUVO AND V_MAT.H_I_ZUVO = DEF.H_I_ZUVO AND V_MAT.I_DEF = DEF.I_DEF AND (DEF.B_OTS = 2 OR "
                "DEF.G_OTS = 2) AND (DEF.B_OTS < 3 AND DEF.G_OTS < 3) AND %2 AND DEF.C_DEF IN (%3) AND PS.I_ZUVO = "
                "DEF.I_ZUVO AND PS.H_I_ZUVO = DEF.H_I_ZUVO AND PS.N_DET = DEF.N_EL AND ZUVO.I_ZUVO = DEF.I_ZUVO AND "
@@ -375,6 +384,21 @@ TCommon3DataModule::Rows TCommon3DataModule::Run(const QStringList& lines)
     return rows;
 }
 
+TCommon3DataModule::Rows TCommon3DataModule::Part(const Rows& rows, const QString& prefix)
+{
+    Rows part;
+    for (const auto& [predId, row] : rows) {
+        const auto count = row.find(prefix + QStringLiteral("CNT"));
+        if (count == row.end() || !count->second || *count->second == 0)
+            continue;  // no row of the part: its statement would have no row of the distance
+        Row& r = part[predId];
+        for (const auto& [field, v] : row)
+            if (field.startsWith(prefix))
+                r[field.mid(prefix.size())] = v;
+    }
+    return part;
+}
+
 void TCommon3DataModule::Put(int col, const Rows& rows, const QString& field)
 {
     for (size_t d = 0; d < distances_.size(); ++d) {
@@ -394,7 +418,27 @@ void TCommon3DataModule::FillStructureCounts()
     DeleteRetiredStructures();
     const QString gdp = QStringLiteral("IPI0.I_GDP");
     const QString G = QStringLiteral("GDP");
-    const Rows all = Run(query(countLenDev(G, QStringLiteral("DLINA_P")), gdp, G, {}));
+    // The bridges read once: all of them, and beside them the permanent (prefix P), the
+    // temporary (T) and the big ones (B, columns 56 and 57).
+    const QString permanent = QStringLiteral("(ZUVO.TEMPORAL = 0 OR ZUVO.TEMPORAL IS NULL)");
+    const QString temporary = QStringLiteral("(ZUVO.TEMPORAL = 1)");
+    const QString big = QStringLiteral("GDP.DLINA_P > 100");
+    auto gdpPart = [&](const QString& condition, const QString& prefix, bool developed) {
+        QString s = QStringLiteral(", COUNT(%1) AS %2CNT, SUM(%3) AS %2LEN")
+                        .arg(when(condition, QStringLiteral("GDP.I_ZUVO")), prefix,
+                             when(condition, QStringLiteral("GDP.DLINA_P")));
+        if (developed)
+            s += QStringLiteral(", SUM(%1) AS %2ELEN")
+                     .arg(when(condition, QStringLiteral("GDP.DLINA_P*COALESCE(ZUVO.D_OTS, 1)")), prefix);
+        return s;
+    };
+    const Rows all =
+        Run(query(countLenDev(G, QStringLiteral("DLINA_P")) + gdpPart(permanent, QStringLiteral("P"), true) +
+                      gdpPart(temporary, QStringLiteral("T"), true) + gdpPart(big, QStringLiteral("B"), false),
+                  gdp, G, {}));
+    const Rows bigBridges = Part(all, QStringLiteral("B"));
+    Put(56, bigBridges, QStringLiteral("CNT"));
+    Put(57, bigBridges, QStringLiteral("LEN"));
     const QString stairs = QStringLiteral(
         "SELECT D.PRED_ID, COUNT(D.I_ZUVO) AS CNT, SUM(D.LEN) AS LEN, SUM(D.LEN + D.ELEN) AS ELEN FROM (SELECT "
         "DISTINCT ZUVO.PRED_ID, PEM.I_ZUVO, PEM.DLINA_P AS LEN, COALESCE((SELECT SUM(SX.L_SX) FROM IPI0.PEM_L_SXOD SX "
@@ -402,18 +446,36 @@ void TCommon3DataModule::FillStructureCounts()
         ":CURR_DATE), 0) AS ELEN FROM IPI0.I_ZUVO ZUVO, IPI0.I_PEM PEM, TEMPO.IL_JULY IL WHERE PEM.I_ZUVO = "
         "ZUVO.I_ZUVO AND PEM.H_I_ZUVO = ZUVO.H_I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND "
         "PEM.DATE_ND <= :CURR_DATE AND PEM.DATE_KD > :CURR_DATE) D GROUP BY D.PRED_ID");
+    // The pipes read once: all of them, and beside them the pipes (prefix P, columns 25 and
+    // 26) and the other culverts (C, columns 27 and 28).
+    auto trubaPart = [&](const QString& condition, const QString& prefix) {
+        return QStringLiteral(", COUNT(%1) AS %2CNT, SUM(%3) AS %2LEN")
+            .arg(when(condition, QStringLiteral("TRUBA.I_ZUVO")), prefix,
+                 when(condition, QStringLiteral("TRUBA.L_TR")));
+    };
+    const Rows pipes = Run(
+        query(QStringLiteral("COUNT(TRUBA.I_ZUVO) AS CNT, SUM(TRUBA.L_TR) AS LEN, SUM(") + pipeDevelopedLength() +
+                  QStringLiteral(") AS ELEN") + trubaPart(QStringLiteral("ZUVO.C_ZUVO = 165"), QStringLiteral("P")) +
+                  trubaPart(QStringLiteral("(ZUVO.C_ZUVO > 100 AND ZUVO.C_ZUVO < 180 AND ZUVO.C_ZUVO <> 165)"),
+                            QStringLiteral("C")),
+              QStringLiteral("IPI0.I_TRUBA"), QStringLiteral("TRUBA"), {}));
+    // The tunnels read once: all of them, and beside them the railway tunnels (prefix R,
+    // columns 14 to 17).
+    const QString railway = QStringLiteral("ZUVO.C_ZUVO = 210");
+    const Rows tunnels = Run(
+        query(countLenDev(QStringLiteral("TONEL"), QStringLiteral("L_P")) +
+                  QStringLiteral(", COUNT(%1) AS RCNT, SUM(%2) AS RLEN")
+                      .arg(when(railway, QStringLiteral("TONEL.I_ZUVO")), when(railway, QStringLiteral("TONEL.L_P"))),
+              QStringLiteral("IPI0.I_TONEL"), QStringLiteral("TONEL"), {}));
     const std::vector<Rows> parts = {
         all,
-        Run(query(QStringLiteral("COUNT(TRUBA.I_ZUVO) AS CNT, SUM(TRUBA.L_TR) AS LEN, SUM(") + pipeDevelopedLength() +
-                      QStringLiteral(") AS ELEN"),
-                  QStringLiteral("IPI0.I_TRUBA"), QStringLiteral("TRUBA"), {})),
+        pipes,
         Run(query(QStringLiteral("COUNT(ADP.I_ZUVO) AS CNT, SUM(ADP.L_POL) AS LEN, SUM(ADP.L_POL) AS ELEN"),
                   QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"), QStringLiteral("ZUVO.OWNER = 1"))),
         Run(query(QStringLiteral("COUNT(ADP.I_ZUVO) AS CNT, SUM(ADP.L_POL) AS LEN, SUM(ADP.L_POL) AS ELEN"),
                   QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"),
                   QStringLiteral("(ZUVO.OWNER = 0 OR ZUVO.OWNER IS NULL)"))),
-        Run(query(countLenDev(QStringLiteral("TONEL"), QStringLiteral("L_P")), QStringLiteral("IPI0.I_TONEL"),
-                  QStringLiteral("TONEL"), {})),
+        tunnels,
         Run({stairs}),
         Run(query(QStringLiteral("COUNT(PTT.I_ZUVO) AS CNT, SUM(PTT.LP) AS LEN, SUM(PTT.LP*PTT.KOL_OTV) AS ELEN"),
                   QStringLiteral("IPI0.I_PTT"), QStringLiteral("PTT"), {})),
@@ -437,49 +499,41 @@ void TCommon3DataModule::FillStructureCounts()
                 value(d, 1 + i) = value(d, 1 + i).value_or(0.0) + *f->second;
             }
         }
-    const Rows permanent = Run(query(countLenDev(G, QStringLiteral("DLINA_P")), gdp, G,
-                                     QStringLiteral("(ZUVO.TEMPORAL = 0 OR ZUVO.TEMPORAL IS NULL)")));
-    const Rows temporary =
-        Run(query(countLenDev(G, QStringLiteral("DLINA_P")), gdp, G, QStringLiteral("(ZUVO.TEMPORAL = 1)")));
+    const Rows permanentBridges = Part(all, QStringLiteral("P"));
+    const Rows temporaryBridges = Part(all, QStringLiteral("T"));
     int col = 4;
-    for (const Rows* rows : {&all, &permanent, &temporary}) {
+    for (const Rows* rows : {&all, &permanentBridges, &temporaryBridges}) {
         for (int i = 0; i < 3; ++i)
             Put(col + i, *rows, fields[i]);
         col += 3;
     }
-}
-
-void TCommon3DataModule::FillTunnelsOverpassesFootbridges()
-{
-    const QString cntLen = QStringLiteral("COUNT(%1.I_ZUVO) AS CNT, SUM(%1.%2) AS LEN");
-    const Rows tunnels =
-        Run(query(cntLen.arg(QStringLiteral("TONEL"), QStringLiteral("L_P")), QStringLiteral("IPI0.I_TONEL"),
-                  QStringLiteral("TONEL"), QStringLiteral("ZUVO.C_ZUVO = 210")));
+    // Block 2's tunnels, overpasses and pipes from the same statements: the overpasses on
+    // the road's balance (columns 18, 19) and handed over (20, 21) are parts 2 and 3.
     auto pair = [&](int col, const Rows& rows) {
         Put(col, rows, QStringLiteral("CNT"));
         Put(col + 1, rows, QStringLiteral("LEN"));
     };
-    pair(14, tunnels);
-    pair(16, tunnels);
-    const QString adp = cntLen.arg(QStringLiteral("ADP"), QStringLiteral("L_POL"));
-    pair(18, Run(query(adp, QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"), QStringLiteral("ZUVO.OWNER = 1"))));
-    pair(20, Run(query(adp, QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"),
-                       QStringLiteral("(ZUVO.OWNER = 0 OR ZUVO.OWNER IS NULL)"))));
-    Put(22,
-        Run(query(QStringLiteral("COUNT(PEM.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PEM"), QStringLiteral("PEM"), {})),
-        QStringLiteral("CNT"));
-    // The defective footbridges are not told apart: 0 for a distance with footbridges.
-    Put(23, Run(query(QStringLiteral("SUM(0) AS CNT"), QStringLiteral("IPI0.I_PEM"), QStringLiteral("PEM"), {})),
-        QStringLiteral("CNT"));
+    const Rows railwayTunnels = Part(tunnels, QStringLiteral("R"));
+    pair(14, railwayTunnels);
+    pair(16, railwayTunnels);
+    pair(18, parts[2]);
+    pair(20, parts[3]);
+    pair(25, Part(pipes, QStringLiteral("P")));
+    pair(27, Part(pipes, QStringLiteral("C")));
+}
+
+void TCommon3DataModule::FillTunnelsOverpassesFootbridges()
+{
+    // The footbridges once: their count (column 22) and 0 for a distance with footbridges
+    // (23: the defective footbridges are not told apart).
+    const Rows footbridges = Run(query(QStringLiteral("COUNT(PEM.I_ZUVO) AS CNT, SUM(0) AS ZERO"),
+                                       QStringLiteral("IPI0.I_PEM"), QStringLiteral("PEM"), {}));
+    Put(22, footbridges, QStringLiteral("CNT"));
+    Put(23, footbridges, QStringLiteral("ZERO"));
     Put(24,
         Run(query(QStringLiteral("COUNT(DISTINCT PEPS.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PEPS"),
                   QStringLiteral("PEPS"), QStringLiteral("PEPS.C_SISTPS = 190"))),
         QStringLiteral("CNT"));
-    const QString truba = cntLen.arg(QStringLiteral("TRUBA"), QStringLiteral("L_TR"));
-    pair(25, Run(query(truba, QStringLiteral("IPI0.I_TRUBA"), QStringLiteral("TRUBA"),
-                       QStringLiteral("ZUVO.C_ZUVO = 165"))));
-    pair(27, Run(query(truba, QStringLiteral("IPI0.I_TRUBA"), QStringLiteral("TRUBA"),
-                       QStringLiteral("(ZUVO.C_ZUVO > 100 AND ZUVO.C_ZUVO < 180 AND ZUVO.C_ZUVO <> 165)"))));
 }
 
 void TCommon3DataModule::Share(int target, int numerator, int denominator)
@@ -716,10 +770,6 @@ void TCommon3DataModule::ScoreDistances()
 void TCommon3DataModule::FillBigBridgesDefectsScores()
 {
     const QString G = QStringLiteral("GDP");
-    const Rows big = Run(query(countLenDev(G, QStringLiteral("DLINA_P")), QStringLiteral("IPI0.I_GDP"), G,
-                               QStringLiteral("GDP.DLINA_P > 100")));
-    Put(56, big, QStringLiteral("CNT"));
-    Put(57, big, QStringLiteral("LEN"));
     const int year = YearOf(CurrentDate);
     auto weakQueries = [&](const QString& table, bool bigBridges) {
         if (bigBridges) {

@@ -49,6 +49,9 @@ private:
     void FillTemplate();
     void FillRowHeaders();
     Rows Run(const QStringList& lines);
+    // The rows of a part a statement counted beside its whole (its fields named with the
+    // prefix): the distances where the part has a row, as the part's own statement reads.
+    static Rows Part(const Rows& rows, const QString& prefix);
     void Put(int col, const Rows& rows, const QString& field);
     void FillStructureCounts();
     void FillTunnelsOverpassesFootbridges();
