@@ -203,9 +203,11 @@ void TDocWeakedModule::DeleteApproachTrackStructures()
                 key);
 }
 
-void TDocWeakedModule::FillWorkTables()
+void TDocWeakedModule::FillWorkTables(bool forCounts)
 {
     for (const WeakWorkTable& t : WeakWorkTables()) {
+        if (t.countsOnly && !forCounts)
+            continue;  // declared, left empty: no statement of the run reads it
         QStringList lines{t.fill};
         PrepareSql(lines);
         Execute(lines.join(u'\n'));
@@ -652,7 +654,7 @@ void TDocWeakedModule::FillWeakedFlags(int modifier)
     PrepareSelection(Variant::null());
     if (GetUserPref(kApproachTrackPref, 0) == 1)
         DeleteApproachTrackStructures();
-    FillWorkTables();
+    FillWorkTables(false);
     MarkWeakedFlags();
     DropWorkTables(false);
 }

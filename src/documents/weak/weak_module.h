@@ -62,8 +62,9 @@ public:
     void PrepareSelection(const Variant& params);
     // Removes the structures on the user's approach tracks from the selection.
     void DeleteApproachTrackStructures();
-    // Fills the working tables (group-1 candidates and the causes of group 10).
-    void FillWorkTables();
+    // Fills the working tables (group-1 candidates and the causes of group 10); without
+    // `forCounts` the group-1 candidates, which only group 1's count query reads, stay empty.
+    void FillWorkTables(bool forCounts = true);
     // Names and empties the table of results, declaring it when the login has none.
     // WeakedTableReady tells whether it can be written; an error is not passed on.
     void ResetWeakedTable();

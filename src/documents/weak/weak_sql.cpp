@@ -73,12 +73,35 @@ struct GroupSource {
     QString condition;  // the condition on the rows, without the key
 };
 
-// The sources of groups 1 to 7 and 9: a structure of the selection is a member when one
-// of them has a row of it (group 1 adds the load restrictions, which make no structure a
-// member, to its list). Groups 8 and 10 read the structure itself and the working tables.
+// The sources of groups 1 to 7, 9 and 10: a structure of the selection is a member when
+// one of them has a row of it (group 1 adds the load restrictions, which make no
+// structure a member, to its list; group 10 has the ballast of its bridge deck rows with
+// the causes of its working tables). Group 8 reads the structure itself.
 std::vector<GroupSource> groupSources(int group)
 {
     switch (group) {
+    case 10: {
+        // A current deck row with deep ballast and a restriction (table A), a low span
+        // category (B) or a defect (C) of the working tables; or any current deck row and
+        // a defect of table D.
+        struct Cause {
+            const char* table;
+            const char* alias;
+            bool deepBallast;
+        };
+        static const Cause causes[] = {{"SESSION.I_WEAKED10A", "A", true},
+                                       {"SESSION.I_WEAKED10B", "B", true},
+                                       {"SESSION.I_WEAKED10C", "C", true},
+                                       {"SESSION.I_WEAKED10D", "DD", false}};
+        std::vector<GroupSource> sources;
+        for (const Cause& c : causes)
+            sources.push_back(
+                {QStringLiteral("%1 %2 CROSS JOIN IPI0.I_MP_B M").arg(QLatin1String(c.table), QLatin1String(c.alias)),
+                 c.alias,
+                 of("M", c.alias) + QStringLiteral(" AND ") + CurrentVersionSql("M") +
+                     (c.deepBallast ? QStringLiteral(" AND (M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20") : QString())});
+        return sources;
+    }
     case 1:
         return {
             {QStringLiteral("IPI0.I_OGR O"), "O", currentRestriction("O")},
@@ -305,7 +328,8 @@ const std::vector<WeakWorkTable>& WeakWorkTables()
                  QStringLiteral(" AND D.C_DEF IN (2880, 1060) AND ") + currentDefect("D") +
                  QStringLiteral(") OR EXISTS (SELECT 1 FROM IPI0.I_OGRA G WHERE ") + of("G", "IL") +
                  QStringLiteral(" AND ") + CurrentVersionSql("G") + QStringLiteral(" AND ") +
-                 loadRestrictionPositive("G") + QStringLiteral(")")});
+                 loadRestrictionPositive("G") + QStringLiteral(")"),
+             true});
         t.push_back({QStringLiteral("SESSION.I_WEAKED10A"),
                      QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10A (") + key +
                          QStringLiteral(", REASON2 VARCHAR(254), N_REASON2 INTEGER, NAG DECIMAL(8, 2), V INTEGER, "

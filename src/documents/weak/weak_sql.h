@@ -23,11 +23,13 @@ struct WeakWorkTable {
     QString declare;  // the DB2 declaration
     QString declareMs;
     QString fill;
+    bool countsOnly = false;  // read by a count query alone (not by the lists nor the members)
 };
 const std::vector<WeakWorkTable>& WeakWorkTables();
 // The structure versions of every group's list (N_GROUP, I_ZUVO, H_I_ZUVO), read once
-// for the flags: the list queries' own FROM and WHERE, their rows made distinct by
-// structure version. Filled after the working tables.
+// for the flags: group 8 by its list query's own FROM and WHERE, the other groups from
+// the rows that make a structure a member (the same structures; one may come twice).
+// Filled after the working tables the lists read.
 WeakWorkTable WeakMembersTable();
 
 // The road divisions of the selection's structures (PRED_ID, SNAME, SNAME2, DOR_KOD,
