@@ -9,7 +9,11 @@ namespace {
 // are recorded on), valid at ON_DATE in selection (USER_ID, MODIFIER), with at least one
 // row of steel (material 10) among its material volumes. `structures` narrows the
 // structures of the selection; with `distance` each element carries its structure's
-// distance (PRED_ID) after its element of the catalogue.
+// distance (PRED_ID) after its element of the catalogue; the elements of every distance
+// are read from the element tables, the structure and the selection row looked up by key
+// (CROSS JOIN keeps that order on SQLite, which read the whole selection once for each of
+// the eight tables: the painting neglect of summary statement 3 for 10,000 structures
+// 190 and 279 ms before, 142 and 191 ms after, in two alternated runs under load).
 QString steelElements(const QString& structures, bool distance = false)
 {
     struct Source {
@@ -26,17 +30,21 @@ QString steelElements(const QString& structures, bool distance = false)
     };
     QStringList branches;
     for (const Source& s : sources)
-        branches << QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, %1 AS C_DET, P.N_DET, %2 AS C_ELEM%6 "
-                                   "FROM IPI0.I_USER_EXT E, IPI0.I_ZUVO Z, %3 P "
+        branches << QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, %1 AS C_DET, P.N_DET, %2 AS C_ELEM%5 "
+                                   "FROM %6 "
                                    "WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER "
                                    "AND Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = E.H_I_ZUVO "
-                                   "AND Z.DATE_ND <= :ON_DATE AND Z.DATE_KD > :ON_DATE%4 "
+                                   "AND Z.DATE_ND <= :ON_DATE AND Z.DATE_KD > :ON_DATE%3 "
                                    "AND P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO "
-                                   "AND P.DATE_ND <= :ON_DATE AND P.DATE_KD > :ON_DATE%5")
+                                   "AND P.DATE_ND <= :ON_DATE AND P.DATE_KD > :ON_DATE%4")
                         .arg(s.cDet)
-                        .arg(QString::fromLatin1(s.cElem), QString::fromLatin1(s.table), structures,
+                        .arg(QString::fromLatin1(s.cElem), structures,
                              s.steelSpans ? QStringLiteral(" AND P.C_MT_PS IN (10, 170)") : QString(),
-                             distance ? QStringLiteral(", Z.PRED_ID") : QString());
+                             distance ? QStringLiteral(", Z.PRED_ID") : QString(),
+                             distance ? QStringLiteral("%1 P CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IPI0.I_USER_EXT E")
+                                            .arg(QString::fromLatin1(s.table))
+                                      : QStringLiteral("IPI0.I_USER_EXT E, IPI0.I_ZUVO Z, %1 P")
+                                            .arg(QString::fromLatin1(s.table)));
     return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM%1 FROM (")
                .arg(distance ? QStringLiteral(", D.PRED_ID") : QString()) +
            branches.join(QStringLiteral(" UNION ALL ")) +
