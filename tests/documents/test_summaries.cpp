@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace zuvo_test;
 
 namespace {
@@ -249,6 +251,75 @@ TEST_P(RoadHeading, SummaryThreeAddsToAnEmptySum)
     EXPECT_EQ(sheet.GetCellAsString(0, 7), QStringLiteral("Итого"));
     EXPECT_EQ(sheet.GetCellAsFloat(1, 7), 2.0);
     EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
+}
+
+// Summary statement 3 reads a table's parts beside its whole: the permanent, temporary and
+// big bridges, the railway tunnels, the pipes and the other culverts each in their own
+// columns, and a distance with no structure of a part leaves the part's cells empty (not
+// 0), as a statement of the part alone did.
+TEST_P(RoadHeading, SummaryThreeCountsEachPartOfATableOnItsOwn)
+{
+    struct Placed {
+        int id, pred, kind, temporal;
+        const char* table;
+        const char* length;
+        double value;
+    };
+    const Placed placed[] = {
+        {4301, 10, 10, 0, "I_GDP", "DLINA_P", 150},  // a permanent big bridge
+        {4302, 20, 10, 1, "I_GDP", "DLINA_P", 20},   // a temporary bridge
+        {4303, 10, 210, 0, "I_TONEL", "L_P", 300},   // a railway tunnel
+        {4304, 20, 220, 0, "I_TONEL", "L_P", 40},    // a tunnel of another kind
+        {4305, 10, 165, 0, "I_TRUBA", "L_TR", 12},   // a pipe
+        {4306, 20, 120, 0, "I_TRUBA", "L_TR", 8},    // a culvert
+    };
+    std::vector<int> ids;
+    for (const Placed& p : placed) {
+        structure(p.id, p.pred, 0);
+        ExecuteStatement(
+            c, QStringLiteral("UPDATE IPI0.I_ZUVO SET OWNER = 1, C_ZUVO = :K, TEMPORAL = :T WHERE I_ZUVO = :I"),
+            {{"K", p.kind}, {"T", p.temporal}, {"I", p.id}});
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.%1 (I_ZUVO, H_I_ZUVO, %2, DATE_ND, DATE_KD) SELECT I_ZUVO, "
+                                        "H_I_ZUVO, :L, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = :I")
+                             .arg(QLatin1String(p.table), QLatin1String(p.length)),
+                         {{"L", p.value}, {"I", p.id}});
+        ids.push_back(p.id);
+    }
+    RegisterSchemaTableFunctions(c);
+    FixedMeasurerScope measurer;
+    TCommon3DataModule m(DocumentContext{&c, kUser, listDate()});
+    TDocRecordSet docs;
+    ASSERT_TRUE(m.BuildDocument(structureArray(ids), docs));
+    QBuffer stream;
+    stream.setData(*docs.Records()[0].DocData);
+    stream.open(QIODevice::ReadOnly);
+    TXLSheet sheet;
+    sheet.LoadFromStream(stream);
+    // Rows 6 and 7: ПЧ-3 (distance 10) and ПЧ-7 (distance 20); the cells as text.
+    ASSERT_EQ(sheet.GetCellAsString(0, 6), QStringLiteral("ПЧ-3"));
+    ASSERT_EQ(sheet.GetCellAsString(0, 7), QStringLiteral("ПЧ-7"));
+    const std::map<int, std::pair<QString, QString>> expected = {
+        {1, {"3", "3"}},    // every structure of the three tables
+        {4, {"1", "1"}},    // the bridges
+        {7, {"1", ""}},     // the permanent ones
+        {8, {"150", ""}},   //
+        {10, {"", "1"}},    // the temporary ones
+        {11, {"", "20"}},   //
+        {14, {"1", ""}},    // the railway tunnels
+        {15, {"300", ""}},  //
+        {16, {"1", ""}},    // the railway tunnels in use
+        {25, {"1", ""}},    // the pipes
+        {26, {"12", ""}},   //
+        {27, {"", "1"}},    // the other culverts
+        {28, {"", "8"}},    //
+        {56, {"1", ""}},    // the big bridges
+        {57, {"150", ""}},  //
+    };
+    for (const auto& [col, cells] : expected) {
+        EXPECT_EQ(sheet.GetCellAsString(col, 6), cells.first) << col;
+        EXPECT_EQ(sheet.GetCellAsString(col, 7), cells.second) << col;
+    }
 }
 
 // Summary statement 3 reads in sets: a selection of 30 weak bridges (each under a
