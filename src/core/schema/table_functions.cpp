@@ -13,7 +13,10 @@ namespace {
 // are read from the element tables, the structure and the selection row looked up by key
 // (CROSS JOIN keeps that order on SQLite, which read the whole selection once for each of
 // the eight tables: the painting neglect of summary statement 3 for 10,000 structures
-// 190 and 279 ms before, 142 and 191 ms after, in two alternated runs under load).
+// 190 and 279 ms before, 142 and 191 ms after, in two alternated runs under load), and
+// those with steel are found by a join to the distinct steel elements of the volumes,
+// read once (PostgreSQL, estimating the selection's elements at a few rows, checked each
+// of 18,000 for steel by an index probe: about 200 ms to 130 ms).
 QString steelElements(const QString& structures, bool distance = false)
 {
     struct Source {
@@ -48,9 +51,15 @@ QString steelElements(const QString& structures, bool distance = false)
     return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM%1 FROM (")
                .arg(distance ? QStringLiteral(", D.PRED_ID") : QString()) +
            branches.join(QStringLiteral(" UNION ALL ")) +
-           QStringLiteral(") D WHERE EXISTS (SELECT 1 FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = D.I_ZUVO "
-                          "AND V.H_I_ZUVO = D.H_I_ZUVO AND V.C_DET = D.C_DET AND V.N_DET = D.N_DET AND V.C_MAT = 10 "
-                          "AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE)");
+           (distance
+                ? QStringLiteral(") D, (SELECT DISTINCT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET FROM IPI0.I_V_MAT V "
+                                 "WHERE V.C_MAT = 10 AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE) S "
+                                 "WHERE S.I_ZUVO = D.I_ZUVO AND S.H_I_ZUVO = D.H_I_ZUVO AND S.C_DET = D.C_DET "
+                                 "AND S.N_DET = D.N_DET")
+                : QStringLiteral(
+                      ") D WHERE EXISTS (SELECT 1 FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = D.I_ZUVO "
+                      "AND V.H_I_ZUVO = D.H_I_ZUVO AND V.C_DET = D.C_DET AND V.N_DET = D.N_DET AND V.C_MAT = 10 "
+                      "AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE)"));
 }
 
 QString metalDet()
