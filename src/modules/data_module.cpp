@@ -269,6 +269,23 @@ QString TDocDataModule::DefectHistorySql() const
     auto latest = [&](const QString& marks, const QString& scale, const QString& code, const QString& extent) {
         // Per defect, the maxima over its rows of the latest date on or before {date}
         // (among the rows of the same extent grade, where the scale has grades).
+        if (exists) {
+            // PostgreSQL: the latest date of each defect (and grade) as a window maximum
+            // over its rows up to {date}, one pass over the marks, where the subquery
+            // below ran once for every mark (10,000 index probes and an aggregate each:
+            // 60 ms of the 130 ms fill for 10,000 structures). The same rows: a mark
+            // whose grade is NULL has no rows of its grade in the subquery either.
+            // SQLite reads the subquery form faster.
+            const QString grade = extent.isEmpty() ? QString() : QStringLiteral(", t.%1").arg(extent);
+            const QString graded = extent.isEmpty() ? QString() : QStringLiteral(" AND t.%1 IS NOT NULL").arg(extent);
+            return QStringLiteral(
+                       "(SELECT w.I_ZUVO, w.I_DEF, MAX(w.KAT) AS KAT, MAX(w.B_OTS) AS B_OTS, MAX(w.D_OTS) AS D_OTS, "
+                       "MAX(w.G_OTS) AS G_OTS, MAX(w.R_OTS) AS R_OTS FROM (SELECT i.I_ZUVO, i.I_DEF, i.DATA, t.KAT, "
+                       "t.B_OTS, t.D_OTS, t.G_OTS, t.R_OTS, MAX(i.DATA) OVER (PARTITION BY i.I_ZUVO, i.H_I_ZUVO, "
+                       "i.I_DEF%5) AS LAST_DATA FROM %1 i, IPI0.%2 t WHERE %4 AND t.%3 = i.%3 AND i.DATA <= %6%7) w "
+                       "WHERE w.DATA = w.LAST_DATA GROUP BY w.I_ZUVO, w.I_DEF)")
+                .arg(marks, scale, code, inSelection(QStringLiteral("IL2"), QStringLiteral("i")), grade, date, graded);
+        }
         const QString sameGrade = extent.isEmpty() ? QString() : QStringLiteral(" AND t2.%1 = t.%1").arg(extent);
         return QStringLiteral(
                    "(SELECT i.I_ZUVO, i.I_DEF, MAX(t.KAT) AS KAT, MAX(t.B_OTS) AS B_OTS, MAX(t.D_OTS) AS D_OTS, "

@@ -244,6 +244,59 @@ TEST_P(Selection, DefectHistoryTextIsCompleteAndRuns)
     EXPECT_EQ(q.field(0).asInteger(), 0);
 }
 
+// The session's defect table takes, for each open defect, the grades of its latest
+// marks on or before the module's date: of the assessment marks the latest of each
+// extent grade (a mark of a scale row without one counts in none), of the quality marks
+// the latest; a grade is the greater of the two. Marks after the date and older marks
+// count nothing.
+TEST_P(Selection, DefectHistoryTakesTheLatestMarksUpToTheDate)
+{
+    auto exec = [&](const QString& sql) { ExecuteStatement(db.connection, sql); };
+    // Assessment scale rows: C_STEPR, extent grade, KAT, B_OTS, D_OTS, G_OTS.
+    const char* const steps[] = {"9001, 'A', 1, 7, 0, 0", "9002, 'A', 3, 2, 0, 0", "9003, 'B', 2, 0, 4, 0",
+                                 "9004, NULL, 3, 0, 0, 5"};
+    for (const char* row : steps)
+        exec(QStringLiteral("INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, KAT, B_OTS, D_OTS, G_OTS, DATE_ND, DATE_KD) "
+                            "VALUES (%1, '2000-01-01', '9999-12-31')")
+                 .arg(QLatin1String(row)));
+    exec(QStringLiteral("INSERT INTO IPI0.S_QUAL (C_QUAL, KAT, R_OTS, DATE_ND, DATE_KD) VALUES (9101, 2, 6, "
+                        "'2000-01-01', '9999-12-31')"));
+    exec(QStringLiteral("INSERT INTO IPI0.S_QUAL (C_QUAL, KAT, R_OTS, DATE_ND, DATE_KD) VALUES (9102, 1, 3, "
+                        "'2000-01-01', '9999-12-31')"));
+    for (int def : {1, 2})
+        exec(QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, D_OBNAR) SELECT I_ZUVO, H_I_ZUVO, "
+                            "%1, 1260, '2001-05-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = 101")
+                 .arg(def));
+    // Marks: defect, N, scale row, date.
+    const char* const marks[] = {"1, 1, 9001, '2020-01-01'", "1, 2, 9002, '2023-01-01'", "1, 3, 9003, '2022-01-01'",
+                                 "1, 4, 9001, '2025-01-01'", "1, 5, 9004, '2023-06-01'", "2, 1, 9002, '2024-06-01'"};
+    for (const char* row : marks)
+        exec(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, DATA) SELECT I_ZUVO, "
+                            "H_I_ZUVO, %1 FROM IPI0.I_ZUVO WHERE I_ZUVO = 101")
+                 .arg(QLatin1String(row)));
+    exec(QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) SELECT I_ZUVO, H_I_ZUVO, "
+                        "1, 1, 9101, '2021-01-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = 101"));
+    exec(QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) SELECT I_ZUVO, H_I_ZUVO, "
+                        "1, 2, 9102, '2022-01-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = 101"));
+
+    auto m = module(7);
+    m->FillUserSelection(structureArray({101, 102}));
+    m->FillDefectHistoryTemp();
+    Query q(db.connection);
+    q.setSql(QStringLiteral("SELECT I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS FROM SESSION.I_DEF_H7 ORDER BY I_DEF"));
+    q.open();
+    std::vector<std::vector<int>> got;
+    for (q.first(); !q.eof(); q.next()) {
+        std::vector<int> row;
+        for (int f = 0; f < 6; ++f)
+            row.push_back(q.field(f).asInteger());
+        got.push_back(row);
+    }
+    // Defect 1: grade A's latest mark (2023) gives KAT 3 and B_OTS 2, grade B's D_OTS 4,
+    // the latest quality mark R_OTS 3; defect 2 has only a mark after the date.
+    EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 3, 2, 4, 0, 3}, {2, 0, 0, 0, 0, 0}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Selection, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 TEST(PrepareSql, RewritesForUserAndSelection)
