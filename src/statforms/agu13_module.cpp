@@ -274,13 +274,9 @@ void TAGU13Datamodule::PrepareTrackSplit()
     ClearTrackSplit();
     Modifier = 0;
     int copied = 0;
+    // Each block's structures copied without counting them first: a block without any
+    // copies none.
     for (const bool access : {true, false}) {
-        QStringList count{QStringLiteral("SELECT COUNT(*) FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO"),
-                          QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-                              trackCondition(access)};
-        PrepareSql(count);
-        if (SelectValue(count.join(QChar(u'\n'))).toInt() <= 0)
-            continue;
         QStringList copy{
             QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER)"),
             QStringLiteral("SELECT DISTINCT %1, IL.I_ZUVO, IL.H_I_ZUVO, %2 FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO")
