@@ -297,6 +297,26 @@ TEST_P(Selection, DefectHistoryTakesTheLatestMarksUpToTheDate)
     EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 3, 2, 4, 0, 3}, {2, 0, 0, 0, 0, 0}}));
 }
 
+// On PostgreSQL the defect table's fill finds each defect's latest marks in one pass
+// over the marks: its plan runs no subquery for each mark (which took half of the fill's
+// time for 10,000 structures).
+TEST_P(Selection, DefectHistoryRunsNoSubqueryPerMarkOnPostgreSQL)
+{
+    if (GetParam() != DbEngine::PostgreSQL)
+        GTEST_SKIP() << "a plan of PostgreSQL's";
+    auto m = module(7);
+    m->FillUserSelection(structureArray({101, 102, 103}));
+    Query q(db.connection);
+    q.setSql(QStringLiteral("EXPLAIN ") + m->DefectHistorySql());
+    m->HookQuery(q);
+    q.open();
+    QString plan;
+    for (q.first(); !q.eof(); q.next())
+        plan += q.field(0).asString() + u'\n';
+    ASSERT_TRUE(plan.contains(QStringLiteral("i_stepr"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("SubPlan"))) << plan.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Selection, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 TEST(PrepareSql, RewritesForUserAndSelection)
