@@ -527,7 +527,8 @@ void TDocDataModule::DeleteRetiredStructures()
     if (GetUserPref(2216, 1) != 0)
         return;
     // EXISTS rather than a count above 0: PostgreSQL joins it to the selection by hashing
-    // instead of counting each row's version (10,000 structures: 5 ms against 30-40 ms).
+    // instead of counting each row's version (10,000 structures in a document's job:
+    // 10-20 ms against 38-41 ms).
     const QString retired = QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_ZUVO I WHERE %1 AND I.GOD_END <= :YEAR)")
                                 .arg(QString::fromLatin1(kSameVersion));
     const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}, {"YEAR", YearOf(CurrentDate)}};
@@ -546,8 +547,8 @@ void TDocDataModule::DeleteNotOwnedStructures()
 {
     // The version (one row: its key is the table's) of owner 0 and of another kind than
     // 85, as one EXISTS, which PostgreSQL joins to the selection by hashing where it read
-    // the version twice for each row of the selection (10,000 structures: 7 ms against
-    // 20-60 ms).
+    // the version twice for each row of the selection (10,000 structures in a document's
+    // job: 5-10 ms against 17-20 ms).
     Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND EXISTS (SELECT 1 FROM "
                            "IPI0.I_ZUVO I WHERE %1 AND I.OWNER = 0 AND (I.C_ZUVO <> 85 OR I.C_ZUVO IS NULL))")
                 .arg(QString::fromLatin1(kSameVersion)),
