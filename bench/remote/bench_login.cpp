@@ -241,6 +241,18 @@ long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// The part of the resident size that is the process's own memory (RssAnon), not pages
+// of mapped files such as the libraries a first connection loads.
+long anonymousResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stol(line.substr(8)) * 1024;
+    return 0;
+}
+
 void BM_EchoRoundTrip(benchmark::State& state)
 {
     World& w = world();
@@ -467,6 +479,7 @@ double measureIdle(const QUrl& url, bool login, int sessions, const std::string&
     // The sessions measured before have been given back.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const long before = residentBytes();
+    const long anonymousBefore = anonymousResidentBytes();
     const size_t heapBefore = mallinfo2().uordblks;
     const int fdsBefore = openDescriptors();
     const int threadsBefore = processThreads();
@@ -493,6 +506,7 @@ double measureIdle(const QUrl& url, bool login, int sessions, const std::string&
         std::this_thread::sleep_for(std::chrono::duration<double>(5 - since()));
     g_afterClose["threads_left_" + tag].push_back(double(processThreads() - threadsBefore));
     g_afterClose["memory_left_" + tag].push_back(double(residentBytes() - before));
+    g_afterClose["anonymous_left_" + tag].push_back(double(anonymousResidentBytes() - anonymousBefore));
     g_afterClose["memory_share_" + tag].push_back(
         after > before ? double(residentBytes() - before) / double(after - before) : 0);
     g_afterClose["heap_left_" + tag].push_back(double(mallinfo2().uordblks) - double(heapBefore));
@@ -912,10 +926,11 @@ int main(int argc, char** argv)
         auto m = [&](const char* what) { return zuvo_bench::median(g_afterClose[std::string(what) + tag]); };
         std::printf("\nafter the last of the idle sessions%s closed: its threads gone in %.1f s (99: not within 30 "
                     "s); 5 s after the close %+.0f threads, %+.1f MB resident (%.1f%% of what the sessions had "
-                    "taken), %+.1f MB of heap in use (goal: back within 5 s)\n",
+                    "taken; %+.1f MB of it the process's own memory, the rest pages of mapped files), %+.1f MB of "
+                    "heap in use (goal: back within 5 s)\n",
                     std::string(tag) == "pg_logged" ? " on PostgreSQL" : "", zuvo_bench::median(threads),
                     m("threads_left_"), m("memory_left_") / 1048576, m("memory_share_") * 100,
-                    m("heap_left_") / 1048576);
+                    m("anonymous_left_") / 1048576, m("heap_left_") / 1048576);
     }
     for (const int clients : {1, 8}) {
         const std::vector<double>& lite = g_engineLogin[2 * clients];
