@@ -603,6 +603,23 @@ bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newMod
     const QString inSection = QStringLiteral(
         "I.PCHM IS NULL AND I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND "
         "((I.UP_ID = :UP AND (I.SPCSTANP_KOD IS NULL OR I.SPCSTANP_KOD = 0)) OR I.SPCSTANP_KOD = -1 * :UP)");
+    // The selection's structures that meet `where` (over I, their version) copied into
+    // the selection :T, those it holds already left out, and removed from :MODIFIER.
+    auto copyInto = [](const QString& where) {
+        return QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) "
+                              "SELECT DISTINCT E.USER_ID, E.I_ZUVO, E.H_I_ZUVO, :T FROM IPI0.I_USER_EXT E, "
+                              "IPI0.I_ZUVO I WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER AND "
+                              "I.I_ZUVO = E.I_ZUVO AND I.H_I_ZUVO = E.H_I_ZUVO AND NOT EXISTS (SELECT 1 FROM "
+                              "IPI0.I_USER_EXT X WHERE X.USER_ID = E.USER_ID AND X.MODIFIER = :T AND X.I_ZUVO = "
+                              "E.I_ZUVO AND X.H_I_ZUVO = E.H_I_ZUVO) AND ") +
+               where;
+    };
+    auto removeFrom = [](const QString& where) {
+        return QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
+                              "EXISTS (SELECT 1 FROM IPI0.I_ZUVO I WHERE %1 AND ")
+                   .arg(QString::fromLatin1(kSameVersion)) +
+               where + QStringLiteral(")");
+    };
     const std::vector<std::pair<int, int>> sections = ConfiguredSections();
     if (mode < 2) {
         // Modes 0 and 1 treat every section alike: the structures of all of them are
@@ -626,20 +643,9 @@ bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newMod
             SqlParams copy = p;
             copy.emplace_back(QStringLiteral("T"), Variant(newModifier));
             // A structure the target holds already is not copied again.
-            Execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) "
-                                   "SELECT DISTINCT E.USER_ID, E.I_ZUVO, E.H_I_ZUVO, :T FROM IPI0.I_USER_EXT E, "
-                                   "IPI0.I_ZUVO I WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER AND "
-                                   "I.I_ZUVO = E.I_ZUVO AND I.H_I_ZUVO = E.H_I_ZUVO AND NOT EXISTS (SELECT 1 FROM "
-                                   "IPI0.I_USER_EXT X WHERE X.USER_ID = E.USER_ID AND X.MODIFIER = :T AND X.I_ZUVO = "
-                                   "E.I_ZUVO AND X.H_I_ZUVO = E.H_I_ZUVO) AND ") +
-                        inAnySection,
-                    copy);
+            Execute(copyInto(inAnySection), copy);
         }
-        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
-                               "EXISTS (SELECT 1 FROM IPI0.I_ZUVO I WHERE %1 AND ")
-                        .arg(QString::fromLatin1(kSameVersion)) +
-                    inAnySection + QStringLiteral(")"),
-                p);
+        Execute(removeFrom(inAnySection), p);
         return true;
     }
     for (size_t row = 0; row < sections.size(); ++row) {
@@ -662,19 +668,8 @@ bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newMod
                 {{"USER_ID", UserID}, {"T", target}});
         SqlParams copy = p;
         copy.emplace_back(QStringLiteral("T"), Variant(target));
-        Execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) "
-                               "SELECT DISTINCT E.USER_ID, E.I_ZUVO, E.H_I_ZUVO, :T FROM IPI0.I_USER_EXT E, "
-                               "IPI0.I_ZUVO I WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER AND "
-                               "I.I_ZUVO = E.I_ZUVO AND I.H_I_ZUVO = E.H_I_ZUVO AND NOT EXISTS (SELECT 1 FROM "
-                               "IPI0.I_USER_EXT X WHERE X.USER_ID = E.USER_ID AND X.MODIFIER = :T AND X.I_ZUVO = "
-                               "E.I_ZUVO AND X.H_I_ZUVO = E.H_I_ZUVO) AND ") +
-                    inSection,
-                copy);
-        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
-                               "EXISTS (SELECT 1 FROM IPI0.I_ZUVO I WHERE %1 AND ")
-                        .arg(QString::fromLatin1(kSameVersion)) +
-                    inSection + QStringLiteral(")"),
-                p);
+        Execute(copyInto(inSection), copy);
+        Execute(removeFrom(inSection), p);
     }
     return true;
 }
