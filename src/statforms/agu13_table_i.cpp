@@ -32,8 +32,10 @@ const QString kDeckElements = QStringLiteral("101000000000000 AND 10101060000000
 struct SpanTable {
     const char* table;
     QString range;  // the BETWEEN bounds of its spans' element codes
+    bool fewSpans;  // a table of far fewer rows than the material rows of the register
 };
-const SpanTable kSpanTables[3] = {{"IPI0.I_PS", kRailSpans}, {"IPI0.I_ADPS", kRailSpans}, {"IPI0.I_PEPS", kFootSpans}};
+const SpanTable kSpanTables[3] = {
+    {"IPI0.I_PS", kRailSpans, false}, {"IPI0.I_ADPS", kRailSpans, true}, {"IPI0.I_PEPS", kFootSpans, true}};
 
 struct SupportTable {
     const char* table;
@@ -311,8 +313,8 @@ QString currentSelected(const QString& alias)
 }
 
 // The inventory of column 2: a branch per table of the selection's rows valid at the
-// report date, each row's value (V) under the key (K) of the cell it belongs to (a row
-// of no cell under none).
+// report date, each row's value (V) under the key (K) of the cell it belongs to;
+// `condition` keeps to the rows of some cell (the rows of none are not summed).
 QString inventory(const QString& key, const QString& value, const QString& table, const QString& condition = QString())
 {
     return QStringLiteral("SELECT ") + key + QStringLiteral(" AS K, ") + value + QStringLiteral(" AS V FROM ") + table +
@@ -321,20 +323,31 @@ QString inventory(const QString& key, const QString& value, const QString& table
 }
 
 // The span material of a span table: its rows under the key of their material group
-// (`key` + the group's index) where the span and the material row are of one group.
-QString spanMaterial(const char* table, int key, const QString (&groups)[3])
+// (`key` + the group's index) where the span and the material row are of one group;
+// rows of materials of no group are not read. With `fromSelection` the spans are looked
+// up from the current selection and their material rows from the spans (SQLite, for
+// the tables of few spans: it would otherwise read every material row of the register
+// and look up its span, 9-13 ms a table for 10,000 structures against 3-4 ms).
+QString spanMaterial(const char* table, int key, const QString (&groups)[3], bool fromSelection)
 {
     QString group = QStringLiteral("CASE");
     for (int g = 0; g < 3; ++g)
         group += QStringLiteral(" WHEN MAT.C_MAT IN (%1) AND PS.C_MT_PS IN (%1) THEN %2").arg(groups[g]).arg(key + g);
     group += QStringLiteral(" END");
-    return QStringLiteral("SELECT ") + group +
-           QStringLiteral(" AS K, MAT.QUANT AS V FROM %1 PS, IPI0.I_V_MAT MAT, ").arg(QString::fromLatin1(table)) +
-           kCurrentSelection + QStringLiteral(" S WHERE ") + currentSelected(QStringLiteral("PS")) +
-           QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
+    const QString all = groups[0] + QStringLiteral(", ") + groups[1] + QStringLiteral(", ") + groups[2];
+    const QString from =
+        fromSelection
+            ? kCurrentSelection +
+                  QStringLiteral(" S CROSS JOIN %1 PS CROSS JOIN IPI0.I_V_MAT MAT").arg(QString::fromLatin1(table))
+            : QStringLiteral("%1 PS, IPI0.I_V_MAT MAT, ").arg(QString::fromLatin1(table)) + kCurrentSelection +
+                  QStringLiteral(" S");
+    return QStringLiteral("SELECT ") + group + QStringLiteral(" AS K, MAT.QUANT AS V FROM ") + from +
+           QStringLiteral(" WHERE ") + currentSelected(QStringLiteral("PS")) + QStringLiteral(" AND ") +
+           Window(QStringLiteral("PS")) +
            QStringLiteral(" AND MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET AND "
                           "MAT.C_DET = 20 AND ") +
-           Window(QStringLiteral("MAT"));
+           Window(QStringLiteral("MAT")) + QStringLiteral(" AND MAT.C_MAT IN (") + all +
+           QStringLiteral(") AND PS.C_MT_PS IN (") + all + QStringLiteral(")");
 }
 
 // The length of the spans of the selection with a row of `rows` (a per-span table),
@@ -420,29 +433,35 @@ void TAGU13Datamodule::BuildTableI(TXLSheet*& sheetRef)
     const QString metal = QStringLiteral("10, 170");
     const QString groups[3] = {concrete, stone, metal};
     QStringList branches;
+    const bool sqlite = Database().engine() != DbEngine::PostgreSQL;
     for (int t = 0; t < 3; ++t)
-        branches << spanMaterial(kSpanTables[t].table, 100 + 10 * t, groups);
+        branches << spanMaterial(kSpanTables[t].table, 100 + 10 * t, groups, sqlite && kSpanTables[t].fewSpans);
     branches << inventory(QStringLiteral("CASE WHEN T.C_DET = 30 AND T.C_MAT NOT IN (10, 170) THEN 9 WHEN T.C_DET = "
                                          "80 AND T.C_MAT = 10 THEN 26 WHEN T.C_DET = 80 AND T.C_MAT IN (50, 100) THEN "
                                          "27 END"),
-                          QStringLiteral("T.QUANT"), QStringLiteral("IPI0.I_V_MAT"))
+                          QStringLiteral("T.QUANT"), QStringLiteral("IPI0.I_V_MAT"),
+                          QStringLiteral(" AND T.C_DET IN (30, 80)"))
              // Guard devices: counter-rails, counter-angles, guard beams, guard angles.
              << inventory(QStringLiteral("CASE WHEN T.C_KONTR IN (30, 30) THEN 19 WHEN T.C_KONTR IN (10, 20) THEN 20 "
                                          "END"),
-                          QStringLiteral("T.V_KP"), QStringLiteral("IPI0.I_KONTR"))
+                          QStringLiteral("T.V_KP"), QStringLiteral("IPI0.I_KONTR"),
+                          QStringLiteral(" AND T.C_KONTR IN (10, 20, 30)"))
              << inventory(QStringLiteral("CASE WHEN T.C_TIP_OXR IN (30, 30) THEN 21 WHEN T.C_TIP_OXR IN (10, 20) THEN "
                                          "22 END"),
-                          QStringLiteral("T.L_OXR"), QStringLiteral("IPI0.I_OXR"))
+                          QStringLiteral("T.L_OXR"), QStringLiteral("IPI0.I_OXR"),
+                          QStringLiteral(" AND T.C_TIP_OXR IN (10, 20, 30)"))
              // Waterproofing of the ballast troughs and the deck on ballast; ballastless plates.
              << spansWith(10, "IPI0.I_MP_B", QStringLiteral(" AND B.C_DET = 20"))
              << spansWith(13, "IPI0.I_MP_GBP", QString())
              // Bridge timbers and metal cross-beams.
              << inventory(QStringLiteral("CASE T.C_MAT_P WHEN 50 THEN 11 WHEN 10 THEN 12 END"),
-                          QStringLiteral("T.N_B1 * T.D_B1"), QStringLiteral("IPI0.I_BEAM"))
+                          QStringLiteral("T.N_B1 * T.D_B1"), QStringLiteral("IPI0.I_BEAM"),
+                          QStringLiteral(" AND T.C_MAT_P IN (10, 50)"))
              // Decking: timber, reinforced concrete, metal.
              << inventory(QStringLiteral("CASE WHEN T.C_MAT_N IN (10) THEN 15 WHEN T.C_MAT_N IN (20, 40) THEN 16 WHEN "
                                          "T.C_MAT_N IN (30) THEN 17 END"),
-                          QStringLiteral("T.S"), QStringLiteral("IPI0.I_NASTIL"))
+                          QStringLiteral("T.S"), QStringLiteral("IPI0.I_NASTIL"),
+                          QStringLiteral(" AND T.C_MAT_N IN (10, 20, 30, 40)"))
              // Expansion devices: pieces in both forms.
              << inventory(QStringLiteral("231"), QStringLiteral("T.K_YP"), QStringLiteral("IPI0.I_MP_MB"))
              << inventory(QStringLiteral("232"), QStringLiteral("T.K_YP"), QStringLiteral("IPI0.I_MP_GBP"));
