@@ -10,6 +10,7 @@
 #include "xlsheet/xlcell.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 
 namespace {
 
@@ -294,12 +295,11 @@ void TDocWeakedModule::MarkWeakedFlags()
     const QString membersName =
         msSql_ ? QString(members.name).replace(QStringLiteral("SESSION."), QStringLiteral("#")) : members.name;
     QString sql;
+    // Dropped however the flags end.
+    const auto drop = qScopeGuard([&] { dropMembers(membersName); });
     try {
         if (msSql_) {
-            try {
-                ExecuteAlways(QStringLiteral("DROP TABLE ") + membersName);
-            } catch (const EDatabaseError&) {
-            }
+            dropMembers(membersName);
             Execute(members.declareMs);
         } else {
             Execute(members.declare);
@@ -321,22 +321,19 @@ void TDocWeakedModule::MarkWeakedFlags()
             Execute(sql, values);
         }
     } catch (const EJobCancelled&) {
-        dropMembers(membersName);
         throw;
     } catch (const std::exception& e) {
-        dropMembers(membersName);
         throw EDatabaseError(textOf(WeakText::RecordFailed) + sql + textOf(WeakText::SystemMessage) +
                              QString::fromUtf8(e.what()));
     }
-    dropMembers(membersName);
 }
 
 void TDocWeakedModule::dropMembers(const QString& name)
 {
     try {
         ExecuteAlways(QStringLiteral("DROP TABLE ") + name);
-    } catch (const EDatabaseError&) {
-        // Never declared: nothing to drop.
+    } catch (const std::exception&) {
+        // Never declared: nothing to drop. (Called from a scope guard: nothing leaves.)
     }
 }
 
