@@ -600,9 +600,18 @@ bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newMod
         return false;
     if (mode == 1 && newModifier == modifier)
         throw Exception(textOf(ModuleText::SplitIntoItself).arg(modifier));
-    const QString inSection = QStringLiteral(
-        "I.PCHM IS NULL AND I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND "
-        "((I.UP_ID = :UP AND (I.SPCSTANP_KOD IS NULL OR I.SPCSTANP_KOD = 0)) OR I.SPCSTANP_KOD = -1 * :UP)");
+    // A current structure version (I) of one of the sections `units`: on the section's
+    // distance without a special position, or in the section's special position.
+    auto inSections = [](const std::vector<int>& units) {
+        QStringList unit, special;
+        for (const int u : units) {
+            unit << QString::number(u);
+            special << QString::number(-u);
+        }
+        return QStringLiteral("I.PCHM IS NULL AND I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND ((I.UP_ID "
+                              "IN (%1) AND (I.SPCSTANP_KOD IS NULL OR I.SPCSTANP_KOD = 0)) OR I.SPCSTANP_KOD IN (%2))")
+            .arg(unit.join(QStringLiteral(", ")), special.join(QStringLiteral(", ")));
+    };
     // The selection's structures that meet `where` (over I, their version) copied into
     // the selection :T, those it holds already left out, and removed from :MODIFIER.
     auto copyInto = [](const QString& where) {
@@ -629,15 +638,10 @@ bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newMod
         // of two sections is copied and removed once either way.
         if (sections.empty())
             return true;
-        QStringList units, special;
-        for (const auto& section : sections) {
-            units << QString::number(section.second);
-            special << QString::number(-section.second);
-        }
-        const QString inAnySection =
-            QStringLiteral("I.PCHM IS NULL AND I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND ((I.UP_ID IN "
-                           "(%1) AND (I.SPCSTANP_KOD IS NULL OR I.SPCSTANP_KOD = 0)) OR I.SPCSTANP_KOD IN (%2))")
-                .arg(units.join(QStringLiteral(", ")), special.join(QStringLiteral(", ")));
+        std::vector<int> units;
+        for (const auto& section : sections)
+            units.push_back(section.second);
+        const QString inAnySection = inSections(units);
         const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", modifier}};
         if (mode == 1) {
             SqlParams copy = p;
@@ -649,8 +653,8 @@ bool TDocDataModule::SplitSelectionBySections(int mode, int modifier, int newMod
         return true;
     }
     for (size_t row = 0; row < sections.size(); ++row) {
-        const int section = sections[row].second;
-        const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", modifier}, {"UP", section}};
+        const QString inSection = inSections({sections[row].second});
+        const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", modifier}};
         const int found =
             SelectValue(QStringLiteral("SELECT COUNT(I.I_ZUVO) FROM IPI0.I_ZUVO I, IPI0.I_USER_EXT IL WHERE "
                                        "I.I_ZUVO = IL.I_ZUVO AND I.H_I_ZUVO = IL.H_I_ZUVO AND IL.USER_ID = :USER_ID "
