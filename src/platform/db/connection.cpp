@@ -70,6 +70,7 @@ void Connection::open(const ConnectionParams& params)
     clientAdministrator_ = false;
     params_ = params;
     driver_ = params.engine == DbEngine::PostgreSQL ? makePgDriver() : makeSqliteDriver();
+    driver_->setObserver(&observer_);
     try {
         driver_->open(params);
     } catch (...) {
@@ -448,6 +449,14 @@ std::optional<bool> Connection::tableExists(const QString& schema, const QString
     std::lock_guard g(mutex_);
     ensureOpen({});
     return driver_->tableExists(schema.toUpper(), table.toUpper());
+}
+
+void Connection::setStatementObserver(StatementObserver observer)
+{
+    std::lock_guard g(mutex_);
+    observer_ = std::move(observer);
+    if (driver_)
+        driver_->setObserver(&observer_);
 }
 
 uint64_t Connection::statementsSent() const

@@ -13,6 +13,7 @@
 #include "platform/db/fieldtype.h"
 #include "platform/variant.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +93,28 @@ struct BoundParam {
     FieldType type = ftUnknown;  // ftUnknown: taken from the value's own type
     Variant value;
 };
+
+// A parameter value in the form the engines bind.
+struct BindValue {
+    enum Kind { Null, Int, Double, Text, Bytes } kind = Null;
+    int64_t i = 0;
+    double d = 0;
+    QByteArray data;  // UTF-8 text or raw bytes
+};
+
+// A statement as the connection sent it to the engine (Connection::setStatementObserver):
+// its text in the engine's own SQL, as the adapter made it, and the values bound to
+// its parameters ("?N" on SQLite, "$N" on PostgreSQL: values[N - 1]).
+struct SentStatement {
+    QByteArray sql;
+    std::vector<BindValue> values;
+    // PostgreSQL: the type each value was sent as (its oid; 0 where the server infers
+    // it), bytes sent in binary, every other value as its text. Empty on SQLite.
+    std::vector<uint32_t> pgTypes;
+    // PostgreSQL: the rows of a COPY ... FROM STDIN in COPY's text form.
+    QByteArray copyData;
+};
+using StatementObserver = std::function<void(const SentStatement&)>;
 
 class DbDriver;
 class RowStore;
@@ -237,13 +260,13 @@ public:
     // do not rest on such statistics. Names that are no plain identifiers raise
     // EDatabaseError.
     void refreshStatistics(const QString& schema, const QString& table);
-    // Writes rows into a table of the system's schemas: `values` holds them one after
-    // another, a value for each of `columns`. On PostgreSQL they go to the server in one
-    // COPY; on the embedded engine in INSERT statements of up to `rowsPerStatement`
-    // rows each (one text, prepared once). In the open transaction, else in one of its
-    // own; a row the table refuses fails the call, and nothing of it is written. Names
-    // that are no plain identifiers, and values that are not whole rows, raise
-    // EDatabaseError.
+    // Writes rows into a table of the system's schemas or of the session's (SESSION):
+    // `values` holds them one after another, a value for each of `columns`. On
+    // PostgreSQL they go to the server in one COPY; on the embedded engine in INSERT
+    // statements of up to `rowsPerStatement` rows each (one text, prepared once). In the
+    // open transaction, else in one of its own; a row the table refuses fails the call,
+    // and nothing of it is written. Names that are no plain identifiers, and values that
+    // are not whole rows, raise EDatabaseError.
     void insertRows(const QString& schema, const QString& table, const QStringList& columns,
                     const std::vector<BoundParam>& values, int rowsPerStatement);
     // Statements sent to the engine since the connection last opened: on PostgreSQL
@@ -260,6 +283,16 @@ public:
     // The prepared statements the connection keeps now to run again (at most
     // ConnectionParams::statementCacheSize; on PostgreSQL those of the server's session).
     size_t statementsKept() const;
+    // Gives `observer` every statement the connection sends to the engine from now on,
+    // before it runs, on the thread that runs it: the caller's statements as adapted,
+    // the transactions' and savepoints' own, a batch's read transaction, the rows
+    // written by insertRows (on PostgreSQL the COPY with its rows), and on PostgreSQL the
+    // reads of the catalogue that describe a result's columns. Not given: the
+    // DEALLOCATE of statements PostgreSQL kept prepared, the engine's own questions of
+    // the catalogue on SQLite (the schema versions, the declared columns), and the
+    // statements a failure sends to undo a statement's work. A null observer (the
+    // default) stops it; it costs nothing then. Kept when the connection opens again.
+    void setStatementObserver(StatementObserver observer);
 
     // Frees what the connection keeps only to run its next statements sooner: the
     // blocks of the results it has freed and, on the embedded engine, the kept
@@ -307,6 +340,7 @@ private:
 
     ConnectionParams params_;
     std::unique_ptr<DbDriver> driver_;
+    StatementObserver observer_;
     AfterConnect afterConnect_;
     bool inTransaction_ = false;
     bool clientAdministrator_ = false;

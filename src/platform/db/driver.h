@@ -84,29 +84,40 @@ public:
     }
     // Frees besides what takes longer to get again (see Connection::releaseFiles).
     virtual void releaseFiles() { releaseMemory(); }
+    // See Connection::setStatementObserver.
+    void setObserver(const StatementObserver* observer) { observer_ = observer && *observer ? observer : nullptr; }
 
 protected:
     // A store for the rows of a result, its blocks from the connection's pool.
     std::unique_ptr<RowStore> makeRows(int columns) { return std::make_unique<RowStore>(columns, pool_); }
     void makePool(const ConnectionParams& params) { pool_ = std::make_shared<RowBlockPool>(params.keptResultBytes); }
 
+    // Whether statements are observed, and the observer given one (see
+    // Connection::setStatementObserver).
+    bool observed() const { return observer_ != nullptr; }
+    void observe(const SentStatement& s) const
+    {
+        if (observer_)
+            (*observer_)(s);
+    }
+    // A statement without parameters.
+    void observe(const QByteArray& sql) const
+    {
+        if (observer_)
+            (*observer_)(SentStatement{sql, {}, {}, {}});
+    }
+
     uint64_t statementsSent_ = 0;
     uint64_t roundTrips_ = 0;
 
 private:
     std::shared_ptr<RowBlockPool> pool_;
+    const StatementObserver* observer_ = nullptr;  // the connection's, when one is set
 };
 
 std::unique_ptr<DbDriver> makeSqliteDriver();
 std::unique_ptr<DbDriver> makePgDriver();
 
-// A parameter value in the form the engines bind.
-struct BindValue {
-    enum Kind { Null, Int, Double, Text, Bytes } kind = Null;
-    int64_t i = 0;
-    double d = 0;
-    QByteArray data;  // UTF-8 text or raw bytes
-};
 // Raises EDatabaseError when the value does not convert to the parameter's type.
 BindValue toBindValue(const BoundParam& p, int index);
 

@@ -414,7 +414,9 @@ public:
     bool copyRows(const QString& schema, const QString& table, const QStringList& columns,
                   const std::vector<BoundParam>& values, bool inTransaction) override
     {
-        const QString sql = QStringLiteral("COPY ") + schema.toLower() + u'.' + table.toLower() + QStringLiteral(" (") +
+        // The SESSION tables are the session's temporary tables.
+        const QString into = schema.toUpper() == u"SESSION" ? QStringLiteral("pg_temp") : schema.toLower();
+        const QString sql = QStringLiteral("COPY ") + into + u'.' + table.toLower() + QStringLiteral(" (") +
                             columns.join(QStringLiteral(", ")).toLower() + QStringLiteral(") FROM STDIN");
         if (!conn_ || broken_)
             throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), sql);
@@ -486,6 +488,8 @@ private:
     // it and its round trip; the server parses and plans each of them.
     PGresult* send(const char* sql)
     {
+        if (observed())
+            observe(QByteArray(sql));
         ++statementsSent_;
         ++prepared_;
         ++roundTrips_;
@@ -494,10 +498,33 @@ private:
     PGresult* sendParams(const char* sql, int n, const Oid* types, const char* const* values, const int* lengths,
                          const int* formats, int resultFormat)
     {
+        observeParams(sql, n, types, values, lengths, formats);
         ++statementsSent_;
         ++prepared_;
         ++roundTrips_;
         return PQexecParams(conn_, sql, n, types, values, lengths, formats, resultFormat);
+    }
+
+    // The observer's view of a statement sent with parameters (see
+    // Connection::setStatementObserver): texts as sent, bytes in binary.
+    void observeParams(const char* sql, int n, const Oid* types, const char* const* values, const int* lengths,
+                       const int* formats) const
+    {
+        if (!observed())
+            return;
+        SentStatement sent;
+        sent.sql = sql;
+        for (int k = 0; k < n; ++k) {
+            BindValue v;
+            if (values && values[k]) {
+                const bool binary = formats && formats[k];
+                v.kind = binary ? BindValue::Bytes : BindValue::Text;
+                v.data = binary ? QByteArray(values[k], lengths[k]) : QByteArray(values[k]);
+            }
+            sent.values.push_back(std::move(v));
+            sent.pgTypes.push_back(types ? types[k] : 0);
+        }
+        observe(sent);
     }
 
     // One COPY ... FROM STDIN with its data, sent in one query with the statements that
@@ -507,6 +534,11 @@ private:
     void copyIn(const char* open, const QString& sql, const QByteArray& data, const char* close)
     {
         const QByteArray text = QByteArray(open) + "; " + sql.toUtf8() + "; " + close;
+        if (observed()) {
+            observe(QByteArray(open));
+            observe(SentStatement{sql.toUtf8(), {}, {}, data});
+            observe(QByteArray(close));
+        }
         statementsSent_ += 3;
         prepared_ += 3;
         roundTrips_ += 2;  // the copy's start, then its result and the closing one's
@@ -1091,6 +1123,8 @@ private:
             return sendParams(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
                               b.formats.data(), 0);
         case Kept::Run:
+            observeParams(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
+                          b.formats.data());
             ++statementsSent_;
             ++roundTrips_;
             return PQexecPrepared(conn_, k.name.constData(), b.count(), b.values.data(), b.lengths.data(),
@@ -1099,6 +1133,8 @@ private:
         }
         if (!PQenterPipelineMode(conn_))
             lose(nullptr, shown);
+        observeParams(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
+                      b.formats.data());
         ++statementsSent_;
         ++prepared_;
         ++roundTrips_;
@@ -1238,6 +1274,7 @@ private:
             lose(nullptr, req.originalSql);
         auto queue = [&](const char* sql, int n = 0, const Oid* types = nullptr, const char* const* values = nullptr,
                          const int* lengths = nullptr, const int* formats = nullptr) {
+            observeParams(sql, n, types, values, lengths, formats);
             ++statementsSent_;
             ++prepared_;
             if (!PQsendQueryParams(conn_, sql, n, types, values, lengths, formats, 0))
@@ -1254,6 +1291,8 @@ private:
                       b.formats.data());
                 continue;
             }
+            observeParams(b.sql.constData(), b.count(), b.types.data(), b.values.data(), b.lengths.data(),
+                          b.formats.data());
             ++statementsSent_;
             if (k.how == Kept::Prepare) {
                 ++prepared_;

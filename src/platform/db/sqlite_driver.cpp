@@ -384,6 +384,7 @@ public:
             try {  // without it, each statement reads on its own as outside a batch
                 Stmt st;
                 prepare(QStringLiteral("BEGIN DEFERRED"), st, {}, true);
+                observe(QByteArrayLiteral("BEGIN DEFERRED"));
                 stepDone(st, {});
                 snapshot_ = true;
             } catch (const EDatabaseError&) {
@@ -404,6 +405,7 @@ private:
         try {
             Stmt st;
             prepare(QStringLiteral("COMMIT"), st, {}, true);
+            observe(QByteArrayLiteral("COMMIT"));
             stepDone(st, {});
         } catch (...) {
         }
@@ -614,6 +616,8 @@ private:
         attachFiles();
         ++statementsSent_;
         ++prepared_;
+        if (observed())
+            observe(sql.toUtf8());
         char* err = nullptr;
         if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
@@ -718,8 +722,9 @@ private:
                                  sqlite3_column_bytes(st.get(), c));
     }
 
-    void bindParams(Stmt& st, const Connection::ExecRequest& req)
+    void bindParams(Stmt& st, const Connection::ExecRequest& req, const EngineStep& step)
     {
+        SentStatement sent;  // what the observer is given, when there is one
         // SQLite gives "?N" the index N (and a bare "?" the next one), so the index is
         // the parameter's number. Its name is not looked up: sqlite3_bind_parameter_name
         // walks the statement's list of names, which made binding quadratic.
@@ -728,7 +733,7 @@ private:
             const int n = i;
             if (!req.params || n < 1 || n > int(req.params->size()))
                 throw EDatabaseError(textOf(PlatformText::ParamNotSet).arg(n), req.originalSql);
-            const BindValue b = toBindValue((*req.params)[size_t(n - 1)], n - 1);
+            BindValue b = toBindValue((*req.params)[size_t(n - 1)], n - 1);
             switch (b.kind) {
             case BindValue::Null: sqlite3_bind_null(st.get(), i); break;
             case BindValue::Int: sqlite3_bind_int64(st.get(), i, b.i); break;
@@ -740,6 +745,12 @@ private:
                 sqlite3_bind_blob(st.get(), i, b.data.constData(), int(b.data.size()), SQLITE_TRANSIENT);
                 break;
             }
+            if (observed())
+                sent.values.push_back(std::move(b));
+        }
+        if (observed()) {
+            sent.sql = step.sql.toUtf8();
+            observe(sent);
         }
     }
 
@@ -784,9 +795,11 @@ private:
                                  decl ? QString::fromUtf8(decl) : QString());
             }
             Stmt create;
-            prepare(QStringLiteral("CREATE TABLE ") + step.table + QStringLiteral(" (") +
-                        cols.join(QStringLiteral(", ")) + u')',
-                    create, req.originalSql);
+            const QString createSql = QStringLiteral("CREATE TABLE ") + step.table + QStringLiteral(" (") +
+                                      cols.join(QStringLiteral(", ")) + u')';
+            prepare(createSql, create, req.originalSql);
+            if (observed())
+                observe(createSql.toUtf8());
             stepDone(create, req.originalSql);
             batchVersions_.clear();
             out.rowsAffected = 0;
@@ -802,7 +815,7 @@ private:
             catalogChecked_ = false;
             batchVersions_.clear();
         }
-        bindParams(st, req);
+        bindParams(st, req, step);
         const int ncol = sqlite3_column_count(st.get());
         if (ncol > 0 && last) {
             fetch(st, req, out);
@@ -963,6 +976,7 @@ private:
             return;
         for (auto it = onCommitDelete_.begin(); it != onCommitDelete_.end();) {
             const QByteArray sql = ("DELETE FROM " + *it).toUtf8();
+            observe(sql);
             if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 it = onCommitDelete_.erase(it);  // dropped meanwhile
             else
