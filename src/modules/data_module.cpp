@@ -104,6 +104,14 @@ int TDocDataModule::ExecuteAlways(const QString& sql, const SqlParams& params)
     return ExecuteStatement(*context_.database, sql, params, [this](Query& q) { beforeOpen(q); });
 }
 
+bool TDocDataModule::KeepJoinOrder(bool on)
+{
+    if (Database().engine() != DbEngine::PostgreSQL)
+        return false;
+    ExecuteAlways(on ? QStringLiteral("SET join_collapse_limit = 1") : QStringLiteral("RESET join_collapse_limit"));
+    return true;
+}
+
 void TDocDataModule::FillUserSelection(const Variant& selection)
 {
     Params = selection;
@@ -241,8 +249,10 @@ QString TDocDataModule::DefectHistorySql() const
     // PostgreSQL they are tested with EXISTS: a join on the two key columns makes its
     // planner expect one row and repeat the grade subqueries for every defect (20 s
     // instead of 0.2 s for a selection of 10,000 structures), while SQLite reads the
-    // EXISTS form three times slower. The rows are the same either way: the defects are
-    // DISTINCT and the grades maxima, so a version listed twice changes nothing.
+    // EXISTS form three times slower. The rows are the same either way: the grades are
+    // maxima, so a version listed twice changes nothing, and the defects are DISTINCT
+    // (PostgreSQL) or read from the selection's distinct versions (SQLite, which sorted
+    // every finished row for the DISTINCT: about 15 ms of 90 for 10,000 structures).
     const bool exists = context_.database && context_.database->engine() == DbEngine::PostgreSQL;
     const QString sel =
         QStringLiteral("(SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND MODIFIER=%2)").arg(UserID).arg(Modifier);
@@ -268,16 +278,17 @@ QString TDocDataModule::DefectHistorySql() const
     };
     auto latest = [&](const QString& marks, const QString& scale, const QString& code, const QString& extent) {
         // Per defect, the maxima over its rows of the latest date on or before {date}
-        // (among the rows of the same extent grade, where the scale has grades).
+        // (among the rows of the same extent grade, where the scale has grades). A mark
+        // whose grade is NULL counts in none.
+        const QString graded = extent.isEmpty() ? QString() : QStringLiteral(" AND t.%1 IS NOT NULL").arg(extent);
         if (exists) {
             // PostgreSQL: the latest date of each defect (and grade) as a window maximum
             // over its rows up to {date}, one pass over the marks, where the subquery
             // below ran once for every mark (10,000 index probes and an aggregate each:
             // 60 ms of the 130 ms fill for 10,000 structures). The same rows: a mark
             // whose grade is NULL has no rows of its grade in the subquery either.
-            // SQLite reads the subquery form faster.
+            // SQLite reads the form below faster.
             const QString grade = extent.isEmpty() ? QString() : QStringLiteral(", t.%1").arg(extent);
-            const QString graded = extent.isEmpty() ? QString() : QStringLiteral(" AND t.%1 IS NOT NULL").arg(extent);
             return QStringLiteral(
                        "(SELECT w.I_ZUVO, w.I_DEF, MAX(w.KAT) AS KAT, MAX(w.B_OTS) AS B_OTS, MAX(w.D_OTS) AS D_OTS, "
                        "MAX(w.G_OTS) AS G_OTS, MAX(w.R_OTS) AS R_OTS FROM (SELECT i.I_ZUVO, i.I_DEF, i.DATA, t.KAT, "
@@ -286,17 +297,25 @@ QString TDocDataModule::DefectHistorySql() const
                        "WHERE w.DATA = w.LAST_DATA GROUP BY w.I_ZUVO, w.I_DEF)")
                 .arg(marks, scale, code, inSelection(QStringLiteral("IL2"), QStringLiteral("i")), grade, date, graded);
         }
+        // SQLite: the marks up to {date} with no later mark of the defect (of the same
+        // grade) up to {date}, a probe of the defect's marks for each, where a subquery
+        // aggregated them for each (the assessment marks 32 to 25 ms for 10,000
+        // structures). The same rows: the marks of the latest date are those of no later
+        // one, and a mark whose grade is NULL has none of its grade, so it counts in none
+        // (the aggregate of an empty set was NULL). Grouped by the defect number first, the
+        // order of the index SQLite makes for the join below.
         const QString sameGrade = extent.isEmpty() ? QString() : QStringLiteral(" AND t2.%1 = t.%1").arg(extent);
         return QStringLiteral(
                    "(SELECT i.I_ZUVO, i.I_DEF, MAX(t.KAT) AS KAT, MAX(t.B_OTS) AS B_OTS, MAX(t.D_OTS) AS D_OTS, "
                    "MAX(t.G_OTS) AS G_OTS, MAX(t.R_OTS) AS R_OTS "
                    "FROM %7%1 i, IPI0.%2 t "
-                   "WHERE %4 AND t.%3 = i.%3 AND "
-                   "i.DATA = (SELECT MAX(i2.DATA) FROM %1 i2, IPI0.%2 t2 WHERE i2.I_ZUVO = i.I_ZUVO AND "
-                   "i2.H_I_ZUVO = i.H_I_ZUVO AND i2.I_DEF = i.I_DEF AND t2.%3 = i2.%3%5 AND i2.DATA <= %6) "
-                   "GROUP BY i.I_ZUVO, i.I_DEF)")
+                   "WHERE %4 AND t.%3 = i.%3 AND i.DATA <= %6%8 AND "
+                   "NOT EXISTS (SELECT 1 FROM %1 i2, IPI0.%2 t2 WHERE i2.I_ZUVO = i.I_ZUVO AND "
+                   "i2.H_I_ZUVO = i.H_I_ZUVO AND i2.I_DEF = i.I_DEF AND t2.%3 = i2.%3%5 AND i2.DATA > i.DATA AND "
+                   "i2.DATA <= %6) "
+                   "GROUP BY i.I_DEF, i.I_ZUVO)")
             .arg(marks, scale, code, inSelection(QStringLiteral("IL2"), QStringLiteral("i")), sameGrade, date,
-                 selectionTable(QStringLiteral("IL2")));
+                 selectionTable(QStringLiteral("IL2")), graded);
     };
     QStringList cols{QStringLiteral("d.I_ZUVO"), QStringLiteral("d.H_I_ZUVO"), QStringLiteral("d.I_DEF"),
                      QStringLiteral("d.C_DEF"),  QStringLiteral("d.C_ELEM"),   QStringLiteral("d.N_EL"),
@@ -304,8 +323,15 @@ QString TDocDataModule::DefectHistorySql() const
     for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
         cols << grade(QString::fromLatin1(c));
     cols << QStringLiteral("d.PRZ");
-    return QStringLiteral("SELECT DISTINCT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-           selectionTable(QStringLiteral("IL")) + QStringLiteral("IPI0.I_DEF d LEFT OUTER JOIN ") +
+    // The defects' rows: on SQLite those of the selection's distinct versions, each once.
+    const QString defects =
+        exists ? QStringLiteral("SELECT DISTINCT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+               : QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+                     QStringLiteral(" FROM (SELECT DISTINCT I_ZUVO, H_I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND "
+                                    "MODIFIER=%2) IL, ")
+                         .arg(UserID)
+                         .arg(Modifier);
+    return defects + QStringLiteral("IPI0.I_DEF d LEFT OUTER JOIN ") +
            latest(QStringLiteral("IPI0.I_STEPR"), QStringLiteral("S_STEPR"), QStringLiteral("C_STEPR"),
                   QStringLiteral("N_STEPR")) +
            QStringLiteral(" s ON (d.I_ZUVO = s.I_ZUVO and d.I_DEF = s.I_DEF) LEFT OUTER JOIN ") +
@@ -426,6 +452,18 @@ namespace {
 // The selection's rows joined with the version they name.
 const char* const kSameVersion = "I.I_ZUVO = IPI0.I_USER_EXT.I_ZUVO AND I.H_I_ZUVO = IPI0.I_USER_EXT.H_I_ZUVO";
 
+// On SQLite a condition of the selection's rows on their own version (alias I) is tested
+// after the list of the structures with a version under `condition`, read once: SQLite
+// looks up each row's version otherwise. PostgreSQL hashes the versions for the EXISTS
+// alone.
+QString structuresFirst(bool postgres, const QString& condition)
+{
+    if (postgres)
+        return QString();
+    return QStringLiteral("I_ZUVO IN (SELECT I.I_ZUVO FROM IPI0.I_ZUVO I WHERE ") + condition +
+           QStringLiteral(") AND ");
+}
+
 // Preference ids of the configured sections; their rows of USER_ID -1 carry a section
 // id in ZAPUSH (-1 for the first section of IPI0.UP_OTHER), not the special-track mark.
 constexpr int kFirstSectionPref = 2010;
@@ -508,18 +546,13 @@ void TDocDataModule::DeleteTechnoStructures()
 {
     if (GetUserPref(2000, 0) != 0)
         return;
-    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
-    const int found = SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_ZUVO G, IPI0.I_USER_EXT E WHERE "
-                                                 "G.I_ZUVO = E.I_ZUVO AND G.C_ZUVO = 90 AND E.USER_ID = :USER_ID AND "
-                                                 "E.MODIFIER = :MODIFIER AND G.DATE_ND <= :CURR_DATE AND "
-                                                 "G.DATE_KD > :CURR_DATE"),
-                                  p)
-                          .toInt();
-    if (found > 0)
-        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
-                               "I_ZUVO IN (SELECT G.I_ZUVO FROM IPI0.I_ZUVO G WHERE G.C_ZUVO = 90 AND "
-                               "G.DATE_ND <= :CURR_DATE AND G.DATE_KD > :CURR_DATE)"),
-                p);
+    // Removed without counting them first: SQLite counted them by looking up the versions
+    // of each structure of the selection (10,000 structures in a document's job: 12 ms),
+    // where the removal reads the structures of kind 90 once (1-2 ms).
+    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND "
+                           "I_ZUVO IN (SELECT G.I_ZUVO FROM IPI0.I_ZUVO G WHERE G.C_ZUVO = 90 AND "
+                           "G.DATE_ND <= :CURR_DATE AND G.DATE_KD > :CURR_DATE)"),
+            {{"USER_ID", UserID}, {"MODIFIER", Modifier}});
 }
 
 void TDocDataModule::DeleteRetiredStructures()
@@ -528,9 +561,12 @@ void TDocDataModule::DeleteRetiredStructures()
         return;
     // EXISTS rather than a count above 0: PostgreSQL joins it to the selection by hashing
     // instead of counting each row's version (10,000 structures in a document's job:
-    // 10-20 ms against 38-41 ms).
-    const QString retired = QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_ZUVO I WHERE %1 AND I.GOD_END <= :YEAR)")
-                                .arg(QString::fromLatin1(kSameVersion));
+    // 10-20 ms against 38-41 ms). On SQLite the structures with a retired version are
+    // listed first, so that it looks up the version of those rows only (9-11 ms to 2 ms).
+    const QString retired =
+        structuresFirst(Database().engine() == DbEngine::PostgreSQL, QStringLiteral("I.GOD_END <= :YEAR")) +
+        QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_ZUVO I WHERE %1 AND I.GOD_END <= :YEAR)")
+            .arg(QString::fromLatin1(kSameVersion));
     const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}, {"YEAR", YearOf(CurrentDate)}};
     const int found = SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND "
                                                  "MODIFIER = :MODIFIER AND ") +
@@ -548,10 +584,13 @@ void TDocDataModule::DeleteNotOwnedStructures()
     // The version (one row: its key is the table's) of owner 0 and of another kind than
     // 85, as one EXISTS, which PostgreSQL joins to the selection by hashing where it read
     // the version twice for each row of the selection (10,000 structures in a document's
-    // job: 5-10 ms against 17-20 ms).
-    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND EXISTS (SELECT 1 FROM "
-                           "IPI0.I_ZUVO I WHERE %1 AND I.OWNER = 0 AND (I.C_ZUVO <> 85 OR I.C_ZUVO IS NULL))")
-                .arg(QString::fromLatin1(kSameVersion)),
+    // job: 5-10 ms against 17-20 ms); on SQLite the structures with such a version listed
+    // first, so that it looks up the version of those rows only (8 ms to 4 ms).
+    const QString notOwned = QStringLiteral("I.OWNER = 0 AND (I.C_ZUVO <> 85 OR I.C_ZUVO IS NULL)");
+    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND ") +
+                structuresFirst(Database().engine() == DbEngine::PostgreSQL, notOwned) +
+                QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_ZUVO I WHERE %1 AND %2)")
+                    .arg(QString::fromLatin1(kSameVersion), notOwned),
             {{"USER_ID", UserID}});
 }
 

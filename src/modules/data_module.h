@@ -175,6 +175,36 @@ public:
     // Statements on the module's connection, through its query hook; values bound.
     Variant SelectValue(const QString& sql, const SqlParams& params = {});
     int Execute(const QString& sql, const SqlParams& params = {});
+    // The result of `run` (statements of this module's connection) with PostgreSQL's
+    // planner keeping the tables of explicit joins (CROSS JOIN, JOIN) in the order
+    // they are written: join_collapse_limit 1 while it runs, the setting reset after
+    // it, also when it raises. For the statements that start from a small session
+    // table and look every other table up by key: PostgreSQL, which has no row counts
+    // of a session table and estimates a join on two key columns at a row, otherwise
+    // orders such joins at random and spends most of the planning on the orders
+    // (summary statement 3's defect volumes of piers: 20-30 ms of planning a run).
+    // SQLite keeps the order of CROSS JOIN itself.
+    template <class F> auto InWrittenJoinOrder(F&& run) -> decltype(run())
+    {
+        if (!KeepJoinOrder(true))
+            return run();
+        try {
+            auto result = run();
+            KeepJoinOrder(false);
+            return result;
+        } catch (...) {
+            try {
+                KeepJoinOrder(false);
+            } catch (...) {
+                // The connection that failed the statement fails the reset too: the
+                // setting goes with it.
+            }
+            throw;
+        }
+    }
+    // On PostgreSQL: join_collapse_limit 1 (on) or its default (off), true; on SQLite
+    // nothing, false.
+    bool KeepJoinOrder(bool on);
     // Progress of the build (through the owner thread); raises EJobCancelled once the
     // job is cancelled.
     void SetProgress(int percent);

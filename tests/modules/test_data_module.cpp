@@ -39,6 +39,26 @@ protected:
         return m;
     }
 
+    // The session's defect table of user 7 with the selection `ids`: (I_DEF, KAT, B_OTS,
+    // D_OTS, G_OTS, R_OTS) of each defect, ordered.
+    std::vector<std::vector<int>> defectHistory(const std::vector<int>& ids)
+    {
+        auto m = module(7);
+        m->FillUserSelection(structureArray(ids));
+        m->FillDefectHistoryTemp();
+        Query q(db.connection);
+        q.setSql(QStringLiteral("SELECT I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS FROM SESSION.I_DEF_H7 ORDER BY I_DEF"));
+        q.open();
+        std::vector<std::vector<int>> got;
+        for (q.first(); !q.eof(); q.next()) {
+            std::vector<int> row;
+            for (int f = 0; f < 6; ++f)
+                row.push_back(q.field(f).asInteger());
+            got.push_back(row);
+        }
+        return got;
+    }
+
     // The (I_ZUVO, MODIFIER) rows of a user, ordered.
     std::vector<std::pair<int, int>> rows(int user)
     {
@@ -279,22 +299,43 @@ TEST_P(Selection, DefectHistoryTakesTheLatestMarksUpToTheDate)
     exec(QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) SELECT I_ZUVO, H_I_ZUVO, "
                         "1, 2, 9102, '2022-01-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = 101"));
 
-    auto m = module(7);
-    m->FillUserSelection(structureArray({101, 102}));
-    m->FillDefectHistoryTemp();
-    Query q(db.connection);
-    q.setSql(QStringLiteral("SELECT I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS FROM SESSION.I_DEF_H7 ORDER BY I_DEF"));
-    q.open();
-    std::vector<std::vector<int>> got;
-    for (q.first(); !q.eof(); q.next()) {
-        std::vector<int> row;
-        for (int f = 0; f < 6; ++f)
-            row.push_back(q.field(f).asInteger());
-        got.push_back(row);
-    }
+    const auto got = defectHistory({101, 102});
     // Defect 1: grade A's latest mark (2023) gives KAT 3 and B_OTS 2, grade B's D_OTS 4,
     // the latest quality mark R_OTS 3; defect 2 has only a mark after the date.
     EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 3, 2, 4, 0, 3}, {2, 0, 0, 0, 0, 0}}));
+}
+
+// Marks of the same latest date all count (the greatest of their grades), and a later
+// mark of a code without a scale row hides none.
+TEST_P(Selection, DefectHistoryTakesEveryMarkOfTheLatestDate)
+{
+    auto exec = [&](const QString& sql) { ExecuteStatement(db.connection, sql); };
+    // Assessment scale rows of one extent grade: C_STEPR, N_STEPR, KAT, B_OTS, D_OTS.
+    for (const char* row : {"9001, 'A', 1, 7, 0", "9002, 'A', 3, 2, 0", "9003, 'A', 2, 0, 6"})
+        exec(QStringLiteral("INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, KAT, B_OTS, D_OTS, DATE_ND, DATE_KD) VALUES "
+                            "(%1, '2000-01-01', '9999-12-31')")
+                 .arg(QLatin1String(row)));
+    exec(QStringLiteral("INSERT INTO IPI0.S_QUAL (C_QUAL, KAT, R_OTS, DATE_ND, DATE_KD) VALUES (9101, 2, 6, "
+                        "'2000-01-01', '9999-12-31')"));
+    exec(QStringLiteral("INSERT INTO IPI0.S_QUAL (C_QUAL, KAT, R_OTS, DATE_ND, DATE_KD) VALUES (9102, 1, 3, "
+                        "'2000-01-01', '9999-12-31')"));
+    exec(QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, D_OBNAR) SELECT I_ZUVO, H_I_ZUVO, 1, "
+                        "1260, '2001-05-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = 101"));
+    // Assessment marks: N, scale row, date (two of the latest date, an older one).
+    for (const char* row : {"1, 9001, '2022-01-01'", "2, 9002, '2022-01-01'", "3, 9003, '2020-01-01'"})
+        exec(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, DATA) SELECT I_ZUVO, "
+                            "H_I_ZUVO, 1, %1 FROM IPI0.I_ZUVO WHERE I_ZUVO = 101")
+                 .arg(QLatin1String(row)));
+    // Quality marks: two of one date, a later one of a code the scale does not have.
+    for (const char* row : {"1, 9101, '2021-01-01'", "2, 9102, '2021-01-01'", "3, 9199, '2023-01-01'"})
+        exec(QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) SELECT I_ZUVO, "
+                            "H_I_ZUVO, 1, %1 FROM IPI0.I_ZUVO WHERE I_ZUVO = 101")
+                 .arg(QLatin1String(row)));
+
+    const auto got = defectHistory({101});
+    // KAT 3 and B_OTS 7 from the two marks of 2022, no D_OTS from the older mark, R_OTS 6
+    // from the greater of the two quality marks of 2021.
+    EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 3, 7, 0, 0, 6}}));
 }
 
 // On PostgreSQL the defect table's fill finds each defect's latest marks in one pass
@@ -315,6 +356,30 @@ TEST_P(Selection, DefectHistoryRunsNoSubqueryPerMarkOnPostgreSQL)
         plan += q.field(0).asString() + u'\n';
     ASSERT_TRUE(plan.contains(QStringLiteral("i_stepr"))) << plan.toStdString();
     EXPECT_FALSE(plan.contains(QStringLiteral("SubPlan"))) << plan.toStdString();
+}
+
+// The statements run through InWrittenJoinOrder are planned with PostgreSQL's joins in
+// the order written, and only they: the setting is back to its default once the run
+// returns or raises.
+TEST_P(Selection, WrittenJoinOrderHoldsOnlyWhileItRuns)
+{
+    const bool postgres = GetParam() == DbEngine::PostgreSQL;
+    auto m = module(7);
+    auto limit = [&] {
+        return postgres ? m->SelectValue(QStringLiteral("SELECT current_setting('join_collapse_limit')")).toString()
+                        : QString();
+    };
+    const QString before = limit();
+    EXPECT_EQ(m->InWrittenJoinOrder([&] { return limit(); }), postgres ? QStringLiteral("1") : QString());
+    EXPECT_EQ(limit(), before);
+    EXPECT_THROW(m->InWrittenJoinOrder([&]() -> int {
+        m->SelectValue(QStringLiteral("SELECT NO_SUCH_COLUMN FROM IPI0.I_ZUVO"));
+        return 0;
+    }),
+                 std::exception);
+    EXPECT_EQ(limit(), before);
+    if (postgres)
+        EXPECT_NE(before, QStringLiteral("1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Selection, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
