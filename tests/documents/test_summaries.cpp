@@ -8,6 +8,7 @@
 
 #include "core/process/locale.h"
 #include "core/schema/table_functions.h"
+#include "documents/common/record_set.h"
 #include "documents/summaries/road_heading.h"
 #include "documents/summaries/summary2.h"
 #include "documents/summaries/summary3.h"
@@ -16,6 +17,7 @@
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlsheet.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -25,6 +27,15 @@ using namespace zuvo_test;
 namespace {
 
 constexpr int kUser = 9;
+
+// The sheet of the first record of `docs`.
+void loadFirstSheet(const TDocRecordSet& docs, TXLSheet& sheet)
+{
+    QBuffer stream;
+    stream.setData(*docs.Records()[0].DocData);
+    stream.open(QIODevice::ReadOnly);
+    sheet.LoadFromStream(stream);
+}
 
 class RoadHeading : public ::testing::TestWithParam<DbEngine> {
 public:
@@ -46,6 +57,25 @@ public:
         addPlaced(c, {id, 10, 17});
         ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET PRED_ID = :P, OLD_PK = :O WHERE I_ZUVO = :I"),
                          {{"P", pred}, {"O", oldPred}, {"I", id}});
+    }
+
+    // Summary statement 3 of `ids` built; its rows 6 and 7 (ПЧ-3, distance 10, and ПЧ-7,
+    // distance 20) hold, as text, the cells `expected` gives for each column.
+    void expectDistanceRows(const std::vector<int>& ids, const std::map<int, std::pair<QString, QString>>& expected)
+    {
+        RegisterSchemaTableFunctions(c);
+        FixedMeasurerScope measurer;
+        TCommon3DataModule m(DocumentContext{&c, kUser, listDate()});
+        TDocRecordSet docs;
+        ASSERT_TRUE(m.BuildDocument(structureArray(ids), docs));
+        TXLSheet sheet;
+        loadFirstSheet(docs, sheet);
+        ASSERT_EQ(sheet.GetCellAsString(0, 6), QStringLiteral("ПЧ-3"));
+        ASSERT_EQ(sheet.GetCellAsString(0, 7), QStringLiteral("ПЧ-7"));
+        for (const auto& [col, cells] : expected) {
+            EXPECT_EQ(sheet.GetCellAsString(col, 6), cells.first) << col;
+            EXPECT_EQ(sheet.GetCellAsString(col, 7), cells.second) << col;
+        }
     }
 
     QString heading(const std::vector<int>& ids, int locale)
@@ -140,10 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, RoadHeading, ::testing::ValuesIn(testenv::engi
 
 }  // namespace
 
-#include "documents/common/record_set.h"
 #include "documents/summaries/summary1.h"
-
-#include <QBuffer>
 
 namespace {
 
@@ -238,11 +265,8 @@ TEST_P(RoadHeading, SummaryThreeAddsToAnEmptySum)
     EXPECT_EQ(docs.Records()[0].DocName, QStringLiteral("Сводная ведомость 3"));
     EXPECT_EQ(m.PageSetup.FitPageCountW, 5);
     EXPECT_EQ(m.PageSetup.OPTIONS, 2);
-    QBuffer stream;
-    stream.setData(*docs.Records()[0].DocData);
-    stream.open(QIODevice::ReadOnly);
     TXLSheet sheet;
-    sheet.LoadFromStream(stream);
+    loadFirstSheet(docs, sheet);
     EXPECT_EQ(sheet.GetCellAsString(0, 6), QStringLiteral("ПЧ-3"));
     EXPECT_EQ(sheet.GetCellAsFloat(1, 6), 2.0);
     EXPECT_EQ(sheet.GetCellAsFloat(2, 6), 12.5);
@@ -286,19 +310,6 @@ TEST_P(RoadHeading, SummaryThreeCountsEachPartOfATableOnItsOwn)
                          {{"L", p.value}, {"I", p.id}});
         ids.push_back(p.id);
     }
-    RegisterSchemaTableFunctions(c);
-    FixedMeasurerScope measurer;
-    TCommon3DataModule m(DocumentContext{&c, kUser, listDate()});
-    TDocRecordSet docs;
-    ASSERT_TRUE(m.BuildDocument(structureArray(ids), docs));
-    QBuffer stream;
-    stream.setData(*docs.Records()[0].DocData);
-    stream.open(QIODevice::ReadOnly);
-    TXLSheet sheet;
-    sheet.LoadFromStream(stream);
-    // Rows 6 and 7: ПЧ-3 (distance 10) and ПЧ-7 (distance 20); the cells as text.
-    ASSERT_EQ(sheet.GetCellAsString(0, 6), QStringLiteral("ПЧ-3"));
-    ASSERT_EQ(sheet.GetCellAsString(0, 7), QStringLiteral("ПЧ-7"));
     const std::map<int, std::pair<QString, QString>> expected = {
         {1, {"3", "3"}},    // every structure of the three tables
         {4, {"1", "1"}},    // the bridges
@@ -316,10 +327,55 @@ TEST_P(RoadHeading, SummaryThreeCountsEachPartOfATableOnItsOwn)
         {56, {"1", ""}},    // the big bridges
         {57, {"150", ""}},  //
     };
-    for (const auto& [col, cells] : expected) {
-        EXPECT_EQ(sheet.GetCellAsString(col, 6), cells.first) << col;
-        EXPECT_EQ(sheet.GetCellAsString(col, 7), cells.second) << col;
+    expectDistanceRows(ids, expected);
+}
+
+// Summary statement 3 reads the spans' parts beside each other: the steel spans and the
+// spans of the old or unknown norms with their steel (columns 33 to 36), the spans of
+// Peine and Grey beams (41), the welded spans (43) and the spans with folding
+// cantilevers (54); a distance whose spans are none of a part leaves the part's cells
+// empty (not 0), as a statement of the part alone did.
+TEST_P(RoadHeading, SummaryThreeCountsEachPartOfTheSpansOnItsOwn)
+{
+    struct Span {
+        int id, pred, material;
+        Variant norms, system, welding, cantilevers;
+        double steel;
+    };
+    const Span spans[] = {
+        // A steel span of known norms, of Peine beams, welded.
+        {4401, 10, 10, Variant(100), Variant(170), Variant(30), Variant(), 2.5},
+        // A concrete span of unknown norms with folding cantilevers, with some steel.
+        {4402, 20, 30, Variant(), Variant(), Variant(), Variant(140), 4.0},
+    };
+    std::vector<int> ids;
+    for (const Span& s : spans) {
+        structure(s.id, s.pred, 0);
+        ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET OWNER = 1, C_ZUVO = 10 WHERE I_ZUVO = :I"),
+                         {{"I", s.id}});
+        ExecuteStatement(
+            c,
+            QStringLiteral("INSERT INTO IPI0.I_PS (I_ZUVO, H_I_ZUVO, N_DET, C_MT_PS, C_R_RN, C_SISTPS, "
+                           "C_MS, C_NESK, DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, 1, :M, :R, :S, :W, "
+                           ":K, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = :I"),
+            {{"M", s.material}, {"R", s.norms}, {"S", s.system}, {"W", s.welding}, {"K", s.cantilevers}, {"I", s.id}});
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, "
+                                        "DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, 1, 20, 1, 10, :Q, DATE_ND, DATE_KD "
+                                        "FROM IPI0.I_ZUVO WHERE I_ZUVO = :I"),
+                         {{"Q", s.steel}, {"I", s.id}});
+        ids.push_back(s.id);
     }
+    const std::map<int, std::pair<QString, QString>> expected = {
+        {33, {"1", ""}},    // the steel spans
+        {34, {"2,5", ""}},  // their steel
+        {35, {"", "1"}},    // the spans of the old or unknown norms
+        {36, {"", "4"}},    // their steel
+        {41, {"1", ""}},    // Peine and Grey beams
+        {43, {"1", ""}},    // welded
+        {54, {"", "1"}},    // folding cantilevers
+    };
+    expectDistanceRows(ids, expected);
 }
 
 // Summary statement 3 reads in sets: a selection of 30 weak bridges (each under a
@@ -356,11 +412,8 @@ TEST_P(RoadHeading, SummaryThreeReadsInSets)
         const uint64_t before = c.statementsSent();
         ASSERT_TRUE(m.BuildDocument(structureArray(ids), docs));
         statements.push_back(c.statementsSent() - before);
-        QBuffer stream;
-        stream.setData(*docs.Records()[0].DocData);
-        stream.open(QIODevice::ReadOnly);
         TXLSheet sheet;
-        sheet.LoadFromStream(stream);
+        loadFirstSheet(docs, sheet);
         // Columns 1 and 60 (all structures, the weak ones at the year's end) of each distance.
         for (int d = 0; d < 3; ++d) {
             EXPECT_EQ(sheet.GetCellAsString(1, 6 + d), QString::number(ids.size() / 3)) << ids.size() << " " << d;
@@ -440,11 +493,8 @@ TEST_P(RoadHeading, SummaryTwoManySections)
     EXPECT_EQ(docs.Records()[0].DocName, QStringLiteral("Сводная ведомость 2"));
     EXPECT_EQ(m.PageSetup.ScalePercent, 73);
     EXPECT_EQ(m.PageSetup.FitPageCountW, 4);
-    QBuffer stream;
-    stream.setData(*docs.Records()[0].DocData);
-    stream.open(QIODevice::ReadOnly);
     TXLSheet sheet;
-    sheet.LoadFromStream(stream);
+    loadFirstSheet(docs, sheet);
     // The distance's three track kinds, the sections, ВСЕГО; the road's group the same.
     const int group = 3 + kSections + 1;
     ASSERT_EQ(sheet.RowCount(), 6 + 2 * group + 1);

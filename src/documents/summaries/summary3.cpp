@@ -290,14 +290,20 @@ bool TCommon3DataModule::FillDocument(const Variant& params, TDocRecordSet&)
     SetProgress(5);
     FillUserSelection(params);
     SetProgress(15);
+    // The distances of the selection's structures: the structures' distances found once
+    // (a set of a few dozen) and their rows looked up, where every structure's row of the
+    // distances was made and sorted by the texts before DISTINCT kept one a distance
+    // (9,600 rows for 10,000 structures: about 35 ms on PostgreSQL). The distance breaks
+    // the ties of the road and the number.
     QStringList pred{
         QStringLiteral("SELECT DISTINCT PRED.PRED_ID, PRED.SNAME || ' ' || PRED.SNAME2 AS NAME,\n"
                        "  CAST(DOR.DOR_KOD AS CHAR(2)) || ' ' || DOR.NAME AS D_NAME, PRED.NOM AS NUM\n"
-                       "FROM IC01.PH_PRED PRED, IC00.DOR DOR, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL\n"
-                       "WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND PRED.PRED_ID = ZUVO.PRED_ID\n"
+                       "FROM IC01.PH_PRED PRED, IC00.DOR DOR\n"
+                       "WHERE PRED.PRED_ID IN (SELECT ZUVO.PRED_ID FROM IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL\n"
+                       "  WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO)\n"
                        "AND PRED.DOR_KOD = DOR.DOR_KOD\n"
                        "AND PRED.DATE_ND <= :CURR_DATE AND PRED.DATE_KD > :CURR_DATE\n"
-                       "ORDER BY 3, 4")};
+                       "ORDER BY 3, 4, 1")};
     PrepareSql(pred);
     QueryPRED.setSql(pred);
     QueryPRED.open();
@@ -384,6 +390,14 @@ TCommon3DataModule::Rows TCommon3DataModule::Run(const QStringList& lines)
     return rows;
 }
 
+TCommon3DataModule::Rows TCommon3DataModule::RunDefectParts(const QStringList& lines)
+{
+    // On PostgreSQL, for 10,000 structures: column 31 110-140 ms to 75-90 ms, column 37
+    // 26-28 to 13-16 ms, column 52 50 to 30 ms; for 500 structures 30-35 to 12-17 ms,
+    // 12-13 to 5 ms and 30-35 to 10 ms (the planning alone 20-30 ms to 5-9 ms).
+    return InWrittenJoinOrder([&] { return Run(lines); });
+}
+
 TCommon3DataModule::Rows TCommon3DataModule::Part(const Rows& rows, const QString& prefix)
 {
     Rows part;
@@ -467,14 +481,21 @@ void TCommon3DataModule::FillStructureCounts()
                   QStringLiteral(", COUNT(%1) AS RCNT, SUM(%2) AS RLEN")
                       .arg(when(railway, QStringLiteral("TONEL.I_ZUVO")), when(railway, QStringLiteral("TONEL.L_P"))),
               QStringLiteral("IPI0.I_TONEL"), QStringLiteral("TONEL"), {}));
+    // The overpasses read once: those on the road's balance (prefix B) and those handed
+    // over (H), each a part beside the other.
+    auto adpPart = [&](const QString& condition, const QString& prefix) {
+        return QStringLiteral("COUNT(%1) AS %2CNT, SUM(%3) AS %2LEN, SUM(%3) AS %2ELEN")
+            .arg(when(condition, QStringLiteral("ADP.I_ZUVO")), prefix, when(condition, QStringLiteral("ADP.L_POL")));
+    };
+    const Rows overpasses =
+        Run(query(adpPart(QStringLiteral("ZUVO.OWNER = 1"), QStringLiteral("B")) + QStringLiteral(", ") +
+                      adpPart(QStringLiteral("(ZUVO.OWNER = 0 OR ZUVO.OWNER IS NULL)"), QStringLiteral("H")),
+                  QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"), {}));
     const std::vector<Rows> parts = {
         all,
         pipes,
-        Run(query(QStringLiteral("COUNT(ADP.I_ZUVO) AS CNT, SUM(ADP.L_POL) AS LEN, SUM(ADP.L_POL) AS ELEN"),
-                  QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"), QStringLiteral("ZUVO.OWNER = 1"))),
-        Run(query(QStringLiteral("COUNT(ADP.I_ZUVO) AS CNT, SUM(ADP.L_POL) AS LEN, SUM(ADP.L_POL) AS ELEN"),
-                  QStringLiteral("IPI0.I_ADP"), QStringLiteral("ADP"),
-                  QStringLiteral("(ZUVO.OWNER = 0 OR ZUVO.OWNER IS NULL)"))),
+        Part(overpasses, QStringLiteral("B")),
+        Part(overpasses, QStringLiteral("H")),
         tunnels,
         Run({stairs}),
         Run(query(QStringLiteral("COUNT(PTT.I_ZUVO) AS CNT, SUM(PTT.LP) AS LEN, SUM(PTT.LP*PTT.KOL_OTV) AS ELEN"),
@@ -562,13 +583,13 @@ void TCommon3DataModule::FillPiersAndSteelSpans()
     const QString piers = QStringLiteral("V_MAT.C_DET = 30  AND V_MAT.C_MAT NOT IN (10, 170)");
     const QString pierCodes = QStringLiteral("2360, 2670, 2685, 2778, 3100");
     Put(31,
-        Run(parts({gradeThree(QStringLiteral("IPI0.I_OP"), kPiers, piers),
-                   gradeThree(QStringLiteral("IPI0.I_ADOP"), kPiers, piers),
-                   gradeThree(QStringLiteral("IPI0.I_PEOP"), kFootbridgePiers, piers),
-                   gradeTwo(QStringLiteral("IPI0.I_OP"), kPiers, pierCodes, {}),
-                   gradeTwo(QStringLiteral("IPI0.I_ADOP"), kPiers, pierCodes, {}),
-                   gradeTwo(QStringLiteral("IPI0.I_PEOP"), kFootbridgePiers, pierCodes, {})},
-                  QStringLiteral("QUANT"))),
+        RunDefectParts(parts({gradeThree(QStringLiteral("IPI0.I_OP"), kPiers, piers),
+                              gradeThree(QStringLiteral("IPI0.I_ADOP"), kPiers, piers),
+                              gradeThree(QStringLiteral("IPI0.I_PEOP"), kFootbridgePiers, piers),
+                              gradeTwo(QStringLiteral("IPI0.I_OP"), kPiers, pierCodes, {}),
+                              gradeTwo(QStringLiteral("IPI0.I_ADOP"), kPiers, pierCodes, {}),
+                              gradeTwo(QStringLiteral("IPI0.I_PEOP"), kFootbridgePiers, pierCodes, {})},
+                             QStringLiteral("QUANT"))),
         QStringLiteral("QUANT"));
     Share(32, 31, 30);
     const QString steel =
@@ -576,24 +597,32 @@ void TCommon3DataModule::FillPiersAndSteelSpans()
             "MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET AND MAT.C_MAT = 10 AND "
             "MAT.C_DET = 20 AND ") +
         window(QStringLiteral("MAT"));
-    const QString spans = QStringLiteral(
-        "COUNT(DISTINCT (CAST(PS.I_ZUVO AS NUMERIC(12, 0))*1000+PS.N_DET)) AS CNT, SUM(MAT.QUANT) AS QUANT");
-    const Rows metal =
-        Run(query(spans, QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
-                  QStringLiteral("PS.C_MT_PS IN (10, 170) AND ") + steel, QStringLiteral(", IPI0.I_V_MAT MAT")));
+    // The steel of the steel spans (columns 33 and 34, prefix M) and of the spans designed
+    // by the norms before 1907 or unknown (35 and 36, prefix O) in one reading of the
+    // spans' steel, each a part counted beside the other.
+    const QString metalSpans = QStringLiteral("PS.C_MT_PS IN (10, 170)");
+    const QString oldSpans = QStringLiteral("(PS.C_R_RN > 120  OR PS.C_R_RN IS NULL)");
+    auto spans = [](const QString& condition, const QString& prefix) {
+        return QStringLiteral("COUNT(DISTINCT %1) AS %2CNT, SUM(%3) AS %2QUANT")
+            .arg(when(condition, QStringLiteral("(CAST(PS.I_ZUVO AS NUMERIC(12, 0))*1000+PS.N_DET)")), prefix,
+                 when(condition, QStringLiteral("MAT.QUANT")));
+    };
+    const Rows steelSpans = Run(query(
+        spans(metalSpans, QStringLiteral("M")) + QStringLiteral(", ") + spans(oldSpans, QStringLiteral("O")),
+        QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
+        QStringLiteral("(%1 OR %2) AND ").arg(metalSpans, oldSpans) + steel, QStringLiteral(", IPI0.I_V_MAT MAT")));
+    const Rows metal = Part(steelSpans, QStringLiteral("M"));
     Put(33, metal, QStringLiteral("CNT"));
     Put(34, metal, QStringLiteral("QUANT"));
-    const Rows old = Run(query(spans, QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
-                               QStringLiteral("(PS.C_R_RN > 120  OR PS.C_R_RN IS NULL) AND ") + steel,
-                               QStringLiteral(", IPI0.I_V_MAT MAT")));
+    const Rows old = Part(steelSpans, QStringLiteral("O"));
     Put(35, old, QStringLiteral("CNT"));
     Put(36, old, QStringLiteral("QUANT"));
     const QString metalParts = QStringLiteral("PS.C_MT_PS IN (10, 170)  AND V_MAT.C_MAT IN (10, 170)");
     Put(37,
-        Run(parts({gradeThree(QStringLiteral("IPI0.I_PS"), kMainSpans, metalParts),
-                   gradeThree(QStringLiteral("IPI0.I_ADPS"), kMainSpans, metalParts),
-                   gradeThree(QStringLiteral("IPI0.I_PEPS"), kFootbridgeSpans, metalParts)},
-                  QStringLiteral("QUANT"))),
+        RunDefectParts(parts({gradeThree(QStringLiteral("IPI0.I_PS"), kMainSpans, metalParts),
+                              gradeThree(QStringLiteral("IPI0.I_ADPS"), kMainSpans, metalParts),
+                              gradeThree(QStringLiteral("IPI0.I_PEPS"), kFootbridgeSpans, metalParts)},
+                             QStringLiteral("QUANT"))),
         QStringLiteral("QUANT"));
     Share(38, 37, 34);
     // The painting neglect of every distance at once: the steel not painted within its
@@ -603,19 +632,30 @@ void TCommon3DataModule::FillPiersAndSteelSpans()
     Put(39, Run({TPaintDocDataModule::OverdueByDistanceSql(year, period, onDate, UserID, Modifier)}),
         QStringLiteral("UNPAINTED"));
     Share(40, 39, 34);
-    Put(41,
-        Run(query(QStringLiteral("COUNT(PS.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
-                  QStringLiteral("(PS.C_SISTPS = 170 OR PS.C_SISTPS = 180)"))),
-        QStringLiteral("CNT"));
+    // The spans of Peine and Grey beams (column 41), the welded spans (43) and the concrete
+    // spans with folding cantilevers (54) in one reading of the spans, each a part counted
+    // beside the others (10,000 structures: the three statements took about 28 ms on SQLite
+    // and 14 ms on PostgreSQL, the one 10 and 8 ms).
+    const QString peine = QStringLiteral("(PS.C_SISTPS = 170 OR PS.C_SISTPS = 180)");
+    const QString welded = QStringLiteral("PS.C_MS IN (30, 50, 60)");
+    const QString cantilevers = QStringLiteral("PS.C_NESK = 140");
+    auto spanPart = [](const QString& condition, const QString& prefix) {
+        return QStringLiteral("COUNT(%1) AS %2CNT").arg(when(condition, QStringLiteral("PS.I_ZUVO")), prefix);
+    };
+    // The spans of none of the three are left out at once: PostgreSQL joined every span of
+    // the selection to its structure otherwise (21 ms).
+    const Rows spanCounts =
+        Run(query(spanPart(peine, QStringLiteral("S")) + QStringLiteral(", ") + spanPart(welded, QStringLiteral("W")) +
+                      QStringLiteral(", ") + spanPart(cantilevers, QStringLiteral("K")),
+                  QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
+                  QStringLiteral("(%1 OR %2 OR %3)").arg(peine, welded, cantilevers)));
+    Put(41, Part(spanCounts, QStringLiteral("S")), QStringLiteral("CNT"));
+    Put(43, Part(spanCounts, QStringLiteral("W")), QStringLiteral("CNT"));
+    Put(54, Part(spanCounts, QStringLiteral("K")), QStringLiteral("CNT"));
 }
 
 void TCommon3DataModule::FillSpansBeamsConcrete()
 {
-    const QString welded = QStringLiteral("PS.C_MS IN (30, 50, 60)");
-    Put(43,
-        Run(query(QStringLiteral("COUNT(PS.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
-                  welded)),
-        QStringLiteral("CNT"));
     Put(44,
         Run({QStringLiteral(
             "SELECT W.PRED_ID, COUNT(*) AS CNT FROM (SELECT DISTINCT ZUVO.PRED_ID, PS.I_ZUVO, PS.N_DET FROM IPI0.I_PS "
@@ -676,28 +716,26 @@ void TCommon3DataModule::FillSpansBeamsConcrete()
     const QString codes = QStringLiteral("1260, 1265, 1275");
     const QString spansOf = QStringLiteral("PS.C_MT_PS IN (30, 40)");
     Put(52,
-        Run(parts({gradeThree(QStringLiteral("IPI0.I_PS"), kMainSpans, concrete),
-                   gradeThree(QStringLiteral("IPI0.I_ADPS"), kMainSpans, concrete),
-                   gradeThree(QStringLiteral("IPI0.I_PEPS"), kFootbridgeSpans, concrete),
-                   gradeTwo(QStringLiteral("IPI0.I_PS"), kMainSpans, codes, spansOf),
-                   gradeTwo(QStringLiteral("IPI0.I_ADPS"), kMainSpans, codes, spansOf),
-                   gradeTwo(QStringLiteral("IPI0.I_PEPS"), kFootbridgeSpans, codes, spansOf)},
-                  QStringLiteral("QUANT"))),
+        RunDefectParts(parts({gradeThree(QStringLiteral("IPI0.I_PS"), kMainSpans, concrete),
+                              gradeThree(QStringLiteral("IPI0.I_ADPS"), kMainSpans, concrete),
+                              gradeThree(QStringLiteral("IPI0.I_PEPS"), kFootbridgeSpans, concrete),
+                              gradeTwo(QStringLiteral("IPI0.I_PS"), kMainSpans, codes, spansOf),
+                              gradeTwo(QStringLiteral("IPI0.I_ADPS"), kMainSpans, codes, spansOf),
+                              gradeTwo(QStringLiteral("IPI0.I_PEPS"), kFootbridgeSpans, codes, spansOf)},
+                             QStringLiteral("QUANT"))),
         QStringLiteral("QUANT"));
     Share(53, 52, 51);
-    Put(54,
-        Run(query(QStringLiteral("COUNT(PS.I_ZUVO) AS CNT"), QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
-                  QStringLiteral("PS.C_NESK = 140"))),
-        QStringLiteral("CNT"));
 }
 
-QString TCommon3DataModule::PrepareWeakTable(TDateTime date)
+void TCommon3DataModule::CopyWeakSelection()
 {
     // The weak-structure module works on a copy of the selection: its filters (the
     // approach tracks of preference 290) change the copy, not the statement's selection
-    // (the scores leave the same structures out, ScoreDistances).
-    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :W"),
-            {{"U", UserID}, {"W", kWeakModifier}});
+    // (the scores leave the same structures out, ScoreDistances). One copy serves both
+    // tables: the statement's selection does not change between them, and the filters
+    // leave out by the structure alone, whatever the table's date (a copy a table took
+    // 10 ms on SQLite and 40 ms with its statistics on PostgreSQL for 10,000 structures).
+    DropWeakSelection();
     // The copy is read at once by the classification's ten groups: the planner learns
     // its size first (PostgreSQL took it for one row and read each group's structures
     // one by one, 50-80 ms a group for 10,000 structures).
@@ -705,6 +743,16 @@ QString TCommon3DataModule::PrepareWeakTable(TDateTime date)
         QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT USER_ID, I_ZUVO, "
                        "H_I_ZUVO, :W FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :M"),
         {{"U", UserID}, {"M", Modifier}, {"W", kWeakModifier}}));
+}
+
+void TCommon3DataModule::DropWeakSelection()
+{
+    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :W"),
+            {{"U", UserID}, {"W", kWeakModifier}});
+}
+
+QString TCommon3DataModule::PrepareWeakTable(TDateTime date)
+{
     TDocWeakedModule weak(Context());
     weak.OwnerThread = OwnerThread;
     weak.CurrentDate = date;
@@ -712,8 +760,6 @@ QString TCommon3DataModule::PrepareWeakTable(TDateTime date)
     if (!weak.WeakedTableReady)
         throw EDatabaseError(
             QStringLiteral("Таблица слабых и дефектных сооружений %1 недоступна").arg(weak.WeakedTableName));
-    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :U AND MODIFIER = :W"),
-            {{"U", UserID}, {"W", kWeakModifier}});
     return weak.WeakedTableName;
 }
 
@@ -789,9 +835,11 @@ void TCommon3DataModule::FillBigBridgesDefectsScores()
                             "WEAK.I_ZUVO = ZUVO.I_ZUVO AND WEAK.H_I_ZUVO = ZUVO.H_I_ZUVO GROUP BY ZUVO.PRED_ID")
                  .arg(table)});
     };
+    CopyWeakSelection();
     Put(60, weakQueries(PrepareWeakTable(EncodeDate(year, 12, 31)), true), QStringLiteral("CNT"));
     ScoreDistances();
     Put(62, weakQueries(PrepareWeakTable(EncodeDate(year, 7, 1)), false), QStringLiteral("CNT"));
+    DropWeakSelection();
     for (int c : {60, 62, 64})
         Share(c + 1, c, 1);
 }

@@ -49,6 +49,10 @@ private:
     void FillTemplate();
     void FillRowHeaders();
     Rows Run(const QStringList& lines);
+    // Run with PostgreSQL keeping the joins in the order written (InWrittenJoinOrder):
+    // the parts of the defect volumes (columns 31, 37, 52), which start from the session's
+    // defect table and look the element, volume, structure and selection rows up by key.
+    Rows RunDefectParts(const QStringList& lines);
     // The rows of a part a statement counted beside its whole (its fields named with the
     // prefix): the distances where the part has a row, as the part's own statement reads.
     static Rows Part(const Rows& rows, const QString& prefix);
@@ -60,7 +64,10 @@ private:
     void FillBigBridgesDefectsScores();
     void FillTotalRow();
     void Share(int target, int numerator, int denominator);
-    // The weak-structure table for the date, from a copy of the selection.
+    // The copy of the selection the weak-structure tables are made from, and its removal.
+    void CopyWeakSelection();
+    void DropWeakSelection();
+    // The weak-structure table for the date, from the copy of the selection.
     QString PrepareWeakTable(TDateTime date);
     void ScoreDistances();
     void WriteCells();
