@@ -388,6 +388,41 @@ TEST_P(WeakStructures, FlagsAloneAreWrittenAGroupAtATime)
     EXPECT_EQ(statements[1], statements[2]);
 }
 
+// The reasons of a walk are recorded a group at a time: the statements of a run do not
+// grow with the structures found, and each structure keeps its own reason.
+TEST_P(WeakStructures, ReasonsAreWrittenAGroupAtATime)
+{
+    std::vector<int> all, few;
+    for (int i = 0; i < 30; ++i) {
+        const int id = 1100 + i;
+        structure(id, 10, i % 2 ? 10 : 20);
+        restriction(id, QStringLiteral("Ремонт %1").arg(i));
+        all.push_back(id);
+        if (i < 3)
+            few.push_back(id);
+    }
+    std::vector<uint64_t> statements;  // of each run
+    for (const std::vector<int>& selection : {all, few, all}) {
+        auto m = module();
+        m->FillUserSelection(structureArray(selection));
+        const uint64_t before = c.statementsSent();
+        m->PrepareWeakedData(0);
+        statements.push_back(c.statementsSent() - before);
+        ASSERT_TRUE(m->WeakedTableReady);
+        const auto found = flags();
+        EXPECT_EQ(found.size(), selection.size());
+        for (int id : selection) {
+            const int i = id - 1100;
+            EXPECT_EQ(found.count(id) ? found.at(id) : std::set<int>{}, std::set<int>{1}) << id;
+            const QString expected =
+                QStringLiteral(" ограничение: \"20,5\", скорость 45 км/ч, причина: \"Ремонт %1\"").arg(i);
+            EXPECT_EQ(reason(id, "REASON_1"), expected.left(64)) << id;
+            EXPECT_EQ(reason(id, "REASONS_ALL"), expected + QStringLiteral("; ")) << id;
+        }
+    }
+    EXPECT_EQ(statements[1], statements[2]);
+}
+
 TEST_P(WeakStructures, AFailedRecordingNamesTheStatement)
 {
     structure(1001);

@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kFirstDivisionRow = 6;
+// Rows of the found reasons one INSERT writes on the embedded engine (six values each);
+// PostgreSQL takes them all in one COPY.
+constexpr int kWeakReasonRowsPerInsert = 500;
 constexpr int kTotalColumn = 12;
 
 enum LineKind { GroupLine, StructureLine, ReasonLine };
@@ -292,32 +295,106 @@ void TDocWeakedModule::MarkWeakedFlags()
     // then a row for each of them and, a group at a time, the flag set as
     // MarkWeakedReason records it with an empty reason.
     const WeakWorkTable members = WeakMembersTable();
-    const QString membersName =
-        msSql_ ? QString(members.name).replace(QStringLiteral("SESSION."), QStringLiteral("#")) : members.name;
-    QString sql;
-    // Dropped however the flags end.
-    const auto drop = qScopeGuard([&] { dropMembers(membersName); });
-    try {
-        if (msSql_) {
-            dropMembers(membersName);
-            Execute(members.declareMs);
-        } else {
-            Execute(members.declare);
-        }
+    recordGroups(members, [&](const QString&) {
         QStringList fill{members.fill};
         PrepareSql(fill);
-        sql = fill.join(u'\n');
+        const QString sql = fill.join(u'\n');
         Execute(sql);
-        // The rows in the order of the first group that lists each structure version.
+        return sql;
+    });
+}
+
+void TDocWeakedModule::collectReason(int32_t iZuvo, const Variant& hIZuvo, int group, const QString& reason)
+{
+    if (!WeakedTableReady)
+        return;
+    // A structure version met again in its group: its reasons as two MarkWeakedReason
+    // calls leave them (the later reason in the group's column; in all reasons the later
+    // entry before the earlier one in the statement's way, after it in the lists' way;
+    // the cut at the end of the text comes out the same).
+    const QByteArray key = hIZuvo.isByteArray() ? hIZuvo.toBytes() : hIZuvo.toString().toUtf8();
+    const auto [at, added] = reasonIndex_.try_emplace(std::make_tuple(group, iZuvo, key), reasons_.size());
+    SqlParams values;
+    reasonAssignments(group, reason, values);
+    const QString one = values[0].second.toString(), all = values[1].second.toString();
+    if (added) {
+        reasons_.push_back({iZuvo, hIZuvo, group, one, all});
+        return;
+    }
+    CollectedReason& r = reasons_[at->second];
+    r.reason = one;
+    r.all = ReasonStyle.listOrder ? r.all + all : all + r.all;
+}
+
+void TDocWeakedModule::recordCollectedReasons()
+{
+    if (!WeakedTableReady || reasons_.empty())
+        return;
+    const WeakWorkTable table = WeakReasonsTable();
+    recordGroups(table, [&](const QString& name) {
+        // All reasons cut to the table's column: still more than the table of results
+        // keeps of them (3,000 or 3,199 characters).
+        std::vector<BoundParam> values;
+        values.reserve(reasons_.size() * 6);
+        for (size_t i = 0; i < reasons_.size(); ++i) {
+            const CollectedReason& r = reasons_[i];
+            values.insert(values.end(),
+                          {BoundParam{ftUnknown, Variant(r.group)}, BoundParam{ftUnknown, Variant(r.iZuvo)},
+                           BoundParam{ftUnknown, r.hIZuvo}, BoundParam{ftUnknown, Variant(int32_t(i))},
+                           BoundParam{ftUnknown, Variant(r.reason)},
+                           BoundParam{ftUnknown, Variant(r.all.left(kWeakReasonsAllKept))}});
+        }
+        const qsizetype dot = name.indexOf(u'.');
+        Database().insertRows(dot < 0 ? QString() : name.left(dot), name.mid(dot + 1),
+                              {QStringLiteral("N_GROUP"), QStringLiteral("I_ZUVO"), QStringLiteral("H_I_ZUVO"),
+                               QStringLiteral("N"), QStringLiteral("REASON"), QStringLiteral("REASON_ALL")},
+                              values, kWeakReasonRowsPerInsert);
+        return QStringLiteral("INSERT INTO ") + name;
+    });
+    reasons_.clear();
+    reasonIndex_.clear();
+}
+
+void TDocWeakedModule::recordGroups(const WeakWorkTable& table, const std::function<QString(const QString&)>& fill)
+{
+    const QString name =
+        msSql_ ? QString(table.name).replace(QStringLiteral("SESSION."), QStringLiteral("#")) : table.name;
+    // The reasons of a structure version from the table's own rows, or (a table without
+    // them) the empty reason bound.
+    const bool texts = table.withReasons;
+    QString sql;
+    // Dropped however the flags end.
+    const auto drop = qScopeGuard([&] { dropMembers(name); });
+    try {
+        if (msSql_) {
+            dropMembers(name);
+            Execute(table.declareMs);
+        } else {
+            Execute(table.declare);
+        }
+        sql = fill(name);
+        // The rows in the order of the first group that lists each structure version;
+        // the found reasons in the order they were found.
         sql = QStringLiteral("INSERT INTO ") + WeakedTableName +
-              QStringLiteral(" (I_ZUVO, H_I_ZUVO) SELECT M.I_ZUVO, M.H_I_ZUVO FROM ") + membersName +
-              QStringLiteral(" M GROUP BY M.I_ZUVO, M.H_I_ZUVO ORDER BY MIN(M.N_GROUP), M.I_ZUVO, M.H_I_ZUVO");
+              QStringLiteral(" (I_ZUVO, H_I_ZUVO) SELECT M.I_ZUVO, M.H_I_ZUVO FROM ") + name +
+              QStringLiteral(" M GROUP BY M.I_ZUVO, M.H_I_ZUVO ORDER BY ") +
+              (texts ? QStringLiteral("MIN(M.N)") : QStringLiteral("MIN(M.N_GROUP), M.I_ZUVO, M.H_I_ZUVO"));
         Execute(sql);
         for (int g = 1; g <= kWeakGroups; ++g) {
             SqlParams values;
             sql = QStringLiteral("UPDATE ") + WeakedTableName + reasonAssignments(g, QString(), values) +
-                  QStringLiteral(" WHERE (I_ZUVO, H_I_ZUVO) IN (SELECT M.I_ZUVO, M.H_I_ZUVO FROM ") + membersName +
+                  QStringLiteral(" WHERE (I_ZUVO, H_I_ZUVO) IN (SELECT M.I_ZUVO, M.H_I_ZUVO FROM ") + name +
                   QStringLiteral(" M WHERE M.N_GROUP = %1)").arg(g);
+            if (texts) {
+                // The group's row of the structure version in place of each bound text.
+                const QString row =
+                    QStringLiteral(" FROM ") + name + QStringLiteral(" R WHERE R.N_GROUP = %1 AND ").arg(g) +
+                    QStringLiteral("R.I_ZUVO = ") + WeakedTableName + QStringLiteral(".I_ZUVO AND R.H_I_ZUVO = ") +
+                    WeakedTableName + QStringLiteral(".H_I_ZUVO)");
+                sql.replace(QStringLiteral(":REASON_ALL"), QStringLiteral("(SELECT R.REASON_ALL") + row);
+                sql.replace(QStringLiteral(":REASON"), QStringLiteral("(SELECT R.REASON") + row);
+                values.clear();
+            }
             Execute(sql, values);
         }
     } catch (const EJobCancelled&) {
@@ -419,23 +496,29 @@ QString TDocWeakedModule::listEntry(const QString& text)
     return QStringLiteral("; ") + text;
 }
 
-QString TDocWeakedModule::structureLine(int32_t iZuvo, const Variant& hIZuvo)
+void TDocWeakedModule::readHeadings()
 {
-    QueryZUVO.close();
-    QueryZUVO.setSql(WeakStructureSql());
-    QueryZUVO.paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(iZuvo));
-    QueryZUVO.paramByName(QStringLiteral("H_I_ZUVO")).setValue(hIZuvo);
+    headings_.clear();
+    prepareQuery(QueryZUVO, WeakStructuresSql());
     CheckCancelled();
     QueryZUVO.open();
-    QString line;
-    if (!QueryZUVO.eof()) {
-        auto f = [this](const char* name) { return QueryZUVO.fieldByName(QLatin1String(name)).asString(); };
-        line = f("N_ZUVO") + u' ' + f("N_KIND") + textOf(WeakText::Section) + f("UP") + textOf(WeakText::Tracks) +
-               f("KM") + textOf(WeakText::Km) + f("PK") + textOf(WeakText::Tracks) +
-               VarToStr(QueryZUVO.fieldByName(QStringLiteral("M")).value()) + textOf(WeakText::Picket) + f("PUT");
+    auto f = [this](const char* name) { return QueryZUVO.fieldByName(QLatin1String(name)).asString(); };
+    for (; !QueryZUVO.eof(); QueryZUVO.next()) {
+        const Variant key = QueryZUVO.fieldByName(QStringLiteral("H_I_ZUVO")).value();
+        headings_.try_emplace(
+            {QueryZUVO.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+             key.isByteArray() ? key.toBytes() : key.toString().toUtf8()},
+            f("N_ZUVO") + u' ' + f("N_KIND") + textOf(WeakText::Section) + f("UP") + textOf(WeakText::Tracks) +
+                f("KM") + textOf(WeakText::Km) + f("PK") + textOf(WeakText::Tracks) +
+                VarToStr(QueryZUVO.fieldByName(QStringLiteral("M")).value()) + textOf(WeakText::Picket) + f("PUT"));
     }
     QueryZUVO.close();
-    return line;
+}
+
+QString TDocWeakedModule::structureLine(int32_t iZuvo, const Variant& hIZuvo)
+{
+    const auto at = headings_.find({iZuvo, hIZuvo.isByteArray() ? hIZuvo.toBytes() : hIZuvo.toString().toUtf8()});
+    return at == headings_.end() ? QString() : at->second;
 }
 
 QString TDocWeakedModule::defectLine(int32_t iZuvo, const Variant& hIZuvo, const Variant& iDef)
@@ -505,6 +588,10 @@ void TDocWeakedModule::BuildWeakedList(bool prepareOnly)
     std::vector<int> counters(indexOf.size(), 0);
     std::set<int32_t> counted;
     ResetWeakedTable();
+    reasons_.clear();
+    reasonIndex_.clear();
+    if (sheets_)
+        readHeadings();
 
     WeakedTable.SetCount(1, WeakedTable.RowCount() + 12);
     WeakedList.GetCell(1, 1)->SetValue(
@@ -541,7 +628,8 @@ void TDocWeakedModule::BuildWeakedList(bool prepareOnly)
         while (!q.eof()) {
             const int32_t id = q.field(idColumn).asInteger();
             const Variant key = q.field(keyColumn).value();
-            writeListLine(structureLine(id, key), StructureLine);
+            if (sheets_)
+                writeListLine(structureLine(id, key), StructureLine);
             lines_.clear();
             const auto division = indexOf.find(q.field(predColumn).asInteger());
             if (division != indexOf.end() && counted.insert(id).second)
@@ -597,7 +685,7 @@ void TDocWeakedModule::BuildWeakedList(bool prepareOnly)
             }
             r = r.mid(1);
             r.replace(u'\'', u'"');
-            MarkWeakedReason(id, key, g, r);
+            collectReason(id, key, g, r);
         }
         q.close();
     }
@@ -609,6 +697,7 @@ void TDocWeakedModule::BuildWeakedList(bool prepareOnly)
     }
     WeakedTable.GetCell(kTotalColumn, kFirstDivisionRow + divisions_)->SetValue(Variant(sum));
     sheets_ = true;
+    recordCollectedReasons();
 }
 
 void TDocWeakedModule::DropWorkTables(bool clearSelection)

@@ -24,6 +24,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
+#include <vector>
+
+struct WeakWorkTable;
 
 // How a structure's reasons are written into the table of results. The statement's own
 // way (the default): a missing value of a reason left blank, a defect described by the
@@ -81,7 +85,10 @@ public:
     // The statement's table: the divisions and the counts of each group.
     void BuildWeakedTable();
     // The list walk: the list sheet, the legend and the per-division counts of distinct
-    // structures into the sheets, and the table of results.
+    // structures into the sheets, and the table of results: the reasons found kept, and
+    // recorded after the walk as MarkWeakedReason records each, a group at a time (the
+    // reasons written into a working table, then MarkWeakedFlags' statements reading
+    // them from it). Errors as MarkWeakedReason's.
     void BuildWeakedList(bool prepareOnly);
     // Drops the working tables, closes the queries, and clears the selection when asked.
     void DropWorkTables(bool clearSelection);
@@ -114,6 +121,9 @@ private:
     // reason (" SET <flag>=1, REASON_<g>=:REASON, REASONS_ALL=..."), their values put in
     // `values`.
     QString reasonAssignments(int group, const QString& reason, SqlParams& values) const;
+    // The headings of the selection's structure versions read at once (for the list
+    // sheet), and one of them (empty for a version without one).
+    void readHeadings();
     QString structureLine(int32_t iZuvo, const Variant& hIZuvo);
     QString defectLine(int32_t iZuvo, const Variant& hIZuvo, const Variant& iDef);
     // Writes a line into the list unless this structure already has it; the text
@@ -125,6 +135,17 @@ private:
     void writeListLine(const QString& text, int kind);
     // Drops MarkWeakedFlags' working table; an error is not passed on.
     void dropMembers(const QString& name);
+    // Keeps a structure version's reason in a group for recordCollectedReasons (nothing
+    // unless the table of results is ready).
+    void collectReason(int32_t iZuvo, const Variant& hIZuvo, int group, const QString& reason);
+    // Records the kept reasons into the table of results and forgets them.
+    void recordCollectedReasons();
+    // Declares `table` (rows N_GROUP, I_ZUVO, H_I_ZUVO), fills it with `fill` (given its
+    // name; returns the statement, for the error), writes a row of the table of results
+    // for each structure version in it and sets, a statement a group, the flag and the
+    // reasons of its rows of the group (the table's own REASON and REASON_ALL, else empty
+    // ones); drops the table however that ends.
+    void recordGroups(const WeakWorkTable& table, const std::function<QString(const QString&)>& fill);
     void divisionRows();
 
     bool msSql_ = false;
@@ -132,6 +153,18 @@ private:
     int listRow_ = 4;
     int divisions_ = 0;
     std::set<QString> lines_;
+    // The reasons the list walk found, in the order found: a structure version's in a
+    // group once (the values its UPDATE binds, met again: joined).
+    struct CollectedReason {
+        int32_t iZuvo;
+        Variant hIZuvo;
+        int group;
+        QString reason;
+        QString all;
+    };
+    std::vector<CollectedReason> reasons_;
+    std::map<std::pair<int32_t, QByteArray>, QString> headings_;
+    std::map<std::tuple<int, int32_t, QByteArray>, size_t> reasonIndex_;
 };
 
 // The classification the other documents read: the structures of `module`'s selection

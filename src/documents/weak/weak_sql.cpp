@@ -73,13 +73,24 @@ struct GroupSource {
     QString condition;  // the condition on the rows, without the key
 };
 
-// The sources of groups 1 to 7, 9 and 10: a structure of the selection is a member when
-// one of them has a row of it (group 1 adds the load restrictions, which make no
-// structure a member, to its list; group 10 has the ballast of its bridge deck rows with
-// the causes of its working tables). Group 8 reads the structure itself.
+// The sources of groups 1 to 10: a structure of the selection is a member when one of
+// them has a row of it (group 1 adds the load restrictions, which make no structure a
+// member, to its list; group 10 has the ballast of its bridge deck rows with the causes
+// of its working tables; group 8's rule, rule(8), reads the structure's kind: its sources
+// are the structure itself, of the two kinds that belong whatever their parts, and the
+// spans, pier materials and pier structures that make a structure of kind 100 belong,
+// the kind checked on the structure Z).
 std::vector<GroupSource> groupSources(int group)
 {
     switch (group) {
+    case 8:
+        return {{QStringLiteral("IPI0.I_ZUVO ZK"), "ZK", QStringLiteral("ZK.C_ZUVO IN (50, 160)")},
+                {QStringLiteral("IPI0.I_PS PS"), "PS",
+                 CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_MT_PS IN (50, 100) AND Z.C_ZUVO = 100")},
+                {QStringLiteral("IPI0.I_OP_M OM"), "OM",
+                 CurrentVersionSql("OM") + QStringLiteral(" AND OM.C_MAT_T IN (50, 100) AND Z.C_ZUVO = 100")},
+                {QStringLiteral("IPI0.I_OP_S OS"), "OS",
+                 CurrentVersionSql("OS") + QStringLiteral(" AND OS.C_MAT_ST IN (50, 100) AND Z.C_ZUVO = 100")}};
     case 10: {
         // A current deck row with deep ballast and a restriction (table A), a low span
         // category (B) or a defect (C) of the working tables; or any current deck row and
@@ -305,13 +316,27 @@ WeakWorkTable WeakMembersTable()
     return t;
 }
 
+WeakWorkTable WeakReasonsTable()
+{
+    WeakWorkTable t;
+    t.name = QStringLiteral("SESSION.I_WEAKED_R");
+    const QString columns = QStringLiteral("REASON VARCHAR(64), REASON_ALL VARCHAR(%1)").arg(kWeakReasonsAllKept);
+    t.declare = QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED_R (N_GROUP SMALLINT NOT NULL, I_ZUVO "
+                               "INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, N INTEGER NOT NULL, ") +
+                columns + QStringLiteral(") ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
+    t.declareMs = QStringLiteral("CREATE TABLE #I_WEAKED_R (N_GROUP SMALLINT NOT NULL, I_ZUVO INT NOT NULL, H_I_ZUVO "
+                                 "VARBINARY(13) NOT NULL, N INT NOT NULL, ") +
+                  columns + QStringLiteral(")");
+    t.withReasons = true;
+    return t;
+}
+
 const std::vector<WeakWorkTable>& WeakWorkTables()
 {
     static const std::vector<WeakWorkTable> tables = [] {
         const QString tail = QStringLiteral(" ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
         const QString key = QStringLiteral("I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL");
         const QString keyMs = QStringLiteral("I_ZUVO INT NOT NULL, H_I_ZUVO VARBINARY(13) NOT NULL");
-        const QString sel = QStringLiteral(" FROM TEMPO.IL_JULY IL, ");
         std::vector<WeakWorkTable> t;
         t.push_back(
             {QStringLiteral("SESSION.I_WEAKED1"),
@@ -341,8 +366,8 @@ const std::vector<WeakWorkTable>& WeakWorkTables()
                      QStringLiteral("INSERT INTO SESSION.I_WEAKED10A (I_ZUVO, H_I_ZUVO, REASON2, N_REASON2, NAG, V, "
                                     "WHY) SELECT O.I_ZUVO, O.H_I_ZUVO, ") +
                          text(kRestriction) + QStringLiteral(", 3, O.NAG, ") + speed("O", 40) +
-                         QStringLiteral(", O.WHY") + sel + QStringLiteral("IPI0.I_OGR O WHERE ") + of("O", "IL") +
-                         QStringLiteral(" AND ") + currentRestriction("O")});
+                         QStringLiteral(", O.WHY FROM IPI0.I_OGR O CROSS JOIN TEMPO.IL_JULY IL WHERE ") +
+                         of("O", "IL") + QStringLiteral(" AND ") + currentRestriction("O")});
         t.push_back(
             {QStringLiteral("SESSION.I_WEAKED10B"),
              QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10B (") + key +
@@ -351,9 +376,11 @@ const std::vector<WeakWorkTable>& WeakWorkTables()
                  QStringLiteral(", REASON1 VARCHAR(254), N_REASON1 INT, N_DET INT, KATEGOR INT)"),
              QStringLiteral("INSERT INTO SESSION.I_WEAKED10B (I_ZUVO, H_I_ZUVO, REASON1, N_REASON1, N_DET, "
                             "KATEGOR) SELECT DISTINCT PS.I_ZUVO, PS.H_I_ZUVO, ") +
-                 text(kSpanCategory) + QStringLiteral(", 2, PS.N_DET, PS.KATEGOR") + sel +
-                 QStringLiteral("IPI0.I_PS PS, IPI0.I_MP_B M WHERE ") + of("PS", "IL") + QStringLiteral(" AND ") +
-                 CurrentVersionSql("PS") + QStringLiteral(" AND PS.KATEGOR > 4 AND ") + of("M", "PS") +
+                 text(kSpanCategory) +
+                 QStringLiteral(", 2, PS.N_DET, PS.KATEGOR FROM IPI0.I_PS PS CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN "
+                                "IPI0.I_MP_B M WHERE ") +
+                 of("PS", "IL") + QStringLiteral(" AND ") + CurrentVersionSql("PS") +
+                 QStringLiteral(" AND PS.KATEGOR > 4 AND ") + of("M", "PS") +
                  QStringLiteral(" AND M.N_DET = PS.N_DET AND ") + CurrentVersionSql("M") +
                  QStringLiteral(" AND (M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20")});
         t.push_back({QStringLiteral("SESSION.I_WEAKED10C"),
@@ -363,7 +390,8 @@ const std::vector<WeakWorkTable>& WeakWorkTables()
                          QStringLiteral(", REASON3 VARCHAR(254), I_DEF INT)"),
                      QStringLiteral("INSERT INTO SESSION.I_WEAKED10C (I_ZUVO, H_I_ZUVO, REASON3, I_DEF) SELECT "
                                     "D.I_ZUVO, D.H_I_ZUVO, ") +
-                         text(kDefect) + QStringLiteral(", D.I_DEF") + sel + QStringLiteral("IPI0.I_DEF D WHERE ") +
+                         text(kDefect) +
+                         QStringLiteral(", D.I_DEF FROM IPI0.I_DEF D CROSS JOIN TEMPO.IL_JULY IL WHERE ") +
                          of("D", "IL") + QStringLiteral(" AND D.C_DEF IN (2880, 1060) AND ") + currentDefect("D")});
         t.push_back({QStringLiteral("SESSION.I_WEAKED10D"),
                      QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED10D (") + key +
@@ -372,9 +400,10 @@ const std::vector<WeakWorkTable>& WeakWorkTables()
                          QStringLiteral(", REASON4 VARCHAR(254), I_DEF INT)"),
                      QStringLiteral("INSERT INTO SESSION.I_WEAKED10D (I_ZUVO, H_I_ZUVO, REASON4, I_DEF) SELECT "
                                     "DISTINCT D.I_ZUVO, D.H_I_ZUVO, ") +
-                         text(kDefect) + QStringLiteral(", D.I_DEF") + sel +
-                         QStringLiteral("IPI0.I_DEF D, IPI0.I_QUAL Q WHERE ") + of("D", "IL") +
-                         QStringLiteral(" AND D.C_DEF IN (160, 165) AND ") + currentDefect("D") +
+                         text(kDefect) +
+                         QStringLiteral(", D.I_DEF FROM IPI0.I_DEF D CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN "
+                                        "IPI0.I_QUAL Q WHERE ") +
+                         of("D", "IL") + QStringLiteral(" AND D.C_DEF IN (160, 165) AND ") + currentDefect("D") +
                          QStringLiteral(" AND Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND Q.I_DEF = D.I_DEF "
                                         "AND Q.C_QUAL IN (36, 40) AND Q.DATA = (SELECT MAX(Q2.DATA) FROM IPI0.I_QUAL "
                                         "Q2 WHERE Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = "
@@ -391,18 +420,33 @@ QString WeakDivisionSql()
                           "P.PRED_ID = Z.PRED_ID AND P.DATE_ND < Z.DATE_KD AND P.DATE_KD >= Z.DATE_KD ORDER BY 5, 1");
 }
 
-QString WeakStructureSql()
+namespace {
+
+// The heading columns of structure versions `from` (Z the structure), `where`.
+QString structureHeadingSql(const QString& columns, const QString& from, const QString& where)
 {
-    return QStringLiteral("SELECT Z.N_ZUVO, S.N_ZUVO AS N_KIND, COALESCE(ST.NAME, UO.NAME, UP.NAME) AS UP, Z.KM, "
-                          "Z.PKT AS PK, Z.M, Z.PUT FROM IPI0.I_ZUVO Z LEFT OUTER JOIN IPI0.S_ZUVO S ON (S.C_ZUVO = "
-                          "Z.C_ZUVO AND ") +
+    return QStringLiteral("SELECT ") + columns +
+           QStringLiteral("Z.N_ZUVO, S.N_ZUVO AS N_KIND, COALESCE(ST.NAME, UO.NAME, UP.NAME) AS UP, Z.KM, "
+                          "Z.PKT AS PK, Z.M, Z.PUT FROM ") +
+           from + QStringLiteral(" LEFT OUTER JOIN IPI0.S_ZUVO S ON (S.C_ZUVO = Z.C_ZUVO AND ") +
            CurrentVersionSql("S") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = Z.UP_ID AND UP.COR_TIP <> 'D' AND ") +
            CurrentVersionSql("UP") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = Z.PCHM AND ST.COR_TIP <> 'D' AND ") +
            CurrentVersionSql("ST") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = Z.DOR_KOD AND UO.UP_ID = "
-                          "Z.SPCSTANP_KOD) WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO");
+                          "Z.SPCSTANP_KOD)") +
+           where;
+}
+
+}  // namespace
+
+QString WeakStructuresSql()
+{
+    return structureHeadingSql(QStringLiteral("Z.I_ZUVO, Z.H_I_ZUVO, "),
+                               QStringLiteral("TEMPO.IL_JULY IL JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = IL.I_ZUVO AND "
+                                              "Z.H_I_ZUVO = IL.H_I_ZUVO)"),
+                               QString());
 }
 
 QString WeakDefectSql()

@@ -23,7 +23,8 @@ struct WeakWorkTable {
     QString declare;  // the DB2 declaration
     QString declareMs;
     QString fill;
-    bool countsOnly = false;  // read by a count query alone (not by the lists nor the members)
+    bool countsOnly = false;   // read by a count query alone (not by the lists nor the members)
+    bool withReasons = false;  // rows with N, REASON and REASON_ALL (WeakReasonsTable)
 };
 const std::vector<WeakWorkTable>& WeakWorkTables();
 // The structure versions of every group's list (N_GROUP, I_ZUVO, H_I_ZUVO), read once
@@ -31,12 +32,18 @@ const std::vector<WeakWorkTable>& WeakWorkTables();
 // the rows that make a structure a member (the same structures; one may come twice).
 // Filled after the working tables the lists read.
 WeakWorkTable WeakMembersTable();
+// The reasons a list walk found (N_GROUP, I_ZUVO, H_I_ZUVO, N: the order found, REASON and
+// REASON_ALL: the texts the table of results takes), written by the walk (no `fill`).
+// REASON_ALL holds kWeakReasonsAllKept characters.
+constexpr int kWeakReasonsAllKept = 6400;
+WeakWorkTable WeakReasonsTable();
 
 // The road divisions of the selection's structures (PRED_ID, SNAME, SNAME2, DOR_KOD,
 // NOM), by NOM: for each structure version the division valid at its end.
 QString WeakDivisionSql();
-// One structure version (:I_ZUVO, :H_I_ZUVO): N_ZUVO, N_KIND, UP, KM, PK, M, PUT.
-QString WeakStructureSql();
+// The heading of every structure version of the selection: I_ZUVO, H_I_ZUVO, N_ZUVO,
+// N_KIND, UP, KM, PK, M, PUT.
+QString WeakStructuresSql();
 // One defect (:I_ZUVO, :H_I_ZUVO, :I_DEF), one row per parameter: N_DEF, C_ELEM,
 // N_ELEM, N_EL, MESTO, N_QUAL, N_STEPR, VAL, N_RAZ.
 QString WeakDefectSql();
