@@ -5,16 +5,18 @@
 //
 // The figures are read in grouped statements, each table the sums read from once: the
 // inventory of column 2 in one statement (a branch per table, its rows summed under the
-// key of the cell they belong to, over the selection's versions current at the report
-// date worked out once into a session table), and the defective parts of column 3 in
-// two: the volumes of the defects (one pass over the selection's defects and their
-// volumes, a sum for each part under its condition) and the parts that count an
-// element's or a span's quantity once (a branch per part, its distinct rows summed
-// under the part's key).
+// condition of each cell they may belong to, over the selection's versions current at
+// the report date worked out once into a session table), and the defective parts of
+// column 3 in two: the volumes of the defects (one pass over the selection's defects and
+// their volumes, a sum for each part under its condition) and the parts that count an
+// element's or a span's quantity once (a branch per part, its distinct rows summed under
+// the part's key).
 #include "statforms/agu13_module.h"
 #include "platform/format.h"
 #include "statforms/agu13_sql.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -143,12 +145,28 @@ public:
 
     // The statement of the volumes: one row, a column P<i> per part. Every volume row of
     // a defect counts once for each row of the selection that lists its structure
-    // version.
+    // version. On SQLite, when every part names its defect codes, only the defects of
+    // those codes are read (the index SQLite makes of the session table for the join
+    // holds only them: 67 to 60 ms for 10,000 structures); the rows are summed in the
+    // same order, those left out added 0.
     QStringList VolumesText() const
     {
         QStringList sums;
-        for (size_t i = 0; i < volumes_.size(); ++i)
+        QList<qlonglong> codes;
+        bool everyPartCoded = !postgres_;
+        for (size_t i = 0; i < volumes_.size(); ++i) {
             sums << QStringLiteral("SUM(CASE WHEN %1 THEN V.V_DEF ELSE 0 END) AS P%2").arg(volumes_[i]).arg(i);
+            everyPartCoded = everyPartCoded && defectCodes(volumes_[i], codes);
+        }
+        QString coded;
+        if (everyPartCoded && !codes.isEmpty()) {
+            std::sort(codes.begin(), codes.end());
+            codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+            QStringList list;
+            for (qlonglong c : codes)
+                list << QString::number(c);
+            coded = QStringLiteral(" AND DEF.C_DEF IN (") + list.join(QStringLiteral(", ")) + QStringLiteral(")");
+        }
         QString from = QStringLiteral("FROM ") + defects();
         for (size_t i = 0; i < blocking_.size(); ++i)
             from += QStringLiteral(" LEFT JOIN (SELECT DISTINCT D3.I_ZUVO, D3.H_I_ZUVO, D3.N_EL FROM SESSION.I_DEF_H "
@@ -158,7 +176,8 @@ public:
                         .arg(i);
         return {QStringLiteral("SELECT ") + sums.join(QStringLiteral(",\n")),
                 from + QStringLiteral(", TEMPO.IL_JULY IL, ") + volumes(),
-                QStringLiteral("WHERE DEF.I_ZUVO = IL.I_ZUVO AND DEF.H_I_ZUVO = IL.H_I_ZUVO AND ") + volumesOf()};
+                QStringLiteral("WHERE DEF.I_ZUVO = IL.I_ZUVO AND DEF.H_I_ZUVO = IL.H_I_ZUVO AND ") + volumesOf() +
+                    coded};
     }
     // The statement of the parts of rows: a row (K, SUM of Q) per part with rows.
     QStringList RowsText() const
@@ -173,6 +192,49 @@ public:
     static constexpr int kDistinct = 1000;  // the first key of the parts of rows
 
 private:
+    // Adds to `codes` the defect codes that `condition` keeps to: a conjunct of it (outside
+    // any parentheses, the condition having no OR there) "DEF.C_DEF IN (<numbers>)" or
+    // "DEF.C_DEF = <number>". False when it has none such.
+    static bool defectCodes(const QString& condition, QList<qlonglong>& codes)
+    {
+        QStringList conjuncts;
+        int depth = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < condition.size(); ++i) {
+            const QChar c = condition.at(i);
+            if (c == u'(')
+                ++depth;
+            else if (c == u')')
+                --depth;
+            else if (depth == 0 && condition.mid(i, 4) == QLatin1String(" OR "))
+                return false;
+            else if (depth == 0 && condition.mid(i, 5) == QLatin1String(" AND ")) {
+                conjuncts << condition.mid(start, i - start).trimmed();
+                start = i + 5;
+            }
+        }
+        conjuncts << condition.mid(start).trimmed();
+        for (const QString& term : conjuncts) {
+            QString list;
+            if (term.startsWith(QLatin1String("DEF.C_DEF IN (")) && term.endsWith(u')'))
+                list = term.mid(14, term.size() - 15);
+            else if (term.startsWith(QLatin1String("DEF.C_DEF = ")))
+                list = term.mid(12);
+            else
+                continue;
+            QList<qlonglong> found;
+            for (const QString& item : list.split(u',')) {
+                bool ok = false;
+                found << item.trimmed().toLongLong(&ok);
+                if (!ok)
+                    return false;
+            }
+            codes << found;
+            return true;
+        }
+        return false;
+    }
+
     std::vector<QString> volumes_;
     std::vector<QString> distinct_;
     bool postgres_;
@@ -306,21 +368,81 @@ QStringList fillCurrentSelection()
             Window(QStringLiteral("ZUVO"))};
 }
 
+// The index of the current selection on SQLite, made once it is filled: the branches
+// that read a table whole (the material rows of the spans, the waterproofing and the
+// plates of the spans) look the selection up in it, where SQLite built an index of the
+// selection for each of them (10,000 structures: the inventory 81-85 ms to 70 ms, the
+// index 4 ms).
+QString indexCurrentSelection()
+{
+    return QStringLiteral("CREATE INDEX SESSION.XI_AGU13_SEL ON ") + kCurrentSelection +
+           QStringLiteral(" (I_ZUVO, H_I_ZUVO)");
+}
+
 // `alias` joined to the current selection (S).
 QString currentSelected(const QString& alias)
 {
     return QStringLiteral("%1.I_ZUVO = S.I_ZUVO AND %1.H_I_ZUVO = S.H_I_ZUVO").arg(alias);
 }
 
-// The inventory of column 2: a branch per table of the selection's rows valid at the
-// report date, each row's value (V) under the key (K) of the cell it belongs to;
-// `condition` keeps to the rows of some cell (the rows of none are not summed).
-QString inventory(const QString& key, const QString& value, const QString& table, const QString& condition = QString())
-{
-    return QStringLiteral("SELECT ") + key + QStringLiteral(" AS K, ") + value + QStringLiteral(" AS V FROM ") + table +
-           QStringLiteral(" T, ") + kCurrentSelection + QStringLiteral(" S WHERE ") +
-           currentSelected(QStringLiteral("T")) + QStringLiteral(" AND ") + Window(QStringLiteral("T")) + condition;
-}
+// A branch of the inventory of column 2: one row of the branch's number (B) and the sums
+// V0, V1, V2 of `value` over its rows under each of its conditions (a cell's key each;
+// NULL where a branch has fewer), the rows of no cell not read. Each branch sums without
+// grouping, so that no engine sorts or hashes its rows by a key.
+class Inventory {
+public:
+    static constexpr int kSums = 3;
+
+    explicit Inventory(bool sqlite) : sqlite_(sqlite) { }
+
+    // A branch of `value` over `tables` (after FROM) under `where`, summed under each of
+    // `cells` (a key and its condition; an empty condition sums every row).
+    void Branch(const QString& value, const QString& tables, const QString& where,
+                const std::vector<std::pair<int, QString>>& cells)
+    {
+        QStringList sums;
+        std::array<int, kSums> keys{-1, -1, -1};
+        for (int i = 0; i < kSums; ++i) {
+            if (size_t(i) >= cells.size()) {
+                sums << QStringLiteral("NULL AS V%1").arg(i);
+                continue;
+            }
+            const auto& [key, condition] = cells[size_t(i)];
+            keys[size_t(i)] = key;
+            sums << (condition.isEmpty()
+                         ? QStringLiteral("SUM(%1) AS V%2").arg(value).arg(i)
+                         : QStringLiteral("SUM(CASE WHEN %1 THEN %2 END) AS V%3").arg(condition, value).arg(i));
+        }
+        branches_ << QStringLiteral("SELECT %1 AS B, ").arg(keys_.size()) + sums.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ") + tables + QStringLiteral(" WHERE ") + where;
+        keys_.push_back(keys);
+    }
+    // A table's rows (T) of the current selection valid at the report date, under
+    // `condition` (the rows of some cell). On SQLite the rows are looked up from the
+    // selection's versions: with the index of the selection (indexCurrentSelection) it
+    // would read the whole table for a small selection too.
+    void Rows(const QString& table, const QString& value, const QString& condition,
+              const std::vector<std::pair<int, QString>>& cells)
+    {
+        Branch(value,
+               sqlite_ ? kCurrentSelection + QStringLiteral(" S CROSS JOIN ") + table + QStringLiteral(" T")
+                       : table + QStringLiteral(" T, ") + kCurrentSelection + QStringLiteral(" S"),
+               currentSelected(QStringLiteral("T")) + QStringLiteral(" AND ") + Window(QStringLiteral("T")) + condition,
+               cells);
+    }
+
+    QStringList Text() const { return {branches_.join(QStringLiteral("\nUNION ALL\n"))}; }
+    // The key of sum `i` (0 to kSums - 1) of branch `branch`; -1 where it has none.
+    int Key(int branch, int i) const
+    {
+        return branch >= 0 && size_t(branch) < keys_.size() ? keys_[size_t(branch)][size_t(i)] : -1;
+    }
+
+private:
+    bool sqlite_;
+    QStringList branches_;
+    std::vector<std::array<int, kSums>> keys_;
+};
 
 // The span material of a span table: its rows under the key of their material group
 // (`key` + the group's index) where the span and the material row are of one group;
@@ -328,12 +450,11 @@ QString inventory(const QString& key, const QString& value, const QString& table
 // up from the current selection and their material rows from the spans (SQLite, for
 // the tables of few spans: it would otherwise read every material row of the register
 // and look up its span, 9-13 ms a table for 10,000 structures against 3-4 ms).
-QString spanMaterial(const char* table, int key, const QString (&groups)[3], bool fromSelection)
+void spanMaterial(Inventory& inventory, const char* table, int key, const QString (&groups)[3], bool fromSelection)
 {
-    QString group = QStringLiteral("CASE");
+    std::vector<std::pair<int, QString>> cells;
     for (int g = 0; g < 3; ++g)
-        group += QStringLiteral(" WHEN MAT.C_MAT IN (%1) AND PS.C_MT_PS IN (%1) THEN %2").arg(groups[g]).arg(key + g);
-    group += QStringLiteral(" END");
+        cells.push_back({key + g, QStringLiteral("MAT.C_MAT IN (%1) AND PS.C_MT_PS IN (%1)").arg(groups[g])});
     const QString all = groups[0] + QStringLiteral(", ") + groups[1] + QStringLiteral(", ") + groups[2];
     const QString from =
         fromSelection
@@ -341,26 +462,27 @@ QString spanMaterial(const char* table, int key, const QString (&groups)[3], boo
                   QStringLiteral(" S CROSS JOIN %1 PS CROSS JOIN IPI0.I_V_MAT MAT").arg(QString::fromLatin1(table))
             : QStringLiteral("%1 PS, IPI0.I_V_MAT MAT, ").arg(QString::fromLatin1(table)) + kCurrentSelection +
                   QStringLiteral(" S");
-    return QStringLiteral("SELECT ") + group + QStringLiteral(" AS K, MAT.QUANT AS V FROM ") + from +
-           QStringLiteral(" WHERE ") + currentSelected(QStringLiteral("PS")) + QStringLiteral(" AND ") +
-           Window(QStringLiteral("PS")) +
-           QStringLiteral(" AND MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET AND "
-                          "MAT.C_DET = 20 AND ") +
-           Window(QStringLiteral("MAT")) + QStringLiteral(" AND MAT.C_MAT IN (") + all +
-           QStringLiteral(") AND PS.C_MT_PS IN (") + all + QStringLiteral(")");
+    inventory.Branch(QStringLiteral("MAT.QUANT"), from,
+                     currentSelected(QStringLiteral("PS")) + QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
+                         QStringLiteral(" AND MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = "
+                                        "PS.N_DET AND MAT.C_DET = 20 AND ") +
+                         Window(QStringLiteral("MAT")) + QStringLiteral(" AND MAT.C_MAT IN (") + all +
+                         QStringLiteral(") AND PS.C_MT_PS IN (") + all + QStringLiteral(")"),
+                     cells);
 }
 
 // The length of the spans of the selection with a row of `rows` (a per-span table),
 // under `key`.
-QString spansWith(int key, const char* rows, const QString& condition)
+void spansWith(Inventory& inventory, int key, const char* rows, const QString& condition)
 {
-    return QStringLiteral("SELECT %1 AS K, PS.DLINA_P AS V FROM IPI0.I_PS PS, %2 B, ")
-               .arg(key)
-               .arg(QString::fromLatin1(rows)) +
-           kCurrentSelection + QStringLiteral(" S WHERE ") + currentSelected(QStringLiteral("PS")) +
-           QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
-           QStringLiteral(" AND B.I_ZUVO = PS.I_ZUVO AND B.H_I_ZUVO = PS.H_I_ZUVO AND B.N_DET = PS.N_DET") + condition +
-           QStringLiteral(" AND ") + Window(QStringLiteral("B"));
+    inventory.Branch(
+        QStringLiteral("PS.DLINA_P"),
+        QStringLiteral("IPI0.I_PS PS, %1 B, ").arg(QString::fromLatin1(rows)) + kCurrentSelection +
+            QStringLiteral(" S"),
+        currentSelected(QStringLiteral("PS")) + QStringLiteral(" AND ") + Window(QStringLiteral("PS")) +
+            QStringLiteral(" AND B.I_ZUVO = PS.I_ZUVO AND B.H_I_ZUVO = PS.H_I_ZUVO AND B.N_DET = PS.N_DET") +
+            condition + QStringLiteral(" AND ") + Window(QStringLiteral("B")),
+        {{key, QString()}});
 }
 
 // The session's defect table: its columns as the login declares it.
@@ -428,50 +550,51 @@ void TAGU13Datamodule::BuildTableI(TXLSheet*& sheetRef)
         PrepareSql(fill);
         Execute(fill.join(QChar(u'\n')));
     }
+    const bool sqlite = Database().engine() != DbEngine::PostgreSQL;
+    if (sqlite)
+        Execute(indexCurrentSelection());
     const QString concrete = QStringLiteral("30, 40");
     const QString stone = QStringLiteral("20, 60, 70, 80, 90, 150");
     const QString metal = QStringLiteral("10, 170");
     const QString groups[3] = {concrete, stone, metal};
-    QStringList branches;
-    const bool sqlite = Database().engine() != DbEngine::PostgreSQL;
+    Inventory branches(sqlite);
     for (int t = 0; t < 3; ++t)
-        branches << spanMaterial(kSpanTables[t].table, 100 + 10 * t, groups, sqlite && kSpanTables[t].fewSpans);
-    branches << inventory(QStringLiteral("CASE WHEN T.C_DET = 30 AND T.C_MAT NOT IN (10, 170) THEN 9 WHEN T.C_DET = "
-                                         "80 AND T.C_MAT = 10 THEN 26 WHEN T.C_DET = 80 AND T.C_MAT IN (50, 100) THEN "
-                                         "27 END"),
-                          QStringLiteral("T.QUANT"), QStringLiteral("IPI0.I_V_MAT"),
-                          QStringLiteral(" AND T.C_DET IN (30, 80)"))
-             // Guard devices: counter-rails, counter-angles, guard beams, guard angles.
-             << inventory(QStringLiteral("CASE WHEN T.C_KONTR IN (30, 30) THEN 19 WHEN T.C_KONTR IN (10, 20) THEN 20 "
-                                         "END"),
-                          QStringLiteral("T.V_KP"), QStringLiteral("IPI0.I_KONTR"),
-                          QStringLiteral(" AND T.C_KONTR IN (10, 20, 30)"))
-             << inventory(QStringLiteral("CASE WHEN T.C_TIP_OXR IN (30, 30) THEN 21 WHEN T.C_TIP_OXR IN (10, 20) THEN "
-                                         "22 END"),
-                          QStringLiteral("T.L_OXR"), QStringLiteral("IPI0.I_OXR"),
-                          QStringLiteral(" AND T.C_TIP_OXR IN (10, 20, 30)"))
-             // Waterproofing of the ballast troughs and the deck on ballast; ballastless plates.
-             << spansWith(10, "IPI0.I_MP_B", QStringLiteral(" AND B.C_DET = 20"))
-             << spansWith(13, "IPI0.I_MP_GBP", QString())
-             // Bridge timbers and metal cross-beams.
-             << inventory(QStringLiteral("CASE T.C_MAT_P WHEN 50 THEN 11 WHEN 10 THEN 12 END"),
-                          QStringLiteral("T.N_B1 * T.D_B1"), QStringLiteral("IPI0.I_BEAM"),
-                          QStringLiteral(" AND T.C_MAT_P IN (10, 50)"))
-             // Decking: timber, reinforced concrete, metal.
-             << inventory(QStringLiteral("CASE WHEN T.C_MAT_N IN (10) THEN 15 WHEN T.C_MAT_N IN (20, 40) THEN 16 WHEN "
-                                         "T.C_MAT_N IN (30) THEN 17 END"),
-                          QStringLiteral("T.S"), QStringLiteral("IPI0.I_NASTIL"),
-                          QStringLiteral(" AND T.C_MAT_N IN (10, 20, 30, 40)"))
-             // Expansion devices: pieces in both forms.
-             << inventory(QStringLiteral("231"), QStringLiteral("T.K_YP"), QStringLiteral("IPI0.I_MP_MB"))
-             << inventory(QStringLiteral("232"), QStringLiteral("T.K_YP"), QStringLiteral("IPI0.I_MP_GBP"));
-    // Each branch sums its rows by key (every key is one branch's), so that the statement
-    // sorts a few sums rather than every row.
-    for (QString& branch : branches)
-        branch = QStringLiteral("SELECT G.K, SUM(G.V) AS V FROM (") + branch + QStringLiteral(") G GROUP BY G.K");
-    std::map<int, double> inventory =
-        keyed({QStringLiteral("SELECT U.K, SUM(U.V) AS V FROM ("), branches.join(QStringLiteral("\nUNION ALL\n")),
-               QStringLiteral(") U GROUP BY U.K")});
+        spanMaterial(branches, kSpanTables[t].table, 100 + 10 * t, groups, sqlite && kSpanTables[t].fewSpans);
+    branches.Rows(QStringLiteral("IPI0.I_V_MAT"), QStringLiteral("T.QUANT"), QStringLiteral(" AND T.C_DET IN (30, 80)"),
+                  {{9, QStringLiteral("T.C_DET = 30 AND T.C_MAT NOT IN (10, 170)")},
+                   {26, QStringLiteral("T.C_DET = 80 AND T.C_MAT = 10")},
+                   {27, QStringLiteral("T.C_DET = 80 AND T.C_MAT IN (50, 100)")}});
+    // Guard devices: counter-rails, counter-angles, guard beams, guard angles.
+    branches.Rows(QStringLiteral("IPI0.I_KONTR"), QStringLiteral("T.V_KP"),
+                  QStringLiteral(" AND T.C_KONTR IN (10, 20, 30)"),
+                  {{19, QStringLiteral("T.C_KONTR = 30")}, {20, QStringLiteral("T.C_KONTR IN (10, 20)")}});
+    branches.Rows(QStringLiteral("IPI0.I_OXR"), QStringLiteral("T.L_OXR"),
+                  QStringLiteral(" AND T.C_TIP_OXR IN (10, 20, 30)"),
+                  {{21, QStringLiteral("T.C_TIP_OXR = 30")}, {22, QStringLiteral("T.C_TIP_OXR IN (10, 20)")}});
+    // Waterproofing of the ballast troughs and the deck on ballast; ballastless plates.
+    spansWith(branches, 10, "IPI0.I_MP_B", QStringLiteral(" AND B.C_DET = 20"));
+    spansWith(branches, 13, "IPI0.I_MP_GBP", QString());
+    // Bridge timbers and metal cross-beams.
+    branches.Rows(QStringLiteral("IPI0.I_BEAM"), QStringLiteral("T.N_B1 * T.D_B1"),
+                  QStringLiteral(" AND T.C_MAT_P IN (10, 50)"),
+                  {{11, QStringLiteral("T.C_MAT_P = 50")}, {12, QStringLiteral("T.C_MAT_P = 10")}});
+    // Decking: timber, reinforced concrete, metal.
+    branches.Rows(QStringLiteral("IPI0.I_NASTIL"), QStringLiteral("T.S"),
+                  QStringLiteral(" AND T.C_MAT_N IN (10, 20, 30, 40)"),
+                  {{15, QStringLiteral("T.C_MAT_N = 10")},
+                   {16, QStringLiteral("T.C_MAT_N IN (20, 40)")},
+                   {17, QStringLiteral("T.C_MAT_N = 30")}});
+    // Expansion devices: pieces in both forms.
+    branches.Rows(QStringLiteral("IPI0.I_MP_MB"), QStringLiteral("T.K_YP"), QString(), {{231, QString()}});
+    branches.Rows(QStringLiteral("IPI0.I_MP_GBP"), QStringLiteral("T.K_YP"), QString(), {{232, QString()}});
+    // The sums by key; a key without rows sums 0.
+    std::map<int, double> inventory;
+    for (auto q = prepared(branches.Text()); !q->eof(); q->next())
+        for (int i = 0; i < Inventory::kSums; ++i) {
+            const int key = branches.Key(q->field(0).asInteger(), i);
+            if (key >= 0 && !q->field(1 + i).isNull())
+                inventory[key] = q->field(1 + i).asFloat();
+        }
     for (int g = 0; g < 3; ++g) {
         double sum = 0;
         for (int t = 0; t < 3; ++t)

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace agu13_z {
 
@@ -53,8 +55,18 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
                                          "PRED.PRED_ID = ZUVO.PRED_ID AND ") +
                               Window(QStringLiteral("ZUVO")) + QStringLiteral(" AND ") + Window(QStringLiteral("PRED")),
                           QStringLiteral("ORDER BY 3, 1")});
+    // The painted tonnes of every distance of the selection and every year of the form
+    // (those before the first year taken together as the year before it) in one
+    // statement: the steel elements of the selection (IPI0.F_METAL_DET) are found once,
+    // and not again for each distance and year (which on PostgreSQL planned the function
+    // again at each run).
+    const int firstYear = y - 14;
+    const QString yearOf = QStringLiteral("CASE WHEN YEAR(REM.D_VP) < %1 THEN %2 ELSE YEAR(REM.D_VP) END")
+                               .arg(firstYear)
+                               .arg(firstYear - 1);
     auto painted = Prepared(
-        {QStringLiteral("SELECT SUM(REM.VAL) AS QUANT FROM IPI0.I_RVWORK REM, ") + metal +
+        {QStringLiteral("SELECT ZUVO.PRED_ID, ") + yearOf +
+             QStringLiteral(" AS YEAR_VP, SUM(REM.VAL) AS QUANT FROM IPI0.I_RVWORK REM, ") + metal +
              QStringLiteral(", IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL"),
          QStringLiteral("WHERE REM.I_ZUVO = IL.I_ZUVO AND REM.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO AND "
                         "ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
@@ -65,15 +77,39 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
          QStringLiteral("AND ") + QString::fromLatin1(kPaintingWorks),
          QStringLiteral("AND ZUVO.C_ZUVO >= 10 AND ZUVO.C_ZUVO <= 100 AND ZUVO.OWNER > 0 AND") + filter +
              QStringLiteral("MD.C_DET <> 50 AND REM.VAL > 0"),
-         QStringLiteral("AND ZUVO.PRED_ID = :PRED_ID AND REM.D_VP >= :DATE1 AND REM.D_VP <= :DATE2")});
+         QStringLiteral("AND REM.D_VP >= :DATE1 AND REM.D_VP <= :DATE2"),
+         QStringLiteral("GROUP BY ZUVO.PRED_ID, ") + yearOf});
+    // (distance, year) -> the tonnes painted.
+    std::map<std::pair<int, int>, double> paintedTonnes;
+    SetAdoParamFromVariant(*painted, QStringLiteral("DATE1"), Variant::fromDate(EncodeDate(1900, 1, 1)));
+    SetAdoParamFromVariant(*painted, QStringLiteral("DATE2"), Variant::fromDate(EncodeDate(y, 12, 31)));
+    for (painted->open(); !painted->eof(); painted->next()) {
+        const Variant q = painted->fieldByName(QStringLiteral("QUANT")).value();
+        if (!q.isNull())
+            paintedTonnes[{painted->fieldByName(QStringLiteral("PRED_ID")).asInteger(),
+                           painted->fieldByName(QStringLiteral("YEAR_VP")).asInteger()}] = q.toDouble();
+    }
+    painted->close();
+    // The metal tonnage of every distance in one statement (the steel elements found
+    // once, as for the painted tonnes). The neglected tonnes stay one statement per
+    // distance: read for every distance from IPI0.F_METAL_PAINT_ALL joined to the
+    // selection here, PostgreSQL (estimating the elements of the selection at one row)
+    // compared each with every steel element of the volumes in nested loops, 1.3-1.7 s
+    // for 1,000 structures against 0.46 s for the twenty distances one by one.
     auto total =
-        Prepared({QStringLiteral("SELECT SUM(MAT.QUANT) AS QUANT FROM IPI0.I_V_MAT MAT, ") + metal +
+        Prepared({QStringLiteral("SELECT ZUVO.PRED_ID, SUM(MAT.QUANT) AS QUANT FROM IPI0.I_V_MAT MAT, ") + metal +
                       QStringLiteral(", IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL"),
                   QStringLiteral("WHERE ") + Selected(QStringLiteral("MAT")) + QStringLiteral(" AND ") +
                       Window(QStringLiteral("MAT")),
                   QStringLiteral("AND MD.I_ZUVO = MAT.I_ZUVO AND MD.N_DET = MAT.N_DET AND MD.C_DET = MAT.C_DET"),
                   QStringLiteral("AND MAT.C_MAT = 10 AND MAT.C_DET IN (20, 30, 50) AND MAT.C_DET <> 50"),
-                  QStringLiteral("AND ZUVO.OWNER > 0 AND") + filter + QStringLiteral("ZUVO.PRED_ID = :PRED_ID")});
+                  QStringLiteral("AND ZUVO.OWNER > 0 AND") + filter + QStringLiteral("ZUVO.PRED_ID IS NOT NULL"),
+                  QStringLiteral("GROUP BY ZUVO.PRED_ID")});
+    std::map<int, double> metalTonnes;
+    for (total->open(); !total->eof(); total->next())
+        metalTonnes[total->fieldByName(QStringLiteral("PRED_ID")).asInteger()] =
+            total->fieldByName(QStringLiteral("QUANT")).asFloat();
+    total->close();
     const QString year = QString::number(reportYear + shift);
     auto unpainted = std::make_unique<Query>(Database());
     HookQuery(*unpainted);
@@ -103,15 +139,9 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
         }
         for (int k = 1; k <= 16; ++k) {
             const int yk = y - 16 + k;
-            painted->close();
-            SetAdoParamFromVariant(*painted, QStringLiteral("PRED_ID"), Variant(predId));
-            SetAdoParamFromVariant(*painted, QStringLiteral("DATE1"),
-                                   Variant::fromDate(k == 1 ? EncodeDate(1900, 1, 1) : EncodeDate(yk, 1, 1)));
-            SetAdoParamFromVariant(*painted, QStringLiteral("DATE2"), Variant::fromDate(EncodeDate(yk, 12, 31)));
-            painted->open();
-            const Variant q = painted->fieldByName(QStringLiteral("QUANT")).value();
-            if (!q.isNull())
-                sums[k] += round2(q.toDouble());
+            const auto found = paintedTonnes.find({predId, yk});
+            if (found != paintedTonnes.end())
+                sums[k] += round2(found->second);
             const int cellRow = Ago12 ? 8 + RowOffset : row;
             TXLCell* cell = sheet.GetCell(k + 1, cellRow);
             if (sums[k] > 0) {
@@ -121,10 +151,8 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
                 cell->SetValue(Variant(QString()));
             }
         }
-        total->close();
-        SetAdoParamFromVariant(*total, QStringLiteral("PRED_ID"), Variant(predId));
-        total->open();
-        const double t = total->fieldByName(QStringLiteral("QUANT")).asFloat();
+        const auto metalOf = metalTonnes.find(predId);
+        const double t = metalOf == metalTonnes.end() ? 0.0 : metalOf->second;
         QStringList unpaintedText{
             QStringLiteral("SELECT SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS "
                            "UNPAINTED FROM (SELECT PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, (CASE PE.T "

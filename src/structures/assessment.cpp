@@ -2,6 +2,7 @@
 
 #include "core/data/table_data_session.h"
 #include "core/sql/params.h"
+#include "platform/db/connection.h"
 #include "platform/db/field.h"
 #include "platform/format.h"
 #include "platform/db/query.h"
@@ -134,6 +135,56 @@ QString defectRowsSql(const QString& part)
     return sql;
 }
 
+// The latest grades of the selection's defects at :aDate, by version and defect, as a
+// derived table's text "(SELECT ...) ": of their measurements (those of the latest date
+// of each quantity) or of their characteristics (`measured` false: those of the
+// defect's latest date). `grouped`: the latest dates are maxima grouped once and joined
+// back to their rows (SQLite, which sorts a window's partitions apart from its scan and
+// took a third longer); else a window's maximum over the rows (PostgreSQL, which looked
+// the grouped dates' rows up one by one in the key's index and took longer).
+QString latestOfSelection(bool measured, bool grouped)
+{
+    const QString owner = inSelection("T");
+    const QString dated = QStringLiteral(" AND T.DATA <= :aDate");
+    const QString versionColumns = QStringLiteral("T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.I_DEF AS I_DEF, ");
+    if (grouped) {
+        const QString rows = QStringLiteral(" INNER JOIN IPI0.%1 T ON T.I_ZUVO = L.I_ZUVO AND T.H_I_ZUVO = L.H_I_ZUVO "
+                                            "AND T.I_DEF = L.I_DEF AND T.DATA = L.LAST_DATA")
+                                 .arg(measured ? QStringLiteral("I_STEPR") : QStringLiteral("I_QUAL"));
+        const QString latest = QStringLiteral(" GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.I_DEF) ");
+        if (measured)
+            return QStringLiteral("(SELECT ") + versionColumns + latestGrades("X") + QStringLiteral(" FROM (SELECT ") +
+                   versionColumns +
+                   QStringLiteral("X.N_STEPR AS N_STEPR, MAX(T.DATA) AS LAST_DATA FROM IPI0.I_STEPR T INNER JOIN "
+                                  "IPI0.S_STEPR X ON X.C_STEPR = T.C_STEPR WHERE ") +
+                   owner + dated +
+                   QStringLiteral(" AND X.N_STEPR IS NOT NULL GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.I_DEF, X.N_STEPR) L") +
+                   rows +
+                   QStringLiteral(" INNER JOIN IPI0.S_STEPR X ON X.C_STEPR = T.C_STEPR AND X.N_STEPR = L.N_STEPR") +
+                   latest;
+        return QStringLiteral("(SELECT ") + versionColumns + latestGrades("X") + QStringLiteral(" FROM (SELECT ") +
+               versionColumns + QStringLiteral("MAX(T.DATA) AS LAST_DATA FROM IPI0.I_QUAL T WHERE ") + owner + dated +
+               QStringLiteral(" GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.I_DEF) L") + rows +
+               QStringLiteral(" INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = T.C_QUAL") + latest;
+    }
+    const QString latestRows = QStringLiteral(" WHERE W.DATA = W.LAST_DATA GROUP BY W.I_ZUVO, W.H_I_ZUVO, W.I_DEF) ");
+    const QString head = QStringLiteral("(SELECT W.I_ZUVO AS I_ZUVO, W.H_I_ZUVO AS H_I_ZUVO, W.I_DEF AS I_DEF, ");
+    // The window's rows carry the 1991 category as KATY_1991: without the 1991 column
+    // every KAT_1991 of the text becomes KAT (see query()), and two columns KAT of one
+    // derived table could not be told apart.
+    if (measured)
+        return head + latestGrades("W", "KATY_1991") + QStringLiteral(" FROM (SELECT ") + versionColumns +
+               QStringLiteral("T.DATA AS DATA, X.KAT AS KAT, X.KAT_1991 AS KATY_1991, X.B_OTS AS B_OTS, X.D_OTS AS "
+                              "D_OTS, X.G_OTS AS G_OTS, X.R_OTS AS R_OTS, MAX(T.DATA) OVER (PARTITION BY T.I_ZUVO, "
+                              "T.H_I_ZUVO, T.I_DEF, X.N_STEPR) AS LAST_DATA FROM IPI0.I_STEPR T INNER JOIN "
+                              "IPI0.S_STEPR X ON X.C_STEPR = T.C_STEPR WHERE ") +
+               owner + dated + QStringLiteral(" AND X.N_STEPR IS NOT NULL) W") + latestRows;
+    return head + latestGrades("X") + QStringLiteral(" FROM (SELECT ") + versionColumns +
+           QStringLiteral("T.C_QUAL AS C_QUAL, T.DATA AS DATA, MAX(T.DATA) OVER (PARTITION BY T.I_ZUVO, T.H_I_ZUVO, "
+                          "T.I_DEF) AS LAST_DATA FROM IPI0.I_QUAL T WHERE ") +
+           owner + dated + QStringLiteral(") W INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = W.C_QUAL") + latestRows;
+}
+
 // The defect rows of every version of a selection (see inSelection) open at :aDate,
 // each led by its I_ZUVO and H_I_ZUVO, with both part numbers (N_PART of the big
 // bridge, N_TPART of the tunnel): I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS,
@@ -141,8 +192,8 @@ QString defectRowsSql(const QString& part)
 //
 // The rows of defectRowsSql, version by version, in shapes that read each table once
 // for the whole selection: the latest date of a defect's measurements of one quantity,
-// and of its characteristics, is a window's maximum over the rows not after the date
-// (a subquery for every row before: most of the statement's time on PostgreSQL), and
+// and of its characteristics, is read for all of them at once (latestOfSelection; a
+// subquery for every row before: most of the statement's time on PostgreSQL), and
 // the part numbers are joined from the parts grouped once (a lookup per defect before).
 // Where they differ in form they keep the meaning: a measurement whose quantity has no
 // name matches no other in the single form, so it is left out here; the latest date of
@@ -151,18 +202,12 @@ QString defectRowsSql(const QString& part)
 // The rows are not made distinct here: assessLoaded leaves out the equal ones of each
 // version as DISTINCT would, and with DISTINCT SQLite read the first joined table
 // whole for every defect instead of looking the defect up in an index it makes.
-QString selectionDefectRowsSql()
+QString selectionDefectRowsSql(bool grouped)
 {
     const QString owner = inSelection("T");
-    const QString dated = QStringLiteral(" AND T.DATA <= :aDate");
-    const QString versionColumns = QStringLiteral("T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.I_DEF AS I_DEF, ");
-    const QString latestRows = QStringLiteral(" WHERE W.DATA = W.LAST_DATA GROUP BY W.I_ZUVO, W.H_I_ZUVO, W.I_DEF) ");
     auto sameVersion = [](const char* a) {
         return QStringLiteral("%1.I_ZUVO = D.I_ZUVO AND %1.H_I_ZUVO = D.H_I_ZUVO").arg(QLatin1String(a));
     };
-    // The window's rows carry the 1991 category as KATY_1991: without the 1991 column
-    // every KAT_1991 of the text becomes KAT (see query()), and two columns KAT of one
-    // derived table could not be told apart.
     return QStringLiteral("SELECT D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, D.I_DEF AS I_DEF, ") + gradeColumns() +
            // PRZ is read as an expression: as the engine compares it for DISTINCT (SQLite
            // keeps its trailing blanks, PostgreSQL's CHAR does not), so that assessLoaded
@@ -172,20 +217,10 @@ QString selectionDefectRowsSql()
            QStringLiteral(" AS KAT_1991 FROM IPI0.I_DEF D "
                           "INNER JOIN IPI0.I_ZUVO Z ON Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
                           // Measurements: those of the latest date, not after the date, of their degree's quantity.
-                          "LEFT OUTER JOIN (SELECT W.I_ZUVO AS I_ZUVO, W.H_I_ZUVO AS H_I_ZUVO, W.I_DEF AS I_DEF, ") +
-           latestGrades("W", "KATY_1991") + QStringLiteral(" FROM (SELECT ") + versionColumns +
-           QStringLiteral("T.DATA AS DATA, X.KAT AS KAT, X.KAT_1991 AS KATY_1991, X.B_OTS AS B_OTS, X.D_OTS AS D_OTS, "
-                          "X.G_OTS AS G_OTS, X.R_OTS AS R_OTS, MAX(T.DATA) OVER (PARTITION BY T.I_ZUVO, T.H_I_ZUVO, "
-                          "T.I_DEF, X.N_STEPR) AS LAST_DATA FROM IPI0.I_STEPR T INNER JOIN IPI0.S_STEPR X ON "
-                          "X.C_STEPR = T.C_STEPR WHERE ") +
-           owner + dated + QStringLiteral(" AND X.N_STEPR IS NOT NULL) W") + latestRows +
-           QStringLiteral("S ON S.I_DEF = D.I_DEF AND ") + sameVersion("S") +
+                          "LEFT OUTER JOIN ") +
+           latestOfSelection(true, grouped) + QStringLiteral("S ON S.I_DEF = D.I_DEF AND ") + sameVersion("S") +
            // Characteristics: those of the defect's latest date not after the date.
-           QStringLiteral(" LEFT OUTER JOIN (SELECT W.I_ZUVO AS I_ZUVO, W.H_I_ZUVO AS H_I_ZUVO, W.I_DEF AS I_DEF, ") +
-           latestGrades("X") + QStringLiteral(" FROM (SELECT ") + versionColumns +
-           QStringLiteral("T.C_QUAL AS C_QUAL, T.DATA AS DATA, MAX(T.DATA) OVER (PARTITION BY T.I_ZUVO, T.H_I_ZUVO, "
-                          "T.I_DEF) AS LAST_DATA FROM IPI0.I_QUAL T WHERE ") +
-           owner + dated + QStringLiteral(") W INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = W.C_QUAL") + latestRows +
+           QStringLiteral(" LEFT OUTER JOIN ") + latestOfSelection(false, grouped) +
            QStringLiteral("Q ON Q.I_DEF = D.I_DEF AND ") + sameVersion("Q") +
            // The parts of the big bridges' elements and of the tunnels' sections.
            QStringLiteral(" LEFT OUTER JOIN (SELECT T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.N_DET AS N_DET, "
@@ -360,6 +395,7 @@ TAssessmentModule::TAssessmentModule(const QueryMaker& makeQuery, bool guide1991
     bridgeParts_ = make("QueryAssess_BL", defectRowsSql(bridgePartSql()));
     bridgeCount_ = make("isSeparatedBridge", QString::fromLatin1(kBridgeCount));
     tunnelCount_ = make("isSeparatedTonel", QString::fromLatin1(kTunnelCount));
+    groupedLatest_ = whole_->connection().engine() == DbEngine::SQLite;
 }
 
 TAssessmentModule::~TAssessmentModule() = default;
@@ -397,7 +433,7 @@ void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTim
     }
     // Their defect rows: I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ,
     // N_PART, N_TPART, KAT_1991.
-    std::unique_ptr<Query> q = query("QueryAssess_Selection", selectionDefectRowsSql());
+    std::unique_ptr<Query> q = query("QueryAssess_Selection", selectionDefectRowsSql(groupedLatest_));
     bindSelection(*q);
     for (q->open(); !q->eof(); q->next()) {
         auto it = versions.find({q->field(0).asInteger(), q->field(1).asBytes()});

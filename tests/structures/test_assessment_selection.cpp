@@ -81,8 +81,9 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
     // quantity (of each defect, for the characteristics) at the date counts: a second
     // kind of the first quantity, worse (C_STEPR 11), older than the demo's and, for
     // every other defect, newer; a kind without a quantity name (C_STEPR 12), which
-    // matches no measurement; an older one of another quantity, which counts; an older
-    // worse characteristic; a newer one of a kind S_QUAL does not know, which leaves the
+    // matches no measurement; an older one of another quantity, which counts, and a
+    // worse one of the first quantity on that quantity's date, which does not (its own
+    // quantity was measured later); an older worse characteristic; a newer one of a kind S_QUAL does not know, which leaves the
     // defect without characteristic grades.
     auto scoresAt = [&](const QString& d) {
         TAssessmentModule m(*session, true);
@@ -108,7 +109,8 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
     } measured[] = {{1000, "11", "1994-01-01", "C_STEPR = 10"},
                     {2000, "11", "2024-02-15", "C_STEPR = 10 AND I_DEF - 2 * (I_DEF / 2) = 1"},
                     {3000, "12", "2024-02-20", "C_STEPR IS NOT NULL"},
-                    {4000, "70", "1994-06-01", "C_STEPR = 10"}};
+                    {4000, "70", "1994-06-01", "C_STEPR = 10"},
+                    {5000, "11", "1994-06-01", "C_STEPR = 10"}};
     for (const auto& m : measured)
         conn().execute(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, VAL, DATA) "
                                       "SELECT I_ZUVO, H_I_ZUVO, I_DEF, N + %1, %2, VAL, '%3' FROM IPI0.I_STEPR WHERE "

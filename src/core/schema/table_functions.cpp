@@ -2,64 +2,78 @@
 
 namespace {
 
+struct SteelSource {
+    const char* table;
+    int cDet;
+    const char* cElem;
+    bool steelSpans;
+};
+const SteelSource kSteelSources[] = {
+    {"IPI0.I_PS", 20, "101030300000000", true},      {"IPI0.I_OP", 30, "101050105000000", false},
+    {"IPI0.I_PEPS", 20, "105010200000000", true},    {"IPI0.I_PESXK", 50, "105050000000000", false},
+    {"IPI0.I_GDP_SX", 50, "101130000000000", false}, {"IPI0.I_PEOP", 30, "105040105000000", false},
+    {"IPI0.I_ADPS", 20, "101030300000000", true},    {"IPI0.I_ADOP", 30, "101050105000000", false},
+};
+
+QString steelSpansOnly(const SteelSource& s)
+{
+    return s.steelSpans ? QStringLiteral(" AND P.C_MT_PS IN (10, 170)") : QString();
+}
+
 // The steel elements the painting of a selection covers: the steel spans (material 10
 // or 170) of railway bridges, footbridges and road overpasses, the piers of the three,
 // and the stairs of railway bridges and footbridges, each as its kind (C_DET: 20 span,
 // 30 pier, 50 stairs) and its element of the catalogue (C_ELEM, the code painting works
 // are recorded on), valid at ON_DATE in selection (USER_ID, MODIFIER), with at least one
 // row of steel (material 10) among its material volumes. `structures` narrows the
-// structures of the selection; with `distance` each element carries its structure's
-// distance (PRED_ID) after its element of the catalogue; the elements of every distance
-// are read from the element tables, the structure and the selection row looked up by key
-// (CROSS JOIN keeps that order on SQLite, which read the whole selection once for each of
-// the eight tables: the painting neglect of summary statement 3 for 10,000 structures
-// 190 and 279 ms before, 142 and 191 ms after, in two alternated runs under load), and
-// those with steel are found by a join to the distinct steel elements of the volumes,
-// read once (PostgreSQL, estimating the selection's elements at a few rows, checked each
-// of 18,000 for steel by an index probe: about 200 ms to 130 ms).
-QString steelElements(const QString& structures, bool distance = false)
+// structures of the selection.
+QString steelElements(const QString& structures)
 {
-    struct Source {
-        const char* table;
-        int cDet;
-        const char* cElem;
-        bool steelSpans;
-    };
-    static const Source sources[] = {
-        {"IPI0.I_PS", 20, "101030300000000", true},      {"IPI0.I_OP", 30, "101050105000000", false},
-        {"IPI0.I_PEPS", 20, "105010200000000", true},    {"IPI0.I_PESXK", 50, "105050000000000", false},
-        {"IPI0.I_GDP_SX", 50, "101130000000000", false}, {"IPI0.I_PEOP", 30, "105040105000000", false},
-        {"IPI0.I_ADPS", 20, "101030300000000", true},    {"IPI0.I_ADOP", 30, "101050105000000", false},
-    };
     QStringList branches;
-    for (const Source& s : sources)
-        branches << QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, %1 AS C_DET, P.N_DET, %2 AS C_ELEM%5 "
-                                   "FROM %6 "
+    for (const SteelSource& s : kSteelSources)
+        branches << QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, %1 AS C_DET, P.N_DET, %2 AS C_ELEM "
+                                   "FROM IPI0.I_USER_EXT E, IPI0.I_ZUVO Z, %5 P "
                                    "WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER "
                                    "AND Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = E.H_I_ZUVO "
                                    "AND Z.DATE_ND <= :ON_DATE AND Z.DATE_KD > :ON_DATE%3 "
                                    "AND P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO "
                                    "AND P.DATE_ND <= :ON_DATE AND P.DATE_KD > :ON_DATE%4")
                         .arg(s.cDet)
-                        .arg(QString::fromLatin1(s.cElem), structures,
-                             s.steelSpans ? QStringLiteral(" AND P.C_MT_PS IN (10, 170)") : QString(),
-                             distance ? QStringLiteral(", Z.PRED_ID") : QString(),
-                             distance ? QStringLiteral("%1 P CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IPI0.I_USER_EXT E")
-                                            .arg(QString::fromLatin1(s.table))
-                                      : QStringLiteral("IPI0.I_USER_EXT E, IPI0.I_ZUVO Z, %1 P")
-                                            .arg(QString::fromLatin1(s.table)));
-    return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM%1 FROM (")
-               .arg(distance ? QStringLiteral(", D.PRED_ID") : QString()) +
+                        .arg(QString::fromLatin1(s.cElem), structures, steelSpansOnly(s), QString::fromLatin1(s.table));
+    return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM FROM (") +
            branches.join(QStringLiteral(" UNION ALL ")) +
-           (distance
-                ? QStringLiteral(") D, (SELECT DISTINCT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET FROM IPI0.I_V_MAT V "
-                                 "WHERE V.C_MAT = 10 AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE) S "
-                                 "WHERE S.I_ZUVO = D.I_ZUVO AND S.H_I_ZUVO = D.H_I_ZUVO AND S.C_DET = D.C_DET "
-                                 "AND S.N_DET = D.N_DET")
-                : QStringLiteral(
-                      ") D WHERE EXISTS (SELECT 1 FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = D.I_ZUVO "
-                      "AND V.H_I_ZUVO = D.H_I_ZUVO AND V.C_DET = D.C_DET AND V.N_DET = D.N_DET AND V.C_MAT = 10 "
-                      "AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE)"));
+           QStringLiteral(") D WHERE EXISTS (SELECT 1 FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = D.I_ZUVO "
+                          "AND V.H_I_ZUVO = D.H_I_ZUVO AND V.C_DET = D.C_DET AND V.N_DET = D.N_DET AND V.C_MAT = 10 "
+                          "AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE)");
+}
+
+// The same steel elements of every distance, each with its structure's distance (PRED_ID)
+// after its element of the catalogue. The element tables' current rows (about 19,000 for
+// 10,000 structures) are joined first to the distinct steel elements of the volumes (read
+// once), and only those with steel to the structure and its selection row: PostgreSQL,
+// estimating each table's join to the selection at one row, had looked up the structure of
+// every element of the selection and hashed the selection once for each of the eight
+// tables, and SQLite had read the whole selection once for each table (the painting
+// neglect of summary statement 3 for 10,000 structures, temporary timers: 131-159 ms to
+// 86-97 ms on PostgreSQL, 110-142 ms to 98-106 ms on SQLite).
+QString steelElementsOfEveryDistance()
+{
+    QStringList branches;
+    for (const SteelSource& s : kSteelSources)
+        branches << QStringLiteral("SELECT P.I_ZUVO, P.H_I_ZUVO, %1 AS C_DET, P.N_DET, %2 AS C_ELEM FROM %3 P "
+                                   "WHERE P.DATE_ND <= :ON_DATE AND P.DATE_KD > :ON_DATE%4")
+                        .arg(s.cDet)
+                        .arg(QString::fromLatin1(s.cElem), QString::fromLatin1(s.table), steelSpansOnly(s));
+    return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM, Z.PRED_ID FROM (") +
+           branches.join(QStringLiteral(" UNION ALL ")) +
+           QStringLiteral(") D, (SELECT DISTINCT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET FROM IPI0.I_V_MAT V "
+                          "WHERE V.C_MAT = 10 AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE) S, "
+                          "IPI0.I_ZUVO Z, IPI0.I_USER_EXT E "
+                          "WHERE S.I_ZUVO = D.I_ZUVO AND S.H_I_ZUVO = D.H_I_ZUVO AND S.C_DET = D.C_DET "
+                          "AND S.N_DET = D.N_DET AND Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
+                          "AND Z.DATE_ND <= :ON_DATE AND Z.DATE_KD > :ON_DATE "
+                          "AND E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER "
+                          "AND E.I_ZUVO = Z.I_ZUVO AND E.H_I_ZUVO = Z.H_I_ZUVO");
 }
 
 QString metalDet()
@@ -79,7 +93,8 @@ QString metalPaint(bool everyDistance)
                           "SELECT M.I_ZUVO, M.H_I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, D.C_ELEM%2, SUM(M.QUANT) AS QUANT "
                           "FROM (")
                .arg(everyDistance ? QStringLiteral("V.PRED_ID, ") : QString(), distance) +
-           steelElements(everyDistance ? QString() : QStringLiteral(" AND Z.PRED_ID = :PRED_ID"), everyDistance) +
+           (everyDistance ? steelElementsOfEveryDistance()
+                          : steelElements(QStringLiteral(" AND Z.PRED_ID = :PRED_ID"))) +
            QStringLiteral(
                ") D, IPI0.I_V_MAT M WHERE M.I_ZUVO = D.I_ZUVO AND M.H_I_ZUVO = D.H_I_ZUVO AND M.C_DET = D.C_DET "
                "AND M.N_DET = D.N_DET AND M.C_MAT = 10 AND M.DATE_ND <= :ON_DATE AND M.DATE_KD > :ON_DATE "
