@@ -86,4 +86,25 @@ template <class F> struct PgFixtureOf {
     }
 };
 
+// A benchmark's fixture F on each engine, each made when first asked for (after the
+// program's start, outside the timings): on SQLite a file of the run's own, on
+// PostgreSQL the database named by `stem` (null F when there is no server).
+template <class F> class FixturesOf {
+public:
+    explicit FixturesOf(const char* stem) : stem_(stem) { }
+    F& sqlite()
+    {
+        static F f{ConnectionParams()};
+        return f;
+    }
+    PgFixtureOf<F>& pg()
+    {
+        static PgFixtureOf<F> f(stem_);
+        return f;
+    }
+
+private:
+    const char* stem_;
+};
+
 }  // namespace zuvo_bench

@@ -22,6 +22,7 @@
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
+#include "common/bench_fonts.h"
 #include "common/bench_demo.h"
 #include "common/bench_job.h"
 #include "common/bench_pg.h"
@@ -37,7 +38,6 @@
 #include "support/structure_builder.h"
 #include "xlsheet/xlsheet.h"
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -428,10 +428,8 @@ int main(int argc, char** argv)
 {
     // The workbook writer and the row heights measure fonts: a GUI application, without
     // a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     zuvo_bench::RecordingReporter reporter;
-    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
+    zuvo_bench::runBenchmarksInFonts(argc, argv, reporter, [] {
         // The databases are built outside the timings.
         countRegister();
         testKindFixture();

@@ -10,6 +10,7 @@
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
+#include "common/bench_fonts.h"
 #include "common/bench_demo.h"
 #include "common/bench_job.h"
 #include "common/bench_pg.h"
@@ -20,7 +21,6 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -83,20 +83,8 @@ int listRows(const Variant& result)
     return rows;
 }
 
-Fixture& sqliteFixture()
-{
-    static Fixture f{ConnectionParams()};
-    return f;
-}
-
-// The PostgreSQL database of the run; no fixture when there is no server.
-using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
-
-PgFixture& pgFixture()
-{
-    static PgFixture f("lists");
-    return f;
-}
+// The fixture on each engine; on PostgreSQL none when there is no server.
+zuvo_bench::FixturesOf<Fixture> fixtures("lists");
 
 // The list as a session's job makes it.
 void runList(benchmark::State& state, Fixture* f)
@@ -113,12 +101,12 @@ void runList(benchmark::State& state, Fixture* f)
 
 void BM_BridgeList(benchmark::State& state)
 {
-    runList(state, &sqliteFixture());
+    runList(state, &fixtures.sqlite());
 }
 
 void BM_BridgeList_PostgreSQL(benchmark::State& state)
 {
-    runList(state, pgFixture().f.get());
+    runList(state, fixtures.pg().f.get());
 }
 
 // The first statement reads the bridges.
@@ -134,7 +122,7 @@ void runReference(benchmark::State& state, zuvo_bench::RawPass& raw, Fixture& f,
 
 void rawSqlite(benchmark::State& state, bool packet)
 {
-    Fixture& f = sqliteFixture();
+    Fixture& f = fixtures.sqlite();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
     raw.prepare(zuvo_bench::rawTexts(kRawSql, "", kToday));
     runReference(state, raw, f, packet);
@@ -142,7 +130,7 @@ void rawSqlite(benchmark::State& state, bool packet)
 
 void rawPg(benchmark::State& state, bool packet)
 {
-    Fixture* f = pgFixture().f.get();
+    Fixture* f = fixtures.pg().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
     zuvo_bench::RawPg raw(f->params.conninfo, zuvo_bench::rawTexts(kRawSql, "ipi0.", kToday));
@@ -181,12 +169,10 @@ BENCHMARK(BM_RawPgRowsBzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char** argv)
 {
     // The sheet's row heights are measured in the fonts: a GUI application, without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     zuvo_bench::RecordingReporter reporter;
-    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
-        sqliteFixture();  // the databases are built outside the timings
-        pgFixture();
+    zuvo_bench::runBenchmarksInFonts(argc, argv, reporter, [] {
+        fixtures.sqlite();  // the databases are built outside the timings
+        fixtures.pg();
     });
     std::printf("\n");
     auto print = [&](const char* engine, const char* ours, const char* ref, const char* refBzip2, const char* refName,
@@ -198,8 +184,8 @@ int main(int argc, char** argv)
                                       ours, ref, refBzip2, refName);
     };
     print("SQLite", "BM_BridgeList", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface",
-          &sqliteFixture());
+          &fixtures.sqlite());
     print("PostgreSQL", "BM_BridgeList_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL", "libpq",
-          pgFixture().f.get());
+          fixtures.pg().f.get());
     return 0;
 }

@@ -25,6 +25,7 @@
 // reference's its reference: the printed ratios (medians of the paired ratios) are
 // about 1 where the plans of a session stay those made for the values.
 // PostgreSQL only (named by ZUVO_BENCH_PG or ZUVO_TEST_PG).
+#include "common/bench_fonts.h"
 #include "common/bench_demo.h"
 #include "common/bench_pg.h"
 #include "common/bench_report.h"
@@ -33,7 +34,6 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -173,10 +173,8 @@ BENCHMARK(BM_AfterAnalyzeRolledBack)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv)
 {
     // The sheet's row heights are measured in the fonts: a GUI application, without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     zuvo_bench::RecordingReporter reporter;
-    zuvo_bench::runBenchmarks(argc, argv, reporter, [] { pgFixture(); });  // built outside the timings
+    zuvo_bench::runBenchmarksInFonts(argc, argv, reporter, [] { pgFixture(); });  // built outside the timings
     Fixture* f = pgFixture().f.get();
     if (!f)
         return 0;

@@ -10,6 +10,7 @@
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
+#include "common/bench_fonts.h"
 #include "common/bench_demo.h"
 #include "common/bench_job.h"
 #include "common/bench_pg.h"
@@ -19,7 +20,6 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -92,19 +92,7 @@ struct Fixture : zuvo_bench::DemoDatabase {
     }
 };
 
-Fixture& sqliteFixture()
-{
-    static Fixture f{ConnectionParams()};
-    return f;
-}
-
-using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
-
-PgFixture& pgFixture()
-{
-    static PgFixture f("reports");
-    return f;
-}
+zuvo_bench::FixturesOf<Fixture> fixtures("reports");
 
 // The report as a session's job makes it; one record.
 void runReport(benchmark::State& state, Fixture* f)
@@ -123,12 +111,12 @@ void runReport(benchmark::State& state, Fixture* f)
 
 void BM_Report2(benchmark::State& state)
 {
-    runReport(state, &sqliteFixture());
+    runReport(state, &fixtures.sqlite());
 }
 
 void BM_Report2_PostgreSQL(benchmark::State& state)
 {
-    runReport(state, pgFixture().f.get());
+    runReport(state, fixtures.pg().f.get());
 }
 
 void runReference(benchmark::State& state, zuvo_bench::RawPass& raw, Fixture& f, bool packet)
@@ -143,7 +131,7 @@ void runReference(benchmark::State& state, zuvo_bench::RawPass& raw, Fixture& f,
 
 void rawSqlite(benchmark::State& state, bool packet)
 {
-    Fixture& f = sqliteFixture();
+    Fixture& f = fixtures.sqlite();
     zuvo_bench::RawSqlite raw =
         zuvo_bench::RawSqlite::attached(f.params.dataDir, {QStringLiteral("IPI0"), QStringLiteral("IC01")});
     raw.prepare(rawSql("IPI0.", "IC01.", f.lastId));
@@ -152,7 +140,7 @@ void rawSqlite(benchmark::State& state, bool packet)
 
 void rawPg(benchmark::State& state, bool packet)
 {
-    Fixture* f = pgFixture().f.get();
+    Fixture* f = fixtures.pg().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
     zuvo_bench::RawPg raw(f->params.conninfo, rawSql("ipi0.", "ic01.", f->lastId));
@@ -191,12 +179,10 @@ BENCHMARK(BM_RawPgRowsBzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char** argv)
 {
     // The sheet's row heights are measured in the fonts: a GUI application, without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     zuvo_bench::RecordingReporter reporter;
-    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
-        sqliteFixture();  // the databases are built outside the timings
-        pgFixture();
+    zuvo_bench::runBenchmarksInFonts(argc, argv, reporter, [] {
+        fixtures.sqlite();  // the databases are built outside the timings
+        fixtures.pg();
     });
     std::printf("\n");
     auto print = [&](const char* engine, const char* ours, const char* ref, const char* refBzip2, const char* refName,
@@ -207,8 +193,9 @@ int main(int argc, char** argv)
                                           engine + " (" + std::to_string(std::size(kRawSql)) + " raw statements)",
                                       ours, ref, refBzip2, refName);
     };
-    print("SQLite", "BM_Report2", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface", &sqliteFixture());
+    print("SQLite", "BM_Report2", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface",
+          &fixtures.sqlite());
     print("PostgreSQL", "BM_Report2_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL", "libpq",
-          pgFixture().f.get());
+          fixtures.pg().f.get());
     return 0;
 }

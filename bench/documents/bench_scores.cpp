@@ -11,6 +11,7 @@
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
+#include "common/bench_fonts.h"
 #include "common/bench_demo.h"
 #include "common/bench_job.h"
 #include "common/bench_pg.h"
@@ -24,7 +25,8 @@
 #include "xlsheet/xlcell.h"
 #include "xlsheet/xlsheet.h"
 
-#include <QGuiApplication>
+#include <QDir>
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,7 +91,24 @@ struct Fixture : zuvo_bench::DemoDatabase {
         for (int size : {1000, kStructures}) {
             selections[size] = zuvo_bench::currentStructures(conn, kToday, size);
             packets[size] = zuvo_bench::packetOf(session.request(kDocument, selections[size].ids));
+            keepPacket(size);
         }
+    }
+
+    // The session keeps the first statement (of 1,000) alone: with ZUVO_BENCH_RESULTS
+    // naming a folder, the record set of each size is written there too
+    // (<engine>-<document>-<size>.bin, unpacked), so that two builds compare on both.
+    void keepPacket(int size) const
+    {
+        const QString folder = qEnvironmentVariable("ZUVO_BENCH_RESULTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        const QString engine =
+            conn.engine() == DbEngine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+        QFile file(QDir(folder).filePath(QStringLiteral("%1-%2-%3.bin").arg(engine, kDocument).arg(size)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(packets.at(size));
     }
 };
 
@@ -108,19 +127,7 @@ int structureRows(const Variant& result)
     return rows;
 }
 
-Fixture& sqliteFixture()
-{
-    static Fixture f{ConnectionParams()};
-    return f;
-}
-
-using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
-
-PgFixture& pgFixture()
-{
-    static PgFixture f("scores");
-    return f;
-}
+zuvo_bench::FixturesOf<Fixture> fixtures("scores");
 
 std::string nameOf(const char* base, int size)
 {
@@ -164,17 +171,17 @@ void runReference(benchmark::State& state, zuvo_bench::RawPass& raw, Fixture& f,
 
 void BM_ScoreStatement(benchmark::State& state)
 {
-    runStatement(state, &sqliteFixture(), "statement_sqlite");
+    runStatement(state, &fixtures.sqlite(), "statement_sqlite");
 }
 
 void BM_ScoreStatement_PostgreSQL(benchmark::State& state)
 {
-    runStatement(state, pgFixture().f.get(), "statement_pg");
+    runStatement(state, fixtures.pg().f.get(), "statement_pg");
 }
 
 void rawSqlite(benchmark::State& state, bool packet)
 {
-    Fixture& f = sqliteFixture();
+    Fixture& f = fixtures.sqlite();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
     raw.prepare(rawSql("", f.selections[int(state.range(0))].lastId));
     runReference(state, raw, f, packet, "raw_sqlite");
@@ -182,7 +189,7 @@ void rawSqlite(benchmark::State& state, bool packet)
 
 void rawPg(benchmark::State& state, bool packet)
 {
-    Fixture* f = pgFixture().f.get();
+    Fixture* f = fixtures.pg().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
     zuvo_bench::RawPg raw(f->params.conninfo, rawSql("ipi0.", f->selections[int(state.range(0))].lastId));
@@ -223,12 +230,10 @@ BENCHMARK(BM_RawPgRowsBzip2_PostgreSQL)->SIZES;
 int main(int argc, char** argv)
 {
     // The sheet's row heights are measured in the fonts: a GUI application, without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     zuvo_bench::RecordingReporter reporter;
-    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
-        sqliteFixture();  // the databases are built outside the timings
-        pgFixture();
+    zuvo_bench::runBenchmarksInFonts(argc, argv, reporter, [] {
+        fixtures.sqlite();  // the databases are built outside the timings
+        fixtures.pg();
     });
     std::printf("\n");
     auto print = [&](const char* engine, const char* ours, const char* ref, const char* refBzip2, const char* refName,
@@ -246,8 +251,8 @@ int main(int argc, char** argv)
         }
     };
     print("SQLite", "BM_ScoreStatement", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface",
-          "statement_sqlite", "raw_sqlite", &sqliteFixture());
+          "statement_sqlite", "raw_sqlite", &fixtures.sqlite());
     print("PostgreSQL", "BM_ScoreStatement_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL",
-          "libpq", "statement_pg", "raw_pg", pgFixture().f.get());
+          "libpq", "statement_pg", "raw_pg", fixtures.pg().f.get());
     return 0;
 }

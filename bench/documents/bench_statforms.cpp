@@ -15,6 +15,7 @@
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
+#include "common/bench_fonts.h"
 #include "common/bench_demo.h"
 #include "common/bench_job.h"
 #include "common/bench_pg.h"
@@ -24,7 +25,6 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -92,19 +92,7 @@ struct Fixture : zuvo_bench::DemoDatabase {
     }
 };
 
-Fixture& sqliteFixture()
-{
-    static Fixture f{ConnectionParams()};
-    return f;
-}
-
-using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
-
-PgFixture& pgFixture()
-{
-    static PgFixture f("statforms");
-    return f;
-}
+zuvo_bench::FixturesOf<Fixture> fixtures("statforms");
 
 // Table И as a session's job makes it: one record (of the AGO-1 form as well).
 void runTable(benchmark::State& state, Fixture* f, const QString& document = kDocument)
@@ -123,22 +111,22 @@ void runTable(benchmark::State& state, Fixture* f, const QString& document = kDo
 
 void BM_TableI(benchmark::State& state)
 {
-    runTable(state, &sqliteFixture());
+    runTable(state, &fixtures.sqlite());
 }
 
 void BM_TableI_PostgreSQL(benchmark::State& state)
 {
-    runTable(state, pgFixture().f.get());
+    runTable(state, fixtures.pg().f.get());
 }
 
 void BM_TableIAgo1(benchmark::State& state)
 {
-    runTable(state, &sqliteFixture(), kAgoDocument);
+    runTable(state, &fixtures.sqlite(), kAgoDocument);
 }
 
 void BM_TableIAgo1_PostgreSQL(benchmark::State& state)
 {
-    runTable(state, pgFixture().f.get(), kAgoDocument);
+    runTable(state, fixtures.pg().f.get(), kAgoDocument);
 }
 
 // The packet the reference compresses: none, the AGU-4 table's or the AGO-1 table's.
@@ -151,7 +139,7 @@ const QByteArray* referencePacket(const Fixture& f, Packet packet)
 
 void rawSqlite(benchmark::State& state, Packet packet)
 {
-    Fixture& f = sqliteFixture();
+    Fixture& f = fixtures.sqlite();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
     raw.prepare(zuvo_bench::rawTexts(kRawSql, "", kReport));
     zuvo_bench::referenceLoop(state, raw, referencePacket(f, packet), {}, f.structures);
@@ -159,7 +147,7 @@ void rawSqlite(benchmark::State& state, Packet packet)
 
 void rawPg(benchmark::State& state, Packet packet)
 {
-    Fixture* f = pgFixture().f.get();
+    Fixture* f = fixtures.pg().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
     zuvo_bench::RawPg raw(f->params.conninfo, zuvo_bench::rawTexts(kRawSql, "ipi0.", kReport));
@@ -211,12 +199,10 @@ BENCHMARK(BM_RawPgRowsAgo1Bzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     zuvo_bench::RecordingReporter reporter;
-    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
-        sqliteFixture();  // the databases are built outside the timings
-        pgFixture();
+    zuvo_bench::runBenchmarksInFonts(argc, argv, reporter, [] {
+        fixtures.sqlite();  // the databases are built outside the timings
+        fixtures.pg();
     });
     std::printf("\n");
     auto print = [&](const char* table, const char* engine, const char* ours, const char* ref, const char* refBzip2,
@@ -229,12 +215,12 @@ int main(int argc, char** argv)
                                       ours, ref, refBzip2, refName);
     };
     print("table И", "SQLite", "BM_TableI", "BM_RawSqliteRows", "BM_RawSqliteRowsBzip2", "SQLite C interface",
-          &sqliteFixture());
+          &fixtures.sqlite());
     print("table И", "PostgreSQL", "BM_TableI_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL",
-          "libpq", pgFixture().f.get());
+          "libpq", fixtures.pg().f.get());
     print("AGO-1 table И", "SQLite", "BM_TableIAgo1", "BM_RawSqliteRows", "BM_RawSqliteRowsAgo1Bzip2",
-          "SQLite C interface", &sqliteFixture());
+          "SQLite C interface", &fixtures.sqlite());
     print("AGO-1 table И", "PostgreSQL", "BM_TableIAgo1_PostgreSQL", "BM_RawPgRows_PostgreSQL",
-          "BM_RawPgRowsAgo1Bzip2_PostgreSQL", "libpq", pgFixture().f.get());
+          "BM_RawPgRowsAgo1Bzip2_PostgreSQL", "libpq", fixtures.pg().f.get());
     return 0;
 }

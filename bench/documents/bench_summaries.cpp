@@ -9,6 +9,7 @@
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
+#include "common/bench_fonts.h"
 #include "common/bench_demo.h"
 #include "common/bench_job.h"
 #include "common/bench_pg.h"
@@ -18,7 +19,6 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -190,19 +190,7 @@ int sheetRows(const Variant& result)
     return sheet ? sheet->RowCount() : -1;
 }
 
-Fixture& sqliteFixture()
-{
-    static Fixture f{ConnectionParams()};
-    return f;
-}
-
-using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
-
-PgFixture& pgFixture()
-{
-    static PgFixture f("summaries");
-    return f;
-}
+zuvo_bench::FixturesOf<Fixture> fixtures("summaries");
 
 // A statement as a session's job makes it: a sheet of the heading, the column headings,
 // a row per distance (and track kind) and the totals.
@@ -218,28 +206,28 @@ void runStatement(benchmark::State& state, Fixture* f, const QString& name)
 
 void BM_Summary2(benchmark::State& state)
 {
-    runStatement(state, &sqliteFixture(), kSummary2);
+    runStatement(state, &fixtures.sqlite(), kSummary2);
 }
 
 void BM_Summary2_PostgreSQL(benchmark::State& state)
 {
-    runStatement(state, pgFixture().f.get(), kSummary2);
+    runStatement(state, fixtures.pg().f.get(), kSummary2);
 }
 
 void BM_Summary3(benchmark::State& state)
 {
-    runStatement(state, &sqliteFixture(), kSummary3);
+    runStatement(state, &fixtures.sqlite(), kSummary3);
 }
 
 void BM_Summary3_PostgreSQL(benchmark::State& state)
 {
-    runStatement(state, pgFixture().f.get(), kSummary3);
+    runStatement(state, fixtures.pg().f.get(), kSummary3);
 }
 
 // The statement's raw texts, each compiled when it runs, as the statement compiles them.
 void rawSqlite(benchmark::State& state, const std::vector<QByteArray>& texts, const QString& packet)
 {
-    Fixture& f = sqliteFixture();
+    Fixture& f = fixtures.sqlite();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
     raw.compileEachTime(texts);
     zuvo_bench::referenceLoop(state, raw, packet.isEmpty() ? nullptr : &f.packets[packet], {}, f.selected);
@@ -247,7 +235,7 @@ void rawSqlite(benchmark::State& state, const std::vector<QByteArray>& texts, co
 
 void rawPg(benchmark::State& state, std::vector<QByteArray> Fixture::*texts, const QString& packet)
 {
-    Fixture* f = pgFixture().f.get();
+    Fixture* f = fixtures.pg().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
     zuvo_bench::RawPg raw(f->params.conninfo, f->*texts);
@@ -256,12 +244,12 @@ void rawPg(benchmark::State& state, std::vector<QByteArray> Fixture::*texts, con
 
 void BM_RawSqliteQueries(benchmark::State& state)
 {
-    rawSqlite(state, sqliteFixture().raw, {});
+    rawSqlite(state, fixtures.sqlite().raw, {});
 }
 
 void BM_RawSqliteQueriesBzip2(benchmark::State& state)
 {
-    rawSqlite(state, sqliteFixture().raw, kSummary2);
+    rawSqlite(state, fixtures.sqlite().raw, kSummary2);
 }
 
 void BM_RawPgQueries_PostgreSQL(benchmark::State& state)
@@ -276,12 +264,12 @@ void BM_RawPgQueriesBzip2_PostgreSQL(benchmark::State& state)
 
 void BM_RawSqlite3(benchmark::State& state)
 {
-    rawSqlite(state, sqliteFixture().raw3, {});
+    rawSqlite(state, fixtures.sqlite().raw3, {});
 }
 
 void BM_RawSqlite3Bzip2(benchmark::State& state)
 {
-    rawSqlite(state, sqliteFixture().raw3, kSummary3);
+    rawSqlite(state, fixtures.sqlite().raw3, kSummary3);
 }
 
 void BM_RawPg3_PostgreSQL(benchmark::State& state)
@@ -314,12 +302,10 @@ BENCHMARK(BM_RawPg3Bzip2_PostgreSQL)->ONCE;
 int main(int argc, char** argv)
 {
     // The row heights are measured in the fonts: a GUI application, without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     zuvo_bench::RecordingReporter reporter;
-    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
-        sqliteFixture();  // the databases are built outside the timings
-        pgFixture();
+    zuvo_bench::runBenchmarksInFonts(argc, argv, reporter, [] {
+        fixtures.sqlite();  // the databases are built outside the timings
+        fixtures.pg();
     });
     std::printf("\n");
     auto print = [&](const char* what, const char* engine, const char* ours, const char* ref, const char* refBzip2,
@@ -331,8 +317,8 @@ int main(int argc, char** argv)
                                           " raw statements), " + engine,
                                       ours, ref, refBzip2, refName);
     };
-    Fixture& sqlite = sqliteFixture();
-    Fixture* pg = pgFixture().f.get();
+    Fixture& sqlite = fixtures.sqlite();
+    Fixture* pg = fixtures.pg().f.get();
     print("summary statement 2", "SQLite", "BM_Summary2", "BM_RawSqliteQueries", "BM_RawSqliteQueriesBzip2",
           "SQLite C interface", &sqlite, sqlite.raw.size());
     print("summary statement 2", "PostgreSQL", "BM_Summary2_PostgreSQL", "BM_RawPgQueries_PostgreSQL",

@@ -9,6 +9,7 @@
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
+#include "common/bench_fonts.h"
 #include "common/bench_demo.h"
 #include "common/bench_job.h"
 #include "common/bench_pg.h"
@@ -19,7 +20,6 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -86,19 +86,7 @@ struct Fixture : zuvo_bench::DemoDatabase {
     }
 };
 
-Fixture& sqliteFixture()
-{
-    static Fixture f{ConnectionParams()};
-    return f;
-}
-
-using PgFixture = zuvo_bench::PgFixtureOf<Fixture>;
-
-PgFixture& pgFixture()
-{
-    static PgFixture f("cards");
-    return f;
-}
+zuvo_bench::FixturesOf<Fixture> fixtures("cards");
 
 // The cards as a session's job makes them: a record (at least) for each card.
 void runCards(benchmark::State& state, Fixture* f)
@@ -117,18 +105,18 @@ void runCards(benchmark::State& state, Fixture* f)
 
 void BM_Cards(benchmark::State& state)
 {
-    runCards(state, &sqliteFixture());
+    runCards(state, &fixtures.sqlite());
 }
 
 void BM_Cards_PostgreSQL(benchmark::State& state)
 {
-    runCards(state, pgFixture().f.get());
+    runCards(state, fixtures.pg().f.get());
 }
 
 // The raw texts, each compiled when it runs, as the cards compile them.
 void rawSqlite(benchmark::State& state, bool packet)
 {
-    Fixture& f = sqliteFixture();
+    Fixture& f = fixtures.sqlite();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::attached(f.params.dataDir);
     raw.compileEachTime(f.raw);
     zuvo_bench::referenceLoop(state, raw, packet ? &f.packet : nullptr, {}, f.cards);
@@ -136,7 +124,7 @@ void rawSqlite(benchmark::State& state, bool packet)
 
 void rawPg(benchmark::State& state, bool packet)
 {
-    Fixture* f = pgFixture().f.get();
+    Fixture* f = fixtures.pg().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
     zuvo_bench::RawPg raw(f->params.conninfo, f->rawPg);
@@ -175,12 +163,10 @@ BENCHMARK(BM_RawPgQueriesBzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv)
 {
     // The cards are laid out in their fonts: a GUI application, without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     zuvo_bench::RecordingReporter reporter;
-    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
-        sqliteFixture();  // the databases are built outside the timings
-        pgFixture();
+    zuvo_bench::runBenchmarksInFonts(argc, argv, reporter, [] {
+        fixtures.sqlite();  // the databases are built outside the timings
+        fixtures.pg();
     });
     std::printf("\n");
     auto print = [&](const char* engine, const char* ours, const char* ref, const char* refBzip2, const char* refName,
@@ -192,8 +178,8 @@ int main(int argc, char** argv)
                                       ours, ref, refBzip2, refName);
     };
     print("SQLite", "BM_Cards", "BM_RawSqliteQueries", "BM_RawSqliteQueriesBzip2", "SQLite C interface",
-          &sqliteFixture());
+          &fixtures.sqlite());
     print("PostgreSQL", "BM_Cards_PostgreSQL", "BM_RawPgQueries_PostgreSQL", "BM_RawPgQueriesBzip2_PostgreSQL", "libpq",
-          pgFixture().f.get());
+          fixtures.pg().f.get());
     return 0;
 }

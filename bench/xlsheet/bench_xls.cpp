@@ -6,6 +6,7 @@
 //   BM_XlsWorkbook      the BIFF8 writer alone (TBIFF8Stream, cells given as values)
 //   BM_XlsFromSheet     the whole export of a filled TXLSheet (SaveSheetToXLSBytes)
 //   BM_XlsxLibrary      libxlsxwriter, the same values, to a temporary .xlsx file
+#include "common/bench_fonts.h"
 #include "common/bench_report.h"
 #include "common/heap_peak.h"
 #include "xlsheet/biff8/biff8_export.h"
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
@@ -167,10 +167,8 @@ BENCHMARK(BM_XlsxLibrary)->Unit(benchmark::kMillisecond)->Iterations(5)->UseReal
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     zuvo_bench::RecordingReporter reporter;
-    zuvo_bench::runBenchmarks(argc, argv, reporter, [] {
+    zuvo_bench::runBenchmarksInFonts(argc, argv, reporter, [] {
         cells();
         filledSheet();  // built outside the timings
     });
