@@ -299,7 +299,13 @@ void TDocWeakedModule::MarkWeakedFlags()
         QStringList fill{members.fill};
         PrepareSql(fill);
         const QString sql = fill.join(u'\n');
-        Execute(sql);
+        // Each of its twenty-odd branches is written in the order it is best read (the
+        // group's source, then the selection, the structure and its division by key):
+        // PostgreSQL, left to order them itself, weighed every order of every branch and
+        // spent 90-140 ms planning the statement for 10,000 structures against 25-35 ms
+        // in the written order, for no faster run (each join still takes either side
+        // first, so a small selection is still looked up by key).
+        InWrittenJoinOrder([&] { return Execute(sql); });
         return sql;
     });
 }
