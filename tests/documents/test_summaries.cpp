@@ -378,6 +378,75 @@ TEST_P(RoadHeading, SummaryThreeCountsEachPartOfTheSpansOnItsOwn)
     expectDistanceRows(ids, expected);
 }
 
+// Summary statement 3 reads the spans' material and designs each in one statement, the
+// parts beside each other: the concrete of the concrete spans (column 51) beside the
+// steel of the steel spans and of the spans of old or unknown norms (33 to 36), and the
+// spans whose design's author names the institute (45, each span once) beside the rows
+// whose author is the institute itself (46 and 47, each row); a distance with none of a
+// part leaves its cells empty (not 0).
+TEST_P(RoadHeading, SummaryThreeReadsTheSpansMaterialAndDesignsInParts)
+{
+    for (auto [type, author] :
+         {std::pair{901, "ПРОЕКТСТАЛЬКОНСТРУКЦИЯ"}, std::pair{902, "Проектстальконструкция, Москва"}}) {
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.S_TYPPRO (C_TYPPRO, AVTOR, DATE_ND, DATE_KD) VALUES (:T, :A, "
+                                        "'2000-01-01', '9999-12-31')"),
+                         {{"T", type}, {"A", QString::fromUtf8(author)}});
+        ExecuteStatement(
+            c,
+            QStringLiteral("INSERT INTO IPI0.S_MPSPH (KOD, KOD_PS, C_TYPPRO, DATE_ND, DATE_KD) VALUES (:T, "
+                           ":P, :T, '2000-01-01', '9999-12-31')"),
+            {{"T", type}, {"P", QStringLiteral("T%1").arg(type)}});
+    }
+    struct Span {
+        int id, span, material;
+        Variant norms;
+        int design;
+        std::vector<std::pair<int, double>> rows;  // material, quantity
+    };
+    const Span spans[] = {
+        // Distance 10: two concrete spans of the institute's own design, the first of
+        // unknown norms with some steel.
+        {4601, 1, 30, Variant(), 901, {{30, 5}, {40, 2}, {10, 1.5}}},
+        {4601, 2, 30, Variant(100), 901, {{30, 1}}},
+        // Distance 20: a steel span of a design the institute's name is part of.
+        {4602, 1, 10, Variant(100), 902, {{10, 3}}},
+    };
+    structure(4601, 10, 0);
+    structure(4602, 20, 0);
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET OWNER = 1, C_ZUVO = 10 WHERE I_ZUVO IN (4601, 4602)"));
+    int n = 0;
+    for (const Span& s : spans) {
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_PS (I_ZUVO, H_I_ZUVO, N_DET, C_MT_PS, C_R_RN, KOD_PS, "
+                                        "DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, :N, :M, :R, :P, DATE_ND, DATE_KD "
+                                        "FROM IPI0.I_ZUVO WHERE I_ZUVO = :I"),
+                         {{"N", s.span},
+                          {"M", s.material},
+                          {"R", s.norms},
+                          {"P", QStringLiteral("T%1").arg(s.design)},
+                          {"I", s.id}});
+        for (const auto& [material, quantity] : s.rows)
+            ExecuteStatement(
+                c,
+                QStringLiteral("INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, "
+                               "DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, :K, 20, :N, :M, :Q, DATE_ND, "
+                               "DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = :I"),
+                {{"K", ++n}, {"N", s.span}, {"M", material}, {"Q", quantity}, {"I", s.id}});
+    }
+    const std::map<int, std::pair<QString, QString>> expected = {
+        {33, {"", "1"}},    // the steel spans
+        {34, {"", "3"}},    // their steel
+        {35, {"1", ""}},    // the spans of unknown norms with steel
+        {36, {"1,5", ""}},  // their steel
+        {45, {"2", "1"}},   // the spans of designs naming the institute
+        {46, {"2", ""}},    // the rows of the institute's own designs
+        {47, {"2", ""}},    //
+        {51, {"8", ""}},    // the concrete of the concrete spans
+    };
+    expectDistanceRows({4601, 4602}, expected);
+}
+
 // Summary statement 3 reads in sets: a selection of 30 weak bridges (each under a
 // current restriction) on three distances takes fewer than 27 statements more than one
 // of 3 on the same distances (each after a first build, which declares the session's
