@@ -250,9 +250,11 @@ QString TDocDataModule::DefectHistorySql() const
     // planner expect one row and repeat the grade subqueries for every defect (20 s
     // instead of 0.2 s for a selection of 10,000 structures), while SQLite reads the
     // EXISTS form three times slower. The rows are the same either way: the grades are
-    // maxima, so a version listed twice changes nothing, and the defects are DISTINCT
-    // (PostgreSQL) or read from the selection's distinct versions (SQLite, which sorted
-    // every finished row for the DISTINCT: about 15 ms of 90 for 10,000 structures).
+    // maxima, so a version listed twice changes nothing, and each defect row comes once:
+    // EXISTS takes it once however often its version is listed (PostgreSQL), or it is
+    // read from the selection's distinct versions (SQLite), and the grades joined to it
+    // are one row a defect. (A DISTINCT over the finished rows took about 15 ms of 90 on
+    // SQLite and 40-60 ms of 100-160 on PostgreSQL for 10,000 structures.)
     const bool exists = context_.database && context_.database->engine() == DbEngine::PostgreSQL;
     const QString sel =
         QStringLiteral("(SELECT * FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND MODIFIER=%2)").arg(UserID).arg(Modifier);
@@ -325,7 +327,7 @@ QString TDocDataModule::DefectHistorySql() const
     cols << QStringLiteral("d.PRZ");
     // The defects' rows: on SQLite those of the selection's distinct versions, each once.
     const QString defects =
-        exists ? QStringLiteral("SELECT DISTINCT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        exists ? QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                : QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
                      QStringLiteral(" FROM (SELECT DISTINCT I_ZUVO, H_I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND "
                                     "MODIFIER=%2) IL, ")

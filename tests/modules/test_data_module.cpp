@@ -338,6 +338,60 @@ TEST_P(Selection, DefectHistoryTakesEveryMarkOfTheLatestDate)
     EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 3, 7, 0, 0, 6}}));
 }
 
+// Each open defect of the selection is one row of the defect table, also when its
+// structure's version is listed twice in the selection and its marks are several of the
+// latest date; a repaired defect and a defect of a structure not selected are none.
+TEST_P(Selection, DefectHistoryHoldsEachDefectOnce)
+{
+    auto exec = [&](const QString& sql) { ExecuteStatement(db.connection, sql); };
+    exec(QStringLiteral("INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, KAT, B_OTS, DATE_ND, DATE_KD) VALUES (9001, 'A', "
+                        "2, 3, '2000-01-01', '9999-12-31')"));
+    exec(QStringLiteral("INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, KAT, B_OTS, DATE_ND, DATE_KD) VALUES (9002, 'B', "
+                        "1, 5, '2000-01-01', '9999-12-31')"));
+    exec(QStringLiteral("INSERT INTO IPI0.S_QUAL (C_QUAL, KAT, R_OTS, DATE_ND, DATE_KD) VALUES (9101, 2, 6, "
+                        "'2000-01-01', '9999-12-31')"));
+    // Defects: structure, number, repaired on.
+    const char* const defects[] = {"101, 1, NULL", "101, 2, NULL", "101, 3, '2010-01-01'", "102, 4, NULL",
+                                   "103, 5, NULL"};
+    for (const char* row : defects) {
+        const QStringList v = QString::fromLatin1(row).split(QStringLiteral(", "));
+        exec(QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, D_OBNAR, D_REM) SELECT I_ZUVO, "
+                            "H_I_ZUVO, %2, 1260, '2001-05-01', %3 FROM IPI0.I_ZUVO WHERE I_ZUVO = %1")
+                 .arg(v[0], v[1], v[2]));
+    }
+    // Marks (structure, defect, N, scale row): defect 1 two of each scale row on its
+    // latest date and two quality marks of one date, defect 4 one.
+    const char* const marks[] = {"101, 1, 1, 9001", "101, 1, 2, 9002", "101, 1, 3, 9001", "101, 1, 4, 9002",
+                                 "102, 4, 1, 9001"};
+    for (const char* row : marks) {
+        const QStringList v = QString::fromLatin1(row).split(QStringLiteral(", "));
+        exec(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, DATA) SELECT I_ZUVO, "
+                            "H_I_ZUVO, %2, %3, %4, '2022-01-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = %1")
+                 .arg(v[0], v[1], v[2], v[3]));
+    }
+    for (int n : {1, 2})
+        exec(QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) SELECT I_ZUVO, "
+                            "H_I_ZUVO, 1, %1, 9101, '2021-01-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = 101")
+                 .arg(n));
+    auto m = module(7);
+    m->FillUserSelection(structureArray({101, 102}));
+    // Structure 101's version listed a second time.
+    exec(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT USER_ID, I_ZUVO, "
+                        "H_I_ZUVO, MODIFIER FROM IPI0.I_USER_EXT WHERE USER_ID = 7 AND MODIFIER = 0 AND I_ZUVO = 101"));
+    m->FillDefectHistoryTemp();
+    Query q(db.connection);
+    q.setSql(QStringLiteral("SELECT I_DEF, COUNT(*), MAX(KAT), MAX(B_OTS), MAX(R_OTS) FROM SESSION.I_DEF_H7 GROUP BY "
+                            "I_DEF ORDER BY I_DEF"));
+    q.open();
+    std::vector<std::vector<int>> got;
+    for (q.first(); !q.eof(); q.next())
+        got.push_back({q.field(0).asInteger(), q.field(1).asInteger(), q.field(2).asInteger(), q.field(3).asInteger(),
+                       q.field(4).asInteger()});
+    // Defect 1: KAT 2 and B_OTS 5 from its marks of both scale rows, R_OTS 6; defect 2
+    // without marks; defect 4 of structure 102.
+    EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 1, 2, 5, 6}, {2, 1, 0, 0, 0}, {4, 1, 2, 3, 0}}));
+}
+
 // On PostgreSQL the defect table's fill finds each defect's latest marks in one pass
 // over the marks: its plan runs no subquery for each mark (which took half of the fill's
 // time for 10,000 structures).
