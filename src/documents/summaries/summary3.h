@@ -67,8 +67,9 @@ private:
     // The copy of the selection the weak-structure tables are made from, and its removal.
     void CopyWeakSelection();
     void DropWeakSelection();
-    // The weak-structure table for the date, from the copy of the selection.
-    QString PrepareWeakTable(TDateTime date);
+    // The weak-structure table for the date, from the selection of `modifier` (the copy,
+    // or the statement's own when the weak structures' module leaves it as it is).
+    QString PrepareWeakTable(TDateTime date, int modifier);
     void ScoreDistances();
     void WriteCells();
 
