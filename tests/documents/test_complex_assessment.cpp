@@ -44,12 +44,17 @@ public:
     {
         addPlaced(c, {id, kind});
         ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET PRED_ID = 10 WHERE I_ZUVO = :I"), {{"I", id}});
+        place(id, 1, 5, km);
+    }
+    // The structure's own position number n on a track at km, picket 2, 30 m.
+    void place(int id, int n, int track, int km)
+    {
         ExecuteStatement(
             c,
             QStringLiteral("INSERT INTO IPI0.I_PUT_ZUVO (I_ZUVO, H_I_ZUVO, N, C_DET, PUTGL_ID, KM, PKT, M, "
-                           "DATE_ND, DATE_KD) VALUES (:I, :H, 1, 10, 5, :K, 2, 30, '2000-01-01', "
+                           "DATE_ND, DATE_KD) VALUES (:I, :H, :N, 10, :T, :K, 2, 30, '2000-01-01', "
                            "'9999-12-31')"),
-            {{"I", id}, {"H", keyOf(id)}, {"K", km}});
+            {{"I", id}, {"H", keyOf(id)}, {"N", n}, {"T", track}, {"K", km}});
     }
     void defect(int id, int quality)
     {
@@ -63,14 +68,14 @@ public:
                            ":H, 1, 1, :Q, '2010-01-01')"),
             {{"I", id}, {"H", keyOf(id)}, {"Q", quality}});
     }
-    void restriction(int id, int n, const char* cancelled)
+    void restriction(int id, int n, const char* cancelled, int track = 5)
     {
         ExecuteStatement(
             c,
             QStringLiteral("INSERT INTO IPI0.I_OGR (I_ZUVO, H_I_ZUVO, N, PUTGL_ID, V, DATE_A, DATE_ND, "
-                           "DATE_KD) VALUES (:I, :H, :N, 5, 2, %1, '2000-01-01', '9999-12-31')")
+                           "DATE_KD) VALUES (:I, :H, :N, :T, 2, %1, '2000-01-01', '9999-12-31')")
                 .arg(cancelled ? QStringLiteral("'%1'").arg(QLatin1String(cancelled)) : QStringLiteral("NULL")),
-            {{"I", id}, {"H", keyOf(id)}, {"N", n}});
+            {{"I", id}, {"H", keyOf(id)}, {"N", n}, {"T", track}});
     }
 
     // The rows of the sheet by kilometre: (restriction, rating, structures text).
@@ -165,6 +170,56 @@ TEST_P(KilometreAssessment, EachKilometreIsRatedByItsWorstSign)
                            QStringLiteral("удовлетворительно - 3"), QStringLiteral("неудовлетворительно - 2")}));
     ASSERT_EQ(out.RecordCount(), 1);
     EXPECT_EQ(out.Records()[0].DocName, QStringLiteral("Оценка километра пути по состоянию ЗУВО"));
+}
+
+// Structures on two main tracks, one of them on both: each track's kilometres show its
+// own structures, the restrictions imposed on that track and the defects of its
+// structures, and its summary counts its own kilometres. A weak structure (a restriction
+// in force on one track) is weak on both.
+TEST_P(KilometreAssessment, EachTrackIsRatedFromItsOwnStructuresAndRestrictions)
+{
+    ExecuteStatement(c, QStringLiteral("INSERT INTO IC01.PH_PUTGL (PUTGL_ID, UP_ID, NOM, COR_TIP, DATE_ND, DATE_KD) "
+                                       "VALUES (6, 11, '2', 'I', '2000-01-01', '9999-12-31')"));
+    at(1, 10);                      // track 5 km 10
+    place(1, 2, 6, 20);             // and track 6 km 20
+    restriction(1, 1, nullptr, 6);  // in force on track 6 only
+    addPlaced(c, {2, 10});
+    place(2, 1, 6, 10);  // track 6 km 10
+    defect(2, 2);
+    addPlaced(c, {3, 110});
+    place(3, 1, 6, 30);  // track 6 km 30
+    defect(3, 3);
+    at(4, 40);  // track 5 km 40, two restrictions lifted within the six months on track 6
+    restriction(4, 1, "2024-02-01", 6);
+    restriction(4, 2, "2024-03-01", 6);
+    TDocRecordSet out;
+    build({1, 2, 3, 4}, out);
+    TXLSheet& s = module->ComplexSheet;
+    // "track: km restriction rating kinds" lines in the sheet's order.
+    QStringList lines;
+    QString track;
+    for (int r = 5; r < s.RowCount(); ++r) {
+        const QString first = s.GetCellAsString(0, r);
+        if (first.contains(QStringLiteral(", путь ")))
+            track = first;
+        else if (first.toInt() > 0)
+            lines << QStringLiteral("%1: %2 %3 %4 %5")
+                         .arg(track, first, s.GetCellAsString(3, r), s.GetCellAsString(4, r), s.GetCellAsString(1, r));
+    }
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Лесная - Полевая, путь 1: 10 нет Удовлетворительно Мост = 1"),
+                                  QStringLiteral("Лесная - Полевая, путь 1: 40 нет Отлично Мост = 1"),
+                                  QStringLiteral("Лесная - Полевая, путь 2: 10 нет Удовлетворительно Мост = 1"),
+                                  QStringLiteral("Лесная - Полевая, путь 2: 20 есть Неудовлетворительно Мост = 1"),
+                                  QStringLiteral("Лесная - Полевая, путь 2: 30 нет Неудовлетворительно Труба = 1")}));
+    QStringList summary;
+    for (int r = 0; r < s.RowCount(); ++r)
+        if (QRegularExpression(QStringLiteral("^[а-я]+ - \\d+$")).match(s.GetCellAsString(2, r)).hasMatch())
+            summary << s.GetCellAsString(2, r);
+    EXPECT_EQ(summary,
+              (QStringList{QStringLiteral("отлично - 1"), QStringLiteral("хорошо - 0"),
+                           QStringLiteral("удовлетворительно - 1"), QStringLiteral("неудовлетворительно - 0"),
+                           QStringLiteral("отлично - 0"), QStringLiteral("хорошо - 0"),
+                           QStringLiteral("удовлетворительно - 1"), QStringLiteral("неудовлетворительно - 2")}));
 }
 
 TEST_P(KilometreAssessment, ASelectionOnNoMainTrackGivesTheEmptyDocument)

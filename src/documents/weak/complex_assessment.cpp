@@ -19,12 +19,12 @@ namespace {
 constexpr int kFirstRow = 5;
 constexpr int kColumns = 5;
 
-// The selection's structures with their own position (C_DET 10) on track :PUTGL_ID.
+// The selection's structures with their own position (C_DET 10) on a main track, P.PUTGL_ID.
 QString onTrack()
 {
     return QStringLiteral(" FROM IPI0.I_USER_EXT E JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = "
                           "E.H_I_ZUVO) JOIN IPI0.I_PUT_ZUVO P ON (P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO AND "
-                          "P.C_DET = 10 AND P.PUTGL_ID = :PUTGL_ID AND ") +
+                          "P.C_DET = 10 AND P.PUTGL_ID IS NOT NULL AND ") +
            CurrentVersionSql("P") + QStringLiteral(")");
 }
 
@@ -46,34 +46,33 @@ QString zuvoSql()
     return QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm +
            QStringLiteral(" AS KM, COALESCE(P.PKT, Z.PKT) AS PKT, COALESCE(P.M, Z.M) AS M, CASE WHEN Z.C_ZUVO "
                           "BETWEEN 10 AND 50 THEN 'Мост' WHEN Z.C_ZUVO BETWEEN 110 AND 160 THEN 'Труба' ELSE S.N_ZUVO "
-                          "END AS N_ZUVO") +
+                          "END AS N_ZUVO, P.PUTGL_ID") +
            onTrack() + QStringLiteral(" LEFT OUTER JOIN IPI0.S_ZUVO S ON (S.C_ZUVO = Z.C_ZUVO AND ") +
            CurrentVersionSql("S") + QStringLiteral(") WHERE") + kSelectionOf + QStringLiteral(" AND ") +
-           CurrentVersionSql("Z") + QStringLiteral(" ORDER BY 3, 4, 5, 1, 2");
+           CurrentVersionSql("Z") + QStringLiteral(" ORDER BY 7, 3, 4, 5, 1, 2");
 }
 
 QString restrictionsSql(bool current_)
 {
     const QString restriction = QStringLiteral(
-        " JOIN IPI0.I_OGR O ON (O.I_ZUVO = Z.I_ZUVO AND O.H_I_ZUVO = Z.H_I_ZUVO AND O.PUTGL_ID = :PUTGL_ID AND ");
+        " JOIN IPI0.I_OGR O ON (O.I_ZUVO = Z.I_ZUVO AND O.H_I_ZUVO = Z.H_I_ZUVO AND O.PUTGL_ID = P.PUTGL_ID AND ");
     if (current_)
-        return QStringLiteral("SELECT DISTINCT Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm + QStringLiteral(" AS KM") + onTrack() +
+        return QStringLiteral("SELECT DISTINCT P.PUTGL_ID, ") + kKm + QStringLiteral(" AS KM") + onTrack() +
                restriction + CurrentVersionSql("O") +
-               QStringLiteral(" AND (O.DATE_A IS NULL OR O.DATE_A > :CURR_DATE)) WHERE") + kSelectionOf +
-               QStringLiteral(" ORDER BY 3, 1");
-    return QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm + QStringLiteral(" AS KM, COUNT(*) AS COUNT_OGR") +
-           onTrack() + restriction + CurrentVersionSql("O") +
-           QStringLiteral(" AND (O.DATE_A IS NULL OR O.DATE_A > :DATE_START)) WHERE") + kSelectionOf +
-           QStringLiteral(" GROUP BY Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm +
-           QStringLiteral(" HAVING COUNT(*) > 1 ORDER BY 3, 1");
+               QStringLiteral(" AND (O.DATE_A IS NULL OR O.DATE_A > :CURR_DATE)) WHERE") + kSelectionOf;
+    return QStringLiteral("SELECT P.PUTGL_ID, ") + kKm + QStringLiteral(" AS KM") + onTrack() + restriction +
+           CurrentVersionSql("O") + QStringLiteral(" AND (O.DATE_A IS NULL OR O.DATE_A > :DATE_START)) WHERE") +
+           kSelectionOf + QStringLiteral(" GROUP BY P.PUTGL_ID, Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm +
+           QStringLiteral(" HAVING COUNT(*) > 1");
 }
 
 QString weakedSql(const QString& table)
 {
     return QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm +
-           QStringLiteral(" AS KM, W.REASONS_ALL, W.WEAK_1, W.WEAK_2") + onTrack() + QStringLiteral(" JOIN ") + table +
+           QStringLiteral(" AS KM, W.REASONS_ALL, W.WEAK_1, W.WEAK_2, P.PUTGL_ID") + onTrack() +
+           QStringLiteral(" JOIN ") + table +
            QStringLiteral(" W ON (W.I_ZUVO = Z.I_ZUVO AND W.H_I_ZUVO = Z.H_I_ZUVO) WHERE") + kSelectionOf +
-           QStringLiteral(" ORDER BY 3, 1");
+           QStringLiteral(" ORDER BY 7, 3, 1");
 }
 
 QString defectsSql()
@@ -85,7 +84,7 @@ QString defectsSql()
     };
     return QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, ") + kKm +
            QStringLiteral(" AS KM, D.I_DEF, SD.N_DEF, SS.N_STEPR, T.VAL, SR.N_RAZ, SQ.N_QUAL, SS.KAT AS SKAT, SQ.KAT "
-                          "AS QKAT") +
+                          "AS QKAT, P.PUTGL_ID") +
            onTrack() +
            QStringLiteral(" JOIN IPI0.I_DEF D ON (D.I_ZUVO = Z.I_ZUVO AND D.H_I_ZUVO = Z.H_I_ZUVO AND D.D_OBNAR <= "
                           ":CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)) LEFT OUTER JOIN IPI0.S_DEF SD ON "
@@ -101,7 +100,7 @@ QString defectsSql()
                           "Q.I_DEF = D.I_DEF AND ") +
            latest("I_QUAL", "Q") + QStringLiteral(") LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND ") +
            CurrentVersionSql("SQ") + QStringLiteral(") WHERE") + kSelectionOf +
-           QStringLiteral(" ORDER BY 3, 1, 2, 4, T.N, Q.N");
+           QStringLiteral(" ORDER BY 12, 3, 1, 2, 4, T.N, Q.N");
 }
 
 const char* const kCriteria[] = {
@@ -172,6 +171,13 @@ void copyRowFormat(TXLSheet& sheet, int row)
         CopyCellFormat(*sheet.GetCell(c, row - 1), *sheet.GetCell(c, row));
 }
 
+// A structure's position on a track, as the kilometres are written.
+struct StructureRow {
+    int32_t id;
+    int km, pkt, m;
+    QString kind;
+};
+
 struct DefectRow {
     int iDef;
     QString name, stepr, raz, qual;
@@ -211,25 +217,80 @@ bool TDocComplexAssesment::FillDocument(const Variant& params, TDocRecordSet&)
     ClassifyWeakStructures(*this);
     SetProgress(25);
 
-    auto bind = [this](Query& q, const QString& sql, int track) {
+    auto bind = [this](Query& q, const QString& sql) {
         q.close();
         q.setSql(sql);
         q.paramByName(QStringLiteral("USER_ID")).setValue(Variant(UserID));
         q.paramByName(QStringLiteral("MODIFIER")).setValue(Variant(Modifier));
-        if (q.findParam(QStringLiteral("PUTGL_ID")))
-            q.paramByName(QStringLiteral("PUTGL_ID")).setValue(Variant(track));
     };
     TXLSheet& s = ComplexSheet;
-    bind(QueryPutgl, putglSql(), 0);
+    bind(QueryPutgl, putglSql());
     CheckCancelled();
     QueryPutgl.open();
     const int tracks = QueryPutgl.recordCount();
     // No structure on a main track: the template and an empty summary.
     const int step = tracks > 0 ? std::max(1, 15 / tracks) : 15;
     std::vector<std::array<int, 4>> ratings(size_t(tracks), std::array<int, 4>{});
-    int progress = 25;
-    int row = kFirstRow;
     const QString weakTable = WeakResultsTableName(UserID, Engine().msSql);
+    // What every track has, read for all tracks at once: each statement's rows by track,
+    // in the statement's order within a track.
+    bind(QueryLimCurrent, restrictionsSql(true));
+    bind(QueryWasLimited, restrictionsSql(false));
+    QueryWasLimited.paramByName(QStringLiteral("DATE_START")).setValue(Variant::fromDate(start));
+    bind(QueryWeaked, weakedSql(weakTable));
+    bind(QueryDefects1, defectsSql());
+    bind(QueryZuvoPutgl, zuvoSql());
+    int progress = 25;
+    for (Query* q : {&QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl}) {
+        CheckCancelled();
+        q->open();
+        progress += 3;
+        SetProgress(progress);
+    }
+    auto trackOf = [](Query& q) { return q.fieldByName(QStringLiteral("PUTGL_ID")).asInteger(); };
+    std::map<int, std::set<int>> limitedKm, wasLimitedKm, weakKm;
+    std::map<int, std::map<int32_t, std::pair<QString, bool>>> weakOf;
+    std::map<int, std::map<int32_t, std::vector<DefectRow>>> defectsOf;
+    std::map<int, std::vector<StructureRow>> structuresOf;
+    for (; !QueryLimCurrent.eof(); QueryLimCurrent.next())
+        limitedKm[trackOf(QueryLimCurrent)].insert(QueryLimCurrent.fieldByName(QStringLiteral("KM")).asInteger());
+    for (; !QueryWasLimited.eof(); QueryWasLimited.next())
+        wasLimitedKm[trackOf(QueryWasLimited)].insert(QueryWasLimited.fieldByName(QStringLiteral("KM")).asInteger());
+    for (; !QueryWeaked.eof(); QueryWeaked.next()) {
+        const int track = trackOf(QueryWeaked);
+        const int32_t id = QueryWeaked.fieldByName(QStringLiteral("I_ZUVO")).asInteger();
+        weakKm[track].insert(QueryWeaked.fieldByName(QStringLiteral("KM")).asInteger());
+        auto& weak = weakOf[track];
+        if (!weak.count(id))
+            weak[id] = {QueryWeaked.fieldByName(QStringLiteral("REASONS_ALL")).asString(),
+                        QueryWeaked.fieldByName(QStringLiteral("WEAK_1")).asInteger() == 1 ||
+                            QueryWeaked.fieldByName(QStringLiteral("WEAK_2")).asInteger() == 1};
+    }
+    for (; !QueryDefects1.eof(); QueryDefects1.next()) {
+        auto f = [this](const char* n) -> Field& { return QueryDefects1.fieldByName(QLatin1String(n)); };
+        defectsOf[trackOf(QueryDefects1)][f("I_ZUVO").asInteger()].push_back(
+            {f("I_DEF").asInteger(), f("N_DEF").asString(), f("N_STEPR").isNull() ? QString() : f("N_STEPR").asString(),
+             f("N_RAZ").asString(), f("N_QUAL").isNull() ? QString() : f("N_QUAL").asString(), f("VAL").value(),
+             f("SKAT").isNull() ? 0 : f("SKAT").asInteger(), f("QKAT").isNull() ? 0 : f("QKAT").asInteger()});
+    }
+    for (; !QueryZuvoPutgl.eof(); QueryZuvoPutgl.next()) {
+        auto f = [this](const char* n) -> Field& { return QueryZuvoPutgl.fieldByName(QLatin1String(n)); };
+        structuresOf[trackOf(QueryZuvoPutgl)].push_back({f("I_ZUVO").asInteger(), f("KM").asInteger(),
+                                                         f("PKT").asInteger(), int(f("M").asFloat()),
+                                                         f("N_ZUVO").asString()});
+    }
+    for (Query* q : {&QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl})
+        q->close();
+    const std::set<int> noKm;
+    const std::map<int32_t, std::pair<QString, bool>> noWeak;
+    const std::map<int32_t, std::vector<DefectRow>> noDefects;
+    const std::vector<StructureRow> noStructures;
+    auto of = [](const auto& byTrack, int track, const auto& none) -> const auto&
+    {
+        const auto it = byTrack.find(track);
+        return it == byTrack.end() ? none : it->second;
+    };
+    int row = kFirstRow;
     int trackIndex = 0;
     for (QueryPutgl.first(); !QueryPutgl.eof(); QueryPutgl.next(), ++trackIndex) {
         const int track = QueryPutgl.fieldByName(QStringLiteral("PUTGL_ID")).asInteger();
@@ -243,60 +304,31 @@ bool TDocComplexAssesment::FillDocument(const Variant& params, TDocRecordSet&)
         heading->SetValue(Variant(QStringLiteral("%1, путь %2")
                                       .arg(QueryPutgl.fieldByName(QStringLiteral("NAME")).asString(),
                                            QueryPutgl.fieldByName(QStringLiteral("NOM")).asString())));
-        // The track's queries.
-        bind(QueryLimCurrent, restrictionsSql(true), track);
-        bind(QueryWasLimited, restrictionsSql(false), track);
-        QueryWasLimited.paramByName(QStringLiteral("DATE_START")).setValue(Variant::fromDate(start));
-        bind(QueryWeaked, weakedSql(weakTable), track);
-        bind(QueryDefects1, defectsSql(), track);
-        bind(QueryZuvoPutgl, zuvoSql(), track);
-        std::set<int> limitedKm, wasLimitedKm, weakKm;
-        std::map<int32_t, std::pair<QString, bool>> weak;
-        std::map<int32_t, std::vector<DefectRow>> defects;
-        for (Query* q : {&QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl}) {
-            CheckCancelled();
-            q->open();
-            progress += step;
-            SetProgress(std::min(progress, 100));
-        }
-        for (; !QueryLimCurrent.eof(); QueryLimCurrent.next())
-            limitedKm.insert(QueryLimCurrent.fieldByName(QStringLiteral("KM")).asInteger());
-        for (; !QueryWasLimited.eof(); QueryWasLimited.next())
-            wasLimitedKm.insert(QueryWasLimited.fieldByName(QStringLiteral("KM")).asInteger());
-        for (; !QueryWeaked.eof(); QueryWeaked.next()) {
-            const int32_t id = QueryWeaked.fieldByName(QStringLiteral("I_ZUVO")).asInteger();
-            weakKm.insert(QueryWeaked.fieldByName(QStringLiteral("KM")).asInteger());
-            if (!weak.count(id))
-                weak[id] = {QueryWeaked.fieldByName(QStringLiteral("REASONS_ALL")).asString(),
-                            QueryWeaked.fieldByName(QStringLiteral("WEAK_1")).asInteger() == 1 ||
-                                QueryWeaked.fieldByName(QStringLiteral("WEAK_2")).asInteger() == 1};
-        }
-        for (; !QueryDefects1.eof(); QueryDefects1.next()) {
-            auto f = [this](const char* n) -> Field& { return QueryDefects1.fieldByName(QLatin1String(n)); };
-            defects[f("I_ZUVO").asInteger()].push_back(
-                {f("I_DEF").asInteger(), f("N_DEF").asString(),
-                 f("N_STEPR").isNull() ? QString() : f("N_STEPR").asString(), f("N_RAZ").asString(),
-                 f("N_QUAL").isNull() ? QString() : f("N_QUAL").asString(), f("VAL").value(),
-                 f("SKAT").isNull() ? 0 : f("SKAT").asInteger(), f("QKAT").isNull() ? 0 : f("QKAT").asInteger()});
-        }
+        CheckCancelled();
+        progress += step;
+        SetProgress(std::min(progress, 100));
+        const std::set<int>& limited = of(limitedKm, track, noKm);
+        const std::set<int>& wasLimited = of(wasLimitedKm, track, noKm);
+        const std::set<int>& weakKms = of(weakKm, track, noKm);
+        const auto& weak = of(weakOf, track, noWeak);
+        const auto& defects = of(defectsOf, track, noDefects);
+        const std::vector<StructureRow>& structures = of(structuresOf, track, noStructures);
         // The kilometres.
-        while (!QueryZuvoPutgl.eof()) {
-            const int km = QueryZuvoPutgl.fieldByName(QStringLiteral("KM")).asInteger();
+        for (size_t next = 0; next < structures.size();) {
+            const int km = structures[next].km;
             s.GetCell(0, row)->SetValue(Variant(km));
             int category = 0;
             std::map<QString, int> kinds;
-            for (; !QueryZuvoPutgl.eof() && QueryZuvoPutgl.fieldByName(QStringLiteral("KM")).asInteger() == km;
-                 QueryZuvoPutgl.next()) {
-                const int32_t id = QueryZuvoPutgl.fieldByName(QStringLiteral("I_ZUVO")).asInteger();
-                const QString kind = QueryZuvoPutgl.fieldByName(QStringLiteral("N_ZUVO")).asString();
+            for (; next < structures.size() && structures[next].km == km; ++next) {
+                const StructureRow& structure = structures[next];
+                const int32_t id = structure.id;
+                const QString& kind = structure.kind;
                 ++kinds[kind];
                 TXLCell* cell = s.GetCell(2, row);
                 QString text = cell->GetDisplayText();
                 text = text.trimmed().isEmpty() ? QString() : text + QStringLiteral("\r\n\r\n");
-                text +=
-                    Format(QStringLiteral("ПК%d, %d м, %s"),
-                           {Variant(QueryZuvoPutgl.fieldByName(QStringLiteral("PKT")).asInteger()),
-                            Variant(int(QueryZuvoPutgl.fieldByName(QStringLiteral("M")).asFloat())), Variant(kind)});
+                text += Format(QStringLiteral("ПК%d, %d м, %s"),
+                               {Variant(structure.pkt), Variant(structure.m), Variant(kind)});
                 std::set<QString> lines;
                 const auto w = weak.find(id);
                 if (w != weak.end()) {
@@ -346,13 +378,13 @@ bool TDocComplexAssesment::FillDocument(const Variant& params, TDocRecordSet&)
             s.GetCell(3, row)->SetValue(Variant(QStringLiteral("нет")));
             TXLCell* rating = s.GetCell(4, row);
             int r = 0;
-            if (limitedKm.count(km)) {
+            if (limited.count(km)) {
                 s.GetCell(3, row)->SetValue(Variant(QStringLiteral("есть")));
                 r = 3;
             } else if (category >= 3) {
                 r = 3;
-            } else if (wasLimitedKm.count(km) || category == 2 || weakKm.count(km)) {
-                if (wasLimitedKm.count(km))
+            } else if (wasLimited.count(km) || category == 2 || weakKms.count(km)) {
+                if (wasLimited.count(km))
                     s.GetCell(3, row)->SetValue(Variant(QStringLiteral("были неоднократные, отменены")));
                 r = 2;
             } else if (category == 1) {
@@ -367,8 +399,6 @@ bool TDocComplexAssesment::FillDocument(const Variant& params, TDocRecordSet&)
             s.SetCount(1, row + 1);
             copyRowFormat(s, row);
         }
-        for (Query* q : {&QueryLimCurrent, &QueryWasLimited, &QueryWeaked, &QueryDefects1, &QueryZuvoPutgl})
-            q->close();
     }
     // The summary.
     ++row;
