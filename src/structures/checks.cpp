@@ -78,12 +78,14 @@ CheckRun::CheckRun(DataSet& record, Connection& connection, const CheckRequest& 
 {
 }
 
-std::unique_ptr<Query> CheckRun::open(const QString& sql) const
+std::unique_ptr<Query> CheckRun::open(const QString& sql, std::initializer_list<const char*> fields) const
 {
     auto q = std::make_unique<Query>(db);
     q->setName(QStringLiteral("QueryCheck"));
-    q->setParamCheck(false);
+    q->setParamCheck(fields.size() > 0);
     q->setSql(sql);
+    for (const char* name : fields)
+        q->paramByName(QString::fromLatin1(name)).setValue(Variant(rec.integer(name)));
     q->open();
     return q;
 }
@@ -176,26 +178,30 @@ bool SpanLengths(CheckRun& r)
 
 bool TrackOnStructure(CheckRun& r, const char* trackField, bool sidingTest)
 {
-    const QString id = r.sqlInt("I_ZUVO");
     const QString& d = r.d();
     if (sidingTest) {
-        auto q =
-            r.open(QStringLiteral("SELECT SPCSTANP_KOD FROM IPI0.I_ZUVO WHERE I_ZUVO=") + id +
-                   QStringLiteral(" AND DATE_ND<='") + d + QStringLiteral("' AND DATE_KD>'") + d + QStringLiteral("'"));
+        auto q = r.open(QStringLiteral("SELECT SPCSTANP_KOD FROM IPI0.I_ZUVO WHERE I_ZUVO=:I_ZUVO AND DATE_ND<='") + d +
+                            QStringLiteral("' AND DATE_KD>'") + d + QStringLiteral("'"),
+                        {"I_ZUVO"});
         if (!q->isEmpty() && !q->field(0).isNull())
             return true;
     }
     const QString dates =
         QStringLiteral(" AND P.DATE_ND<='") + d + QStringLiteral("' AND P.DATE_KD>'") + d + QStringLiteral("'");
-    auto q = r.open(QStringLiteral("SELECT DISTINCT P.PUTGL_ID AS ID_PUT FROM IPI0.I_PUT_ZUVO P WHERE P.I_ZUVO=") + id +
-                    dates +
-                    QStringLiteral(" UNION ALL SELECT DISTINCT P.PUTST_ID AS ID_PUT FROM IPI0.I_PUT_ZUVO P WHERE "
-                                   "P.I_ZUVO=") +
-                    id + dates);
+    auto q = r.open(
+        QStringLiteral("SELECT DISTINCT P.PUTGL_ID AS ID_PUT FROM IPI0.I_PUT_ZUVO P WHERE P.I_ZUVO=:I_ZUVO") + dates +
+            QStringLiteral(" UNION ALL SELECT DISTINCT P.PUTST_ID AS ID_PUT FROM IPI0.I_PUT_ZUVO P WHERE "
+                           "P.I_ZUVO=:I_ZUVO") +
+            dates,
+        {"I_ZUVO"});
     return CheckRun::locate(*q, {{"ID_PUT", Variant(r.rec.integer(trackField))}});
 }
 
-bool ElementOfStructure(CheckRun& r)
+namespace {
+
+// The current elements of the structures for which `where` holds, a union of every
+// kind's table (" WHERE ..." put after each table's name).
+QString elementsSql(const QString& where, const QString& dateText)
 {
     struct Part {
         const char* select;
@@ -222,19 +228,52 @@ bool ElementOfStructure(CheckRun& r)
         {"SELECT DISTINCT I_ZUVO, N AS N_DET, 80 AS C_DET  FROM ", "IPI0.I_LOOK"},
         {"SELECT DISTINCT I_ZUVO, N_DET, 100 AS C_DET  FROM ", "IPI0.I_YCHTR"},
     };
-    const QString id = r.sqlInt("I_ZUVO");
     QString sql;
     for (size_t i = 0; i < std::size(parts); ++i) {
         if (i == 1)
             sql += QStringLiteral("   UNION ALL ");
         else if (i > 1)
             sql += QStringLiteral("  UNION ALL ");
-        sql += QString::fromLatin1(parts[i].select) + QString::fromLatin1(parts[i].table) +
-               QStringLiteral(" WHERE I_ZUVO = ") + id + QStringLiteral(" AND DATE_ND <= '") + r.d() +
-               QStringLiteral("' AND DATE_KD > '") + r.d() + QStringLiteral("'");
+        sql += QString::fromLatin1(parts[i].select) + QString::fromLatin1(parts[i].table) + where +
+               QStringLiteral(" AND DATE_ND <= '") + dateText + QStringLiteral("' AND DATE_KD > '") + dateText +
+               QStringLiteral("'");
     }
-    auto q = r.open(sql);
-    return CheckRun::locate(*q, {{"N_DET", r.rec.field("N_DET").value()}, {"C_DET", r.rec.field("C_DET").value()}});
+    return sql;
+}
+
+}  // namespace
+
+QString ElementsOfStructuresSql(const QString& structures, const QString& dateText)
+{
+    return elementsSql(QStringLiteral(" WHERE I_ZUVO IN (") + structures + QStringLiteral(")"), dateText);
+}
+
+StructureElements ReadStructureElements(DataSet& rows)
+{
+    StructureElements elements;
+    Field& id = rows.fieldByName(QStringLiteral("I_ZUVO"));
+    Field& number = rows.fieldByName(QStringLiteral("N_DET"));
+    Field& kind = rows.fieldByName(QStringLiteral("C_DET"));
+    for (rows.first(); !rows.eof(); rows.next())
+        elements[id.asInteger()].emplace_back(number.value(), kind.value());
+    return elements;
+}
+
+bool ElementOfStructure(CheckRun& r)
+{
+    const Variant number = r.rec.field("N_DET").value();
+    const Variant kind = r.rec.field("C_DET").value();
+    if (r.request.elements) {
+        const auto it = r.request.elements->find(r.rec.integer("I_ZUVO"));
+        if (it == r.request.elements->end())
+            return false;
+        for (const auto& [n, c] : it->second)
+            if (sameValue(n, number) && sameValue(c, kind))
+                return true;
+        return false;
+    }
+    auto q = r.open(elementsSql(QStringLiteral(" WHERE I_ZUVO = :I_ZUVO"), r.d()), {"I_ZUVO"});
+    return CheckRun::locate(*q, {{"N_DET", number}, {"C_DET", kind}});
 }
 
 // ---- the dispatcher ------------------------------------------------------------------

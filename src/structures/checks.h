@@ -14,8 +14,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+#include <utility>
+#include <vector>
+
 class Connection;
 class DataSet;
+
+// The current elements of some structures, read at once for the records of many of
+// them: by I_ZUVO, each element's N_DET and C_DET (see ElementsOfStructuresSql).
+using StructureElements = std::map<int32_t, std::vector<std::pair<Variant, Variant>>>;
 
 struct CheckRequest {
     // The date at which the checked data are current: as text for the SQL of the
@@ -25,7 +33,18 @@ struct CheckRequest {
     TDateTime date = 0;
     // Ends the check at the first broken rule (CheckData) or runs every rule (report).
     bool stopAtFirst = true;
+    // The elements of the structures whose records are checked, when the caller read
+    // them at once (the rules then read no elements of their own); a structure that has
+    // none has no entry. Null: each record's rules read its structure's elements.
+    const StructureElements* elements = nullptr;
 };
+
+// The statement that reads the current elements (at dateText, written as in
+// CheckRequest) of the structures whose I_ZUVO `structures` gives, a subquery of one
+// column: the columns I_ZUVO, N_DET and C_DET, in no particular order.
+QString ElementsOfStructuresSql(const QString& structures, const QString& dateText);
+// The rows of such a statement's open query, by structure.
+StructureElements ReadStructureElements(DataSet& rows);
 
 // The messages of the broken rules of the named table's check ("I_PS"; letters a to z
 // are compared without case), for the record the dataset stands on; empty when the

@@ -16,19 +16,21 @@ QString dates(CheckRun& r, const char* alias)
            QStringLiteral(".DATE_KD>'") + r.d() + QStringLiteral("'");
 }
 
-// The first column of the first row of a count, as integer.
-int firstCount(CheckRun& r, const QString& sql)
+// The first column of the first row of a count, as integer (`fields` bound as by
+// CheckRun::open).
+int firstCount(CheckRun& r, const QString& sql, std::initializer_list<const char*> fields)
 {
-    auto q = r.open(sql);
+    auto q = r.open(sql, fields);
     return q->isEmpty() ? 0 : q->field(0).asInteger();
 }
 
 // The support of the record exists at the date (massive and post parts).
 bool SupportExists(CheckRun& r, const char* table)
 {
-    return firstCount(r, QStringLiteral("SELECT COUNT(*) FROM IPI0.") + QString::fromLatin1(table) +
-                             QStringLiteral(" OP WHERE OP.I_ZUVO=") + r.sqlInt("I_ZUVO") +
-                             QStringLiteral("  AND OP.N_DET=") + r.sqlInt("N_DET") + dates(r, "OP")) > 0;
+    return firstCount(r,
+                      QStringLiteral("SELECT COUNT(*) FROM IPI0.") + QString::fromLatin1(table) +
+                          QStringLiteral(" OP WHERE OP.I_ZUVO=:I_ZUVO  AND OP.N_DET=:N_DET") + dates(r, "OP"),
+                      {"I_ZUVO", "N_DET"}) > 0;
 }
 
 // A span's deck type agrees with the deck records already stored for it.
@@ -36,20 +38,24 @@ QString DeckTypeAgrees(CheckRun& r)
 {
     const char* format =
         "SELECT  MP.I_ZUVO, MP.N_DET,  10 FROM    IPI0.I_MP_B MP, IPI0.I_ZUVO I WHERE   I.I_ZUVO=mp.I_ZUVO AND "
-        "I.H_I_ZUVO=mp.H_I_ZUVO AND MP.I_ZUVO = %1 AND  MP.N_DET = %2 AND         I.DATE_ND <= :CURR_DATE AND "
-        "I.DATE_KD > :CURR_DATE AND         MP.C_DET = 20  AND MP.DATE_ND <= '%3' AND MP.DATE_KD > '%3' UNION ALL "
+        "I.H_I_ZUVO=mp.H_I_ZUVO AND MP.I_ZUVO = :I_ZUVO AND  MP.N_DET = :N_DET AND         I.DATE_ND <= :CURR_DATE AND "
+        "I.DATE_KD > :CURR_DATE AND         MP.C_DET = 20  AND MP.DATE_ND <= '%1' AND MP.DATE_KD > '%1' UNION ALL "
         "SELECT  MP.I_ZUVO, MP.N_DET,  20 FROM    IPI0.I_MP_MB MP, IPI0.I_ZUVO I WHERE   I.I_ZUVO=mp.I_ZUVO AND "
-        "I.H_I_ZUVO=mp.H_I_ZUVO AND MP.I_ZUVO = %1 AND          I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE "
-        "AND         MP.N_DET = %2 AND MP.DATE_ND <= '%3' AND MP.DATE_KD > '%3' UNION ALL SELECT  MP.I_ZUVO, "
+        "I.H_I_ZUVO=mp.H_I_ZUVO AND MP.I_ZUVO = :I_ZUVO AND          I.DATE_ND <= :CURR_DATE AND I.DATE_KD > "
+        ":CURR_DATE "
+        "AND         MP.N_DET = :N_DET AND MP.DATE_ND <= '%1' AND MP.DATE_KD > '%1' UNION ALL SELECT  MP.I_ZUVO, "
         "MP.N_DET,  30 FROM    IPI0.I_MP_GBP MP, IPI0.I_ZUVO I WHERE   I.I_ZUVO=mp.I_ZUVO AND I.H_I_ZUVO=mp.H_I_ZUVO "
-        "AND MP.I_ZUVO = %1 AND         I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND         MP.N_DET = "
-        "%2 AND MP.DATE_ND <= '%3' AND MP.DATE_KD > '%3' UNION ALL SELECT  MP.I_ZUVO, MP.N_DET, 40 FROM    "
-        "IPI0.I_MP_AD MP, IPI0.I_ZUVO I WHERE   I.I_ZUVO=mp.I_ZUVO AND I.H_I_ZUVO=mp.H_I_ZUVO AND MP.I_ZUVO = %1 AND "
-        "        I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND         MP.N_DET = %2 AND MP.DATE_ND <= "
-        "'%3' AND MP.DATE_KD > '%3' ";
+        "AND MP.I_ZUVO = :I_ZUVO AND         I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND         MP.N_DET = "
+        ":N_DET AND MP.DATE_ND <= '%1' AND MP.DATE_KD > '%1' UNION ALL SELECT  MP.I_ZUVO, MP.N_DET, 40 FROM    "
+        "IPI0.I_MP_AD MP, IPI0.I_ZUVO I WHERE   I.I_ZUVO=mp.I_ZUVO AND I.H_I_ZUVO=mp.H_I_ZUVO AND MP.I_ZUVO = :I_ZUVO "
+        "AND "
+        "        I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND         MP.N_DET = :N_DET AND MP.DATE_ND <= "
+        "'%1' AND MP.DATE_KD > '%1' ";
     Query q(r.db);
     q.setName(QStringLiteral("QueryCheck"));
-    q.setSql(QString::fromLatin1(format).arg(r.sqlInt("I_ZUVO"), r.sqlInt("N_DET"), r.d()));
+    q.setSql(QString::fromLatin1(format).arg(r.d()));
+    for (const char* name : {"I_ZUVO", "N_DET"})
+        q.paramByName(QString::fromLatin1(name)).setValue(Variant(r.rec.integer(name)));
     // The CURR_DATE parameters take the date the checked data are current at, as a
     // date value (not parsed back from the text, whose form depends on the caller).
     for (int i = 0; i < q.paramCount(); ++i)
@@ -74,18 +80,18 @@ QString DeckTypeAgrees(CheckRun& r)
 // with a deck on ballast; a span of the same number on another structure does not count.
 bool BallastDeckElement(CheckRun& r)
 {
-    const QString id = r.sqlInt("I_ZUVO");
     auto q = r.open(
         QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.C_DET, D.DET AS N_DET, P.C_TIP_MP FROM IPI0.I_DETAILS D LEFT "
                        "OUTER JOIN IPI0.I_PS P ON (D.N_DET = P.N_DET AND D.C_DET = 20 AND P.C_TIP_MP=10 AND "
                        "P.I_ZUVO = D.I_ZUVO AND P.DATE_ND<='") +
-        r.d() + QStringLiteral("' AND P.DATE_KD>'") + r.d() + QStringLiteral("') WHERE D.I_ZUVO=") + id +
-        QStringLiteral("  AND D.C_DET=") + r.sqlInt("C_DET") + QStringLiteral("  AND D.N_DET=") + r.sqlInt("N_DET") +
-        QStringLiteral("  AND D.DATE_ND<='") + r.d() + QStringLiteral("' AND D.DATE_KD>'") + r.d() +
-        QStringLiteral("' UNION SELECT MT.I_ZUVO, 10 AS C_DET, 'СООРУЖЕНИЕ' AS N_DET, 10 AS C_TIP_MP FROM "
-                       "IPI0.I_MOSTTR MT  WHERE MT.I_ZUVO=") +
-        id + QStringLiteral(" AND MT.DATE_ND<='") + r.d() + QStringLiteral("' AND MT.DATE_KD>'") + r.d() +
-        QStringLiteral("'"));
+            r.d() + QStringLiteral("' AND P.DATE_KD>'") + r.d() +
+            QStringLiteral("') WHERE D.I_ZUVO=:I_ZUVO  AND D.C_DET=:C_DET  AND D.N_DET=:N_DET") +
+            QStringLiteral("  AND D.DATE_ND<='") + r.d() + QStringLiteral("' AND D.DATE_KD>'") + r.d() +
+            QStringLiteral("' UNION SELECT MT.I_ZUVO, 10 AS C_DET, 'СООРУЖЕНИЕ' AS N_DET, 10 AS C_TIP_MP FROM "
+                           "IPI0.I_MOSTTR MT  WHERE MT.I_ZUVO=:I_ZUVO") +
+            QStringLiteral(" AND MT.DATE_ND<='") + r.d() + QStringLiteral("' AND MT.DATE_KD>'") + r.d() +
+            QStringLiteral("'"),
+        {"I_ZUVO", "C_DET", "N_DET"});
     if (q->isEmpty())
         return false;
     if (r.rec.integer("C_DET") == 20)
@@ -96,23 +102,24 @@ bool BallastDeckElement(CheckRun& r)
 
 bool DeckSpanExists(CheckRun& r, int deckType, bool counted)
 {
-    const QString where = QStringLiteral(" FROM IPI0.I_PS P WHERE P.I_ZUVO=") + r.sqlInt("I_ZUVO") +
-                          QStringLiteral("  AND P.N_DET=") + r.sqlInt("N_DET") + QStringLiteral("  AND P.C_TIP_MP=") +
+    const QString where = QStringLiteral(" FROM IPI0.I_PS P WHERE P.I_ZUVO=:I_ZUVO  AND P.N_DET=:N_DET  AND "
+                                         "P.C_TIP_MP=") +
                           QString::number(deckType) + dates(r, "P");
     if (counted)
-        return firstCount(r, QStringLiteral("SELECT COUNT(*)") + where) > 0;
-    return !r.open(QStringLiteral("SELECT P.N_DET, P.DLINA_P") + where)->isEmpty();
+        return firstCount(r, QStringLiteral("SELECT COUNT(*)") + where, {"I_ZUVO", "N_DET"}) > 0;
+    return !r.open(QStringLiteral("SELECT P.N_DET, P.DLINA_P") + where, {"I_ZUVO", "N_DET"})->isEmpty();
 }
 
 bool SleepersOfDeck(CheckRun& r)
 {
-    const QString id = r.sqlInt("I_ZUVO");
-    auto q = r.open(QStringLiteral("SELECT DISTINCT MP.I_ZUVO, MP.N_DET, MP.ID_PUT FROM IPI0.I_MP_MB MP WHERE "
-                                   "MP.I_ZUVO=") +
-                    id + dates(r, "MP") +
-                    QStringLiteral(" UNION ALL SELECT DISTINCT MP.I_ZUVO, MP.N_DET, MP.ID_PUT FROM IPI0.I_MP_GBP MP "
-                                   "WHERE MP.I_ZUVO=") +
-                    id + dates(r, "MP"));
+    auto q =
+        r.open(QStringLiteral("SELECT DISTINCT MP.I_ZUVO, MP.N_DET, MP.ID_PUT FROM IPI0.I_MP_MB MP WHERE "
+                              "MP.I_ZUVO=:I_ZUVO") +
+                   dates(r, "MP") +
+                   QStringLiteral(" UNION ALL SELECT DISTINCT MP.I_ZUVO, MP.N_DET, MP.ID_PUT FROM IPI0.I_MP_GBP MP "
+                                  "WHERE MP.I_ZUVO=:I_ZUVO") +
+                   dates(r, "MP"),
+               {"I_ZUVO"});
     return CheckRun::locate(*q,
                             {{"N_DET", Variant(r.rec.integer("N_DET"))}, {"ID_PUT", Variant(r.rec.integer("ID_PUT"))}});
 }
@@ -225,9 +232,11 @@ std::vector<TableCheck> BridgeTableChecks()
         {"I_OCH",
          {FixedRule("Проверьте номер ПС - возможно,\r\nуказанное ПС не существует.",
                     [](CheckRun& r) {
-                        return firstCount(r, QStringLiteral("SELECT count(*) FROM IPI0.I_PS P WHERE P.I_ZUVO=") +
-                                                 r.sqlInt("I_ZUVO") + QStringLiteral("  AND P.N_DET=") +
-                                                 r.sqlInt("N_DET") + dates(r, "P")) > 0;
+                        return firstCount(r,
+                                          QStringLiteral("SELECT count(*) FROM IPI0.I_PS P WHERE P.I_ZUVO=:I_ZUVO  AND "
+                                                         "P.N_DET=:N_DET") +
+                                              dates(r, "P"),
+                                          {"I_ZUVO", "N_DET"}) > 0;
                     }),
           given("C_TYPOPCH", "Тип опорных частей должен быть указан обязательно."),
           FixedRule("Проверьте количество опорных частей -\r\nоно должно быть больше нуля.", [](CheckRun& r) {
@@ -275,9 +284,10 @@ std::vector<TableCheck> BridgeTableChecks()
                     "является\r\nпролетным строением или опорой.",
                     [](CheckRun& r) {
                         auto q = r.open(QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.C_DET, D.DET AS N_DET FROM "
-                                                       "IPI0.I_DETAILS D WHERE D.I_ZUVO=") +
-                                        r.sqlInt("I_ZUVO") + QStringLiteral("  AND D.C_DET=") + r.sqlInt("C_DET") +
-                                        QStringLiteral("  AND D.N_DET=") + r.sqlInt("N_DET") + dates(r, "D"));
+                                                       "IPI0.I_DETAILS D WHERE D.I_ZUVO=:I_ZUVO  AND D.C_DET=:C_DET  "
+                                                       "AND D.N_DET=:N_DET") +
+                                            dates(r, "D"),
+                                        {"I_ZUVO", "C_DET", "N_DET"});
                         if (q->isEmpty())
                             return false;
                         const int kind = q->field(1).asInteger();

@@ -45,8 +45,9 @@ Rule SectionLength(const char* field, const char* table, const char* lengthColum
 {
     return [=](CheckRun& r) -> QString {
         auto q = r.open(QStringLiteral("SELECT T.I_ZUVO, T.") + QString::fromLatin1(lengthColumn) +
-                        QStringLiteral(" FROM IPI0.") + QString::fromLatin1(table) +
-                        QStringLiteral(" T WHERE T.I_ZUVO=") + r.sqlInt("I_ZUVO") + dates(r, "T"));
+                            QStringLiteral(" FROM IPI0.") + QString::fromLatin1(table) +
+                            QStringLiteral(" T WHERE T.I_ZUVO=:I_ZUVO") + dates(r, "T"),
+                        {"I_ZUVO"});
         double whole = 0;
         QString wholeText;
         if (!q->isEmpty() && !q->field(1).isNull()) {
@@ -95,10 +96,11 @@ bool DateInRange(CheckRun& r, const char* f, bool strictlyAfter1900)
 
 QString ElementName(CheckRun& r)
 {
-    auto q = r.open(QStringLiteral("Select OBJECT_NAME From IC00.H_DIC_OBJECTS Where CLASS_ID = 1413 AND DATE_ND <= "
-                                   "'") +
-                    r.d() + QStringLiteral("' AND DATE_KD > '") + r.d() + QStringLiteral("' AND OBJECT_KOD = ") +
-                    r.sqlInt("C_DET"));
+    auto q =
+        r.open(QStringLiteral("Select OBJECT_NAME From IC00.H_DIC_OBJECTS Where CLASS_ID = 1413 AND DATE_ND <= "
+                              "'") +
+                   r.d() + QStringLiteral("' AND DATE_KD > '") + r.d() + QStringLiteral("' AND OBJECT_KOD = :C_DET"),
+               {"C_DET"});
     return q->isEmpty() ? QStringLiteral("неизвестный элемент") : q->field(0).asString();
 }
 
@@ -114,8 +116,9 @@ std::vector<TableCheck> PipeTableChecks()
           FixedRule("Проверьте высоту насыпи и высоту засыпки - значение\r\nдолжно быть больше нуля и указано в "
                     "метрах!",
                     [](CheckRun& r) {
-                        auto q = r.open(QStringLiteral("SELECT C_ZUVO FROM IPI0.I_ZUVO I WHERE I.I_ZUVO=") +
-                                        r.sqlInt("I_ZUVO") + dates(r, "I"));
+                        auto q = r.open(QStringLiteral("SELECT C_ZUVO FROM IPI0.I_ZUVO I WHERE I.I_ZUVO=:I_ZUVO") +
+                                            dates(r, "I"),
+                                        {"I_ZUVO"});
                         const bool kind170 = !q->isEmpty() && q->field(0).asInteger() == 170;
                         return EmptyOrBetween(r, "H_NAS", 0, 100) &&
                                EmptyOrBetween(r, kind170 ? "H_NAS" : "H_NAS1", 0, 100);
@@ -271,9 +274,10 @@ std::vector<TableCheck> PipeTableChecks()
          {FixedRule("Проверьте номер и тип элемента ЗУВО - возможно,\r\nуказанный элемент не существует.",
                     [](CheckRun& r) {
                         return !r.open(QStringLiteral("SELECT D.I_ZUVO, D.C_DET, D.DET AS N_DET FROM IPI0.I_DETAILS "
-                                                      "D WHERE D.I_ZUVO=") +
-                                       r.sqlInt("I_ZUVO") + QStringLiteral("  AND D.C_DET=") + r.sqlInt("C_DET") +
-                                       QStringLiteral("  AND D.N_DET=") + r.sqlInt("N_DET") + dates(r, "D"))
+                                                      "D WHERE D.I_ZUVO=:I_ZUVO  AND D.C_DET=:C_DET  AND "
+                                                      "D.N_DET=:N_DET") +
+                                           dates(r, "D"),
+                                       {"I_ZUVO", "C_DET", "N_DET"})
                                     ->isEmpty();
                     }),
           FixedRule("Проверьте идентификатор пути - указанный\r\nпуть на сооружении не найден!",

@@ -179,10 +179,10 @@ std::vector<TableCheck> RoadTableChecks()
         {"I_SU_DIS",
          {FixedRule(kSupportMissing,
                     [](CheckRun& r) {
-                        auto q = r.open(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_PEOP OP WHERE OP.I_ZUVO=") +
-                                        r.sqlInt("I_ZUVO") + QStringLiteral("  AND OP.N_DET=") + r.sqlInt("N_DET") +
-                                        QStringLiteral(" AND OP.DATE_ND<='") + r.d() +
-                                        QStringLiteral("' AND OP.DATE_KD>'") + r.d() + QStringLiteral("'"));
+                        auto q = r.open(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_PEOP OP WHERE OP.I_ZUVO=:I_ZUVO  "
+                                                       "AND OP.N_DET=:N_DET AND OP.DATE_ND<='") +
+                                            r.d() + QStringLiteral("' AND OP.DATE_KD>'") + r.d() + QStringLiteral("'"),
+                                        {"I_ZUVO", "N_DET"});
                         return !q->isEmpty() && q->field(0).asInteger() > 0;
                     }),
           FixedRule(kTrackNotFound, [](CheckRun& r) { return TrackOnStructure(r, "ID_PUT", false); }),

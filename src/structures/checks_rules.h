@@ -43,10 +43,10 @@ public:
 
     // The date text, as the rules write it between apostrophes.
     const QString& d() const { return request.dateText; }
-    // A field read as integer and written in decimal, for SQL texts.
-    QString sqlInt(const char* name) const { return QString::number(rec.integer(name)); }
-    // An ad-hoc query, opened; it is closed and freed with the returned pointer.
-    std::unique_ptr<Query> open(const QString& sql) const;
+    // An ad-hoc query, opened; it is closed and freed with the returned pointer. Each
+    // field named in `fields` is bound, read as integer, to the parameters of its name
+    // (:I_ZUVO): the same text serves every record, prepared once by the connection.
+    std::unique_ptr<Query> open(const QString& sql, std::initializer_list<const char*> fields = {}) const;
     // Whether a row of the query has these fields equal to these values (compared as
     // numbers when both are numbers, else as texts; Null equals Null only).
     static bool locate(Query& q, const std::vector<std::pair<const char*, Variant>>& keys);

@@ -601,6 +601,48 @@ TEST_P(ChecksTest, ABallastDeckNeedsTheStructuresOwnSpanOnBallast)
     EXPECT_EQ(check("I_MP_B", deck, true), QString());
 }
 
+// The elements of several structures read at once answer the rule that looks up a
+// record's element as each record's own read does: the structure's current spans,
+// supports and decks, itself as a whole, and nothing for a structure not read.
+TEST_P(ChecksTest, ElementsReadAtOnceAnswerAsEachRecordsOwnRead)
+{
+    addBridge(kZuvo + 1);
+    ExecuteStatement(conn(),
+                     QStringLiteral("UPDATE IPI0.I_PS SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1").arg(kZuvo + 1));
+    addBridge(kZuvo + 2);
+    CheckRequest request;
+    request.date = EncodeDate(2024, 1, 1);
+    request.dateText = QStringLiteral("01.01.2024");
+    request.stopAtFirst = false;
+    Query read(conn());
+    read.setSql(ElementsOfStructuresSql(
+        QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO IN (%1, %2)").arg(kZuvo).arg(kZuvo + 1),
+        request.dateText));
+    read.open();
+    const StructureElements elements = ReadStructureElements(read);
+    const QString missing = QStringLiteral(
+        "Проверьте тип и (или) номер элемента, для которого\r\nвведен объем - элемент сооружения не обнаружен!");
+    const struct {
+        int zuvo, kind, number;
+        bool found;  // by the structure's own read
+    } cases[] = {
+        {kZuvo, 20, 1, true},     {kZuvo, 20, 2, false},     {kZuvo, 30, 0, true},  {kZuvo, 30, 1, true},
+        {kZuvo, 30, 2, false},    {kZuvo, 40, 1, true},      {kZuvo, 40, 2, false}, {kZuvo, 60, 1, false},
+        {kZuvo + 1, 30, 1, true}, {kZuvo + 1, 20, 1, false},  // its span ended in 2010
+        {kZuvo + 2, 20, 1, true},                             // not among those read: found by its own read only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.zuvo).arg(c.kind).arg(c.number).toStdString());
+        auto record =
+            recordOf(conn(), {{"I_ZUVO", I(c.zuvo)}, {"C_DET", I(c.kind)}, {"N_DET", I(c.number)}, {"QUANT", F(1)}});
+        request.elements = nullptr;
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_V_MAT"), *record, conn(), request), c.found ? QString() : missing);
+        request.elements = &elements;
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_V_MAT"), *record, conn(), request),
+                  c.found && c.zuvo != kZuvo + 2 ? QString() : missing);
+    }
+}
+
 TEST_P(ChecksTest, YearsComeFromTheClockNotFromTheSessionsDate)
 {
     // The sleepers of a deck: fifty years back from the clock's year.

@@ -531,7 +531,7 @@ void TDataValidateModule::sectionDecks()
                    QString::fromLatin1(table) +
                    QStringLiteral(
                        " B, IPI0.I_ZUVO I WHERE                   I.I_ZUVO=B.I_ZUVO AND I.H_I_ZUVO=B.H_I_ZUVO "
-                       "AND                   B.I_ZUVO=%1 AND B.N_DET = %2 AND ") +
+                       "AND                   B.I_ZUVO=:SPAN_ZUVO AND B.N_DET = :SPAN_N AND ") +
                    (span20 ? QStringLiteral("B.C_DET=20 AND ") : QString()) +
                    QStringLiteral("                  I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND           "
                                   "        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE");
@@ -544,19 +544,22 @@ void TDataValidateModule::sectionDecks()
                                part("ID_PUT ", "I_MP_B", true) + QStringLiteral("     UNION    ") +
                                part("ID_PUT ", "I_MP_MB", false) + QStringLiteral("     UNION    ") +
                                part("ID_PUT ", "I_MP_GBP", false) + QStringLiteral("   ) AS C2 ");
+        // One text each for every span, its structure and number bound.
+        Query detail1(Database());
+        detail1.setName(QStringLiteral("QueryCheckDetail1"));
+        detail1.setSql(records);
+        HookQuery(detail1);
+        Query detail2(Database());
+        detail2.setName(QStringLiteral("QueryCheckDetail2"));
+        detail2.setSql(tracks);
+        HookQuery(detail2);
         for (q->first(); !q->eof(); q->next()) {
-            const QString id = QString::number(q->field(0).asInteger());
-            const QString n = QString::number(q->field(1).asInteger());
-            Query detail1(Database());
-            detail1.setName(QStringLiteral("QueryCheckDetail1"));
-            detail1.setSql(records.arg(id, n));
-            HookQuery(detail1);
-            detail1.open();
-            Query detail2(Database());
-            detail2.setName(QStringLiteral("QueryCheckDetail2"));
-            detail2.setSql(tracks.arg(id, n));
-            HookQuery(detail2);
-            detail2.open();
+            for (Query* detail : {&detail1, &detail2}) {
+                detail->close();
+                detail->paramByName(QStringLiteral("SPAN_ZUVO")).setValue(Variant(q->field(0).asInteger()));
+                detail->paramByName(QStringLiteral("SPAN_N")).setValue(Variant(q->field(1).asInteger()));
+                detail->open();
+            }
             if (detail1.field(0).asInteger() != detail2.field(0).asInteger())
                 addCheckLine(u("Для пролетного строения №") + q->field(1).asString() +
                                  u(" в данных о мостовом полотне имеются ") +
@@ -735,6 +738,15 @@ void TDataValidateModule::sectionFieldChecks()
     // The date as the session's engine writes date literals into SQL.
     request.dateText = FormatDateTime(sqlDateFormat_, CurrentDate);
     request.stopAtFirst = false;
+    // The elements of the selection's structures, read once for the rules that look up
+    // the element a record names.
+    StructureElements elements;
+    {
+        auto q = openCheck(
+            ElementsOfStructuresSql(QStringLiteral("SELECT IL.I_ZUVO FROM TEMPO.IL_JULYST IL"), request.dateText));
+        elements = ReadStructureElements(*q);
+    }
+    request.elements = &elements;
     const int steps = int(std::size(kCheckedTables));
     for (int i = 0; i < steps; ++i) {
         const QString table = QString::fromLatin1(kCheckedTables[i]);
