@@ -74,8 +74,11 @@ TDateTime CheckRecord::date(const char* name) const
 // ---- one run -----------------------------------------------------------------------
 
 CheckRun::CheckRun(DataSet& record, Connection& connection, const CheckRequest& req)
-    : rec(record), db(connection), request(req), currentYear(YearOf(Clock::now())), today(Clock::today())
+    : rec(record), db(connection), request(req)
 {
+    const TDateTime moment = req.clock ? *req.clock : Clock::now();
+    currentYear = YearOf(moment);
+    today = DateOf(moment);
 }
 
 std::unique_ptr<Query> CheckRun::open(const QString& sql, std::initializer_list<const char*> fields) const
@@ -178,6 +181,18 @@ bool SpanLengths(CheckRun& r)
 
 bool TrackOnStructure(CheckRun& r, const char* trackField, bool sidingTest)
 {
+    if (r.request.tracks) {
+        const auto it = r.request.tracks->find(r.rec.integer("I_ZUVO"));
+        if (it == r.request.tracks->end())
+            return false;
+        if (sidingTest && it->second.siding)
+            return true;
+        const Variant track(r.rec.integer(trackField));
+        for (const Variant& t : it->second.tracks)
+            if (sameValue(t, track))
+                return true;
+        return false;
+    }
     const QString& d = r.d();
     if (sidingTest) {
         auto q = r.open(QStringLiteral("SELECT SPCSTANP_KOD FROM IPI0.I_ZUVO WHERE I_ZUVO=:I_ZUVO AND DATE_ND<='") + d +
@@ -257,6 +272,39 @@ StructureElements ReadStructureElements(DataSet& rows)
     for (rows.first(); !rows.eof(); rows.next())
         elements[id.asInteger()].emplace_back(number.value(), kind.value());
     return elements;
+}
+
+QString SidingsOfStructuresSql(const QString& structures, const QString& dateText)
+{
+    return QStringLiteral("SELECT I_ZUVO, SPCSTANP_KOD FROM IPI0.I_ZUVO WHERE I_ZUVO IN (") + structures +
+           QStringLiteral(") AND DATE_ND<='") + dateText + QStringLiteral("' AND DATE_KD>'") + dateText +
+           QStringLiteral("'");
+}
+
+QString TracksOfStructuresSql(const QString& structures, const QString& dateText)
+{
+    const QString where = QStringLiteral(" FROM IPI0.I_PUT_ZUVO P WHERE P.I_ZUVO IN (") + structures +
+                          QStringLiteral(") AND P.DATE_ND<='") + dateText + QStringLiteral("' AND P.DATE_KD>'") +
+                          dateText + QStringLiteral("'");
+    return QStringLiteral("SELECT P.I_ZUVO, P.PUTGL_ID AS ID_PUT") + where +
+           QStringLiteral(" AND P.PUTGL_ID IS NOT NULL UNION ALL SELECT P.I_ZUVO, P.PUTST_ID AS ID_PUT") + where +
+           QStringLiteral(" AND P.PUTST_ID IS NOT NULL");
+}
+
+StructureTracks ReadStructureTracks(DataSet& sidings, DataSet& tracks)
+{
+    StructureTracks links;
+    Field& sidingOf = sidings.fieldByName(QStringLiteral("I_ZUVO"));
+    Field& siding = sidings.fieldByName(QStringLiteral("SPCSTANP_KOD"));
+    // A structure's first current row tells its siding, as the rule's own read does.
+    for (sidings.first(); !sidings.eof(); sidings.next())
+        if (links.try_emplace(sidingOf.asInteger()).second)
+            links[sidingOf.asInteger()].siding = !siding.isNull();
+    Field& trackOf = tracks.fieldByName(QStringLiteral("I_ZUVO"));
+    Field& track = tracks.fieldByName(QStringLiteral("ID_PUT"));
+    for (tracks.first(); !tracks.eof(); tracks.next())
+        links[trackOf.asInteger()].tracks.push_back(track.value());
+    return links;
 }
 
 bool ElementOfStructure(CheckRun& r)

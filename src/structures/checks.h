@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,13 @@ class DataSet;
 // The current elements of some structures, read at once for the records of many of
 // them: by I_ZUVO, each element's N_DET and C_DET (see ElementsOfStructuresSql).
 using StructureElements = std::map<int32_t, std::vector<std::pair<Variant, Variant>>>;
+// The tracks of some structures, read at once: by I_ZUVO, whether the structure's current
+// row names a siding (SPCSTANP_KOD) and the main and station tracks linked to it.
+struct StructureTrackLinks {
+    bool siding = false;
+    std::vector<Variant> tracks;
+};
+using StructureTracks = std::map<int32_t, StructureTrackLinks>;
 
 struct CheckRequest {
     // The date at which the checked data are current: as text for the SQL of the
@@ -37,6 +45,12 @@ struct CheckRequest {
     // them at once (the rules then read no elements of their own); a structure that has
     // none has no entry. Null: each record's rules read its structure's elements.
     const StructureElements* elements = nullptr;
+    // The same for the tracks on the structures (see StructureTracks).
+    const StructureTracks* tracks = nullptr;
+    // The moment of the server's clock the rules take the current year and today from,
+    // when the caller read the clock once for many records; none: the clock is read for
+    // each record.
+    std::optional<TDateTime> clock;
 };
 
 // The statement that reads the current elements (at dateText, written as in
@@ -45,6 +59,12 @@ struct CheckRequest {
 QString ElementsOfStructuresSql(const QString& structures, const QString& dateText);
 // The rows of such a statement's open query, by structure.
 StructureElements ReadStructureElements(DataSet& rows);
+// The two statements that read the tracks of the structures `structures` gives: their
+// sidings (I_ZUVO, SPCSTANP_KOD of the current rows) and their linked tracks (I_ZUVO,
+// ID_PUT), and the tracks by structure from their open queries.
+QString SidingsOfStructuresSql(const QString& structures, const QString& dateText);
+QString TracksOfStructuresSql(const QString& structures, const QString& dateText);
+StructureTracks ReadStructureTracks(DataSet& sidings, DataSet& tracks);
 
 // The messages of the broken rules of the named table's check ("I_PS"; letters a to z
 // are compared without case), for the record the dataset stands on; empty when the

@@ -643,6 +643,53 @@ TEST_P(ChecksTest, ElementsReadAtOnceAnswerAsEachRecordsOwnRead)
     }
 }
 
+// The tracks of several structures read at once answer the track rule as each
+// record's own read does: a track linked to the structure at the date, a structure on a
+// siding whatever the track, and nothing for a structure not read.
+TEST_P(ChecksTest, TracksReadAtOnceAnswerAsEachRecordsOwnRead)
+{
+    addBridge(kZuvo + 1, Variant(7));  // on a siding
+    addBridge(kZuvo + 2);
+    ExecuteStatement(
+        conn(),
+        QStringLiteral("INSERT INTO IPI0.I_PUT_ZUVO (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, PUTST_ID, "
+                       "DATE_ND, DATE_KD) VALUES (:I, :H, 2, 10, 0, 205, '2000-01-01', "
+                       "'2010-01-01'), (:I, :H, 3, 10, 0, 206, '2000-01-01', '9999-12-31')"),
+        {{QStringLiteral("I"), Variant(kZuvo)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo))}});
+    CheckRequest request;
+    request.date = EncodeDate(2024, 1, 1);
+    request.dateText = QStringLiteral("01.01.2024");
+    request.stopAtFirst = false;
+    const QString structures =
+        QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO IN (%1, %2)").arg(kZuvo).arg(kZuvo + 1);
+    Query sidings(conn());
+    sidings.setSql(SidingsOfStructuresSql(structures, request.dateText));
+    sidings.open();
+    Query linked(conn());
+    linked.setSql(TracksOfStructuresSql(structures, request.dateText));
+    linked.open();
+    const StructureTracks tracks = ReadStructureTracks(sidings, linked);
+    const QString missing =
+        QStringLiteral("Проверьте идентификатор пути - \r\n- указанный путь на сооружении не найден!");
+    const struct {
+        int zuvo, track;
+        bool found;  // by the structure's own read
+    } cases[] = {
+        {kZuvo, 101, true},     {kZuvo, 206, true},     {kZuvo, 205, false},  // linked until 2010
+        {kZuvo, 102, false},    {kZuvo + 1, 102, true},                       // on a siding
+        {kZuvo + 2, 101, true},  // not among those read: found by its own read only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.zuvo).arg(c.track).toStdString());
+        auto record = recordOf(conn(), withChanges(baseOf("I_KONTR"), {{"I_ZUVO", I(c.zuvo)}, {"ID_PUT", I(c.track)}}));
+        request.tracks = nullptr;
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_KONTR"), *record, conn(), request), c.found ? QString() : missing);
+        request.tracks = &tracks;
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_KONTR"), *record, conn(), request),
+                  c.found && c.zuvo != kZuvo + 2 ? QString() : missing);
+    }
+}
+
 TEST_P(ChecksTest, YearsComeFromTheClockNotFromTheSessionsDate)
 {
     // The sleepers of a deck: fifty years back from the clock's year.

@@ -2,6 +2,7 @@
 
 #include "documents/common/doc_sheets.h"
 #include "documents/common/record_set.h"
+#include "platform/clock.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
 #include "structures/checks.h"
@@ -184,8 +185,10 @@ void TDataValidateModule::writeTableTitle(const QString& tableName)
 void TDataValidateModule::writeZuvoHeader()
 {
     Query& q = *desktopData_;
-    if (!q.locate(QStringLiteral("I_ZUVO"), Variant(lastZuvoId_)))
+    const auto row = desktopRows_.find(lastZuvoId_);
+    if (row == desktopRows_.end())
         return;
+    q.setRecNo(row->second);
     auto f = [&](const char* name) { return q.fieldByName(QString::fromLatin1(name)).asString(); };
     writeLine(f("N_ZUVO") + QStringLiteral(" ") + f("ZUVO") + QStringLiteral(", ") + f("UP").trimmed() +
                   QStringLiteral(" - ") + f("KM") + QStringLiteral(", пк") + f("PK") + QStringLiteral(", ") + f("M") +
@@ -315,6 +318,10 @@ bool TDataValidateModule::FillDocument(const Variant& params, TDocRecordSet&)
     desktopData_->setSql(desktop);
     HookQuery(*desktopData_);
     desktopData_->open();
+    desktopRows_.clear();
+    for (desktopData_->first(); !desktopData_->eof(); desktopData_->next())
+        desktopRows_.try_emplace(desktopData_->fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                                 desktopData_->recNo());
     tableNames_ = std::make_unique<Query>(Database());
     tableNames_->setName(QStringLiteral("QueryS_NAMES"));
     tableNames_->setSql(QStringLiteral("SELECT DISTINCT TABLE_NAME,  TABLE_DESC FROM IPI0.S_NAMES"));
@@ -334,6 +341,7 @@ void TDataValidateModule::FinishBuild(TDocRecordSet& docData, bool)
 {
     ClearSelection();
     desktopData_.reset();
+    desktopRows_.clear();
     tableNames_.reset();
     AppendSheetRecord(docData, u(kDocName), *report_);
 }
@@ -738,15 +746,25 @@ void TDataValidateModule::sectionFieldChecks()
     // The date as the session's engine writes date literals into SQL.
     request.dateText = FormatDateTime(sqlDateFormat_, CurrentDate);
     request.stopAtFirst = false;
+    // The current year and today of every record's rules: the clock read once.
+    request.clock = Clock::now();
+    const QString selected = QStringLiteral("SELECT IL.I_ZUVO FROM TEMPO.IL_JULYST IL");
     // The elements of the selection's structures, read once for the rules that look up
     // the element a record names.
     StructureElements elements;
     {
-        auto q = openCheck(
-            ElementsOfStructuresSql(QStringLiteral("SELECT IL.I_ZUVO FROM TEMPO.IL_JULYST IL"), request.dateText));
+        auto q = openCheck(ElementsOfStructuresSql(selected, request.dateText));
         elements = ReadStructureElements(*q);
     }
     request.elements = &elements;
+    // And the tracks on them.
+    StructureTracks tracks;
+    {
+        auto sidings = openCheck(SidingsOfStructuresSql(selected, request.dateText));
+        auto linked = openCheck(TracksOfStructuresSql(selected, request.dateText));
+        tracks = ReadStructureTracks(*sidings, *linked);
+    }
+    request.tracks = &tracks;
     const int steps = int(std::size(kCheckedTables));
     for (int i = 0; i < steps; ++i) {
         const QString table = QString::fromLatin1(kCheckedTables[i]);

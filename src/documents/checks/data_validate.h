@@ -8,6 +8,7 @@
 #include "xlsheet/xlsheet.h"
 
 #include <memory>
+#include <unordered_map>
 
 class Query;
 
@@ -62,6 +63,8 @@ private:
 
     std::unique_ptr<TXLSheet> report_;
     std::unique_ptr<Query> desktopData_;
+    // The row of desktopData_ of each structure (its first), for the structures' headers.
+    std::unordered_map<int, int> desktopRows_;
     std::unique_ptr<Query> tableNames_;
     int lastZuvoId_ = 0;
     int progressBase_ = 15;
