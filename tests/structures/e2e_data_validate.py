@@ -351,6 +351,40 @@ async def pipe_lengths(a, db, home, engine, today):
 HEADER = re.compile(r"\(код (-?\d+)\)$")
 
 
+def deck_tracks(db, faulty, today):
+    """A bridge besides the faulty ones whose first span gets the same track in two deck
+    tables and whose second span two tracks, and the spans of that bridge whose current
+    deck records (on ballast of a span, on sleepers, on a slab) name some track more than
+    once, as the database counts them: (the bridge, its spans' numbers)."""
+    cur = "%%s.DATE_ND <= '%s' AND %%s.DATE_KD > '%s'" % (today, today)
+    taken = ", ".join(str(i) for i, _ in faulty.values())
+    rows = db.rows("SELECT Z.I_ZUVO, %s FROM IPI0.I_ZUVO Z WHERE Z.C_ZUVO IN (%s) AND Z.I_ZUVO NOT IN (%s) AND "
+                   "Z.DATE_KD = '9999-12-31' AND (SELECT COUNT(*) FROM IPI0.I_PS P WHERE P.I_ZUVO = Z.I_ZUVO AND "
+                   "P.H_I_ZUVO = Z.H_I_ZUVO AND %s) >= 2 ORDER BY Z.I_ZUVO"
+                   % (db.hex("Z.H_I_ZUVO"), FAMILIES["bridge"], taken, cur.replace("%s", "P")))
+    check(rows, "the demo data have a bridge of two spans besides the faulty ones")
+    bridge = (int(rows[0][0]), bytes.fromhex(rows[0][1]))
+    numbers = [int(n) for (n,) in db.rows("SELECT DISTINCT N_DET FROM IPI0.I_PS P WHERE I_ZUVO = %d AND %s ORDER BY 1"
+                                          % (bridge[0], cur.replace("%s", "P")))]
+    for table, n, track in (("I_MP_MB", numbers[0], 777001), ("I_MP_GBP", numbers[0], 777001),
+                            ("I_MP_MB", numbers[1], 777002), ("I_MP_GBP", numbers[1], 777003)):
+        db.write("INSERT INTO IPI0.%s (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, DATE_ND, DATE_KD) SELECT I_ZUVO, "
+                 "H_I_ZUVO, 20, N_DET, %d, '2000-01-01', '9999-12-31' FROM IPI0.I_PS P WHERE I_ZUVO = %d AND "
+                 "N_DET = %d AND %s" % (table, track, bridge[0], n, cur.replace("%s", "P")))
+    decks = " UNION ALL ".join(
+        "SELECT B.N_DET, B.ID_PUT FROM IPI0.%s B, IPI0.I_ZUVO I WHERE I.I_ZUVO = B.I_ZUVO AND I.H_I_ZUVO = B.H_I_ZUVO "
+        "AND B.I_ZUVO = %d%s AND %s AND %s" % (t, bridge[0], " AND B.C_DET = 20" if t == "I_MP_B" else "",
+                                               cur.replace("%s", "I"), cur.replace("%s", "B"))
+        for t in ("I_MP_B", "I_MP_MB", "I_MP_GBP"))
+    tracks = {}
+    for n, track in db.rows(decks):
+        tracks.setdefault(int(n), []).append(track)
+    # A span's records against its distinct tracks (a record without a track counts among the first only).
+    spans = sorted(n for n, t in tracks.items() if len(set(x for x in t if x not in (None, ""))) != len(t))
+    check(numbers[0] in spans, "the first span of structure %d names a track twice" % bridge[0])
+    return bridge, spans
+
+
 def scenario_on(db, engine):
     async def scenario(url, home):
         db.home = home
@@ -367,12 +401,13 @@ def scenario_on(db, engine):
         element_name = names[0][0] if names else "неизвестный элемент"
         captions = dict((t.upper(), d) for t, d in db.rows("SELECT DISTINCT TABLE_NAME, TABLE_DESC FROM IPI0.S_NAMES"))
         records = faulty_records(year, element_name)
+        doubled, spans = deck_tracks(db, faulty, today)
 
         async with websockets.connect(url, max_size=None) as ws:
             a = Client(ws)
             answer = await a.result("ConnectAs", "admin", PASSWORD, "10.1.2.3", "e2e-validate")
             check(answer["items"][0] == 2, "the demo administrator is admitted")
-            chosen = sorted(faulty.values())
+            chosen = sorted(list(faulty.values()) + [doubled])
             result = await run_job(a, DOCUMENT, structure_array(chosen))
             books = workbooks(result, home)
             check(len(books) == 1 and books[0][1] == DOCUMENT, "%s: one sheet named %s: %s" % (engine, DOCUMENT, books))
@@ -427,6 +462,13 @@ def scenario_on(db, engine):
                               "\"Мостовое полотно на железобетонной плите\""]), bridge, "sleepers without a deck")
         once(2, line_pattern(["У опоры №-1 отсутствуют записи о массивной и (или) стоечной части!"]), bridge,
              "a support without parts")
+        # The spans whose deck records name a track twice, of the structure given them.
+        twice = re.compile(r"^Для пролетного строения №(-?\d+) в данных о мостовом полотне имеются две записи для "
+                           r"одного и того же пути \(в одной или в разных таблицах \"Мостовое полотно\.\.\.\"\)$")
+        got = sorted(int(m.group(1)) for n in range(at[1], at[2]) for m in [twice.match(lines[n].strip(" "))]
+                     if m and owner(n) == doubled[0])
+        check(got == spans, "%s: the spans of structure %d with a track twice in their decks: %s, the database says "
+              "%s" % (engine, doubled[0], got, spans))
         print("%s: %d lines, %d faulty records found" % (engine, len(lines), len(records)))
     return scenario
 

@@ -11,6 +11,7 @@
 #include "xlsheet/xlfont.h"
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -534,41 +535,31 @@ void TDataValidateModule::sectionDecks()
                                           "P.I_ZUVO=IL.I_ZUVO AND P.H_I_ZUVO=IL.H_I_ZUVO AND P.DATE_ND <= :CURR_DATE "
                                           "AND P.DATE_KD > :CURR_DATE "),
                            4);
-        auto part = [](const char* select, const char* table, bool span20) {
-            return QStringLiteral("SELECT ") + QString::fromLatin1(select) + QStringLiteral(" FROM IPI0.") +
-                   QString::fromLatin1(table) +
-                   QStringLiteral(
-                       " B, IPI0.I_ZUVO I WHERE                   I.I_ZUVO=B.I_ZUVO AND I.H_I_ZUVO=B.H_I_ZUVO "
-                       "AND                   B.I_ZUVO=:SPAN_ZUVO AND B.N_DET = :SPAN_N AND ") +
+        // The deck records and their distinct tracks of every span of the selection's
+        // structures, in one statement.
+        auto part = [](const char* table, bool span20) {
+            return QStringLiteral("SELECT B.I_ZUVO, B.N_DET, B.ID_PUT FROM IPI0.") + QString::fromLatin1(table) +
+                   QStringLiteral(" B, IPI0.I_ZUVO I WHERE I.I_ZUVO=B.I_ZUVO AND I.H_I_ZUVO=B.H_I_ZUVO AND B.I_ZUVO IN "
+                                  "(SELECT IL.I_ZUVO FROM TEMPO.IL_JULYST IL) AND ") +
                    (span20 ? QStringLiteral("B.C_DET=20 AND ") : QString()) +
-                   QStringLiteral("                  I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND           "
-                                  "        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE");
+                   QStringLiteral("I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND B.DATE_ND <= :CURR_DATE AND "
+                                  "B.DATE_KD > :CURR_DATE");
         };
-        const QString records = QStringLiteral(" SELECT SUM(C1.C) FROM   (") + part("COUNT(*) AS C", "I_MP_B", true) +
-                                QStringLiteral("    UNION ALL    ") + part("COUNT(*) AS C", "I_MP_MB", false) +
-                                QStringLiteral("    UNION ALL    ") + part("COUNT(*) AS C", "I_MP_GBP", false) +
-                                QStringLiteral("   ) AS C1 ");
-        const QString tracks = QStringLiteral(" SELECT COUNT(DISTINCT C2.ID_PUT) FROM   (") +
-                               part("ID_PUT ", "I_MP_B", true) + QStringLiteral("     UNION    ") +
-                               part("ID_PUT ", "I_MP_MB", false) + QStringLiteral("     UNION    ") +
-                               part("ID_PUT ", "I_MP_GBP", false) + QStringLiteral("   ) AS C2 ");
-        // One text each for every span, its structure and number bound.
-        Query detail1(Database());
-        detail1.setName(QStringLiteral("QueryCheckDetail1"));
-        detail1.setSql(records);
-        HookQuery(detail1);
-        Query detail2(Database());
-        detail2.setName(QStringLiteral("QueryCheckDetail2"));
-        detail2.setSql(tracks);
-        HookQuery(detail2);
+        std::map<std::pair<int, int>, std::pair<int, int>> decks;
+        {
+            auto counts = openCheck(
+                QStringLiteral("SELECT U.I_ZUVO, U.N_DET, COUNT(*) AS RECORDS, COUNT(DISTINCT U.ID_PUT) AS TRACKS FROM "
+                               "(") +
+                part("I_MP_B", true) + QStringLiteral(" UNION ALL ") + part("I_MP_MB", false) +
+                QStringLiteral(" UNION ALL ") + part("I_MP_GBP", false) +
+                QStringLiteral(") U GROUP BY U.I_ZUVO, U.N_DET"));
+            for (counts->first(); !counts->eof(); counts->next())
+                decks[{counts->field(0).asInteger(), counts->field(1).asInteger()}] = {counts->field(2).asInteger(),
+                                                                                       counts->field(3).asInteger()};
+        }
         for (q->first(); !q->eof(); q->next()) {
-            for (Query* detail : {&detail1, &detail2}) {
-                detail->close();
-                detail->paramByName(QStringLiteral("SPAN_ZUVO")).setValue(Variant(q->field(0).asInteger()));
-                detail->paramByName(QStringLiteral("SPAN_N")).setValue(Variant(q->field(1).asInteger()));
-                detail->open();
-            }
-            if (detail1.field(0).asInteger() != detail2.field(0).asInteger())
+            const auto deck = decks.find({q->field(0).asInteger(), q->field(1).asInteger()});
+            if (deck != decks.end() && deck->second.first != deck->second.second)
                 addCheckLine(u("Для пролетного строения №") + q->field(1).asString() +
                                  u(" в данных о мостовом полотне имеются ") +
                                  u("две записи для одного и того же пути (в одной или в разных таблицах \"Мостовое "
