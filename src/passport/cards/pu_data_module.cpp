@@ -179,11 +179,13 @@ void TPUDataModule::SetStructure(int32_t iZuvo, const QByteArray& versionKey)
 
 void TPUDataModule::Open(const QStringList& names)
 {
-    for (const QString& name : names) {
-        ::Query& q = GetQuery(name);
-        if (!q.isActive())
-            q.open();
-    }
+    // A card's reads go to the server together: on PostgreSQL one round trip a card,
+    // not one a query.
+    std::vector<DataSet*> sets;
+    sets.reserve(size_t(names.size()));
+    for (const QString& name : names)
+        sets.push_back(&GetQuery(name));
+    DataSet::openTogether(sets);
 }
 
 void TPUDataModule::CloseAll()

@@ -53,7 +53,8 @@ public:
 
     // Sets I_ZUVO and H_I_ZUVO on every query (closing none).
     void SetStructure(int32_t iZuvo, const QByteArray& versionKey);
-    // Opens the named queries in the order given (a query already open stays).
+    // Opens the named queries in the order given (a query already open stays), their
+    // reads sent together (DataSet::openTogether).
     void Open(const QStringList& names);
     void CloseAll();
 

@@ -234,9 +234,8 @@ void Connection::registerTableFunction(const TableFunction& f)
     tableFunctionsKey_ = key;
 }
 
-Connection::ExecResult Connection::run(const ExecRequest& request)
+AdaptedSql Connection::adapt(const ExecRequest& request, ExecRequest& req)
 {
-    std::lock_guard g(mutex_);
     const QString& shown = request.originalSql.isEmpty() ? request.sql : request.originalSql;
     setLastSql(shown);
     ensureOpen(shown);
@@ -258,12 +257,34 @@ Connection::ExecResult Connection::run(const ExecRequest& request)
             throw EDatabaseError(e.message(), shown, *e.engineFailure());
         throw EDatabaseError(e.message(), shown);
     }
-    const std::vector<EngineStep>& steps = *adapted;
-    if (steps.empty())
+    if (adapted->empty())
         throw EDatabaseError(textOf(PlatformText::EmptySql), shown);
-    ExecRequest req = request;
+    req = request;
     req.originalSql = shown;
     req.administrator = clientAdministrator_;
+    return adapted;
+}
+
+namespace {
+// The types of a result's columns the engine left open, from the adapted text and the
+// rows read.
+void completeColumns(const std::vector<EngineStep>& steps, Connection::ExecResult& out)
+{
+    if (out.hasRows && out.rows) {
+        for (int c : steps.back().textColumns)
+            if (c < int(out.columns.size()) && out.columns[size_t(c)].type == ftUnknown)
+                out.columns[size_t(c)].textExpression = true;
+        inferExpressionTypes(out.columns, *out.rows);
+    }
+}
+}  // namespace
+
+Connection::ExecResult Connection::run(const ExecRequest& request)
+{
+    std::lock_guard g(mutex_);
+    ExecRequest req;
+    const AdaptedSql adapted = adapt(request, req);
+    const std::vector<EngineStep>& steps = *adapted;
     ExecResult out;
     try {
         driver_->run(steps, req, inTransaction_, out);
@@ -271,12 +292,44 @@ Connection::ExecResult Connection::run(const ExecRequest& request)
         inTransaction_ = false;
         throw;
     }
-    if (out.hasRows && out.rows) {
-        for (int c : steps.back().textColumns)
-            if (c < int(out.columns.size()) && out.columns[size_t(c)].type == ftUnknown)
-                out.columns[size_t(c)].textExpression = true;
-        inferExpressionTypes(out.columns, *out.rows);
+    completeColumns(steps, out);
+    return out;
+}
+
+std::vector<Connection::ExecResult> Connection::runReads(const std::vector<ExecRequest>& requests)
+{
+    std::lock_guard g(mutex_);
+    std::vector<ExecResult> out(requests.size());
+    bool together = requests.size() > 1 && params_.engine == DbEngine::PostgreSQL && !inTransaction_;
+    for (const ExecRequest& r : requests)
+        together = together && r.readOnly && !r.clientText;
+    if (!together) {
+        for (size_t i = 0; i < requests.size(); ++i)
+            out[i] = run(requests[i]);
+        return out;
     }
+    std::vector<AdaptedSql> adapted;
+    std::vector<ExecRequest> reqs(requests.size());
+    std::vector<DbDriver::Read> reads;
+    adapted.reserve(requests.size());
+    reads.reserve(requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        adapted.push_back(adapt(requests[i], reqs[i]));
+        reads.push_back(DbDriver::Read{adapted.back().get(), &reqs[i], &out[i]});
+    }
+    try {
+        driver_->runReads(reads);
+    } catch (const EDatabaseConnectionLost&) {
+        inTransaction_ = false;
+        throw;
+    } catch (const EDatabaseError& e) {
+        // The text that failed is the last one run.
+        if (!e.sql().isEmpty())
+            setLastSql(e.sql());
+        throw;
+    }
+    for (size_t i = 0; i < requests.size(); ++i)
+        completeColumns(*adapted[i], out[i]);
     return out;
 }
 

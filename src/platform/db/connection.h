@@ -118,6 +118,7 @@ using StatementObserver = std::function<void(const SentStatement&)>;
 
 class DbDriver;
 class RowStore;
+struct EngineStep;
 struct ColumnDesc;
 
 // A table function of the DB2 texts (TABLE(SCHEMA.F(a, b)) AS X): its body is a
@@ -246,6 +247,13 @@ public:
         ExecResult& operator=(ExecResult&&) noexcept;
     };
     ExecResult run(const ExecRequest& request);
+    // Several reads (ExecRequest::readOnly) that run as run() runs each, their results
+    // in the order of the requests. On PostgreSQL, outside a transaction, they go to
+    // the server together: one read-only transaction sent in one pipeline, one round
+    // trip for all of them instead of one each; a failure of any raises it and gives
+    // no result. Inside a transaction, on the embedded engine, and when one of them is
+    // a client's text or may write, they run one after another.
+    std::vector<ExecResult> runReads(const std::vector<ExecRequest>& requests);
 
     // The key columns of a table (upper case, key order); the empty list when the
     // table has no primary key.
@@ -336,6 +344,8 @@ public:
 
 private:
     void ensureOpen(const QString& sql) const;
+    // The engine's steps of a request, and in `req` the request as the driver runs it.
+    std::shared_ptr<const std::vector<EngineStep>> adapt(const ExecRequest& request, ExecRequest& req);
     void setLastSql(const QString& sql) const;
 
     ConnectionParams params_;

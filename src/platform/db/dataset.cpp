@@ -10,6 +10,7 @@
 #include "platform/db/rowstore.h"
 #include "platform/texts.h"
 
+#include <algorithm>
 #include <cmath>
 
 struct DataSet::FieldMemo {
@@ -209,6 +210,47 @@ void DataSet::open()
         beforeOpen_(*this);
     Fetched f;
     doOpen(f);
+    opened(f);
+}
+
+void DataSet::openTogether(const std::vector<DataSet*>& sets)
+{
+    std::vector<DataSet*> closed;
+    for (DataSet* s : sets)
+        if (!s->isActive() && std::find(closed.begin(), closed.end(), s) == closed.end())
+            closed.push_back(s);
+    if (closed.empty())
+        return;
+    Connection& conn = *closed.front()->conn_;
+    std::lock_guard g(conn.lock());
+    for (DataSet* s : closed)
+        s->callBeforeOpen();
+    std::vector<Fetched> fetched(closed.size());
+    std::vector<std::vector<BoundParam>> params(closed.size());
+    std::vector<Connection::ExecRequest> reads;
+    std::vector<size_t> readOf;  // the set of each read
+    for (size_t i = 0; i < closed.size(); ++i) {
+        Connection::ExecRequest req;
+        if (closed[i]->conn_ == &conn && closed[i]->openingRead(req, params[i])) {
+            reads.push_back(std::move(req));
+            readOf.push_back(i);
+        } else {
+            closed[i]->doOpen(fetched[i]);
+        }
+    }
+    std::vector<Connection::ExecResult> results = conn.runReads(reads);
+    for (size_t k = 0; k < results.size(); ++k) {
+        if (!results[k].hasRows)
+            throw EDatabaseError(textOf(PlatformText::NoResultSet), reads[k].originalSql);
+        fetched[readOf[k]].columns = std::move(results[k].columns);
+        fetched[readOf[k]].rows = std::move(results[k].rows);
+    }
+    for (size_t i = 0; i < closed.size(); ++i)
+        closed[i]->opened(fetched[i]);
+}
+
+void DataSet::opened(Fetched& f)
+{
     if (!f.rows)
         throw EDatabaseError(textOf(PlatformText::NoResultSet));
     rows_ = std::move(f.rows);
@@ -235,8 +277,8 @@ void DataSet::open()
         afterOpen_(*this);
 }
 
-void DataSet::runQuery(const QString& db2Sql, const QString& originalSql, const std::vector<BoundParam>* params,
-                       Fetched& out, bool readOnly)
+Connection::ExecRequest DataSet::readRequest(const QString& db2Sql, const QString& originalSql,
+                                             const std::vector<BoundParam>* params, bool readOnly) const
 {
     Connection::ExecRequest req;
     req.sql = db2Sql;
@@ -248,6 +290,13 @@ void DataSet::runQuery(const QString& db2Sql, const QString& originalSql, const 
     req.singleStatement = true;
     req.readOnly = readOnly;
     req.clientText = clientText_;
+    return req;
+}
+
+void DataSet::runQuery(const QString& db2Sql, const QString& originalSql, const std::vector<BoundParam>* params,
+                       Fetched& out, bool readOnly)
+{
+    const Connection::ExecRequest req = readRequest(db2Sql, originalSql, params, readOnly);
     Connection::ExecResult res = conn_->run(req);
     if (!res.hasRows)
         throw EDatabaseError(textOf(PlatformText::NoResultSet), originalSql);

@@ -55,6 +55,13 @@ public:
     // Opening runs the BeforeOpen hook, then the statement, then fills calculated
     // fields row by row. Raises EDatabaseError when the engine refuses.
     void open();
+    // Opens those of `sets` not open yet, as open() opens each, their statements run
+    // together when they are reads of one connection (Connection::runReads: on
+    // PostgreSQL one round trip for all of them): first every BeforeOpen hook in their
+    // order, then the statements, then for each in order its calculated fields and its
+    // AfterOpen hook, so that a calculation may read the sets before its own. A
+    // statement that fails opens none of them.
+    static void openTogether(const std::vector<DataSet*>& sets);
     void close();
     bool isActive() const { return state_ != DataSetState::Inactive; }
     void setActive(bool v) { v ? open() : close(); }
@@ -157,6 +164,18 @@ protected:
     // whose rows are read may still write, and says so with readOnly false.
     void runQuery(const QString& db2Sql, const QString& originalSql, const std::vector<BoundParam>* params,
                   Fetched& out, bool readOnly = true);
+    // The read that runQuery sends (`params` kept by the caller while it runs).
+    Connection::ExecRequest readRequest(const QString& db2Sql, const QString& originalSql,
+                                        const std::vector<BoundParam>* params, bool readOnly = true) const;
+    // The read doOpen would run, when it is one read another could be sent with
+    // (openTogether); `params` keeps its values. False (the default): the dataset opens
+    // by doOpen.
+    virtual bool openingRead(Connection::ExecRequest& req, std::vector<BoundParam>& params)
+    {
+        Q_UNUSED(req);
+        Q_UNUSED(params);
+        return false;
+    }
 
 public:
     // For Field.
@@ -184,6 +203,8 @@ private:
 
     const RowStore* readSourceOther(int& row) const;
 
+    // The rest of opening once the statement's rows are read.
+    void opened(Fetched& f);
     void buildFields(const std::vector<ColumnDesc>& columns);
     void calcRow(int storeRow);
     void rebuildVisible();

@@ -22,6 +22,19 @@ public:
     // Runs the adapted steps; the last step that reads rows fills out's columns/rows.
     virtual void run(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
                      Connection::ExecResult& out) = 0;
+    // Reads outside a transaction that run together (see Connection::runReads): each
+    // read's adapted steps, its request and its result. Here one after another, as run()
+    // runs each.
+    struct Read {
+        const std::vector<EngineStep>* steps;
+        const Connection::ExecRequest* req;
+        Connection::ExecResult* out;
+    };
+    virtual void runReads(const std::vector<Read>& reads)
+    {
+        for (const Read& r : reads)
+            run(*r.steps, *r.req, false, *r.out);
+    }
     virtual QStringList primaryKey(const QString& schema, const QString& table) = 0;
     // Whether the schema of the system has the table or view (upper-case names);
     // nullopt where the engine's answer is the catalogue views' (SYSCAT.TABLES).

@@ -339,6 +339,27 @@ public:
         }
     }
 
+    // Reads outside a transaction, all in one read-only transaction sent in one pipeline.
+    void runReads(const std::vector<Read>& reads) override
+    {
+        for (const Read& r : reads)
+            if (r.req->clientText || !r.req->readOnly) {
+                DbDriver::runReads(reads);
+                return;
+            }
+        try {
+            catchUpWithSchema();
+            const TransactionEnd end(*this);
+            readInPipeline(reads, true);
+        } catch (const StaleStatement&) {
+            for (const Read& r : reads)
+                *r.out = Connection::ExecResult();
+            catchUpWithSchema();
+            const TransactionEnd end(*this);
+            readInPipeline(reads, false);
+        }
+    }
+
     void runSteps(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool inTransaction,
                   bool useKept, Connection::ExecResult& out)
     {
@@ -348,7 +369,7 @@ public:
         if (!inTransaction)
             end.emplace(*this);
         if (req.readOnly && !inTransaction) {
-            readInPipeline(steps, req, useKept, out);
+            readInPipeline({Read{&steps, &req, &out}}, useKept);
             return;
         }
         if (!conn_ || broken_)
@@ -1238,7 +1259,9 @@ private:
     };
 
     // A read outside a transaction: BEGIN READ ONLY, the steps, COMMIT and a sync
-    // point go to the server in one write, and their answers come back in one.
+    // point go to the server in one write, and their answers come back in one. Several
+    // reads (Connection::runReads) go in the same way, their steps one after another in
+    // the one transaction.
     //
     // A failed step makes the server skip what follows up to the sync point, COMMIT
     // too, which leaves the transaction failed: a ROLLBACK then ends it, a second
@@ -1248,18 +1271,21 @@ private:
     //
     // Every result is read whole, as a statement sent alone is read; the statement's
     // rows are taken once the pipeline has ended, so that the catalogue can be asked
-    // for their columns. A large result cannot stall the pipeline: after the
-    // statement only COMMIT and the sync point remain to be sent, a few bytes, and
-    // libpq reads what arrives while it waits to write.
-    void readInPipeline(const std::vector<EngineStep>& steps, const Connection::ExecRequest& req, bool useKept,
-                        Connection::ExecResult& out)
+    // for their columns. A large result cannot stall the pipeline: libpq reads what
+    // arrives while it waits to write.
+    void readInPipeline(const std::vector<Read>& reads, bool useKept)
     {
+        const QString& firstSql = reads.front().req->originalSql;
         if (!conn_ || broken_)
-            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), req.originalSql);
+            throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), firstSql);
+        // The steps of every read in order, each with the read it belongs to.
         std::vector<BoundStep> bound;  // a value that does not convert stops the read before it is sent
-        bound.reserve(steps.size());
-        for (const EngineStep& step : steps)
-            bound.push_back(bindStep(step, req));
+        std::vector<size_t> readOf;
+        for (size_t r = 0; r < reads.size(); ++r)
+            for (const EngineStep& step : *reads[r].steps) {
+                bound.push_back(bindStep(step, *reads[r].req));
+                readOf.push_back(r);
+            }
         std::vector<Kept> uses;
         uses.reserve(bound.size());
         for (const BoundStep& b : bound)
@@ -1271,14 +1297,14 @@ private:
             dropped.swap(unprepare_);
 
         if (!PQenterPipelineMode(conn_))
-            lose(nullptr, req.originalSql);
+            lose(nullptr, firstSql);
         auto queue = [&](const char* sql, int n = 0, const Oid* types = nullptr, const char* const* values = nullptr,
                          const int* lengths = nullptr, const int* formats = nullptr) {
             observeParams(sql, n, types, values, lengths, formats);
             ++statementsSent_;
             ++prepared_;
             if (!PQsendQueryParams(conn_, sql, n, types, values, lengths, formats, 0))
-                lose(nullptr, req.originalSql);
+                lose(nullptr, firstSql);
         };
         for (const QByteArray& name : dropped)
             queueDeallocate(name);
@@ -1297,15 +1323,15 @@ private:
             if (k.how == Kept::Prepare) {
                 ++prepared_;
                 if (!PQsendPrepare(conn_, k.name.constData(), b.sql.constData(), b.count(), b.types.data()))
-                    lose(nullptr, req.originalSql);
+                    lose(nullptr, firstSql);
             }
             if (!PQsendQueryPrepared(conn_, k.name.constData(), b.count(), b.values.data(), b.lengths.data(),
                                      b.formats.data(), 0))
-                lose(nullptr, req.originalSql);
+                lose(nullptr, firstSql);
         }
         queue("COMMIT");
         if (!PQpipelineSync(conn_))  // sends it all
-            lose(nullptr, req.originalSql);
+            lose(nullptr, firstSql);
         ++roundTrips_;
 
         // The answers in the order sent; a lost server ends the read at once.
@@ -1318,13 +1344,13 @@ private:
             if (!failed && r && PQresultStatus(r) == PGRES_FATAL_ERROR)
                 failed = r;
             if (PQstatus(conn_) == CONNECTION_BAD)
-                lose(failed ? failed : r, req.originalSql);
+                lose(failed ? failed : r, firstSql);
             return r;
         };
         auto answer = [&]() -> PGresult* {
             PGresult* r = next();
             if (!r)
-                lose(nullptr, req.originalSql);
+                lose(nullptr, firstSql);
             while (next())  // the end of this statement's results
                 ;
             return r;
@@ -1348,9 +1374,9 @@ private:
         }
         PGresult* commit = answer();
         if (PGresult* r = next(); !r || PQresultStatus(r) != PGRES_PIPELINE_SYNC)
-            lose(r, req.originalSql);
+            lose(r, firstSql);
         if (!PQexitPipelineMode(conn_))
-            lose(nullptr, req.originalSql);
+            lose(nullptr, firstSql);
         // A failure leaves the transaction failed; a step that ended ours and began
         // another (a client's text of transaction control) would leave that one open.
         // Nothing stays open behind the read.
@@ -1363,13 +1389,16 @@ private:
         if (failed && failedStep < bound.size() && failedAsKept(failed, uses[failedStep]))
             throw StaleStatement();
         if (failed)
-            raise(failed, failed == begin    ? QStringLiteral("BEGIN READ ONLY")
-                          : failed == commit ? QStringLiteral("COMMIT")
-                                             : req.originalSql);
+            raise(failed, failed == begin             ? QStringLiteral("BEGIN READ ONLY")
+                          : failed == commit          ? QStringLiteral("COMMIT")
+                          : failedStep < bound.size() ? reads[readOf[failedStep]].req->originalSql
+                                                      : firstSql);
         if (std::strcmp(PQcmdStatus(commit), "ROLLBACK") == 0)
             throw EDatabaseError(textOf(PlatformText::TransactionAborted), QStringLiteral("COMMIT"));
-        for (size_t i = 0; i < answers.size(); ++i)
-            takeStepResult(answers[i], req, i + 1 == answers.size(), out);
+        for (size_t i = 0; i < answers.size(); ++i) {
+            const Read& r = reads[readOf[i]];
+            takeStepResult(answers[i], *r.req, i + 1 == answers.size() || readOf[i + 1] != readOf[i], *r.out);
+        }
     }
 
     // -- clients' texts -------------------------------------------------------------

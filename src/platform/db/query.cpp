@@ -193,6 +193,14 @@ void Query::doOpen(Fetched& out)
     runQuery(parsed_.sql, sql_.text(), &binds, out);
 }
 
+bool Query::openingRead(Connection::ExecRequest& req, std::vector<BoundParam>& params)
+{
+    ensureParsed();
+    params = bindings();
+    req = readRequest(parsed_.sql, sql_.text(), &params);
+    return true;
+}
+
 int Query::execSql()
 {
     std::lock_guard g(connection().lock());

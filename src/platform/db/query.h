@@ -108,6 +108,7 @@ public:
 
 protected:
     void doOpen(Fetched& out) override;
+    bool openingRead(Connection::ExecRequest& req, std::vector<BoundParam>& params) override;
     QString detectUpdateTable() const override;
 
 private:

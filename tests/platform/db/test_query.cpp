@@ -598,3 +598,96 @@ TEST(SqlLinesTest, AWholeTextReadsAsItsLinesAndChangesLineByLine)
     EXPECT_TRUE(b.sql().isEmpty());
     EXPECT_EQ(b.sql().text(), QString());
 }
+
+// Queries opened together read what each reads opened alone (rows, types, calculated
+// fields that read a query before them), on PostgreSQL in one round trip; a query
+// already open is not read again. A failure raises the failing text's error, opens
+// none of them and leaves the connection outside any transaction. Inside a
+// transaction they read one after another, and see its rows.
+TEST_P(QueryTest, QueriesOpenedTogetherReadAsEachAloneInOneRoundTrip)
+{
+    const char* const texts[] = {
+        "SELECT I_ZUVO, N_ZUVO, L_TR, DATE_ND FROM IPI0.T_ZUVO WHERE I_ZUVO <= :N ORDER BY I_ZUVO",
+        "SELECT I_ZUVO, KM, M, H_I_ZUVO FROM IPI0.T_ZUVO WHERE I_ZUVO > :N ORDER BY I_ZUVO",
+        "SELECT COUNT(*) AS C FROM IPI0.T_ZUVO WHERE I_ZUVO < 0",
+    };
+    struct Three {
+        std::vector<std::unique_ptr<Query>> q;
+        explicit Three(Connection& c, const char* const (&texts)[3], int n)
+        {
+            for (const char* t : texts) {
+                q.push_back(std::make_unique<Query>(c));
+                q.back()->setSql(QString::fromUtf8(t));
+                if (q.back()->findParam("N"))
+                    q.back()->paramByName("N").setAsInteger(n);
+            }
+            // The second's calculated field reads the first's rows, as a card's
+            // volumes read their parts.
+            Query* first = q[0].get();
+            q[1]->addCalculatedField("FIRST_ROWS", ftInteger);
+            q[1]->setOnCalcFields(
+                [first](DataSet& ds) { ds.fieldByName("FIRST_ROWS").setValue(Variant(first->recordCount())); });
+        }
+        std::vector<DataSet*> sets() const { return {q[0].get(), q[1].get(), q[2].get()}; }
+    };
+    auto rowsOf = [](Query& q) {
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row << q.field(i).fieldName() + u':' + QString::number(int(q.field(i).dataType())) + u'=' +
+                           q.field(i).value().debugText();
+            out << row.join(u' ');
+        }
+        return out;
+    };
+    Three alone(conn, texts, 2);
+    for (auto& q : alone.q)
+        q->open();
+
+    Three together(conn, texts, 2);
+    together.q[2]->open();
+    const uint64_t trips = conn.roundTrips(), sent = conn.statementsSent();
+    DataSet::openTogether(together.sets());
+    EXPECT_EQ(conn.roundTrips() - trips, pg() ? 1u : 0u);
+    if (pg()) {
+        EXPECT_EQ(conn.statementsSent() - sent, 4u);  // BEGIN READ ONLY, two reads, COMMIT
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_TRUE(together.q[i]->isActive());
+        EXPECT_EQ(rowsOf(*together.q[i]), rowsOf(*alone.q[i]));
+        EXPECT_FALSE(rowsOf(*together.q[i]).isEmpty());
+    }
+    together.q[1]->first();
+    EXPECT_EQ(together.q[1]->fieldByName("FIRST_ROWS").asInteger(), 2);
+
+    // One text fails: its error, nothing open, the connection goes on.
+    Three failing(conn, texts, 2);
+    failing.q[1]->setSql("SELECT NOPE FROM IPI0.T_ZUVO");
+    try {
+        DataSet::openTogether(failing.sets());
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.sql().trimmed(), QStringLiteral("SELECT NOPE FROM IPI0.T_ZUVO"));
+    }
+    for (auto& q : failing.q)
+        EXPECT_FALSE(q->isActive());
+    EXPECT_FALSE(conn.inTransaction());
+    exec("INSERT INTO IPI0.T_ZUVO (I_ZUVO, H_I_ZUVO, DATE_ND, DATE_KD) VALUES (6, X'00', '01.01.2000', '31.12.9999')");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IPI0.T_ZUVO").toInt(), 6);
+
+    // Inside a transaction: one after another, its rows seen.
+    Transaction t(conn);
+    exec("INSERT INTO IPI0.T_ZUVO (I_ZUVO, H_I_ZUVO, DATE_ND, DATE_KD) VALUES (7, X'00', '01.01.2000', '31.12.9999')");
+    Three one(conn, texts, 2);
+    uint64_t before = conn.roundTrips();
+    one.q[0]->open();
+    const uint64_t perRead = conn.roundTrips() - before;
+    Three inside(conn, texts, 2);
+    before = conn.roundTrips();
+    DataSet::openTogether(inside.sets());
+    EXPECT_EQ(conn.roundTrips() - before, 3 * perRead);
+    EXPECT_EQ(inside.q[1]->recordCount(), 5);
+    t.rollback();
+}
