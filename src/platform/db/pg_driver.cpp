@@ -1026,7 +1026,7 @@ private:
     {
         if (b.schemaChange == TextInfo::SessionTable) {
             forgetKeptNaming(b.changedTable);
-            columnInfo_.clear();
+            forgetColumnsOf(b.changedTable);
             descriptions_.clear();
             return;
         }
@@ -2116,6 +2116,21 @@ private:
             descriptions_.erase(descriptionKey(b));
     }
 
+    // What is known of the columns of a session table (lower-case name) is forgotten
+    // when the table is declared, dropped or altered: those of the other tables stay
+    // (a table's columns are known by its oid, which a table declared anew does not
+    // keep), so that a document that declares its working tables does not have the
+    // catalogue asked again for every table it reads.
+    void forgetColumnsOf(const QByteArray& table)
+    {
+        for (auto it = columnInfo_.begin(); it != columnInfo_.end();) {
+            if (it->schema == u"SESSION" && it->table.toLower().toUtf8() == table)
+                it = columnInfo_.erase(it);
+            else
+                ++it;
+        }
+    }
+
     // Schema, table, column and declared type name of result columns read from tables.
     void loadColumnInfo(PGresult* r)
     {
@@ -2135,8 +2150,6 @@ private:
                                "JOIN pg_type t ON t.oid = a.atttypid WHERE c.oid = ANY($1::oid[])",
                                1, nullptr, v, nullptr, nullptr, 0));
         check(info, QStringLiteral("column metadata"));
-        for (const QString& o : oids)
-            columnInfo_.insert(o.toULongLong() << 16, ColumnInfo{});  // the table itself: seen
         for (int i = 0; i < PQntuples(info.get()); ++i) {
             ColumnInfo ci;
             QString nsp = QString::fromUtf8(PQgetvalue(info.get(), i, 1));
@@ -2145,9 +2158,11 @@ private:
             ci.column = QString::fromUtf8(PQgetvalue(info.get(), i, 4)).toUpper();
             ci.typeName = QString::fromUtf8(PQgetvalue(info.get(), i, 5));
             ci.notNull = PQgetvalue(info.get(), i, 6)[0] == 't';
-            const qulonglong key = (qulonglong(std::strtoul(PQgetvalue(info.get(), i, 0), nullptr, 10)) << 16) |
-                                   qulonglong(std::atoi(PQgetvalue(info.get(), i, 3)));
-            columnInfo_.insert(key, ci);
+            const qulonglong table = qulonglong(std::strtoul(PQgetvalue(info.get(), i, 0), nullptr, 10)) << 16;
+            // The table itself: seen, with its name (and no column) so that it can be
+            // forgotten by it.
+            columnInfo_.insert(table, ColumnInfo{ci.schema, ci.table, {}, {}, false});
+            columnInfo_.insert(table | qulonglong(std::atoi(PQgetvalue(info.get(), i, 3))), ci);
         }
     }
 
@@ -2174,7 +2189,7 @@ private:
             const ColumnInfo* ci = nullptr;
             if (fromTable) {
                 auto it = columnInfo_.find((qulonglong(table) << 16) | qulonglong(PQftablecol(m, c)));
-                if (it != columnInfo_.end() && !it->table.isEmpty()) {
+                if (it != columnInfo_.end() && !it->column.isEmpty()) {
                     ci = &*it;
                     d.baseSchema = ci->schema;
                     d.baseTable = ci->table;

@@ -517,3 +517,55 @@ TEST_P(KeptStatementTest, ReadsOfTheSelectionsArePlannedForTheirValuesAtEveryRun
 }
 
 ZUVO_DB_TEST_P(KeptStatementTest);
+
+// A session table declared anew, altered or dropped makes the connection forget what it
+// knows of that table's columns, not of the others: a read of another table after it
+// sends only its own statements (on PostgreSQL no question of the catalogue), and the
+// session table's columns read after each change are its columns then (their names,
+// origins and whether they take no null).
+TEST_P(KeptStatementTest, AChangedSessionTableLeavesTheOtherTablesColumnsKnown)
+{
+    const QString other = QStringLiteral("SELECT ID, NAME FROM IPI0.I_KEPT ORDER BY ID");
+    const QString session = QStringLiteral("SELECT * FROM SESSION.T_COLS");
+    open(other);  // its columns learnt
+    const struct {
+        const char* change;
+        QStringList origins;  // of the session table's columns read after it
+        QList<bool> required;
+    } steps[] = {
+        {"DECLARE GLOBAL TEMPORARY TABLE SESSION.T_COLS (A INTEGER NOT NULL, B VARCHAR(10)) "
+         "ON COMMIT PRESERVE ROWS NOT LOGGED WITH REPLACE",
+         {"SESSION.T_COLS.A", "SESSION.T_COLS.B"},
+         {true, false}},
+        {"ALTER TABLE SESSION.T_COLS RENAME COLUMN B TO D", {"SESSION.T_COLS.A", "SESSION.T_COLS.D"}, {true, false}},
+        {"ALTER TABLE SESSION.T_COLS ADD COLUMN C INTEGER NOT NULL DEFAULT 0",
+         {"SESSION.T_COLS.A", "SESSION.T_COLS.D", "SESSION.T_COLS.C"},
+         {true, false, true}},
+        {"DECLARE GLOBAL TEMPORARY TABLE SESSION.T_COLS (E VARCHAR(5) NOT NULL) "
+         "ON COMMIT PRESERVE ROWS NOT LOGGED WITH REPLACE",
+         {"SESSION.T_COLS.E"},
+         {true}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        exec(QString::fromUtf8(step.change));
+        QList<QByteArray> sent;
+        conn.setStatementObserver([&sent](const SentStatement& s) { sent << s.sql; });
+        auto o = open(other);
+        conn.setStatementObserver(nullptr);
+        EXPECT_EQ(o->field(0).origin(), QStringLiteral("IPI0.I_KEPT.ID"));
+        if (pg()) {
+            // BEGIN READ ONLY, the read, COMMIT: the columns of I_KEPT are known.
+            EXPECT_EQ(sent.size(), 3) << QByteArrayList(sent).join(" | ").toStdString();
+        }
+        auto q = open(session);
+        QStringList origins;
+        QList<bool> required;
+        for (int i = 0; i < q->fieldCount(); ++i) {
+            origins << q->field(i).origin();
+            required << q->field(i).required();
+        }
+        EXPECT_EQ(origins, step.origins);
+        EXPECT_EQ(required, step.required);
+    }
+}
