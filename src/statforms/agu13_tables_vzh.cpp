@@ -6,7 +6,10 @@
 #include "platform/format.h"
 #include "statforms/agu13_sql.h"
 
+#include <array>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace agu13_vzh {
 
@@ -42,6 +45,17 @@ QString normCondition(int k)
     }
 }
 
+// The steel spans of the selection with their steel volumes (a span once per volume row).
+QStringList metalSpanRows()
+{
+    return {QStringLiteral("FROM IPI0.I_PS PS, IPI0.I_V_MAT MAT, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL"),
+            QStringLiteral("WHERE ") + Selected(QStringLiteral("PS")) + QStringLiteral(" AND ") +
+                Window(QStringLiteral("PS")) + QStringLiteral(" AND ") + Window(QStringLiteral("MAT")),
+            QStringLiteral("AND MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET AND "
+                           "MAT.C_DET = 20 AND MAT.C_MAT = 10 AND PS.C_MT_PS IN (10, 170)")};
+}
+
+// The spans of one length class [from, to): a row for every column pair (ROW 0..10).
 QStringList metalSpanText(double from, double to)
 {
     QStringList l;
@@ -50,16 +64,38 @@ QStringList metalSpanText(double from, double to)
             l << QStringLiteral("UNION ALL");
         l << QStringLiteral("SELECT %1 AS ROW, COUNT(PS.N_DET) AS CNT, SUM(PS.DLINA_P) AS LEN, SUM(MAT.QUANT) AS QUANT")
                  .arg(k)
-          << QStringLiteral("FROM IPI0.I_PS PS, IPI0.I_V_MAT MAT, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL")
-          << QStringLiteral("WHERE ") + Selected(QStringLiteral("PS")) + QStringLiteral(" AND ") +
-                 Window(QStringLiteral("PS")) + QStringLiteral(" AND ") + Window(QStringLiteral("MAT"))
-          << QStringLiteral("AND MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET AND "
-                            "MAT.C_DET = 20 AND MAT.C_MAT = 10 AND PS.C_MT_PS IN (10, 170)")
-          << QStringLiteral("AND PS.DLINA_R >= %1 AND PS.DLINA_R < %2").arg(from).arg(to)
+          << metalSpanRows() << QStringLiteral("AND PS.DLINA_R >= %1 AND PS.DLINA_R < %2").arg(from).arg(to)
           << QStringLiteral("AND ") + normCondition(k);
     }
     l << QStringLiteral("ORDER BY 1");
     return l;
+}
+
+// The spans of every length class (CLS, the index of kSpanClasses) and column pair (ROW;
+// 0, every span of the class, by a grouping set of its own) in one statement. For
+// PostgreSQL, which planned each class's eleven branches again at every run (80-200 ms
+// a class of the 18, more than running them); its sums of decimals are exact in any
+// order. SQLite adds the decimals in binary floating point in the order it reads them,
+// and keeps the statements of one class, whose order it does not change.
+QStringList metalSpanGroupedText()
+{
+    QStringList classes;
+    for (int c = 0; c < 18; ++c)
+        classes << QStringLiteral("WHEN PS.DLINA_R >= %1 AND PS.DLINA_R < %2 THEN %3")
+                       .arg(kSpanClasses[c][0])
+                       .arg(kSpanClasses[c][1])
+                       .arg(c);
+    // The conditions of the pairs 1..9 exclude each other; pair 10 is none of them.
+    QStringList norms;
+    for (int k = 1; k <= 9; ++k)
+        norms << QStringLiteral("WHEN ") + normCondition(k) + QStringLiteral(" THEN %1").arg(k);
+    return QStringList{QStringLiteral("SELECT S.C AS CLS, COALESCE(S.N, 0) AS ROW, COUNT(S.N_DET) AS CNT, "
+                                      "SUM(S.DLINA_P) AS LEN, SUM(S.QUANT) AS QUANT FROM ("),
+                       QStringLiteral("SELECT CASE ") + classes.join(QChar(u' ')) + QStringLiteral(" END AS C,"),
+                       QStringLiteral("CASE ") + norms.join(QChar(u' ')) + QStringLiteral(" ELSE 10 END AS N,"),
+                       QStringLiteral("PS.N_DET, PS.DLINA_P, MAT.QUANT")} +
+           metalSpanRows() +
+           QStringList{QStringLiteral(") S WHERE S.C IS NOT NULL GROUP BY GROUPING SETS ((S.C, S.N), (S.C))")};
 }
 
 // Table Г: the year ranges of DAT_EXP, both ends included.
@@ -154,22 +190,60 @@ void TAGU13Datamodule::BuildTableV(TXLSheet*& sheetRef)
     TXLSheet& sheet = *sheetRef;
     RowOffset = !Ago12 ? 0 : (TrackKind == 2 ? Agu13Table(2).lowerOffset : Agu13Table(2).upperOffset);
     double sums[25] = {};
-    for (int c = 0; c < 18; ++c) {
-        CheckCancelled();
+    // A class's pair as read: the count and the sums (null when no span: an empty cell).
+    struct Figures {
+        QString count = QStringLiteral("0"), quantity, length;
+        int countValue = 0;
+        double quantityValue = 0, lengthValue = 0;
+    };
+    auto figuresOf = [](Query& q) {
+        Figures f;
+        f.count = q.fieldByName(QStringLiteral("CNT")).asString();
+        f.quantity = q.fieldByName(QStringLiteral("QUANT")).asString();
+        f.length = q.fieldByName(QStringLiteral("LEN")).asString();
+        f.countValue = q.fieldByName(QStringLiteral("CNT")).asInteger();
+        f.quantityValue = q.fieldByName(QStringLiteral("QUANT")).asFloat();
+        f.lengthValue = q.fieldByName(QStringLiteral("LEN")).asFloat();
+        return f;
+    };
+    // The pairs of a class in their order, then its full length (of pair 0).
+    auto write = [&](int c, const std::array<Figures, 11>& pairs) {
         const int row = 7 + c;
-        auto q = Prepared(metalSpanText(kSpanClasses[c][0], kSpanClasses[c][1]));
-        q->open();
         for (int k = 0; k <= 10; ++k) {
-            if (!q->locate(QStringLiteral("ROW"), Variant(k)))
-                continue;
-            Put(sheet, 2 + 2 * k, row, Variant(q->fieldByName(QStringLiteral("CNT")).asString()));
-            Put(sheet, 3 + 2 * k, row, Variant(q->fieldByName(QStringLiteral("QUANT")).asString()));
-            sums[2 + 2 * k] += q->fieldByName(QStringLiteral("CNT")).asInteger();
-            sums[3 + 2 * k] += q->fieldByName(QStringLiteral("QUANT")).asFloat();
+            Put(sheet, 2 + 2 * k, row, Variant(pairs[size_t(k)].count));
+            Put(sheet, 3 + 2 * k, row, Variant(pairs[size_t(k)].quantity));
+            sums[2 + 2 * k] += pairs[size_t(k)].countValue;
+            sums[3 + 2 * k] += pairs[size_t(k)].quantityValue;
         }
-        if (q->locate(QStringLiteral("ROW"), Variant(0))) {
-            Put(sheet, 24, row, Variant(q->fieldByName(QStringLiteral("LEN")).asString()));
-            sums[24] += q->fieldByName(QStringLiteral("LEN")).asFloat();
+        Put(sheet, 24, row, Variant(pairs[0].length));
+        sums[24] += pairs[0].lengthValue;
+    };
+    if (Database().engine() == DbEngine::PostgreSQL) {
+        // (class, pair) -> its figures; a pair without spans is not read and counts 0.
+        std::map<std::pair<int, int>, Figures> read;
+        auto q = Prepared(metalSpanGroupedText());
+        for (q->open(); !q->eof(); q->next())
+            read[{q->fieldByName(QStringLiteral("CLS")).asInteger(),
+                  q->fieldByName(QStringLiteral("ROW")).asInteger()}] = figuresOf(*q);
+        q->close();
+        for (int c = 0; c < 18; ++c) {
+            std::array<Figures, 11> pairs;
+            for (int k = 0; k <= 10; ++k)
+                if (const auto found = read.find({c, k}); found != read.end())
+                    pairs[size_t(k)] = found->second;
+            write(c, pairs);
+        }
+    } else {
+        // Every pair of a class has its row (an aggregate without grouping).
+        for (int c = 0; c < 18; ++c) {
+            CheckCancelled();
+            auto q = Prepared(metalSpanText(kSpanClasses[c][0], kSpanClasses[c][1]));
+            q->open();
+            std::array<Figures, 11> pairs;
+            for (int k = 0; k <= 10; ++k)
+                if (q->locate(QStringLiteral("ROW"), Variant(k)))
+                    pairs[size_t(k)] = figuresOf(*q);
+            write(c, pairs);
         }
     }
     for (int col = 2; col <= 24; ++col)

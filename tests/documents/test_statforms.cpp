@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -244,6 +245,86 @@ TEST_P(Agu13Module, TransferModeWritesNoRecord)
     EXPECT_EQ(m->CurrentDate, date);
     ASSERT_NE(m->Sheets[1], nullptr);
     EXPECT_EQ(TAGU13Datamodule::CellNumber(*m->Sheets[1], 2, 6), 1);
+}
+
+// Table В: a steel span (material 10 or 170) with steel volumes falls in the length class
+// [from, to) of its design length and in the column pair of its design norm and load
+// (pair 10: none of the nine; pair 0: every one), counted once per steel volume row, its
+// steel tonnes and full length summed; design lengths from 9999 on, concrete spans and
+// volumes of another material are in no cell. Rows 7-24 are the classes, row 25 the
+// totals.
+TEST_P(Agu13Module, SpansOfTableVByLengthClassAndNorm)
+{
+    bridge(1, 30);
+    bridge(2, 200);
+    bridge(3, 25);
+    const struct {
+        int id, nDet, material;
+        const char* designLength;
+        const char* fullLength;
+        const char* norm;
+        const char* load;
+    } spans[] = {
+        {1, 1, 10, "2.99", "3.10", "140", "1"},     // class 0, pair 1
+        {1, 2, 170, "3", "4", "NULL", "NULL"},      // class 1, pair 10 (two volume rows)
+        {2, 1, 10, "159.99", "160.5", "70", "40"},  // class 16, pair 5
+        {2, 2, 10, "160", "161", "50", "30"},       // class 17, pair 8
+        {2, 3, 10, "9999", "9999", "140", "1"},     // beyond the last class
+        {2, 4, 30, "20", "21", "20", "10"},         // concrete
+        {3, 1, 170, "20", "21", "20", "10"},        // class 4, but its volume is not steel
+    };
+    for (const auto& s : spans) {
+        addSpan(c, s.id, s.nDet, 1, s.material);
+        ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_PS SET DLINA_R = %1, DLINA_P = %2, C_R_RN = %3, "
+                                           "C_R_NAGR = %4 WHERE I_ZUVO = %5 AND N_DET = %6")
+                                .arg(QLatin1String(s.designLength), QLatin1String(s.fullLength), QLatin1String(s.norm),
+                                     QLatin1String(s.load))
+                                .arg(s.id)
+                                .arg(s.nDet));
+    }
+    addVolume(c, 1, 1, 20, 1, 10, 5.5);
+    addVolume(c, 1, 2, 20, 2, 10, 1);
+    addVolume(c, 1, 3, 20, 2, 10, 1.25);
+    addVolume(c, 2, 1, 20, 1, 10, 10);
+    addVolume(c, 2, 2, 20, 2, 10, 7.125);
+    addVolume(c, 2, 3, 20, 3, 10, 3);
+    addVolume(c, 2, 4, 20, 4, 10, 2);
+    addVolume(c, 3, 1, 20, 1, 20, 4);
+    auto m = module(QStringLiteral("В"), false);
+    TDocRecordSet docs;
+    ASSERT_TRUE(m->BuildDocument(structureArray({1, 2, 3}), docs));
+    TXLSheet& sheet = m->SheetOf(2, 0);
+    // (row, pair, count, tonnes); every other pair of the rows 7-24 counts 0 with an empty
+    // tonnes cell.
+    const struct {
+        int row, pair, count;
+        double tonnes;
+    } filled[] = {
+        {7, 0, 1, 5.5}, {7, 1, 1, 5.5}, {8, 0, 2, 2.25},   {8, 10, 2, 2.25},
+        {23, 0, 1, 10}, {23, 5, 1, 10}, {24, 0, 1, 7.125}, {24, 8, 1, 7.125},
+    };
+    for (int row = 7; row <= 24; ++row)
+        for (int pair = 0; pair <= 10; ++pair) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", pair " << pair);
+            const auto* f = std::find_if(std::begin(filled), std::end(filled),
+                                         [&](const auto& x) { return x.row == row && x.pair == pair; });
+            EXPECT_EQ(sheet.GetCellAsString(2 + 2 * pair, row).trimmed(),
+                      QString::number(f == std::end(filled) ? 0 : f->count));
+            if (f == std::end(filled))
+                EXPECT_FALSE(TAGU13Datamodule::CellIsNumber(sheet, 3 + 2 * pair, row));
+            else
+                EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 3 + 2 * pair, row), f->tonnes, 1e-9);
+        }
+    // The full lengths of the classes' spans, once per steel volume row.
+    const std::pair<int, double> lengths[] = {{7, 3.1}, {8, 8}, {23, 160.5}, {24, 161}};
+    for (const auto& [row, length] : lengths)
+        EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 24, row), length, 1e-9) << "row " << row;
+    EXPECT_FALSE(TAGU13Datamodule::CellIsNumber(sheet, 24, 11));
+    // The totals: every steel span counted, tonnes and lengths summed.
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 2, 25), 5);
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 3, 25), 24.875, 1e-9);
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 22, 25), 2, 1e-9);
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 24, 25), 332.6, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Agu13Module, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
