@@ -106,9 +106,16 @@ int TDocDataModule::ExecuteAlways(const QString& sql, const SqlParams& params)
 
 bool TDocDataModule::KeepJoinOrder(bool on)
 {
+    return SetPlannerSetting("join_collapse_limit", on ? "1" : nullptr);
+}
+
+bool TDocDataModule::SetPlannerSetting(const char* name, const char* value)
+{
     if (Database().engine() != DbEngine::PostgreSQL)
         return false;
-    ExecuteAlways(on ? QStringLiteral("SET join_collapse_limit = 1") : QStringLiteral("RESET join_collapse_limit"));
+    const QString setting = QString::fromLatin1(name);
+    ExecuteAlways(value ? QStringLiteral("SET %1 = %2").arg(setting, QString::fromLatin1(value))
+                        : QStringLiteral("RESET %1").arg(setting));
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -186,15 +187,30 @@ public:
     // SQLite keeps the order of CROSS JOIN itself.
     template <class F> auto InWrittenJoinOrder(F&& run) -> decltype(run())
     {
-        if (!KeepJoinOrder(true))
+        return WithPlannerSetting("join_collapse_limit", "1", std::forward<F>(run));
+    }
+    // The result of `run` with PostgreSQL's planner joining by hash or merge wherever it
+    // can (enable_nestloop off while it runs, reset after it, also when it raises). For a
+    // statement that joins thousands of rows derived from the selection to thousands of
+    // others: PostgreSQL, which estimates a join on the structure's two key columns at a
+    // row, otherwise compares every pair of them in a nested loop. SQLite: `run` alone.
+    template <class F> auto WithoutNestedLoops(F&& run) -> decltype(run())
+    {
+        return WithPlannerSetting("enable_nestloop", "off", std::forward<F>(run));
+    }
+    // The result of `run` with PostgreSQL's planner setting `name` at `value` while it
+    // runs and reset after it, also when it raises; on SQLite `run` alone.
+    template <class F> auto WithPlannerSetting(const char* name, const char* value, F&& run) -> decltype(run())
+    {
+        if (!SetPlannerSetting(name, value))
             return run();
         try {
             auto result = run();
-            KeepJoinOrder(false);
+            SetPlannerSetting(name, nullptr);
             return result;
         } catch (...) {
             try {
-                KeepJoinOrder(false);
+                SetPlannerSetting(name, nullptr);
             } catch (...) {
                 // The connection that failed the statement fails the reset too: the
                 // setting goes with it.
@@ -205,6 +221,9 @@ public:
     // On PostgreSQL: join_collapse_limit 1 (on) or its default (off), true; on SQLite
     // nothing, false.
     bool KeepJoinOrder(bool on);
+    // On PostgreSQL: the planner's setting `name` at `value` (null: its default), true;
+    // on SQLite nothing, false.
+    bool SetPlannerSetting(const char* name, const char* value);
     // Progress of the build (through the owner thread); raises EJobCancelled once the
     // job is cancelled.
     void SetProgress(int percent);

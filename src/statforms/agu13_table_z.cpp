@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace agu13_z {
@@ -91,11 +92,7 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
     }
     painted->close();
     // The metal tonnage of every distance in one statement (the steel elements found
-    // once, as for the painted tonnes). The neglected tonnes stay one statement per
-    // distance: read for every distance from IPI0.F_METAL_PAINT_ALL joined to the
-    // selection here, PostgreSQL (estimating the elements of the selection at one row)
-    // compared each with every steel element of the volumes in nested loops, 1.3-1.7 s
-    // for 1,000 structures against 0.46 s for the twenty distances one by one.
+    // once, as for the painted tonnes).
     auto total =
         Prepared({QStringLiteral("SELECT ZUVO.PRED_ID, SUM(MAT.QUANT) AS QUANT FROM IPI0.I_V_MAT MAT, ") + metal +
                       QStringLiteral(", IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL"),
@@ -110,7 +107,63 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
         metalTonnes[total->fieldByName(QStringLiteral("PRED_ID")).asInteger()] =
             total->fieldByName(QStringLiteral("QUANT")).asFloat();
     total->close();
+    // The neglected tonnes (the steel not painted within its period) of a distance, or
+    // without one of every distance (PRED_ID, UNPAINTED).
     const QString year = QString::number(reportYear + shift);
+    auto unpaintedText = [&](std::optional<int> predId) {
+        const QString distance = predId ? QString() : QStringLiteral("PE.PRED_ID, ");
+        QStringList text{
+            QStringLiteral("SELECT ") + (predId ? QString() : QStringLiteral("UM.PRED_ID, ")) +
+                QStringLiteral("SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS "
+                               "UNPAINTED FROM (SELECT ") +
+                distance +
+                QStringLiteral("PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, (CASE PE.T "
+                               "WHEN 999 THEN PE.QUANT ELSE SUM(CASE WHEN (") +
+                year +
+                QStringLiteral(" - COALESCE(PE.T, %1)) < YEAR(COALESCE(PE.D_VP, DATE('31.12.1900'))) THEN "
+                               "PE.VAL ELSE 0 END) END) AS PAINTED")
+                    .arg(defaultPeriod),
+            (predId ? QStringLiteral("FROM TABLE(IPI0.F_METAL_PAINT(%1, %2, %3, %4)) AS PE")
+                          .arg(on)
+                          .arg(UserID)
+                          .arg(Modifier)
+                          .arg(*predId)
+                    : QStringLiteral("FROM TABLE(IPI0.F_METAL_PAINT_ALL(%1, %2, %3)) AS PE")
+                          .arg(on)
+                          .arg(UserID)
+                          .arg(Modifier)) +
+                QStringLiteral(", IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL"),
+            QStringLiteral("WHERE ZUVO.I_ZUVO = PE.I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO "
+                           "AND ") +
+                Window(QStringLiteral("ZUVO")) + QStringLiteral(" AND ZUVO.OWNER > 0 AND") + filter +
+                QStringLiteral("PE.C_DET <> 50"),
+            QStringLiteral("GROUP BY ") + distance +
+                QStringLiteral("PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM")};
+        if (!predId)
+            text << QStringLiteral("GROUP BY UM.PRED_ID");
+        PrepareSql(text);
+        return text;
+    };
+    // On PostgreSQL the neglected tonnes of every distance by one statement, its joins by
+    // hash: a statement a distance was planned again at every run (10-25 ms of planning
+    // and as much of running, 20-27 runs for 1,000 structures: 0.3 s), and the steel
+    // elements of every distance, estimated at one row, were compared one by one with
+    // every steel volume in nested loops (1.0-1.5 s against 40-50 ms by hash). Its sums
+    // of decimals are exact in any order. SQLite adds them in binary floating point in the
+    // order it reads them, and keeps the statement of one distance.
+    const bool everyDistance = Database().engine() == DbEngine::PostgreSQL;
+    std::map<int, Variant> unpaintedOf;
+    if (everyDistance) {
+        auto all = Prepared(unpaintedText(std::nullopt));
+        WithoutNestedLoops([&] {
+            for (all->open(); !all->eof(); all->next())
+                if (!all->fieldByName(QStringLiteral("PRED_ID")).isNull())
+                    unpaintedOf[all->fieldByName(QStringLiteral("PRED_ID")).asInteger()] =
+                        all->fieldByName(QStringLiteral("UNPAINTED")).value();
+            all->close();
+            return true;
+        });
+    }
     auto unpainted = std::make_unique<Query>(Database());
     HookQuery(*unpainted);
 
@@ -153,29 +206,16 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
         }
         const auto metalOf = metalTonnes.find(predId);
         const double t = metalOf == metalTonnes.end() ? 0.0 : metalOf->second;
-        QStringList unpaintedText{
-            QStringLiteral("SELECT SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS "
-                           "UNPAINTED FROM (SELECT PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, (CASE PE.T "
-                           "WHEN 999 THEN PE.QUANT ELSE SUM(CASE WHEN (") +
-                year +
-                QStringLiteral(" - COALESCE(PE.T, %1)) < YEAR(COALESCE(PE.D_VP, DATE('31.12.1900'))) THEN "
-                               "PE.VAL ELSE 0 END) END) AS PAINTED")
-                    .arg(defaultPeriod),
-            QStringLiteral("FROM TABLE(IPI0.F_METAL_PAINT(%1, %2, %3, %4)) AS PE, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL")
-                .arg(on)
-                .arg(UserID)
-                .arg(Modifier)
-                .arg(predId),
-            QStringLiteral("WHERE ZUVO.I_ZUVO = PE.I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO "
-                           "AND ") +
-                Window(QStringLiteral("ZUVO")) + QStringLiteral(" AND ZUVO.OWNER > 0 AND") + filter +
-                QStringLiteral("PE.C_DET <> 50"),
-            QStringLiteral("GROUP BY PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM")};
-        PrepareSql(unpaintedText);
-        unpainted->close();
-        unpainted->setSql(unpaintedText);
-        unpainted->open();
-        const Variant u = unpainted->fieldByName(QStringLiteral("UNPAINTED")).value();
+        Variant u = Variant::null();
+        if (everyDistance) {
+            if (const auto found = unpaintedOf.find(predId); found != unpaintedOf.end())
+                u = found->second;
+        } else {
+            unpainted->close();
+            unpainted->setSql(unpaintedText(predId));
+            unpainted->open();
+            u = unpainted->fieldByName(QStringLiteral("UNPAINTED")).value();
+        }
         double w = u.isNull() ? t : t - u.toDouble();
         w = std::min(w, t);
         maintained += w;

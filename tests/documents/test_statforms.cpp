@@ -7,6 +7,7 @@
 // over the demo data are checked over the wire, tests/documents/e2e_statforms.py.)
 #include "documents/support/list_fixture.h"
 
+#include "core/schema/table_functions.h"
 #include "documents/common/record_set.h"
 #include "statforms/agu13_module.h"
 #include "xlsheet/biff8/biff8_page.h"
@@ -325,6 +326,69 @@ TEST_P(Agu13Module, SpansOfTableVByLengthClassAndNorm)
     EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 3, 25), 24.875, 1e-9);
     EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 22, 25), 2, 1e-9);
     EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 24, 25), 332.6, 1e-9);
+}
+
+// Table З of two distances: the steel of a distance's steel elements not painted within
+// its period (eight years by default; period 999: none needed) in column 18, its share in
+// column 19, the steel in column 20, and the tonnes painted in the years of the form
+// (before the first together); the totals below.
+TEST_P(Agu13Module, NeglectedTonnesOfTableZByDistance)
+{
+    RegisterSchemaTableFunctions(c);
+    ExecuteStatement(c, QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, SNAME, SNAME2, NOM, DOR_KOD, "
+                                       "COR_TIP, DATE_ND, DATE_KD) VALUES (11, 'ПЧ', 'ПЧ-5', 'Вологда', 5, 17, "
+                                       "'I', '2000-01-01', '9999-12-31')"));
+    bridge(1, 30);
+    bridge(2, 40);
+    bridge(3, 50);
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET PRED_ID = 11 WHERE I_ZUVO IN (2, 3)"));
+    addSpan(c, 1, 1, 1, 10);
+    addVolume(c, 1, 1, 20, 1, 10, 10);
+    addSpan(c, 2, 1, 1, 170);
+    addVolume(c, 2, 1, 20, 1, 10, 7.5);
+    addSpan(c, 3, 1, 1, 10);
+    addVolume(c, 3, 1, 20, 1, 10, 3);
+    ExecuteStatement(c,
+                     QStringLiteral("INSERT INTO IPI0.I_OKR (I_ZUVO, H_I_ZUVO, C_DET, N_DET, T, DATE_ND, DATE_KD) "
+                                    "VALUES (3, :H, 20, 1, 999, '2000-01-01', '9999-12-31')"),
+                     {{"H", keyOf(3)}});
+    // Painting works on span 1 of structure 1: 4 t in 2020, 5 t in 2010 (before the
+    // period and the form's years); a work of another kind in 2021 paints nothing.
+    const struct {
+        int n, work;
+        const char* date;
+        double tonnes;
+    } works[] = {{1, 1151, "2020-05-01", 4}, {2, 2200, "2010-05-01", 5}, {3, 9000, "2021-05-01", 2}};
+    for (const auto& w : works)
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_RVWORK (I_ZUVO, H_I_ZUVO, I_RVWORK, C_RWORK, C_ELEM, N_EL, "
+                                        "D_VP, VAL, DATE_ND, DATE_KD) VALUES (1, :H, :N, :W, 101030300000000, 1, "
+                                        "'%1', :V, '2000-01-01', '9999-12-31')")
+                             .arg(QLatin1String(w.date)),
+                         {{"H", keyOf(1)}, {"N", w.n}, {"W", w.work}, {"V", w.tonnes}});
+    auto m = module(QStringLiteral("З"), false);
+    TDocRecordSet docs;
+    ASSERT_TRUE(m->BuildDocument(structureArray({1, 2, 3}), docs));
+    TXLSheet& sheet = m->SheetOf(7, 0);
+    // Rows 8 and 9: the distances in their numbers' order; row 10: the totals.
+    EXPECT_EQ(sheet.GetCellAsString(1, 8).trimmed(), QStringLiteral("ПЧ-3 Ярославль"));
+    EXPECT_EQ(sheet.GetCellAsString(1, 9).trimmed(), QStringLiteral("ПЧ-5 Вологда"));
+    const struct {
+        int row;
+        double neglected, share, steel;
+    } rows[] = {{8, 6, 60, 10}, {9, 7.5, 71.43, 10.5}, {10, 13.5, 65.85, 20.5}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << r.row);
+        EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 18, r.row), r.neglected, 1e-9);
+        EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 19, r.row), r.share, 1e-9);
+        EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 20, r.row), r.steel, 1e-9);
+    }
+    // The form's years 2011-2025 in columns 3-17, before them column 2.
+    EXPECT_EQ(sheet.GetCellAsString(2, 7), QStringLiteral("до 2011"));
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 2, 8), 5, 1e-9);
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 12, 8), 4, 1e-9);
+    EXPECT_FALSE(TAGU13Datamodule::CellIsNumber(sheet, 13, 8));
+    EXPECT_FALSE(TAGU13Datamodule::CellIsNumber(sheet, 12, 9));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Agu13Module, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);

@@ -413,27 +413,44 @@ TEST_P(Selection, DefectHistoryRunsNoSubqueryPerMarkOnPostgreSQL)
 }
 
 // The statements run through InWrittenJoinOrder are planned with PostgreSQL's joins in
-// the order written, and only they: the setting is back to its default once the run
-// returns or raises.
-TEST_P(Selection, WrittenJoinOrderHoldsOnlyWhileItRuns)
+// the order written, those run through WithoutNestedLoops without nested loops, and only
+// they: the setting is back to its default once the run returns or raises.
+TEST_P(Selection, PlannerSettingsHoldOnlyWhileTheirRunGoes)
 {
     const bool postgres = GetParam() == DbEngine::PostgreSQL;
     auto m = module(7);
-    auto limit = [&] {
-        return postgres ? m->SelectValue(QStringLiteral("SELECT current_setting('join_collapse_limit')")).toString()
-                        : QString();
+    using Run = std::function<QString(TDocDataModule&, const std::function<QString()>&)>;
+    const struct {
+        const char* setting;
+        const char* held;
+        Run run;
+    } cases[] = {
+        {"join_collapse_limit", "1",
+         [](TDocDataModule& d, const std::function<QString()>& f) { return d.InWrittenJoinOrder(f); }},
+        {"enable_nestloop", "off",
+         [](TDocDataModule& d, const std::function<QString()>& f) { return d.WithoutNestedLoops(f); }},
     };
-    const QString before = limit();
-    EXPECT_EQ(m->InWrittenJoinOrder([&] { return limit(); }), postgres ? QStringLiteral("1") : QString());
-    EXPECT_EQ(limit(), before);
-    EXPECT_THROW(m->InWrittenJoinOrder([&]() -> int {
-        m->SelectValue(QStringLiteral("SELECT NO_SUCH_COLUMN FROM IPI0.I_ZUVO"));
-        return 0;
-    }),
-                 std::exception);
-    EXPECT_EQ(limit(), before);
-    if (postgres)
-        EXPECT_NE(before, QStringLiteral("1"));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.setting);
+        auto value = [&] {
+            return postgres
+                       ? m->SelectValue(QStringLiteral("SELECT current_setting('%1')").arg(QLatin1String(k.setting)))
+                             .toString()
+                       : QString();
+        };
+        const QString before = value();
+        EXPECT_EQ(k.run(*m, value), postgres ? QString::fromLatin1(k.held) : QString());
+        EXPECT_EQ(value(), before);
+        EXPECT_THROW(k.run(*m,
+                           [&]() -> QString {
+                               m->SelectValue(QStringLiteral("SELECT NO_SUCH_COLUMN FROM IPI0.I_ZUVO"));
+                               return QString();
+                           }),
+                     std::exception);
+        EXPECT_EQ(value(), before);
+        if (postgres)
+            EXPECT_NE(before, QString::fromLatin1(k.held));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Selection, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
