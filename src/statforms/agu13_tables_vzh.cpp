@@ -6,9 +6,11 @@
 #include "platform/format.h"
 #include "statforms/agu13_sql.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace agu13_vzh {
@@ -101,6 +103,40 @@ QStringList metalSpanGroupedText()
 // Table Г: the year ranges of DAT_EXP, both ends included.
 const int kYearRanges[11][2] = {{1, 1883},    {1884, 1896}, {1897, 1907}, {1908, 1922}, {1923, 1932}, {1933, 1940},
                                 {1941, 1945}, {1946, 1955}, {1956, 1965}, {1966, 1970}, {1971, 3000}};
+
+// The year range of ZUVO.DAT_EXP (the index of kYearRanges; 11: no year), null outside
+// them.
+QString yearRangeOf()
+{
+    QStringList ranges;
+    for (int r = 0; r < 11; ++r)
+        ranges << QStringLiteral("WHEN ZUVO.DAT_EXP >= %1 AND ZUVO.DAT_EXP <= %2 THEN %3")
+                      .arg(kYearRanges[r][0])
+                      .arg(kYearRanges[r][1])
+                      .arg(r);
+    return QStringLiteral("CASE ") + ranges.join(QChar(u' ')) +
+           QStringLiteral(" WHEN ZUVO.DAT_EXP IS NULL OR ZUVO.DAT_EXP = 0 THEN 11 END");
+}
+
+// Table Г on PostgreSQL: the railway bridges of the selection of every year range (R)
+// and class (K: Metal, Massive, Mixed or Temporal, which exclude each other; -1 none of
+// them; null in the grouping set of every bridge of the range) in one statement, where
+// a statement a range and class was planned and sent each (60 a block). Its sums of
+// decimals are exact in any order; SQLite adds them in binary floating point in the
+// order it reads them and keeps the statement of a range and class.
+QStringList railwayBridgesByYearText()
+{
+    QStringList classes;
+    for (const int k : {Metal, Massive, Mixed, Temporal})
+        classes << QStringLiteral("WHEN ") + ClassCondition(k) + QStringLiteral(" THEN %1").arg(k);
+    return {QStringLiteral("SELECT S.R, S.K, COUNT(S.I_ZUVO) AS CNT, COALESCE(SUM(S.DLINA_P), 0) AS LEN FROM ("),
+            QStringLiteral("SELECT ") + yearRangeOf() + QStringLiteral(" AS R, CASE ") + classes.join(QChar(u' ')) +
+                QStringLiteral(" ELSE -1 END AS K, GDP.I_ZUVO, GDP.DLINA_P"),
+            QStringLiteral("FROM IPI0.I_GDP GDP, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL"),
+            QStringLiteral("WHERE ") + Selected(QStringLiteral("GDP")) + QStringLiteral(" AND ") +
+                Window(QStringLiteral("GDP")),
+            QStringLiteral(") S WHERE S.R IS NOT NULL GROUP BY GROUPING SETS ((S.R, S.K), (S.R))")};
+}
 
 // Table Д: the pipe kinds of columns 3..7.
 const int kPipeKinds[5][2] = {{150, 150}, {120, 130}, {110, 110}, {160, 160}, {140, 140}};
@@ -268,6 +304,21 @@ void TAGU13Datamodule::BuildTableG(TXLSheet*& sheetRef)
     RowOffset = !Ago12 ? 0 : (TrackKind == 2 ? Agu13Table(3).lowerOffset : Agu13Table(3).upperOffset);
     double sums[12] = {};
     const int classes[5] = {AnyBridge, Metal, Massive, Mixed, Temporal};
+    // (range, column pair) -> count and length, on PostgreSQL; a pair without bridges
+    // is not read and counts 0.
+    std::map<std::pair<int, int>, std::pair<int, double>> read;
+    const bool grouped = Database().engine() == DbEngine::PostgreSQL;
+    if (grouped) {
+        auto q = Prepared(railwayBridgesByYearText());
+        for (q->open(); !q->eof(); q->next()) {
+            const Field& k = q->fieldByName(QStringLiteral("K"));
+            const int pair = k.isNull() ? 0 : int(std::find(classes, classes + 5, k.asInteger()) - classes);
+            if (pair < 5)
+                read[{q->fieldByName(QStringLiteral("R")).asInteger(), pair}] = {
+                    q->fieldByName(QStringLiteral("CNT")).asInteger(), q->fieldByName(QStringLiteral("LEN")).asFloat()};
+        }
+        q->close();
+    }
     for (int r = 0; r < 12; ++r) {
         CheckCancelled();
         // The current rows only: a bridge counts once, in its current version.
@@ -276,10 +327,17 @@ void TAGU13Datamodule::BuildTableG(TXLSheet*& sheetRef)
                                            .arg(kYearRanges[r][1])
                                      : QStringLiteral(" AND (ZUVO.DAT_EXP IS NULL OR ZUVO.DAT_EXP = 0)");
         for (int k = 0; k < 5; ++k) {
-            auto q = Prepared(RailwayBridgeText(classes[k], years));
-            q->open();
-            const int count = q->fieldByName(QStringLiteral("CNT")).asInteger();
-            const double length = q->fieldByName(QStringLiteral("LEN")).asFloat();
+            int count = 0;
+            double length = 0;
+            if (grouped) {
+                if (const auto found = read.find({r, k}); found != read.end())
+                    std::tie(count, length) = found->second;
+            } else {
+                auto q = Prepared(RailwayBridgeText(classes[k], years));
+                q->open();
+                count = q->fieldByName(QStringLiteral("CNT")).asInteger();
+                length = q->fieldByName(QStringLiteral("LEN")).asFloat();
+            }
             Put(sheet, 2 + 2 * k, 9 + r, Variant(int32_t(count)));
             Put(sheet, 3 + 2 * k, 9 + r, Variant(length));
             sums[2 + 2 * k] += count;
