@@ -104,11 +104,6 @@ int TDocDataModule::ExecuteAlways(const QString& sql, const SqlParams& params)
     return ExecuteStatement(*context_.database, sql, params, [this](Query& q) { beforeOpen(q); });
 }
 
-bool TDocDataModule::KeepJoinOrder(bool on)
-{
-    return SetPlannerSetting("join_collapse_limit", on ? "1" : nullptr);
-}
-
 bool TDocDataModule::SetPlannerSetting(const char* name, const char* value)
 {
     if (Database().engine() != DbEngine::PostgreSQL)

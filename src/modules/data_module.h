@@ -24,7 +24,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <utility>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -218,9 +217,6 @@ public:
             throw;
         }
     }
-    // On PostgreSQL: join_collapse_limit 1 (on) or its default (off), true; on SQLite
-    // nothing, false.
-    bool KeepJoinOrder(bool on);
     // On PostgreSQL: the planner's setting `name` at `value` (null: its default), true;
     // on SQLite nothing, false.
     bool SetPlannerSetting(const char* name, const char* value);
