@@ -610,6 +610,7 @@ struct AheadPiece {
     QByteArray bytes;  // as they were handed over
     Piece packed;
     bool ok = false;
+    bool queued = false;  // given to the pack threads
     AheadPiece() = default;
     AheadPiece(const AheadPiece&) = delete;
     AheadPiece& operator=(const AheadPiece&) = delete;
@@ -621,6 +622,12 @@ struct AheadValue {
     qint64 start = 0, end = 0;
     qint64 pieces = 0;  // whole pieces; the rest up to the end is one short piece
     bool finished = false;
+    // A whole piece after the first has been handed over: the value is of two whole
+    // pieces or more, which Pack takes as they were packed. Until then its pieces wait:
+    // a value of fewer (a sheet of one distance, 170 KB handed over as its short last
+    // piece) is packed with the record set around it, and a piece packed ahead would be
+    // bzip2's work done twice.
+    bool worthPacking = false;
     std::map<qint64, std::unique_ptr<AheadPiece>> handed;  // by index
 };
 
@@ -630,6 +637,10 @@ struct AheadValue {
 // them at the end.
 struct TPackAhead::Impl {
     explicit Impl(int helpers) : workers(helpers) { }
+    void packOnWorkers(AheadPiece* piece)
+    {
+        workers.push([piece] { piece->ok = packPiece(piece->packed, piece->bytes.constData(), piece->bytes.size()); });
+    }
     std::mutex mutex;  // guards values
     std::vector<std::unique_ptr<AheadValue>> values;
     PieceWorkers workers;  // last member: its threads end before the values go
@@ -674,16 +685,29 @@ void TPackAhead::Add(int value, qint64 index, const char* bytes, qint64 size)
     auto made = std::make_unique<AheadPiece>();
     made->bytes = keptPieceBuffers().Take(size, pieceSize_);
     std::memcpy(made->bytes.data(), bytes, size_t(size));
-    AheadPiece* piece = made.get();
+    std::vector<AheadPiece*> ready;
     {
         std::lock_guard lock(impl_->mutex);
         if (value < 0 || value >= int(impl_->values.size()))
             return;
-        impl_->values[size_t(value)]->handed[index] = std::move(made);
+        AheadValue& v = *impl_->values[size_t(value)];
+        AheadPiece* piece = made.get();
+        v.handed[index] = std::move(made);
+        if (!v.worthPacking && index >= 1 && size == pieceSize_) {
+            v.worthPacking = true;
+            for (auto& [k, p] : v.handed)
+                ready.push_back(p.get());
+        } else if (v.worthPacking) {
+            ready.push_back(piece);
+        }
+        for (AheadPiece* p : ready)
+            p->queued = true;
     }
     handed_.fetch_add(1, std::memory_order_relaxed);
-    impl_->workers.push(
-        [piece] { piece->ok = packPiece(piece->packed, piece->bytes.constData(), piece->bytes.size()); });
+    for (AheadPiece* p : ready) {
+        packed_.fetch_add(1, std::memory_order_relaxed);
+        impl_->packOnWorkers(p);
+    }
 }
 
 const QByteArray* TPackAhead::HandedPiece(int value, qint64 index) const
@@ -719,7 +743,7 @@ QByteArray TPackAhead::Pack(const TSplicedBytes& raw)
     // at most PieceSize(), each value's whole pieces as they were cut.
     struct Part {
         qint64 at = 0, size = 0;
-        const AheadPiece* ahead = nullptr;  // handed over, with the same bytes
+        AheadPiece* ahead = nullptr;  // handed over, with the same bytes
         Piece own;
         QByteArray scratch;  // its bytes when they cross from one part of raw to the next
     };
@@ -781,6 +805,14 @@ QByteArray TPackAhead::Pack(const TSplicedBytes& raw)
 
     std::atomic<bool> failed{false};
     try {
+        // Pieces of the values taken that still wait (handed over out of order, or not
+        // all of them): packed now with the rest.
+        for (Part& p : parts)
+            if (p.ahead && !p.ahead->queued) {
+                p.ahead->queued = true;
+                packed_.fetch_add(1, std::memory_order_relaxed);
+                impl_->packOnWorkers(p.ahead);
+            }
         for (Part& p : parts)
             if (!p.ahead) {
                 const char* bytes = raw.Range(p.at, p.size, p.scratch);

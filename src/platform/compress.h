@@ -152,6 +152,11 @@ public:
     int PiecesTaken() const { return taken_; }
     // Pieces handed over so far.
     int PiecesHanded() const { return handed_.load(std::memory_order_relaxed); }
+    // Pieces given to the pack threads so far: those of values of two whole pieces or
+    // more, packed once one after the first is handed over, and those Pack took that
+    // still waited. A value of fewer pieces is packed with the record set, its pieces
+    // never apart.
+    int PiecesPacked() const { return packed_.load(std::memory_order_relaxed); }
 
 private:
     struct Impl;
@@ -161,6 +166,7 @@ private:
     quint64 serial_;
     int taken_ = 0;
     std::atomic<int> handed_{0};
+    std::atomic<int> packed_{0};
 };
 
 // The bytes of a compressed array. A signature other than "BZIP0001" (or fewer than

@@ -492,6 +492,8 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
         ahead.Finish(v, value, head.size(), value.size());
         const QByteArray packed = ahead.Pack(held);
         EXPECT_EQ(ahead.PiecesTaken(), qsizetype(c.handed.size()) - (c.stale >= 0 ? 1 : 0));
+        // Each piece handed over packed once, the changed one again with the rest.
+        EXPECT_EQ(ahead.PiecesPacked(), qsizetype(c.handed.size()));
         ASSERT_TRUE(packed.startsWith("BZIP0001BZh9"));
         EXPECT_EQ(bzipUnpack(packed), raw);
         if (first.isEmpty()) {
@@ -525,6 +527,19 @@ TEST_F(PackThreads, PiecesPackedAheadMakeOneStreamOfTheRecordSet)
         ahead.Finish(v, o.finished, head.size(), o.end);
         EXPECT_EQ(ahead.Pack(held), plain);
         EXPECT_EQ(ahead.PiecesTaken(), 0);
+    }
+    // A value of fewer than two whole pieces is packed with the record set alone: none
+    // of its pieces, the short last one either, is packed apart first.
+    {
+        TPackAhead ahead(kPiece);
+        const int v = ahead.Begin();
+        const qint64 end = head.size() + kPiece + kPiece / 2;
+        ahead.Add(v, 0, value.constData() + head.size(), kPiece);
+        ahead.Add(v, 1, value.constData() + head.size() + kPiece, kPiece / 2);
+        ahead.Finish(v, value, head.size(), end);
+        EXPECT_EQ(ahead.PiecesPacked(), 0);
+        EXPECT_EQ(ahead.Pack(held), plain);
+        EXPECT_EQ(ahead.PiecesPacked(), 0);
     }
     setPackThreads(1);
     TPackAhead single(kPiece);
@@ -601,8 +616,10 @@ TEST_F(PackThreads, StitchedStreamsAreOneStreamAtBlockBoundaries)
                 packer.Add(v, k, value.constData() + k * ahead, std::min(ahead, size - k * ahead));
             packer.Finish(v, value, 0, size);
             const QByteArray packed = packer.Pack(TSplicedBytes(prefix + suffix, {{prefix.size(), value}}));
-            // A value of less than two whole pieces is left to bzipPack.
+            // A value of less than two whole pieces is left to bzipPack, its pieces never
+            // packed apart.
             EXPECT_EQ(packer.PiecesTaken() > 0, size >= 2 * ahead);
+            EXPECT_EQ(packer.PiecesPacked() > 0, size >= 2 * ahead);
             const QByteArray whole = prefix + value + suffix;
             const QByteArray stream = packed.mid(kBzipSignatureSize);
             ASSERT_TRUE(stream.startsWith("BZh9"));
