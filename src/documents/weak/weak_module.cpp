@@ -355,6 +355,11 @@ void TDocWeakedModule::recordCollectedReasons()
                               {QStringLiteral("N_GROUP"), QStringLiteral("I_ZUVO"), QStringLiteral("H_I_ZUVO"),
                                QStringLiteral("N"), QStringLiteral("REASON"), QStringLiteral("REASON_ALL")},
                               values, kWeakReasonRowsPerInsert);
+        // Each group's UPDATE reads a structure's reasons from the table twice a row:
+        // PostgreSQL, with no index, scans the whole table for each (30 ms for a group of
+        // 350 structures of one railway); SQLite makes itself an automatic index.
+        if (Database().engine() == DbEngine::PostgreSQL)
+            Execute(QStringLiteral("CREATE INDEX ON ") + name + QStringLiteral(" (N_GROUP, I_ZUVO, H_I_ZUVO)"));
         return QStringLiteral("INSERT INTO ") + name;
     });
     reasons_.clear();
