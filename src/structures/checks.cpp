@@ -265,13 +265,49 @@ QString ElementsOfStructuresSql(const QString& structures, const QString& dateTe
 
 StructureElements ReadStructureElements(DataSet& rows)
 {
-    StructureElements elements;
+    return ReadStructurePairs(rows, "N_DET", "C_DET");
+}
+
+StructureElements ReadStructurePairs(DataSet& rows, const char* first, const char* second)
+{
+    StructureElements pairs;
     Field& id = rows.fieldByName(QStringLiteral("I_ZUVO"));
-    Field& number = rows.fieldByName(QStringLiteral("N_DET"));
-    Field& kind = rows.fieldByName(QStringLiteral("C_DET"));
+    Field& a = rows.fieldByName(QString::fromLatin1(first));
+    Field& b = rows.fieldByName(QString::fromLatin1(second));
     for (rows.first(); !rows.eof(); rows.next())
-        elements[id.asInteger()].emplace_back(number.value(), kind.value());
-    return elements;
+        pairs[id.asInteger()].emplace_back(a.value(), b.value());
+    return pairs;
+}
+
+bool HasPair(const StructureElements& pairs, int32_t structure, const Variant& a, const Variant& b)
+{
+    const auto it = pairs.find(structure);
+    if (it == pairs.end())
+        return false;
+    for (const auto& [x, y] : it->second)
+        if (sameValue(x, a) && sameValue(y, b))
+            return true;
+    return false;
+}
+
+QString SleeperDecksOfStructuresSql(const QString& structures, const QString& dateText)
+{
+    QString sql;
+    for (const char* table : {"IPI0.I_MP_MB", "IPI0.I_MP_GBP"}) {
+        if (!sql.isEmpty())
+            sql += QStringLiteral(" UNION ALL ");
+        sql += QStringLiteral("SELECT MP.I_ZUVO, MP.N_DET, MP.ID_PUT FROM ") + QString::fromLatin1(table) +
+               QStringLiteral(" MP WHERE MP.I_ZUVO IN (") + structures + QStringLiteral(") AND MP.DATE_ND<='") +
+               dateText + QStringLiteral("' AND MP.DATE_KD>'") + dateText + QStringLiteral("'");
+    }
+    return sql;
+}
+
+QString DetailsOfStructuresSql(const QString& structures, const QString& dateText)
+{
+    return QStringLiteral("SELECT D.I_ZUVO, D.C_DET, D.N_DET FROM IPI0.I_DETAILS D WHERE D.I_ZUVO IN (") + structures +
+           QStringLiteral(") AND D.DATE_ND<='") + dateText + QStringLiteral("' AND D.DATE_KD>'") + dateText +
+           QStringLiteral("'");
 }
 
 QString SidingsOfStructuresSql(const QString& structures, const QString& dateText)
@@ -311,15 +347,8 @@ bool ElementOfStructure(CheckRun& r)
 {
     const Variant number = r.rec.field("N_DET").value();
     const Variant kind = r.rec.field("C_DET").value();
-    if (r.request.elements) {
-        const auto it = r.request.elements->find(r.rec.integer("I_ZUVO"));
-        if (it == r.request.elements->end())
-            return false;
-        for (const auto& [n, c] : it->second)
-            if (sameValue(n, number) && sameValue(c, kind))
-                return true;
-        return false;
-    }
+    if (r.request.elements)
+        return HasPair(*r.request.elements, r.rec.integer("I_ZUVO"), number, kind);
     auto q = r.open(elementsSql(QStringLiteral(" WHERE I_ZUVO = :I_ZUVO"), r.d()), {"I_ZUVO"});
     return CheckRun::locate(*q, {{"N_DET", number}, {"C_DET", kind}});
 }

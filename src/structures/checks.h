@@ -47,6 +47,12 @@ struct CheckRequest {
     const StructureElements* elements = nullptr;
     // The same for the tracks on the structures (see StructureTracks).
     const StructureTracks* tracks = nullptr;
+    // The same for the decks on sleepers and on a slab of the structures, each deck
+    // record's N_DET and ID_PUT (see SleeperDecksOfStructuresSql).
+    const StructureElements* sleeperDecks = nullptr;
+    // The same for the structures' listed elements, each one's C_DET and N_DET (see
+    // DetailsOfStructuresSql).
+    const StructureElements* details = nullptr;
     // The moment of the server's clock the rules take the current year and today from,
     // when the caller read the clock once for many records; none: the clock is read for
     // each record.
@@ -59,6 +65,15 @@ struct CheckRequest {
 QString ElementsOfStructuresSql(const QString& structures, const QString& dateText);
 // The rows of such a statement's open query, by structure.
 StructureElements ReadStructureElements(DataSet& rows);
+// The statement that reads the current deck records on sleepers (I_MP_MB) and on a slab
+// (I_MP_GBP) of the structures `structures` gives: I_ZUVO, N_DET, ID_PUT, in no
+// particular order.
+QString SleeperDecksOfStructuresSql(const QString& structures, const QString& dateText);
+// The statement that reads the current listed elements (I_DETAILS) of the structures
+// `structures` gives: I_ZUVO, C_DET, N_DET, in no particular order.
+QString DetailsOfStructuresSql(const QString& structures, const QString& dateText);
+// The rows of an open query, by its I_ZUVO: the values of the two named columns.
+StructureElements ReadStructurePairs(DataSet& rows, const char* first, const char* second);
 // The two statements that read the tracks of the structures `structures` gives: their
 // sidings (I_ZUVO, SPCSTANP_KOD of the current rows) and their linked tracks (I_ZUVO,
 // ID_PUT), and the tracks by structure from their open queries.

@@ -112,6 +112,9 @@ bool DeckSpanExists(CheckRun& r, int deckType, bool counted)
 
 bool SleepersOfDeck(CheckRun& r)
 {
+    if (r.request.sleeperDecks)
+        return HasPair(*r.request.sleeperDecks, r.rec.integer("I_ZUVO"), Variant(r.rec.integer("N_DET")),
+                       Variant(r.rec.integer("ID_PUT")));
     auto q =
         r.open(QStringLiteral("SELECT DISTINCT MP.I_ZUVO, MP.N_DET, MP.ID_PUT FROM IPI0.I_MP_MB MP WHERE "
                               "MP.I_ZUVO=:I_ZUVO") +
@@ -283,6 +286,13 @@ std::vector<TableCheck> BridgeTableChecks()
          {FixedRule("Проверьте номер и тип элемента ЗУВО - возможно,\r\nуказанный элемент не существует или не "
                     "является\r\nпролетным строением или опорой.",
                     [](CheckRun& r) {
+                        if (r.request.details) {
+                            // The element read has the record's own kind.
+                            const int kind = r.rec.integer("C_DET");
+                            return HasPair(*r.request.details, r.rec.integer("I_ZUVO"), Variant(kind),
+                                           Variant(r.rec.integer("N_DET"))) &&
+                                   (kind == 20 || kind == 30);
+                        }
                         auto q = r.open(QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.C_DET, D.DET AS N_DET FROM "
                                                        "IPI0.I_DETAILS D WHERE D.I_ZUVO=:I_ZUVO  AND D.C_DET=:C_DET  "
                                                        "AND D.N_DET=:N_DET") +

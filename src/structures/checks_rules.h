@@ -100,6 +100,9 @@ bool TrackOnStructure(CheckRun& r, const char* trackField, bool sidingTest);
 // pipe section): whether N_DET and C_DET of the record name one.
 bool ElementOfStructure(CheckRun& r);
 
+// Whether `pairs` holds for the structure the pair (a, b) (compared as locate does).
+bool HasPair(const StructureElements& pairs, int32_t structure, const Variant& a, const Variant& b);
+
 // The texts of the rules shared by several families.
 namespace CheckTexts {
 extern const char* const kSpanNumber;

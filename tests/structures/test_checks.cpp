@@ -690,6 +690,94 @@ TEST_P(ChecksTest, TracksReadAtOnceAnswerAsEachRecordsOwnRead)
     }
 }
 
+// The decks on sleepers and on a slab and the listed elements of several structures,
+// read at once, answer the rules of the sleepers and of the walkways as each record's
+// own read does: current rows only, the walkway's element a span or a support, and
+// nothing for a structure not read.
+TEST_P(ChecksTest, DecksAndDetailsReadAtOnceAnswerAsEachRecordsOwnRead)
+{
+    addBridge(kZuvo + 1);
+    addBridge(kZuvo + 2);
+    ExecuteStatement(
+        conn(),
+        QStringLiteral("INSERT INTO IPI0.I_MP_GBP (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, DATE_ND, DATE_KD) VALUES "
+                       "(:I, :H, 20, 2, 102, '2000-01-01', '9999-12-31'), (:I, :H, 20, 3, 103, '2000-01-01', "
+                       "'2010-01-01')"),
+        {{QStringLiteral("I"), Variant(kZuvo)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo))}});
+    ExecuteStatement(
+        conn(),
+        QStringLiteral("INSERT INTO IPI0.I_DETAILS (I_ZUVO, H_I_ZUVO, C_DET, N_DET, DET, DATE_ND, DATE_KD) VALUES "
+                       "(:I, :H, 40, 1, '1', '2000-01-01', '9999-12-31'), (:I, :H, 20, 2, '2', '2000-01-01', "
+                       "'2010-01-01')"),
+        {{QStringLiteral("I"), Variant(kZuvo)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo))}});
+    ExecuteStatement(conn(),
+                     QStringLiteral("UPDATE IPI0.I_MP_MB SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1").arg(kZuvo + 1));
+    CheckRequest request;
+    request.date = EncodeDate(2024, 1, 1);
+    request.dateText = QStringLiteral("01.01.2024");
+    request.stopAtFirst = false;
+    const QString structures =
+        QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO IN (%1, %2)").arg(kZuvo).arg(kZuvo + 1);
+    Query decksRead(conn());
+    decksRead.setSql(SleeperDecksOfStructuresSql(structures, request.dateText));
+    decksRead.open();
+    const StructureElements decks = ReadStructurePairs(decksRead, "N_DET", "ID_PUT");
+    Query detailsRead(conn());
+    detailsRead.setSql(DetailsOfStructuresSql(structures, request.dateText));
+    detailsRead.open();
+    const StructureElements details = ReadStructurePairs(detailsRead, "C_DET", "N_DET");
+
+    const QString noDeck = QStringLiteral(
+        "Проверьте номер ПС и пути - указанные значения \r\nне идентифицируют ПС с мостовым полотном\r\nс ездой на "
+        "поперечинах или железобетонной плите.");
+    const struct {
+        int zuvo, span, track;
+        bool found;  // by the structure's own read
+    } sleepers[] = {
+        {kZuvo, 1, 101, true},      {kZuvo, 1, 102, false}, {kZuvo, 2, 102, true},  // on a slab
+        {kZuvo, 3, 103, false},                                                       // ended in 2010
+        {kZuvo + 1, 1, 101, false},                                                   // ended in 2010
+        {kZuvo + 2, 1, 101, true},  // not among those read: found by its own read only
+    };
+    for (const auto& c : sleepers) {
+        SCOPED_TRACE(QStringLiteral("I_BEAM %1 %2 %3").arg(c.zuvo).arg(c.span).arg(c.track).toStdString());
+        auto record = recordOf(conn(), withChanges(baseOf("I_BEAM"), {{"I_ZUVO", I(c.zuvo)},
+                                                                      {"N_DET", I(c.span)},
+                                                                      {"ID_PUT", I(c.track)}}));
+        request.sleeperDecks = nullptr;
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_BEAM"), *record, conn(), request), c.found ? QString() : noDeck);
+        request.sleeperDecks = &decks;
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_BEAM"), *record, conn(), request),
+                  c.found && c.zuvo != kZuvo + 2 ? QString() : noDeck);
+    }
+
+    const QString noElement = QStringLiteral(
+        "Проверьте номер и тип элемента ЗУВО - возможно,\r\nуказанный элемент не существует или не "
+        "является\r\nпролетным строением или опорой.");
+    const struct {
+        int zuvo, kind, number;
+        bool found;  // by the structure's own read
+    } walkways[] = {
+        {kZuvo, 20, 1, true},       {kZuvo, 30, 0, true},  {kZuvo, 30, 1, true}, {kZuvo, 30, 2, false},
+        {kZuvo, 20, 2, false},                                    // ended in 2010
+        {kZuvo, 40, 1, false},                                    // listed, but a deck
+        {kZuvo + 1, 30, 1, true},   {kZuvo + 1, 20, 3, false},
+        {kZuvo + 2, 20, 1, true},  // not among those read: found by its own read only
+    };
+    for (const auto& c : walkways) {
+        SCOPED_TRACE(QStringLiteral("I_TR %1 %2 %3").arg(c.zuvo).arg(c.kind).arg(c.number).toStdString());
+        auto record = recordOf(conn(), withChanges(baseOf("I_TR"), {{"I_ZUVO", I(c.zuvo)},
+                                                                    {"C_DET", I(c.kind)},
+                                                                    {"N_DET", I(c.number)}}));
+        request.details = nullptr;
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_TR"), *record, conn(), request),
+                  c.found ? QString() : noElement);
+        request.details = &details;
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_TR"), *record, conn(), request),
+                  c.found && c.zuvo != kZuvo + 2 ? QString() : noElement);
+    }
+}
+
 TEST_P(ChecksTest, YearsComeFromTheClockNotFromTheSessionsDate)
 {
     // The sleepers of a deck: fifty years back from the clock's year.

@@ -756,6 +756,19 @@ void TDataValidateModule::sectionFieldChecks()
         tracks = ReadStructureTracks(*sidings, *linked);
     }
     request.tracks = &tracks;
+    // And their decks on sleepers and on a slab, and their listed elements.
+    StructureElements sleeperDecks;
+    {
+        auto q = openCheck(SleeperDecksOfStructuresSql(selected, request.dateText));
+        sleeperDecks = ReadStructurePairs(*q, "N_DET", "ID_PUT");
+    }
+    request.sleeperDecks = &sleeperDecks;
+    StructureElements details;
+    {
+        auto q = openCheck(DetailsOfStructuresSql(selected, request.dateText));
+        details = ReadStructurePairs(*q, "C_DET", "N_DET");
+    }
+    request.details = &details;
     const int steps = int(std::size(kCheckedTables));
     for (int i = 0; i < steps; ++i) {
         const QString table = QString::fromLatin1(kCheckedTables[i]);
