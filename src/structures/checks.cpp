@@ -303,6 +303,17 @@ QString SleeperDecksOfStructuresSql(const QString& structures, const QString& da
     return sql;
 }
 
+QString BallastDecksOfStructuresSql(const QString& structures, const QString& dateText)
+{
+    return QStringLiteral("SELECT P.I_ZUVO, 20 AS C_DET, P.N_DET FROM IPI0.I_PS P WHERE P.I_ZUVO IN (") + structures +
+           QStringLiteral(") AND P.C_TIP_MP=10 AND P.DATE_ND<='") + dateText + QStringLiteral("' AND P.DATE_KD>'") +
+           dateText +
+           QStringLiteral("' UNION ALL SELECT MT.I_ZUVO, 10 AS C_DET, 0 AS N_DET FROM IPI0.I_MOSTTR MT WHERE "
+                          "MT.I_ZUVO IN (") +
+           structures + QStringLiteral(") AND MT.DATE_ND<='") + dateText + QStringLiteral("' AND MT.DATE_KD>'") +
+           dateText + QStringLiteral("'");
+}
+
 QString DetailsOfStructuresSql(const QString& structures, const QString& dateText)
 {
     return QStringLiteral("SELECT D.I_ZUVO, D.C_DET, D.N_DET FROM IPI0.I_DETAILS D WHERE D.I_ZUVO IN (") + structures +

@@ -53,6 +53,9 @@ struct CheckRequest {
     // The same for the structures' listed elements, each one's C_DET and N_DET (see
     // DetailsOfStructuresSql).
     const StructureElements* details = nullptr;
+    // With details: the structures' spans with a deck on ballast, each as (20, N_DET),
+    // and their bridge-pipe rows, each as (10, 0) (see BallastDecksOfStructuresSql).
+    const StructureElements* ballastDecks = nullptr;
     // The moment of the server's clock the rules take the current year and today from,
     // when the caller read the clock once for many records; none: the clock is read for
     // each record.
@@ -72,6 +75,10 @@ QString SleeperDecksOfStructuresSql(const QString& structures, const QString& da
 // The statement that reads the current listed elements (I_DETAILS) of the structures
 // `structures` gives: I_ZUVO, C_DET, N_DET, in no particular order.
 QString DetailsOfStructuresSql(const QString& structures, const QString& dateText);
+// The statement that reads the current spans with a deck on ballast (C_DET 20, N_DET)
+// and the current bridge-pipe rows (C_DET 10, N_DET 0) of the structures `structures`
+// gives: I_ZUVO, C_DET, N_DET, in no particular order.
+QString BallastDecksOfStructuresSql(const QString& structures, const QString& dateText);
 // The rows of an open query, by its I_ZUVO: the values of the two named columns.
 StructureElements ReadStructurePairs(DataSet& rows, const char* first, const char* second);
 // The two statements that read the tracks of the structures `structures` gives: their

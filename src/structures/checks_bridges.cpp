@@ -80,6 +80,20 @@ QString DeckTypeAgrees(CheckRun& r)
 // with a deck on ballast; a span of the same number on another structure does not count.
 bool BallastDeckElement(CheckRun& r)
 {
+    if (r.request.details && r.request.ballastDecks) {
+        const int32_t id = r.rec.integer("I_ZUVO");
+        const int kind = r.rec.integer("C_DET");
+        const Variant number(r.rec.integer("N_DET"));
+        const bool bridgePipe = HasPair(*r.request.ballastDecks, id, Variant(10), Variant(0));
+        if (!HasPair(*r.request.details, id, Variant(kind), number))
+            return bridgePipe;
+        if (kind != 20 || HasPair(*r.request.ballastDecks, id, Variant(20), number))
+            return true;
+        if (!bridgePipe)
+            return false;
+        // A listed span not on ballast of a bridge-pipe: the answer is the deck type of
+        // whichever row the read below gives first, left to that read.
+    }
     auto q = r.open(
         QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.C_DET, D.DET AS N_DET, P.C_TIP_MP FROM IPI0.I_DETAILS D LEFT "
                        "OUTER JOIN IPI0.I_PS P ON (D.N_DET = P.N_DET AND D.C_DET = 20 AND P.C_TIP_MP=10 AND "

@@ -735,15 +735,15 @@ TEST_P(ChecksTest, DecksAndDetailsReadAtOnceAnswerAsEachRecordsOwnRead)
         bool found;  // by the structure's own read
     } sleepers[] = {
         {kZuvo, 1, 101, true},      {kZuvo, 1, 102, false}, {kZuvo, 2, 102, true},  // on a slab
-        {kZuvo, 3, 103, false},                                                       // ended in 2010
-        {kZuvo + 1, 1, 101, false},                                                   // ended in 2010
+        {kZuvo, 3, 103, false},                                                     // ended in 2010
+        {kZuvo + 1, 1, 101, false},                                                 // ended in 2010
         {kZuvo + 2, 1, 101, true},  // not among those read: found by its own read only
     };
     for (const auto& c : sleepers) {
         SCOPED_TRACE(QStringLiteral("I_BEAM %1 %2 %3").arg(c.zuvo).arg(c.span).arg(c.track).toStdString());
-        auto record = recordOf(conn(), withChanges(baseOf("I_BEAM"), {{"I_ZUVO", I(c.zuvo)},
-                                                                      {"N_DET", I(c.span)},
-                                                                      {"ID_PUT", I(c.track)}}));
+        auto record =
+            recordOf(conn(), withChanges(baseOf("I_BEAM"),
+                                         {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.span)}, {"ID_PUT", I(c.track)}}));
         request.sleeperDecks = nullptr;
         EXPECT_EQ(CheckTableRecord(QStringLiteral("I_BEAM"), *record, conn(), request), c.found ? QString() : noDeck);
         request.sleeperDecks = &decks;
@@ -751,30 +751,112 @@ TEST_P(ChecksTest, DecksAndDetailsReadAtOnceAnswerAsEachRecordsOwnRead)
                   c.found && c.zuvo != kZuvo + 2 ? QString() : noDeck);
     }
 
-    const QString noElement = QStringLiteral(
-        "Проверьте номер и тип элемента ЗУВО - возможно,\r\nуказанный элемент не существует или не "
-        "является\r\nпролетным строением или опорой.");
+    const QString noElement =
+        QStringLiteral("Проверьте номер и тип элемента ЗУВО - возможно,\r\nуказанный элемент не существует или не "
+                       "является\r\nпролетным строением или опорой.");
     const struct {
         int zuvo, kind, number;
         bool found;  // by the structure's own read
     } walkways[] = {
-        {kZuvo, 20, 1, true},       {kZuvo, 30, 0, true},  {kZuvo, 30, 1, true}, {kZuvo, 30, 2, false},
-        {kZuvo, 20, 2, false},                                    // ended in 2010
-        {kZuvo, 40, 1, false},                                    // listed, but a deck
-        {kZuvo + 1, 30, 1, true},   {kZuvo + 1, 20, 3, false},
-        {kZuvo + 2, 20, 1, true},  // not among those read: found by its own read only
+        {kZuvo, 20, 1, true},     {kZuvo, 30, 0, true},      {kZuvo, 30, 1, true},     {kZuvo, 30, 2, false},
+        {kZuvo, 20, 2, false},                                                          // ended in 2010
+        {kZuvo, 40, 1, false},                                                          // listed, but a deck
+        {kZuvo + 1, 30, 1, true}, {kZuvo + 1, 20, 3, false}, {kZuvo + 2, 20, 1, true},  // not among those read: found by its own read only
     };
     for (const auto& c : walkways) {
         SCOPED_TRACE(QStringLiteral("I_TR %1 %2 %3").arg(c.zuvo).arg(c.kind).arg(c.number).toStdString());
-        auto record = recordOf(conn(), withChanges(baseOf("I_TR"), {{"I_ZUVO", I(c.zuvo)},
-                                                                    {"C_DET", I(c.kind)},
-                                                                    {"N_DET", I(c.number)}}));
+        auto record = recordOf(
+            conn(), withChanges(baseOf("I_TR"), {{"I_ZUVO", I(c.zuvo)}, {"C_DET", I(c.kind)}, {"N_DET", I(c.number)}}));
         request.details = nullptr;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_TR"), *record, conn(), request),
-                  c.found ? QString() : noElement);
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_TR"), *record, conn(), request), c.found ? QString() : noElement);
         request.details = &details;
         EXPECT_EQ(CheckTableRecord(QStringLiteral("I_TR"), *record, conn(), request),
                   c.found && c.zuvo != kZuvo + 2 ? QString() : noElement);
+    }
+}
+
+// The spans on ballast and the bridge-pipe rows of several structures, read at once
+// with their listed elements, answer the rule of a deck on ballast as each record's own
+// read does; a structure not read finds nothing.
+TEST_P(ChecksTest, BallastDecksReadAtOnceAnswerAsEachRecordsOwnRead)
+{
+    for (int i = 1; i <= 4; ++i)
+        addBridge(kZuvo + i);
+    auto bridgePipe = [&](int id, const char* until) {
+        ExecuteStatement(
+            conn(),
+            QStringLiteral("INSERT INTO IPI0.I_MOSTTR (I_ZUVO, H_I_ZUVO, DATE_ND, DATE_KD) VALUES (:I, :H, "
+                           "'2000-01-01', '%1')")
+                .arg(QString::fromLatin1(until)),
+            {{QStringLiteral("I"), Variant(id)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(id))}});
+    };
+    bridgePipe(kZuvo + 1, "2010-01-01");
+    bridgePipe(kZuvo + 2, "9999-12-31");
+    bridgePipe(kZuvo + 3, "9999-12-31");
+    ExecuteStatement(conn(), QStringLiteral("UPDATE IPI0.I_PS SET C_TIP_MP = 10 WHERE I_ZUVO IN (%1, %2, %3)")
+                                 .arg(kZuvo + 1)
+                                 .arg(kZuvo + 3)
+                                 .arg(kZuvo + 4));
+    CheckRequest request;
+    request.date = EncodeDate(2024, 1, 1);
+    request.dateText = QStringLiteral("01.01.2024");
+    request.stopAtFirst = false;
+    const QString structures =
+        QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO BETWEEN %1 AND %2").arg(kZuvo).arg(kZuvo + 3);
+    Query detailsRead(conn());
+    detailsRead.setSql(DetailsOfStructuresSql(structures, request.dateText));
+    detailsRead.open();
+    const StructureElements details = ReadStructurePairs(detailsRead, "C_DET", "N_DET");
+    Query decksRead(conn());
+    decksRead.setSql(BallastDecksOfStructuresSql(structures, request.dateText));
+    decksRead.open();
+    const StructureElements decks = ReadStructurePairs(decksRead, "C_DET", "N_DET");
+    const QString wrong = QStringLiteral(
+        "Проверьте номер и тип элемента ЗУВО - возможно,\r\nуказанный элемент не существует или имеет\r\nдругой тип "
+        "мостового полотна.");
+    enum Found { No, Yes, EitherRow };
+    const struct {
+        int zuvo, kind, number;
+        Found found;  // by the structure's own read
+    } cases[] = {
+        {kZuvo, 20, 1, No},  // its span is on sleepers
+        {kZuvo, 30, 1, Yes},
+        {kZuvo, 30, 5, No},
+        {kZuvo, 20, 2, No},
+        {kZuvo + 1, 20, 1, Yes},        // on ballast
+        {kZuvo + 1, 20, 9, No},         // its bridge-pipe row ended in 2010
+        {kZuvo + 2, 20, 1, EitherRow},  // a span on sleepers of a bridge-pipe
+        {kZuvo + 2, 20, 7, Yes},
+        {kZuvo + 2, 30, 0, Yes},
+        {kZuvo + 3, 20, 1, Yes},
+        {kZuvo + 4, 20, 1, Yes},  // not among those read: found by its own read only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.zuvo).arg(c.kind).arg(c.number).toStdString());
+        auto record = recordOf(conn(), {{"I_ZUVO", I(c.zuvo)},
+                                        {"C_DET", I(c.kind)},
+                                        {"N_DET", I(c.number)},
+                                        {"ID_PUT", I(101)},
+                                        {"ID_RODBALLAST", I(1)},
+                                        {"ID_SPAL", I(1)},
+                                        {"E1", I(0)},
+                                        {"E2", I(0)},
+                                        {"HB", I(30)},
+                                        {"HB1", I(35)},
+                                        {"HBK1", I(0)},
+                                        {"HBK2", I(0)}});
+        request.details = nullptr;
+        request.ballastDecks = nullptr;
+        const QString own = CheckTableRecord(QStringLiteral("I_MP_B"), *record, conn(), request);
+        if (c.found != EitherRow)
+            EXPECT_EQ(own, c.found == Yes ? QString() : wrong);
+        request.details = &details;
+        request.ballastDecks = &decks;
+        const QString atOnce = CheckTableRecord(QStringLiteral("I_MP_B"), *record, conn(), request);
+        if (c.zuvo == kZuvo + 4)
+            EXPECT_EQ(atOnce, wrong);
+        else
+            EXPECT_EQ(atOnce, own);
     }
 }
 

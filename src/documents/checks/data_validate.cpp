@@ -769,6 +769,12 @@ void TDataValidateModule::sectionFieldChecks()
         details = ReadStructurePairs(*q, "C_DET", "N_DET");
     }
     request.details = &details;
+    StructureElements ballastDecks;
+    {
+        auto q = openCheck(BallastDecksOfStructuresSql(selected, request.dateText));
+        ballastDecks = ReadStructurePairs(*q, "C_DET", "N_DET");
+    }
+    request.ballastDecks = &ballastDecks;
     const int steps = int(std::size(kCheckedTables));
     for (int i = 0; i < steps; ++i) {
         const QString table = QString::fromLatin1(kCheckedTables[i]);
