@@ -314,6 +314,28 @@ QString BallastDecksOfStructuresSql(const QString& structures, const QString& da
            dateText + QStringLiteral("'");
 }
 
+QString DeckTypesOfStructuresSql(const QString& structures, const QString& dateText)
+{
+    const std::pair<const char*, const char*> decks[] = {
+        {"IPI0.I_MP_B", "10"}, {"IPI0.I_MP_MB", "20"}, {"IPI0.I_MP_GBP", "30"}, {"IPI0.I_MP_AD", "40"}};
+    QString sql;
+    for (const auto& [table, type] : decks) {
+        if (!sql.isEmpty())
+            sql += QStringLiteral(" UNION ALL ");
+        sql += QStringLiteral("SELECT DISTINCT MP.I_ZUVO, MP.N_DET, ") + QString::fromLatin1(type) +
+               QStringLiteral(" AS C_TIP_MP FROM ") + QString::fromLatin1(table) +
+               QStringLiteral(" MP, IPI0.I_ZUVO I WHERE I.I_ZUVO=MP.I_ZUVO AND I.H_I_ZUVO=MP.H_I_ZUVO AND MP.I_ZUVO "
+                              "IN (") +
+               structures + QStringLiteral(") AND I.DATE_ND<='") + dateText + QStringLiteral("' AND I.DATE_KD>'") +
+               dateText + QStringLiteral("' AND MP.DATE_ND<='") + dateText + QStringLiteral("' AND MP.DATE_KD>'") +
+               dateText + QStringLiteral("'");
+        // Only the records of a span count on ballast.
+        if (table == decks[0].first)
+            sql += QStringLiteral(" AND MP.C_DET=20");
+    }
+    return sql;
+}
+
 QString DetailsOfStructuresSql(const QString& structures, const QString& dateText)
 {
     return QStringLiteral("SELECT D.I_ZUVO, D.C_DET, D.N_DET FROM IPI0.I_DETAILS D WHERE D.I_ZUVO IN (") + structures +

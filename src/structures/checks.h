@@ -56,6 +56,9 @@ struct CheckRequest {
     // With details: the structures' spans with a deck on ballast, each as (20, N_DET),
     // and their bridge-pipe rows, each as (10, 0) (see BallastDecksOfStructuresSql).
     const StructureElements* ballastDecks = nullptr;
+    // The same for the deck records of the structures' spans, each one's N_DET and its
+    // deck type (see DeckTypesOfStructuresSql).
+    const StructureElements* deckTypes = nullptr;
     // The moment of the server's clock the rules take the current year and today from,
     // when the caller read the clock once for many records; none: the clock is read for
     // each record.
@@ -79,6 +82,10 @@ QString DetailsOfStructuresSql(const QString& structures, const QString& dateTex
 // and the current bridge-pipe rows (C_DET 10, N_DET 0) of the structures `structures`
 // gives: I_ZUVO, C_DET, N_DET, in no particular order.
 QString BallastDecksOfStructuresSql(const QString& structures, const QString& dateText);
+// The statement that reads the current deck records of the spans of the structures
+// `structures` gives, on ballast (10), on sleepers (20), on a slab (30) and of a road
+// (40), of each structure's current row: I_ZUVO, N_DET, C_TIP_MP, in no particular order.
+QString DeckTypesOfStructuresSql(const QString& structures, const QString& dateText);
 // The rows of an open query, by its I_ZUVO: the values of the two named columns.
 StructureElements ReadStructurePairs(DataSet& rows, const char* first, const char* second);
 // The two statements that read the tracks of the structures `structures` gives: their

@@ -34,8 +34,42 @@ bool SupportExists(CheckRun& r, const char* table)
 }
 
 // A span's deck type agrees with the deck records already stored for it.
+// The message of a span whose deck type is not that of the deck records stored for it.
+QString deckTypeMessage(int kind)
+{
+    const char* name = kind == 10   ? "'Мостовое полотно на балласте'"
+                       : kind == 20 ? "'Мостовое полотно на поперечинах'"
+                       : kind == 30 ? "'Мостовое полотно на ж.б. плите'"
+                                    : "'Мостовое полотно автодороги'";
+    return QStringLiteral("Проверьте тип мостового полотна - для данного ПС\r\n") +
+           QStringLiteral("уже имеется информация в таблице ") + QString::fromUtf8(name) + QStringLiteral("\r\n") +
+           QStringLiteral("При необходимости смены типа мостового полотна") + QStringLiteral("\r\n") +
+           QStringLiteral("сначала удалите записи о старом МП.");
+}
+
 QString DeckTypeAgrees(CheckRun& r)
 {
+    if (r.request.deckTypes) {
+        // The deck types of the span's records: none, or one alone, answers here; records
+        // in several deck tables leave it to the read below, whose first row tells.
+        const Variant span(r.rec.integer("N_DET"));
+        std::optional<int> kind;
+        bool several = false;
+        const auto it = r.request.deckTypes->find(r.rec.integer("I_ZUVO"));
+        if (it != r.request.deckTypes->end())
+            for (const auto& [n, type] : it->second) {
+                if (n.isNull() || n.toDouble() != span.toDouble())
+                    continue;
+                if (kind && *kind != type.toInt())
+                    several = true;
+                kind = type.toInt();
+            }
+        if (!several) {
+            if (!kind || r.rec.integer("C_TIP_MP") == *kind)
+                return {};
+            return deckTypeMessage(*kind);
+        }
+    }
     const char* format =
         "SELECT  MP.I_ZUVO, MP.N_DET,  10 FROM    IPI0.I_MP_B MP, IPI0.I_ZUVO I WHERE   I.I_ZUVO=mp.I_ZUVO AND "
         "I.H_I_ZUVO=mp.H_I_ZUVO AND MP.I_ZUVO = :I_ZUVO AND  MP.N_DET = :N_DET AND         I.DATE_ND <= :CURR_DATE AND "
@@ -64,15 +98,7 @@ QString DeckTypeAgrees(CheckRun& r)
     q.open();
     if (q.isEmpty() || r.rec.integer("C_TIP_MP") == q.field(2).asInteger())
         return {};
-    const int kind = q.field(2).asInteger();
-    const char* name = kind == 10   ? "'Мостовое полотно на балласте'"
-                       : kind == 20 ? "'Мостовое полотно на поперечинах'"
-                       : kind == 30 ? "'Мостовое полотно на ж.б. плите'"
-                                    : "'Мостовое полотно автодороги'";
-    return QStringLiteral("Проверьте тип мостового полотна - для данного ПС\r\n") +
-           QStringLiteral("уже имеется информация в таблице ") + QString::fromUtf8(name) + QStringLiteral("\r\n") +
-           QStringLiteral("При необходимости смены типа мостового полотна") + QStringLiteral("\r\n") +
-           QStringLiteral("сначала удалите записи о старом МП.");
+    return deckTypeMessage(q.field(2).asInteger());
 }
 
 // A deck on ballast lies on an element of the structure; on a span, one with that deck.

@@ -860,6 +860,76 @@ TEST_P(ChecksTest, BallastDecksReadAtOnceAnswerAsEachRecordsOwnRead)
     }
 }
 
+// The deck types of the spans of several structures, read at once, answer the span's
+// deck type rule as each record's own read does: the deck records of the structure's
+// current row and of the span alone (on ballast only those of a span), and nothing for
+// a structure not read.
+TEST_P(ChecksTest, DeckTypesReadAtOnceAnswerAsEachRecordsOwnRead)
+{
+    for (int i = 1; i <= 3; ++i)
+        addBridge(kZuvo + i);
+    auto deck = [&](const char* table, int id, int cDet, int span, const char* until) {
+        ExecuteStatement(
+            conn(),
+            QStringLiteral("INSERT INTO IPI0.%1 (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, DATE_ND, DATE_KD) "
+                           "VALUES (:I, :H, %2, %3, 101, '2000-01-01', '%4')")
+                .arg(QString::fromLatin1(table))
+                .arg(cDet)
+                .arg(span)
+                .arg(QString::fromLatin1(until)),
+            {{QStringLiteral("I"), Variant(id)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(id))}});
+    };
+    deck("I_MP_B", kZuvo, 20, 3, "9999-12-31");
+    deck("I_MP_B", kZuvo, 30, 4, "9999-12-31");  // a support's deck
+    deck("I_MP_GBP", kZuvo + 1, 20, 1, "9999-12-31");
+    ExecuteStatement(conn(),
+                     QStringLiteral("UPDATE IPI0.I_MP_MB SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1").arg(kZuvo + 2));
+    CheckRequest request;
+    request.date = EncodeDate(2024, 1, 1);
+    request.dateText = QStringLiteral("01.01.2024");
+    request.stopAtFirst = false;
+    Query read(conn());
+    read.setSql(DeckTypesOfStructuresSql(
+        QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO BETWEEN %1 AND %2").arg(kZuvo).arg(kZuvo + 2),
+        request.dateText));
+    read.open();
+    const StructureElements types = ReadStructurePairs(read, "N_DET", "C_TIP_MP");
+    auto stored = [](const char* table) {
+        return QStringLiteral("Проверьте тип мостового полотна - для данного ПС\r\nуже имеется информация в таблице ") +
+               QString::fromUtf8(table) +
+               QStringLiteral("\r\nПри необходимости смены типа мостового полотна\r\nсначала удалите записи о старом "
+                              "МП.");
+    };
+    const QString sleepers = stored("'Мостовое полотно на поперечинах'");
+    const QString ballast = stored("'Мостовое полотно на балласте'");
+    enum Own { Passes, OnSleepers, OnBallast, EitherTable };
+    const struct {
+        int zuvo, span, type;
+        Own own;  // by the structure's own read
+    } cases[] = {
+        {kZuvo, 1, 20, Passes},          {kZuvo, 1, 10, OnSleepers}, {kZuvo, 2, 10, Passes},
+        {kZuvo, 3, 20, OnBallast},       {kZuvo, 3, 10, Passes},     {kZuvo, 4, 20, Passes},
+        {kZuvo + 1, 1, 10, EitherTable},  // on sleepers and on a slab
+        {kZuvo + 2, 1, 10, Passes},       // its deck ended in 2010
+        {kZuvo + 3, 1, 10, OnSleepers},   // not among those read: found by its own read only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.zuvo).arg(c.span).arg(c.type).toStdString());
+        auto record =
+            recordOf(conn(), withChanges(baseOf("I_PS"),
+                                         {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.span)}, {"C_TIP_MP", I(c.type)}}));
+        request.deckTypes = nullptr;
+        const QString own = CheckTableRecord(QStringLiteral("I_PS"), *record, conn(), request);
+        if (c.own == EitherTable)
+            EXPECT_TRUE(own == sleepers || own == stored("'Мостовое полотно на ж.б. плите'")) << own.toStdString();
+        else
+            EXPECT_EQ(own, c.own == Passes ? QString() : c.own == OnSleepers ? sleepers : ballast);
+        request.deckTypes = &types;
+        const QString atOnce = CheckTableRecord(QStringLiteral("I_PS"), *record, conn(), request);
+        EXPECT_EQ(atOnce, c.zuvo == kZuvo + 3 ? QString() : own);
+    }
+}
+
 TEST_P(ChecksTest, YearsComeFromTheClockNotFromTheSessionsDate)
 {
     // The sleepers of a deck: fifty years back from the clock's year.

@@ -775,6 +775,12 @@ void TDataValidateModule::sectionFieldChecks()
         ballastDecks = ReadStructurePairs(*q, "C_DET", "N_DET");
     }
     request.ballastDecks = &ballastDecks;
+    StructureElements deckTypes;
+    {
+        auto q = openCheck(DeckTypesOfStructuresSql(selected, request.dateText));
+        deckTypes = ReadStructurePairs(*q, "N_DET", "C_TIP_MP");
+    }
+    request.deckTypes = &deckTypes;
     const int steps = int(std::size(kCheckedTables));
     for (int i = 0; i < steps; ++i) {
         const QString table = QString::fromLatin1(kCheckedTables[i]);
