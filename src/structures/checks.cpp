@@ -336,6 +336,13 @@ QString DeckTypesOfStructuresSql(const QString& structures, const QString& dateT
     return sql;
 }
 
+QString SpansOfStructuresSql(const QString& structures, const QString& dateText)
+{
+    return QStringLiteral("SELECT P.I_ZUVO, P.N_DET, P.C_TIP_MP FROM IPI0.I_PS P WHERE P.I_ZUVO IN (") + structures +
+           QStringLiteral(") AND P.DATE_ND<='") + dateText + QStringLiteral("' AND P.DATE_KD>'") + dateText +
+           QStringLiteral("'");
+}
+
 QString DetailsOfStructuresSql(const QString& structures, const QString& dateText)
 {
     return QStringLiteral("SELECT D.I_ZUVO, D.C_DET, D.N_DET FROM IPI0.I_DETAILS D WHERE D.I_ZUVO IN (") + structures +

@@ -59,6 +59,9 @@ struct CheckRequest {
     // The same for the deck records of the structures' spans, each one's N_DET and its
     // deck type (see DeckTypesOfStructuresSql).
     const StructureElements* deckTypes = nullptr;
+    // The same for the structures' railway spans, each one's N_DET and C_TIP_MP (see
+    // SpansOfStructuresSql).
+    const StructureElements* spans = nullptr;
     // The moment of the server's clock the rules take the current year and today from,
     // when the caller read the clock once for many records; none: the clock is read for
     // each record.
@@ -86,6 +89,9 @@ QString BallastDecksOfStructuresSql(const QString& structures, const QString& da
 // `structures` gives, on ballast (10), on sleepers (20), on a slab (30) and of a road
 // (40), of each structure's current row: I_ZUVO, N_DET, C_TIP_MP, in no particular order.
 QString DeckTypesOfStructuresSql(const QString& structures, const QString& dateText);
+// The statement that reads the current railway spans (I_PS) of the structures
+// `structures` gives: I_ZUVO, N_DET, C_TIP_MP, in no particular order.
+QString SpansOfStructuresSql(const QString& structures, const QString& dateText);
 // The rows of an open query, by its I_ZUVO: the values of the two named columns.
 StructureElements ReadStructurePairs(DataSet& rows, const char* first, const char* second);
 // The two statements that read the tracks of the structures `structures` gives: their

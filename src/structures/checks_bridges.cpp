@@ -140,8 +140,24 @@ bool BallastDeckElement(CheckRun& r)
     return true;
 }
 
+// Whether the structure has a current railway span of the record's N_DET (of any deck
+// type when deckType is 0).
+bool SpanOfRecord(const StructureElements& spans, CheckRun& r, int deckType)
+{
+    const auto it = spans.find(r.rec.integer("I_ZUVO"));
+    if (it == spans.end())
+        return false;
+    const double span = r.rec.integer("N_DET");
+    for (const auto& [n, type] : it->second)
+        if (!n.isNull() && n.toDouble() == span && (deckType == 0 || (!type.isNull() && type.toInt() == deckType)))
+            return true;
+    return false;
+}
+
 bool DeckSpanExists(CheckRun& r, int deckType, bool counted)
 {
+    if (r.request.spans)
+        return SpanOfRecord(*r.request.spans, r, deckType);
     const QString where = QStringLiteral(" FROM IPI0.I_PS P WHERE P.I_ZUVO=:I_ZUVO  AND P.N_DET=:N_DET  AND "
                                          "P.C_TIP_MP=") +
                           QString::number(deckType) + dates(r, "P");
@@ -275,6 +291,8 @@ std::vector<TableCheck> BridgeTableChecks()
         {"I_OCH",
          {FixedRule("Проверьте номер ПС - возможно,\r\nуказанное ПС не существует.",
                     [](CheckRun& r) {
+                        if (r.request.spans)
+                            return SpanOfRecord(*r.request.spans, r, 0);
                         return firstCount(r,
                                           QStringLiteral("SELECT count(*) FROM IPI0.I_PS P WHERE P.I_ZUVO=:I_ZUVO  AND "
                                                          "P.N_DET=:N_DET") +

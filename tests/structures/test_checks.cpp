@@ -930,6 +930,60 @@ TEST_P(ChecksTest, DeckTypesReadAtOnceAnswerAsEachRecordsOwnRead)
     }
 }
 
+// The railway spans of several structures, read at once, answer the rules that look
+// up a record's span (bearings, decks on sleepers and on a slab) as each record's own
+// read does: current spans only, of the deck type asked, and nothing for a structure
+// not read.
+TEST_P(ChecksTest, SpansReadAtOnceAnswerAsEachRecordsOwnRead)
+{
+    for (int i = 1; i <= 3; ++i)
+        addBridge(kZuvo + i);
+    ExecuteStatement(conn(), QStringLiteral("UPDATE IPI0.I_PS SET C_TIP_MP = 30 WHERE I_ZUVO = %1").arg(kZuvo + 1));
+    ExecuteStatement(conn(),
+                     QStringLiteral("UPDATE IPI0.I_PS SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1").arg(kZuvo + 2));
+    CheckRequest request;
+    request.date = EncodeDate(2024, 1, 1);
+    request.dateText = QStringLiteral("01.01.2024");
+    request.stopAtFirst = false;
+    Query read(conn());
+    read.setSql(SpansOfStructuresSql(
+        QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO BETWEEN %1 AND %2").arg(kZuvo).arg(kZuvo + 2),
+        request.dateText));
+    read.open();
+    const StructureElements spans = ReadStructurePairs(read, "N_DET", "C_TIP_MP");
+    const QString noSpan = QStringLiteral("Проверьте номер ПС - возможно,\r\nуказанное ПС не существует.");
+    const QString noSleeperSpan = QStringLiteral(
+        "Проверьте номер ПС - возможно,\r\nуказанное ПС не существует или имеет\r\nдругой тип мостового полотна.");
+    const QString noSlabSpan =
+        QStringLiteral("Проверьте номер пролетного строения - возможно,\r\nуказанное ПС не существует или "
+                       "имеет\r\nдругой тип мостового полотна.");
+    const struct {
+        const char* table;
+        int zuvo, span;
+        bool found;  // by the structure's own read
+    } cases[] = {
+        {"I_OCH", kZuvo, 1, true},         {"I_OCH", kZuvo, 2, false},       {"I_OCH", kZuvo + 1, 1, true},
+        {"I_OCH", kZuvo + 2, 1, false},  // ended in 2010
+        {"I_OCH", kZuvo + 3, 1, true},   // not among those read: found by its own read only
+        {"I_MP_MB", kZuvo, 1, true},       {"I_MP_MB", kZuvo, 2, false},     {"I_MP_MB", kZuvo + 1, 1, false},
+        {"I_MP_MB", kZuvo + 3, 1, true},   {"I_MP_GBP", kZuvo + 1, 1, true}, {"I_MP_GBP", kZuvo, 1, false},
+        {"I_MP_GBP", kZuvo + 2, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(c.table)).arg(c.zuvo).arg(c.span).toStdString());
+        const bool bearings = qstrcmp(c.table, "I_OCH") == 0;
+        const QString message = bearings ? noSpan : qstrcmp(c.table, "I_MP_MB") == 0 ? noSleeperSpan : noSlabSpan;
+        auto record = recordOf(
+            conn(), withChanges(baseOf(bearings ? "I_OCH" : "I_MP_MB"), {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.span)}}));
+        request.spans = nullptr;
+        EXPECT_EQ(CheckTableRecord(QString::fromLatin1(c.table), *record, conn(), request).contains(message), !c.found);
+        request.spans = &spans;
+        EXPECT_EQ(CheckTableRecord(QString::fromLatin1(c.table), *record, conn(), request).contains(message),
+                  !(c.found && c.zuvo != kZuvo + 3));
+    }
+}
+
 TEST_P(ChecksTest, YearsComeFromTheClockNotFromTheSessionsDate)
 {
     // The sleepers of a deck: fifty years back from the clock's year.

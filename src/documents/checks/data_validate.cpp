@@ -781,6 +781,12 @@ void TDataValidateModule::sectionFieldChecks()
         deckTypes = ReadStructurePairs(*q, "N_DET", "C_TIP_MP");
     }
     request.deckTypes = &deckTypes;
+    StructureElements spans;
+    {
+        auto q = openCheck(SpansOfStructuresSql(selected, request.dateText));
+        spans = ReadStructurePairs(*q, "N_DET", "C_TIP_MP");
+    }
+    request.spans = &spans;
     const int steps = int(std::size(kCheckedTables));
     for (int i = 0; i < steps; ++i) {
         const QString table = QString::fromLatin1(kCheckedTables[i]);
