@@ -740,15 +740,16 @@ void TDataValidateModule::sectionFieldChecks()
     // The current year and today of every record's rules: the clock read once.
     request.clock = Clock::now();
     const QString selected = QStringLiteral("SELECT IL.I_ZUVO FROM TEMPO.IL_JULYST IL");
-    // The elements of the selection's structures, read once for the rules that look up
-    // the element a record names.
-    StructureElements elements;
-    {
-        auto q = openCheck(ElementsOfStructuresSql(selected, request.dateText));
-        elements = ReadStructureElements(*q);
-    }
+    // What the rules look up of the selection's structures, each read once for all of
+    // them: a structure's pairs of the statement's two columns.
+    auto pairsOf = [&](const QString& sql, const char* first, const char* second) {
+        auto q = openCheck(sql);
+        return ReadStructurePairs(*q, first, second);
+    };
+    // The elements, for the rules that look up the element a record names.
+    const StructureElements elements = pairsOf(ElementsOfStructuresSql(selected, request.dateText), "N_DET", "C_DET");
     request.elements = &elements;
-    // And the tracks on them.
+    // The tracks on them.
     StructureTracks tracks;
     {
         auto sidings = openCheck(SidingsOfStructuresSql(selected, request.dateText));
@@ -756,36 +757,20 @@ void TDataValidateModule::sectionFieldChecks()
         tracks = ReadStructureTracks(*sidings, *linked);
     }
     request.tracks = &tracks;
-    // And their decks on sleepers and on a slab, and their listed elements.
-    StructureElements sleeperDecks;
-    {
-        auto q = openCheck(SleeperDecksOfStructuresSql(selected, request.dateText));
-        sleeperDecks = ReadStructurePairs(*q, "N_DET", "ID_PUT");
-    }
+    // Their decks on sleepers and on a slab, their listed elements, decks on ballast,
+    // deck types and railway spans.
+    const StructureElements sleeperDecks =
+        pairsOf(SleeperDecksOfStructuresSql(selected, request.dateText), "N_DET", "ID_PUT");
     request.sleeperDecks = &sleeperDecks;
-    StructureElements details;
-    {
-        auto q = openCheck(DetailsOfStructuresSql(selected, request.dateText));
-        details = ReadStructurePairs(*q, "C_DET", "N_DET");
-    }
+    const StructureElements details = pairsOf(DetailsOfStructuresSql(selected, request.dateText), "C_DET", "N_DET");
     request.details = &details;
-    StructureElements ballastDecks;
-    {
-        auto q = openCheck(BallastDecksOfStructuresSql(selected, request.dateText));
-        ballastDecks = ReadStructurePairs(*q, "C_DET", "N_DET");
-    }
+    const StructureElements ballastDecks =
+        pairsOf(BallastDecksOfStructuresSql(selected, request.dateText), "C_DET", "N_DET");
     request.ballastDecks = &ballastDecks;
-    StructureElements deckTypes;
-    {
-        auto q = openCheck(DeckTypesOfStructuresSql(selected, request.dateText));
-        deckTypes = ReadStructurePairs(*q, "N_DET", "C_TIP_MP");
-    }
+    const StructureElements deckTypes =
+        pairsOf(DeckTypesOfStructuresSql(selected, request.dateText), "N_DET", "C_TIP_MP");
     request.deckTypes = &deckTypes;
-    StructureElements spans;
-    {
-        auto q = openCheck(SpansOfStructuresSql(selected, request.dateText));
-        spans = ReadStructurePairs(*q, "N_DET", "C_TIP_MP");
-    }
+    const StructureElements spans = pairsOf(SpansOfStructuresSql(selected, request.dateText), "N_DET", "C_TIP_MP");
     request.spans = &spans;
     const int steps = int(std::size(kCheckedTables));
     for (int i = 0; i < steps; ++i) {
