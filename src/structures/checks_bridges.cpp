@@ -47,28 +47,22 @@ QString deckTypeMessage(int kind)
            QStringLiteral("сначала удалите записи о старом МП.");
 }
 
+// A span's deck type agrees with the deck records already stored for it; a span with
+// records in several deck tables is compared with the first of them in the order of the
+// types (on ballast, on sleepers, on a slab, of a road).
 QString DeckTypeAgrees(CheckRun& r)
 {
     if (r.request.deckTypes) {
-        // The deck types of the span's records: none, or one alone, answers here; records
-        // in several deck tables leave it to the read below, whose first row tells.
         const Variant span(r.rec.integer("N_DET"));
         std::optional<int> kind;
-        bool several = false;
         const auto it = r.request.deckTypes->find(r.rec.integer("I_ZUVO"));
         if (it != r.request.deckTypes->end())
-            for (const auto& [n, type] : it->second) {
-                if (n.isNull() || n.toDouble() != span.toDouble())
-                    continue;
-                if (kind && *kind != type.toInt())
-                    several = true;
-                kind = type.toInt();
-            }
-        if (!several) {
-            if (!kind || r.rec.integer("C_TIP_MP") == *kind)
-                return {};
-            return deckTypeMessage(*kind);
-        }
+            for (const auto& [n, type] : it->second)
+                if (!n.isNull() && n.toDouble() == span.toDouble() && (!kind || type.toInt() < *kind))
+                    kind = type.toInt();
+        if (!kind || r.rec.integer("C_TIP_MP") == *kind)
+            return {};
+        return deckTypeMessage(*kind);
     }
     const char* format =
         "SELECT  MP.I_ZUVO, MP.N_DET,  10 FROM    IPI0.I_MP_B MP, IPI0.I_ZUVO I WHERE   I.I_ZUVO=mp.I_ZUVO AND "
@@ -84,7 +78,7 @@ QString DeckTypeAgrees(CheckRun& r)
         "IPI0.I_MP_AD MP, IPI0.I_ZUVO I WHERE   I.I_ZUVO=mp.I_ZUVO AND I.H_I_ZUVO=mp.H_I_ZUVO AND MP.I_ZUVO = :I_ZUVO "
         "AND "
         "        I.DATE_ND <= :CURR_DATE AND I.DATE_KD > :CURR_DATE AND         MP.N_DET = :N_DET AND MP.DATE_ND <= "
-        "'%1' AND MP.DATE_KD > '%1' ";
+        "'%1' AND MP.DATE_KD > '%1' ORDER BY 3";
     Query q(r.db);
     q.setName(QStringLiteral("QueryCheck"));
     q.setSql(QString::fromLatin1(format).arg(r.d()));

@@ -862,8 +862,8 @@ TEST_P(ChecksTest, BallastDecksReadAtOnceAnswerAsEachRecordsOwnRead)
 
 // The deck types of the spans of several structures, read at once, answer the span's
 // deck type rule as each record's own read does: the deck records of the structure's
-// current row and of the span alone (on ballast only those of a span), and nothing for
-// a structure not read.
+// current row and of the span alone (on ballast only those of a span), the first type
+// of a span with records in several tables, and nothing for a structure not read.
 TEST_P(ChecksTest, DeckTypesReadAtOnceAnswerAsEachRecordsOwnRead)
 {
     for (int i = 1; i <= 3; ++i)
@@ -882,6 +882,18 @@ TEST_P(ChecksTest, DeckTypesReadAtOnceAnswerAsEachRecordsOwnRead)
     deck("I_MP_B", kZuvo, 20, 3, "9999-12-31");
     deck("I_MP_B", kZuvo, 30, 4, "9999-12-31");  // a support's deck
     deck("I_MP_GBP", kZuvo + 1, 20, 1, "9999-12-31");
+    // Span 2 of the second structure: on a slab, on ballast and of a road; span 3 on a
+    // slab and of a road.
+    deck("I_MP_GBP", kZuvo + 1, 20, 2, "9999-12-31");
+    deck("I_MP_B", kZuvo + 1, 20, 2, "9999-12-31");
+    deck("I_MP_GBP", kZuvo + 1, 20, 3, "9999-12-31");
+    for (int span : {2, 3})
+        ExecuteStatement(conn(),
+                         QStringLiteral("INSERT INTO IPI0.I_MP_AD (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND, DATE_KD) VALUES "
+                                        "(:I, :H, %1, '2000-01-01', '9999-12-31')")
+                             .arg(span),
+                         {{QStringLiteral("I"), Variant(kZuvo + 1)},
+                          {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo + 1))}});
     ExecuteStatement(conn(),
                      QStringLiteral("UPDATE IPI0.I_MP_MB SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1").arg(kZuvo + 2));
     CheckRequest request;
@@ -902,16 +914,22 @@ TEST_P(ChecksTest, DeckTypesReadAtOnceAnswerAsEachRecordsOwnRead)
     };
     const QString sleepers = stored("'Мостовое полотно на поперечинах'");
     const QString ballast = stored("'Мостовое полотно на балласте'");
-    enum Own { Passes, OnSleepers, OnBallast, EitherTable };
+    const QString slab = stored("'Мостовое полотно на ж.б. плите'");
+    enum Own { Passes, OnSleepers, OnBallast, OnSlab };
+    // A span with records in several deck tables is compared with the first type of
+    // them: on ballast, on sleepers, on a slab, of a road.
     const struct {
         int zuvo, span, type;
         Own own;  // by the structure's own read
     } cases[] = {
-        {kZuvo, 1, 20, Passes},          {kZuvo, 1, 10, OnSleepers}, {kZuvo, 2, 10, Passes},
-        {kZuvo, 3, 20, OnBallast},       {kZuvo, 3, 10, Passes},     {kZuvo, 4, 20, Passes},
-        {kZuvo + 1, 1, 10, EitherTable},  // on sleepers and on a slab
-        {kZuvo + 2, 1, 10, Passes},       // its deck ended in 2010
-        {kZuvo + 3, 1, 10, OnSleepers},   // not among those read: found by its own read only
+        {kZuvo, 1, 20, Passes},         {kZuvo, 1, 10, OnSleepers},    {kZuvo, 2, 10, Passes},
+        {kZuvo, 3, 20, OnBallast},      {kZuvo, 3, 10, Passes},        {kZuvo, 4, 20, Passes},
+        {kZuvo + 1, 1, 10, OnSleepers},  // on sleepers and on a slab
+        {kZuvo + 1, 1, 20, Passes},     {kZuvo + 1, 1, 30, OnSleepers}, {kZuvo + 1, 2, 10, Passes},
+        {kZuvo + 1, 2, 30, OnBallast},  {kZuvo + 1, 2, 40, OnBallast},  {kZuvo + 1, 3, 40, OnSlab},
+        {kZuvo + 1, 3, 30, Passes},
+        {kZuvo + 2, 1, 10, Passes},      // its deck ended in 2010
+        {kZuvo + 3, 1, 10, OnSleepers},  // not among those read: found by its own read only
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.zuvo).arg(c.span).arg(c.type).toStdString());
@@ -920,10 +938,10 @@ TEST_P(ChecksTest, DeckTypesReadAtOnceAnswerAsEachRecordsOwnRead)
                                          {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.span)}, {"C_TIP_MP", I(c.type)}}));
         request.deckTypes = nullptr;
         const QString own = CheckTableRecord(QStringLiteral("I_PS"), *record, conn(), request);
-        if (c.own == EitherTable)
-            EXPECT_TRUE(own == sleepers || own == stored("'Мостовое полотно на ж.б. плите'")) << own.toStdString();
-        else
-            EXPECT_EQ(own, c.own == Passes ? QString() : c.own == OnSleepers ? sleepers : ballast);
+        EXPECT_EQ(own, c.own == Passes       ? QString()
+                       : c.own == OnSleepers ? sleepers
+                       : c.own == OnBallast  ? ballast
+                                             : slab);
         request.deckTypes = &types;
         const QString atOnce = CheckTableRecord(QStringLiteral("I_PS"), *record, conn(), request);
         EXPECT_EQ(atOnce, c.zuvo == kZuvo + 3 ? QString() : own);
