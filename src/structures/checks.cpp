@@ -279,6 +279,48 @@ StructureElements ReadStructurePairs(DataSet& rows, const char* first, const cha
     return pairs;
 }
 
+QString CurrentValuesOfStructuresSql(const char* table, const char* column, const QString& structures,
+                                     const QString& dateText)
+{
+    return QStringLiteral("SELECT T.I_ZUVO, T.") + QString::fromLatin1(column) + QStringLiteral(" FROM ") +
+           QString::fromLatin1(table) + QStringLiteral(" T WHERE T.I_ZUVO IN (") + structures +
+           QStringLiteral(") AND T.DATE_ND<='") + dateText + QStringLiteral("' AND T.DATE_KD>'") + dateText +
+           QStringLiteral("'");
+}
+
+StructureValues ReadStructureValues(DataSet& rows, const char* column)
+{
+    StructureValues values;
+    Field& id = rows.fieldByName(QStringLiteral("I_ZUVO"));
+    Field& value = rows.fieldByName(QString::fromLatin1(column));
+    for (rows.first(); !rows.eof(); rows.next())
+        values[id.asInteger()].push_back(value.value());
+    return values;
+}
+
+std::optional<Variant> FirstValueOf(const StructureValues& values, int32_t structure)
+{
+    const auto it = values.find(structure);
+    if (it == values.end() || it->second.empty())
+        return Variant::null();
+    const Variant& first = it->second.front();
+    for (const Variant& v : it->second)
+        if (!sameValue(v, first) || (!v.isNull() && v.toString() != first.toString()))
+            return std::nullopt;
+    return first;
+}
+
+bool HasValue(const StructureValues& values, int32_t structure, const Variant& value)
+{
+    const auto it = values.find(structure);
+    if (it == values.end())
+        return false;
+    for (const Variant& v : it->second)
+        if (sameValue(v, value))
+            return true;
+    return false;
+}
+
 bool HasPair(const StructureElements& pairs, int32_t structure, const Variant& a, const Variant& b)
 {
     const auto it = pairs.find(structure);

@@ -32,6 +32,8 @@ struct StructureTrackLinks {
     std::vector<Variant> tracks;
 };
 using StructureTracks = std::map<int32_t, StructureTrackLinks>;
+// One column of some structures' rows, read at once: by I_ZUVO, the column's values.
+using StructureValues = std::map<int32_t, std::vector<Variant>>;
 
 struct CheckRequest {
     // The date at which the checked data are current: as text for the SQL of the
@@ -62,6 +64,15 @@ struct CheckRequest {
     // The same for the structures' railway spans, each one's N_DET and C_TIP_MP (see
     // SpansOfStructuresSql).
     const StructureElements* spans = nullptr;
+    // The same for the current supports of the structures' railway bridges (I_OP), each
+    // one's N_DET (see CurrentValuesOfStructuresSql).
+    const StructureValues* supports = nullptr;
+    // The same for the lengths of the structures' pipes (L_TR of I_TRUBA) and tunnels
+    // (L_P of I_TONEL), of their current rows.
+    const StructureValues* pipeLengths = nullptr;
+    const StructureValues* tunnelLengths = nullptr;
+    // The same for the kinds (C_ZUVO) of the structures' current rows.
+    const StructureValues* kinds = nullptr;
     // The moment of the server's clock the rules take the current year and today from,
     // when the caller read the clock once for many records; none: the clock is read for
     // each record.
@@ -94,6 +105,13 @@ QString DeckTypesOfStructuresSql(const QString& structures, const QString& dateT
 QString SpansOfStructuresSql(const QString& structures, const QString& dateText);
 // The rows of an open query, by its I_ZUVO: the values of the two named columns.
 StructureElements ReadStructurePairs(DataSet& rows, const char* first, const char* second);
+// The statement that reads one column of the current rows (at dateText) of a table of
+// the structures `structures` gives ("IPI0.I_OP", "N_DET"): I_ZUVO and the column, in
+// no particular order.
+QString CurrentValuesOfStructuresSql(const char* table, const char* column, const QString& structures,
+                                     const QString& dateText);
+// The rows of an open query, by its I_ZUVO: the values of the named column.
+StructureValues ReadStructureValues(DataSet& rows, const char* column);
 // The two statements that read the tracks of the structures `structures` gives: their
 // sidings (I_ZUVO, SPCSTANP_KOD of the current rows) and their linked tracks (I_ZUVO,
 // ID_PUT), and the tracks by structure from their open queries.

@@ -24,16 +24,17 @@ int firstCount(CheckRun& r, const QString& sql, std::initializer_list<const char
     return q->isEmpty() ? 0 : q->field(0).asInteger();
 }
 
-// The support of the record exists at the date (massive and post parts).
-bool SupportExists(CheckRun& r, const char* table)
+// The support of the record, of a railway bridge, exists at the date (massive and post
+// parts).
+bool SupportExists(CheckRun& r)
 {
+    if (r.request.supports)
+        return HasValue(*r.request.supports, r.rec.integer("I_ZUVO"), Variant(r.rec.integer("N_DET")));
     return firstCount(r,
-                      QStringLiteral("SELECT COUNT(*) FROM IPI0.") + QString::fromLatin1(table) +
-                          QStringLiteral(" OP WHERE OP.I_ZUVO=:I_ZUVO  AND OP.N_DET=:N_DET") + dates(r, "OP"),
+                      QStringLiteral("SELECT COUNT(*) FROM IPI0.I_OP OP WHERE OP.I_ZUVO=:I_ZUVO  AND OP.N_DET=:N_DET") + dates(r, "OP"),
                       {"I_ZUVO", "N_DET"}) > 0;
 }
 
-// A span's deck type agrees with the deck records already stored for it.
 // The message of a span whose deck type is not that of the deck records stored for it.
 QString deckTypeMessage(int kind)
 {
@@ -259,7 +260,7 @@ std::vector<TableCheck> BridgeTableChecks()
     checks.push_back({"I_OP", railwaySupportRules()});
     checks.push_back(
         {"I_OP_M",
-         {FixedRule(kSupportMissing, [](CheckRun& r) { return SupportExists(r, "I_OP"); }),
+         {FixedRule(kSupportMissing, [](CheckRun& r) { return SupportExists(r); }),
           FixedRule(kMaterials,
                     [](CheckRun& r) {
                         return r.rec.given("C_MAT_T") && r.rec.given("C_MAT_O") && r.rec.given("C_MAT_Pod") &&
@@ -272,7 +273,7 @@ std::vector<TableCheck> BridgeTableChecks()
           })}});
     checks.push_back(
         {"I_OP_S",
-         {FixedRule(kSupportMissing, [](CheckRun& r) { return SupportExists(r, "I_OP"); }),
+         {FixedRule(kSupportMissing, [](CheckRun& r) { return SupportExists(r); }),
           FixedRule(kMaterials, [](CheckRun& r) { return r.rec.given("C_MAT_RIG") && r.rec.given("C_MAT_ST"); }),
           FixedRule("Проверьте высоту стоек - она должна\r\nбыть больше 0 и указана в метрах.",
                     [](CheckRun& r) { return EmptyOrBetween(r, "H_TELAS", 0, 100); }),

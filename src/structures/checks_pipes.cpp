@@ -40,19 +40,31 @@ Rule HeadRule(const char* headField, const char* field, const char* message)
 }
 
 // The length of the section's whole (a pipe or a tunnel) at the date: as a number for
-// the comparison and as text for the message; both empty when there is none.
-Rule SectionLength(const char* field, const char* table, const char* lengthColumn, const char* head, const char* tail)
+// the comparison and as text for the message; both empty when there is none. `lengths`
+// names the request's lengths of the selection read at once.
+Rule SectionLength(const char* field, const char* table, const char* lengthColumn,
+                   const StructureValues* CheckRequest::*lengths, const char* head, const char* tail)
 {
     return [=](CheckRun& r) -> QString {
-        auto q = r.open(QStringLiteral("SELECT T.I_ZUVO, T.") + QString::fromLatin1(lengthColumn) +
-                            QStringLiteral(" FROM IPI0.") + QString::fromLatin1(table) +
-                            QStringLiteral(" T WHERE T.I_ZUVO=:I_ZUVO") + dates(r, "T"),
-                        {"I_ZUVO"});
         double whole = 0;
         QString wholeText;
-        if (!q->isEmpty() && !q->field(1).isNull()) {
-            whole = q->field(1).asFloat();
-            wholeText = q->field(1).asString();
+        std::optional<Variant> first;
+        if (const StructureValues* read = r.request.*lengths)
+            first = FirstValueOf(*read, r.rec.integer("I_ZUVO"));
+        if (first) {
+            if (!first->isNull()) {
+                whole = first->toDouble();
+                wholeText = first->toString();
+            }
+        } else {
+            auto q = r.open(QStringLiteral("SELECT T.I_ZUVO, T.") + QString::fromLatin1(lengthColumn) +
+                                QStringLiteral(" FROM IPI0.") + QString::fromLatin1(table) +
+                                QStringLiteral(" T WHERE T.I_ZUVO=:I_ZUVO") + dates(r, "T"),
+                            {"I_ZUVO"});
+            if (!q->isEmpty() && !q->field(1).isNull()) {
+                whole = q->field(1).asFloat();
+                wholeText = q->field(1).asString();
+            }
         }
         if (Positive(r, field) && r.rec.number(field) <= whole)
             return {};
@@ -116,10 +128,19 @@ std::vector<TableCheck> PipeTableChecks()
           FixedRule("Проверьте высоту насыпи и высоту засыпки - значение\r\nдолжно быть больше нуля и указано в "
                     "метрах!",
                     [](CheckRun& r) {
-                        auto q = r.open(QStringLiteral("SELECT C_ZUVO FROM IPI0.I_ZUVO I WHERE I.I_ZUVO=:I_ZUVO") +
-                                            dates(r, "I"),
-                                        {"I_ZUVO"});
-                        const bool kind170 = !q->isEmpty() && q->field(0).asInteger() == 170;
+                        // The kind of the structure's first current row.
+                        std::optional<Variant> kind;
+                        if (r.request.kinds)
+                            kind = FirstValueOf(*r.request.kinds, r.rec.integer("I_ZUVO"));
+                        bool kind170 = false;
+                        if (kind) {
+                            kind170 = !kind->isNull() && kind->toInt() == 170;
+                        } else {
+                            auto q = r.open(QStringLiteral("SELECT C_ZUVO FROM IPI0.I_ZUVO I WHERE I.I_ZUVO=:I_ZUVO") +
+                                                dates(r, "I"),
+                                            {"I_ZUVO"});
+                            kind170 = !q->isEmpty() && q->field(0).asInteger() == 170;
+                        }
                         return EmptyOrBetween(r, "H_NAS", 0, 100) &&
                                EmptyOrBetween(r, kind170 ? "H_NAS" : "H_NAS1", 0, 100);
                     }),
@@ -137,7 +158,7 @@ std::vector<TableCheck> PipeTableChecks()
     checks.push_back(
         {"I_YCHTR",
          {FixedRule(sectionNumber, [](CheckRun& r) { return Positive(r, "N_DET"); }),
-          SectionLength("L_TR", "I_TRUBA", "L_TR",
+          SectionLength("L_TR", "I_TRUBA", "L_TR", &CheckRequest::pipeLengths,
                         "Проверьте длину участка трубы. Ее значение должно быть\r\nбольше 0 и меньше (или равно) "
                         "длине трубы (",
                         " м)."),
@@ -178,7 +199,7 @@ std::vector<TableCheck> PipeTableChecks()
          {FixedRule(sectionNumber, [](CheckRun& r) { return Positive(r, "N_DET"); }),
           FixedRule("Тип поперечного сечения и тип обратного свода\r\nдолжны быть указаны обязательно!",
                     [](CheckRun& r) { return r.rec.given("C_TYP") && r.rec.given("C_ZACH"); }),
-          SectionLength("L", "I_TONEL", "L_P",
+          SectionLength("L", "I_TONEL", "L_P", &CheckRequest::tunnelLengths,
                         "Проверьте длину участка тоннеля. Ее значение должно быть\r\nбольше 0 и меньше (или равно) "
                         "длине тоннеля (",
                         " м)."),

@@ -102,6 +102,12 @@ bool ElementOfStructure(CheckRun& r);
 
 // Whether `pairs` holds for the structure the pair (a, b) (compared as locate does).
 bool HasPair(const StructureElements& pairs, int32_t structure, const Variant& a, const Variant& b);
+// Whether `values` holds for the structure the value (compared as locate does).
+bool HasValue(const StructureValues& values, int32_t structure, const Variant& value);
+// The value a read of the structure's rows would give first: Null when it has none, the
+// value when all of them give the same (as number and as text); none when they differ,
+// which row comes first then being the read's own to tell.
+std::optional<Variant> FirstValueOf(const StructureValues& values, int32_t structure);
 
 // The texts of the rules shared by several families.
 namespace CheckTexts {

@@ -1002,6 +1002,248 @@ TEST_P(ChecksTest, SpansReadAtOnceAnswerAsEachRecordsOwnRead)
     }
 }
 
+// The supports of several structures' railway bridges, read at once, answer the rule of
+// a support's massive and post parts as each record's own read does: a current railway
+// support of the record's number, and nothing for a structure not read.
+TEST_P(ChecksTest, SupportsReadAtOnceAnswerAsEachRecordsOwnRead)
+{
+    addBridge(kZuvo + 1);
+    addBridge(kZuvo + 2);
+    ExecuteStatement(
+        conn(),
+        QStringLiteral("UPDATE IPI0.I_OP SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1 AND N_DET = 1").arg(kZuvo + 1));
+    // Support 2 of the first structure is a road overpass's.
+    ExecuteStatement(conn(),
+                     QStringLiteral("INSERT INTO IPI0.I_ADOP (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND, DATE_KD) VALUES (:I, "
+                                    ":H, 2, '2000-01-01', '9999-12-31')"),
+                     {{QStringLiteral("I"), Variant(kZuvo)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo))}});
+    CheckRequest request;
+    request.date = EncodeDate(2024, 1, 1);
+    request.dateText = QStringLiteral("01.01.2024");
+    request.stopAtFirst = false;
+    Query read(conn());
+    read.setSql(CurrentValuesOfStructuresSql(
+        "IPI0.I_OP", "N_DET",
+        QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO IN (%1, %2)").arg(kZuvo).arg(kZuvo + 1),
+        request.dateText));
+    read.open();
+    const StructureValues supports = ReadStructureValues(read, "N_DET");
+    const QString missing = QStringLiteral("Проверьте номер опоры - возможно,\r\nуказанная опора не существует");
+    const struct {
+        const char* table;
+        int zuvo, support;
+        bool found;  // by the structure's own read
+    } cases[] = {
+        {"I_OP_M", kZuvo, 0, true},      {"I_OP_M", kZuvo, 1, true},      {"I_OP_M", kZuvo, 2, false},
+        {"I_OP_M", kZuvo, 3, false},     {"I_OP_M", kZuvo + 1, 0, true},  {"I_OP_M", kZuvo + 1, 1, false},  // ended
+        {"I_OP_M", kZuvo + 2, 1, true},  // not among those read: found by its own read only
+        {"I_OP_S", kZuvo, 1, true},      {"I_OP_S", kZuvo, 2, false},     {"I_OP_S", kZuvo + 1, 1, false},
+        {"I_OP_S", kZuvo + 2, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(c.table)).arg(c.zuvo).arg(c.support).toStdString());
+        auto record =
+            recordOf(conn(), withChanges(baseOf(c.table), {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.support)}}));
+        request.supports = nullptr;
+        EXPECT_EQ(CheckTableRecord(QString::fromLatin1(c.table), *record, conn(), request).contains(missing), !c.found);
+        request.supports = &supports;
+        EXPECT_EQ(CheckTableRecord(QString::fromLatin1(c.table), *record, conn(), request).contains(missing),
+                  !(c.found && c.zuvo != kZuvo + 2));
+    }
+}
+
+// The lengths of several structures' pipes and tunnels, read at once, answer the rule of
+// a section's length as each record's own read does: the length of the current row,
+// none when that row has none or there is no current row, the same length of two current
+// rows, and nothing for a structure not read; current rows of different lengths leave
+// the answer to the record's own read.
+TEST_P(ChecksTest, PipeAndTunnelLengthsReadAtOnceAnswerAsEachRecordsOwnRead)
+{
+    struct Whole {
+        const char* table;   // the whole's
+        const char* column;  // its length
+        const char* section;
+        const char* field;  // the section's length
+        const char* head;
+        StructureValues const* CheckRequest::*lengths;
+        CheckValues record;  // a section that passes the other rules
+    };
+    const Whole wholes[] = {
+        {"IPI0.I_TRUBA",
+         "L_TR",
+         "I_YCHTR",
+         "L_TR",
+         "Проверьте длину участка трубы. Ее значение должно быть\r\nбольше 0 и меньше (или равно) длине трубы (",
+         &CheckRequest::pipeLengths,
+         {{"N_DET", I(1)},
+          {"YEARTR", I(1990)},
+          {"KOL_OTV", I(1)},
+          {"H_TR", F(1)},
+          {"OTV", F(1)},
+          {"C_TYP", I(1)},
+          {"C_MAT", I(1)}}},
+        {"IPI0.I_TONEL",
+         "L_P",
+         "I_YCHTON",
+         "L",
+         "Проверьте длину участка тоннеля. Ее значение должно быть\r\nбольше 0 и меньше (или равно) длине тоннеля (",
+         &CheckRequest::tunnelLengths,
+         {{"N_DET", I(1)},
+          {"C_TYP", I(1)},
+          {"C_ZACH", I(1)},
+          {"KKOL", I(3)},
+          {"B_OTVT", F(5)},
+          {"H_OTVT", F(6)},
+          {"C_MKOL", I(1)},
+          {"C_TKOL", I(1)}}},
+    };
+    const int first = kZuvo + 10;
+    for (int i = 0; i < 6; ++i)
+        addStructure(conn(), {first + i});
+    for (const Whole& w : wholes) {
+        SCOPED_TRACE(w.table);
+        ExecuteStatement(conn(), QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(w.table)));
+        auto whole = [&](int id, const Variant& length, const char* from, const char* until) {
+            ExecuteStatement(conn(),
+                             QStringLiteral("INSERT INTO %1 (I_ZUVO, H_I_ZUVO, %2, DATE_ND, DATE_KD) VALUES (:I, :H, "
+                                            ":L, '%3', '%4')")
+                                 .arg(QString::fromLatin1(w.table), QString::fromLatin1(w.column),
+                                      QString::fromLatin1(from), QString::fromLatin1(until)),
+                             {{QStringLiteral("I"), Variant(id)},
+                              {QStringLiteral("H"), Variant::fromBytes(versionKey(id))},
+                              {QStringLiteral("L"), length}});
+        };
+        whole(first, F(50), "1990-01-01", "2000-01-01");  // before the current row
+        whole(first, F(31.38), "2000-01-01", "9999-12-31");
+        whole(first + 1, N(), "2000-01-01", "9999-12-31");
+        // first + 2 has none
+        whole(first + 3, F(12), "2000-01-01", "9999-12-31");
+        whole(first + 3, F(12), "2001-01-01", "9999-12-31");
+        whole(first + 4, F(12), "2000-01-01", "9999-12-31");
+        whole(first + 4, F(20), "2001-01-01", "9999-12-31");
+        whole(first + 5, F(8), "2000-01-01", "9999-12-31");  // not read
+        CheckRequest request;
+        request.date = EncodeDate(2024, 1, 1);
+        request.dateText = QStringLiteral("01.01.2024");
+        request.stopAtFirst = false;
+        Query read(conn());
+        read.setSql(CurrentValuesOfStructuresSql(
+            w.table, w.column,
+            QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO BETWEEN %1 AND %2").arg(first).arg(first + 4),
+            request.dateText));
+        read.open();
+        const StructureValues lengths = ReadStructureValues(read, w.column);
+        const QString head = QString::fromUtf8(w.head);
+        const QString tail = QStringLiteral(" м).");
+        enum Own { Passes, Fails, FailsWithoutLength, EitherRow };
+        const struct {
+            int zuvo;
+            double length;
+            Own own;  // by the structure's own read
+        } cases[] = {
+            {first, 5, Passes},
+            {first, 31.38, Passes},
+            {first, 40, Fails},
+            {first, 0, Fails},
+            {first + 1, 5, FailsWithoutLength},
+            {first + 2, 5, FailsWithoutLength},
+            {first + 3, 12, Passes},
+            {first + 3, 13, Fails},
+            {first + 4, 5, Passes},
+            {first + 4, 15, EitherRow},
+            {first + 4, 25, Fails},
+            {first + 5, 5, Passes},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.zuvo).arg(c.length).toStdString());
+            auto record = recordOf(conn(), withChanges(w.record, {{"I_ZUVO", I(c.zuvo)}, {w.field, F(c.length)}}));
+            request.*w.lengths = nullptr;
+            const QString own = CheckTableRecord(QString::fromLatin1(w.section), *record, conn(), request);
+            switch (c.own) {
+            case Passes: EXPECT_FALSE(own.contains(head)) << own.toStdString(); break;
+            case Fails: EXPECT_TRUE(own.contains(head)) << own.toStdString(); break;
+            case FailsWithoutLength: EXPECT_TRUE(own.contains(head + tail)) << own.toStdString(); break;
+            case EitherRow: break;
+            }
+            // The length as the server writes numbers, with a decimal comma.
+            if (c.zuvo == first && c.own == Fails) {
+                EXPECT_TRUE(own.contains(head + QStringLiteral("31,38") + tail)) << own.toStdString();
+            }
+            request.*w.lengths = &lengths;
+            const QString atOnce = CheckTableRecord(QString::fromLatin1(w.section), *record, conn(), request);
+            if (c.zuvo == first + 5) {
+                EXPECT_TRUE(atOnce.contains(head + tail)) << atOnce.toStdString();
+            } else {
+                EXPECT_EQ(atOnce, own);
+            }
+        }
+    }
+}
+
+// The kinds of several structures, read at once, answer the pipe's rule of the heights
+// of the embankment as each record's own read does: the kind of the structure's current
+// row (170 compares the second height as the first), and nothing for a structure not
+// read; current rows of different kinds leave the answer to the record's own read.
+TEST_P(ChecksTest, KindsReadAtOnceAnswerAsEachRecordsOwnRead)
+{
+    const int first = kZuvo + 10;
+    addStructure(conn(), StructureVersion{first, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 170});
+    addStructure(conn(), StructureVersion{first + 1, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 180});
+    addStructure(conn(), StructureVersion{first + 2, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("2010-01-01"), 170});
+    addStructure(conn(), StructureVersion{first + 2, 1, {}, QStringLiteral("2010-01-01"), QStringLiteral("9999-12-31"), 180});
+    addStructure(conn(), StructureVersion{first + 3, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 170});
+    addStructure(conn(), StructureVersion{first + 3, 1, {}, QStringLiteral("2001-01-01"), QStringLiteral("9999-12-31"), 180});
+    addStructure(conn(), StructureVersion{first + 4, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 170});
+    CheckRequest request;
+    request.date = EncodeDate(2024, 1, 1);
+    request.dateText = QStringLiteral("01.01.2024");
+    request.stopAtFirst = false;
+    Query read(conn());
+    read.setSql(CurrentValuesOfStructuresSql(
+        "IPI0.I_ZUVO", "C_ZUVO",
+        QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO BETWEEN %1 AND %2").arg(first).arg(first + 3),
+        request.dateText));
+    read.open();
+    const StructureValues kinds = ReadStructureValues(read, "C_ZUVO");
+    const QString heights = QStringLiteral(
+        "Проверьте высоту насыпи и высоту засыпки - значение\r\nдолжно быть больше нуля и указано в метрах!");
+    enum Own { Passes, Fails, EitherRow };
+    const struct {
+        int zuvo;
+        Variant second;  // H_NAS1
+        Own own;         // by the structure's own read
+    } cases[] = {
+        {first, F(200), Passes},        {first, F(5), Passes},          {first + 1, F(200), Fails},
+        {first + 1, N(), Passes},       {first + 2, F(200), Fails},  // its kind 170 ended in 2010
+        {first + 3, F(200), EitherRow}, {first + 3, F(5), Passes},
+        {first + 4, F(200), Passes},  // not among those read: its own read only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.zuvo).arg(c.second.isNull() ? 0.0 : c.second.toDouble()).toStdString());
+        auto record = recordOf(conn(), {{"I_ZUVO", I(c.zuvo)},
+                                        {"L_TR", F(20)},
+                                        {"H_NAS", F(5)},
+                                        {"H_NAS1", c.second},
+                                        {"C_TYP_OG_N", I(10)},
+                                        {"C_TYP_OG_K", I(10)},
+                                        {"C_MAT_PN", I(1)},
+                                        {"L_VCP", F(2)},
+                                        {"C_TYPFTR_N", I(1)},
+                                        {"C_MAT_PK", I(1)},
+                                        {"L_VP", F(2)},
+                                        {"C_TYPFTR_K", I(1)}});
+        request.kinds = nullptr;
+        const QString own = CheckTableRecord(QStringLiteral("I_TRUBA"), *record, conn(), request);
+        if (c.own != EitherRow) {
+            EXPECT_EQ(own, c.own == Passes ? QString() : heights);
+        }
+        request.kinds = &kinds;
+        const QString atOnce = CheckTableRecord(QStringLiteral("I_TRUBA"), *record, conn(), request);
+        EXPECT_EQ(atOnce, c.zuvo == first + 4 ? heights : own);
+    }
+}
+
 TEST_P(ChecksTest, YearsComeFromTheClockNotFromTheSessionsDate)
 {
     // The sleepers of a deck: fifty years back from the clock's year.

@@ -772,6 +772,20 @@ void TDataValidateModule::sectionFieldChecks()
     request.deckTypes = &deckTypes;
     const StructureElements spans = pairsOf(SpansOfStructuresSql(selected, request.dateText), "N_DET", "C_TIP_MP");
     request.spans = &spans;
+    // The supports of their railway bridges, the lengths of their pipes and tunnels and
+    // their kinds.
+    auto valuesOf = [&](const char* table, const char* column) {
+        auto q = openCheck(CurrentValuesOfStructuresSql(table, column, selected, request.dateText));
+        return ReadStructureValues(*q, column);
+    };
+    const StructureValues supports = valuesOf("IPI0.I_OP", "N_DET");
+    request.supports = &supports;
+    const StructureValues pipeLengths = valuesOf("IPI0.I_TRUBA", "L_TR");
+    request.pipeLengths = &pipeLengths;
+    const StructureValues tunnelLengths = valuesOf("IPI0.I_TONEL", "L_P");
+    request.tunnelLengths = &tunnelLengths;
+    const StructureValues kinds = valuesOf("IPI0.I_ZUVO", "C_ZUVO");
+    request.kinds = &kinds;
     const int steps = int(std::size(kCheckedTables));
     for (int i = 0; i < steps; ++i) {
         const QString table = QString::fromLatin1(kCheckedTables[i]);
