@@ -28,10 +28,15 @@ QString quoted(const QString& text)
 }
 
 // The table name and the current-rows condition of a child table counted per structure.
+// Here and in every statement below the correlated subqueries take the structure's key
+// from the selection's row (IL) joined to the checked row on that key, not from the
+// checked row itself: so they run for the selection's rows only, where a condition on
+// the checked table alone would be tested on each row of the whole table first (as
+// PostgreSQL plans it).
 QString countOf(const QString& table)
 {
     return QStringLiteral(" (SELECT COUNT(*) FROM ") + table +
-           QStringLiteral("  G WHERE G.I_ZUVO=I.I_ZUVO AND G.H_I_ZUVO=I.H_I_ZUVO AND ") +
+           QStringLiteral("  G WHERE G.I_ZUVO=IL.I_ZUVO AND G.H_I_ZUVO=IL.H_I_ZUVO AND ") +
            QStringLiteral("  G.DATE_ND <= :CURR_DATE AND G.DATE_KD > :CURR_DATE) = 0 ");
 }
 
@@ -389,7 +394,7 @@ void TDataValidateModule::sectionTracks()
                 "SELECT DISTINCT P.I_ZUVO, P.UP_ID, P.C_KP, P.PCHM FROM IPI0.I_ZUVO P, TEMPO.IL_JULYST IL WHERE "
                 "P.I_ZUVO=IL.I_ZUVO AND P.H_I_ZUVO=IL.H_I_ZUVO AND       (SELECT COUNT(*) FROM IPI0.I_PUT_ZUVO I WHERE "
                 "  "
-                "     I.I_ZUVO=P.I_ZUVO AND I.H_I_ZUVO=P.H_I_ZUVO AND        ((I.UP_ID = P.UP_ID AND "
+                "     I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND        ((I.UP_ID = P.UP_ID AND "
                 "I.PUTGL_ID=P.C_KP) OR "
                 "        (I.STAN_ID=P.PCHM AND I.PUTST_ID=P.C_KP)) AND        I.C_DET=10 AND I.DATE_ND <= :CURR_DATE "
                 "AND "
@@ -448,7 +453,7 @@ void TDataValidateModule::sectionDecks()
     const int steps = 5;
     auto deckCount = [](const char* table, bool span20) {
         return QStringLiteral("(SELECT COUNT(*) FROM IPI0.") + QString::fromLatin1(table) +
-               QStringLiteral(" B WHERE                   B.I_ZUVO=P.I_ZUVO AND B.H_I_ZUVO=P.H_I_ZUVO AND B.N_DET = "
+               QStringLiteral(" B WHERE                   B.I_ZUVO=IL.I_ZUVO AND B.H_I_ZUVO=IL.H_I_ZUVO AND B.N_DET = "
                               "P.N_DET AND ") +
                (span20 ? QStringLiteral("B.C_DET=20 AND ") : QString()) +
                QStringLiteral("                  B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE)");
@@ -498,7 +503,7 @@ void TDataValidateModule::sectionDecks()
                 "AND "
                 "M.H_I_ZUVO=IL.H_I_ZUVO AND M.DATE_ND <= :CURR_DATE AND M.DATE_KD > :CURR_DATE AND (SELECT COUNT(*) "
                 "FROM "
-                "IPI0.I_BEAM B  WHERE B.I_ZUVO=M.I_ZUVO AND B.H_I_ZUVO=M.H_I_ZUVO AND        B.N_DET = M.N_DET AND "
+                "IPI0.I_BEAM B  WHERE B.I_ZUVO=IL.I_ZUVO AND B.H_I_ZUVO=IL.H_I_ZUVO AND        B.N_DET = M.N_DET AND "
                 "B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 "),
             3);
         for (q->first(); !q->eof(); q->next())
@@ -514,9 +519,9 @@ void TDataValidateModule::sectionDecks()
                 "AND "
                 "M.H_I_ZUVO=IL.H_I_ZUVO AND M.DATE_ND <= :CURR_DATE AND M.DATE_KD > :CURR_DATE AND (SELECT COUNT(*) "
                 "FROM "
-                "IPI0.I_MP_MB B   WHERE B.I_ZUVO=M.I_ZUVO AND B.H_I_ZUVO=M.H_I_ZUVO AND        B.N_DET = M.N_DET AND "
+                "IPI0.I_MP_MB B   WHERE B.I_ZUVO=IL.I_ZUVO AND B.H_I_ZUVO=IL.H_I_ZUVO AND        B.N_DET = M.N_DET AND "
                 "B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 AND (SELECT "
-                "COUNT(*) FROM IPI0.I_MP_GBP B   WHERE B.I_ZUVO=M.I_ZUVO AND B.H_I_ZUVO=M.H_I_ZUVO AND        B.N_DET "
+                "COUNT(*) FROM IPI0.I_MP_GBP B   WHERE B.I_ZUVO=IL.I_ZUVO AND B.H_I_ZUVO=IL.H_I_ZUVO AND        B.N_DET "
                 "= "
                 "M.N_DET AND B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 "),
             3);
@@ -607,10 +612,10 @@ void TDataValidateModule::sectionRequiredData()
     {
         auto q =
             openCheck(QStringLiteral("SELECT O.I_ZUVO, O.N_DET FROM IPI0.I_OP") + current +
-                          QStringLiteral("((SELECT COUNT(*) FROM IPI0.I_OP_M M WHERE M.I_ZUVO=O.I_ZUVO AND "
-                                         "M.H_I_ZUVO=O.H_I_ZUVO        AND M.N_DET=O.N_DET AND M.DATE_ND <= "
+                          QStringLiteral("((SELECT COUNT(*) FROM IPI0.I_OP_M M WHERE M.I_ZUVO=IL.I_ZUVO AND "
+                                         "M.H_I_ZUVO=IL.H_I_ZUVO        AND M.N_DET=O.N_DET AND M.DATE_ND <= "
                                          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) +       (SELECT COUNT(*) FROM "
-                                         "IPI0.I_OP_S S WHERE S.I_ZUVO=O.I_ZUVO AND S.H_I_ZUVO=O.H_I_ZUVO        AND "
+                                         "IPI0.I_OP_S S WHERE S.I_ZUVO=IL.I_ZUVO AND S.H_I_ZUVO=IL.H_I_ZUVO        AND "
                                          "S.N_DET=O.N_DET AND S.DATE_ND <= :CURR_DATE AND S.DATE_KD > :CURR_DATE)      "
                                          ") = 0 "),
                       2);
@@ -628,30 +633,30 @@ void TDataValidateModule::sectionRequiredData()
     };
     const Simple simple[] = {
         {"IPI0.I_GDP",
-         "(SELECT COUNT(*) FROM IPI0.I_OP M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND M.DATE_ND <= "
+         "(SELECT COUNT(*) FROM IPI0.I_OP M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND M.DATE_ND <= "
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) < 2",
          "У моста должно быть по крайней мере две опоры!", kError},
         {"IPI0.I_GDP",
-         "(SELECT COUNT(*) FROM IPI0.I_OP M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND M.DATE_ND <= "
+         "(SELECT COUNT(*) FROM IPI0.I_OP M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND M.DATE_ND <= "
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE AND M.C_TIP_OP IN (30, 20)) < 2",
          "У моста должно быть по крайней мере два устоя!", kError},
         {"IPI0.I_PEM",
-         "(SELECT COUNT(*) FROM IPI0.I_PEOP M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND M.DATE_ND <= "
+         "(SELECT COUNT(*) FROM IPI0.I_PEOP M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND M.DATE_ND <= "
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) < 2",
          "У моста должно быть по крайней мере две опоры!", kError},
         {"IPI0.I_GDP",
-         "(SELECT COUNT(*) FROM IPI0.I_OCH M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND M.DATE_ND <= "
+         "(SELECT COUNT(*) FROM IPI0.I_OCH M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND M.DATE_ND <= "
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) = 0",
          "Возможно, необходимо ввести данные по опорным частям.", kWarning},
         // The lengths are DECIMAL(8, 2): their sum is compared at that scale, since SQLite
         // adds them in binary floating point (13 + 9 + 9.38 = 31.380000000000003).
         {"IPI0.I_TRUBA",
-         "(SELECT ROUND(SUM(L_TR), 2) FROM IPI0.I_YCHTR M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND "
+         "(SELECT ROUND(SUM(L_TR), 2) FROM IPI0.I_YCHTR M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND "
          "M.DATE_ND "
          "<= :CURR_DATE AND M.DATE_KD > :CURR_DATE) <> O.L_TR",
          "Cумма длин участков не равна длине трубы.", kWarning},
         {"IPI0.I_TONEL",
-         "(SELECT ROUND(SUM(L), 2) FROM IPI0.I_YCHTON M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO       AND "
+         "(SELECT ROUND(SUM(L), 2) FROM IPI0.I_YCHTON M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND "
          "M.DATE_ND <= "
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) <> O.L_P",
          "Cумма длин участков не равна длине тоннеля (галереи).", kWarning},
@@ -669,10 +674,10 @@ void TDataValidateModule::sectionRequiredData()
         auto q = openCheck(
             QStringLiteral(
                 "SELECT O.I_ZUVO, O.I_DEF, O.C_DEF FROM IPI0.I_DEF O, TEMPO.IL_JULYST IL WHERE O.I_ZUVO=IL.I_ZUVO AND "
-                "O.H_I_ZUVO=IL.H_I_ZUVO   AND ((SELECT count(*) FROM IPI0.I_QUAL M WHERE M.I_ZUVO=O.I_ZUVO AND "
-                "M.H_I_ZUVO=O.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND M.DATA >= O.D_OBNAR) +       (SELECT count(*) "
+                "O.H_I_ZUVO=IL.H_I_ZUVO   AND ((SELECT count(*) FROM IPI0.I_QUAL M WHERE M.I_ZUVO=IL.I_ZUVO AND "
+                "M.H_I_ZUVO=IL.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND M.DATA >= O.D_OBNAR) +       (SELECT count(*) "
                 "FROM "
-                "IPI0.I_STEPR M WHERE M.I_ZUVO=O.I_ZUVO AND M.H_I_ZUVO=O.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND "
+                "IPI0.I_STEPR M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND "
                 "M.DATA >= "
                 "O.D_OBNAR)      ) = 0 "),
             3);
@@ -691,7 +696,7 @@ void TDataValidateModule::sectionRequiredData()
                                QStringLiteral("WHERE D.I_ZUVO = IL.I_ZUVO AND D.H_I_ZUVO = IL.H_I_ZUVO AND ") +
                                QStringLiteral("      D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE AND ") +
                                QStringLiteral("      (SELECT COALESCE(SUM(QUANT), 0) FROM IPI0.I_V_MAT V WHERE ") +
-                               QStringLiteral("       V.I_ZUVO=D.I_ZUVO AND V.H_I_ZUVO=D.H_I_ZUVO AND ") +
+                               QStringLiteral("       V.I_ZUVO=IL.I_ZUVO AND V.H_I_ZUVO=IL.H_I_ZUVO AND ") +
                                QStringLiteral("       V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE AND ") +
                                QStringLiteral("       V.C_DET = ") + QString::number(v.code) + QStringLiteral(") = 0"),
                            2);
@@ -718,8 +723,8 @@ void TDataValidateModule::sectionDefectVolumes()
         openCheck(QStringLiteral("SELECT D.I_ZUVO, D.I_DEF, D.C_DEF FROM IPI0.I_DEF D, TEMPO.IL_JULYST IL WHERE "
                                  "D.I_ZUVO=IL.I_ZUVO AND D.H_I_ZUVO=IL.H_I_ZUVO AND       D.C_DEF IN (") +
                       QString::fromLatin1(kVolumeDefects) +
-                      QStringLiteral(") AND       (SELECT COUNT(*) FROM IPI0.I_V_DEF V WHERE V.I_ZUVO=D.I_ZUVO AND "
-                                     "V.H_I_ZUVO=D.H_I_ZUVO        AND V.I_DEF = D.I_DEF AND V_DEF > 0) = 0 "),
+                      QStringLiteral(") AND       (SELECT COUNT(*) FROM IPI0.I_V_DEF V WHERE V.I_ZUVO=IL.I_ZUVO AND "
+                                     "V.H_I_ZUVO=IL.H_I_ZUVO        AND V.I_DEF = D.I_DEF AND V_DEF > 0) = 0 "),
                   3);
     for (q->first(); !q->eof(); q->next())
         addCheckLine(u("Дефект №") + q->field(1).asString() + u(" ") + quoted(defectText(q->field(2).value())) +
