@@ -27,17 +27,19 @@ QString quoted(const QString& text)
     return QStringLiteral("\"") + text + QStringLiteral("\"");
 }
 
-// The table name and the current-rows condition of a child table counted per structure.
+// The condition that the structure has no current row in a child table: NOT EXISTS,
+// which PostgreSQL runs as one anti-join where a count compared with 0 would be counted
+// for each structure.
 // Here and in every statement below the correlated subqueries take the structure's key
 // from the selection's row (IL) joined to the checked row on that key, not from the
 // checked row itself: so they run for the selection's rows only, where a condition on
 // the checked table alone would be tested on each row of the whole table first (as
 // PostgreSQL plans it).
-QString countOf(const QString& table)
+QString noRowOf(const QString& table)
 {
-    return QStringLiteral(" (SELECT COUNT(*) FROM ") + table +
+    return QStringLiteral(" NOT EXISTS (SELECT 1 FROM ") + table +
            QStringLiteral("  G WHERE G.I_ZUVO=IL.I_ZUVO AND G.H_I_ZUVO=IL.H_I_ZUVO AND ") +
-           QStringLiteral("  G.DATE_ND <= :CURR_DATE AND G.DATE_KD > :CURR_DATE) = 0 ");
+           QStringLiteral("  G.DATE_ND <= :CURR_DATE AND G.DATE_KD > :CURR_DATE) ");
 }
 
 struct StructureKind {
@@ -585,7 +587,7 @@ void TDataValidateModule::sectionRequiredData()
                                           "I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND  S.C_ZUVO=I.C_ZUVO AND "
                                           "S.K_ZUVO") +
                                QString::fromLatin1(k.condition) + QStringLiteral(" AND ") +
-                               countOf(QString::fromLatin1(k.table)),
+                               noRowOf(QString::fromLatin1(k.table)),
                            1);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("Все ") + u(k.plural) + u(" должны иметь запись в таблице ") + quoted(u(k.description)) +
@@ -598,7 +600,7 @@ void TDataValidateModule::sectionRequiredData()
         auto q = openCheck(QStringLiteral("SELECT I.I_ZUVO FROM ") + QString::fromLatin1(k.table) +
                                QStringLiteral(" I, TEMPO.IL_JULYST IL ") +
                                QStringLiteral("WHERE I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND ") +
-                               countOf(QString::fromLatin1(c.table)),
+                               noRowOf(QString::fromLatin1(c.table)),
                            1);
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("Все ") + u(k.plural) + u(" должны иметь записи в таблице ") + quoted(u(c.description)) +
