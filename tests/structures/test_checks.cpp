@@ -691,9 +691,9 @@ TEST_P(ChecksTest, TracksReadAtOnceAnswerAsEachRecordsOwnRead)
 }
 
 // The decks on sleepers and on a slab and the listed elements of several structures,
-// read at once, answer the rules of the sleepers and of the walkways as each record's
-// own read does: current rows only, the walkway's element a span or a support, and
-// nothing for a structure not read.
+// read at once, answer the rules of the sleepers, of the walkways and of the
+// restrictions as each record's own read does: current rows only, the walkway's element
+// a span or a support, and nothing for a structure not read.
 TEST_P(ChecksTest, DecksAndDetailsReadAtOnceAnswerAsEachRecordsOwnRead)
 {
     addBridge(kZuvo + 1);
@@ -772,6 +772,36 @@ TEST_P(ChecksTest, DecksAndDetailsReadAtOnceAnswerAsEachRecordsOwnRead)
         request.details = &details;
         EXPECT_EQ(CheckTableRecord(QStringLiteral("I_TR"), *record, conn(), request),
                   c.found && c.zuvo != kZuvo + 2 ? QString() : noElement);
+    }
+
+    // A restriction's element: any listed element of the structure.
+    const QString noListed =
+        QStringLiteral("Проверьте номер и тип элемента ЗУВО - возможно,\r\nуказанный элемент не существует.");
+    const struct {
+        int zuvo, kind, number;
+        bool found;  // by the structure's own read
+    } restrictions[] = {
+        {kZuvo, 20, 1, true},      {kZuvo, 30, 0, true},      {kZuvo, 40, 1, true},
+        {kZuvo, 20, 2, false},  // ended in 2010
+        {kZuvo, 30, 2, false},     {kZuvo + 1, 30, 1, true},  {kZuvo + 1, 20, 3, false},
+        {kZuvo + 2, 20, 1, true},  // not among those read: found by its own read only
+    };
+    for (const auto& c : restrictions) {
+        SCOPED_TRACE(QStringLiteral("I_OGR %1 %2 %3").arg(c.zuvo).arg(c.kind).arg(c.number).toStdString());
+        auto record = recordOf(conn(), {{"I_ZUVO", I(c.zuvo)},
+                                        {"C_DET", I(c.kind)},
+                                        {"N_DET", I(c.number)},
+                                        {"PUTGL_ID", I(101)},
+                                        {"WHY", I(1)},
+                                        {"NAG", I(1)},
+                                        {"V", I(40)},
+                                        {"DATE_N", D(2020, 1, 1)},
+                                        {"DATE_A", N()}});
+        request.details = nullptr;
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_OGR"), *record, conn(), request).contains(noListed), !c.found);
+        request.details = &details;
+        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_OGR"), *record, conn(), request).contains(noListed),
+                  !(c.found && c.zuvo != kZuvo + 2));
     }
 }
 
