@@ -31,7 +31,8 @@ bool SupportExists(CheckRun& r)
     if (r.request.supports)
         return HasValue(*r.request.supports, r.rec.integer("I_ZUVO"), Variant(r.rec.integer("N_DET")));
     return firstCount(r,
-                      QStringLiteral("SELECT COUNT(*) FROM IPI0.I_OP OP WHERE OP.I_ZUVO=:I_ZUVO  AND OP.N_DET=:N_DET") + dates(r, "OP"),
+                      QStringLiteral("SELECT COUNT(*) FROM IPI0.I_OP OP WHERE OP.I_ZUVO=:I_ZUVO  AND OP.N_DET=:N_DET") +
+                          dates(r, "OP"),
                       {"I_ZUVO", "N_DET"}) > 0;
 }
 

@@ -295,8 +295,8 @@ std::vector<TableCheck> PipeTableChecks()
          {FixedRule("Проверьте номер и тип элемента ЗУВО - возможно,\r\nуказанный элемент не существует.",
                     [](CheckRun& r) {
                         if (r.request.details)
-                            return HasPair(*r.request.details, r.rec.integer("I_ZUVO"),
-                                           Variant(r.rec.integer("C_DET")), Variant(r.rec.integer("N_DET")));
+                            return HasPair(*r.request.details, r.rec.integer("I_ZUVO"), Variant(r.rec.integer("C_DET")),
+                                           Variant(r.rec.integer("N_DET")));
                         return !r.open(QStringLiteral("SELECT D.I_ZUVO, D.C_DET, D.DET AS N_DET FROM IPI0.I_DETAILS "
                                                       "D WHERE D.I_ZUVO=:I_ZUVO  AND D.C_DET=:C_DET  AND "
                                                       "D.N_DET=:N_DET") +

@@ -781,10 +781,10 @@ TEST_P(ChecksTest, DecksAndDetailsReadAtOnceAnswerAsEachRecordsOwnRead)
         int zuvo, kind, number;
         bool found;  // by the structure's own read
     } restrictions[] = {
-        {kZuvo, 20, 1, true},      {kZuvo, 30, 0, true},      {kZuvo, 40, 1, true},
-        {kZuvo, 20, 2, false},  // ended in 2010
-        {kZuvo, 30, 2, false},     {kZuvo + 1, 30, 1, true},  {kZuvo + 1, 20, 3, false},
-        {kZuvo + 2, 20, 1, true},  // not among those read: found by its own read only
+        {kZuvo, 20, 1, true},      {kZuvo, 30, 0, true},
+        {kZuvo, 40, 1, true},      {kZuvo, 20, 2, false},  // ended in 2010
+        {kZuvo, 30, 2, false},     {kZuvo + 1, 30, 1, true},
+        {kZuvo + 1, 20, 3, false}, {kZuvo + 2, 20, 1, true},  // not among those read: found by its own read only
     };
     for (const auto& c : restrictions) {
         SCOPED_TRACE(QStringLiteral("I_OGR %1 %2 %3").arg(c.zuvo).arg(c.kind).arg(c.number).toStdString());
@@ -952,14 +952,13 @@ TEST_P(ChecksTest, DeckTypesReadAtOnceAnswerAsEachRecordsOwnRead)
         int zuvo, span, type;
         Own own;  // by the structure's own read
     } cases[] = {
-        {kZuvo, 1, 20, Passes},         {kZuvo, 1, 10, OnSleepers},    {kZuvo, 2, 10, Passes},
-        {kZuvo, 3, 20, OnBallast},      {kZuvo, 3, 10, Passes},        {kZuvo, 4, 20, Passes},
+        {kZuvo, 1, 20, Passes},         {kZuvo, 1, 10, OnSleepers},     {kZuvo, 2, 10, Passes},
+        {kZuvo, 3, 20, OnBallast},      {kZuvo, 3, 10, Passes},         {kZuvo, 4, 20, Passes},
         {kZuvo + 1, 1, 10, OnSleepers},  // on sleepers and on a slab
         {kZuvo + 1, 1, 20, Passes},     {kZuvo + 1, 1, 30, OnSleepers}, {kZuvo + 1, 2, 10, Passes},
         {kZuvo + 1, 2, 30, OnBallast},  {kZuvo + 1, 2, 40, OnBallast},  {kZuvo + 1, 3, 40, OnSlab},
-        {kZuvo + 1, 3, 30, Passes},
-        {kZuvo + 2, 1, 10, Passes},      // its deck ended in 2010
-        {kZuvo + 3, 1, 10, OnSleepers},  // not among those read: found by its own read only
+        {kZuvo + 1, 3, 30, Passes},     {kZuvo + 2, 1, 10, Passes},  // its deck ended in 2010
+        {kZuvo + 3, 1, 10, OnSleepers},                              // not among those read: found by its own read only
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.zuvo).arg(c.span).arg(c.type).toStdString());
@@ -1043,10 +1042,11 @@ TEST_P(ChecksTest, SupportsReadAtOnceAnswerAsEachRecordsOwnRead)
         conn(),
         QStringLiteral("UPDATE IPI0.I_OP SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1 AND N_DET = 1").arg(kZuvo + 1));
     // Support 2 of the first structure is a road overpass's.
-    ExecuteStatement(conn(),
-                     QStringLiteral("INSERT INTO IPI0.I_ADOP (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND, DATE_KD) VALUES (:I, "
-                                    ":H, 2, '2000-01-01', '9999-12-31')"),
-                     {{QStringLiteral("I"), Variant(kZuvo)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo))}});
+    ExecuteStatement(
+        conn(),
+        QStringLiteral("INSERT INTO IPI0.I_ADOP (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND, DATE_KD) VALUES (:I, "
+                       ":H, 2, '2000-01-01', '9999-12-31')"),
+        {{QStringLiteral("I"), Variant(kZuvo)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo))}});
     CheckRequest request;
     request.date = EncodeDate(2024, 1, 1);
     request.dateText = QStringLiteral("01.01.2024");
@@ -1064,17 +1064,16 @@ TEST_P(ChecksTest, SupportsReadAtOnceAnswerAsEachRecordsOwnRead)
         int zuvo, support;
         bool found;  // by the structure's own read
     } cases[] = {
-        {"I_OP_M", kZuvo, 0, true},      {"I_OP_M", kZuvo, 1, true},      {"I_OP_M", kZuvo, 2, false},
-        {"I_OP_M", kZuvo, 3, false},     {"I_OP_M", kZuvo + 1, 0, true},  {"I_OP_M", kZuvo + 1, 1, false},  // ended
+        {"I_OP_M", kZuvo, 0, true},     {"I_OP_M", kZuvo, 1, true},     {"I_OP_M", kZuvo, 2, false},
+        {"I_OP_M", kZuvo, 3, false},    {"I_OP_M", kZuvo + 1, 0, true}, {"I_OP_M", kZuvo + 1, 1, false},  // ended
         {"I_OP_M", kZuvo + 2, 1, true},  // not among those read: found by its own read only
-        {"I_OP_S", kZuvo, 1, true},      {"I_OP_S", kZuvo, 2, false},     {"I_OP_S", kZuvo + 1, 1, false},
+        {"I_OP_S", kZuvo, 1, true},     {"I_OP_S", kZuvo, 2, false},    {"I_OP_S", kZuvo + 1, 1, false},
         {"I_OP_S", kZuvo + 2, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(
             QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(c.table)).arg(c.zuvo).arg(c.support).toStdString());
-        auto record =
-            recordOf(conn(), withChanges(baseOf(c.table), {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.support)}}));
+        auto record = recordOf(conn(), withChanges(baseOf(c.table), {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.support)}}));
         request.supports = nullptr;
         EXPECT_EQ(CheckTableRecord(QString::fromLatin1(c.table), *record, conn(), request).contains(missing), !c.found);
         request.supports = &supports;
@@ -1218,13 +1217,20 @@ TEST_P(ChecksTest, PipeAndTunnelLengthsReadAtOnceAnswerAsEachRecordsOwnRead)
 TEST_P(ChecksTest, KindsReadAtOnceAnswerAsEachRecordsOwnRead)
 {
     const int first = kZuvo + 10;
-    addStructure(conn(), StructureVersion{first, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 170});
-    addStructure(conn(), StructureVersion{first + 1, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 180});
-    addStructure(conn(), StructureVersion{first + 2, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("2010-01-01"), 170});
-    addStructure(conn(), StructureVersion{first + 2, 1, {}, QStringLiteral("2010-01-01"), QStringLiteral("9999-12-31"), 180});
-    addStructure(conn(), StructureVersion{first + 3, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 170});
-    addStructure(conn(), StructureVersion{first + 3, 1, {}, QStringLiteral("2001-01-01"), QStringLiteral("9999-12-31"), 180});
-    addStructure(conn(), StructureVersion{first + 4, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 170});
+    addStructure(conn(),
+                 StructureVersion{first, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 170});
+    addStructure(conn(),
+                 StructureVersion{first + 1, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 180});
+    addStructure(conn(),
+                 StructureVersion{first + 2, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("2010-01-01"), 170});
+    addStructure(conn(),
+                 StructureVersion{first + 2, 1, {}, QStringLiteral("2010-01-01"), QStringLiteral("9999-12-31"), 180});
+    addStructure(conn(),
+                 StructureVersion{first + 3, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 170});
+    addStructure(conn(),
+                 StructureVersion{first + 3, 1, {}, QStringLiteral("2001-01-01"), QStringLiteral("9999-12-31"), 180});
+    addStructure(conn(),
+                 StructureVersion{first + 4, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 170});
     CheckRequest request;
     request.date = EncodeDate(2024, 1, 1);
     request.dateText = QStringLiteral("01.01.2024");
@@ -1244,13 +1250,15 @@ TEST_P(ChecksTest, KindsReadAtOnceAnswerAsEachRecordsOwnRead)
         Variant second;  // H_NAS1
         Own own;         // by the structure's own read
     } cases[] = {
-        {first, F(200), Passes},        {first, F(5), Passes},          {first + 1, F(200), Fails},
-        {first + 1, N(), Passes},       {first + 2, F(200), Fails},  // its kind 170 ended in 2010
+        {first, F(200), Passes},        {first, F(5), Passes},
+        {first + 1, F(200), Fails},     {first + 1, N(), Passes},
+        {first + 2, F(200), Fails},  // its kind 170 ended in 2010
         {first + 3, F(200), EitherRow}, {first + 3, F(5), Passes},
         {first + 4, F(200), Passes},  // not among those read: its own read only
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.zuvo).arg(c.second.isNull() ? 0.0 : c.second.toDouble()).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2").arg(c.zuvo).arg(c.second.isNull() ? 0.0 : c.second.toDouble()).toStdString());
         auto record = recordOf(conn(), {{"I_ZUVO", I(c.zuvo)},
                                         {"L_TR", F(20)},
                                         {"H_NAS", F(5)},

@@ -523,7 +523,8 @@ void TDataValidateModule::sectionDecks()
                 "FROM "
                 "IPI0.I_MP_MB B   WHERE B.I_ZUVO=IL.I_ZUVO AND B.H_I_ZUVO=IL.H_I_ZUVO AND        B.N_DET = M.N_DET AND "
                 "B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 AND (SELECT "
-                "COUNT(*) FROM IPI0.I_MP_GBP B   WHERE B.I_ZUVO=IL.I_ZUVO AND B.H_I_ZUVO=IL.H_I_ZUVO AND        B.N_DET "
+                "COUNT(*) FROM IPI0.I_MP_GBP B   WHERE B.I_ZUVO=IL.I_ZUVO AND B.H_I_ZUVO=IL.H_I_ZUVO AND        "
+                "B.N_DET "
                 "= "
                 "M.N_DET AND B.ID_PUT=M.ID_PUT AND        B.DATE_ND <= :CURR_DATE AND B.DATE_KD > :CURR_DATE) = 0 "),
             3);
@@ -643,17 +644,20 @@ void TDataValidateModule::sectionRequiredData()
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE AND M.C_TIP_OP IN (30, 20)) < 2",
          "У моста должно быть по крайней мере два устоя!", kError},
         {"IPI0.I_PEM",
-         "(SELECT COUNT(*) FROM IPI0.I_PEOP M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND M.DATE_ND <= "
+         "(SELECT COUNT(*) FROM IPI0.I_PEOP M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND M.DATE_ND "
+         "<= "
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) < 2",
          "У моста должно быть по крайней мере две опоры!", kError},
         {"IPI0.I_GDP",
-         "(SELECT COUNT(*) FROM IPI0.I_OCH M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND M.DATE_ND <= "
+         "(SELECT COUNT(*) FROM IPI0.I_OCH M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND M.DATE_ND "
+         "<= "
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) = 0",
          "Возможно, необходимо ввести данные по опорным частям.", kWarning},
         // The lengths are DECIMAL(8, 2): their sum is compared at that scale, since SQLite
         // adds them in binary floating point (13 + 9 + 9.38 = 31.380000000000003).
         {"IPI0.I_TRUBA",
-         "(SELECT ROUND(SUM(L_TR), 2) FROM IPI0.I_YCHTR M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       AND "
+         "(SELECT ROUND(SUM(L_TR), 2) FROM IPI0.I_YCHTR M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO       "
+         "AND "
          "M.DATE_ND "
          "<= :CURR_DATE AND M.DATE_KD > :CURR_DATE) <> O.L_TR",
          "Cумма длин участков не равна длине трубы.", kWarning},
