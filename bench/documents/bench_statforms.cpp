@@ -3,10 +3,13 @@
 // selection written and filtered, the inventory sums of column 2, the session's defect
 // table filled with the latest category of every open defect, the defect queries of
 // column 3, the record set packed), next to the engine's own C interface running the
-// raw SQL of its queries (the same inventory sums, the open defects with their latest
-// assessment and quality grades, and the defect volumes of the rows that count every
-// category), alone and followed by bzip2 -9 of the table's packet on one core, in the
-// same run. The median ratios of paired repetitions are printed.
+// raw SQL of its queries, alone and followed by bzip2 -9 of the table's packet on one
+// core, in the same run: the inventory sums of every table column 2 adds up, the open
+// defects with their latest assessment and quality grades, the open defects of each
+// element table column 3 looks at joined to their element (and its material rows where
+// the column counts them), and the volumes of the open defects of every code the column
+// reads; each a set read of the whole register. The median ratios of paired repetitions
+// are printed.
 //
 // Table И of the AGO-1 form ("АГО-1 И": both blocks, the main and station tracks and the
 // access tracks, each over its part of the selection, with the session's defect table
@@ -66,10 +69,85 @@ const char* const kRawSql[] = {
     "FROM %1I_QUAL I, %1S_QUAL T WHERE I.I_ZUVO = D.I_ZUVO AND I.I_DEF = D.I_DEF AND T.C_QUAL = I.C_QUAL AND I.DATA "
     "= (SELECT MAX(I2.DATA) FROM %1I_QUAL I2 WHERE I2.I_ZUVO = I.I_ZUVO AND I2.I_DEF = I.I_DEF AND I2.DATA <= "
     "'%2')) FROM %1I_DEF D WHERE D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2')",
-    // Column 3 of the rows that count every category: the volumes of the open defects.
-    "SELECT D.C_DEF, SUM(V.V_DEF) FROM %1I_DEF D, %1I_V_DEF V WHERE V.I_ZUVO = D.I_ZUVO AND V.I_DEF = D.I_DEF AND "
-    "V.DATE_ND <= '%2' AND V.DATE_KD > '%2' AND D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND "
-    "D.C_DEF IN (255, 285, 660, 3700) GROUP BY D.C_DEF",
+    // Column 2: the spans' material rows of the other two span tables, the spans with plates
+    // without ballast and their expansion devices.
+    "SELECT S.C_MT_PS, SUM(V.QUANT) FROM %1I_ADPS S, %1I_V_MAT V WHERE V.I_ZUVO = S.I_ZUVO AND V.H_I_ZUVO = S.H_I_ZUVO "
+    "AND V.N_DET = S.N_DET AND V.C_DET = 20 AND V.C_MAT = S.C_MT_PS AND S.DATE_ND <= '%2' AND S.DATE_KD > '%2' AND "
+    "V.DATE_ND <= '%2' AND V.DATE_KD > '%2' GROUP BY S.C_MT_PS",
+    "SELECT S.C_MT_PS, SUM(V.QUANT) FROM %1I_PEPS S, %1I_V_MAT V WHERE V.I_ZUVO = S.I_ZUVO AND V.H_I_ZUVO = S.H_I_ZUVO "
+    "AND V.N_DET = S.N_DET AND V.C_DET = 20 AND V.C_MAT = S.C_MT_PS AND S.DATE_ND <= '%2' AND S.DATE_KD > '%2' AND "
+    "V.DATE_ND <= '%2' AND V.DATE_KD > '%2' GROUP BY S.C_MT_PS",
+    "SELECT SUM(S.DLINA_P) FROM %1I_PS S, %1I_MP_GBP B WHERE B.I_ZUVO = S.I_ZUVO AND B.H_I_ZUVO = S.H_I_ZUVO AND "
+    "B.N_DET = S.N_DET AND S.DATE_ND <= '%2' AND S.DATE_KD > '%2' AND B.DATE_ND <= '%2' AND B.DATE_KD > '%2'",
+    "SELECT SUM(M.K_YP) FROM %1I_MP_GBP M WHERE M.DATE_ND <= '%2' AND M.DATE_KD > '%2'",
+    // Column 3: the open defects on the spans and the deck of each span table, with the span
+    // (material, type, length) and its material rows.
+    "SELECT D.I_ZUVO, D.I_DEF, E.N_DET, E.C_MT_PS, E.C_TIP_MP, E.DLINA_P, M.N, M.C_MAT, M.QUANT FROM %1I_DEF D JOIN "
+    "%1I_PS E ON E.I_ZUVO = D.I_ZUVO AND E.H_I_ZUVO = D.H_I_ZUVO AND E.N_DET = D.N_EL AND E.DATE_ND <= '%2' AND "
+    "E.DATE_KD > '%2' LEFT JOIN %1I_V_MAT M ON M.I_ZUVO = E.I_ZUVO AND M.H_I_ZUVO = E.H_I_ZUVO AND M.N_DET = E.N_DET "
+    "AND M.C_DET = 20 AND M.DATE_ND <= '%2' AND M.DATE_KD > '%2' WHERE D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR "
+    "D.D_REM > '%2') AND D.C_ELEM BETWEEN 101010000000000 AND 101030600000000",
+    "SELECT D.I_ZUVO, D.I_DEF, E.N_DET, E.C_MT_PS, NULL, E.DLINA_P, M.N, M.C_MAT, M.QUANT FROM %1I_DEF D JOIN %1I_ADPS "
+    "E ON E.I_ZUVO = D.I_ZUVO AND E.H_I_ZUVO = D.H_I_ZUVO AND E.N_DET = D.N_EL AND E.DATE_ND <= '%2' AND E.DATE_KD > "
+    "'%2' LEFT JOIN %1I_V_MAT M ON M.I_ZUVO = E.I_ZUVO AND M.H_I_ZUVO = E.H_I_ZUVO AND M.N_DET = E.N_DET AND M.C_DET = "
+    "20 AND M.DATE_ND <= '%2' AND M.DATE_KD > '%2' WHERE D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND "
+    "D.C_ELEM BETWEEN 101010000000000 AND 101030600000000",
+    "SELECT D.I_ZUVO, D.I_DEF, E.N_DET, E.C_MT_PS, NULL, E.DLINA_P, M.N, M.C_MAT, M.QUANT FROM %1I_DEF D JOIN %1I_PEPS "
+    "E ON E.I_ZUVO = D.I_ZUVO AND E.H_I_ZUVO = D.H_I_ZUVO AND E.N_DET = D.N_EL AND E.DATE_ND <= '%2' AND E.DATE_KD > "
+    "'%2' LEFT JOIN %1I_V_MAT M ON M.I_ZUVO = E.I_ZUVO AND M.H_I_ZUVO = E.H_I_ZUVO AND M.N_DET = E.N_DET AND M.C_DET = "
+    "20 AND M.DATE_ND <= '%2' AND M.DATE_KD > '%2' WHERE D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND "
+    "D.C_ELEM BETWEEN 105010000000000 AND 105010205000000",
+    // Column 3: the open defects on the supports of each support table, with their material rows.
+    "SELECT D.I_ZUVO, D.I_DEF, E.N_DET, M.N, M.C_MAT, M.QUANT FROM %1I_DEF D JOIN %1I_OP E ON E.I_ZUVO = D.I_ZUVO AND "
+    "E.H_I_ZUVO = D.H_I_ZUVO AND E.N_DET = D.N_EL AND E.DATE_ND <= '%2' AND E.DATE_KD > '%2' LEFT JOIN %1I_V_MAT M ON "
+    "M.I_ZUVO = E.I_ZUVO AND M.H_I_ZUVO = E.H_I_ZUVO AND M.N_DET = E.N_DET AND M.C_DET = 30 AND M.DATE_ND <= '%2' AND "
+    "M.DATE_KD > '%2' WHERE D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND D.C_ELEM BETWEEN "
+    "101050000000000 AND 101050107000000",
+    "SELECT D.I_ZUVO, D.I_DEF, E.N_DET, M.N, M.C_MAT, M.QUANT FROM %1I_DEF D JOIN %1I_ADOP E ON E.I_ZUVO = D.I_ZUVO "
+    "AND E.H_I_ZUVO = D.H_I_ZUVO AND E.N_DET = D.N_EL AND E.DATE_ND <= '%2' AND E.DATE_KD > '%2' LEFT JOIN %1I_V_MAT M "
+    "ON M.I_ZUVO = E.I_ZUVO AND M.H_I_ZUVO = E.H_I_ZUVO AND M.N_DET = E.N_DET AND M.C_DET = 30 AND M.DATE_ND <= '%2' "
+    "AND M.DATE_KD > '%2' WHERE D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND D.C_ELEM BETWEEN "
+    "101050000000000 AND 101050107000000",
+    "SELECT D.I_ZUVO, D.I_DEF, E.N_DET, M.N, M.C_MAT, M.QUANT FROM %1I_DEF D JOIN %1I_PEOP E ON E.I_ZUVO = D.I_ZUVO "
+    "AND E.H_I_ZUVO = D.H_I_ZUVO AND E.N_DET = D.N_EL AND E.DATE_ND <= '%2' AND E.DATE_KD > '%2' LEFT JOIN %1I_V_MAT M "
+    "ON M.I_ZUVO = E.I_ZUVO AND M.H_I_ZUVO = E.H_I_ZUVO AND M.N_DET = E.N_DET AND M.C_DET = 30 AND M.DATE_ND <= '%2' "
+    "AND M.DATE_KD > '%2' WHERE D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND D.C_ELEM BETWEEN "
+    "105040000000000 AND 105040104000000",
+    // Column 3: the open defects on the bridge timbers, the plates and the decking with the
+    // element they lie on.
+    "SELECT D.I_ZUVO, D.I_DEF, E.ID_PUT FROM %1I_DEF D, %1I_MP_MB E WHERE E.I_ZUVO = D.I_ZUVO AND E.H_I_ZUVO = "
+    "D.H_I_ZUVO AND E.N_DET = D.N_EL AND E.DATE_ND <= '%2' AND E.DATE_KD > '%2' AND E.ID_PUT = D.N_PUT AND D.D_OBNAR "
+    "<= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND D.C_ELEM BETWEEN 101010300000000 AND 101010499999999",
+    "SELECT D.I_ZUVO, D.I_DEF, E.ID_PUT FROM %1I_DEF D, %1I_MP_GBP E WHERE E.I_ZUVO = D.I_ZUVO AND E.H_I_ZUVO = "
+    "D.H_I_ZUVO AND E.N_DET = D.N_EL AND E.DATE_ND <= '%2' AND E.DATE_KD > '%2' AND E.ID_PUT = D.N_PUT AND D.D_OBNAR "
+    "<= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND D.C_ELEM BETWEEN 101010600000000 AND 101010699999999",
+    "SELECT D.I_ZUVO, D.I_DEF, E.C_MAT_N, E.C_TIP_NAST FROM %1I_DEF D, %1I_NASTIL E WHERE E.I_ZUVO = D.I_ZUVO AND "
+    "E.H_I_ZUVO = D.H_I_ZUVO AND E.N_DET = D.N_EL AND E.DATE_ND <= '%2' AND E.DATE_KD > '%2' AND D.D_OBNAR <= '%2' AND "
+    "(D.D_REM IS NULL OR D.D_REM > '%2') AND D.C_DEF IN (255, 260, 265, 785, 830, 835, 840, 845, 850, 855, 4465, 4470, "
+    "4475)",
+    // Column 3: the open defects of the guards with the guard rails and guard beams of their
+    // track.
+    "SELECT D.I_ZUVO, D.I_DEF, K.C_KONTR FROM %1I_DEF D, %1I_KONTR K WHERE K.I_ZUVO = D.I_ZUVO AND K.H_I_ZUVO = "
+    "D.H_I_ZUVO AND K.ID_PUT = D.N_PUT AND K.DATE_ND <= '%2' AND K.DATE_KD > '%2' AND D.D_OBNAR <= '%2' AND (D.D_REM "
+    "IS NULL OR D.D_REM > '%2') AND D.C_DEF IN (660, 670, 675, 685, 700)",
+    "SELECT D.I_ZUVO, D.I_DEF, O.N, O.C_TIP_OXR, O.L_OXR FROM %1I_DEF D, %1I_OXR O WHERE O.I_ZUVO = D.I_ZUVO AND "
+    "O.H_I_ZUVO = D.H_I_ZUVO AND O.N_DET = D.N_EL AND O.ID_PUT = D.N_PUT AND O.DATE_ND <= '%2' AND O.DATE_KD > '%2' "
+    "AND D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND D.C_DEF IN (740, 750, 755)",
+    // Column 3: the open defects of the inspection devices with the devices' material, and the
+    // works of the open defects of code 650.
+    "SELECT D.I_ZUVO, D.I_DEF, M.C_MAT FROM %1I_DEF D, %1I_LOOK L, %1I_V_MAT M WHERE L.I_ZUVO = D.I_ZUVO AND "
+    "L.H_I_ZUVO = D.H_I_ZUVO AND L.N = COALESCE(NULLIF(D.N_EL, 0), 1) AND L.DATE_ND <= '%2' AND L.DATE_KD > '%2' AND "
+    "M.I_ZUVO = L.I_ZUVO AND M.H_I_ZUVO = L.H_I_ZUVO AND M.C_DET = 80 AND M.N_DET = L.N AND M.DATE_ND <= '%2' AND "
+    "M.DATE_KD > '%2' AND D.D_OBNAR <= '%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND D.C_DEF = 3700",
+    "SELECT D.I_ZUVO, D.I_DEF, W.VAL FROM %1I_DEF D, %1I_WORKDEF WD, %1I_RWORK W WHERE D.C_DEF = 650 AND D.D_OBNAR <= "
+    "'%2' AND (D.D_REM IS NULL OR D.D_REM > '%2') AND WD.I_ZUVO = D.I_ZUVO AND WD.H_I_ZUVO = D.H_I_ZUVO AND WD.I_DEF = "
+    "D.I_DEF AND W.I_ZUVO = WD.I_ZUVO AND W.H_I_ZUVO = WD.H_I_ZUVO AND W.I_RWORK = WD.I_RWORK",
+    // Column 3: the volumes of the open defects of every code the column reads.
+    "SELECT V.I_ZUVO, V.I_DEF, V.C_UNIT, V.V_DEF FROM %1I_DEF D, %1I_V_DEF V WHERE V.I_ZUVO = D.I_ZUVO AND V.H_I_ZUVO "
+    "= D.H_I_ZUVO AND V.I_DEF = D.I_DEF AND V.DATE_ND <= '%2' AND V.DATE_KD > '%2' AND D.D_OBNAR <= '%2' AND (D.D_REM "
+    "IS NULL OR D.D_REM > '%2') AND D.C_DEF IN (255, 260, 265, 285, 290, 330, 400, 405, 410, 415, 420, 505, 540, 550, "
+    "555, 560, 565, 570, 575, 580, 585, 590, 595, 600, 605, 610, 615, 660, 670, 675, 685, 700, 740, 750, 755, 785, "
+    "830, 835, 840, 845, 850, 855, 1260, 1265, 1275, 2360, 2670, 2685, 2778, 3100, 3700, 4465, 4470, 4475)",
 };
 
 const QString kDocument = QStringLiteral("АГУ4_13 И");
