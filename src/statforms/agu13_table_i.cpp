@@ -126,8 +126,10 @@ public:
     // on PostgreSQL as a list the defect's (structure version, element number) is not in
     // (a hashed subplan; a join needs row counts of the session table the planner does
     // not have, and it took 7 s in nested loops instead of 0.1 s), on SQLite joined to
-    // the defects from the left as B<i> (its NOT IN of three columns reads the whole
-    // list again for each defect not in it, 0.3 s instead of 0.08 s).
+    // the defects from the left (its NOT IN of three columns reads the whole list again
+    // for each defect not in it, 0.3 s instead of 0.08 s): the elements of every range
+    // in one pass over the session table, a row per element with a flag N<i> for each
+    // range it is blocked in (VolumesText).
     QString NotBlocked(const Blocking& b)
     {
         if (postgres_)
@@ -140,7 +142,7 @@ public:
             ++i;
         if (i == blocking_.size())
             blocking_.push_back(b.range);
-        return QStringLiteral("B%1.N_EL IS NULL").arg(i);
+        return QStringLiteral("B.N%1 IS NULL").arg(i);
     }
 
     // The statement of the volumes: one row, a column P<i> per part. Every volume row of
@@ -168,12 +170,22 @@ public:
             coded = QStringLiteral(" AND DEF.C_DEF IN (") + list.join(QStringLiteral(", ")) + QStringLiteral(")");
         }
         QString from = QStringLiteral("FROM ") + defects();
-        for (size_t i = 0; i < blocking_.size(); ++i)
-            from += QStringLiteral(" LEFT JOIN (SELECT DISTINCT D3.I_ZUVO, D3.H_I_ZUVO, D3.N_EL FROM SESSION.I_DEF_H "
-                                   "D3 WHERE D3.KAT = 3 AND D3.N_EL IS NOT NULL AND %1) B%2 ON B%2.I_ZUVO = "
-                                   "DEF.I_ZUVO AND B%2.H_I_ZUVO = DEF.H_I_ZUVO AND B%2.N_EL = DEF.N_EL")
-                        .arg(blocking_[i])
-                        .arg(i);
+        if (!blocking_.empty()) {
+            // One row per blocked element, whichever ranges block it: the session table
+            // read once and looked up once per volume row, where a list per range read it
+            // and was looked up once per range (10,000 structures: 2-3 ms of about 50).
+            QStringList flags, ranges;
+            for (size_t i = 0; i < blocking_.size(); ++i) {
+                flags << QStringLiteral("MAX(CASE WHEN %1 THEN 1 END) AS N%2").arg(blocking_[i]).arg(i);
+                ranges << QStringLiteral("(") + blocking_[i] + QStringLiteral(")");
+            }
+            from += QStringLiteral(" LEFT JOIN (SELECT D3.I_ZUVO, D3.H_I_ZUVO, D3.N_EL, ") +
+                    flags.join(QStringLiteral(", ")) +
+                    QStringLiteral(" FROM SESSION.I_DEF_H D3 WHERE D3.KAT = 3 AND D3.N_EL IS NOT NULL AND (") +
+                    ranges.join(QStringLiteral(" OR ")) +
+                    QStringLiteral(") GROUP BY D3.I_ZUVO, D3.H_I_ZUVO, D3.N_EL) B ON B.I_ZUVO = DEF.I_ZUVO AND "
+                                   "B.H_I_ZUVO = DEF.H_I_ZUVO AND B.N_EL = DEF.N_EL");
+        }
         return {QStringLiteral("SELECT ") + sums.join(QStringLiteral(",\n")),
                 from + QStringLiteral(", TEMPO.IL_JULY IL, ") + volumes(),
                 QStringLiteral("WHERE DEF.I_ZUVO = IL.I_ZUVO AND DEF.H_I_ZUVO = IL.H_I_ZUVO AND ") + volumesOf() +
@@ -238,7 +250,7 @@ private:
     std::vector<QString> volumes_;
     std::vector<QString> distinct_;
     bool postgres_;
-    std::vector<QString> blocking_;  // the ranges of the B<i>
+    std::vector<QString> blocking_;  // the ranges of the flags N<i>
 };
 
 // The columns of a distinct part's rows: its key (@K), three that tell its rows apart

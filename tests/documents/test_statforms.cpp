@@ -2,8 +2,9 @@
 // the records (one per table asked for, in letter order, each with its page setup; the
 // AGO-1 records with the break between their blocks), refusal without a selection, the
 // transfer mode that writes nothing, the length bands of table Б at their bounds, spans
-// counted by structure and number, a session without its defect table, and the AGO-1
-// split of the selection by track kind known to PostgreSQL's planner. (The figures
+// counted by structure and number, a session without its defect table, the AGO-1
+// split of the selection by track kind known to PostgreSQL's planner, and table И's
+// defect volumes left out on elements blocked by a defect of category 3. (The figures
 // over the demo data are checked over the wire, tests/documents/e2e_statforms.py.)
 #include "documents/support/list_fixture.h"
 
@@ -326,6 +327,70 @@ TEST_P(Agu13Module, SpansOfTableVByLengthClassAndNorm)
     EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 3, 25), 24.875, 1e-9);
     EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 22, 25), 2, 1e-9);
     EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 24, 25), 332.6, 1e-9);
+}
+
+// Table И, column 3 of rows 6 (concrete spans) and 9 (supports): an element with an open
+// defect of category 3 counts whole (its material rows), and the volumes of the defects
+// of category 2 of the rows' codes count on the elements that carry no defect of category
+// 3 in the row's own range of element codes. Span 3 and support 3 share the element
+// number 3: the support's defect of category 3 blocks the support's defects only, the
+// span's defect of category 2 still counts.
+TEST_P(Agu13Module, DefectVolumesOfTableIBlockedByCategoryThreeOfTheirOwnRange)
+{
+    bridge(1, 30);
+    auto exec = [&](const QString& sql) { ExecuteStatement(c, sql); };
+    for (int n : {1, 2, 3}) {
+        addSpan(c, 1, n, 1, 30);
+        addVolume(c, 1, n, 20, n, 30, 7.0 * n);  // span n: 7 n of concrete
+        addElement(c, QStringLiteral("IPI0.I_OP"), 1, n);
+        addVolume(c, 1, 10 + n, 30, n, 30, 11.0 * n);  // support n: 11 n of concrete
+    }
+    exec(QStringLiteral("INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, KAT, DATE_ND, DATE_KD) VALUES (9002, 'A', 2, "
+                        "'2000-01-01', '9999-12-31')"));
+    exec(QStringLiteral("INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, KAT, DATE_ND, DATE_KD) VALUES (9003, 'A', 3, "
+                        "'2000-01-01', '9999-12-31')"));
+    // Defect, code, element code, element number, category, volume.
+    const struct {
+        int def, code;
+        const char* element;
+        int nEl, kat;
+        double volume;
+    } defects[] = {
+        {1, 1260, "101030100000000", 1, 2, 2.5},   // span 1: counts
+        {2, 1265, "101030100000000", 2, 2, 4},     // span 2: blocked by defect 3
+        {3, 1250, "101030101000000", 2, 3, 100},   // span 2 counts whole (14)
+        {4, 1275, "101030100000000", 3, 2, 1.25},  // span 3: counts
+        {5, 2000, "101050100000000", 3, 3, 100},   // support 3 counts whole (33)
+        {6, 2360, "101050100000000", 1, 2, 3},     // support 1: counts
+        {7, 2670, "101050100000000", 3, 2, 5},     // support 3: blocked by defect 5
+        {8, 2685, "101050105000000", 2, 2, 6},     // an element code the row leaves out
+    };
+    for (const auto& d : defects) {
+        exec(QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, N_EL, D_OBNAR) SELECT "
+                            "I_ZUVO, H_I_ZUVO, %1, %2, %3, %4, '2020-01-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = 1")
+                 .arg(d.def)
+                 .arg(d.code)
+                 .arg(QLatin1String(d.element))
+                 .arg(d.nEl));
+        exec(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, DATA) SELECT I_ZUVO, "
+                            "H_I_ZUVO, %1, 1, %2, '2021-01-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = 1")
+                 .arg(d.def)
+                 .arg(d.kat == 3 ? 9003 : 9002));
+        exec(QStringLiteral("INSERT INTO IPI0.I_V_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_UNIT, V_DEF, DATE_ND, DATE_KD) "
+                            "SELECT I_ZUVO, H_I_ZUVO, %1, 10, %2, '2000-01-01', '9999-12-31' FROM IPI0.I_ZUVO WHERE "
+                            "I_ZUVO = 1")
+                 .arg(d.def)
+                 .arg(d.volume));
+    }
+    auto m = module(QStringLiteral("И"), false);
+    TDocRecordSet docs;
+    ASSERT_TRUE(m->BuildDocument(structureArray({1}), docs));
+    TXLSheet& sheet = m->SheetOf(8, 0);
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 3, 6), 14 + 2.5 + 1.25, 1e-9);
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 3, 9), 33 + 3, 1e-9);
+    // Column 2: every concrete span and support.
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 2, 6), 42, 1e-9);
+    EXPECT_NEAR(TAGU13Datamodule::CellNumber(sheet, 2, 9), 66, 1e-9);
 }
 
 // Table З of two distances: the steel of a distance's steel elements not painted within
