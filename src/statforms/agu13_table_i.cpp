@@ -173,7 +173,7 @@ public:
         if (!blocking_.empty()) {
             // One row per blocked element, whichever ranges block it: the session table
             // read once and looked up once per volume row, where a list per range read it
-            // and was looked up once per range (10,000 structures: 2-3 ms of about 50).
+            // and was looked up once per range (10,000 structures: 1-3 ms of about 50).
             QStringList flags, ranges;
             for (size_t i = 0; i < blocking_.size(); ++i) {
                 flags << QStringLiteral("MAX(CASE WHEN %1 THEN 1 END) AS N%2").arg(blocking_[i]).arg(i);
