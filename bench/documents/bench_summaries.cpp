@@ -58,32 +58,50 @@ const std::map<QString, std::vector<std::map<QString, QString>>>& passes()
 }
 
 // The rows summary statement 3 reads, each table's read once over the selection @SEL at
-// the date @DATE, summed by distance as the statement sums them: the structures of each
-// kind with their lengths, the material volumes of spans and piers, the steel elements
-// with their painting works, the bridge timber, the open defects with their volumes (the
-// defect columns and the weak structures' rules), the restrictions and ballast rows of
-// the weak structures' rules, and the open defects the scores are assessed from.
+// the date @DATE, summed by distance where the statement sums the rows alone: the
+// structures of each kind with their lengths and developed lengths (the stairs' too), by
+// the structure's own marks the columns tell apart (temporary, owner, kind, a big
+// bridge); the spans with their steel and concrete volumes, by the marks their columns
+// count (material, system, welding, cantilevers, design norms) and by the author of
+// their design; the volume of every element of other materials (the parts of the defect
+// volumes look an element's quantity up); the steel elements with their painting works;
+// the bridge timber; the open defects with their volumes (the defect columns and the
+// weak structures' rules); the measurements and characteristics of the selection's
+// defects up to the date with their grades (the latest of them grade the defects, for
+// the defect columns, the weak structures and the scores); the elements the defect
+// volumes, the weak structures' rules and the scores' parts join by number (piers,
+// additional and footbridge piers and spans, ballast troughs, the piers' materials, the
+// big bridges' and tunnels' parts, the restrictions of axle load); the restrictions and
+// ballast rows of the weak structures' rules; and the open defects the scores are
+// assessed from.
 const char* const kSummary3Sql[] = {
-    "SELECT Z.PRED_ID, K.T, COUNT(*), SUM(K.L) FROM IPI0.I_ZUVO Z, @SEL IL, (SELECT 'G' AS T, I_ZUVO, H_I_ZUVO, "
-    "DLINA_P AS L, DATE_ND, DATE_KD FROM IPI0.I_GDP UNION ALL SELECT 'T', I_ZUVO, H_I_ZUVO, L_TR, DATE_ND, DATE_KD "
-    "FROM IPI0.I_TRUBA UNION ALL SELECT 'A', I_ZUVO, H_I_ZUVO, L_POL, DATE_ND, DATE_KD FROM IPI0.I_ADP UNION ALL "
-    "SELECT 'N', I_ZUVO, H_I_ZUVO, L_P, DATE_ND, DATE_KD FROM IPI0.I_TONEL UNION ALL SELECT 'P', I_ZUVO, H_I_ZUVO, "
-    "DLINA_P, DATE_ND, DATE_KD FROM IPI0.I_PEM UNION ALL SELECT 'U', I_ZUVO, H_I_ZUVO, LP, DATE_ND, DATE_KD FROM "
-    "IPI0.I_PTT UNION ALL SELECT 'S', I_ZUVO, H_I_ZUVO, DL, DATE_ND, DATE_KD FROM IPI0.I_POD_ST UNION ALL SELECT 'M', "
-    "I_ZUVO, H_I_ZUVO, L_TR, DATE_ND, DATE_KD FROM IPI0.I_MOSTTR) K WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = "
-    "IL.H_I_ZUVO AND K.I_ZUVO = Z.I_ZUVO AND K.H_I_ZUVO = Z.H_I_ZUVO AND K.DATE_ND <= '@DATE' AND K.DATE_KD > "
-    "'@DATE' GROUP BY Z.PRED_ID, K.T",
+    "SELECT Z.PRED_ID, K.T, Z.TEMPORAL, Z.OWNER, Z.C_ZUVO, K.L > 100, COUNT(*), SUM(K.L), SUM(K.E * "
+    "COALESCE(Z.D_OTS, 1)) FROM IPI0.I_ZUVO Z, @SEL IL, (SELECT 'G' AS T, I_ZUVO, H_I_ZUVO, DLINA_P AS L, DLINA_P AS "
+    "E, DATE_ND, DATE_KD FROM IPI0.I_GDP UNION ALL SELECT 'T', I_ZUVO, H_I_ZUVO, L_TR, L_TR, DATE_ND, DATE_KD FROM "
+    "IPI0.I_TRUBA UNION ALL SELECT 'A', I_ZUVO, H_I_ZUVO, L_POL, L_POL, DATE_ND, DATE_KD FROM IPI0.I_ADP UNION ALL "
+    "SELECT 'N', I_ZUVO, H_I_ZUVO, L_P, L_P, DATE_ND, DATE_KD FROM IPI0.I_TONEL UNION ALL SELECT 'P', I_ZUVO, "
+    "H_I_ZUVO, DLINA_P, DLINA_P, DATE_ND, DATE_KD FROM IPI0.I_PEM UNION ALL SELECT 'X', I_ZUVO, H_I_ZUVO, L_SX, L_SX, "
+    "DATE_ND, DATE_KD FROM IPI0.PEM_L_SXOD UNION ALL SELECT 'U', I_ZUVO, H_I_ZUVO, LP, LP * KOL_OTV, DATE_ND, DATE_KD "
+    "FROM IPI0.I_PTT UNION ALL SELECT 'S', I_ZUVO, H_I_ZUVO, DL, DL, DATE_ND, DATE_KD FROM IPI0.I_POD_ST UNION ALL "
+    "SELECT 'M', I_ZUVO, H_I_ZUVO, L_TR, L_TR, DATE_ND, DATE_KD FROM IPI0.I_MOSTTR) K WHERE Z.I_ZUVO = IL.I_ZUVO AND "
+    "Z.H_I_ZUVO = IL.H_I_ZUVO AND K.I_ZUVO = Z.I_ZUVO AND K.H_I_ZUVO = Z.H_I_ZUVO AND K.DATE_ND <= '@DATE' AND "
+    "K.DATE_KD > '@DATE' GROUP BY Z.PRED_ID, K.T, Z.TEMPORAL, Z.OWNER, Z.C_ZUVO, K.L > 100",
     "SELECT Z.PRED_ID, Y.I_ZUVO, SUM(Y.L_TR * COALESCE(Y.KOL_OTV, 1)) FROM IPI0.I_ZUVO Z, @SEL IL, IPI0.I_YCHTR Y "
     "WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND Y.I_ZUVO = Z.I_ZUVO AND Y.H_I_ZUVO = Z.H_I_ZUVO "
     "AND Y.DATE_ND <= '@DATE' AND Y.DATE_KD > '@DATE' GROUP BY Z.PRED_ID, Y.I_ZUVO",
-    "SELECT Z.PRED_ID, PS.C_MT_PS, PS.C_SISTPS, PS.C_MS, PS.C_NESK, M.C_MAT, COUNT(*), SUM(M.QUANT) FROM IPI0.I_ZUVO "
-    "Z, @SEL IL, IPI0.I_PS PS LEFT JOIN IPI0.I_V_MAT M ON M.I_ZUVO = PS.I_ZUVO AND M.H_I_ZUVO = PS.H_I_ZUVO AND "
-    "M.N_DET = PS.N_DET AND M.C_DET = 20 AND M.DATE_ND <= '@DATE' AND M.DATE_KD > '@DATE' WHERE Z.I_ZUVO = IL.I_ZUVO "
-    "AND Z.H_I_ZUVO = IL.H_I_ZUVO AND PS.I_ZUVO = Z.I_ZUVO AND PS.H_I_ZUVO = Z.H_I_ZUVO AND PS.DATE_ND <= '@DATE' "
-    "AND PS.DATE_KD > '@DATE' GROUP BY Z.PRED_ID, PS.C_MT_PS, PS.C_SISTPS, PS.C_MS, PS.C_NESK, M.C_MAT",
-    "SELECT Z.PRED_ID, M.C_DET, M.C_MAT, SUM(M.QUANT) FROM IPI0.I_ZUVO Z, @SEL IL, IPI0.I_V_MAT M WHERE Z.I_ZUVO = "
-    "IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND M.I_ZUVO = Z.I_ZUVO AND M.H_I_ZUVO = Z.H_I_ZUVO AND M.DATE_ND <= "
-    "'@DATE' AND M.DATE_KD > '@DATE' GROUP BY Z.PRED_ID, M.C_DET, M.C_MAT",
+    "SELECT Z.PRED_ID, PS.C_MT_PS, PS.C_SISTPS, PS.C_MS, PS.C_NESK, PS.C_R_RN, M.C_MAT, COUNT(*), SUM(M.QUANT) "
+    "FROM IPI0.I_ZUVO Z, @SEL IL, IPI0.I_PS PS LEFT JOIN IPI0.I_V_MAT M ON M.I_ZUVO = PS.I_ZUVO AND M.H_I_ZUVO = "
+    "PS.H_I_ZUVO AND M.N_DET = PS.N_DET AND M.C_DET = 20 AND M.DATE_ND <= '@DATE' AND M.DATE_KD > '@DATE' WHERE "
+    "Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND PS.I_ZUVO = Z.I_ZUVO AND PS.H_I_ZUVO = Z.H_I_ZUVO AND "
+    "PS.DATE_ND <= '@DATE' AND PS.DATE_KD > '@DATE' GROUP BY Z.PRED_ID, PS.C_MT_PS, PS.C_SISTPS, PS.C_MS, PS.C_NESK, "
+    "PS.C_R_RN, M.C_MAT",
+    "SELECT Z.PRED_ID, PRO.AVTOR, COUNT(*) FROM IPI0.I_ZUVO Z, @SEL IL, IPI0.I_PS PS, IPI0.S_MPSPH MP, IPI0.S_TYPPRO "
+    "PRO WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND PS.I_ZUVO = Z.I_ZUVO AND PS.H_I_ZUVO = "
+    "Z.H_I_ZUVO AND PS.DATE_ND <= '@DATE' AND PS.DATE_KD > '@DATE' AND MP.KOD_PS = PS.KOD_PS AND PRO.C_TYPPRO = "
+    "MP.C_TYPPRO GROUP BY Z.PRED_ID, PRO.AVTOR",
+    "SELECT Z.PRED_ID, M.I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, M.QUANT FROM IPI0.I_ZUVO Z, @SEL IL, IPI0.I_V_MAT M WHERE "
+    "Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND M.I_ZUVO = Z.I_ZUVO AND M.H_I_ZUVO = Z.H_I_ZUVO AND "
+    "M.DATE_ND <= '@DATE' AND M.DATE_KD > '@DATE' AND M.C_MAT <> 10",
     "SELECT Z.PRED_ID, M.I_ZUVO, M.C_DET, M.N_DET, M.QUANT, O.T, R.D_VP, R.VAL FROM IPI0.I_ZUVO Z, @SEL IL, "
     "IPI0.I_V_MAT M LEFT JOIN IPI0.I_OKR O ON O.I_ZUVO = M.I_ZUVO AND O.H_I_ZUVO = M.H_I_ZUVO AND O.C_DET = M.C_DET "
     "AND O.N_DET = M.N_DET AND O.DATE_ND <= '@DATE' AND O.DATE_KD > '@DATE' LEFT JOIN IPI0.I_RVWORK R ON R.I_ZUVO = "
@@ -102,6 +120,23 @@ const char* const kSummary3Sql[] = {
     "IPI0.I_MP_B B ON B.I_ZUVO = O.I_ZUVO AND B.H_I_ZUVO = O.H_I_ZUVO AND B.DATE_ND <= '@DATE' AND B.DATE_KD > "
     "'@DATE' WHERE Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND O.I_ZUVO = Z.I_ZUVO AND O.H_I_ZUVO = "
     "Z.H_I_ZUVO AND O.DATE_ND <= '@DATE' AND O.DATE_KD > '@DATE'",
+    "SELECT T.I_ZUVO, T.I_DEF, T.DATA, X.N_STEPR, X.KAT, X.KAT_1991, X.B_OTS, X.D_OTS, X.G_OTS, X.R_OTS FROM @SEL "
+    "IL, IPI0.I_STEPR T, IPI0.S_STEPR X WHERE T.I_ZUVO = IL.I_ZUVO AND T.H_I_ZUVO = IL.H_I_ZUVO AND X.C_STEPR = "
+    "T.C_STEPR AND T.DATA <= '@DATE'",
+    "SELECT T.I_ZUVO, T.I_DEF, T.DATA, X.N_QUAL, X.KAT, X.KAT_1991, X.B_OTS, X.D_OTS, X.G_OTS, X.R_OTS FROM @SEL IL, "
+    "IPI0.I_QUAL T, IPI0.S_QUAL X WHERE T.I_ZUVO = IL.I_ZUVO AND T.H_I_ZUVO = IL.H_I_ZUVO AND X.C_QUAL = T.C_QUAL "
+    "AND T.DATA <= '@DATE'",
+    "SELECT E.T, E.I_ZUVO, E.N_DET, E.C FROM @SEL IL, (SELECT 'O' AS T, I_ZUVO, H_I_ZUVO, N_DET, C_KONST AS C, "
+    "DATE_ND, DATE_KD FROM IPI0.I_OP UNION ALL SELECT 'A', I_ZUVO, H_I_ZUVO, N_DET, NULL, DATE_ND, DATE_KD FROM "
+    "IPI0.I_ADOP UNION ALL SELECT 'F', I_ZUVO, H_I_ZUVO, N_DET, C_KONST, DATE_ND, DATE_KD FROM IPI0.I_PEOP UNION ALL "
+    "SELECT 'S', I_ZUVO, H_I_ZUVO, N_DET, C_MT_PS, DATE_ND, DATE_KD FROM IPI0.I_ADPS UNION ALL SELECT 'P', I_ZUVO, "
+    "H_I_ZUVO, N_DET, C_MT_PS * 1000 + C_SISTPS, DATE_ND, DATE_KD FROM IPI0.I_PEPS UNION ALL SELECT 'B', I_ZUVO, "
+    "H_I_ZUVO, N_DET, ID_PUT, DATE_ND, DATE_KD FROM IPI0.I_MP_MB UNION ALL SELECT 'M', I_ZUVO, H_I_ZUVO, N_DET, "
+    "C_MAT_T, DATE_ND, DATE_KD FROM IPI0.I_OP_M UNION ALL SELECT 'R', I_ZUVO, H_I_ZUVO, N_DET, C_MAT_ST, DATE_ND, "
+    "DATE_KD FROM IPI0.I_OP_S UNION ALL SELECT 'L', I_ZUVO, H_I_ZUVO, N_DET * 1000 + C_DET, N_CH, DATE_ND, DATE_KD "
+    "FROM IPI0.I_BL UNION ALL SELECT 'K', I_ZUVO, H_I_ZUVO, N_DET, N_PART, DATE_ND, DATE_KD FROM IPI0.I_TONEL_PART "
+    "UNION ALL SELECT 'G', I_ZUVO, H_I_ZUVO, 0, OVG, DATE_ND, DATE_KD FROM IPI0.I_OGRA) E WHERE E.I_ZUVO = IL.I_ZUVO "
+    "AND E.H_I_ZUVO = IL.H_I_ZUVO AND E.DATE_ND <= '@DATE' AND E.DATE_KD > '@DATE'",
 };
 
 const QString kSummary2 = QStringLiteral("Сводная ведомость 2");
