@@ -138,35 +138,13 @@ QString defectRowsSql(const QString& part)
 // The latest grades of the selection's defects at :aDate, by version and defect, as a
 // derived table's text "(SELECT ...) ": of their measurements (those of the latest date
 // of each quantity) or of their characteristics (`measured` false: those of the
-// defect's latest date). `grouped`: the latest dates are maxima grouped once and joined
-// back to their rows (SQLite, which sorts a window's partitions apart from its scan and
-// took a third longer); else a window's maximum over the rows (PostgreSQL, which looked
-// the grouped dates' rows up one by one in the key's index and took longer).
-QString latestOfSelection(bool measured, bool grouped)
+// defect's latest date), the latest date a window's maximum over the rows (PostgreSQL,
+// which looked grouped dates' rows up one by one in the key's index and took longer).
+QString latestOfSelection(bool measured)
 {
     const QString owner = inSelection("T");
     const QString dated = QStringLiteral(" AND T.DATA <= :aDate");
     const QString versionColumns = QStringLiteral("T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.I_DEF AS I_DEF, ");
-    if (grouped) {
-        const QString rows = QStringLiteral(" INNER JOIN IPI0.%1 T ON T.I_ZUVO = L.I_ZUVO AND T.H_I_ZUVO = L.H_I_ZUVO "
-                                            "AND T.I_DEF = L.I_DEF AND T.DATA = L.LAST_DATA")
-                                 .arg(measured ? QStringLiteral("I_STEPR") : QStringLiteral("I_QUAL"));
-        const QString latest = QStringLiteral(" GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.I_DEF) ");
-        if (measured)
-            return QStringLiteral("(SELECT ") + versionColumns + latestGrades("X") + QStringLiteral(" FROM (SELECT ") +
-                   versionColumns +
-                   QStringLiteral("X.N_STEPR AS N_STEPR, MAX(T.DATA) AS LAST_DATA FROM IPI0.I_STEPR T INNER JOIN "
-                                  "IPI0.S_STEPR X ON X.C_STEPR = T.C_STEPR WHERE ") +
-                   owner + dated +
-                   QStringLiteral(" AND X.N_STEPR IS NOT NULL GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.I_DEF, X.N_STEPR) L") +
-                   rows +
-                   QStringLiteral(" INNER JOIN IPI0.S_STEPR X ON X.C_STEPR = T.C_STEPR AND X.N_STEPR = L.N_STEPR") +
-                   latest;
-        return QStringLiteral("(SELECT ") + versionColumns + latestGrades("X") + QStringLiteral(" FROM (SELECT ") +
-               versionColumns + QStringLiteral("MAX(T.DATA) AS LAST_DATA FROM IPI0.I_QUAL T WHERE ") + owner + dated +
-               QStringLiteral(" GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.I_DEF) L") + rows +
-               QStringLiteral(" INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = T.C_QUAL") + latest;
-    }
     const QString latestRows = QStringLiteral(" WHERE W.DATA = W.LAST_DATA GROUP BY W.I_ZUVO, W.H_I_ZUVO, W.I_DEF) ");
     const QString head = QStringLiteral("(SELECT W.I_ZUVO AS I_ZUVO, W.H_I_ZUVO AS H_I_ZUVO, W.I_DEF AS I_DEF, ");
     // The window's rows carry the 1991 category as KATY_1991: without the 1991 column
@@ -202,41 +180,86 @@ QString latestOfSelection(bool measured, bool grouped)
 // The rows are not made distinct here: assessLoaded leaves out the equal ones of each
 // version as DISTINCT would, and with DISTINCT SQLite read the first joined table
 // whole for every defect instead of looking the defect up in an index it makes.
-QString selectionDefectRowsSql(bool grouped)
+//
+// `probed` (SQLite): the same rows in one pass over the selection's distinct versions
+// and their defects, each defect's marks looked up in the marks' key: the marks of no
+// later date (of the same quantity, for the measurements) up to the date, their grades
+// the maxima over the defect's rows. The latest dates grouped for the whole selection
+// and joined back, then to the defects through an index SQLite made for the join (the
+// form before), took 120-150 ms of the statement's processor time for 10,000
+// structures, this 70-85 ms.
+QString selectionDefectRowsSql(bool probed)
 {
     const QString owner = inSelection("T");
     auto sameVersion = [](const char* a) {
         return QStringLiteral("%1.I_ZUVO = D.I_ZUVO AND %1.H_I_ZUVO = D.H_I_ZUVO").arg(QLatin1String(a));
     };
-    return QStringLiteral("SELECT D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, D.I_DEF AS I_DEF, ") + gradeColumns() +
-           // PRZ is read as an expression: as the engine compares it for DISTINCT (SQLite
-           // keeps its trailing blanks, PostgreSQL's CHAR does not), so that assessLoaded
-           // compares the texts as DISTINCT would.
+    // The parts of the big bridges' elements and of the tunnels' sections.
+    const QString parts =
+        QStringLiteral(" LEFT OUTER JOIN (SELECT T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.N_DET AS N_DET, "
+                       "T.C_DET AS C_DET, MAX(NULLIF(T.N_CH, 0)) AS N_CH FROM IPI0.I_BL T WHERE ") +
+        owner +
+        QStringLiteral(" AND T.DATE_ND <= :aDate AND T.DATE_KD > :aDate GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.N_DET, "
+                       "T.C_DET) BP ON ") +
+        sameVersion("BP") + QStringLiteral(" AND BP.N_DET = D.N_EL AND BP.C_DET = ") +
+        QLatin1String(kBridgeElementKind) +
+        QStringLiteral(" LEFT OUTER JOIN (SELECT T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.N_DET AS N_DET, "
+                       "MAX(T.N_PART) AS N_PART FROM IPI0.I_TONEL_PART T WHERE ") +
+        owner +
+        QStringLiteral(" AND T.DATE_ND <= :aDate AND T.DATE_KD > :aDate GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.N_DET) "
+                       "TP ON ") +
+        sameVersion("TP") + QStringLiteral(" AND TP.N_DET = ") + QLatin1String(kTunnelSection);
+    // PRZ is read as an expression: as the engine compares it for DISTINCT (SQLite keeps
+    // its trailing blanks, PostgreSQL's CHAR does not), so that assessLoaded compares
+    // the texts as DISTINCT would.
+    const QString head = QStringLiteral("SELECT D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, D.I_DEF AS I_DEF, ");
+    if (probed) {
+        // grade() over the maxima of the defect's latest measurements (XS) and
+        // characteristics (XQ).
+        auto probedGrade = [](const char* c) {
+            const QString s = QStringLiteral("MAX(XS.%1)").arg(QLatin1String(c));
+            const QString q = QStringLiteral("MAX(XQ.%1)").arg(QLatin1String(c));
+            return QStringLiteral("CASE WHEN COALESCE(%1, 0) > COALESCE(%2, 0) THEN %1 ELSE COALESCE(%2, D.%3, 0) END")
+                .arg(s, q, QLatin1String(c));
+        };
+        QString sql = head;
+        for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
+            sql += probedGrade(c) + QStringLiteral(" AS ") + QLatin1String(c) + QStringLiteral(", ");
+        return sql +
+               QStringLiteral("D.PRZ || '' AS PRZ, COALESCE(MAX(BP.N_CH), 1) AS N_PART, COALESCE(MAX(TP.N_PART), 1) "
+                              "AS N_TPART, ") +
+               probedGrade("KAT_1991") +
+               QStringLiteral(
+                   " AS KAT_1991 FROM (SELECT DISTINCT U.I_ZUVO AS I_ZUVO, U.H_I_ZUVO AS H_I_ZUVO FROM "
+                   "IPI0.I_USER_EXT U WHERE U.USER_ID = :sel_user AND U.MODIFIER = :sel_modifier) U0 CROSS JOIN "
+                   "IPI0.I_DEF D INNER JOIN IPI0.I_ZUVO Z ON Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
+                   // Measurements: those of no later date of their degree's quantity up to the date.
+                   "LEFT OUTER JOIN IPI0.I_STEPR TS ON TS.I_ZUVO = D.I_ZUVO AND TS.H_I_ZUVO = D.H_I_ZUVO AND "
+                   "TS.I_DEF = D.I_DEF AND TS.DATA <= :aDate LEFT OUTER JOIN IPI0.S_STEPR XS ON XS.C_STEPR = "
+                   "TS.C_STEPR AND XS.N_STEPR IS NOT NULL AND NOT EXISTS (SELECT 1 FROM IPI0.I_STEPR T2 INNER JOIN "
+                   "IPI0.S_STEPR X2 ON X2.C_STEPR = T2.C_STEPR WHERE T2.I_ZUVO = TS.I_ZUVO AND T2.H_I_ZUVO = "
+                   "TS.H_I_ZUVO AND T2.I_DEF = TS.I_DEF AND X2.N_STEPR = XS.N_STEPR AND T2.DATA > TS.DATA AND "
+                   "T2.DATA <= :aDate) "
+                   // Characteristics: those of the defect's latest date up to the date.
+                   "LEFT OUTER JOIN IPI0.I_QUAL TQ ON TQ.I_ZUVO = D.I_ZUVO AND TQ.H_I_ZUVO = D.H_I_ZUVO AND "
+                   "TQ.I_DEF = D.I_DEF AND TQ.DATA <= :aDate AND NOT EXISTS (SELECT 1 FROM IPI0.I_QUAL T2 WHERE "
+                   "T2.I_ZUVO = TQ.I_ZUVO AND T2.H_I_ZUVO = TQ.H_I_ZUVO AND T2.I_DEF = TQ.I_DEF AND T2.DATA > "
+                   "TQ.DATA AND T2.DATA <= :aDate) LEFT OUTER JOIN IPI0.S_QUAL XQ ON XQ.C_QUAL = TQ.C_QUAL") +
+               parts +
+               openDefects(QStringLiteral("D.I_ZUVO = U0.I_ZUVO AND D.H_I_ZUVO = U0.H_I_ZUVO")) +
+               QStringLiteral(" GROUP BY D.I_ZUVO, D.H_I_ZUVO, D.I_DEF");
+    }
+    return head + gradeColumns() +
            QStringLiteral("D.PRZ || '' AS PRZ, COALESCE(BP.N_CH, 1) AS N_PART, COALESCE(TP.N_PART, 1) AS N_TPART, ") +
            grade(QStringLiteral("KAT_1991"), QStringLiteral("KATY_1991")) +
            QStringLiteral(" AS KAT_1991 FROM IPI0.I_DEF D "
                           "INNER JOIN IPI0.I_ZUVO Z ON Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
                           // Measurements: those of the latest date, not after the date, of their degree's quantity.
                           "LEFT OUTER JOIN ") +
-           latestOfSelection(true, grouped) + QStringLiteral("S ON S.I_DEF = D.I_DEF AND ") + sameVersion("S") +
+           latestOfSelection(true) + QStringLiteral("S ON S.I_DEF = D.I_DEF AND ") + sameVersion("S") +
            // Characteristics: those of the defect's latest date not after the date.
-           QStringLiteral(" LEFT OUTER JOIN ") + latestOfSelection(false, grouped) +
-           QStringLiteral("Q ON Q.I_DEF = D.I_DEF AND ") + sameVersion("Q") +
-           // The parts of the big bridges' elements and of the tunnels' sections.
-           QStringLiteral(" LEFT OUTER JOIN (SELECT T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.N_DET AS N_DET, "
-                          "T.C_DET AS C_DET, MAX(NULLIF(T.N_CH, 0)) AS N_CH FROM IPI0.I_BL T WHERE ") +
-           owner +
-           QStringLiteral(" AND T.DATE_ND <= :aDate AND T.DATE_KD > :aDate GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.N_DET, "
-                          "T.C_DET) BP ON ") +
-           sameVersion("BP") + QStringLiteral(" AND BP.N_DET = D.N_EL AND BP.C_DET = ") +
-           QLatin1String(kBridgeElementKind) +
-           QStringLiteral(" LEFT OUTER JOIN (SELECT T.I_ZUVO AS I_ZUVO, T.H_I_ZUVO AS H_I_ZUVO, T.N_DET AS N_DET, "
-                          "MAX(T.N_PART) AS N_PART FROM IPI0.I_TONEL_PART T WHERE ") +
-           owner +
-           QStringLiteral(" AND T.DATE_ND <= :aDate AND T.DATE_KD > :aDate GROUP BY T.I_ZUVO, T.H_I_ZUVO, T.N_DET) "
-                          "TP ON ") +
-           sameVersion("TP") + QStringLiteral(" AND TP.N_DET = ") + QLatin1String(kTunnelSection) +
-           openDefects(inSelection("D"));
+           QStringLiteral(" LEFT OUTER JOIN ") + latestOfSelection(false) +
+           QStringLiteral("Q ON Q.I_DEF = D.I_DEF AND ") + sameVersion("Q") + parts + openDefects(inSelection("D"));
 }
 
 // The part counts of every version of a selection, as kBridgeCount and kTunnelCount
@@ -395,7 +418,7 @@ TAssessmentModule::TAssessmentModule(const QueryMaker& makeQuery, bool guide1991
     bridgeParts_ = make("QueryAssess_BL", defectRowsSql(bridgePartSql()));
     bridgeCount_ = make("isSeparatedBridge", QString::fromLatin1(kBridgeCount));
     tunnelCount_ = make("isSeparatedTonel", QString::fromLatin1(kTunnelCount));
-    groupedLatest_ = whole_->connection().engine() == DbEngine::SQLite;
+    probedLatest_ = whole_->connection().engine() == DbEngine::SQLite;
 }
 
 TAssessmentModule::~TAssessmentModule() = default;
@@ -433,7 +456,7 @@ void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTim
     }
     // Their defect rows: I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ,
     // N_PART, N_TPART, KAT_1991.
-    std::unique_ptr<Query> q = query("QueryAssess_Selection", selectionDefectRowsSql(groupedLatest_));
+    std::unique_ptr<Query> q = query("QueryAssess_Selection", selectionDefectRowsSql(probedLatest_));
     bindSelection(*q);
     for (q->open(); !q->eof(); q->next()) {
         auto it = versions.find({q->field(0).asInteger(), q->field(1).asBytes()});

@@ -165,8 +165,9 @@ private:
     // Another method keeps the column of the call before it; before any call, KAT.
     QString categoryField_ = QStringLiteral("KAT");
     std::unique_ptr<Query> whole_, tunnelParts_, bridgeParts_, bridgeCount_, tunnelCount_;
-    // The selection's latest grades by grouped maxima (SQLite), else by windows.
-    bool groupedLatest_ = false;
+    // The selection's latest grades looked up defect by defect in the marks' key
+    // (SQLite), else by windows.
+    bool probedLatest_ = false;
     QueryMaker makeQuery_;
     // The loaded selections, by date (days).
     std::map<int, std::unordered_map<LoadedKey, LoadedVersion, LoadedKeyHash>> loaded_;
