@@ -245,8 +245,7 @@ QString selectionDefectRowsSql(bool probed)
                    "TQ.I_DEF = D.I_DEF AND TQ.DATA <= :aDate AND NOT EXISTS (SELECT 1 FROM IPI0.I_QUAL T2 WHERE "
                    "T2.I_ZUVO = TQ.I_ZUVO AND T2.H_I_ZUVO = TQ.H_I_ZUVO AND T2.I_DEF = TQ.I_DEF AND T2.DATA > "
                    "TQ.DATA AND T2.DATA <= :aDate) LEFT OUTER JOIN IPI0.S_QUAL XQ ON XQ.C_QUAL = TQ.C_QUAL") +
-               parts +
-               openDefects(QStringLiteral("D.I_ZUVO = U0.I_ZUVO AND D.H_I_ZUVO = U0.H_I_ZUVO")) +
+               parts + openDefects(QStringLiteral("D.I_ZUVO = U0.I_ZUVO AND D.H_I_ZUVO = U0.H_I_ZUVO")) +
                QStringLiteral(" GROUP BY D.I_ZUVO, D.H_I_ZUVO, D.I_DEF");
     }
     return head + gradeColumns() +
