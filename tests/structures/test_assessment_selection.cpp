@@ -181,4 +181,80 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
     }
 }
 
+// One defect's measurements, made for the case: only the marks of the latest date of
+// each quantity up to the date grade it, the worst of that date's; a version listed
+// twice in the selection scores as once. The score is the rule's: one defect of
+// category 1 leaves 4.5, of category 2 3.5, of category 3 2.5 (method 2003).
+TEST_P(AssessmentSelection, TheLatestMeasurementsOfEachQuantityUpToTheDateGrade)
+{
+    DemoDataOptions o;
+    o.structures = 40;
+    o.adminPassword = QStringLiteral("демо");
+    GenerateDemoData(conn(), o);
+    const QString date = QStringLiteral("2024-03-01");
+    // A version current at the date with one open defect, not divided into parts.
+    Query q(conn());
+    q.setSql(QStringLiteral(
+        "SELECT D.I_ZUVO, D.H_I_ZUVO, MIN(D.I_DEF) FROM IPI0.I_DEF D, IPI0.I_ZUVO Z WHERE Z.I_ZUVO = D.I_ZUVO AND "
+        "Z.H_I_ZUVO = D.H_I_ZUVO AND Z.DATE_ND <= :D AND Z.DATE_KD > :D AND D.D_OBNAR <= :D AND (D.D_REM IS NULL OR "
+        "D.D_REM > :D) AND D.I_ZUVO NOT IN (SELECT I_ZUVO FROM IPI0.I_BL) AND D.I_ZUVO NOT IN (SELECT I_ZUVO FROM "
+        "IPI0.I_TONEL_PART) GROUP BY D.I_ZUVO, D.H_I_ZUVO HAVING COUNT(*) = 1 ORDER BY D.I_ZUVO"));
+    q.paramByName(QStringLiteral("D")).setAsDate(isoDate(date));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    const Version v{q.field(0).asInteger(), Variant::fromBytes(q.field(1).asBytes())};
+    const int defect = q.field(2).asInteger();
+    q.close();
+    const QString where =
+        QStringLiteral(" WHERE I_ZUVO = %1 AND I_DEF = %2 AND H_I_ZUVO = (SELECT H_I_ZUVO FROM IPI0.I_ZUVO WHERE "
+                       "I_ZUVO = %1 AND DATE_ND <= '%3' AND DATE_KD > '%3')")
+            .arg(v.id)
+            .arg(defect)
+            .arg(date);
+    // Kinds of two quantities: 41 and 43 of one, 42 of another.
+    conn().execute(QStringLiteral(
+        "INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, C_RAZ, KAT, KAT_1991, B_OTS, D_OTS, G_OTS, R_OTS, C_DEF, DATE_ND, "
+        "DATE_KD) VALUES (41, 'прогиб', 10, 3, 3, 0, 0, 0, 0, 205, '1990-01-01', '9999-12-31'), (43, 'прогиб', 10, 1, "
+        "1, 0, 0, 0, 0, 205, '1990-01-01', '9999-12-31'), (42, 'трещина', 10, 2, 2, 0, 0, 0, 0, 205, '1990-01-01', "
+        "'9999-12-31')"));
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, const char*>> marks;  // kind, date
+        double ks;
+    } cases[] = {
+        {"a newer mark of the quantity hides an older one", {{41, "2024-01-10"}, {43, "2024-02-10"}}, 4.5},
+        {"a mark after the date does not count", {{43, "2024-02-10"}, {41, "2024-03-02"}}, 4.5},
+        {"the latest of another quantity counts beside it", {{42, "2023-05-01"}, {43, "2024-02-10"}}, 3.5},
+        {"the worst of the latest date", {{41, "2024-02-10"}, {43, "2024-02-10"}}, 2.5},
+        {"a mark on the date counts", {{43, "2024-02-10"}, {41, "2024-03-01"}}, 2.5},
+    };
+    for (const auto& c : cases)
+        for (int listed : {1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + ", listed " + std::to_string(listed));
+            conn().execute(QStringLiteral("DELETE FROM IPI0.I_STEPR") + where);
+            conn().execute(QStringLiteral("DELETE FROM IPI0.I_QUAL") + where);
+            conn().execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = %1").arg(kUser));
+            int n = 900;
+            for (const auto& [kind, day] : c.marks)
+                conn().execute(
+                    (QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, VAL, "
+                                    "DATA) SELECT I_ZUVO, H_I_ZUVO, I_DEF, %1, %2, 1, '%3' FROM IPI0.I_DEF") +
+                     where)
+                        .arg(n++)
+                        .arg(kind)
+                        .arg(QLatin1String(day)));
+            for (int i = 0; i < listed; ++i)
+                conn().execute(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) "
+                                              "SELECT %1, I_ZUVO, H_I_ZUVO, %2 FROM IPI0.I_ZUVO WHERE DATE_ND <= '%3' "
+                                              "AND DATE_KD > '%3'")
+                                   .arg(kUser)
+                                   .arg(kSelection)
+                                   .arg(date));
+            TAssessmentModule m(*session, false);
+            m.LoadSelection(kUser, kSelection, isoDate(date));
+            EXPECT_DOUBLE_EQ(m.Assess(v.id, v.key, isoDate(date), kAssessMethod2003).Ks, c.ks);
+            EXPECT_EQ(m.assessedOneByOne(), 0u);
+        }
+}
+
 ZUVO_STRUCTURE_DB_TEST_P(AssessmentSelection);
