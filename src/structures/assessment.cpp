@@ -186,7 +186,7 @@ QString latestOfSelection(bool measured)
 // later date (of the same quantity, for the measurements) up to the date, their grades
 // the maxima over the defect's rows. The latest dates grouped for the whole selection
 // and joined back, then to the defects through an index SQLite made for the join (the
-// form before), took 120-150 ms of the statement's processor time for 10,000
+// form before), took 100-145 ms of the statement's processor time for 10,000
 // structures, this 70-85 ms.
 QString selectionDefectRowsSql(bool probed)
 {
