@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace zuvo_test;
@@ -216,6 +217,39 @@ TEST_P(WeakLists, ElementRowsOfEachKind)
         EXPECT_EQ(r[2][10], QStringLiteral("сход"));
         EXPECT_EQ(r[2][12], QStringLiteral("2"));
     }
+}
+
+// A structure off the corridors with rows in two kind tables has a row for each, each with
+// its reasons; the recorded structures on a corridor or of another railway are left out,
+// and no working table of the build stays in the session.
+TEST_P(WeakLists, OffCorridorListHasARowForEachKindOfARecordedStructure)
+{
+    addKindRow(c, QStringLiteral("IPI0.I_PTT"), 103, QStringLiteral("SX"), QStringLiteral("2x12"), QStringLiteral("LP"),
+               25);
+    // A kind row of another time is not listed.
+    ExecuteStatement(c,
+                     QStringLiteral("INSERT INTO IPI0.I_TONEL (I_ZUVO, H_I_ZUVO, L_P, DATE_ND, DATE_KD) VALUES (:I, "
+                                    ":H, 9, '1990-01-01', '2000-01-01')"),
+                     {{"I", 103}, {"H", keyOf(103)}});
+    TDocRecordSet out;
+    auto m = build("TZuvoWeakedListDataModule", out);
+    // Kilometre, scheme, length and reasons of each structure row (column 10 without the
+    // leading "; " of the recorded text).
+    std::vector<std::vector<QString>> listed;
+    for (const auto& r : rows(m->ListSheet, 13))
+        if (r[0].endsWith(u' '))
+            listed.push_back({r[3], r[6], r[8], r[9]});
+    // The two rows of 103 share their place, so their order is not fixed.
+    std::sort(listed.begin(), listed.end());
+    const QString r103 = reasons(103).mid(2).trimmed(), r202 = reasons(202).mid(2).trimmed();
+    ASSERT_FALSE(r103.isEmpty());
+    ASSERT_FALSE(r202.isEmpty());
+    const std::vector<std::vector<QString>> expected = {
+        {QStringLiteral("3"), QStringLiteral("1x27"), QStringLiteral("28"), r103},
+        {QStringLiteral("3"), QStringLiteral("2x12"), QStringLiteral("25"), r103},
+        {QStringLiteral("52"), QStringLiteral("1,5"), QStringLiteral("14"), r202}};
+    EXPECT_EQ(listed, expected);
+    EXPECT_THROW(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM SESSION.I_WEAKED_L")), std::exception);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WeakLists, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);

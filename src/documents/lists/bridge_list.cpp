@@ -275,12 +275,49 @@ void TBridgeListDataModule::openQueries()
         classifyRailway();
     else if (kind_.reasons == ListReasons::CurrentDefects)
         open(DefectQuery, CurrentDefectsSql(), true);
-    open(ListQuery, kind_.rows(weakTable()), false);
+    openStructures();
     progress(25);
     open(OPQuery, kind_.supportSql, true);
     progress(35);
     open(PSQuery, kind_.spanSql, true);
     progress(45);
+}
+
+void TBridgeListDataModule::openStructures()
+{
+    if (!kind_.recordedRows || Database().engine() != DbEngine::PostgreSQL) {
+        open(ListQuery, kind_.rows(weakTable()), false);
+        return;
+    }
+    // PostgreSQL takes the freshly written selection for a row or so and plans the join of
+    // the nine kinds' union with the table of results for it: each kind then looks up
+    // every selected structure's version, section and place before its kind table, and
+    // the recorded ones are picked out last (about 100 ms for a railway of 2,300
+    // structures, 400 of them recorded). A restriction to the table of results in each
+    // kind costs more to plan than it saves. Read from the recorded versions alone (a
+    // table it has no statistics of, estimated by its size), each kind starts from them.
+    const QString recorded = QStringLiteral("SESSION.I_WEAKED_L");
+    Execute(QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE ") + recorded +
+            QStringLiteral(" (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, REASONS_ALL "
+                           "VARCHAR(3200)) ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE"));
+    const auto drop = qScopeGuard([&] {
+        try {
+            ExecuteAlways(QStringLiteral("DROP TABLE ") + recorded);
+        } catch (const std::exception& e) {
+            qCWarning(lcDocuments) << "the working table of recorded structures is not dropped:" << e.what();
+        }
+    });
+    // A row for each recorded row of a selected version, as the join of the two gives for
+    // a selection that lists each version once.
+    QStringList fill = {QStringLiteral("INSERT INTO ") + recorded +
+                            QStringLiteral(" (I_ZUVO, H_I_ZUVO, REASONS_ALL) SELECT W.I_ZUVO, W.H_I_ZUVO, "
+                                           "W.REASONS_ALL FROM ") +
+                            weakTable() + QStringLiteral(" W"),
+                        QStringLiteral("WHERE EXISTS (SELECT 1 FROM TEMPO.IL_JULY IL WHERE IL.I_ZUVO = W.I_ZUVO AND "
+                                       "IL.H_I_ZUVO = W.H_I_ZUVO)")};
+    PrepareSql(fill);
+    Execute(fill.join(u'\n'));
+    open(ListQuery, kind_.recordedRows(recorded), false);
 }
 
 // ---- the rows of a structure --------------------------------------------------------------

@@ -86,6 +86,10 @@ private:
     // reasons written as these lists write them.
     void classifyRailway();
 
+    // Opens ListQuery: on PostgreSQL a kind with recordedRows reads a working table of the
+    // selection's recorded structure versions, filled here and dropped once read.
+    void openStructures();
+
     ListTemplate sheetTemplate() const;
     QString weakTable() const;
 

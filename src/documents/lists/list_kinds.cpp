@@ -84,6 +84,13 @@ RowsSql recordedRows(const char* table)
     };
 }
 
+// The same rows as recordedRows(nullptr) from a working table of the selection's recorded
+// structure versions with their reasons.
+std::function<QStringList(const QString&)> rowsOfRecorded()
+{
+    return [](const QString& recorded) { return BridgeListSql(recorded, QStringLiteral("IL.REASONS_ALL")); };
+}
+
 // The structures of Table on the railway's corridors that meet Condition.
 RowsSql corridorRows(const char* table, const QString& condition, const QString& extraColumns = {})
 {
@@ -443,6 +450,7 @@ std::vector<ListKind> makeKinds()
          .columns = placeColumns(true) + defects(220) + kElements,
          .corridorHeadings = false,
          .rows = recordedRows(nullptr),
+         .recordedRows = rowsOfRecorded(),
          .describedDefects = QStringLiteral("NOT ") + kOnCorridor,
          .keptClassified = QStringLiteral("NOT EXISTS (SELECT 1 FROM IPI0.I_ZUVO_PRI P WHERE P.I_ZUVO = I.I_ZUVO AND "
                                           "P.H_I_ZUVO = I.H_I_ZUVO)"),

@@ -85,6 +85,11 @@ struct ListKind {
     // The structure query (ListQuery); `weakTable` names the login's table of weak
     // structures. Columns of BridgeListSql (PRI_TRACK first for the corridors' lists).
     std::function<QStringList(const QString& weakTable)> rows{};
+    // Kinds listing the recorded structures of a selection that holds each structure
+    // version once: the same rows read on PostgreSQL from a working table the build fills
+    // first with the selection's recorded versions and their reasons (alias IL: I_ZUVO,
+    // H_I_ZUVO, REASONS_ALL), named by `recorded`. Empty: `rows` on every engine.
+    std::function<QStringList(const QString& recorded)> recordedRows{};
     // Railway lists classifying the railway: the structures (alias Z) whose defects the
     // reasons describe, and the condition (alias I) on the classified structures the list
     // keeps (empty: all of them).

@@ -130,13 +130,15 @@ QStringList RegisterListSql(bool scanKinds)
     return unionOf(branches);
 }
 
-QStringList BridgeListSql()
+QStringList BridgeListSql(const QString& structures, const QString& extraColumns)
 {
     std::vector<QStringList> branches;
     for (const ListKindTable& k : ListKindTables()) {
         QStringList b = QStringList{QStringLiteral("SELECT")} + bridgeColumns(k);
+        if (!extraColumns.isEmpty())
+            b.last() += QStringLiteral(", ") + extraColumns;
         b << QStringLiteral("FROM IPI0.I_ZUVO I_ZUVO") << sectionJoins()
-          << QStringLiteral("  , %1 K, IPI0.S_ZUVO S_ZUVO, TEMPO.IL_JULY IL").arg(QLatin1String(k.table))
+          << QStringLiteral("  , %1 K, IPI0.S_ZUVO S_ZUVO, %2 IL").arg(QLatin1String(k.table), structures)
           << QStringLiteral("WHERE K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO") << structureConditions();
         branches.push_back(b);
     }

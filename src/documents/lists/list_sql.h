@@ -30,7 +30,10 @@ QStringList RegisterListSql(bool scanKinds = false);
 // The bridge lists' structure query over the selection: every kind (17 columns:
 // I_ZUVO, N_ZUVO, KM, PKT, M, PUT, ZUVO, CHEMA, DAT_EXP, DLINA_P, UP_Q, UP_NAME, HPR,
 // DATE_ND, DATE_KD, H_I_ZUVO, N_ZUVO1), ordered by section, kilometre, picket, metres.
-QStringList BridgeListSql();
+// Structures: the table of the structure versions read (alias IL); ExtraColumns: more
+// columns after N_ZUVO1 (of IL, say).
+QStringList BridgeListSql(const QString& structures = QStringLiteral("TEMPO.IL_JULY"),
+                          const QString& extraColumns = {});
 
 // The corridor lists' structure query: the structures of one kind table on a priority
 // corridor of railway :DOR_KOD (PRI_TRACK first, then the columns of BridgeListSql),
