@@ -244,6 +244,75 @@ TEST_P(DemoRegisterList, ScanningTheKindTablesReadsTheSameRows)
     EXPECT_EQ(rows(true), asWritten);
 }
 
+// The current defects of a railway's structures read with the structures joined first,
+// as PostgreSQL runs the statement (in its written join order), are those of the same
+// joins written as a plain list of tables, over the demo register of two railways.
+TEST_P(DemoRegisterList, RailwayDefectsInTheirWrittenJoinOrderReadTheSameRows)
+{
+    generate(300, 2);
+    auto rows = [&](const QString& sql, int dorKod) {
+        if (c.engine() == DbEngine::PostgreSQL)
+            ExecuteStatement(c, QStringLiteral("SET join_collapse_limit = 1"));
+        Query q(c);
+        q.setSql(QString(sql)
+                     .replace(QStringLiteral(":CURR_DATE"), QStringLiteral("'15.03.2024'"))
+                     .replace(QStringLiteral(":DOR_KOD"), QString::number(dorKod)));
+        q.open();
+        QStringList read;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row << (q.field(i).isNull() ? QStringLiteral("null") : q.field(i).asString());
+            read << row.join(u'|');
+        }
+        if (c.engine() == DbEngine::PostgreSQL)
+            ExecuteStatement(c, QStringLiteral("RESET join_collapse_limit"));
+        read.sort();
+        return read;
+    };
+    const QString current = QStringLiteral("%1.DATE_ND <= :CURR_DATE AND %1.DATE_KD > :CURR_DATE");
+    const QString plain =
+        QStringLiteral(
+            "SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, SD.N_DEF, SQ.N_QUAL, SS.N_STEPR, ST.VAL, D.MESTO, D.KAT, D.PRZ, "
+            "SR.N_RAZ, SE.N_ELEM, SG.N_ELEM AS EL2, D.N_EL FROM IPI0.I_DEF D "
+            "LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND %1) "
+            "LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND Q.I_DEF = D.I_DEF "
+            "AND Q.N = (SELECT MAX(Q2.N) FROM IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO "
+            "AND Q2.I_DEF = D.I_DEF AND Q2.DATA = (SELECT MAX(Q3.DATA) FROM IPI0.I_QUAL Q3 WHERE Q3.I_ZUVO = D.I_ZUVO "
+            "AND Q3.H_I_ZUVO = D.H_I_ZUVO AND Q3.I_DEF = D.I_DEF AND Q3.DATA <= :CURR_DATE))) "
+            "LEFT OUTER JOIN IPI0.S_QUAL SQ ON (SQ.C_QUAL = Q.C_QUAL AND %2) "
+            "LEFT OUTER JOIN IPI0.I_STEPR ST ON (ST.I_ZUVO = D.I_ZUVO AND ST.H_I_ZUVO = D.H_I_ZUVO AND ST.I_DEF = "
+            "D.I_DEF AND ST.DATA = (SELECT MAX(S2.DATA) FROM IPI0.I_STEPR S2 WHERE S2.I_ZUVO = D.I_ZUVO AND "
+            "S2.H_I_ZUVO = D.H_I_ZUVO AND S2.I_DEF = D.I_DEF AND S2.DATA <= :CURR_DATE)) "
+            "LEFT OUTER JOIN IPI0.S_STEPR SS ON (SS.C_STEPR = ST.C_STEPR AND %3) "
+            "LEFT OUTER JOIN IPI0.S_RAZ SR ON (SR.C_RAZ = SS.C_RAZ AND %4) "
+            "LEFT OUTER JOIN IPI0.S_ELEM SE ON (SE.C_ELEM = D.C_ELEM AND %5) "
+            "LEFT OUTER JOIN IPI0.S_ELEM SG ON (SG.C_ELEM = D.C_ELEM - MOD(D.C_ELEM, 10000000000) AND %6), "
+            "IPI0.I_ZUVO Z WHERE Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO AND Z.DOR_KOD = :DOR_KOD AND %7 "
+            "AND D.D_OBNAR <= :CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)")
+            .arg(current.arg(u"SD"), current.arg(u"SQ"), current.arg(u"SS"), current.arg(u"SR"), current.arg(u"SE"),
+                 current.arg(u"SG"), current.arg(u"Z"));
+    int described = 0;
+    std::vector<int> railways;
+    {
+        Query q(c);
+        q.setSql(QStringLiteral("SELECT DISTINCT DOR_KOD FROM IPI0.I_ZUVO ORDER BY 1"));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            railways.push_back(q.field(0).asInteger());
+    }
+    ASSERT_EQ(railways.size(), 2u);
+    for (const int dorKod : railways) {
+        const QStringList read = rows(CurrentDefectsSql().join(u'\n'), dorKod);
+        EXPECT_EQ(read, rows(plain, dorKod)) << "railway " << dorKod;
+        // Defects with a current assessment and a degree among them.
+        for (const QString& r : read)
+            described += r.split(u'|')[4] != u"null" && r.split(u'|')[5] != u"null";
+        EXPECT_GT(read.size(), 20) << "railway " << dorKod;
+    }
+    EXPECT_GT(described, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RegisterList, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 INSTANTIATE_TEST_SUITE_P(Engines, DemoRegisterList, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 

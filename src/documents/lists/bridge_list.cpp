@@ -274,7 +274,10 @@ void TBridgeListDataModule::openQueries()
     else if (kind_.reasons == ListReasons::RailwayClassified)
         classifyRailway();
     else if (kind_.reasons == ListReasons::CurrentDefects)
-        open(DefectQuery, CurrentDefectsSql(), true);
+        InWrittenJoinOrder([&] {
+            open(DefectQuery, CurrentDefectsSql(), true);
+            return true;
+        });
     openStructures();
     progress(25);
     open(OPQuery, kind_.supportSql, true);
@@ -582,7 +585,10 @@ void TBridgeListDataModule::classifyRailway()
             p);
     // The reasons as these lists write them: a missing value said to be missing, a
     // defect described as the lists describe defects, the groups in their order.
-    open(DefectQuery, WeakListDefectsSql(kind_.describedDefects), true);
+    InWrittenJoinOrder([&] {
+        open(DefectQuery, WeakListDefectsSql(kind_.describedDefects), true);
+        return true;
+    });
     WeakReasonStyle style;
     style.listOrder = true;
     style.missingValue = QStringLiteral("\"нет данных\"");

@@ -236,7 +236,12 @@ QStringList CurrentDefectsSql()
     return {
         QStringLiteral("SELECT D.I_ZUVO, D.H_I_ZUVO, D.I_DEF, SD.N_DEF, SQ.N_QUAL, SS.N_STEPR, ST.VAL, D.MESTO, D.KAT, "
                        "D.PRZ, SR.N_RAZ, SE.N_ELEM, SG.N_ELEM AS EL2, D.N_EL"),
-        QStringLiteral("FROM IPI0.I_ZUVO Z, IPI0.I_DEF D"),
+        // The railway's structures first, then their defects, then what describes them:
+        // in that order PostgreSQL, run in the written join order, describes only the
+        // railway's defects (left to order the joins itself, it described every defect
+        // of the register and dropped the other railways' last).
+        QStringLiteral("FROM IPI0.I_ZUVO Z INNER JOIN IPI0.I_DEF D ON (D.I_ZUVO = Z.I_ZUVO AND D.H_I_ZUVO = "
+                       "Z.H_I_ZUVO)"),
         QStringLiteral("  LEFT OUTER JOIN IPI0.S_DEF SD ON (SD.C_DEF = D.C_DEF AND ") + CurrentVersionSql("SD") + u')',
         QStringLiteral("  LEFT OUTER JOIN IPI0.I_QUAL Q ON (Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
                        "Q.I_DEF = D.I_DEF AND Q.N = (SELECT MAX(Q2.N) FROM IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO "
@@ -255,8 +260,7 @@ QStringList CurrentDefectsSql()
             u')',
         QStringLiteral("  LEFT OUTER JOIN IPI0.S_ELEM SG ON (SG.C_ELEM = D.C_ELEM - MOD(D.C_ELEM, 10000000000) AND ") +
             CurrentVersionSql("SG") + u')',
-        QStringLiteral("WHERE Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO AND Z.DOR_KOD = :DOR_KOD AND ") +
-            CurrentVersionSql("Z"),
+        QStringLiteral("WHERE Z.DOR_KOD = :DOR_KOD AND ") + CurrentVersionSql("Z"),
         QStringLiteral("  AND D.D_OBNAR <= :CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)"),
         QStringLiteral("ORDER BY 1, 2, 3, 4, 5, 6"),
     };

@@ -64,12 +64,13 @@ QString ConcreteSum(const char* owner, int cDet);
 
 // The current defects of the structures of railway :DOR_KOD with their latest
 // assessment and the degrees measured last, one row per degree (I_ZUVO, H_I_ZUVO, I_DEF,
-// N_DEF, N_QUAL, N_STEPR, VAL, MESTO, KAT, PRZ, N_RAZ, N_ELEM, EL2, N_EL).
+// N_DEF, N_QUAL, N_STEPR, VAL, MESTO, KAT, PRZ, N_RAZ, N_ELEM, EL2, N_EL). Written to be
+// run in its written join order on PostgreSQL (TDocDataModule::InWrittenJoinOrder).
 QStringList CurrentDefectsSql();
 // The defects the weak lists describe: those of the structures (the condition on Z)
 // whose code makes a structure weak or defective (the weak-defect table, unsteady track
 // 160 and 165, too little capacity 1060 and 2880), whatever their dates: the
-// classification names them by their ids.
+// classification names them by their ids. The same join order.
 QStringList WeakListDefectsSql(const QString& structures);
 
 // The session table of the reasons why composite spans are defective (SESSION.I_WEAKEDCM:
