@@ -187,6 +187,29 @@ TEST_P(Agu13Module, AccessTracksFillTheLowerBlock)
     EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
 }
 
+// The AGO-1 blocks are split from the selection as the form filters it: a structure of
+// another owner or on a track the settings leave out is in neither block, whichever track
+// it lies on.
+TEST_P(Agu13Module, TrackBlocksHoldNoStructureTheFormLeavesOut)
+{
+    for (int id = 1; id <= 6; ++id)
+        bridge(id, 10.0 * id);
+    // Bridges 2, 4 and 6 on access tracks; 3 and 4 of owner 0; 5 and 6 on the special
+    // track of code 7, which the settings leave out.
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET SPC_PUT_ID = 16 WHERE I_ZUVO IN (2, 4, 6)"));
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET OWNER = 0 WHERE I_ZUVO IN (3, 4)"));
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET SPCSTANP_KOD = 7 WHERE I_ZUVO IN (5, 6)"));
+    ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.I_PREF_OTHER (USER_ID, PREF_ID, ZAPUSH) VALUES (-1, 7, -1)"));
+    auto m = module(QStringLiteral("Б"), true);
+    TDocRecordSet docs;
+    ASSERT_TRUE(m->BuildDocument(structureArray({1, 2, 3, 4, 5, 6}), docs));
+    TXLSheet& sheet = m->SheetOf(1, 1);
+    // One massive bridge in each block: 1 (10 m) above, 2 (20 m) below.
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 2, 6 + Agu13Table(1).upperOffset), 1);
+    EXPECT_EQ(TAGU13Datamodule::CellNumber(sheet, 2, 6 + Agu13Table(1).lowerOffset), 1);
+    EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT")).toInt(), 0);
+}
+
 // The AGO-1 form's split of a selection of 1,000 structures by track kind: each block's
 // selection holds its structures, and PostgreSQL's planner knows its size (the
 // session's defect table of a block is filled by one plan over it; a block taken for one
