@@ -13,8 +13,9 @@
 //
 // Table И of the AGO-1 form ("АГО-1 И": both blocks, the main and station tracks and the
 // access tracks, each over its part of the selection, with the session's defect table
-// filled for each) over the same structures, next to the same raw SQL (the two blocks
-// together read each structure once), alone and followed by bzip2 -9 of its packet.
+// filled for each) over the same structures, next to the same raw SQL with the inventory
+// sums read by block and the block of each structure (the two blocks together read each
+// structure once), alone and followed by bzip2 -9 of its packet.
 //
 // On PostgreSQL (named by ZUVO_BENCH_PG or ZUVO_TEST_PG; skipped without one) the same
 // next to libpq.
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,6 +152,42 @@ const char* const kRawSql[] = {
     "830, 835, 840, 845, 850, 855, 1260, 1265, 1275, 2360, 2670, 2685, 2778, 3100, 3700, 4465, 4470, 4475)",
 };
 
+// The AGO-1 table shows each figure twice, for the structures on main and station tracks
+// and for those on access tracks (the special track of the structure's version, 16 or
+// 17): its reference reads the inventory sums of column 2 by block as well (each row
+// joined to its structure's version), and the block of every current structure version,
+// which the defect rows (each with its structure) are told apart by. The statements of
+// the inventory (their index in kRawSql) and the alias of the table whose rows they sum.
+const std::pair<int, const char*> kInventoryByBlock[] = {{0, "S"}, {1, "V"},  {2, "B"},  {3, "K"},  {4, "O"},
+                                                         {5, "N"}, {6, "S"},  {7, "M"},  {9, "S"},  {10, "S"},
+                                                         {11, "S"}, {12, "M"}};
+const char* const kBlock = "CASE WHEN Z.SPC_PUT_ID IN (16, 17) THEN 2 ELSE 1 END";
+
+std::vector<QByteArray> ago1RawTexts(const char* prefix)
+{
+    std::vector<QByteArray> out = zuvo_bench::rawTexts(kRawSql, prefix, kReport);
+    const QString block = QString::fromLatin1(kBlock);
+    for (const auto& [index, alias] : kInventoryByBlock) {
+        QString text = QString::fromUtf8(out[size_t(index)]);
+        text.replace(0, 7, QStringLiteral("SELECT ") + block + QStringLiteral(", "));
+        text.replace(text.indexOf(QLatin1String(" FROM ")), 6,
+                     QStringLiteral(" FROM %1I_ZUVO Z, ").arg(QLatin1String(prefix)));
+        text.replace(text.indexOf(QLatin1String(" WHERE ")), 7,
+                     QStringLiteral(" WHERE Z.I_ZUVO = %1.I_ZUVO AND Z.H_I_ZUVO = %1.H_I_ZUVO AND ")
+                         .arg(QLatin1String(alias)));
+        const qsizetype group = text.indexOf(QLatin1String(" GROUP BY "));
+        if (group < 0)
+            text += QStringLiteral(" GROUP BY ") + block;
+        else
+            text.replace(group, 10, QStringLiteral(" GROUP BY ") + block + QStringLiteral(", "));
+        out[size_t(index)] = text.toUtf8();
+    }
+    out.push_back(QStringLiteral("SELECT Z.I_ZUVO, %3 FROM %1I_ZUVO Z WHERE Z.DATE_ND <= '%2' AND Z.DATE_KD > '%2'")
+                      .arg(QLatin1String(prefix), QLatin1String(kReport), block)
+                      .toUtf8());
+    return out;
+}
+
 const QString kDocument = QStringLiteral("АГУ4_13 И");
 const QString kAgoDocument = QStringLiteral("АГО-1 И");
 
@@ -215,20 +253,22 @@ const QByteArray* referencePacket(const Fixture& f, Packet packet)
     return packet == Packet::None ? nullptr : packet == Packet::Agu4 ? &f.packet : &f.agoPacket;
 }
 
-void rawSqlite(benchmark::State& state, Packet packet)
+// `ago1`: the AGO-1 table's statements (ago1RawTexts), as with its packet.
+void rawSqlite(benchmark::State& state, Packet packet, bool ago1 = false)
 {
     Fixture& f = fixtures.sqlite();
     zuvo_bench::RawSqlite raw = zuvo_bench::RawSqlite::schemaFile(f.params.dataDir);
-    raw.prepare(zuvo_bench::rawTexts(kRawSql, "", kReport));
+    raw.prepare(ago1 || packet == Packet::Ago1 ? ago1RawTexts("") : zuvo_bench::rawTexts(kRawSql, "", kReport));
     zuvo_bench::referenceLoop(state, raw, referencePacket(f, packet), {}, f.structures);
 }
 
-void rawPg(benchmark::State& state, Packet packet)
+void rawPg(benchmark::State& state, Packet packet, bool ago1 = false)
 {
     Fixture* f = fixtures.pg().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
-    zuvo_bench::RawPg raw(f->params.conninfo, zuvo_bench::rawTexts(kRawSql, "ipi0.", kReport));
+    zuvo_bench::RawPg raw(f->params.conninfo, ago1 || packet == Packet::Ago1 ? ago1RawTexts("ipi0.")
+                                                                    : zuvo_bench::rawTexts(kRawSql, "ipi0.", kReport));
     zuvo_bench::referenceLoop(state, raw, referencePacket(*f, packet), {}, f->structures);
 }
 
@@ -240,6 +280,11 @@ void BM_RawSqliteRows(benchmark::State& state)
 void BM_RawSqliteRowsBzip2(benchmark::State& state)
 {
     rawSqlite(state, Packet::Agu4);
+}
+
+void BM_RawSqliteRowsAgo1(benchmark::State& state)
+{
+    rawSqlite(state, Packet::None, true);
 }
 
 void BM_RawSqliteRowsAgo1Bzip2(benchmark::State& state)
@@ -257,6 +302,11 @@ void BM_RawPgRowsBzip2_PostgreSQL(benchmark::State& state)
     rawPg(state, Packet::Agu4);
 }
 
+void BM_RawPgRowsAgo1_PostgreSQL(benchmark::State& state)
+{
+    rawPg(state, Packet::None, true);
+}
+
 void BM_RawPgRowsAgo1Bzip2_PostgreSQL(benchmark::State& state)
 {
     rawPg(state, Packet::Ago1);
@@ -269,8 +319,10 @@ BENCHMARK(BM_TableI_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->U
 BENCHMARK(BM_RawPgRows_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawPgRowsBzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TableIAgo1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawSqliteRowsAgo1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawSqliteRowsAgo1Bzip2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TableIAgo1_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawPgRowsAgo1_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawPgRowsAgo1Bzip2_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
@@ -284,11 +336,11 @@ int main(int argc, char** argv)
     });
     std::printf("\n");
     auto print = [&](const char* table, const char* engine, const char* ours, const char* ref, const char* refBzip2,
-                     const char* refName, Fixture* f) {
+                     const char* refName, Fixture* f, size_t statements = std::size(kRawSql)) {
         if (f)
             zuvo_bench::printDocument(reporter,
                                       std::string(table) + " of " + std::to_string(f->structures) +
-                                          " demo structures, " + engine + " (" + std::to_string(std::size(kRawSql)) +
+                                          " demo structures, " + engine + " (" + std::to_string(statements) +
                                           " raw statements)",
                                       ours, ref, refBzip2, refName);
     };
@@ -296,9 +348,10 @@ int main(int argc, char** argv)
           &fixtures.sqlite());
     print("table И", "PostgreSQL", "BM_TableI_PostgreSQL", "BM_RawPgRows_PostgreSQL", "BM_RawPgRowsBzip2_PostgreSQL",
           "libpq", fixtures.pg().f.get());
-    print("AGO-1 table И", "SQLite", "BM_TableIAgo1", "BM_RawSqliteRows", "BM_RawSqliteRowsAgo1Bzip2",
-          "SQLite C interface", &fixtures.sqlite());
-    print("AGO-1 table И", "PostgreSQL", "BM_TableIAgo1_PostgreSQL", "BM_RawPgRows_PostgreSQL",
-          "BM_RawPgRowsAgo1Bzip2_PostgreSQL", "libpq", fixtures.pg().f.get());
+    const size_t ago1Statements = std::size(kRawSql) + 1;
+    print("AGO-1 table И", "SQLite", "BM_TableIAgo1", "BM_RawSqliteRowsAgo1", "BM_RawSqliteRowsAgo1Bzip2",
+          "SQLite C interface", &fixtures.sqlite(), ago1Statements);
+    print("AGO-1 table И", "PostgreSQL", "BM_TableIAgo1_PostgreSQL", "BM_RawPgRowsAgo1_PostgreSQL",
+          "BM_RawPgRowsAgo1Bzip2_PostgreSQL", "libpq", fixtures.pg().f.get(), ago1Statements);
     return 0;
 }
