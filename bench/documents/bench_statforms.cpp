@@ -158,9 +158,8 @@ const char* const kRawSql[] = {
 // joined to its structure's version), and the block of every current structure version,
 // which the defect rows (each with its structure) are told apart by. The statements of
 // the inventory (their index in kRawSql) and the alias of the table whose rows they sum.
-const std::pair<int, const char*> kInventoryByBlock[] = {{0, "S"}, {1, "V"},  {2, "B"},  {3, "K"},  {4, "O"},
-                                                         {5, "N"}, {6, "S"},  {7, "M"},  {9, "S"},  {10, "S"},
-                                                         {11, "S"}, {12, "M"}};
+const std::pair<int, const char*> kInventoryByBlock[] = {{0, "S"}, {1, "V"}, {2, "B"}, {3, "K"},  {4, "O"},  {5, "N"},
+                                                         {6, "S"}, {7, "M"}, {9, "S"}, {10, "S"}, {11, "S"}, {12, "M"}};
 const char* const kBlock = "CASE WHEN Z.SPC_PUT_ID IN (16, 17) THEN 2 ELSE 1 END";
 
 std::vector<QByteArray> ago1RawTexts(const char* prefix)
@@ -172,9 +171,9 @@ std::vector<QByteArray> ago1RawTexts(const char* prefix)
         text.replace(0, 7, QStringLiteral("SELECT ") + block + QStringLiteral(", "));
         text.replace(text.indexOf(QLatin1String(" FROM ")), 6,
                      QStringLiteral(" FROM %1I_ZUVO Z, ").arg(QLatin1String(prefix)));
-        text.replace(text.indexOf(QLatin1String(" WHERE ")), 7,
-                     QStringLiteral(" WHERE Z.I_ZUVO = %1.I_ZUVO AND Z.H_I_ZUVO = %1.H_I_ZUVO AND ")
-                         .arg(QLatin1String(alias)));
+        text.replace(
+            text.indexOf(QLatin1String(" WHERE ")), 7,
+            QStringLiteral(" WHERE Z.I_ZUVO = %1.I_ZUVO AND Z.H_I_ZUVO = %1.H_I_ZUVO AND ").arg(QLatin1String(alias)));
         const qsizetype group = text.indexOf(QLatin1String(" GROUP BY "));
         if (group < 0)
             text += QStringLiteral(" GROUP BY ") + block;
@@ -267,8 +266,9 @@ void rawPg(benchmark::State& state, Packet packet, bool ago1 = false)
     Fixture* f = fixtures.pg().f.get();
     if (!zuvo_bench::haveServer(state, f))
         return;
-    zuvo_bench::RawPg raw(f->params.conninfo, ago1 || packet == Packet::Ago1 ? ago1RawTexts("ipi0.")
-                                                                    : zuvo_bench::rawTexts(kRawSql, "ipi0.", kReport));
+    zuvo_bench::RawPg raw(f->params.conninfo, ago1 || packet == Packet::Ago1
+                                                  ? ago1RawTexts("ipi0.")
+                                                  : zuvo_bench::rawTexts(kRawSql, "ipi0.", kReport));
     zuvo_bench::referenceLoop(state, raw, referencePacket(*f, packet), {}, f->structures);
 }
 
