@@ -136,6 +136,7 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
                               QStringLiteral("MODIFIER")};
     std::vector<BoundParam> values;
     values.reserve(size_t(kSelectionBatch) * 4);
+    const Variant user(UserID), modifier(Modifier);
     for (int first = low; first <= high; first += kSelectionBatch) {
         CheckCancelled();
         const int last = std::min(high, first + kSelectionBatch - 1);
@@ -147,11 +148,14 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
             const Variant versionKey = selection.at(i, 2);
             if (!hasVersionKey(versionKey))
                 continue;
-            values.insert(
-                values.end(),
-                {BoundParam{ftUnknown, Variant(UserID)}, BoundParam{ftUnknown, Variant(selection.at(i, 1).toInt())},
-                 BoundParam{ftUnknown, versionKey.isArray() ? Variant::fromBytes(versionKey.toBytes()) : versionKey},
-                 BoundParam{ftUnknown, Variant(Modifier)}});
+            // A key of bytes is bound as it is (its bytes shared, not copied); an array of
+            // anything else is refused as before.
+            values.push_back({ftUnknown, user});
+            values.push_back({ftUnknown, Variant(selection.at(i, 1).toInt())});
+            values.push_back({ftUnknown, versionKey.isArray() && !versionKey.isByteArray()
+                                             ? Variant::fromBytes(versionKey.toBytes())
+                                             : versionKey});
+            values.push_back({ftUnknown, modifier});
             ++inserted;
         }
         context_.database->insertRows(QStringLiteral("IPI0"), QStringLiteral("I_USER_EXT"), columns, values,

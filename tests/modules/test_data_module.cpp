@@ -178,6 +178,30 @@ TEST_P(Selection, LongSelectionsAreWrittenWholeWithTheirVersionKeys)
     }
 }
 
+TEST_P(Selection, VersionKeysAreWrittenAsTheirBytesWhateverTheirBoundsAndOtherArraysAreRefused)
+{
+    // The keys of bytes as a client's array may hold them: from index 0, from index 1.
+    Variant array = structureArray({101, 102});
+    array.set(2, 2, Variant::fromBytes(versionKey(102, 0), 1));
+    auto m = module(7, 1);
+    m->FillUserSelection(array);
+    Query q(db.connection);
+    q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID = 7 AND MODIFIER = 1 "
+                            "ORDER BY I_ZUVO"));
+    q.open();
+    std::vector<std::pair<int, QByteArray>> got;
+    for (q.first(); !q.eof(); q.next())
+        got.emplace_back(q.field(0).asInteger(), q.field(1).asBytes());
+    q.close();
+    EXPECT_EQ(got, (std::vector<std::pair<int, QByteArray>>{{101, versionKey(101, 0)}, {102, versionKey(102, 0)}}));
+    // A key that is an array of numbers is no key of bytes.
+    Variant numbers = Variant::createArray(varVariant, {{0, 12}});
+    for (int i = 0; i <= 12; ++i)
+        numbers.set(i, Variant(i));
+    array.set(2, 2, numbers);
+    EXPECT_ANY_THROW(m->FillUserSelection(array));
+}
+
 TEST_P(Selection, ALargeSelectionHasTheServersStatisticsOfTheSelectionsReadAgain)
 {
     // What the server's planner knows of the selections: a table it never counted

@@ -469,14 +469,17 @@ void Connection::insertRows(const QString& schema, const QString& table, const Q
     std::optional<Transaction> tx;
     if (rows > perStatement)
         tx.emplace(*this);
+    // The rows of one statement are bound from `values` itself (a selection's batch);
+    // those of several are copied a statement at a time.
     std::vector<BoundParam> part;
     for (size_t first = 0; first < rows; first += perStatement) {
         const size_t n = std::min(perStatement, rows - first);
-        part.assign(values.begin() + ptrdiff_t(first * width), values.begin() + ptrdiff_t((first + n) * width));
+        if (n < rows)
+            part.assign(values.begin() + ptrdiff_t(first * width), values.begin() + ptrdiff_t((first + n) * width));
         ExecRequest r;
         r.sql = insertSql(n);
         r.originalSql = r.sql;
-        r.params = &part;
+        r.params = n < rows ? &part : &values;
         run(r);
     }
     if (tx)
