@@ -58,8 +58,12 @@ void fill(benchmark::State& state, Fixture* f)
 {
     if (!zuvo_bench::haveServer(state, f))
         return;
+    const uint64_t prepared = f->db.conn.statementsPrepared(), sent = f->db.conn.statementsSent();
     for (auto _ : state)
         f->module->FillUserSelection(f->selection.ids);
+    const double fills = double(state.iterations());
+    state.counters["prepared"] = double(f->db.conn.statementsPrepared() - prepared) / fills;
+    state.counters["statements"] = double(f->db.conn.statementsSent() - sent) / fills;
     const int rows = f->module->SelectionCount();
     if (rows != f->selection.count)
         state.SkipWithError("the selection has another number of rows");
@@ -89,9 +93,9 @@ void BM_RawSelection(benchmark::State& state)
     Fixture& f = fixtures.sqlite();
     sqlite3* db = nullptr;
     sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
-    const std::string attach =
-        "ATTACH DATABASE '" + QDir(f.db.params.dataDir).filePath(QStringLiteral("IPI0.sqlite")).toStdString() +
-        "' AS IPI0";
+    const std::string attach = "ATTACH DATABASE '" +
+                               QDir(f.db.params.dataDir).filePath(QStringLiteral("IPI0.sqlite")).toStdString() +
+                               "' AS IPI0";
     sqlite3_stmt* del = nullptr;
     sqlite3_stmt* ins = nullptr;
     if (sqliteOk(state, db, sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr)) &&
@@ -205,8 +209,8 @@ int main(int argc, char** argv)
         const zuvo_bench::Comparison c = zuvo_bench::compare(reporter, ours, ref);
         if (!c)
             return;
-        std::printf("selection of %d demo structures written, %s: %.2f ms\n", fixtures.sqlite().selection.count,
-                    engine, c.ours);
+        std::printf("selection of %d demo structures written, %s: %.2f ms\n", fixtures.sqlite().selection.count, engine,
+                    c.ours);
         std::printf("  %s %.2f ms: ratio module/raw %.2f\n", refName, c.ref, c.ratio());
     };
     print("SQLite", "BM_FillSelection", "BM_RawSelection", "SQLite C interface");
