@@ -197,6 +197,15 @@ public:
     {
         return WithPlannerSetting("enable_nestloop", "off", std::forward<F>(run));
     }
+    // The result of `run` with PostgreSQL planning no parallel workers
+    // (max_parallel_workers_per_gather 0 while it runs, reset after it, also when it
+    // raises). For a statement over a selection analyzed at thousands of rows of which it
+    // reads a few hundred: starting the workers costs more than the statement itself
+    // (60-80 ms against 8 ms on a busy server). SQLite: `run` alone.
+    template <class F> auto WithoutParallelWorkers(F&& run) -> decltype(run())
+    {
+        return WithPlannerSetting("max_parallel_workers_per_gather", "0", std::forward<F>(run));
+    }
     // The result of `run` with PostgreSQL's planner setting `name` at `value` while it
     // runs and reset after it, also when it raises; on SQLite `run` alone.
     template <class F> auto WithPlannerSetting(const char* name, const char* value, F&& run) -> decltype(run())

@@ -289,7 +289,21 @@ void TBridgeListDataModule::openQueries()
 void TBridgeListDataModule::openStructures()
 {
     if (!kind_.recordedRows || Database().engine() != DbEngine::PostgreSQL) {
-        open(ListQuery, kind_.rows(weakTable()), false);
+        if (!kind_.rowsInWrittenJoinOrder) {
+            open(ListQuery, kind_.rows(weakTable()), false);
+            return;
+        }
+        // The selection is analyzed when written, before the structures of other kinds
+        // leave it: PostgreSQL, told of 10,000 selected structures where 400 overpasses
+        // are left, reads the nine kinds on parallel workers, whose start takes most of
+        // the statement, and spends more on ordering each kind's seven tables than on
+        // reading them.
+        InWrittenJoinOrder([&] {
+            return WithoutParallelWorkers([&] {
+                open(ListQuery, kind_.rows(weakTable()), false);
+                return true;
+            });
+        });
         return;
     }
     // PostgreSQL takes the freshly written selection for a row or so and plans the join of

@@ -248,6 +248,7 @@ std::vector<ListKind> makeKinds()
          .columns = placeColumns(true) + kPiersAndSpans,
          .keep = {"IPI0.I_GDP"},
          .rows = selectionRows(),
+         .rowsInWrittenJoinOrder = true,
          .supportSql = SupportVolumesSql("IPI0.I_OP"),
          .spanSql = SpanVolumesSql("IPI0.I_PS")},
         {.className = "TABridgeListDataModule",
@@ -258,6 +259,7 @@ std::vector<ListKind> makeKinds()
          .kindColumn = false,
          .keep = {"IPI0.I_ADP"},
          .rows = selectionRows(),
+         .rowsInWrittenJoinOrder = true,
          .supportSql = SupportVolumesSql("IPI0.I_ADOP"),
          .spanSql = SpanVolumesSql("IPI0.I_ADPS")},
         {.className = "TPBridgeListDataModule",
@@ -268,6 +270,7 @@ std::vector<ListKind> makeKinds()
          .kindColumn = false,
          .keep = {"IPI0.I_PEM"},
          .rows = selectionRows(),
+         .rowsInWrittenJoinOrder = true,
          .supportSql = SupportVolumesSql("IPI0.I_PEOP"),
          .spanSql = SpanVolumesSql("IPI0.I_PEPS")},
 

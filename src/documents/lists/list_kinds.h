@@ -90,6 +90,9 @@ struct ListKind {
     // first with the selection's recorded versions and their reasons (alias IL: I_ZUVO,
     // H_I_ZUVO, REASONS_ALL), named by `recorded`. Empty: `rows` on every engine.
     std::function<QStringList(const QString& recorded)> recordedRows{};
+    // `rows` read with PostgreSQL keeping the joins in their written order (the
+    // selection's structure versions first; BridgeListSql).
+    bool rowsInWrittenJoinOrder = false;
     // Railway lists classifying the railway: the structures (alias Z) whose defects the
     // reasons describe, and the condition (alias I) on the classified structures the list
     // keeps (empty: all of them).
