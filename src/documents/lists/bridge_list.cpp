@@ -225,13 +225,15 @@ void TBridgeListDataModule::removeForeignStructures()
 {
     if (kind_.scope != ListScope::Selection || !kind_.keep.table)
         return;
+    // NOT EXISTS, not a count of the kind rows: PostgreSQL reads the kind table once for
+    // the whole selection (an anti join) instead of counting each selected structure's rows.
     QString foreign =
-        QStringLiteral("USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND (SELECT COUNT(*) FROM %1 G "
+        QStringLiteral("USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND NOT EXISTS (SELECT 1 FROM %1 G "
                        "WHERE G.I_ZUVO = IPI0.I_USER_EXT.I_ZUVO AND G.H_I_ZUVO = IPI0.I_USER_EXT.H_I_ZUVO")
             .arg(QLatin1String(kind_.keep.table));
     if (kind_.keep.condition)
         foreign += QStringLiteral(" AND ") + QLatin1String(kind_.keep.condition);
-    foreign += QStringLiteral(") = 0");
+    foreign += QStringLiteral(")");
     const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
     if (SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE ") + foreign, p).toInt() > 0)
         Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE ") + foreign, p);
