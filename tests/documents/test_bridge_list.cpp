@@ -144,6 +144,29 @@ TEST_P(BridgeList, OverpassAndFootbridgeKindsHaveNoKindColumn)
     }
 }
 
+TEST_P(BridgeList, OverpassListHoldsTheSelectedOverpassesWithACurrentOverpassRow)
+{
+    // 301: an overpass; 302: an overpass whose overpass row ended before the list's date
+    // (it stays in the selection, having a row of the kind, and is not listed); 303: a
+    // culvert (left out of the selection); 304: an overpass not selected.
+    addPlaced(c, {301, 85, 1, 77, 5, 0, "1", 11});
+    addKindRow(c, "IPI0.I_ADP", 301, "CXEMA", "2x20", "L_POL", 42);
+    addPlaced(c, {302, 85, 1, 76, 1, 0, "1", 11});
+    addKindRow(c, "IPI0.I_ADP", 302, "CXEMA", "1x12", "L_POL", 12);
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ADP SET DATE_KD = '2020-01-01' WHERE I_ZUVO = 302"));
+    addPlaced(c, {303, 110, 1, 75, 1, 0, "1", 11});
+    addKindRow(c, "IPI0.I_TRUBA", 303, "SX", "1x1,5", "L_TR", 20);
+    addPlaced(c, {304, 85, 1, 74, 1, 0, "1", 11});
+    addKindRow(c, "IPI0.I_ADP", 304, "CXEMA", "1x18", "L_POL", 18);
+
+    TDocRecordSet out;
+    auto m = build("TABridgeListDataModule", {301, 302, 303}, out);
+    ASSERT_EQ(out.RecordCount(), 1);
+    EXPECT_EQ(rowTexts(m->ListSheet, 6, 8), (QStringList{"1 ", "Участок А", "77", "5", "1", "2x20", "1960", "42"}));
+    EXPECT_EQ(m->ListSheet.GetCellAsString(1, 7), QString());
+    EXPECT_EQ(m->ListSheet.GetCellAsString(3, 7), QString());
+}
+
 TEST_P(BridgeList, TheRecordIsLandscapeWithTheColumnBreaks)
 {
     addPlaced(c, {101, 10, 1, 100, 2, 0, "1", 11});
