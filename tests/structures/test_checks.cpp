@@ -215,6 +215,19 @@ const CheckValues& baseOf(const char* table)
     throw std::logic_error(table);
 }
 
+// The rule's answers for a record: with the lookup left to the record's own read (the
+// request's `lookup` null), and with `read`, the same lookup read for several structures
+// at once, handed to it.
+template <class Lookup>
+std::pair<QString, QString> ownAndAtOnce(Connection& c, const QString& table, DataSet& record, CheckRequest& request,
+                                         const Lookup* CheckRequest::*lookup, const Lookup& read)
+{
+    request.*lookup = nullptr;
+    QString own = CheckTableRecord(table, record, c, request);
+    request.*lookup = &read;
+    return {own, CheckTableRecord(table, record, c, request)};
+}
+
 class ChecksTest : public StructureDbTest {
 protected:
     void SetUp() override
@@ -635,11 +648,10 @@ TEST_P(ChecksTest, ElementsReadAtOnceAnswerAsEachRecordsOwnRead)
         SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.zuvo).arg(c.kind).arg(c.number).toStdString());
         auto record =
             recordOf(conn(), {{"I_ZUVO", I(c.zuvo)}, {"C_DET", I(c.kind)}, {"N_DET", I(c.number)}, {"QUANT", F(1)}});
-        request.elements = nullptr;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_V_MAT"), *record, conn(), request), c.found ? QString() : missing);
-        request.elements = &elements;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_V_MAT"), *record, conn(), request),
-                  c.found && c.zuvo != kZuvo + 2 ? QString() : missing);
+        const auto [own, atOnce] =
+            ownAndAtOnce(conn(), QStringLiteral("I_V_MAT"), *record, request, &CheckRequest::elements, elements);
+        EXPECT_EQ(own, c.found ? QString() : missing);
+        EXPECT_EQ(atOnce, c.found && c.zuvo != kZuvo + 2 ? QString() : missing);
     }
 }
 
@@ -682,11 +694,10 @@ TEST_P(ChecksTest, TracksReadAtOnceAnswerAsEachRecordsOwnRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.zuvo).arg(c.track).toStdString());
         auto record = recordOf(conn(), withChanges(baseOf("I_KONTR"), {{"I_ZUVO", I(c.zuvo)}, {"ID_PUT", I(c.track)}}));
-        request.tracks = nullptr;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_KONTR"), *record, conn(), request), c.found ? QString() : missing);
-        request.tracks = &tracks;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_KONTR"), *record, conn(), request),
-                  c.found && c.zuvo != kZuvo + 2 ? QString() : missing);
+        const auto [own, atOnce] =
+            ownAndAtOnce(conn(), QStringLiteral("I_KONTR"), *record, request, &CheckRequest::tracks, tracks);
+        EXPECT_EQ(own, c.found ? QString() : missing);
+        EXPECT_EQ(atOnce, c.found && c.zuvo != kZuvo + 2 ? QString() : missing);
     }
 }
 
@@ -744,11 +755,10 @@ TEST_P(ChecksTest, DecksAndDetailsReadAtOnceAnswerAsEachRecordsOwnRead)
         auto record =
             recordOf(conn(), withChanges(baseOf("I_BEAM"),
                                          {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.span)}, {"ID_PUT", I(c.track)}}));
-        request.sleeperDecks = nullptr;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_BEAM"), *record, conn(), request), c.found ? QString() : noDeck);
-        request.sleeperDecks = &decks;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_BEAM"), *record, conn(), request),
-                  c.found && c.zuvo != kZuvo + 2 ? QString() : noDeck);
+        const auto [own, atOnce] =
+            ownAndAtOnce(conn(), QStringLiteral("I_BEAM"), *record, request, &CheckRequest::sleeperDecks, decks);
+        EXPECT_EQ(own, c.found ? QString() : noDeck);
+        EXPECT_EQ(atOnce, c.found && c.zuvo != kZuvo + 2 ? QString() : noDeck);
     }
 
     const QString noElement =
@@ -767,11 +777,10 @@ TEST_P(ChecksTest, DecksAndDetailsReadAtOnceAnswerAsEachRecordsOwnRead)
         SCOPED_TRACE(QStringLiteral("I_TR %1 %2 %3").arg(c.zuvo).arg(c.kind).arg(c.number).toStdString());
         auto record = recordOf(
             conn(), withChanges(baseOf("I_TR"), {{"I_ZUVO", I(c.zuvo)}, {"C_DET", I(c.kind)}, {"N_DET", I(c.number)}}));
-        request.details = nullptr;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_TR"), *record, conn(), request), c.found ? QString() : noElement);
-        request.details = &details;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_TR"), *record, conn(), request),
-                  c.found && c.zuvo != kZuvo + 2 ? QString() : noElement);
+        const auto [own, atOnce] =
+            ownAndAtOnce(conn(), QStringLiteral("I_TR"), *record, request, &CheckRequest::details, details);
+        EXPECT_EQ(own, c.found ? QString() : noElement);
+        EXPECT_EQ(atOnce, c.found && c.zuvo != kZuvo + 2 ? QString() : noElement);
     }
 
     // A restriction's element: any listed element of the structure.
@@ -797,11 +806,10 @@ TEST_P(ChecksTest, DecksAndDetailsReadAtOnceAnswerAsEachRecordsOwnRead)
                                         {"V", I(40)},
                                         {"DATE_N", D(2020, 1, 1)},
                                         {"DATE_A", N()}});
-        request.details = nullptr;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_OGR"), *record, conn(), request).contains(noListed), !c.found);
-        request.details = &details;
-        EXPECT_EQ(CheckTableRecord(QStringLiteral("I_OGR"), *record, conn(), request).contains(noListed),
-                  !(c.found && c.zuvo != kZuvo + 2));
+        const auto [own, atOnce] =
+            ownAndAtOnce(conn(), QStringLiteral("I_OGR"), *record, request, &CheckRequest::details, details);
+        EXPECT_EQ(own.contains(noListed), !c.found);
+        EXPECT_EQ(atOnce.contains(noListed), !(c.found && c.zuvo != kZuvo + 2));
     }
 }
 
@@ -965,14 +973,12 @@ TEST_P(ChecksTest, DeckTypesReadAtOnceAnswerAsEachRecordsOwnRead)
         auto record =
             recordOf(conn(), withChanges(baseOf("I_PS"),
                                          {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.span)}, {"C_TIP_MP", I(c.type)}}));
-        request.deckTypes = nullptr;
-        const QString own = CheckTableRecord(QStringLiteral("I_PS"), *record, conn(), request);
+        const auto [own, atOnce] =
+            ownAndAtOnce(conn(), QStringLiteral("I_PS"), *record, request, &CheckRequest::deckTypes, types);
         EXPECT_EQ(own, c.own == Passes       ? QString()
                        : c.own == OnSleepers ? sleepers
                        : c.own == OnBallast  ? ballast
                                              : slab);
-        request.deckTypes = &types;
-        const QString atOnce = CheckTableRecord(QStringLiteral("I_PS"), *record, conn(), request);
         EXPECT_EQ(atOnce, c.zuvo == kZuvo + 3 ? QString() : own);
     }
 }
@@ -1023,11 +1029,10 @@ TEST_P(ChecksTest, SpansReadAtOnceAnswerAsEachRecordsOwnRead)
         const QString message = bearings ? noSpan : qstrcmp(c.table, "I_MP_MB") == 0 ? noSleeperSpan : noSlabSpan;
         auto record = recordOf(
             conn(), withChanges(baseOf(bearings ? "I_OCH" : "I_MP_MB"), {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.span)}}));
-        request.spans = nullptr;
-        EXPECT_EQ(CheckTableRecord(QString::fromLatin1(c.table), *record, conn(), request).contains(message), !c.found);
-        request.spans = &spans;
-        EXPECT_EQ(CheckTableRecord(QString::fromLatin1(c.table), *record, conn(), request).contains(message),
-                  !(c.found && c.zuvo != kZuvo + 3));
+        const auto [own, atOnce] =
+            ownAndAtOnce(conn(), QString::fromLatin1(c.table), *record, request, &CheckRequest::spans, spans);
+        EXPECT_EQ(own.contains(message), !c.found);
+        EXPECT_EQ(atOnce.contains(message), !(c.found && c.zuvo != kZuvo + 3));
     }
 }
 
@@ -1074,11 +1079,10 @@ TEST_P(ChecksTest, SupportsReadAtOnceAnswerAsEachRecordsOwnRead)
         SCOPED_TRACE(
             QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(c.table)).arg(c.zuvo).arg(c.support).toStdString());
         auto record = recordOf(conn(), withChanges(baseOf(c.table), {{"I_ZUVO", I(c.zuvo)}, {"N_DET", I(c.support)}}));
-        request.supports = nullptr;
-        EXPECT_EQ(CheckTableRecord(QString::fromLatin1(c.table), *record, conn(), request).contains(missing), !c.found);
-        request.supports = &supports;
-        EXPECT_EQ(CheckTableRecord(QString::fromLatin1(c.table), *record, conn(), request).contains(missing),
-                  !(c.found && c.zuvo != kZuvo + 2));
+        const auto [own, atOnce] =
+            ownAndAtOnce(conn(), QString::fromLatin1(c.table), *record, request, &CheckRequest::supports, supports);
+        EXPECT_EQ(own.contains(missing), !c.found);
+        EXPECT_EQ(atOnce.contains(missing), !(c.found && c.zuvo != kZuvo + 2));
     }
 }
 
@@ -1271,13 +1275,11 @@ TEST_P(ChecksTest, KindsReadAtOnceAnswerAsEachRecordsOwnRead)
                                         {"C_MAT_PK", I(1)},
                                         {"L_VP", F(2)},
                                         {"C_TYPFTR_K", I(1)}});
-        request.kinds = nullptr;
-        const QString own = CheckTableRecord(QStringLiteral("I_TRUBA"), *record, conn(), request);
+        const auto [own, atOnce] =
+            ownAndAtOnce(conn(), QStringLiteral("I_TRUBA"), *record, request, &CheckRequest::kinds, kinds);
         if (c.own != EitherRow) {
             EXPECT_EQ(own, c.own == Passes ? QString() : heights);
         }
-        request.kinds = &kinds;
-        const QString atOnce = CheckTableRecord(QStringLiteral("I_TRUBA"), *record, conn(), request);
         EXPECT_EQ(atOnce, c.zuvo == first + 4 ? heights : own);
     }
 }
