@@ -478,16 +478,12 @@ void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTim
     }
 }
 
-AssessmentResults TAssessmentModule::assessLoaded(const LoadedVersion& v) const
+std::vector<const TAssessmentModule::LoadedRow*>
+TAssessmentModule::distinctRows(const LoadedVersion& v, int (*partOf)(const LoadedRow&))
 {
-    // As the queries of one version choose: a divided big bridge by its parts, else a
-    // divided tunnel by its parts, else the whole.
-    const bool bridge = v.bridgeParts != 0;
-    const bool tunnel = !bridge && v.tunnelParts >= 1;
-    auto partOf = [&](const LoadedRow& r) { return bridge ? r.bridgePart : tunnel ? r.tunnelPart : 0; };
     // The rows as the path's own DISTINCT leaves them: those equal in every column it
-    // reads, its part among them, count once.
-    auto key = [&](const LoadedRow& r) { return std::tie(r.iDef, r.values, r.przNull, r.prz); };
+    // reads, its part among them, count once. Ordered by part.
+    auto key = [](const LoadedRow& r) { return std::tie(r.iDef, r.values, r.przNull, r.prz); };
     std::vector<const LoadedRow*> rows;
     rows.reserve(v.rows.size());
     for (const LoadedRow& r : v.rows)
@@ -503,6 +499,32 @@ AssessmentResults TAssessmentModule::assessLoaded(const LoadedVersion& v) const
                                return partOf(*a) == partOf(*b) && key(*a) == key(*b);
                            }),
                rows.end());
+    return rows;
+}
+
+const TAssessmentModule::LoadedVersion* TAssessmentModule::findLoaded(int32_t zuvoId, const Variant& versionKey,
+                                                                      TDateTime aDate) const
+{
+    if (loaded_.empty() || !versionKey.isArray())
+        return nullptr;
+    const auto day = loaded_.find(int(DateOf(aDate)));
+    if (day == loaded_.end())
+        return nullptr;
+    const auto v = day->second.find({zuvoId, versionKey.toBytes()});
+    return v == day->second.end() ? nullptr : &v->second;
+}
+
+AssessmentResults TAssessmentModule::assessLoaded(const LoadedVersion& v) const
+{
+    // As the queries of one version choose: a divided big bridge by its parts, else a
+    // divided tunnel by its parts, else the whole.
+    const bool bridge = v.bridgeParts != 0;
+    const bool tunnel = !bridge && v.tunnelParts >= 1;
+    auto partOf = [&](const LoadedRow& r) { return bridge ? r.bridgePart : tunnel ? r.tunnelPart : 0; };
+    const std::vector<const LoadedRow*> rows =
+        distinctRows(v, bridge   ? +[](const LoadedRow& r) { return r.bridgePart; }
+                        : tunnel ? +[](const LoadedRow& r) { return r.tunnelPart; }
+                                 : +[](const LoadedRow&) { return 0; });
     if (!bridge && !tunnel)
         return scoreRows(rows);
     // Each part scores on its own; the whole takes each score's worst. No rows at all
@@ -582,15 +604,9 @@ AssessmentResults TAssessmentModule::Assess(int32_t zuvoId, const Variant& versi
 {
     setMethod(method);
     assessDate_ = aDate;
-    if (!loaded_.empty() && versionKey.isArray()) {
-        const auto day = loaded_.find(int(DateOf(aDate)));
-        if (day != loaded_.end()) {
-            const auto v = day->second.find({zuvoId, versionKey.toBytes()});
-            if (v != day->second.end()) {
-                ++fromSelection_;
-                return assessLoaded(v->second);
-            }
-        }
+    if (const LoadedVersion* v = findLoaded(zuvoId, versionKey, aDate)) {
+        ++fromSelection_;
+        return assessLoaded(*v);
     }
     ++oneByOne_;
     if (countOf(*bridgeCount_, zuvoId, versionKey) != 0)
@@ -604,10 +620,35 @@ Variant TAssessmentModule::AssessParts(int32_t zuvoId, const Variant& versionKey
 {
     setMethod(method);
     assessDate_ = aDate;
+    if (const LoadedVersion* v = findLoaded(zuvoId, versionKey, aDate)) {
+        ++fromSelection_;
+        return loadedParts(*v);
+    }
+    ++oneByOne_;
     const int n = std::max(1, countOf(*bridgeCount_, zuvoId, versionKey));
     Variant parts = Variant::createArray(varVariant, {{1, n}});
     for (int p = 1; p <= n; ++p)
         parts.set(p, assessParts(*bridgeParts_, zuvoId, versionKey, p).toArray());
+    return parts;
+}
+
+Variant TAssessmentModule::loadedParts(const LoadedVersion& v) const
+{
+    // As assessParts reads part p alone: its distinct rows scored on their own, and the
+    // starting values for a part without rows.
+    const int n = std::max(1, v.bridgeParts);
+    const std::vector<const LoadedRow*> rows = distinctRows(v, [](const LoadedRow& r) { return r.bridgePart; });
+    Variant parts = Variant::createArray(varVariant, {{1, n}});
+    auto from = rows.begin();
+    for (int p = 1; p <= n; ++p) {
+        from = std::find_if(from, rows.end(), [p](const LoadedRow* r) { return r->bridgePart >= p; });
+        auto to = std::find_if(from, rows.end(), [p](const LoadedRow* r) { return r->bridgePart != p; });
+        AssessmentResults part;
+        if (from != to)
+            part.takeWorst(scoreRows({from, to}));
+        parts.set(p, part.toArray());
+        from = to;
+    }
     return parts;
 }
 

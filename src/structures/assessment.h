@@ -115,8 +115,8 @@ public:
     // Reads the inputs of the assessment of every structure version of a selection
     // (the rows of IPI0.I_USER_EXT of the user and selection number) at aDate in two
     // statements: the part counts of each version and the defect rows of all of them.
-    // Assess of such a version at that date (by either method) then answers from
-    // memory with the same results; other versions and dates are read as before.
+    // Assess and AssessParts of such a version at that date (by either method) then
+    // answer from memory with the same results; other versions and dates are read as before.
     // What is read stays until ForgetSelection.
     void LoadSelection(int32_t userId, int32_t modifier, TDateTime aDate);
     void ForgetSelection() { loaded_.clear(); }
@@ -148,7 +148,13 @@ private:
         size_t operator()(const LoadedKey& k) const noexcept { return qHashMulti(0, k.first, k.second); }
     };
     std::unique_ptr<Query> query(const char* name, const QString& sql) const;
+    // The rows of a loaded version as its single query's DISTINCT leaves them, ordered
+    // by the part that `partOf` gives.
+    static std::vector<const LoadedRow*> distinctRows(const LoadedVersion& v, int (*partOf)(const LoadedRow&));
+    const LoadedVersion* findLoaded(int32_t zuvoId, const Variant& versionKey, TDateTime aDate) const;
     AssessmentResults assessLoaded(const LoadedVersion& v) const;
+    // The big bridge's parts of a loaded version, as AssessParts reads them one by one.
+    Variant loadedParts(const LoadedVersion& v) const;
     AssessmentResults scoreRows(const std::vector<const LoadedRow*>& rows) const;
 
     void setMethod(int method);

@@ -148,7 +148,7 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
             SCOPED_TRACE(d.toStdString() + (run.guide1991 ? " with KAT_1991" : " without KAT_1991"));
             const TDateTime date = isoDate(d);
             selection.LoadSelection(kUser, kSelection, date);
-            int differ = 0, scored = 0;
+            int differ = 0, scored = 0, partsDiffer = 0, partsScored = 0;
             for (const Version& v : all)
                 for (int method : {kAssessMethod1991, kAssessMethod2003}) {
                     const AssessmentResults a = selection.Assess(v.id, v.key, date, method);
@@ -159,16 +159,35 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
                                       << b.def3;
                     if (b.Ks < 5.0 || b.def3 > 0)
                         ++scored;
+                    // The big bridge's parts one by one, every score of each part.
+                    const Variant pa = selection.AssessParts(v.id, v.key, date, method);
+                    const Variant pb = single.AssessParts(v.id, v.key, date, method);
+                    bool same = pa.lowBound() == pb.lowBound() && pa.highBound() == pb.highBound();
+                    for (int i = pb.lowBound(); same && i <= pb.highBound(); ++i) {
+                        const Variant x = pa.at(i), y = pb.at(i);
+                        same = x.lowBound() == y.lowBound() && x.highBound() == y.highBound();
+                        for (int k = y.lowBound(); same && k <= y.highBound(); ++k)
+                            same = x.at(k).toDouble() == y.at(k).toDouble();
+                        if (pb.highBound() > 1 && y.at(0).toDouble() < 5.0)
+                            ++partsScored;
+                    }
+                    if (!same && ++partsDiffer <= 5)
+                        ADD_FAILURE() << "structure " << v.id << ", method " << method << ": parts "
+                                      << pa.highBound() << " / " << pb.highBound() << " differ";
                 }
             EXPECT_EQ(differ, 0);
+            EXPECT_EQ(partsDiffer, 0);
             if (d != QLatin1String("1990-01-01")) {
                 EXPECT_GT(scored, 0);  // defects were there to score
             }
+            if (d == QLatin1String("2024-03-01")) {
+                EXPECT_GT(partsScored, 0);  // and parts of divided bridges with them
+            }
         }
-        // Every assessment of the selection came from memory; the single module read
-        // each version by itself.
+        // Every assessment of the selection, whole or by parts, came from memory; the
+        // single module read each version by itself.
         EXPECT_EQ(selection.assessedOneByOne(), 0u);
-        EXPECT_EQ(selection.assessedFromSelection(), uint64_t(all.size() * 2 * size_t(run.dates.size())));
+        EXPECT_EQ(selection.assessedFromSelection(), uint64_t(all.size() * 4 * size_t(run.dates.size())));
         EXPECT_EQ(single.assessedFromSelection(), 0u);
 
         // Another date, or a version outside the selection, is read by itself.
@@ -178,6 +197,8 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
         selection.ForgetSelection();
         selection.Assess(all.front().id, all.front().key, isoDate(run.dates.front()), kAssessMethod2003);
         EXPECT_EQ(selection.assessedOneByOne(), 3u);
+        selection.AssessParts(all.front().id, all.front().key, isoDate(run.dates.front()), kAssessMethod2003);
+        EXPECT_EQ(selection.assessedOneByOne(), 4u);
     }
 }
 
