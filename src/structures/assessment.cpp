@@ -478,8 +478,8 @@ void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTim
     }
 }
 
-std::vector<const TAssessmentModule::LoadedRow*>
-TAssessmentModule::distinctRows(const LoadedVersion& v, int (*partOf)(const LoadedRow&))
+std::vector<const TAssessmentModule::LoadedRow*> TAssessmentModule::distinctRows(const LoadedVersion& v,
+                                                                                 int (*partOf)(const LoadedRow&))
 {
     // The rows as the path's own DISTINCT leaves them: those equal in every column it
     // reads, its part among them, count once. Ordered by part.
@@ -521,10 +521,10 @@ AssessmentResults TAssessmentModule::assessLoaded(const LoadedVersion& v) const
     const bool bridge = v.bridgeParts != 0;
     const bool tunnel = !bridge && v.tunnelParts >= 1;
     auto partOf = [&](const LoadedRow& r) { return bridge ? r.bridgePart : tunnel ? r.tunnelPart : 0; };
-    const std::vector<const LoadedRow*> rows =
-        distinctRows(v, bridge   ? +[](const LoadedRow& r) { return r.bridgePart; }
-                        : tunnel ? +[](const LoadedRow& r) { return r.tunnelPart; }
-                                 : +[](const LoadedRow&) { return 0; });
+    const std::vector<const LoadedRow*> rows = distinctRows(
+        v, bridge   ? +[](const LoadedRow& r) { return r.bridgePart; }
+           : tunnel ? +[](const LoadedRow& r) { return r.tunnelPart; }
+                    : +[](const LoadedRow&) { return 0; });
     if (!bridge && !tunnel)
         return scoreRows(rows);
     // Each part scores on its own; the whole takes each score's worst. No rows at all

@@ -172,8 +172,8 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
                             ++partsScored;
                     }
                     if (!same && ++partsDiffer <= 5)
-                        ADD_FAILURE() << "structure " << v.id << ", method " << method << ": parts "
-                                      << pa.highBound() << " / " << pb.highBound() << " differ";
+                        ADD_FAILURE() << "structure " << v.id << ", method " << method << ": parts " << pa.highBound()
+                                      << " / " << pb.highBound() << " differ";
                 }
             EXPECT_EQ(differ, 0);
             EXPECT_EQ(partsDiffer, 0);
