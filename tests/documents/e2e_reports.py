@@ -287,9 +287,11 @@ def scenario_on(db, engine):
         await check_report1(a, reg, order, {pipe}, await run_job(a, "Отчет об осмотре 1", structure_array(
             reg, order)), home, "%s, report 1 defects" % engine)
 
-        # Structures that are no bridges: no sheet, and the notice.
-        only = {"$type": "array", "elem": "variant", "bounds": [[1, 2], [1, 2]],
-                "items": [[pipe, key_of(current_key(db, pipe))], [wall, key_of(current_key(db, wall))]]}
+        # Structures that are no bridges, and a bridge's key that names no version of it:
+        # no sheet, and the notice.
+        only = {"$type": "array", "elem": "variant", "bounds": [[1, 3], [1, 2]],
+                "items": [[pipe, key_of(current_key(db, pipe))], [ROAD, key_of("EE" * 13)],
+                          [wall, key_of(current_key(db, wall))]]}
         result = await run_job(a, "Отчет об осмотре 1", only)
         check(result == NO_BRIDGES, "%s: no bridge, the notice: %r" % (engine, str(result)[:300]))
 

@@ -54,20 +54,27 @@ QString versionRow(const char* a, const char* table)
 
 // The heading of a structure version: its place, kind, scheme and section. The version
 // requested, current or not: a version no longer current is reported with its own data.
-QString headingSql()
+// `selection`: of every bridge version of the selection at once, else of :I_ZUVO and
+// :H_I_ZUVO.
+QString headingSql(bool selection = false)
 {
+    const QString versions = selection ? QStringLiteral("TEMPO.IL_JULY IL INNER JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = "
+                                                        "IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO)")
+                                       : QStringLiteral("IPI0.I_ZUVO Z");
+    const QString which = selection ? QStringLiteral(" WHERE Z.C_ZUVO <= 100")
+                                    : QStringLiteral(" WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO AND "
+                                                     "Z.C_ZUVO <= 100");
     return QStringLiteral("SELECT Z.I_ZUVO, Z.N_ZUVO, SZ.N_ZUVO AS ZUVO, Z.PUT, Z.KM, Z.PKT, Z.M, COALESCE(G.CHEMA, "
                           "PE.CHEMA, AD.CXEMA) AS CHEMA, Z.T_PR, Z.H_I_ZUVO, COALESCE(UO.NAME, UP.NAME) AS UP_NAME, 0 "
-                          "AS BAL, 0 AS BAL_SOD FROM IPI0.I_ZUVO Z INNER JOIN IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO "
-                          "AND ") +
+                          "AS BAL, 0 AS BAL_SOD FROM ") +
+           versions + QStringLiteral(" INNER JOIN IPI0.S_ZUVO SZ ON (SZ.C_ZUVO = Z.C_ZUVO AND ") +
            CurrentVersionSql("SZ") + QStringLiteral(") LEFT OUTER JOIN IPI0.I_GDP G ON (") + versionRow("G", "I_GDP") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_PEM PE ON (") + versionRow("PE", "I_PEM") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_ADP AD ON (") + versionRow("AD", "I_ADP") +
            QStringLiteral(
                ") LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = Z.DOR_KOD AND UO.UP_ID = Z.SPCSTANP_KOD) "
                "LEFT OUTER JOIN IC00.H_UP UP ON (UP.UP_ID = Z.UP_ID AND UP.COR_TIP <> 'D' AND ") +
-           CurrentVersionSql("UP") +
-           QStringLiteral(") WHERE Z.I_ZUVO = :I_ZUVO AND Z.H_I_ZUVO = :H_I_ZUVO AND Z.C_ZUVO <= 100");
+           CurrentVersionSql("UP") + u')' + which;
 }
 
 // The spans: railway, pedestrian and road ones (a road span runs on top: its level is
@@ -358,6 +365,7 @@ bool TReport1DataModule::FillDocument(const Variant& params, TDocRecordSet& docD
     assessment_ = ModuleAssessment(*this, Context().guide1991);
     // The selection's defect rows and part counts in two statements, assessed in memory.
     assessment_->LoadSelection(UserID, Modifier, CurrentDate);
+    readHeadings(params);
     const int low = params.lowBound(), high = params.highBound();
     int sheets = 0;
     for (int i = low; i <= high; ++i) {
@@ -382,7 +390,49 @@ void TReport1DataModule::FinishBuild(TDocRecordSet&, bool)
 {
     sheet_.reset();
     works_.clear();
+    headings_.clear();
+    headingsRead_ = false;
     ClearSelection();
+}
+
+void TReport1DataModule::readHeadings(const Variant& params)
+{
+    headings_.clear();
+    headingsRead_ = false;
+    // The selection holds the request's first two columns from 1 on: its rows are those
+    // the sheets are asked for only when the request's columns start there too.
+    if (params.lowBound(2) != 1)
+        return;
+    auto q = query(report1::headingSql(true));
+    q->open();
+    auto f = [&q](const char* name) { return report1::text(q->fieldByName(QLatin1String(name)).value()); };
+    for (; !q->eof(); q->next())
+        headings_.emplace(
+            std::make_pair(q->fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                           q->fieldByName(QStringLiteral("H_I_ZUVO")).asBytes()),
+            Heading{f("N_ZUVO"), f("ZUVO"), f("PUT"), f("KM"), f("PKT"), f("M"), f("CHEMA"), f("T_PR"), f("UP_NAME")});
+    q->close();
+    headingsRead_ = true;
+}
+
+std::optional<TReport1DataModule::Heading> TReport1DataModule::heading(int zuvo, const Variant& key)
+{
+    // A version of the selection read at once: a byte key, which the selection holds as
+    // it is (an empty one it leaves out).
+    if (headingsRead_ && key.isArray() && key.elementCount() > 0) {
+        const auto found = headings_.find({zuvo, key.toBytes()});
+        if (found == headings_.end())
+            return std::nullopt;
+        return found->second;
+    }
+    auto head = query(report1::headingSql());
+    head->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
+    head->paramByName(QStringLiteral("H_I_ZUVO")).setValue(key);
+    head->open();
+    if (head->eof())
+        return std::nullopt;
+    auto f = [&head](const char* name) { return report1::text(head->fieldByName(QLatin1String(name)).value()); };
+    return Heading{f("N_ZUVO"), f("ZUVO"), f("PUT"), f("KM"), f("PKT"), f("M"), f("CHEMA"), f("T_PR"), f("UP_NAME")};
 }
 
 void TReport1DataModule::copyRowFormat(int row)
@@ -439,15 +489,11 @@ void TReport1DataModule::appendCellText(const QString& prefix, const QString& va
 
 bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
 {
-    auto head = query(report1::headingSql());
-    head->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
-    head->paramByName(QStringLiteral("H_I_ZUVO")).setValue(key);
-    head->open();
     // A structure of the request that is not a bridge (kind code above 100), or a version
     // the register does not hold, gets no sheet.
-    if (head->eof())
+    const std::optional<Heading> h = heading(zuvo, key);
+    if (!h)
         return false;
-    auto f = [&head](const char* name) { return head->fieldByName(QLatin1String(name)).value(); };
     sheet_ = std::make_unique<TXLSheet>();
     sheet_->SetTitleCount(0, 1);
     sheet_->SetTitleCount(1, 1);
@@ -459,14 +505,14 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
     copyTemplateRows(0, 15, 0);
 
     sheet_->GetCell(1, 4)->SetValue(Variant(QStringLiteral("об осмотре моста")));
-    appendCellText(QStringLiteral(" пути № "), text(f("PUT")), QString(), 1, 4);
-    appendCellText(QStringLiteral(" ч/з "), text(f("T_PR")), QString(), 1, 4);
-    appendCellText(QStringLiteral(" на "), text(f("KM")), QStringLiteral(" км"), 1, 4);
-    appendCellText(QStringLiteral(", "), text(f("PKT")), QStringLiteral(" пк"), 1, 4);
-    appendCellText(QStringLiteral(" +"), text(f("M")), QString(), 1, 4);
-    appendCellText(QStringLiteral(" направления "), text(f("UP_NAME")), QString(), 1, 4);
-    sheet_->GetCell(1, 11)->SetValue(Variant(text(f("ZUVO"))));
-    appendCellText(QStringLiteral(", схема "), text(f("CHEMA")), QString(), 1, 11);
+    appendCellText(QStringLiteral(" пути № "), h->put, QString(), 1, 4);
+    appendCellText(QStringLiteral(" ч/з "), h->tPr, QString(), 1, 4);
+    appendCellText(QStringLiteral(" на "), h->km, QStringLiteral(" км"), 1, 4);
+    appendCellText(QStringLiteral(", "), h->pkt, QStringLiteral(" пк"), 1, 4);
+    appendCellText(QStringLiteral(" +"), h->m, QString(), 1, 4);
+    appendCellText(QStringLiteral(" направления "), h->upName, QString(), 1, 4);
+    sheet_->GetCell(1, 11)->SetValue(Variant(h->zuvo));
+    appendCellText(QStringLiteral(", схема "), h->chema, QString(), 1, 11);
 
     int row = 15;
     auto spans = query(report1::spansSql());
@@ -620,7 +666,6 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
     const AssessmentResults r = assessment_->Assess(zuvo, key, CurrentDate, Scheme.methodYear);
     sheet_->GetCell(8, row)->SetValue(Variant(r.Ks));
     sheet_->GetCell(10, row)->SetValue(Variant(r.Km));
-    documentName_ = text(f("N_ZUVO")) + u' ' + text(f("ZUVO"));
-    head->close();
+    documentName_ = h->nZuvo + u' ' + h->zuvo;
     return true;
 }

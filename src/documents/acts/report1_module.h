@@ -10,8 +10,11 @@
 #include "structures/assessment.h"
 #include "xlsheet/xlsheet.h"
 
+#include <QByteArray>
+
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,9 +45,22 @@ private:
     void copyTemplateRows(int fromRow, int lastRow, int destRow);
     void appendCellText(const QString& prefix, const QString& value, const QString& suffix, int col, int row);
     std::unique_ptr<Query> query(const QString& sql);
+    // The heading of a structure version: its place, kind, scheme and section texts.
+    struct Heading {
+        QString nZuvo, zuvo, put, km, pkt, m, chema, tPr, upName;
+    };
+    // Reads the headings of the whole selection in one statement when its rows are the
+    // request's (the request's first two columns are the selection's).
+    void readHeadings(const Variant& params);
+    // The heading of a version, none for a version that is no bridge or that the
+    // register does not hold.
+    std::optional<Heading> heading(int zuvo, const Variant& key);
 
     std::unique_ptr<TXLSheet> sheet_;
     QString documentName_;
     std::map<std::pair<int, int>, std::vector<ReportWork>> works_;
+    // The selection's headings (bridges alone), when read at once; their versions by key.
+    bool headingsRead_ = false;
+    std::map<std::pair<int, QByteArray>, Heading> headings_;
     std::unique_ptr<TAssessmentModule> assessment_;
 };
