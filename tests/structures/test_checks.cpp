@@ -215,6 +215,17 @@ const CheckValues& baseOf(const char* table)
     throw std::logic_error(table);
 }
 
+// A request of every check of a record at the 1st of January 2024 (not stopping at the
+// first fault), its lookups left to the record's own reads.
+CheckRequest allChecksOf2024()
+{
+    CheckRequest request;
+    request.date = EncodeDate(2024, 1, 1);
+    request.dateText = QStringLiteral("01.01.2024");
+    request.stopAtFirst = false;
+    return request;
+}
+
 // The rule's answers for a record: with the lookup left to the record's own read (the
 // request's `lookup` null), and with `read`, the same lookup read for several structures
 // at once, handed to it.
@@ -623,10 +634,7 @@ TEST_P(ChecksTest, ElementsReadAtOnceAnswerAsEachRecordsOwnRead)
     ExecuteStatement(conn(),
                      QStringLiteral("UPDATE IPI0.I_PS SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1").arg(kZuvo + 1));
     addBridge(kZuvo + 2);
-    CheckRequest request;
-    request.date = EncodeDate(2024, 1, 1);
-    request.dateText = QStringLiteral("01.01.2024");
-    request.stopAtFirst = false;
+    CheckRequest request = allChecksOf2024();
     Query read(conn());
     read.setSql(ElementsOfStructuresSql(
         QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO IN (%1, %2)").arg(kZuvo).arg(kZuvo + 1),
@@ -668,10 +676,7 @@ TEST_P(ChecksTest, TracksReadAtOnceAnswerAsEachRecordsOwnRead)
                        "DATE_ND, DATE_KD) VALUES (:I, :H, 2, 10, 0, 205, '2000-01-01', "
                        "'2010-01-01'), (:I, :H, 3, 10, 0, 206, '2000-01-01', '9999-12-31')"),
         {{QStringLiteral("I"), Variant(kZuvo)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo))}});
-    CheckRequest request;
-    request.date = EncodeDate(2024, 1, 1);
-    request.dateText = QStringLiteral("01.01.2024");
-    request.stopAtFirst = false;
+    CheckRequest request = allChecksOf2024();
     const QString structures =
         QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO IN (%1, %2)").arg(kZuvo).arg(kZuvo + 1);
     Query sidings(conn());
@@ -723,10 +728,7 @@ TEST_P(ChecksTest, DecksAndDetailsReadAtOnceAnswerAsEachRecordsOwnRead)
         {{QStringLiteral("I"), Variant(kZuvo)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo))}});
     ExecuteStatement(conn(),
                      QStringLiteral("UPDATE IPI0.I_MP_MB SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1").arg(kZuvo + 1));
-    CheckRequest request;
-    request.date = EncodeDate(2024, 1, 1);
-    request.dateText = QStringLiteral("01.01.2024");
-    request.stopAtFirst = false;
+    CheckRequest request = allChecksOf2024();
     const QString structures =
         QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO IN (%1, %2)").arg(kZuvo).arg(kZuvo + 1);
     Query decksRead(conn());
@@ -835,10 +837,7 @@ TEST_P(ChecksTest, BallastDecksReadAtOnceAnswerAsEachRecordsOwnRead)
                                  .arg(kZuvo + 1)
                                  .arg(kZuvo + 3)
                                  .arg(kZuvo + 4));
-    CheckRequest request;
-    request.date = EncodeDate(2024, 1, 1);
-    request.dateText = QStringLiteral("01.01.2024");
-    request.stopAtFirst = false;
+    CheckRequest request = allChecksOf2024();
     const QString structures =
         QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO BETWEEN %1 AND %2").arg(kZuvo).arg(kZuvo + 3);
     Query detailsRead(conn());
@@ -934,10 +933,7 @@ TEST_P(ChecksTest, DeckTypesReadAtOnceAnswerAsEachRecordsOwnRead)
                           {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo + 1))}});
     ExecuteStatement(conn(),
                      QStringLiteral("UPDATE IPI0.I_MP_MB SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1").arg(kZuvo + 2));
-    CheckRequest request;
-    request.date = EncodeDate(2024, 1, 1);
-    request.dateText = QStringLiteral("01.01.2024");
-    request.stopAtFirst = false;
+    CheckRequest request = allChecksOf2024();
     Query read(conn());
     read.setSql(DeckTypesOfStructuresSql(
         QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO BETWEEN %1 AND %2").arg(kZuvo).arg(kZuvo + 2),
@@ -994,10 +990,7 @@ TEST_P(ChecksTest, SpansReadAtOnceAnswerAsEachRecordsOwnRead)
     ExecuteStatement(conn(), QStringLiteral("UPDATE IPI0.I_PS SET C_TIP_MP = 30 WHERE I_ZUVO = %1").arg(kZuvo + 1));
     ExecuteStatement(conn(),
                      QStringLiteral("UPDATE IPI0.I_PS SET DATE_KD = '2010-01-01' WHERE I_ZUVO = %1").arg(kZuvo + 2));
-    CheckRequest request;
-    request.date = EncodeDate(2024, 1, 1);
-    request.dateText = QStringLiteral("01.01.2024");
-    request.stopAtFirst = false;
+    CheckRequest request = allChecksOf2024();
     Query read(conn());
     read.setSql(SpansOfStructuresSql(
         QStringLiteral("SELECT I_ZUVO FROM IPI0.I_ZUVO WHERE I_ZUVO BETWEEN %1 AND %2").arg(kZuvo).arg(kZuvo + 2),
@@ -1052,10 +1045,7 @@ TEST_P(ChecksTest, SupportsReadAtOnceAnswerAsEachRecordsOwnRead)
         QStringLiteral("INSERT INTO IPI0.I_ADOP (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND, DATE_KD) VALUES (:I, "
                        ":H, 2, '2000-01-01', '9999-12-31')"),
         {{QStringLiteral("I"), Variant(kZuvo)}, {QStringLiteral("H"), Variant::fromBytes(versionKey(kZuvo))}});
-    CheckRequest request;
-    request.date = EncodeDate(2024, 1, 1);
-    request.dateText = QStringLiteral("01.01.2024");
-    request.stopAtFirst = false;
+    CheckRequest request = allChecksOf2024();
     Query read(conn());
     read.setSql(CurrentValuesOfStructuresSql(
         "IPI0.I_OP", "N_DET",
@@ -1156,10 +1146,7 @@ TEST_P(ChecksTest, PipeAndTunnelLengthsReadAtOnceAnswerAsEachRecordsOwnRead)
         whole(first + 4, F(12), "2000-01-01", "9999-12-31");
         whole(first + 4, F(20), "2001-01-01", "9999-12-31");
         whole(first + 5, F(8), "2000-01-01", "9999-12-31");  // not read
-        CheckRequest request;
-        request.date = EncodeDate(2024, 1, 1);
-        request.dateText = QStringLiteral("01.01.2024");
-        request.stopAtFirst = false;
+        CheckRequest request = allChecksOf2024();
         Query read(conn());
         read.setSql(CurrentValuesOfStructuresSql(
             w.table, w.column,
@@ -1235,10 +1222,7 @@ TEST_P(ChecksTest, KindsReadAtOnceAnswerAsEachRecordsOwnRead)
                  StructureVersion{first + 3, 1, {}, QStringLiteral("2001-01-01"), QStringLiteral("9999-12-31"), 180});
     addStructure(conn(),
                  StructureVersion{first + 4, 0, {}, QStringLiteral("2000-01-01"), QStringLiteral("9999-12-31"), 170});
-    CheckRequest request;
-    request.date = EncodeDate(2024, 1, 1);
-    request.dateText = QStringLiteral("01.01.2024");
-    request.stopAtFirst = false;
+    CheckRequest request = allChecksOf2024();
     Query read(conn());
     read.setSql(CurrentValuesOfStructuresSql(
         "IPI0.I_ZUVO", "C_ZUVO",
@@ -1467,10 +1451,7 @@ TEST_P(ChecksTest, AStoredRowIsCheckedAsTheClientsRecordOfTheSameValues)
                       QString::number(kZuvo));
         stored.open();
         ASSERT_FALSE(stored.eof());
-        CheckRequest request;
-        request.date = EncodeDate(2024, 1, 1);
-        request.dateText = QStringLiteral("01.01.2024");
-        request.stopAtFirst = false;
+        CheckRequest request = allChecksOf2024();
         const QString fromTable = CheckTableRecord(QString::fromLatin1(v.table), stored, conn(), request);
         const QString fromClient = check(v.table, values);
         EXPECT_EQ(fromTable, fromClient);
