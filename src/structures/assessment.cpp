@@ -520,11 +520,10 @@ AssessmentResults TAssessmentModule::assessLoaded(const LoadedVersion& v) const
     // divided tunnel by its parts, else the whole.
     const bool bridge = v.bridgeParts != 0;
     const bool tunnel = !bridge && v.tunnelParts >= 1;
-    auto partOf = [&](const LoadedRow& r) { return bridge ? r.bridgePart : tunnel ? r.tunnelPart : 0; };
-    const std::vector<const LoadedRow*> rows = distinctRows(
-        v, bridge   ? +[](const LoadedRow& r) { return r.bridgePart; }
-           : tunnel ? +[](const LoadedRow& r) { return r.tunnelPart; }
-                    : +[](const LoadedRow&) { return 0; });
+    int (*const partOf)(const LoadedRow&) = bridge   ? +[](const LoadedRow& r) { return r.bridgePart; }
+                                            : tunnel ? +[](const LoadedRow& r) { return r.tunnelPart; }
+                                                     : +[](const LoadedRow&) { return 0; };
+    const std::vector<const LoadedRow*> rows = distinctRows(v, partOf);
     if (!bridge && !tunnel)
         return scoreRows(rows);
     // Each part scores on its own; the whole takes each score's worst. No rows at all
