@@ -405,12 +405,10 @@ void TReport1DataModule::readHeadings(const Variant& params)
         return;
     auto q = query(report1::headingSql(true));
     q->open();
-    auto f = [&q](const char* name) { return report1::text(q->fieldByName(QLatin1String(name)).value()); };
     for (; !q->eof(); q->next())
-        headings_.emplace(
-            std::make_pair(q->fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
-                           q->fieldByName(QStringLiteral("H_I_ZUVO")).asBytes()),
-            Heading{f("N_ZUVO"), f("ZUVO"), f("PUT"), f("KM"), f("PKT"), f("M"), f("CHEMA"), f("T_PR"), f("UP_NAME")});
+        headings_.emplace(std::make_pair(q->fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
+                                         q->fieldByName(QStringLiteral("H_I_ZUVO")).asBytes()),
+                          headingOf(*q));
     q->close();
     headingsRead_ = true;
 }
@@ -431,7 +429,12 @@ std::optional<TReport1DataModule::Heading> TReport1DataModule::heading(int zuvo,
     head->open();
     if (head->eof())
         return std::nullopt;
-    auto f = [&head](const char* name) { return report1::text(head->fieldByName(QLatin1String(name)).value()); };
+    return headingOf(*head);
+}
+
+TReport1DataModule::Heading TReport1DataModule::headingOf(Query& q)
+{
+    auto f = [&q](const char* name) { return report1::text(q.fieldByName(QLatin1String(name)).value()); };
     return Heading{f("N_ZUVO"), f("ZUVO"), f("PUT"), f("KM"), f("PKT"), f("M"), f("CHEMA"), f("T_PR"), f("UP_NAME")};
 }
 

@@ -55,6 +55,8 @@ private:
     // The heading of a version, none for a version that is no bridge or that the
     // register does not hold.
     std::optional<Heading> heading(int zuvo, const Variant& key);
+    // The heading of the current row of a heading statement (headingSql).
+    static Heading headingOf(Query& q);
 
     std::unique_ptr<TXLSheet> sheet_;
     QString documentName_;
