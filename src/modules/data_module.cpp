@@ -536,18 +536,12 @@ int TDocDataModule::DeleteSidingStructures()
                        "U.UP_ID = I.UP_ID AND I.SPCSTANP_KOD IS NULL AND I.PCHM IS NULL AND "
                        "U.DATE_ND <= :CURR_DATE AND U.DATE_KD > :CURR_DATE AND (U.BOOL_DEL IS NULL OR U.BOOL_DEL = 0)")
             .arg(QString::fromLatin1(kSameVersion));
-    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
-    const int found = SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND "
-                                                 "MODIFIER = :MODIFIER AND (") +
-                                      onSiding + QStringLiteral(") > 0"),
-                                  p)
-                          .toInt();
-    if (found == 0)
-        return 0;
+    // Removed without counting them first, as the retired ones are: the removal says how
+    // many it took.
     return Execute(
         QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE USER_ID = :USER_ID AND MODIFIER = :MODIFIER AND (") +
             onSiding + QStringLiteral(") > 0"),
-        p);
+        {{"USER_ID", UserID}, {"MODIFIER", Modifier}});
 }
 
 void TDocDataModule::DeleteTechnoStructures()

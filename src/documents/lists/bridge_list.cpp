@@ -234,9 +234,9 @@ void TBridgeListDataModule::removeForeignStructures()
     if (kind_.keep.condition)
         foreign += QStringLiteral(" AND ") + QLatin1String(kind_.keep.condition);
     foreign += QStringLiteral(")");
-    const SqlParams p{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
-    if (SelectValue(QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE ") + foreign, p).toInt() > 0)
-        Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE ") + foreign, p);
+    // Removed without counting them first: the count read the selection as the removal does.
+    Execute(QStringLiteral("DELETE FROM IPI0.I_USER_EXT WHERE ") + foreign,
+            {{"USER_ID", UserID}, {"MODIFIER", Modifier}});
 }
 
 void TBridgeListDataModule::open(Query& query, QStringList sql, bool indexed)
