@@ -50,6 +50,9 @@ QStringList cardQueriesOf(BookFamily f)
     return {};
 }
 
+// The books whose common row the template book looks for, in the order it looks.
+constexpr BookFamily kTemplateFamilies[] = {BookFamily::Bridge, BookFamily::Tunnel, BookFamily::Small};
+
 std::unique_ptr<TPUDataModule> makeCardModule(BookFamily f, const DocumentContext& context)
 {
     switch (f) {
@@ -214,35 +217,28 @@ void TBookBigAndMidReport::CollectBlanks()
     const int n = high - low + 1;
     auto atEnd = qScopeGuard([this] {
         SetProgress(100);
-        if (card_)
-            card_->CloseAll();
+        for (auto& module : cardModules_)
+            module->CloseAll();
         q_->inspectorsRemarks.close();
         q_->query19.close();
-        card_.reset();
+        card_ = nullptr;
+        cardModules_.clear();
     });
     const BookFamily family = familyOf(FormIndex);
-    if (QelMode)
-        card_ = makeCardModule(family, Context());
+    cardModules_.clear();
+    if (QelMode) {
+        if (auto module = makeCardModule(family, Context()))
+            cardModules_.push_back(std::move(module));
+        card_ = cardModules_.empty() ? nullptr : cardModules_.front().get();
+    } else {
+        for (BookFamily f : kTemplateFamilies)
+            cardModules_.push_back(makeCardModule(f, Context()));
+    }
     for (int r = low; r <= high; ++r) {
         ZuvoId = StructureIds.at(r, StructureIds.lowBound(2)).toInt();
         VersionKey = StructureIds.at(r, StructureIds.lowBound(2) + 1);
-        if (!QelMode) {
-            // The template book reads the card data of the structure's own book: the
-            // bridge book's when the structure is a bridge, else the tunnel book's or the
-            // small-structure book's, whichever has its common row.
-            card_.reset();
-            for (BookFamily f : {BookFamily::Bridge, BookFamily::Tunnel, BookFamily::Small}) {
-                auto module = makeCardModule(f, Context());
-                module->SetStructure(ZuvoId, VersionKey.toBytes());
-                module->Open({QStringLiteral("QueryCommon")});
-                if (!module->GetQuery(QStringLiteral("QueryCommon")).isEmpty()) {
-                    module->CloseAll();
-                    card_ = std::move(module);
-                    FormIndex = f == BookFamily::Bridge ? 0 : f == BookFamily::Tunnel ? 11 : 19;
-                    break;
-                }
-            }
-        }
+        if (!QelMode)
+            findTemplateCard();
         openCardQueries();
         setBookStructure();
         if (QelMode)
@@ -253,24 +249,63 @@ void TBookBigAndMidReport::CollectBlanks()
     }
 }
 
+void TBookBigAndMidReport::findTemplateCard()
+{
+    // The template book reads the card data of the structure's own book: the bridge
+    // book's when the structure is a bridge, else the tunnel book's or the
+    // small-structure book's, whichever has its common row. On PostgreSQL the three
+    // common rows are read in one round trip, which costs more than the two reads it
+    // may spare; on SQLite one after another until one is found.
+    card_ = nullptr;
+    std::vector<DataSet*> commons;
+    for (auto& module : cardModules_) {
+        module->CloseAll();
+        module->SetStructure(ZuvoId, VersionKey.toBytes());
+        commons.push_back(&module->GetQuery(QStringLiteral("QueryCommon")));
+    }
+    if (Database().engine() == DbEngine::PostgreSQL)
+        DataSet::openTogether(commons);
+    for (size_t i = 0; i < commons.size(); ++i) {
+        commons[i]->open();
+        if (!commons[i]->isEmpty()) {
+            card_ = cardModules_[i].get();
+            FormIndex = kTemplateFamilies[i] == BookFamily::Bridge   ? 0
+                        : kTemplateFamilies[i] == BookFamily::Tunnel ? 11
+                                                                     : 19;
+            return;
+        }
+    }
+}
+
 void TBookBigAndMidReport::openCardQueries()
 {
     const BookFamily family = familyOf(FormIndex);
+    if (!QelMode) {
+        // The template book's sheets read the card's queries and the defects alone; its
+        // common row is open already (findTemplateCard).
+        if (card_)
+            card_->Open(cardQueriesOf(family));
+        return;
+    }
+    // The blanks' reads of the structure go to the server together.
+    std::vector<DataSet*> sets;
     if (card_) {
         card_->CloseAll();
         card_->SetStructure(ZuvoId, VersionKey.toBytes());
-        card_->Open(cardQueriesOf(family));
+        for (const QString& name : cardQueriesOf(family))
+            sets.push_back(&card_->GetQuery(name));
     }
     if (family == BookFamily::Bridge || family == BookFamily::Small) {
         q_->query19.close();
         SetBookParam(q_->query19, "I_ZUVO", Variant(ZuvoId));
         SetBookParam(q_->query19, "H_I_ZUVO", VersionKey);
-        q_->query19.open();
+        sets.push_back(&q_->query19);
     }
     q_->inspectorsRemarks.close();
     SetBookParam(q_->inspectorsRemarks, "I_ZUVO", Variant(ZuvoId));
     SetBookParam(q_->inspectorsRemarks, "H_I_ZUVO", VersionKey);
-    q_->inspectorsRemarks.open();
+    sets.push_back(&q_->inspectorsRemarks);
+    DataSet::openTogether(sets);
 }
 
 void TBookBigAndMidReport::setBookStructure()
@@ -329,11 +364,12 @@ void TBookBigAndMidReport::CollectDefectGroups(const std::vector<double>& elemen
         q.close();
         q_->defects.close();
     });
+    // The inspections and the tracks in one round trip, then each inspection's defects
+    // and works in one.
     q_->defectGroups.close();
-    q_->defectGroups.open();
-    const BookRows dates = ReadBookRows(q_->defectGroups);
     q_->track.close();
-    q_->track.open();
+    DataSet::openTogether({&q_->defectGroups, &q_->track});
+    const BookRows dates = ReadBookRows(q_->defectGroups);
     const BookRows tracks = ReadBookRows(q_->track);
     DefectGroups.clear();
     for (const BookRow& row : dates) {
@@ -346,14 +382,14 @@ void TBookBigAndMidReport::CollectDefectGroups(const std::vector<double>& elemen
         if (forQel)
             SetBookParam(q_->defects, "GROUP_DATE", Variant::fromDate(groupDate));
         SetBookParam(q_->works, "GROUP_DATE", Variant::fromDate(groupDate));
-        q.open();
+        if (forQel)
+            DataSet::openTogether({&q, &q_->defects, &q_->works});
+        else
+            DataSet::openTogether({&q, &q_->works});
         const BookRows defects = filtered(ReadBookRows(q), elementCodes);
         BookRows plain;
-        if (forQel) {
-            q_->defects.open();
+        if (forQel)
             plain = filtered(ReadBookRows(q_->defects), elementCodes);
-        }
-        q_->works.open();
         const BookRows works = ReadBookRows(q_->works);
         DefectGroup group;
         group.key = shortDate(groupDate);

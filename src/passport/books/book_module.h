@@ -55,8 +55,13 @@ public:
 private:
     struct Queries;
     std::unique_ptr<Queries> q_;
-    std::unique_ptr<TPUDataModule> card_;
+    // The card modules: the book's own in service mode; the three books' in template
+    // mode, made once for all the structures. card_: the current structure's (none when
+    // no book has its common row).
+    std::vector<std::unique_ptr<TPUDataModule>> cardModules_;
+    TPUDataModule* card_ = nullptr;
 
+    void findTemplateCard();
     void openCardQueries();
     void setBookStructure();
     void buildQelBlanks();

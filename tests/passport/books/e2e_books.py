@@ -341,6 +341,7 @@ async def run(url, home, reg, engine, peer):
     text_a = defect_text(reg, 101010100000000, c_def, "ось 1")
 
     await check_template(a, reg, engine, home, [bridge, tunnel, small], text_a)
+    await check_template_order(a, reg, engine, [small, tunnel, bridge])
     await check_bridge_book(a, reg, engine, peer, bridge, text_a, notes)
     await check_defect_store(a, reg, engine, peer, bridge, c_def)
     tunnel_text = defect_text(reg, 106020000000000, c_def, "портал") + tunnel_works
@@ -350,6 +351,29 @@ async def run(url, home, reg, engine, peer):
     await check_pu30(a, reg, engine, peer)
     await check_viewer(a, url, engine, bridge)
     await ws.close()
+
+
+async def check_template_order(a, reg, engine, ids):
+    """Each structure's book is its own whatever came before it (check_template goes from the
+    bridge to the small structure, this the other way): the tunnel's after a small
+    structure, the bridge's after a tunnel, each with its own place, the bridge alone with
+    its superstructures."""
+    label = "%s, Книга ЗУВО in another order" % engine
+    recs = await export(a, "Книга ЗУВО", ids, label)
+    root = ET.fromstring(recs[0]["DocData"])
+    prefix = {ids[0][0]: "Книга малого ЗУВО №", ids[1][0]: "Тоннельная книга №", ids[2][0]: "Книга моста №"}
+    expected = [prefix[izuvo] + reg.number(izuvo) for izuvo, _ in ids]
+    check([book.get("DocName") for book in root] == expected,
+          "%s: the books %s, expected %s" % (label, [book.get("DocName") for book in root], expected))
+    for book, (izuvo, _) in zip(root, ids):
+        values = {(e.get("SheetNo"), e.get("X"), e.get("Y")): e.get("Value") for e in book if e.tag == "SIMPLE_VALUE"}
+        _, _, km, pkt, m, _, _ = reg.header(izuvo)
+        place = "%d км, ПК%d %s м" % (km, pkt, ("%g" % m).replace(".", ","))
+        check(values.get(("1", "8", "9")) == place, "%s: %d's place %r, expected %r"
+              % (label, izuvo, values.get(("1", "8", "9")), place))
+        tables = {e.tag for e in book if e.get("EL_TYPE") == "TABLE"}
+        check(("SUPERSTRUCTURES" in tables) == (izuvo == ids[2][0]),
+              "%s: %d's tables %s" % (label, izuvo, sorted(tables)))
 
 
 async def check_template(a, reg, engine, home, ids, text_a):
