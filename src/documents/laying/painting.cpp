@@ -4,6 +4,7 @@
 #include "core/sql/sql_utils.h"
 #include "documents/laying/laying_sql.h"
 #include "platform/datetime.h"
+#include "platform/db/dataset.h"
 #include "platform/format.h"
 #include "xlsheet/xlcell.h"
 
@@ -268,7 +269,8 @@ void TPaintDocDataModule::FillDetailSheet()
     const int years = Statement.detail.yearCount;
     // The tracks of the steel spans, listed per span: "<main><station>, " for each row.
     std::map<std::pair<int, int>, QString> spanTracks;
-    QueryPUT_PS.open();
+    // The sheet's three reads go to the server together (one round trip on PostgreSQL).
+    DataSet::openTogether({&QueryPUT_PS, &QueryPaint, &QueryMETALL});
     for (; !QueryPUT_PS.eof(); QueryPUT_PS.next()) {
         QString& list = spanTracks[{QueryPUT_PS.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
                                     QueryPUT_PS.fieldByName(QStringLiteral("N_DET")).asInteger()}];
@@ -277,7 +279,6 @@ void TPaintDocDataModule::FillDetailSheet()
     }
     QueryPUT_PS.close();
     std::map<std::tuple<int, qint64, int>, std::vector<std::pair<Variant, double>>> paintings;
-    QueryPaint.open();
     for (; !QueryPaint.eof(); QueryPaint.next())
         paintings[{QueryPaint.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
                    qint64(std::llround(QueryPaint.fieldByName(QStringLiteral("C_ELEM")).asFloat())),
@@ -286,7 +287,6 @@ void TPaintDocDataModule::FillDetailSheet()
                         QueryPaint.fieldByName(QStringLiteral("QUANT")).asFloat()});
     QueryPaint.close();
 
-    QueryMETALL.open();
     const int count = QueryMETALL.recordCount();
     int k = 0;
     auto field = [&](const char* name) { return QueryMETALL.fieldByName(QString::fromLatin1(name)); };
