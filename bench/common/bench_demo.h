@@ -23,9 +23,12 @@ inline void fillDemoDatabase(Connection& connection, int structures)
     // looks at freshly filled tables only after its next pause (a minute): without them
     // the first documents are planned for the empty tables the generation began with
     // (the score statement's bulk defect read joined in a nested loop, 4-7 s a month
-    // instead of 0.2-0.3 s), which is not what a server's users see.
+    // instead of 0.2-0.3 s), which is not what a server's users see. The same pass takes
+    // away the dead rows the generation left (a quarter of the structures' rows, nearly
+    // all of some small tables'), which autovacuum would have taken too: planning the
+    // bridge lists' structure rows over them took about twice as long.
     if (connection.engine() == DbEngine::PostgreSQL)
-        connection.execute(QStringLiteral("ANALYZE"));
+        connection.execute(QStringLiteral("VACUUM ANALYZE"));
 }
 
 // A demo register of the benchmark's own: on SQLite in a temporary data folder, on
