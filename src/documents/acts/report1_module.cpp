@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace report1 {
 
@@ -158,6 +160,34 @@ QString defectsSql()
            QStringLiteral(" WHERE DEF.I_ZUVO = :I_ZUVO AND DEF.H_I_ZUVO = :H_I_ZUVO AND DEF.D_OBNAR <= :CURR_DATE AND "
                           "(DEF.D_REM > :CURR_DATE OR DEF.D_REM IS NULL) AND ") +
            ReportLatestRowsSql(ReportSteps::LatestOfDefect) + QStringLiteral(" ORDER BY 16, 2, 17, 15, 4, 3, 19, 20");
+}
+
+// The statement of a part of a sheet: of one structure (version), or of every one of the
+// selection. Each names the structure I_ZUVO (and the defects' their version H_I_ZUVO).
+QString partSql(TReport1DataModule::Part part, bool selection)
+{
+    using Part = TReport1DataModule::Part;
+    switch (part) {
+    case Part::Tracks: return ReportTrackSql(selection);
+    }
+    return QString();
+}
+
+QStringList columnsOf(Query& q)
+{
+    QStringList columns;
+    for (int i = 0; i < q.fieldCount(); ++i)
+        columns << q.field(i).fieldName();
+    return columns;
+}
+
+std::vector<Variant> rowOf(Query& q)
+{
+    std::vector<Variant> row;
+    row.reserve(size_t(q.fieldCount()));
+    for (int i = 0; i < q.fieldCount(); ++i)
+        row.push_back(q.field(i).value());
+    return row;
 }
 
 TXLBorder thin()
@@ -365,7 +395,7 @@ bool TReport1DataModule::FillDocument(const Variant& params, TDocRecordSet& docD
     assessment_ = ModuleAssessment(*this, Context().guide1991);
     // The selection's defect rows and part counts in two statements, assessed in memory.
     assessment_->LoadSelection(UserID, Modifier, CurrentDate);
-    readHeadings(params);
+    readSelection(params);
     const int low = params.lowBound(), high = params.highBound();
     int sheets = 0;
     for (int i = low; i <= high; ++i) {
@@ -391,14 +421,59 @@ void TReport1DataModule::FinishBuild(TDocRecordSet&, bool)
     sheet_.reset();
     works_.clear();
     headings_.clear();
-    headingsRead_ = false;
+    parts_.clear();
+    selectionRead_ = false;
     ClearSelection();
 }
 
-void TReport1DataModule::readHeadings(const Variant& params)
+Variant TReport1DataModule::PartRows::value(size_t row, const char* column) const
+{
+    const QLatin1String name(column);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return rows[row][size_t(i)];
+    throw std::out_of_range("no column " + std::string(column));
+}
+
+TReport1DataModule::PartRows TReport1DataModule::ReadPart(Part part, int zuvo, const Variant& key)
+{
+    auto q = query(partSql(part, false));
+    q->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
+    if (q->findParam(QStringLiteral("H_I_ZUVO")))
+        q->paramByName(QStringLiteral("H_I_ZUVO")).setValue(key);
+    q->open();
+    PartRows rows;
+    rows.columns = columnsOf(*q);
+    for (; !q->eof(); q->next())
+        rows.rows.push_back(rowOf(*q));
+    q->close();
+    return rows;
+}
+
+std::map<TReport1DataModule::VersionKey, TReport1DataModule::PartRows>
+TReport1DataModule::ReadSelectionPart(Part part)
+{
+    auto q = query(partSql(part, true));
+    q->open();
+    const QStringList columns = columnsOf(*q);
+    Field& id = q->fieldByName(QStringLiteral("I_ZUVO"));
+    Field* version = q->findField(QStringLiteral("H_I_ZUVO"));
+    std::map<VersionKey, PartRows> out;
+    for (; !q->eof(); q->next()) {
+        PartRows& rows = out[{id.asInteger(), version ? version->asBytes() : QByteArray()}];
+        if (rows.columns.isEmpty())
+            rows.columns = columns;
+        rows.rows.push_back(rowOf(*q));
+    }
+    q->close();
+    return out;
+}
+
+void TReport1DataModule::readSelection(const Variant& params)
 {
     headings_.clear();
-    headingsRead_ = false;
+    parts_.clear();
+    selectionRead_ = false;
     // The selection holds the request's first two columns from 1 on: its rows are those
     // the sheets are asked for only when the request's columns start there too.
     if (params.lowBound(2) != 1)
@@ -410,14 +485,28 @@ void TReport1DataModule::readHeadings(const Variant& params)
                                          q->fieldByName(QStringLiteral("H_I_ZUVO")).asBytes()),
                           headingOf(*q));
     q->close();
-    headingsRead_ = true;
+    for (Part part : {Part::Tracks})
+        parts_[part] = ReadSelectionPart(part);
+    selectionRead_ = true;
+}
+
+bool TReport1DataModule::inSelection(const Variant& key) const
+{
+    return selectionRead_ && key.isArray() && key.elementCount() > 0;
+}
+
+TReport1DataModule::PartRows TReport1DataModule::partRows(Part part, int zuvo, const Variant& key)
+{
+    if (!inSelection(key))
+        return ReadPart(part, zuvo, key);
+    const std::map<VersionKey, PartRows>& read = parts_[part];
+    const auto found = read.find({zuvo, part == Part::Defects ? key.toBytes() : QByteArray()});
+    return found == read.end() ? PartRows{} : found->second;
 }
 
 std::optional<TReport1DataModule::Heading> TReport1DataModule::heading(int zuvo, const Variant& key)
 {
-    // A version of the selection read at once: a byte key, which the selection holds as
-    // it is (an empty one it leaves out).
-    if (headingsRead_ && key.isArray() && key.elementCount() > 0) {
+    if (inSelection(key)) {
         const auto found = headings_.find({zuvo, key.toBytes()});
         if (found == headings_.end())
             return std::nullopt;
@@ -592,15 +681,11 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
         none->SetValue(Variant(textOf(ActText::NoDefects)));
         newLine(row);
     }
-    auto tracks = query(ReportTrackSql());
-    tracks->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
-    tracks->open();
+    const PartRows tracks = partRows(Part::Tracks, zuvo, key);
     std::map<int, std::pair<QString, QString>> trackOf;
-    for (; !tracks->eof(); tracks->next())
-        if (!tracks->field(2).isNull())
-            trackOf.emplace(tracks->field(2).asInteger(),
-                            std::make_pair(tracks->field(0).asString(), tracks->field(1).asString()));
-    tracks->close();
+    for (size_t i = 0; i < tracks.rows.size(); ++i)
+        if (const Variant id = tracks.value(i, "ID_PUT"); !id.isClear())
+            trackOf.emplace(id.toInt(), std::make_pair(text(tracks.value(i, "NOM")), text(tracks.value(i, "SPC"))));
     int state[4] = {0, 0, 0, 0}, upkeep[4] = {0, 0, 0, 0};
     auto d = [&defects](const char* name) { return defects->fieldByName(QLatin1String(name)).value(); };
     auto categoryOf = [&]() {

@@ -11,6 +11,7 @@
 #include "xlsheet/xlsheet.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -26,6 +27,25 @@ public:
     ~TReport1DataModule() override;
 
     void SetPageSetup(TDocRecordSet& docData) override;
+
+    // The lists of a sheet read from the register: the tracks, spans, piers and
+    // approaches of a structure, the open defects of a structure version.
+    enum class Part { Tracks, Spans, Piers, Approaches, Defects };
+    // A part's rows of one structure (or version), in the order the sheet lists them.
+    struct PartRows {
+        QStringList columns;
+        std::vector<std::vector<Variant>> rows;
+        // The value of a column (named as the statement names it) of a row.
+        Variant value(size_t row, const char* column) const;
+    };
+    // A structure version: its id and its version key (empty for the parts that belong to
+    // the structure, whichever version).
+    using VersionKey = std::pair<int, QByteArray>;
+    // The rows of a part of one structure (of its version `key` for the defects).
+    PartRows ReadPart(Part part, int zuvo, const Variant& key);
+    // The rows of a part of every structure (every version for the defects) of the
+    // selection in one statement; a structure without rows is not there.
+    std::map<VersionKey, PartRows> ReadSelectionPart(Part part);
 
     ReportCategoryScheme Scheme;
     TXLSheet SheetReportTemplate;
@@ -49,9 +69,15 @@ private:
     struct Heading {
         QString nZuvo, zuvo, put, km, pkt, m, chema, tPr, upName;
     };
-    // Reads the headings of the whole selection in one statement when its rows are the
-    // request's (the request's first two columns are the selection's).
-    void readHeadings(const Variant& params);
+    // Reads the headings and the parts of the whole selection, one statement each, when
+    // its rows are the request's (the request's first two columns are the selection's).
+    void readSelection(const Variant& params);
+    // Whether a version of the request was read with the selection: a byte key, which
+    // the selection holds as it is (an empty one it leaves out).
+    bool inSelection(const Variant& key) const;
+    // A part's rows of a version of the request: from the selection's read, else read
+    // by itself.
+    PartRows partRows(Part part, int zuvo, const Variant& key);
     // The heading of a version, none for a version that is no bridge or that the
     // register does not hold.
     std::optional<Heading> heading(int zuvo, const Variant& key);
@@ -61,8 +87,10 @@ private:
     std::unique_ptr<TXLSheet> sheet_;
     QString documentName_;
     std::map<std::pair<int, int>, std::vector<ReportWork>> works_;
-    // The selection's headings (bridges alone), when read at once; their versions by key.
-    bool headingsRead_ = false;
-    std::map<std::pair<int, QByteArray>, Heading> headings_;
+    // The selection's headings (bridges alone) and parts, when read at once; their
+    // versions by key.
+    bool selectionRead_ = false;
+    std::map<VersionKey, Heading> headings_;
+    std::map<Part, std::map<VersionKey, PartRows>> parts_;
     std::unique_ptr<TAssessmentModule> assessment_;
 };

@@ -102,19 +102,26 @@ QString ReportWorksSql()
            QStringLiteral(" ORDER BY 1, 2, 3");
 }
 
-QString ReportTrackSql()
+QString ReportStructuresSql(const char* a, bool selection)
+{
+    return (selection ? QStringLiteral("EXISTS (SELECT 1 FROM TEMPO.IL_JULY IL WHERE IL.I_ZUVO = %1.I_ZUVO)")
+                      : QStringLiteral("%1.I_ZUVO = :I_ZUVO"))
+        .arg(QLatin1String(a));
+}
+
+QString ReportTrackSql(bool selection)
 {
     return QStringLiteral("SELECT COALESCE(PUTGL.NOM, COALESCE(PUTST.NOM, PUTST.N || '-' || PUTST.K)) AS NOM, "
                           "COALESCE(B.OBJECT_NAME, 'главный') AS SPC, COALESCE(PUTGL.PUTGL_ID, PUTST.PUTST_ID) AS "
-                          "ID_PUT FROM IPI0.I_PUT_ZUVO PI LEFT OUTER JOIN IC01.PH_PUTGL PUTGL ON (PUTGL.PUTGL_ID = "
+                          "ID_PUT, PI.I_ZUVO FROM IPI0.I_PUT_ZUVO PI LEFT OUTER JOIN IC01.PH_PUTGL PUTGL ON (PUTGL.PUTGL_ID = "
                           "PI.PUTGL_ID AND ") +
            CurrentVersionSql("PUTGL") +
            QStringLiteral(") LEFT OUTER JOIN ICP0.H_PUTST PUTST ON (PUTST.PUTST_ID = PI.PUTST_ID AND ") +
            CurrentVersionSql("PUTST") +
            QStringLiteral(") LEFT OUTER JOIN IC00.H_DIC_OBJECTS B ON (PUTST.ID_TRA = B.OBJECT_ID AND B.CLASS_ID = 33 "
                           "AND ") +
-           CurrentVersionSql("B") + QStringLiteral(") WHERE PI.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("PI") +
-           QStringLiteral(" ORDER BY 2, 1");
+           CurrentVersionSql("B") + QStringLiteral(") WHERE ") + ReportStructuresSql("PI", selection) +
+           QStringLiteral(" AND ") + CurrentVersionSql("PI") + QStringLiteral(" ORDER BY 4, 2, 1, 3");
 }
 
 QString ReportWorksText(const std::vector<ReportWork>& works)

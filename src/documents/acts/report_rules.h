@@ -50,8 +50,12 @@ QString ReportLatestRowsEstimatedSql(ReportSteps steps);
 
 // The planned works of the selection's defects: I_ZUVO, I_DEF, N_RWORK, VAL, N_RAZ.
 QString ReportWorksSql();
-// The tracks of one structure (:I_ZUVO): NOM, SPC, ID_PUT.
-QString ReportTrackSql();
+// Which structures a part of a report is read for (the rows of table alias `a`): the
+// one of :I_ZUVO, or, with `selection`, every structure of the selection.
+QString ReportStructuresSql(const char* a, bool selection);
+// The tracks of one structure (:I_ZUVO), or of every structure of the selection: NOM,
+// SPC, ID_PUT, I_ZUVO, by structure, purpose, number and track.
+QString ReportTrackSql(bool selection = false);
 
 // One planned work.
 struct ReportWork {
