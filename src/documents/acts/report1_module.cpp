@@ -80,8 +80,9 @@ QString headingSql(bool selection = false)
 }
 
 // The spans: railway, pedestrian and road ones (a road span runs on top: its level is
-// the constant "поверху").
-QString spansSql()
+// the constant "поверху"), of one structure or of the selection's (ReportStructuresSql),
+// by structure, number and the texts shown.
+QString spansSql(bool selection)
 {
     const QString track =
         QStringLiteral("(SELECT MAX(COALESCE(GL.NOM, ST.NOM, ST.N || '-' || ST.K)) FROM IPI0.I_PUT_ZUVO PZ LEFT OUTER "
@@ -97,26 +98,29 @@ QString spansSql()
            named("S_U_EZD", "C_U_EZD", "N_U_EZD", "P.C_U_EZD") + QStringLiteral(" AS N_U_EZD, ") +
            dictionary("D3", "P.C_R_NAGR", 1436) + QStringLiteral(" AS N_R_NAGR, P.DLINA_P, ") +
            named("S_TIP_MP", "C_TIP_MP", "N_TIP_MP", "P.C_TIP_MP") + QStringLiteral(" AS N_TIP_MP, P.DATA_UST, ") +
-           track + QStringLiteral(" AS NOM FROM IPI0.I_PS P WHERE P.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("P") +
+           track + QStringLiteral(" AS NOM, P.I_ZUVO FROM IPI0.I_PS P WHERE ") + ReportStructuresSql("P", selection) +
+           QStringLiteral(" AND ") + CurrentVersionSql("P") +
            QStringLiteral(" UNION SELECT P.N_DET, ") + named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") +
            QStringLiteral(", ") + dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") +
            dictionary("D2", "P.C_MT_PS", 1420) + QStringLiteral(", ") +
            named("S_U_EZD", "C_U_EZD", "N_U_EZD", "P.C_U_EZD") + QStringLiteral(", ") +
            dictionary("D3", "P.C_NAGR", 1428) + QStringLiteral(", P.DLINA_P, ") + dictionary("D4", "P.C_MAT_N", 1423) +
-           QStringLiteral(", P.DATA_UST, '-' FROM IPI0.I_PEPS P WHERE P.I_ZUVO = :I_ZUVO AND ") +
-           CurrentVersionSql("P") + QStringLiteral(" UNION SELECT P.N_DET, ") +
+           QStringLiteral(", P.DATA_UST, '-', P.I_ZUVO FROM IPI0.I_PEPS P WHERE ") +
+           ReportStructuresSql("P", selection) + QStringLiteral(" AND ") + CurrentVersionSql("P") + QStringLiteral(" UNION SELECT P.N_DET, ") +
            named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") + QStringLiteral(", ") +
            dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") + dictionary("D2", "P.C_MT_PS", 1420) +
            QStringLiteral(", 'поверху', ") + named("S_RNNM", "C_RNNM", "N_RNNM", "P.C_RNNM") +
            QStringLiteral(", P.DLINA_P, ") + named("S_TYPPRCH", "C_TYPPRCH", "N_TYPPRCH", "P.C_TYPPRCH") +
-           QStringLiteral(", P.DATA_UST, '-' FROM IPI0.I_ADPS P WHERE P.I_ZUVO = :I_ZUVO AND ") +
-           CurrentVersionSql("P") + QStringLiteral(" ORDER BY 1");
+           QStringLiteral(", P.DATA_UST, '-', P.I_ZUVO FROM IPI0.I_ADPS P WHERE ") +
+           ReportStructuresSql("P", selection) + QStringLiteral(" AND ") + CurrentVersionSql("P") +
+           QStringLiteral(" ORDER BY 11, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
 }
 
 // The piers: their material (a railway pier's of its masonry, else of its posts; a
-// pedestrian or road pier's its own), the year built. The register keeps no base nor
+// pedestrian or road pier's its own), the year built; of one structure or of the
+// selection's, by structure, number, material and year. The register keeps no base nor
 // soil of a pier.
-QString piersSql()
+QString piersSql(bool selection)
 {
     return QStringLiteral("SELECT O.I_ZUVO, O.N_DET, COALESCE(") + dictionary("D1", "M.C_MAT_T", 1420) +
            QStringLiteral(", ") + dictionary("D2", "S.C_MAT_ST", 1420) +
@@ -126,25 +130,27 @@ QString piersSql()
            CurrentVersionSql("M") +
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_OP_S S ON (S.I_ZUVO = O.I_ZUVO AND S.H_I_ZUVO = O.H_I_ZUVO AND "
                           "S.N_DET = O.N_DET AND ") +
-           CurrentVersionSql("S") + QStringLiteral(") WHERE O.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("O") +
+           CurrentVersionSql("S") + QStringLiteral(") WHERE ") + ReportStructuresSql("O", selection) +
+           QStringLiteral(" AND ") + CurrentVersionSql("O") +
            QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") + dictionary("D1", "O.C_MAT_T", 1420) +
-           QStringLiteral(", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_PEOP O WHERE "
-                          "O.I_ZUVO = :I_ZUVO AND ") +
-           CurrentVersionSql("O") + QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") +
+           QStringLiteral(", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_PEOP O WHERE ") +
+           ReportStructuresSql("O", selection) + QStringLiteral(" AND ") + CurrentVersionSql("O") + QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") +
            dictionary("D1", "O.C_MAT_T", 1420) +
-           QStringLiteral(", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_ADOP O WHERE "
-                          "O.I_ZUVO = :I_ZUVO AND ") +
-           CurrentVersionSql("O") + QStringLiteral(" ORDER BY 1, 2");
+           QStringLiteral(", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_ADOP O WHERE ") +
+           ReportStructuresSql("O", selection) + QStringLiteral(" AND ") + CurrentVersionSql("O") +
+           QStringLiteral(" ORDER BY 1, 2, 3, 6");
 }
 
-// The approaches of a pedestrian bridge: their construction, material, lengths and deck.
-QString approachesSql()
+// The approaches of a pedestrian bridge: their construction, material, lengths and deck;
+// of one structure or of the selection's, by structure, number and their rows' keys.
+QString approachesSql(bool selection)
 {
     return QStringLiteral("SELECT SX.N_DET, ") + named("S_KONS_SX", "C_KONS_SX", "N_KONS_SX", "SX.C_KONS_SX") +
            QStringLiteral(" AS N_KONS_SX, ") + dictionary("D1", "SX.C_MT_PS", 1420) +
            QStringLiteral(" AS N_MT_PS, SX.DL_KS, SX.DL_PR, ") + dictionary("D2", "SX.C_MAT_N", 1423) +
-           QStringLiteral(" AS N_MAT_N FROM IPI0.I_PESXK SX WHERE SX.I_ZUVO = :I_ZUVO AND ") + CurrentVersionSql("SX") +
-           QStringLiteral(" ORDER BY SX.N_DET");
+           QStringLiteral(" AS N_MAT_N, SX.I_ZUVO FROM IPI0.I_PESXK SX WHERE ") + ReportStructuresSql("SX", selection) +
+           QStringLiteral(" AND ") + CurrentVersionSql("SX") +
+           QStringLiteral(" ORDER BY SX.I_ZUVO, SX.N_DET, SX.H_I_ZUVO, SX.DATE_ND");
 }
 
 // The open defects of a structure version, one row per step.
@@ -169,6 +175,9 @@ QString partSql(TReport1DataModule::Part part, bool selection)
     using Part = TReport1DataModule::Part;
     switch (part) {
     case Part::Tracks: return ReportTrackSql(selection);
+    case Part::Spans: return spansSql(selection);
+    case Part::Piers: return piersSql(selection);
+    case Part::Approaches: return approachesSql(selection);
     }
     return QString();
 }
@@ -485,7 +494,7 @@ void TReport1DataModule::readSelection(const Variant& params)
                                          q->fieldByName(QStringLiteral("H_I_ZUVO")).asBytes()),
                           headingOf(*q));
     q->close();
-    for (Part part : {Part::Tracks})
+    for (Part part : {Part::Tracks, Part::Spans, Part::Piers, Part::Approaches})
         parts_[part] = ReadSelectionPart(part);
     selectionRead_ = true;
 }
@@ -607,11 +616,9 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
     appendCellText(QStringLiteral(", схема "), h->chema, QString(), 1, 11);
 
     int row = 15;
-    auto spans = query(report1::spansSql());
-    spans->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
-    spans->open();
-    for (; !spans->eof(); spans->next()) {
-        auto s = [&spans](const char* name) { return spans->fieldByName(QLatin1String(name)).value(); };
+    const PartRows spans = partRows(Part::Spans, zuvo, key);
+    for (size_t i = 0; i < spans.rows.size(); ++i) {
+        auto s = [&spans, i](const char* name) { return spans.value(i, name); };
         sheet_->GetCell(1, row)->SetValue(Variant(s("N_DET").toInt()));
         sheet_->GetCell(2, row)->SetValue(Variant(text(s("NOM"))));
         sheet_->GetCell(3, row)->SetValue(
@@ -628,15 +635,12 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
         sheet_->SetSize(row, 1, int(deck.size() / 22) * 16 + 16);
         newLine(row);
     }
-    spans->close();
 
     copyTemplateRows(16, 19, row);
     row += 3;
-    auto piers = query(report1::piersSql());
-    piers->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
-    piers->open();
-    for (; !piers->eof(); piers->next()) {
-        auto p = [&piers](const char* name) { return piers->fieldByName(QLatin1String(name)).value(); };
+    const PartRows piers = partRows(Part::Piers, zuvo, key);
+    for (size_t i = 0; i < piers.rows.size(); ++i) {
+        auto p = [&piers, i](const char* name) { return piers.value(i, name); };
         sheet_->GetCell(1, row)->SetValue(Variant(p("N_DET").toInt()));
         sheet_->GetCell(2, row)->SetValue(Variant(text(p("N_MAT_T"))));
         sheet_->GetCell(6, row)->SetValue(Variant(text(p("N_GRUNT"))));
@@ -644,16 +648,13 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
             sheet_->GetCell(10, row)->SetValue(Variant(p("GODP").toInt()));
         newLine(row);
     }
-    piers->close();
 
-    auto approaches = query(report1::approachesSql());
-    approaches->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
-    approaches->open();
-    if (!approaches->eof()) {
+    const PartRows approaches = partRows(Part::Approaches, zuvo, key);
+    if (!approaches.rows.empty()) {
         copyTemplateRows(30, 33, row);
         row += 3;
-        for (; !approaches->eof(); approaches->next()) {
-            auto x = [&approaches](const char* name) { return approaches->fieldByName(QLatin1String(name)).value(); };
+        for (size_t i = 0; i < approaches.rows.size(); ++i) {
+            auto x = [&approaches, i](const char* name) { return approaches.value(i, name); };
             sheet_->GetCell(1, row)->SetValue(Variant(x("N_DET").toInt()));
             sheet_->GetCell(2, row)->SetValue(Variant(text(x("N_KONS_SX"))));
             sheet_->GetCell(5, row)->SetValue(Variant(text(x("N_MT_PS"))));
@@ -667,7 +668,6 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
             newLine(row);
         }
     }
-    approaches->close();
 
     copyTemplateRows(20, 23, row);
     row += 3;
