@@ -153,19 +153,29 @@ QString approachesSql(bool selection)
            QStringLiteral(" ORDER BY SX.I_ZUVO, SX.N_DET, SX.H_I_ZUVO, SX.DATE_ND");
 }
 
-// The open defects of a structure version, one row per step.
-QString defectsSql()
+// The open defects of a structure version, one row per step; of one version (:I_ZUVO,
+// :H_I_ZUVO) or of every version of the selection, by version, then by element, track
+// and defect.
+QString defectsSql(bool selection)
 {
+    // Over the whole selection the latest rows are written as PostgreSQL estimates them
+    // best (ReportLatestRowsEstimatedSql): the same rows.
+    const QString which = selection
+                              ? QStringLiteral("EXISTS (SELECT 1 FROM TEMPO.IL_JULY IL WHERE IL.I_ZUVO = DEF.I_ZUVO AND "
+                                               "IL.H_I_ZUVO = DEF.H_I_ZUVO)")
+                              : QStringLiteral("DEF.I_ZUVO = :I_ZUVO AND DEF.H_I_ZUVO = :H_I_ZUVO");
+    const QString latest = selection ? ReportLatestRowsEstimatedSql(ReportSteps::LatestOfDefect)
+                                     : ReportLatestRowsSql(ReportSteps::LatestOfDefect);
     return QStringLiteral(
                "SELECT DEF.C_ELEM, DEF.N_EL, DEF.I_DEF, SD.N_DEF, SQ.N_QUAL, SS.N_STEPR, DEF.MESTO, T.VAL, ") +
            ReportCategorySql("KAT") +
            QStringLiteral(" AS KAT, DEF.PRZ, DEF.D_OBNAR, DEF.D_VYP, DEF.D_REM, RAZ.N_RAZ, SE.N_ELEM, EL2.N_ELEM AS "
                           "EL2, DEF.N_PUT AS ID_PUT, ") +
            ReportCategorySql("KAT_1991") +
-           QStringLiteral(" AS KAT_1991, T.N AS STEP_N, Q.N AS QUAL_N FROM IPI0.I_DEF DEF ") + ReportDefectJoinsSql() +
-           QStringLiteral(" WHERE DEF.I_ZUVO = :I_ZUVO AND DEF.H_I_ZUVO = :H_I_ZUVO AND DEF.D_OBNAR <= :CURR_DATE AND "
-                          "(DEF.D_REM > :CURR_DATE OR DEF.D_REM IS NULL) AND ") +
-           ReportLatestRowsSql(ReportSteps::LatestOfDefect) + QStringLiteral(" ORDER BY 16, 2, 17, 15, 4, 3, 19, 20");
+           QStringLiteral(" AS KAT_1991, T.N AS STEP_N, Q.N AS QUAL_N, DEF.I_ZUVO, DEF.H_I_ZUVO FROM IPI0.I_DEF DEF ") +
+           ReportDefectJoinsSql() + QStringLiteral(" WHERE ") + which +
+           QStringLiteral(" AND DEF.D_OBNAR <= :CURR_DATE AND (DEF.D_REM > :CURR_DATE OR DEF.D_REM IS NULL) AND ") +
+           latest + QStringLiteral(" ORDER BY 21, 22, 16, 2, 17, 15, 4, 3, 19, 20");
 }
 
 // The statement of a part of a sheet: of one structure (version), or of every one of the
@@ -178,6 +188,7 @@ QString partSql(TReport1DataModule::Part part, bool selection)
     case Part::Spans: return spansSql(selection);
     case Part::Piers: return piersSql(selection);
     case Part::Approaches: return approachesSql(selection);
+    case Part::Defects: return defectsSql(selection);
     }
     return QString();
 }
@@ -494,7 +505,7 @@ void TReport1DataModule::readSelection(const Variant& params)
                                          q->fieldByName(QStringLiteral("H_I_ZUVO")).asBytes()),
                           headingOf(*q));
     q->close();
-    for (Part part : {Part::Tracks, Part::Spans, Part::Piers, Part::Approaches})
+    for (Part part : {Part::Tracks, Part::Spans, Part::Piers, Part::Approaches, Part::Defects})
         parts_[part] = ReadSelectionPart(part);
     selectionRead_ = true;
 }
@@ -671,11 +682,10 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
 
     copyTemplateRows(20, 23, row);
     row += 3;
-    auto defects = query(report1::defectsSql());
-    defects->paramByName(QStringLiteral("I_ZUVO")).setValue(Variant(zuvo));
-    defects->paramByName(QStringLiteral("H_I_ZUVO")).setValue(key);
-    defects->open();
-    if (defects->eof()) {
+    const PartRows defects = partRows(Part::Defects, zuvo, key);
+    size_t k = 0;
+    auto eof = [&defects, &k]() { return k >= defects.rows.size(); };
+    if (eof()) {
         TXLCell* none = sheet_->GetCell(1, row);
         none->SetWidth(12);
         none->SetValue(Variant(textOf(ActText::NoDefects)));
@@ -687,12 +697,12 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
         if (const Variant id = tracks.value(i, "ID_PUT"); !id.isClear())
             trackOf.emplace(id.toInt(), std::make_pair(text(tracks.value(i, "NOM")), text(tracks.value(i, "SPC"))));
     int state[4] = {0, 0, 0, 0}, upkeep[4] = {0, 0, 0, 0};
-    auto d = [&defects](const char* name) { return defects->fieldByName(QLatin1String(name)).value(); };
+    auto d = [&defects, &k](const char* name) { return defects.value(k, name); };
     auto categoryOf = [&]() {
         const Variant v = d(Scheme.field.toLatin1().constData());
         return v.isClear() ? 0 : int(std::llround(v.toDouble()));
     };
-    while (!defects->eof()) {
+    while (!eof()) {
         const QString el2 = text(d("EL2"));
         const Variant nEl = d("N_EL"), track = d("ID_PUT"), elem = d("C_ELEM");
         newLine(row);
@@ -706,7 +716,7 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
                                        found == trackOf.end() ? nullptr : &found->second.second)));
         sheet_->SetSize(row, 1, 20);
         ++row;
-        while (!defects->eof() && text(d("EL2")) == el2 && d("N_EL") == nEl && d("ID_PUT") == track) {
+        while (!eof() && text(d("EL2")) == el2 && d("N_EL") == nEl && d("ID_PUT") == track) {
             QString name = text(d("N_DEF"));
             if (!d("N_QUAL").isClear())
                 name += QStringLiteral(", ") + text(d("N_QUAL"));
@@ -726,8 +736,8 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
                 if (!d("N_STEPR").isClear())
                     pieces += ReportValuePiece(d("N_STEPR"), d("VAL"), d("N_RAZ"));
                 category = std::max(category, categoryOf());
-                defects->next();
-            } while (!defects->eof() && d("I_DEF") == defectId && d("C_ELEM") == defectElem && d("N_EL") == defectNEl);
+                ++k;
+            } while (!eof() && d("I_DEF") == defectId && d("C_ELEM") == defectElem && d("N_EL") == defectNEl);
             sheet_->GetCell(5, row)->SetValue(Variant(ReportCategoryText(category, mark)));
             if (category >= 1 && category <= 3)
                 ++state[category];
@@ -743,7 +753,6 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
             newLine(row);
         }
     }
-    defects->close();
 
     copyTemplateRows(24, 28, row);
     row += 4;
