@@ -89,7 +89,7 @@ TEST_P(Report1Parts, TheSelectionsRowsAreEachStructuresOwnInItsOrder)
                           "(SELECT 1 FROM IPI0.I_ZUVO V WHERE V.I_ZUVO = X.I_ZUVO AND V.H_I_ZUVO = X.H_I_ZUVO AND "
                           "V.DATE_ND <= '2024-03-15' AND V.DATE_KD > '2024-03-15') AND EXISTS (SELECT 1 FROM "
                           "IPI0.I_ZUVO Z WHERE Z.I_ZUVO = X.I_ZUVO AND Z.H_I_ZUVO <> X.H_I_ZUVO)")
-                .arg(otherVersion));
+               .arg(otherVersion));
 
     // The request: the versions current at the date, rows and columns from 1.
     Query q(c);
@@ -109,7 +109,8 @@ TEST_P(Report1Parts, TheSelectionsRowsAreEachStructuresOwnInItsOrder)
     TReport1DataModule m(DocumentContext{&c, kReport1User, listDate()});
     m.FillUserSelection(ids);
     const char* names[] = {"tracks", "spans", "piers", "approaches", "defects"};
-    for (const SheetPart part : {SheetPart::Tracks, SheetPart::Spans, SheetPart::Piers, SheetPart::Approaches, SheetPart::Defects}) {
+    for (const SheetPart part :
+         {SheetPart::Tracks, SheetPart::Spans, SheetPart::Piers, SheetPart::Approaches, SheetPart::Defects}) {
         const char* name = names[int(part)];
         const std::map<TReport1DataModule::VersionKey, TReport1DataModule::PartRows> read = m.ReadSelectionPart(part);
         std::set<TReport1DataModule::VersionKey> requested;

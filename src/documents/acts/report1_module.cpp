@@ -99,18 +99,18 @@ QString spansSql(bool selection)
            dictionary("D3", "P.C_R_NAGR", 1436) + QStringLiteral(" AS N_R_NAGR, P.DLINA_P, ") +
            named("S_TIP_MP", "C_TIP_MP", "N_TIP_MP", "P.C_TIP_MP") + QStringLiteral(" AS N_TIP_MP, P.DATA_UST, ") +
            track + QStringLiteral(" AS NOM, P.I_ZUVO FROM IPI0.I_PS P WHERE ") + ReportStructuresSql("P", selection) +
-           QStringLiteral(" AND ") + CurrentVersionSql("P") +
-           QStringLiteral(" UNION SELECT P.N_DET, ") + named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") +
-           QStringLiteral(", ") + dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") +
-           dictionary("D2", "P.C_MT_PS", 1420) + QStringLiteral(", ") +
-           named("S_U_EZD", "C_U_EZD", "N_U_EZD", "P.C_U_EZD") + QStringLiteral(", ") +
-           dictionary("D3", "P.C_NAGR", 1428) + QStringLiteral(", P.DLINA_P, ") + dictionary("D4", "P.C_MAT_N", 1423) +
-           QStringLiteral(", P.DATA_UST, '-', P.I_ZUVO FROM IPI0.I_PEPS P WHERE ") +
-           ReportStructuresSql("P", selection) + QStringLiteral(" AND ") + CurrentVersionSql("P") + QStringLiteral(" UNION SELECT P.N_DET, ") +
+           QStringLiteral(" AND ") + CurrentVersionSql("P") + QStringLiteral(" UNION SELECT P.N_DET, ") +
            named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") + QStringLiteral(", ") +
            dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") + dictionary("D2", "P.C_MT_PS", 1420) +
-           QStringLiteral(", 'поверху', ") + named("S_RNNM", "C_RNNM", "N_RNNM", "P.C_RNNM") +
-           QStringLiteral(", P.DLINA_P, ") + named("S_TYPPRCH", "C_TYPPRCH", "N_TYPPRCH", "P.C_TYPPRCH") +
+           QStringLiteral(", ") + named("S_U_EZD", "C_U_EZD", "N_U_EZD", "P.C_U_EZD") + QStringLiteral(", ") +
+           dictionary("D3", "P.C_NAGR", 1428) + QStringLiteral(", P.DLINA_P, ") + dictionary("D4", "P.C_MAT_N", 1423) +
+           QStringLiteral(", P.DATA_UST, '-', P.I_ZUVO FROM IPI0.I_PEPS P WHERE ") +
+           ReportStructuresSql("P", selection) + QStringLiteral(" AND ") + CurrentVersionSql("P") +
+           QStringLiteral(" UNION SELECT P.N_DET, ") + named("S_SISTPS", "C_SISTPS", "N_SISTPS", "P.C_SISTPS") +
+           QStringLiteral(", ") + dictionary("D1", "P.C_NESK", 1429) + QStringLiteral(", ") +
+           dictionary("D2", "P.C_MT_PS", 1420) + QStringLiteral(", 'поверху', ") +
+           named("S_RNNM", "C_RNNM", "N_RNNM", "P.C_RNNM") + QStringLiteral(", P.DLINA_P, ") +
+           named("S_TYPPRCH", "C_TYPPRCH", "N_TYPPRCH", "P.C_TYPPRCH") +
            QStringLiteral(", P.DATA_UST, '-', P.I_ZUVO FROM IPI0.I_ADPS P WHERE ") +
            ReportStructuresSql("P", selection) + QStringLiteral(" AND ") + CurrentVersionSql("P") +
            QStringLiteral(" ORDER BY 11, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
@@ -131,12 +131,14 @@ QString piersSql(bool selection)
            QStringLiteral(") LEFT OUTER JOIN IPI0.I_OP_S S ON (S.I_ZUVO = O.I_ZUVO AND S.H_I_ZUVO = O.H_I_ZUVO AND "
                           "S.N_DET = O.N_DET AND ") +
            CurrentVersionSql("S") + QStringLiteral(") WHERE ") + ReportStructuresSql("O", selection) +
-           QStringLiteral(" AND ") + CurrentVersionSql("O") +
-           QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") + dictionary("D1", "O.C_MAT_T", 1420) +
-           QStringLiteral(", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_PEOP O WHERE ") +
-           ReportStructuresSql("O", selection) + QStringLiteral(" AND ") + CurrentVersionSql("O") + QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") +
+           QStringLiteral(" AND ") + CurrentVersionSql("O") + QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") +
            dictionary("D1", "O.C_MAT_T", 1420) +
-           QStringLiteral(", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_ADOP O WHERE ") +
+           QStringLiteral(
+               ", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_PEOP O WHERE ") +
+           ReportStructuresSql("O", selection) + QStringLiteral(" AND ") + CurrentVersionSql("O") +
+           QStringLiteral(" UNION ALL SELECT O.I_ZUVO, O.N_DET, ") + dictionary("D1", "O.C_MAT_T", 1420) +
+           QStringLiteral(
+               ", CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(100)), O.GODP FROM IPI0.I_ADOP O WHERE ") +
            ReportStructuresSql("O", selection) + QStringLiteral(" AND ") + CurrentVersionSql("O") +
            QStringLiteral(" ORDER BY 1, 2, 3, 6");
 }
@@ -160,10 +162,10 @@ QString defectsSql(bool selection)
 {
     // Over the whole selection the latest rows are written as PostgreSQL estimates them
     // best (ReportLatestRowsEstimatedSql): the same rows.
-    const QString which = selection
-                              ? QStringLiteral("EXISTS (SELECT 1 FROM TEMPO.IL_JULY IL WHERE IL.I_ZUVO = DEF.I_ZUVO AND "
-                                               "IL.H_I_ZUVO = DEF.H_I_ZUVO)")
-                              : QStringLiteral("DEF.I_ZUVO = :I_ZUVO AND DEF.H_I_ZUVO = :H_I_ZUVO");
+    const QString which =
+        selection ? QStringLiteral("EXISTS (SELECT 1 FROM TEMPO.IL_JULY IL WHERE IL.I_ZUVO = DEF.I_ZUVO AND "
+                                   "IL.H_I_ZUVO = DEF.H_I_ZUVO)")
+                  : QStringLiteral("DEF.I_ZUVO = :I_ZUVO AND DEF.H_I_ZUVO = :H_I_ZUVO");
     const QString latest = selection ? ReportLatestRowsEstimatedSql(ReportSteps::LatestOfDefect)
                                      : ReportLatestRowsSql(ReportSteps::LatestOfDefect);
     return QStringLiteral(
@@ -470,8 +472,7 @@ TReport1DataModule::PartRows TReport1DataModule::ReadPart(Part part, int zuvo, c
     return rows;
 }
 
-std::map<TReport1DataModule::VersionKey, TReport1DataModule::PartRows>
-TReport1DataModule::ReadSelectionPart(Part part)
+std::map<TReport1DataModule::VersionKey, TReport1DataModule::PartRows> TReport1DataModule::ReadSelectionPart(Part part)
 {
     auto q = query(partSql(part, true));
     q->open();

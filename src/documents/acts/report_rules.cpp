@@ -111,10 +111,11 @@ QString ReportStructuresSql(const char* a, bool selection)
 
 QString ReportTrackSql(bool selection)
 {
-    return QStringLiteral("SELECT COALESCE(PUTGL.NOM, COALESCE(PUTST.NOM, PUTST.N || '-' || PUTST.K)) AS NOM, "
-                          "COALESCE(B.OBJECT_NAME, 'главный') AS SPC, COALESCE(PUTGL.PUTGL_ID, PUTST.PUTST_ID) AS "
-                          "ID_PUT, PI.I_ZUVO FROM IPI0.I_PUT_ZUVO PI LEFT OUTER JOIN IC01.PH_PUTGL PUTGL ON (PUTGL.PUTGL_ID = "
-                          "PI.PUTGL_ID AND ") +
+    return QStringLiteral(
+               "SELECT COALESCE(PUTGL.NOM, COALESCE(PUTST.NOM, PUTST.N || '-' || PUTST.K)) AS NOM, "
+               "COALESCE(B.OBJECT_NAME, 'главный') AS SPC, COALESCE(PUTGL.PUTGL_ID, PUTST.PUTST_ID) AS "
+               "ID_PUT, PI.I_ZUVO FROM IPI0.I_PUT_ZUVO PI LEFT OUTER JOIN IC01.PH_PUTGL PUTGL ON (PUTGL.PUTGL_ID = "
+               "PI.PUTGL_ID AND ") +
            CurrentVersionSql("PUTGL") +
            QStringLiteral(") LEFT OUTER JOIN ICP0.H_PUTST PUTST ON (PUTST.PUTST_ID = PI.PUTST_ID AND ") +
            CurrentVersionSql("PUTST") +
