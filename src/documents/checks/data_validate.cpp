@@ -171,8 +171,16 @@ void TDataValidateModule::writeLine(const QString& text, int points, bool bold, 
     font.SetColor(color);
     cell->SetIndent(indent);
     cell->SetWrapMode(wmWrapWords);
-    // The row grows to the text, with a little room to spare.
-    sheet.SetSize(row, 1, CalcCellTextHeight(*cell, text + QStringLiteral("blabla")));
+    // The row grows to the text, with a little room to spare. Every line's cell has the
+    // same column and takes its format from these arguments alone, so a text measured
+    // once in a format is as tall on every line.
+    auto height = lineHeights_.find(std::make_tuple(text, points, bold, color, indent));
+    if (height == lineHeights_.end())
+        height = lineHeights_
+                     .emplace(std::make_tuple(text, points, bold, color, indent),
+                              CalcCellTextHeight(*cell, text + QStringLiteral("blabla")))
+                     .first;
+    sheet.SetSize(row, 1, height->second);
     sheet.SetCount(1, row + 2);
 }
 
@@ -192,16 +200,22 @@ void TDataValidateModule::writeTableTitle(const QString& tableName)
 
 void TDataValidateModule::writeZuvoHeader()
 {
-    Query& q = *desktopData_;
-    const auto row = desktopRows_.find(lastZuvoId_);
-    if (row == desktopRows_.end())
-        return;
-    q.setRecNo(row->second);
-    auto f = [&](const char* name) { return q.fieldByName(QString::fromLatin1(name)).asString(); };
-    writeLine(f("N_ZUVO") + QStringLiteral(" ") + f("ZUVO") + QStringLiteral(", ") + f("UP").trimmed() +
-                  QStringLiteral(" - ") + f("KM") + QStringLiteral(", пк") + f("PK") + QStringLiteral(", ") + f("M") +
-                  QStringLiteral("м (код ") + f("I_ZUVO") + QStringLiteral(")"),
-              10, false, clNavy, 6);
+    auto header = headers_.find(lastZuvoId_);
+    if (header == headers_.end()) {
+        Query& q = *desktopData_;
+        const auto row = desktopRows_.find(lastZuvoId_);
+        if (row == desktopRows_.end())
+            return;
+        q.setRecNo(row->second);
+        auto f = [&](const char* name) { return q.fieldByName(QString::fromLatin1(name)).asString(); };
+        header = headers_
+                     .emplace(lastZuvoId_, f("N_ZUVO") + QStringLiteral(" ") + f("ZUVO") + QStringLiteral(", ") +
+                                               f("UP").trimmed() + QStringLiteral(" - ") + f("KM") +
+                                               QStringLiteral(", пк") + f("PK") + QStringLiteral(", ") + f("M") +
+                                               QStringLiteral("м (код ") + f("I_ZUVO") + QStringLiteral(")"))
+                     .first;
+    }
+    writeLine(header->second, 10, false, clNavy, 6);
 }
 
 void TDataValidateModule::addCheckLine(const QString& text, int zuvoId, int kind)
@@ -235,19 +249,36 @@ std::unique_ptr<Query> TDataValidateModule::openCheck(const QString& sql, int or
     return q;
 }
 
+QString TDataValidateModule::lookedUp(const QString& key, const Variant& value, const std::function<QString()>& read)
+{
+    // A null (no value: no row) apart from every value's text.
+    const QString valueKey = value.isNull() || value.isEmpty() ? QString() : QStringLiteral("=") + value.toString();
+    auto it = lookups_.find({key, valueKey});
+    if (it == lookups_.end())
+        it = lookups_.emplace(std::make_pair(key, valueKey), read()).first;
+    return it->second;
+}
+
 QString TDataValidateModule::lookup(const QString& sql, const QString& param, const Variant& value, bool trimmed)
 {
-    Query q(Database());
-    q.setSql(sql);
-    HookQuery(q);
-    q.paramByName(param).setValue(value);
-    q.open();
-    if (q.isEmpty())
-        return QStringLiteral("пусто");
-    return trimmed ? q.field(0).asString().trimmed() : q.field(0).asString();
+    return lookedUp(sql + (trimmed ? QStringLiteral("\ntrimmed") : QString()), value, [&] {
+        Query q(Database());
+        q.setSql(sql);
+        HookQuery(q);
+        q.paramByName(param).setValue(value);
+        q.open();
+        if (q.isEmpty())
+            return QStringLiteral("пусто");
+        return trimmed ? q.field(0).asString().trimmed() : q.field(0).asString();
+    });
 }
 
 QString TDataValidateModule::putglText(const Variant& putglId)
+{
+    return lookedUp(QStringLiteral("PH_PUTGL"), putglId, [&] { return readPutglText(putglId); });
+}
+
+QString TDataValidateModule::readPutglText(const Variant& putglId)
 {
     Query q(Database());
     q.setSql(
@@ -301,6 +332,9 @@ void TDataValidateModule::sectionDone()
 bool TDataValidateModule::BeginBuild(const Variant&)
 {
     lastZuvoId_ = 0;
+    headers_.clear();
+    lookups_.clear();
+    lineHeights_.clear();
     return true;
 }
 
@@ -350,6 +384,8 @@ void TDataValidateModule::FinishBuild(TDocRecordSet& docData, bool)
     ClearSelection();
     desktopData_.reset();
     desktopRows_.clear();
+    headers_.clear();
+    lookups_.clear();
     tableNames_.reset();
     AppendSheetRecord(docData, u(kDocName), *report_);
 }

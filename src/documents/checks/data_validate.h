@@ -7,7 +7,10 @@
 #include "documents/common/doc_module.h"
 #include "xlsheet/xlsheet.h"
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 
 class Query;
@@ -56,15 +59,27 @@ private:
     void sectionDone();
 
     QString putglText(const Variant& putglId);
+    QString readPutglText(const Variant& putglId);
     QString upText(const Variant& upId);
     QString smotrText(const Variant& cSmotr);
     QString defectText(const Variant& cDef);
     QString lookup(const QString& sql, const QString& param, const Variant& value, bool trimmed = false);
+    // The text a catalogue read gives for a value, read once in a build: many lines of
+    // the report name the same defect kind, track or division.
+    QString lookedUp(const QString& key, const Variant& value, const std::function<QString()>& read);
 
     std::unique_ptr<TXLSheet> report_;
     std::unique_ptr<Query> desktopData_;
     // The row of desktopData_ of each structure (its first), for the structures' headers.
     std::unordered_map<int, int> desktopRows_;
+    // The header text of each structure, built when first written (every section that
+    // has lines of a structure writes its header again).
+    std::unordered_map<int, QString> headers_;
+    // The texts read by lookedUp, by the read and the value's text.
+    std::map<std::pair<QString, QString>, QString> lookups_;
+    // The height of a line's row for its text in the format writeLine gives it: the
+    // same messages recur over the structures, and the measuring is what a line costs.
+    std::map<std::tuple<QString, int, bool, TColor, int>, int> lineHeights_;
     std::unique_ptr<Query> tableNames_;
     int lastZuvoId_ = 0;
     int progressBase_ = 15;
