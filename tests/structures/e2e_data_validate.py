@@ -350,6 +350,49 @@ async def pipe_lengths(a, db, home, engine, today):
 
 HEADER = re.compile(r"\(код (-?\d+)\)$")
 
+# The lines of sections В and Г that quote a defect's number and its kind's name.
+DEFECT_LINES = [re.compile(r'^На сооружении, у дефекта №(\d+) "(.*)" отсутствуют данные о степени развития'),
+                re.compile(r'^Дефект №(\d+) "(.*)" отсутствует необходимый объем поврежденного элемента')]
+
+
+async def defect_names(a, db, home, engine, today):
+    """Over structures whose defects lack a damaged volume, each line of the defect
+    sections names its own defect's kind as the catalogue of defects names it today
+    (several defects of one kind and defects of several kinds among them)."""
+    cur = "%%s.DATE_ND <= '%s' AND %%s.DATE_KD > '%s'" % (today, today)
+    rows = db.rows("SELECT DISTINCT Z.I_ZUVO, %s FROM IPI0.I_ZUVO Z, IPI0.I_DEF D WHERE D.I_ZUVO = Z.I_ZUVO AND "
+                   "D.H_I_ZUVO = Z.H_I_ZUVO AND %s AND NOT EXISTS (SELECT 1 FROM IPI0.I_V_DEF V WHERE "
+                   "V.I_ZUVO = D.I_ZUVO AND V.H_I_ZUVO = D.H_I_ZUVO AND V.I_DEF = D.I_DEF AND V.V_DEF > 0) "
+                   "ORDER BY 1" % (db.hex("Z.H_I_ZUVO"), cur.replace("%s", "Z")))
+    chosen = sorted((int(i), bytes.fromhex(key)) for i, key in rows)[:60]
+    ids = ", ".join(str(i) for i, _ in chosen)
+    kinds = {(int(i), int(d)): int(c) for i, d, c in db.rows(
+        "SELECT D.I_ZUVO, D.I_DEF, D.C_DEF FROM IPI0.I_DEF D, IPI0.I_ZUVO Z WHERE D.I_ZUVO = Z.I_ZUVO AND "
+        "D.H_I_ZUVO = Z.H_I_ZUVO AND Z.I_ZUVO IN (%s) AND %s" % (ids, cur.replace("%s", "Z")))}
+    names = {}
+    for code, name in db.rows("SELECT C_DEF, N_DEF FROM IPI0.S_DEF WHERE %s" % cur.replace("%s", "S_DEF")):
+        names.setdefault(int(code), set()).add((name or "").strip())
+    sheet = xlrd.open_workbook(workbooks(await run_job(a, DOCUMENT, structure_array(chosen)), home)[0][0],
+                               formatting_info=True).sheet_by_index(0)
+    lines = sheet_lines(sheet)
+    owner, seen = None, []
+    for line in lines:
+        header = HEADER.search(line)
+        if header:
+            owner = int(header.group(1))
+            continue
+        for pattern in DEFECT_LINES:
+            m = pattern.match(line.strip(" "))
+            if m:
+                code = kinds.get((owner, int(m.group(1))))
+                check(code is not None, "%s: defect %s of structure %s is in the database" % (engine, m.group(1), owner))
+                want = names.get(code, {"пусто"})
+                check(m.group(2) in want, "%s: defect %s of structure %s (kind %d) is named %r, the catalogue says %s"
+                      % (engine, m.group(1), owner, code, m.group(2), sorted(want)))
+                seen.append(code)
+    check(len(set(seen)) >= 2 and len(seen) > len(set(seen)),
+          "%s: the defect lines name several kinds, some of them more than once: %s" % (engine, seen))
+
 
 def deck_tracks(db, faulty, today):
     """A bridge besides the faulty ones whose first span gets the same track in two deck
@@ -421,6 +464,7 @@ def scenario_on(db, engine):
             check(await a.result("GetSQLValue", "SELECT COUNT(*) FROM IPI0.I_USER_EXT") == 0,
                   "%s: the report leaves no selection rows" % engine)
             await pipe_lengths(a, db, home, engine, today)
+            await defect_names(a, db, home, engine, today)
 
         lines = sheet_lines(sheet)
         check(lines[0] == DOCUMENT, "%s: the title comes first: %r" % (engine, lines[:2]))
