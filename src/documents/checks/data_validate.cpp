@@ -232,6 +232,23 @@ void TDataValidateModule::addCheckLine(const QString& text, int zuvoId, int kind
 
 std::unique_ptr<Query> TDataValidateModule::openCheck(const QString& sql, int ordered)
 {
+    auto q = makeCheck(sql, ordered);
+    q->open();
+    return q;
+}
+
+void TDataValidateModule::openChecks(const std::vector<std::unique_ptr<Query>>& checks)
+{
+    CheckCancelled();
+    std::vector<DataSet*> sets;
+    sets.reserve(checks.size());
+    for (const auto& q : checks)
+        sets.push_back(q.get());
+    DataSet::openTogether(sets);
+}
+
+std::unique_ptr<Query> TDataValidateModule::makeCheck(const QString& sql, int ordered)
+{
     CheckCancelled();
     QStringList lines{sql};
     if (ordered > 0) {
@@ -245,7 +262,6 @@ std::unique_ptr<Query> TDataValidateModule::openCheck(const QString& sql, int or
     q->setName(QStringLiteral("QueryCheck"));
     q->setSql(lines);
     HookQuery(*q);
-    q->open();
     return q;
 }
 
@@ -619,51 +635,36 @@ void TDataValidateModule::sectionRequiredData()
     lastZuvoId_ = 0;
     writeSectionTitle(u("В) Проверка наличия необходимых данных"));
     const int steps = 11;
-    for (const StructureKind& k : kKinds) {
-        auto q = openCheck(QStringLiteral("SELECT I.I_ZUVO FROM IPI0.I_ZUVO I, TEMPO.IL_JULYST IL, IPI0.S_ZUVO S WHERE "
+    // Every step's statement is made first and they are read together; the lines are
+    // written from them in the steps' order.
+    std::vector<std::unique_ptr<Query>> checks;
+    for (const StructureKind& k : kKinds)
+        checks.push_back(makeCheck(QStringLiteral("SELECT I.I_ZUVO FROM IPI0.I_ZUVO I, TEMPO.IL_JULYST IL, IPI0.S_ZUVO S WHERE "
                                           "I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND  S.C_ZUVO=I.C_ZUVO AND "
                                           "S.K_ZUVO") +
                                QString::fromLatin1(k.condition) + QStringLiteral(" AND ") +
                                noRowOf(QString::fromLatin1(k.table)),
-                           1);
-        for (q->first(); !q->eof(); q->next())
-            addCheckLine(u("Все ") + u(k.plural) + u(" должны иметь запись в таблице ") + quoted(u(k.description)) +
-                             u("!"),
-                         q->field(0).asInteger(), kError);
-    }
-    stepDone(1, steps);
+                           1));
     for (const ChildTable& c : kChildren) {
         const StructureKind& k = kKinds[c.kind - 1];
-        auto q = openCheck(QStringLiteral("SELECT I.I_ZUVO FROM ") + QString::fromLatin1(k.table) +
-                               QStringLiteral(" I, TEMPO.IL_JULYST IL ") +
-                               QStringLiteral("WHERE I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND ") +
-                               noRowOf(QString::fromLatin1(c.table)),
-                           1);
-        for (q->first(); !q->eof(); q->next())
-            addCheckLine(u("Все ") + u(k.plural) + u(" должны иметь записи в таблице ") + quoted(u(c.description)) +
-                             u("!"),
-                         q->field(0).asInteger(), kError);
+        checks.push_back(makeCheck(QStringLiteral("SELECT I.I_ZUVO FROM ") + QString::fromLatin1(k.table) +
+                                       QStringLiteral(" I, TEMPO.IL_JULYST IL ") +
+                                       QStringLiteral("WHERE I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND ") +
+                                       noRowOf(QString::fromLatin1(c.table)),
+                                   1));
     }
-    stepDone(2, steps);
     const QString current = QStringLiteral(
         " O, TEMPO.IL_JULYST IL WHERE O.I_ZUVO=IL.I_ZUVO AND O.H_I_ZUVO=IL.H_I_ZUVO AND       O.DATE_ND <= "
         ":CURR_DATE AND O.DATE_KD > :CURR_DATE  AND ");
-    {
-        auto q =
-            openCheck(QStringLiteral("SELECT O.I_ZUVO, O.N_DET FROM IPI0.I_OP") + current +
+    checks.push_back(
+        makeCheck(QStringLiteral("SELECT O.I_ZUVO, O.N_DET FROM IPI0.I_OP") + current +
                           QStringLiteral("((SELECT COUNT(*) FROM IPI0.I_OP_M M WHERE M.I_ZUVO=IL.I_ZUVO AND "
                                          "M.H_I_ZUVO=IL.H_I_ZUVO        AND M.N_DET=O.N_DET AND M.DATE_ND <= "
                                          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) +       (SELECT COUNT(*) FROM "
                                          "IPI0.I_OP_S S WHERE S.I_ZUVO=IL.I_ZUVO AND S.H_I_ZUVO=IL.H_I_ZUVO        AND "
                                          "S.N_DET=O.N_DET AND S.DATE_ND <= :CURR_DATE AND S.DATE_KD > :CURR_DATE)      "
                                          ") = 0 "),
-                      2);
-        for (q->first(); !q->eof(); q->next())
-            addCheckLine(u("У опоры №") + q->field(1).asString() +
-                             u(" отсутствуют записи о массивной и (или) стоечной части!"),
-                         q->field(0).asInteger(), kError);
-    }
-    stepDone(3, steps);
+                  2));
     struct Simple {
         const char* table;
         const char* condition;
@@ -703,17 +704,11 @@ void TDataValidateModule::sectionRequiredData()
          ":CURR_DATE AND M.DATE_KD > :CURR_DATE) <> O.L_P",
          "Cумма длин участков не равна длине тоннеля (галереи).", kWarning},
     };
-    int step = 3;
-    for (const Simple& s : simple) {
-        auto q = openCheck(QStringLiteral("SELECT O.I_ZUVO FROM ") + QString::fromLatin1(s.table) + current +
-                               QString::fromLatin1(s.condition),
-                           1);
-        for (q->first(); !q->eof(); q->next())
-            addCheckLine(u(s.line), q->field(0).asInteger(), s.kind);
-        stepDone(++step, steps);
-    }
-    {
-        auto q = openCheck(
+    for (const Simple& s : simple)
+        checks.push_back(makeCheck(QStringLiteral("SELECT O.I_ZUVO FROM ") + QString::fromLatin1(s.table) + current +
+                                       QString::fromLatin1(s.condition),
+                                   1));
+    checks.push_back(makeCheck(
             QStringLiteral(
                 "SELECT O.I_ZUVO, O.I_DEF, O.C_DEF FROM IPI0.I_DEF O, TEMPO.IL_JULYST IL WHERE O.I_ZUVO=IL.I_ZUVO AND "
                 "O.H_I_ZUVO=IL.H_I_ZUVO   AND ((SELECT count(*) FROM IPI0.I_QUAL M WHERE M.I_ZUVO=IL.I_ZUVO AND "
@@ -722,7 +717,55 @@ void TDataValidateModule::sectionRequiredData()
                 "IPI0.I_STEPR M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND "
                 "M.DATA >= "
                 "O.D_OBNAR)      ) = 0 "),
-            3);
+            3));
+    for (const ElementVolume& v : kVolumes) {
+        const QString number = QString::fromLatin1(v.numberField);
+        checks.push_back(makeCheck(QStringLiteral("SELECT D.I_ZUVO, D.") + number + QStringLiteral(" FROM ") +
+                               QString::fromLatin1(v.table) + QStringLiteral(" D, TEMPO.IL_JULYST IL ") +
+                               QStringLiteral("WHERE D.I_ZUVO = IL.I_ZUVO AND D.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+                               QStringLiteral("      D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE AND ") +
+                               QStringLiteral("      (SELECT COALESCE(SUM(QUANT), 0) FROM IPI0.I_V_MAT V WHERE ") +
+                               QStringLiteral("       V.I_ZUVO=IL.I_ZUVO AND V.H_I_ZUVO=IL.H_I_ZUVO AND ") +
+                               QStringLiteral("       V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE AND ") +
+                               QStringLiteral("       V.C_DET = ") + QString::number(v.code) + QStringLiteral(") = 0"),
+                           2));
+    }
+    openChecks(checks);
+    auto check = checks.begin();
+    for (const StructureKind& k : kKinds) {
+        Query* q = (check++)->get();
+        for (q->first(); !q->eof(); q->next())
+            addCheckLine(u("Все ") + u(k.plural) + u(" должны иметь запись в таблице ") + quoted(u(k.description)) +
+                             u("!"),
+                         q->field(0).asInteger(), kError);
+    }
+    stepDone(1, steps);
+    for (const ChildTable& c : kChildren) {
+        const StructureKind& k = kKinds[c.kind - 1];
+        Query* q = (check++)->get();
+        for (q->first(); !q->eof(); q->next())
+            addCheckLine(u("Все ") + u(k.plural) + u(" должны иметь записи в таблице ") + quoted(u(c.description)) +
+                             u("!"),
+                         q->field(0).asInteger(), kError);
+    }
+    stepDone(2, steps);
+    {
+        Query* q = (check++)->get();
+        for (q->first(); !q->eof(); q->next())
+            addCheckLine(u("У опоры №") + q->field(1).asString() +
+                             u(" отсутствуют записи о массивной и (или) стоечной части!"),
+                         q->field(0).asInteger(), kError);
+    }
+    stepDone(3, steps);
+    int step = 3;
+    for (const Simple& s : simple) {
+        Query* q = (check++)->get();
+        for (q->first(); !q->eof(); q->next())
+            addCheckLine(u(s.line), q->field(0).asInteger(), s.kind);
+        stepDone(++step, steps);
+    }
+    {
+        Query* q = (check++)->get();
         for (q->first(); !q->eof(); q->next())
             addCheckLine(u("На сооружении, у дефекта №") + q->field(1).asString() + u(" ") +
                              quoted(defectText(q->field(2).value())) + u(" отсутствуют данные о степени развития, ") +
@@ -733,15 +776,7 @@ void TDataValidateModule::sectionRequiredData()
     stepDone(10, steps);
     for (const ElementVolume& v : kVolumes) {
         const QString number = QString::fromLatin1(v.numberField);
-        auto q = openCheck(QStringLiteral("SELECT D.I_ZUVO, D.") + number + QStringLiteral(" FROM ") +
-                               QString::fromLatin1(v.table) + QStringLiteral(" D, TEMPO.IL_JULYST IL ") +
-                               QStringLiteral("WHERE D.I_ZUVO = IL.I_ZUVO AND D.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-                               QStringLiteral("      D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE AND ") +
-                               QStringLiteral("      (SELECT COALESCE(SUM(QUANT), 0) FROM IPI0.I_V_MAT V WHERE ") +
-                               QStringLiteral("       V.I_ZUVO=IL.I_ZUVO AND V.H_I_ZUVO=IL.H_I_ZUVO AND ") +
-                               QStringLiteral("       V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE AND ") +
-                               QStringLiteral("       V.C_DET = ") + QString::number(v.code) + QStringLiteral(") = 0"),
-                           2);
+        Query* q = (check++)->get();
         for (q->first(); !q->eof(); q->next()) {
             if (number == QLatin1String("C_SMOTR")) {
                 if (q->field(1).asInteger() != 130)
@@ -788,52 +823,52 @@ void TDataValidateModule::sectionFieldChecks()
     request.clock = Clock::now();
     const QString selected = QStringLiteral("SELECT IL.I_ZUVO FROM TEMPO.IL_JULYST IL");
     // What the rules look up of the selection's structures, each read once for all of
-    // them: a structure's pairs of the statement's two columns.
-    auto pairsOf = [&](const QString& sql, const char* first, const char* second) {
-        auto q = openCheck(sql);
-        return ReadStructurePairs(*q, first, second);
-    };
-    // The elements, for the rules that look up the element a record names.
-    const StructureElements elements = pairsOf(ElementsOfStructuresSql(selected, request.dateText), "N_DET", "C_DET");
+    // them, the reads sent together: the elements, for the rules that look up the
+    // element a record names; the tracks on them (their sidings and linked tracks);
+    // their decks on sleepers and on a slab, their listed elements, decks on ballast,
+    // deck types and railway spans; the supports of their railway bridges, the lengths
+    // of their pipes and tunnels and their kinds.
+    std::vector<std::unique_ptr<Query>> reads;
+    reads.push_back(makeCheck(ElementsOfStructuresSql(selected, request.dateText)));
+    reads.push_back(makeCheck(SidingsOfStructuresSql(selected, request.dateText)));
+    reads.push_back(makeCheck(TracksOfStructuresSql(selected, request.dateText)));
+    reads.push_back(makeCheck(SleeperDecksOfStructuresSql(selected, request.dateText)));
+    reads.push_back(makeCheck(DetailsOfStructuresSql(selected, request.dateText)));
+    reads.push_back(makeCheck(BallastDecksOfStructuresSql(selected, request.dateText)));
+    reads.push_back(makeCheck(DeckTypesOfStructuresSql(selected, request.dateText)));
+    reads.push_back(makeCheck(SpansOfStructuresSql(selected, request.dateText)));
+    const std::pair<const char*, const char*> columns[] = {
+        {"IPI0.I_OP", "N_DET"}, {"IPI0.I_TRUBA", "L_TR"}, {"IPI0.I_TONEL", "L_P"}, {"IPI0.I_ZUVO", "C_ZUVO"}};
+    for (const auto& [table, column] : columns)
+        reads.push_back(makeCheck(CurrentValuesOfStructuresSql(table, column, selected, request.dateText)));
+    openChecks(reads);
+    const StructureElements elements = ReadStructurePairs(*reads[0], "N_DET", "C_DET");
     request.elements = &elements;
-    // The tracks on them.
-    StructureTracks tracks;
-    {
-        auto sidings = openCheck(SidingsOfStructuresSql(selected, request.dateText));
-        auto linked = openCheck(TracksOfStructuresSql(selected, request.dateText));
-        tracks = ReadStructureTracks(*sidings, *linked);
-    }
+    const StructureTracks tracks = ReadStructureTracks(*reads[1], *reads[2]);
     request.tracks = &tracks;
-    // Their decks on sleepers and on a slab, their listed elements, decks on ballast,
-    // deck types and railway spans.
-    const StructureElements sleeperDecks =
-        pairsOf(SleeperDecksOfStructuresSql(selected, request.dateText), "N_DET", "ID_PUT");
+    const StructureElements sleeperDecks = ReadStructurePairs(*reads[3], "N_DET", "ID_PUT");
     request.sleeperDecks = &sleeperDecks;
-    const StructureElements details = pairsOf(DetailsOfStructuresSql(selected, request.dateText), "C_DET", "N_DET");
+    const StructureElements details = ReadStructurePairs(*reads[4], "C_DET", "N_DET");
     request.details = &details;
-    const StructureElements ballastDecks =
-        pairsOf(BallastDecksOfStructuresSql(selected, request.dateText), "C_DET", "N_DET");
+    const StructureElements ballastDecks = ReadStructurePairs(*reads[5], "C_DET", "N_DET");
     request.ballastDecks = &ballastDecks;
-    const StructureElements deckTypes =
-        pairsOf(DeckTypesOfStructuresSql(selected, request.dateText), "N_DET", "C_TIP_MP");
+    const StructureElements deckTypes = ReadStructurePairs(*reads[6], "N_DET", "C_TIP_MP");
     request.deckTypes = &deckTypes;
-    const StructureElements spans = pairsOf(SpansOfStructuresSql(selected, request.dateText), "N_DET", "C_TIP_MP");
+    const StructureElements spans = ReadStructurePairs(*reads[7], "N_DET", "C_TIP_MP");
     request.spans = &spans;
-    // The supports of their railway bridges, the lengths of their pipes and tunnels and
-    // their kinds.
-    auto valuesOf = [&](const char* table, const char* column) {
-        auto q = openCheck(CurrentValuesOfStructuresSql(table, column, selected, request.dateText));
-        return ReadStructureValues(*q, column);
-    };
-    const StructureValues supports = valuesOf("IPI0.I_OP", "N_DET");
+    const StructureValues supports = ReadStructureValues(*reads[8], columns[0].second);
     request.supports = &supports;
-    const StructureValues pipeLengths = valuesOf("IPI0.I_TRUBA", "L_TR");
+    const StructureValues pipeLengths = ReadStructureValues(*reads[9], columns[1].second);
     request.pipeLengths = &pipeLengths;
-    const StructureValues tunnelLengths = valuesOf("IPI0.I_TONEL", "L_P");
+    const StructureValues tunnelLengths = ReadStructureValues(*reads[10], columns[2].second);
     request.tunnelLengths = &tunnelLengths;
-    const StructureValues kinds = valuesOf("IPI0.I_ZUVO", "C_ZUVO");
+    const StructureValues kinds = ReadStructureValues(*reads[11], columns[3].second);
     request.kinds = &kinds;
+    reads.clear();
+    // The checked tables' current rows of the selection, read together; a table's rows
+    // are let go once checked.
     const int steps = int(std::size(kCheckedTables));
+    std::vector<std::unique_ptr<Query>> tables;
     for (int i = 0; i < steps; ++i) {
         const QString table = QString::fromLatin1(kCheckedTables[i]);
         // A structure's records in the order of the table's key: the lines of one
@@ -842,10 +877,16 @@ void TDataValidateModule::sectionFieldChecks()
         for (const QString& column : Database().primaryKey(QStringLiteral("IPI0"), table))
             if (column.compare(QLatin1String("I_ZUVO"), Qt::CaseInsensitive) != 0)
                 order << QStringLiteral("T.") + column;
-        auto q = openCheck(QStringLiteral("SELECT T.* FROM IPI0.") + table + QStringLiteral(" T, TEMPO.IL_JULYST IL ") +
-                           QStringLiteral("WHERE T.I_ZUVO=IL.I_ZUVO AND T.H_I_ZUVO=IL.H_I_ZUVO AND ") +
-                           QStringLiteral("T.DATE_ND <= :CURR_DATE AND T.DATE_KD > :CURR_DATE ") +
-                           QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", ")));
+        tables.push_back(makeCheck(QStringLiteral("SELECT T.* FROM IPI0.") + table +
+                                   QStringLiteral(" T, TEMPO.IL_JULYST IL ") +
+                                   QStringLiteral("WHERE T.I_ZUVO=IL.I_ZUVO AND T.H_I_ZUVO=IL.H_I_ZUVO AND ") +
+                                   QStringLiteral("T.DATE_ND <= :CURR_DATE AND T.DATE_KD > :CURR_DATE ") +
+                                   QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", "))));
+    }
+    openChecks(tables);
+    for (int i = 0; i < steps; ++i) {
+        const QString table = QString::fromLatin1(kCheckedTables[i]);
+        Query* q = tables[size_t(i)].get();
         bool titled = false;
         for (q->first(); !q->eof(); q->next()) {
             CheckCancelled();
@@ -859,6 +900,7 @@ void TDataValidateModule::sectionFieldChecks()
             }
             addCheckLine(text, q->fieldByName(QStringLiteral("I_ZUVO")).asInteger(), kError);
         }
+        tables[size_t(i)].reset();
         SetProgress(progressBase_ + int(std::nearbyint(double(i + 1) / steps * progressSpan_)));
     }
     sectionDone();

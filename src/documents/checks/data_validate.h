@@ -12,6 +12,7 @@
 #include <memory>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 class Query;
 
@@ -54,6 +55,10 @@ private:
     // query's rows, or a key of them): the lines of a section come in one order on every
     // engine.
     std::unique_ptr<Query> openCheck(const QString& sql, int ordered = 0);
+    // The same, not opened yet; openChecks opens several at once (on PostgreSQL their
+    // reads go to the server together: one round trip for all of them).
+    std::unique_ptr<Query> makeCheck(const QString& sql, int ordered = 0);
+    void openChecks(const std::vector<std::unique_ptr<Query>>& checks);
     // The progress after step k of n of the current section (n: the section's end).
     void stepDone(int k, int n);
     void sectionDone();
