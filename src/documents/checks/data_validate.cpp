@@ -16,6 +16,8 @@
 namespace {
 
 const char* const kDocName = "Проверка целостности данных";
+// The template's rows above the first line: the title and the row under it.
+constexpr int kTemplateRows = 2;
 
 QString u(const char* text)
 {
@@ -171,15 +173,17 @@ void TDataValidateModule::writeLine(const QString& text, int points, bool bold, 
     font.SetColor(color);
     cell->SetIndent(indent);
     cell->SetWrapMode(wmWrapWords);
-    // The row grows to the text, with a little room to spare. Every line's cell has the
-    // same column and takes its format from these arguments alone, so a text measured
-    // once in a format is as tall on every line.
-    auto height = lineHeights_.find(std::make_tuple(text, points, bold, color, indent));
-    if (height == lineHeights_.end())
-        height = lineHeights_
-                     .emplace(std::make_tuple(text, points, bold, color, indent),
-                              CalcCellTextHeight(*cell, text + QStringLiteral("blabla")))
-                     .first;
+    // The row grows to the text, with a little room to spare, then to what a reader of
+    // the workbook needs for it (as the sheet's record is stored). Every line's cell has
+    // the same column and takes its format from these arguments alone, the row holds no
+    // other cell, so a text measured once in a format is as tall on every line.
+    const auto key = std::make_tuple(text, points, bold, color, indent);
+    auto height = lineHeights_.find(key);
+    if (height == lineHeights_.end()) {
+        sheet.SetSize(row, 1, CalcCellTextHeight(*cell, text + QStringLiteral("blabla")));
+        FitRowToTexts(sheet, row, 0, sheet.ColCount() - 1);
+        height = lineHeights_.emplace(key, sheet.GetSize(row, 1)).first;
+    }
     sheet.SetSize(row, 1, height->second);
     sheet.SetCount(1, row + 2);
 }
@@ -403,7 +407,13 @@ void TDataValidateModule::FinishBuild(TDocRecordSet& docData, bool)
     headers_.clear();
     lookups_.clear();
     tableNames_.reset();
-    AppendSheetRecord(docData, u(kDocName), *report_);
+    // The lines' rows were made tall enough as they were written; the template's rows
+    // above them are fitted here.
+    TXLSheet& sheet = *report_;
+    for (int r = 0; r < kTemplateRows && r < sheet.RowCount(); ++r)
+        if (sheet.GetSize(r, 1) > 0)
+            FitRowToTexts(sheet, r, 0, sheet.ColCount() - 1);
+    AppendFittedSheetRecord(docData, u(kDocName), sheet);
 }
 
 void TDataValidateModule::sectionTracks()

@@ -95,6 +95,11 @@ void TDocumentModule::AppendSheetRecord(TDocRecordSet& docData, const QString& d
     for (int r = 0; r < sheet.RowCount(); ++r)
         if (sheet.GetSize(r, 1) > 0)
             FitRowToTexts(sheet, r, 0, sheet.ColCount() - 1);
+    AppendFittedSheetRecord(docData, docName, sheet);
+}
+
+void TDocumentModule::AppendFittedSheetRecord(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet)
+{
     TDocRecord& rec = docData.Append();
     rec.DocName = docName;
     rec.DocKind = QString::fromLatin1(kDocKindXLGrid);

@@ -61,7 +61,11 @@ protected:
     static constexpr int kPortrait = 2;
     static constexpr int kLandscape = 0;
     void SetPrintLayout(int scalePercent, int fitPagesWide, int fitPagesTall, int orientation);
-    // Appends an "XLGrid" record with the sheet's stored form (from memory), then
-    // calls SetPageSetup for it.
+    // Appends an "XLGrid" record with the sheet's stored form (from memory), every row
+    // first made as tall as a reader of the workbook needs for its texts, then calls
+    // SetPageSetup for it.
     void AppendSheetRecord(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet);
+    // The same for a sheet whose rows the module has made that tall itself (each row
+    // with texts as FitRowToTexts over all its columns leaves it).
+    void AppendFittedSheetRecord(TDocRecordSet& docData, const QString& docName, TXLSheet& sheet);
 };
