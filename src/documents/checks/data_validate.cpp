@@ -649,12 +649,12 @@ void TDataValidateModule::sectionRequiredData()
     // written from them in the steps' order.
     std::vector<std::unique_ptr<Query>> checks;
     for (const StructureKind& k : kKinds)
-        checks.push_back(makeCheck(QStringLiteral("SELECT I.I_ZUVO FROM IPI0.I_ZUVO I, TEMPO.IL_JULYST IL, IPI0.S_ZUVO S WHERE "
-                                          "I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND  S.C_ZUVO=I.C_ZUVO AND "
-                                          "S.K_ZUVO") +
-                               QString::fromLatin1(k.condition) + QStringLiteral(" AND ") +
-                               noRowOf(QString::fromLatin1(k.table)),
-                           1));
+        checks.push_back(makeCheck(
+            QStringLiteral("SELECT I.I_ZUVO FROM IPI0.I_ZUVO I, TEMPO.IL_JULYST IL, IPI0.S_ZUVO S WHERE "
+                           "I.I_ZUVO=IL.I_ZUVO AND I.H_I_ZUVO=IL.H_I_ZUVO AND  S.C_ZUVO=I.C_ZUVO AND "
+                           "S.K_ZUVO") +
+                QString::fromLatin1(k.condition) + QStringLiteral(" AND ") + noRowOf(QString::fromLatin1(k.table)),
+            1));
     for (const ChildTable& c : kChildren) {
         const StructureKind& k = kKinds[c.kind - 1];
         checks.push_back(makeCheck(QStringLiteral("SELECT I.I_ZUVO FROM ") + QString::fromLatin1(k.table) +
@@ -668,12 +668,12 @@ void TDataValidateModule::sectionRequiredData()
         ":CURR_DATE AND O.DATE_KD > :CURR_DATE  AND ");
     checks.push_back(
         makeCheck(QStringLiteral("SELECT O.I_ZUVO, O.N_DET FROM IPI0.I_OP") + current +
-                          QStringLiteral("((SELECT COUNT(*) FROM IPI0.I_OP_M M WHERE M.I_ZUVO=IL.I_ZUVO AND "
-                                         "M.H_I_ZUVO=IL.H_I_ZUVO        AND M.N_DET=O.N_DET AND M.DATE_ND <= "
-                                         ":CURR_DATE AND M.DATE_KD > :CURR_DATE) +       (SELECT COUNT(*) FROM "
-                                         "IPI0.I_OP_S S WHERE S.I_ZUVO=IL.I_ZUVO AND S.H_I_ZUVO=IL.H_I_ZUVO        AND "
-                                         "S.N_DET=O.N_DET AND S.DATE_ND <= :CURR_DATE AND S.DATE_KD > :CURR_DATE)      "
-                                         ") = 0 "),
+                      QStringLiteral("((SELECT COUNT(*) FROM IPI0.I_OP_M M WHERE M.I_ZUVO=IL.I_ZUVO AND "
+                                     "M.H_I_ZUVO=IL.H_I_ZUVO        AND M.N_DET=O.N_DET AND M.DATE_ND <= "
+                                     ":CURR_DATE AND M.DATE_KD > :CURR_DATE) +       (SELECT COUNT(*) FROM "
+                                     "IPI0.I_OP_S S WHERE S.I_ZUVO=IL.I_ZUVO AND S.H_I_ZUVO=IL.H_I_ZUVO        AND "
+                                     "S.N_DET=O.N_DET AND S.DATE_ND <= :CURR_DATE AND S.DATE_KD > :CURR_DATE)      "
+                                     ") = 0 "),
                   2));
     struct Simple {
         const char* table;
@@ -719,26 +719,27 @@ void TDataValidateModule::sectionRequiredData()
                                        QString::fromLatin1(s.condition),
                                    1));
     checks.push_back(makeCheck(
-            QStringLiteral(
-                "SELECT O.I_ZUVO, O.I_DEF, O.C_DEF FROM IPI0.I_DEF O, TEMPO.IL_JULYST IL WHERE O.I_ZUVO=IL.I_ZUVO AND "
-                "O.H_I_ZUVO=IL.H_I_ZUVO   AND ((SELECT count(*) FROM IPI0.I_QUAL M WHERE M.I_ZUVO=IL.I_ZUVO AND "
-                "M.H_I_ZUVO=IL.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND M.DATA >= O.D_OBNAR) +       (SELECT count(*) "
-                "FROM "
-                "IPI0.I_STEPR M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND "
-                "M.DATA >= "
-                "O.D_OBNAR)      ) = 0 "),
-            3));
+        QStringLiteral(
+            "SELECT O.I_ZUVO, O.I_DEF, O.C_DEF FROM IPI0.I_DEF O, TEMPO.IL_JULYST IL WHERE O.I_ZUVO=IL.I_ZUVO AND "
+            "O.H_I_ZUVO=IL.H_I_ZUVO   AND ((SELECT count(*) FROM IPI0.I_QUAL M WHERE M.I_ZUVO=IL.I_ZUVO AND "
+            "M.H_I_ZUVO=IL.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND M.DATA >= O.D_OBNAR) +       (SELECT count(*) "
+            "FROM "
+            "IPI0.I_STEPR M WHERE M.I_ZUVO=IL.I_ZUVO AND M.H_I_ZUVO=IL.H_I_ZUVO        AND M.I_DEF=O.I_DEF AND "
+            "M.DATA >= "
+            "O.D_OBNAR)      ) = 0 "),
+        3));
     for (const ElementVolume& v : kVolumes) {
         const QString number = QString::fromLatin1(v.numberField);
-        checks.push_back(makeCheck(QStringLiteral("SELECT D.I_ZUVO, D.") + number + QStringLiteral(" FROM ") +
-                               QString::fromLatin1(v.table) + QStringLiteral(" D, TEMPO.IL_JULYST IL ") +
-                               QStringLiteral("WHERE D.I_ZUVO = IL.I_ZUVO AND D.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-                               QStringLiteral("      D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE AND ") +
-                               QStringLiteral("      (SELECT COALESCE(SUM(QUANT), 0) FROM IPI0.I_V_MAT V WHERE ") +
-                               QStringLiteral("       V.I_ZUVO=IL.I_ZUVO AND V.H_I_ZUVO=IL.H_I_ZUVO AND ") +
-                               QStringLiteral("       V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE AND ") +
-                               QStringLiteral("       V.C_DET = ") + QString::number(v.code) + QStringLiteral(") = 0"),
-                           2));
+        checks.push_back(
+            makeCheck(QStringLiteral("SELECT D.I_ZUVO, D.") + number + QStringLiteral(" FROM ") +
+                          QString::fromLatin1(v.table) + QStringLiteral(" D, TEMPO.IL_JULYST IL ") +
+                          QStringLiteral("WHERE D.I_ZUVO = IL.I_ZUVO AND D.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+                          QStringLiteral("      D.DATE_ND <= :CURR_DATE AND D.DATE_KD > :CURR_DATE AND ") +
+                          QStringLiteral("      (SELECT COALESCE(SUM(QUANT), 0) FROM IPI0.I_V_MAT V WHERE ") +
+                          QStringLiteral("       V.I_ZUVO=IL.I_ZUVO AND V.H_I_ZUVO=IL.H_I_ZUVO AND ") +
+                          QStringLiteral("       V.DATE_ND <= :CURR_DATE AND V.DATE_KD > :CURR_DATE AND ") +
+                          QStringLiteral("       V.C_DET = ") + QString::number(v.code) + QStringLiteral(") = 0"),
+                      2));
     }
     openChecks(checks);
     auto check = checks.begin();
