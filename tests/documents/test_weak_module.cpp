@@ -9,6 +9,7 @@
 
 #include "documents/common/record_set.h"
 #include "documents/weak/weak_module.h"
+#include "documents/weak/weak_sql.h"
 #include "documents/weak/weak_texts.h"
 #include "xlsheet/xlcell.h"
 
@@ -226,6 +227,59 @@ TEST_P(WeakStructures, EachGroupTakesTheStructuresOfItsRule)
     }
     // The selection stays for the caller.
     EXPECT_EQ(m->SelectionCount(), int(cases().size()));
+}
+
+// The list query of each group read from the groups' structure versions (the members'
+// table, as PostgreSQL's list walk reads it) gives the rows, in their order, of the same
+// query over the selection: every case (each group, two groups at once, the conditions
+// that keep a structure out), a structure of groups 1 and 4 outside the selection and one
+// of no group inside it.
+TEST_P(WeakStructures, EachGroupListReadsTheSameRowsFromItsMembersAsFromTheSelection)
+{
+    for (const Case& k : cases()) {
+        structure(k.id, kindOf(k.id), k.id % 2 ? 10 : 20);
+        k.make(*this, k.id);
+    }
+    structure(1030);
+    restriction(1030, QStringLiteral("вне выборки"));
+    span(1030, QStringLiteral("C_NESK = 140"));
+    structure(1031);
+    std::vector<int> selection = ids();
+    selection.push_back(1031);
+    auto m = module();
+    m->FillUserSelection(structureArray(selection));
+    m->PrepareSelection(Variant::null());
+    m->FillWorkTables();
+    m->FillMembersTable();
+    auto rows = [&](const QString& sql) {
+        QStringList lines{sql};
+        m->PrepareSql(lines);
+        Query q(c);
+        m->HookQuery(q);
+        q.setSql(lines);
+        q.open();
+        std::vector<QStringList> out;
+        for (; !q.eof(); q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row << (q.field(i).isNull() ? QStringLiteral("<null>") : q.field(i).asString());
+            out.push_back(row);
+        }
+        return out;
+    };
+    std::set<QString> listed;
+    for (int g = 1; g <= 10; ++g) {
+        const auto fromSelection = rows(WeakListSql(g));
+        EXPECT_FALSE(fromSelection.empty()) << "group " << g;
+        EXPECT_EQ(rows(WeakListSql(g, QStringLiteral("SESSION.I_WEAKED_M"))), fromSelection) << "group " << g;
+        for (const QStringList& row : fromSelection)
+            listed.insert(row[2]);
+    }
+    EXPECT_EQ(listed.count(QStringLiteral("1030")), 0u);
+    EXPECT_EQ(listed.count(QStringLiteral("1031")), 0u);
+    EXPECT_EQ(listed.count(QStringLiteral("1022")), 1u);
+    m->DropWorkTables(false);
+    ExecuteStatement(c, QStringLiteral("DROP TABLE SESSION.I_WEAKED_M"));
 }
 
 TEST_P(WeakStructures, ReasonsAreBoundTextsOfTheirGroup)

@@ -169,7 +169,7 @@ void TDocWeakedModule::PrepareSelection(const Variant& params)
     }
     for (int g = 1; g <= kWeakGroups; ++g) {
         prepareQuery(*CountQueries[size_t(g - 1)], WeakCountSql(g));
-        prepareQuery(*ListQueries[size_t(g - 1)], WeakListSql(g));
+        prepareQuery(*ListQueries[size_t(g - 1)], WeakListSql(g, membersFirst_ ? WeakMembersTable().name : QString()));
     }
     prepareQuery(QueryPRED, WeakDivisionSql());
     for (const WeakWorkTable& t : WeakWorkTables()) {
@@ -737,12 +737,36 @@ void TDocWeakedModule::DropWorkTables(bool clearSelection)
 void TDocWeakedModule::PrepareWeakedData(int modifier)
 {
     Modifier = modifier;
+    // PostgreSQL takes the freshly written selection for a row or so and reads each group
+    // by looking up every selected structure, its version and its division, and then its
+    // group's rows by key: ten times the whole selection (10-30 ms a group for the 3,300
+    // structures of a railway). The groups' structures found first, by one statement that
+    // starts from the rows that make a structure a member, each group reads only its own.
+    membersFirst_ = Database().engine() == DbEngine::PostgreSQL && !msSql_;
+    const auto dropMembers = qScopeGuard([this] {
+        if (membersFirst_)
+            this->dropMembers(WeakMembersTable().name);
+        membersFirst_ = false;
+    });
     PrepareSelection(Variant::null());
     if (GetUserPref(kApproachTrackPref, 0) == 1)
         DeleteApproachTrackStructures();
     FillWorkTables();
+    if (membersFirst_)
+        FillMembersTable();
     BuildWeakedList(true);
     DropWorkTables(false);
+}
+
+void TDocWeakedModule::FillMembersTable()
+{
+    const WeakWorkTable members = WeakMembersTable();
+    Execute(members.declare);
+    QStringList fill{members.fill};
+    PrepareSql(fill);
+    const QString sql = fill.join(u'\n');
+    // Each branch in its written order (see MarkWeakedFlags).
+    InWrittenJoinOrder([&] { return Execute(sql); });
 }
 
 void TDocWeakedModule::FillWeakedFlags(int modifier)

@@ -69,6 +69,10 @@ public:
     // Fills the working tables (group-1 candidates and the causes of group 10); without
     // `forCounts` the group-1 candidates, which only group 1's count query reads, stay empty.
     void FillWorkTables(bool forCounts = true);
+    // Declares and fills the table of the groups' structure versions (WeakMembersTable),
+    // after the working tables: the list walk of PrepareWeakedData on PostgreSQL reads each
+    // group from it (WeakListSql's `members`) in place of the selection.
+    void FillMembersTable();
     // Names and empties the table of results, declaring it when the login has none.
     // WeakedTableReady tells whether it can be written; an error is not passed on.
     void ResetWeakedTable();
@@ -149,7 +153,8 @@ private:
     void divisionRows();
 
     bool msSql_ = false;
-    bool sheets_ = true;  // the walk writes the sheets (the statement) or only the table
+    bool membersFirst_ = false;  // the list queries read the groups' structures (FillMembersTable)
+    bool sheets_ = true;         // the walk writes the sheets (the statement) or only the table
     int listRow_ = 4;
     int divisions_ = 0;
     std::set<QString> lines_;

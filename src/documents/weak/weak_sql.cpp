@@ -33,10 +33,17 @@ QString literal(const QString& text)
     return u'\'' + t + u'\'';
 }
 
-// The selection's structure versions with their current road division.
-const QString kSelection = QStringLiteral(
-    " FROM TEMPO.IL_JULY IL JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO) "
-    "JOIN IC01.PH_PRED P ON (P.PRED_ID = Z.PRED_ID AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE)");
+// The structure versions `structures` (alias IL: the selection, or a part of it) with
+// their current road division.
+QString selectionFrom(const QString& structures)
+{
+    return QStringLiteral(" FROM ") + structures +
+           QStringLiteral(" JOIN IPI0.I_ZUVO Z ON (Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO) "
+                          "JOIN IC01.PH_PRED P ON (P.PRED_ID = Z.PRED_ID AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > "
+                          ":CURR_DATE)");
+}
+
+const QString kSelection = selectionFrom(QStringLiteral("TEMPO.IL_JULY IL"));
 
 const char* const kSpanCategory = "категория пролетного строения №%s по грузоподъемности = %s";
 const char* const kRestriction = "ограничение: \"%s\", скорость %s км/ч, причина: \"%s\"";
@@ -182,9 +189,9 @@ QString rule(int group)
 }
 
 // Groups 1 and 10: the FROM and WHERE of their list query.
-QString group1From()
+QString group1From(const QString& selection = kSelection)
 {
-    return kSelection + QStringLiteral(" LEFT OUTER JOIN IPI0.I_OGR O ON (") + of("O") + QStringLiteral(" AND ") +
+    return selection + QStringLiteral(" LEFT OUTER JOIN IPI0.I_OGR O ON (") + of("O") + QStringLiteral(" AND ") +
            currentRestriction("O") + QStringLiteral(") LEFT OUTER JOIN IPI0.I_PS PS ON (") + of("PS") +
            QStringLiteral(" AND ") + CurrentVersionSql("PS") +
            QStringLiteral(" AND PS.KATEGOR > 4) LEFT OUTER JOIN IPI0.I_DEF D ON (") + of("D") +
@@ -194,9 +201,9 @@ QString group1From()
            QStringLiteral(") WHERE (O.I_ZUVO IS NOT NULL OR PS.I_ZUVO IS NOT NULL OR D.I_ZUVO IS NOT NULL)");
 }
 
-QString group10From()
+QString group10From(const QString& selection = kSelection)
 {
-    return kSelection + QStringLiteral(" JOIN IPI0.I_MP_B M ON (") + of("M") + QStringLiteral(" AND ") +
+    return selection + QStringLiteral(" JOIN IPI0.I_MP_B M ON (") + of("M") + QStringLiteral(" AND ") +
            CurrentVersionSql("M") + QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10A A ON (") + of("A") +
            QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10B B ON (") + of("B") +
            QStringLiteral(") LEFT OUTER JOIN SESSION.I_WEAKED10C C ON (") + of("C") +
@@ -225,27 +232,34 @@ QString WeakCountSql(int group)
 
 namespace {
 
-// The FROM and WHERE of a group's list query: the rows of its structures and causes.
-QString listFrom(int group)
+// The FROM and WHERE of a group's list query over `selection` (selectionFrom): the rows
+// of its structures and causes.
+QString listFrom(int group, const QString& selection = kSelection)
 {
     switch (group) {
-    case 1: return group1From();
+    case 1: return group1From(selection);
     case 2:
     case 3:
     case 9:
-        return kSelection + QStringLiteral(" JOIN IPI0.I_DEF D ON (") + of("D") + QStringLiteral(" AND ") +
+        return selection + QStringLiteral(" JOIN IPI0.I_DEF D ON (") + of("D") + QStringLiteral(" AND ") +
                currentDefect("D") +
                QStringLiteral(") JOIN IPI0.I_DEFWEAK W ON (D.C_DEF = W.C_DEF AND W.N_GROUP = %1 AND D.KAT >= W.KAT)")
                    .arg(group);
-    case 10: return group10From();
-    default: return kSelection + QStringLiteral(" WHERE ") + rule(group);
+    case 10: return group10From(selection);
+    default: return selection + QStringLiteral(" WHERE ") + rule(group);
     }
 }
 
 }  // namespace
 
-QString WeakListSql(int group)
+QString WeakListSql(int group, const QString& members)
 {
+    // The group's structure versions of the members' table in place of the selection:
+    // the same rows, the group's rule still applied to each.
+    const QString selection = members.isEmpty()
+                                  ? kSelection
+                                  : selectionFrom(QStringLiteral("(SELECT DISTINCT GM.I_ZUVO, GM.H_I_ZUVO FROM ") +
+                                                  members + QStringLiteral(" GM WHERE GM.N_GROUP = %1) IL").arg(group));
     const QString title = literal(WeakGroupTitle(group)) + QStringLiteral(" AS REASON, Z.PRED_ID, Z.I_ZUVO");
     switch (group) {
     case 1:
@@ -257,7 +271,7 @@ QString WeakListSql(int group)
                QStringLiteral(" AS REASON4, 6 AS N_REASON4, NULLIF(G.OVG, 0) AS OVG, NULLIF(G.OVA, 0) AS OVA, "
                               "NULLIF(G.OPO, 0) AS OPO, NULLIF(G.OPA, 0) AS OPA, NULLIF(G.OPK, 0) AS OPK, "
                               "NULLIF(G.O_S, 0) AS O_S, P.NOM, Z.H_I_ZUVO") +
-               listFrom(group) +
+               listFrom(group, selection) +
                // The order of the reasons, then every other column: a structure's rows in one order on
                // every engine.
                QStringLiteral(" ORDER BY 23, 2, 3, 6, 7, 10, 11, 12, 14, 1, 4, 5, 8, 9, 13, 15, 16, 17, 18, 19, 20, "
@@ -266,19 +280,19 @@ QString WeakListSql(int group)
     case 3:
     case 9:
         return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", ") + text(kDefect) +
-               QStringLiteral(" AS REASON1, D.I_DEF, P.NOM, Z.H_I_ZUVO") + listFrom(group) +
+               QStringLiteral(" AS REASON1, D.I_DEF, P.NOM, Z.H_I_ZUVO") + listFrom(group, selection) +
                QStringLiteral(" ORDER BY 6, 2, 3, 5, 1, 4, 7");
     case 10:
         return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", ") + text(kBallast) +
                QStringLiteral(" AS REASON0, 3 AS N_REASON0, M.HB, M.HB1, M.N_DET, B.REASON1, B.N_REASON1, "
                               "B.N_DET AS N_DET1, B.KATEGOR, A.REASON2, A.N_REASON2, A.NAG, A.V, A.WHY, C.REASON3, "
                               "C.I_DEF, DD.REASON4, DD.I_DEF AS I_DEF4, P.NOM, Z.H_I_ZUVO") +
-               listFrom(group) +
+               listFrom(group, selection) +
                QStringLiteral(" ORDER BY 22, 2, 3, 6, 7, 10, 11, 12, 14, 1, 4, 5, 8, 9, 13, 15, 16, 17, 18, 19, 20, "
                               "21, 23");
     default:
-        return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", P.NOM, Z.H_I_ZUVO") + listFrom(group) +
-               QStringLiteral(" ORDER BY 4, 2, 3, 1, 5");
+        return QStringLiteral("SELECT DISTINCT ") + title + QStringLiteral(", P.NOM, Z.H_I_ZUVO") +
+               listFrom(group, selection) + QStringLiteral(" ORDER BY 4, 2, 3, 1, 5");
     }
 }
 

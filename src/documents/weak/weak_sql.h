@@ -13,7 +13,10 @@
 constexpr int kWeakGroups = 10;
 
 QString WeakCountSql(int group);
-QString WeakListSql(int group);
+// `members` (empty: the selection) names a table of the groups' structure versions
+// (WeakMembersTable's): the list query then reads the group's versions in it in place of
+// the selection, and gives the same rows.
+QString WeakListSql(int group, const QString& members = QString());
 
 // The working tables of one run: name, declaration (DB2 form, or the "#" table of SQL
 // Server) and the statement that fills it. The first is the table of group-1
