@@ -585,14 +585,18 @@ QString TDocWeakedModule::defectLine(int32_t iZuvo, const Variant& hIZuvo, const
 void TDocWeakedModule::BuildWeakedList(bool prepareOnly)
 {
     sheets_ = !prepareOnly;
-    if (!QueryPRED.isActive())
-        QueryPRED.open();
+    // The divisions serve the statement's counts alone: the table of results is made
+    // without them.
     std::map<int, int> indexOf;  // division id -> its index
-    for (QueryPRED.first(); !QueryPRED.eof(); QueryPRED.next()) {
-        const int pred = QueryPRED.fieldByName(QStringLiteral("PRED_ID")).asInteger();
-        if (!indexOf.count(pred)) {
-            const int n = int(indexOf.size());
-            indexOf[pred] = n;
+    if (!prepareOnly) {
+        if (!QueryPRED.isActive())
+            QueryPRED.open();
+        for (QueryPRED.first(); !QueryPRED.eof(); QueryPRED.next()) {
+            const int pred = QueryPRED.fieldByName(QStringLiteral("PRED_ID")).asInteger();
+            if (!indexOf.count(pred)) {
+                const int n = int(indexOf.size());
+                indexOf[pred] = n;
+            }
         }
     }
     divisions_ = int(indexOf.size());
