@@ -7,6 +7,7 @@
 
 #include "documents/common/record_set.h"
 #include "documents/lists/bridge_list.h"
+#include "documents/lists/list_sql.h"
 #include "xlsheet/xlcell.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,30 @@ TEST_P(CorridorLists, EachKindKeepsItsSpansOnTheCorridorsOfRailwaysWithCorridors
         EXPECT_EQ(kms, k.kms) << k.title;
         EXPECT_EQ(m->ListSheet.GetCellAsString(11, 2), QStringLiteral("Дорога: Северная")) << k.title;
     }
+}
+
+// The railways a railway list walks: those of IC00.DOR with a structure version (any
+// date), each once by code, as the join of every structure with its railway gives them; a
+// railway without structures and a structure of a railway IC00.DOR lacks left out.
+TEST_P(CorridorLists, RailwaysWithStructuresAreThoseTheStructuresName)
+{
+    addRailway(c, 3, QStringLiteral("Западная"));
+    for (auto [id, dor] : {std::pair{201, 2}, std::pair{202, 1}, std::pair{203, 2}, std::pair{204, 9}})
+        addPlaced(c, {id, 10, dor, 10, 1, 0, "1", 11});
+    auto rows = [&](const QString& sql) {
+        Query q(c);
+        q.setSql(sql);
+        q.open();
+        std::vector<std::pair<int, QString>> out;
+        for (; !q.eof(); q.next())
+            out.emplace_back(q.field(0).asInteger(), q.field(1).asString());
+        return out;
+    };
+    const auto found = rows(RailwaysWithStructuresSql());
+    EXPECT_EQ(found,
+              (std::vector<std::pair<int, QString>>{{1, QStringLiteral("Северная")}, {2, QStringLiteral("Южная")}}));
+    EXPECT_EQ(found, rows(QStringLiteral("SELECT DISTINCT D.DOR_KOD, D.NAME FROM IPI0.I_ZUVO I, IC00.DOR D WHERE "
+                                         "D.DOR_KOD = I.DOR_KOD ORDER BY 1")));
 }
 
 TEST_P(CorridorLists, AHeadingPerCorridorAndARouteLinePerKey)

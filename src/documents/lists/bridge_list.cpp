@@ -122,8 +122,7 @@ bool TBridgeListDataModule::FillDocument(const Variant& params, TDocRecordSet& d
         for (const QString& sql : CompositeSpanReasonsSql())
             Execute(sql);
     DorQuery.close();
-    DorQuery.setSql(QStringLiteral("SELECT DISTINCT D.DOR_KOD, D.NAME FROM IPI0.I_ZUVO I, IC00.DOR D "
-                                   "WHERE D.DOR_KOD = I.DOR_KOD ORDER BY 1"));
+    DorQuery.setSql(RailwaysWithStructuresSql());
     DorQuery.open();
     SetProgress(5);
     const int count = DorQuery.recordCount();

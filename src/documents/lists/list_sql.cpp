@@ -359,3 +359,9 @@ QString MetalAndConcreteSums()
     return QStringLiteral("SUM(CASE WHEN V.C_MAT IN (10, 120, 130, 170) THEN V.QUANT END) AS Q_MET, "
                           "SUM(CASE WHEN V.C_MAT NOT IN (10, 110, 120, 130, 170) THEN V.QUANT END) AS Q_GB");
 }
+
+QString RailwaysWithStructuresSql()
+{
+    return QStringLiteral("SELECT D.DOR_KOD, D.NAME FROM IC00.DOR D WHERE EXISTS (SELECT 1 FROM IPI0.I_ZUVO I WHERE "
+                          "I.DOR_KOD = D.DOR_KOD) ORDER BY 1");
+}

@@ -62,6 +62,10 @@ QStringList CorridorSpanVolumesSql(const char* table, const QString& condition =
 QString MetalSum(const char* owner, int cDet);
 QString ConcreteSum(const char* owner, int cDet);
 
+// The railways that have structure versions (DOR_KOD, NAME), by code: each looked up in
+// the structures' index by railway, not every structure read for its railway.
+QString RailwaysWithStructuresSql();
+
 // The current defects of the structures of railway :DOR_KOD with their latest
 // assessment and the degrees measured last, one row per degree (I_ZUVO, H_I_ZUVO, I_DEF,
 // N_DEF, N_QUAL, N_STEPR, VAL, MESTO, KAT, PRZ, N_RAZ, N_ELEM, EL2, N_EL). Written to be
