@@ -91,6 +91,7 @@ ConnectionParams DatabaseParamsFor(const Kem3Settings& settings, const QString& 
     p.statementTimeoutMs = settings.statementTimeoutSeconds() * 1000;
     p.keptResultBytes = size_t(settings.keptResultBytes());
     p.statementCacheSize = settings.statementCache();
+    p.pageCacheKiB = settings.pageCacheKiB();
     p.clientSqlRole = settings.clientSqlRole();
     p.adminSqlRole = settings.adminSqlRole();
     if (settings.databaseEngine() == DatabaseEngine::PostgreSQL) {

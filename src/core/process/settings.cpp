@@ -230,6 +230,7 @@ std::vector<SettingDef> makeDefs()
     limit(Setting::IdleRelease, "IdleRelease", kDefaultIdleReleaseSeconds, normaliseIdleRelease);
     limit(Setting::IdleFilesRelease, "IdleFilesRelease", kDefaultIdleFilesReleaseSeconds, normaliseIdleFilesRelease);
     limit(Setting::StatementCache, "StatementCache", kDefaultStatementCache, normaliseStatementCache);
+    limit(Setting::PageCache, "PageCache", kDefaultPageCache, normalisePageCache);
     limit(Setting::SqlTextCache, "SqlTextCache", kDefaultSqlTextCache, normaliseSqlTextCache);
     add(Setting::OutsideClasses, "Objects", "OutsideClasses", QString(), QString());
     return defs;
@@ -642,6 +643,12 @@ QString normaliseStatementCache(const QString& v)
     return positiveOr(v, kDefaultStatementCache, 10000);
 }
 
+QString normalisePageCache(const QString& v)
+{
+    // Four gigabytes at most: the pages are kept per connection.
+    return positiveOr(v, kDefaultPageCache, 4 * 1024 * 1024);
+}
+
 QString normaliseSqlTextCache(const QString& v)
 {
     return positiveOr(v, kDefaultSqlTextCache, 1000000);
@@ -784,6 +791,11 @@ int Kem3Settings::maxQueryRows() const
 int Kem3Settings::statementCache() const
 {
     return read(Setting::StatementCache).toInt();
+}
+
+int Kem3Settings::pageCacheKiB() const
+{
+    return read(Setting::PageCache).toInt();
 }
 
 int Kem3Settings::sqlTextCache() const

@@ -32,6 +32,8 @@ inline constexpr int kDefaultPictureTimeoutMs = 10000;
 inline constexpr qint64 kDefaultKeptResultBytes = 16 * 1024 * 1024;
 // Prepared statements a database connection keeps to run again.
 inline constexpr int kDefaultStatementCache = 64;
+// KiB of pages of each database file an embedded (SQLite) connection keeps in memory.
+inline constexpr int kDefaultPageCache = 65536;
 // SQL texts whose engine form (and parameter list) the server process keeps.
 inline constexpr int kDefaultSqlTextCache = 2048;
 // Structures of one export (their ids travel on the export program's command line).
@@ -161,6 +163,7 @@ enum class Setting {
     IdleRelease,            // Limits/IdleRelease: seconds without a call before a session frees its caches
     IdleFilesRelease,       // Limits/IdleFilesRelease: seconds without a call before it gives back its database files
     StatementCache,         // Limits/StatementCache: prepared statements a database connection keeps
+    PageCache,              // Limits/PageCache: KiB of pages of each database file an embedded connection keeps
     SqlTextCache,           // Limits/SqlTextCache: SQL texts the process keeps adapted to the engine
     MaxPictureSize,         // Limits/MaxPictureSize: bytes of one stored picture a card or blank shows
     MaxPictureUnpacked,     // Limits/MaxPictureUnpacked: its bytes after the "BZIP" wrapper
@@ -269,6 +272,7 @@ QString normaliseFtpTimeout(const QString& v);
 QString normaliseMaxUpdateSize(const QString& v);
 QString normaliseMaxQueryRows(const QString& v);
 QString normaliseStatementCache(const QString& v);
+QString normalisePageCache(const QString& v);
 QString normaliseSqlTextCache(const QString& v);
 QString normaliseQelTimeout(const QString& v);
 QString normaliseQelMaxResponseSize(const QString& v);
@@ -413,6 +417,7 @@ public:
     qint64 maxUpdateSize() const;
     int maxQueryRows() const;
     int statementCache() const;
+    int pageCacheKiB() const;
     int sqlTextCache() const;
     // The documentation service: its root when no preference names one, the root of its
     // production installation, a PEM file of extra trusted certificates (each trimmed;

@@ -52,6 +52,10 @@ struct ConnectionParams {
     // write rows.
     int statementCacheSize = kDefaultStatementCacheSize;
     static constexpr int kDefaultStatementCacheSize = 64;
+    // SQLite: the KiB of pages of each attached database the connection keeps in memory
+    // (allocated as pages are read; 0: the engine's own size, 2 MB).
+    int pageCacheKiB = kDefaultPageCacheKiB;
+    static constexpr int kDefaultPageCacheKiB = 65536;
     // The tables ([SCHEMA.]NAME) whose rows a statement reads in numbers that vary from
     // one run to the next (the users' selections). PostgreSQL plans a statement with
     // parameters that names one for its values at every run: it keeps no such statement

@@ -122,6 +122,7 @@ public:
             throw EDatabaseError(textOf(PlatformText::DataFolderNotCreated).arg(p.dataDir));
         makePool(p);
         keptCapacity_ = std::max(0, p.statementCacheSize);
+        pageCacheKiB_ = std::max(0, p.pageCacheKiB);
         initializeEngine();
         const int rc = sqlite3_open_v2(":memory:", &db_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -165,10 +166,12 @@ public:
                 plain("PRAGMA " + schema + ".synchronous = OFF");
                 plain("PRAGMA " + schema + ".journal_mode = WAL");
                 plain("PRAGMA " + schema + ".synchronous = NORMAL");
+                setPageCache(schema.toUtf8());
                 schemas_ << schema;
             }
             attachedFiles_ = int(schemas_.size());
             plain("ATTACH DATABASE '' AS SESSION");
+            setPageCache("SESSION");
             plain("ATTACH DATABASE ':memory:' AS SYSCAT");
             plain("CREATE TABLE SYSCAT.SYSDUMMY1 (IBMREQD CHAR(1) NOT NULL)");
             plain("INSERT INTO SYSCAT.SYSDUMMY1 VALUES ('Y')");
@@ -1074,6 +1077,7 @@ private:
             ++attachedFiles_;
             const QByteArray sync = "PRAGMA " + schema.toUtf8() + ".synchronous = NORMAL";
             sqlite3_exec(db_, sync.constData(), nullptr, nullptr, nullptr);
+            setPageCache(schema.toUtf8());
         }
         for (const char* name : kParkedDatabases) {
             const QByteArray attach = QByteArray("ATTACH DATABASE '") +
@@ -1082,9 +1086,23 @@ private:
                 raise(QString::fromUtf8(attach));
             if (!copyDatabase(db_, name, parked_, std::strcmp(name, "SESSION") == 0 ? "main" : name))
                 raise(QString::fromUtf8(attach));
+            if (std::strcmp(name, "SESSION") == 0)
+                setPageCache("SESSION");
         }
         sqlite3_close_v2(parked_);
         parked_ = nullptr;
+    }
+
+    // The pages of an attached database the connection keeps in memory
+    // (ConnectionParams::pageCacheKiB; 0 leaves the engine's own size). A document reads
+    // the same tables statement after statement: with the engine's 2 MB the pages of a
+    // register of 10,000 structures were read from the file again by each of them.
+    void setPageCache(const QByteArray& schema)
+    {
+        if (pageCacheKiB_ <= 0)
+            return;
+        const QByteArray sql = "PRAGMA " + schema + ".cache_size = -" + QByteArray::number(pageCacheKiB_);
+        sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
     }
 
     // Copies every page of database `fromName` of `from` over database `toName` of `to`.
@@ -1263,6 +1281,7 @@ private:
 
     int timeoutMs_ = 0;
     int keptCapacity_ = 0;
+    int pageCacheKiB_ = 0;
     KeptList kept_;
     QHash<QByteArray, KeptList::iterator> keptIndex_;
     uint64_t prepared_ = 0;

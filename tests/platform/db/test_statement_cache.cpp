@@ -123,6 +123,46 @@ TEST_P(StatementCacheTest, TheBoundIsKeptAndZeroKeepsNothing)
     }
 }
 
+// SQLite: every database a connection attaches keeps the pages its settings give it,
+// the schema files and the session's own tables alike, also once an idle connection
+// has given its files back and attached them again; 0 leaves the engine's own size.
+TEST_P(StatementCacheTest, EveryAttachedDatabaseKeepsTheConfiguredPages)
+{
+    if (pg())
+        GTEST_SKIP() << "the embedded engine's page cache";
+    for (int kib : {0, 12345}) {
+        SCOPED_TRACE(kib);
+        ConnectionParams p = db->params();
+        p.pageCacheKiB = kib;
+        Connection c;
+        c.open(p);
+        // The engine answers a pragma to the server's own script, not to a query: the
+        // answer goes through a table of the session.
+        c.execute(QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE I_PAGES (N INTEGER) ON COMMIT PRESERVE ROWS NOT "
+                                 "LOGGED WITH REPLACE"));
+        auto pages = [&](const QString& schema) {
+            c.execute(QStringLiteral("DELETE FROM SESSION.I_PAGES"));
+            c.execute(QStringLiteral("INSERT INTO SESSION.I_PAGES SELECT cache_size FROM pragma_cache_size WHERE "
+                                     "schema = '%1'")
+                          .arg(schema));
+            Query q(c);
+            q.setSql(QStringLiteral("SELECT N FROM SESSION.I_PAGES"));
+            q.open();
+            return q.eof() ? 0 : q.field(0).asInteger();
+        };
+        // The engine's own size, as a database attached without a setting has it.
+        const int engine = pages(QStringLiteral("SYSCAT"));
+        const int expected = kib == 0 ? engine : -kib;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            for (const QString& schema : p.schemas)
+                EXPECT_EQ(pages(schema), expected) << schema.toStdString();
+            EXPECT_EQ(pages(QStringLiteral("SESSION")), expected);
+            EXPECT_TRUE(c.releaseFiles());
+        }
+    }
+}
+
 TEST_P(StatementCacheTest, KeptStatementsAreStillCheckedAsNewOnes)
 {
     // A text of two statements is refused every time, and a read that would write
