@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <vector>
 
 #include "xlsheet/xlerror.h"
@@ -42,8 +44,8 @@ void RequireGuiApplication()
         throw EXLGridError(textOf(XlText::TextMeasureUnavailable));
 }
 
-// Fonts and metrics are built once per thread and font; QFontMetrics may be used from
-// the thread that made it.
+// Fonts and metrics are built once per thread and font, when a measure is not known yet;
+// QFontMetrics may be used from the thread that made it.
 struct MetricsKey {
     QString family;
     int pixels;
@@ -69,27 +71,31 @@ QFont MakeQFont(const QString& family, int pixels, TFontStyles style)
     return f;
 }
 
-const QFontMetrics& MetricsFor(const TXLFont& font, MetricsKey* keyOut = nullptr)
+// The key of a font's pixel metrics: its family, its height (the platform's default
+// size, 8 points, for none) and its style.
+MetricsKey MetricsKeyOf(const TXLFont& font)
+{
+    const int height = font.GetHeight();
+    return MetricsKey{TXLQtTextMeasurer::FamilyFor(font.GetName()), height == 0 ? -11 : height,
+                      font.GetStyle().ToBits()};
+}
+
+const QFontMetrics& MetricsFor(const MetricsKey& key)
 {
     thread_local QHash<MetricsKey, QFontMetrics> cache;
-    const QString family = TXLQtTextMeasurer::FamilyFor(font.GetName());
-    int height = font.GetHeight();
-    if (height == 0)
-        height = -11;  // the platform's default size, 8 points
-    const MetricsKey key{family, height, font.GetStyle().ToBits()};
-    if (keyOut)
-        *keyOut = key;
     auto it = cache.find(key);
     if (it != cache.end())
         return *it;
+    const TFontStyles style = TFontStyles::FromBits(key.style);
+    const int height = key.pixels;
     int pixels = -height;
     if (height > 0) {
         // A positive height is the cell height (ascent + descent): find the em size
         // that gives it.
-        const QFontMetrics probe(MakeQFont(family, height, font.GetStyle()));
+        const QFontMetrics probe(MakeQFont(key.family, height, style));
         pixels = probe.height() > 0 ? XLMulDiv(height, height, probe.height()) : height;
     }
-    return *cache.insert(key, QFontMetrics(MakeQFont(family, pixels, font.GetStyle())));
+    return *cache.insert(key, QFontMetrics(MakeQFont(key.family, pixels, style)));
 }
 
 // The design metrics of a font (no hinting), at an em of kDesignPixels.
@@ -114,14 +120,20 @@ void Prepare()
     LoadLiberationFonts();
 }
 
-// Measures remembered by the thread that made them, for one set of metrics each: a
-// document measures the same texts (and the same leading words of its texts) in row
-// after row. Each memo forgets everything when it is full.
+// Measures remembered for one set of metrics each: a document measures the same texts
+// (and the same leading words of its texts, and the same characters) in row after row.
+// Each thread remembers what it measured or looked up, and the process remembers what
+// any thread measured: a document's job runs on a thread of its own, whose fonts Qt
+// loads again (its font engines are the thread's), and a measure the process knows
+// needs none of them. The fonts are the same in every thread, so are their measures.
+// Each memo forgets everything when it is full.
 constexpr int kMeasureMemoSize = 16384;
 
 struct MeasureKey {
     MetricsKey font;
-    int width;  // -1: the text's advance, -2: its design advance, else the wrapped height in that width
+    // -1: the text's advance, -2: its design advance, -3: the font's height (no text),
+    // else the wrapped height in that width
+    int width;
     QString text;
     bool operator==(const MeasureKey&) const = default;
 };
@@ -130,24 +142,64 @@ size_t qHash(const MeasureKey& k, size_t seed = 0)
     return qHashMulti(seed, k.font, k.width, k.text);
 }
 
-QHash<MeasureKey, int>& MeasureMemo()
+// The measures of every thread, behind the threads' own.
+template <class V> class ProcessMemo {
+public:
+    std::optional<V> Find(const MeasureKey& key) const
+    {
+        std::shared_lock lock(mutex_);
+        const auto it = memo_.constFind(key);
+        return it == memo_.constEnd() ? std::nullopt : std::optional<V>(*it);
+    }
+    void Insert(const MeasureKey& key, V value)
+    {
+        std::unique_lock lock(mutex_);
+        if (memo_.size() >= kMeasureMemoSize)
+            memo_.clear();
+        memo_.insert(key, value);
+    }
+
+private:
+    mutable std::shared_mutex mutex_;
+    QHash<MeasureKey, V> memo_;
+};
+
+// The measure of `key`: the thread's, else the process's, else measure() remembered by both.
+template <class V, class Measure>
+V Remembered(QHash<MeasureKey, V>& own, ProcessMemo<V>& shared, MeasureKey&& key, Measure&& measure)
 {
-    thread_local QHash<MeasureKey, int> memo;
-    if (memo.size() >= kMeasureMemoSize)
-        memo.clear();
-    return memo;
+    if (own.size() >= kMeasureMemoSize)
+        own.clear();
+    if (const auto it = own.constFind(key); it != own.constEnd())
+        return *it;
+    std::optional<V> value = shared.Find(key);
+    if (!value) {
+        value = measure();
+        shared.Insert(key, *value);
+    }
+    own.insert(std::move(key), *value);
+    return *value;
+}
+
+// The pixel measures: advances, the fonts' heights and wrapped heights.
+QHash<MeasureKey, int>& ThreadPixels()
+{
+    thread_local QHash<MeasureKey, int> own;
+    return own;
+}
+ProcessMemo<int>& ProcessPixels()
+{
+    static ProcessMemo<int> shared;
+    return shared;
+}
+template <class Measure> int RememberedPixels(MeasureKey&& key, Measure&& measure)
+{
+    return Remembered(ThreadPixels(), ProcessPixels(), std::move(key), measure);
 }
 
 int Advance(const QFontMetrics& fm, const MetricsKey& font, const QString& text)
 {
-    QHash<MeasureKey, int>& memo = MeasureMemo();
-    MeasureKey key{font, -1, text};
-    auto it = memo.constFind(key);
-    if (it != memo.constEnd())
-        return *it;
-    const int w = fm.horizontalAdvance(text);
-    memo.insert(std::move(key), w);
-    return w;
+    return RememberedPixels(MeasureKey{font, -1, text}, [&] { return fm.horizontalAdvance(text); });
 }
 
 // Number of lines that one paragraph (no line breaks inside) takes in Width when broken
@@ -241,8 +293,10 @@ QString LiberationFamily(const QString& fontName)
 QSize TXLQtTextMeasurer::TextExtent(const TXLFont& font, const QString& text)
 {
     Prepare();
-    const QFontMetrics& fm = MetricsFor(font);
-    return QSize(fm.horizontalAdvance(text), fm.height());
+    const MetricsKey key = MetricsKeyOf(font);
+    const int width =
+        RememberedPixels(MeasureKey{key, -1, text}, [&] { return MetricsFor(key).horizontalAdvance(text); });
+    return QSize(width, TextHeight(font, text));
 }
 
 int TXLQtTextMeasurer::TextHeight(const TXLFont& font, const QString&)
@@ -252,7 +306,8 @@ int TXLQtTextMeasurer::TextHeight(const TXLFont& font, const QString&)
     thread_local TXLLastFontMeasure<int> last;
     return last.Get(font, [&] {
         Prepare();
-        return MetricsFor(font).height();
+        const MetricsKey key = MetricsKeyOf(font);
+        return RememberedPixels(MeasureKey{key, -3, QString()}, [&] { return MetricsFor(key).height(); });
     });
 }
 
@@ -261,22 +316,19 @@ int TXLQtTextMeasurer::WrappedTextHeight(const TXLFont& font, const QString& tex
     if (text.isEmpty())
         return 0;
     Prepare();
-    MetricsKey metrics;
-    const QFontMetrics& fm = MetricsFor(font, &metrics);
-    MeasureKey key{metrics, std::max(width, 0), text};
-    if (auto it = MeasureMemo().constFind(key); it != MeasureMemo().constEnd())
-        return *it;
-    QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (normalized.endsWith(QLatin1Char('\n')))
-        normalized.chop(1);  // a final break opens no line
-    int lines = 0;
-    const auto advance = [&](const QString& piece) { return Advance(fm, metrics, piece); };
-    for (const QString& paragraph : normalized.split(QLatin1Char('\n')))
-        lines += WrappedLineCount(advance, paragraph, std::max(width, 0));
-    const int height = lines * (fm.height() + std::max(0, fm.leading()));
-    MeasureMemo().insert(std::move(key), height);
-    return height;
+    const MetricsKey metrics = MetricsKeyOf(font);
+    return RememberedPixels(MeasureKey{metrics, std::max(width, 0), text}, [&] {
+        const QFontMetrics& fm = MetricsFor(metrics);
+        QString normalized = text;
+        normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (normalized.endsWith(QLatin1Char('\n')))
+            normalized.chop(1);  // a final break opens no line
+        int lines = 0;
+        const auto advance = [&](const QString& piece) { return Advance(fm, metrics, piece); };
+        for (const QString& paragraph : normalized.split(QLatin1Char('\n')))
+            lines += WrappedLineCount(advance, paragraph, std::max(width, 0));
+        return lines * (fm.height() + std::max(0, fm.leading()));
+    });
 }
 
 namespace {
@@ -291,12 +343,12 @@ int PointsOf(const TXLFont& font)
 // measures, by family, style and text.
 double DesignAdvance(const TXLFont& font, const QString& text)
 {
-    thread_local QHash<MeasureKey, double> memo;
-    if (memo.size() >= kMeasureMemoSize)
-        memo.clear();
-    MeasureKey key{{TXLQtTextMeasurer::FamilyFor(font.GetName()), kDesignPixels, font.GetStyle().ToBits()}, -2, text};
-    auto it = memo.constFind(key);
-    return it != memo.constEnd() ? *it : *memo.insert(std::move(key), DesignMetricsFor(font).horizontalAdvance(text));
+    thread_local QHash<MeasureKey, double> own;
+    static ProcessMemo<double> shared;
+    return Remembered(
+        own, shared,
+        MeasureKey{{TXLQtTextMeasurer::FamilyFor(font.GetName()), kDesignPixels, font.GetStyle().ToBits()}, -2, text},
+        [&] { return DesignMetricsFor(font).horizontalAdvance(text); });
 }
 
 }  // namespace

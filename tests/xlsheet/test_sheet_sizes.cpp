@@ -5,6 +5,9 @@
 #include <cmath>
 #include <thread>
 
+#include <QFont>
+#include <QFontMetrics>
+
 #include "xlsheet/biff8/biff8_export.h"
 #include "xlsheet/xlmeasure.h"
 #include "xlsheet/xlsheet.h"
@@ -414,6 +417,72 @@ TEST(QtTextMeasurer, DocumentThreadsBuildAndMeasureSheetsAtTheSameTime)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(good.load(), 4);
+}
+
+// What one thread measured another finds remembered: a measure is the one its own font
+// gives, whichever fonts the threads before it measured the same texts in. Qt's measures
+// of the Liberation fonts made here, each thread with fonts of its own: the design advance
+// at an em of 1000 pixels (no hinting), and the pixel advance and height at the font's
+// own pixel size (full hinting), kerning off.
+TEST(QtTextMeasurer, ThreadsFindTheMeasuresOfTheirOwnFonts)
+{
+    struct Case {
+        const char* name;
+        int size;
+        TFontStyles style;
+    };
+    const Case cases[] = {{"Arial", 8, {}},
+                          {"Arial", 8, {fsBold}},
+                          {"Arial", 12, {}},
+                          {"Arial", 8, {fsItalic}},
+                          {"Times New Roman", 8, {}},
+                          {"Courier New", 8, {}},
+                          {"Arial", 10, {fsBold, fsItalic}}};
+    const QStringList texts = {QStringLiteral("Мост через реку"), QStringLiteral("W"), QStringLiteral("1907"),
+                               QStringLiteral("Path, км 12"), QStringLiteral("Пролётное строение № 2")};
+    const auto fontOf = [](const Case& c) {
+        TXLFont font;
+        font.SetName(QString::fromLatin1(c.name));
+        font.SetSize(c.size);
+        font.SetStyle(c.style);
+        return font;
+    };
+    const auto qtFont = [](const TXLFont& font, int pixels, QFont::HintingPreference hinting) {
+        QFont f(TXLQtTextMeasurer::FamilyFor(font.GetName()));
+        f.setPixelSize(pixels);
+        f.setBold(font.IsBold());
+        f.setItalic(font.IsItalic());
+        f.setKerning(false);
+        f.setHintingPreference(hinting);
+        f.setStyleStrategy(QFont::PreferMatch);
+        return f;
+    };
+    // Each thread measures every font in its own order, after the threads before it.
+    for (int order = 0; order < 3; ++order) {
+        std::thread([&] {
+            TXLQtTextMeasurer m;
+            for (int i = 0; i < int(std::size(cases)); ++i) {
+                const Case& c = cases[order == 1 ? std::size(cases) - 1 - i : (i + order) % std::size(cases)];
+                const TXLFont font = fontOf(c);
+                ASSERT_LT(font.GetHeight(), 0);
+                const QFontMetricsF design(qtFont(font, 1000, QFont::PreferNoHinting));
+                const QFontMetrics pixels(qtFont(font, -font.GetHeight(), QFont::PreferFullHinting));
+                const std::string what = std::string(c.name) + " " + std::to_string(c.size) + " " +
+                                         std::to_string(c.style.ToBits()) + ", thread " + std::to_string(order);
+                EXPECT_EQ(m.TextHeight(font, QString()), pixels.height()) << what;
+                EXPECT_EQ(m.WrappedTextHeight(font, QStringLiteral("0"), 1 << 20), pixels.height() + pixels.leading())
+                    << what;
+                for (const QString& text : texts) {
+                    EXPECT_DOUBLE_EQ(m.TextWidthPoints(font, text), design.horizontalAdvance(text) * c.size / 1000)
+                        << what << " " << text.toStdString();
+                    EXPECT_DOUBLE_EQ(XLTextWidthPoints(m, font, text), design.horizontalAdvance(text) * c.size / 1000)
+                        << what << " " << text.toStdString();
+                    EXPECT_EQ(m.TextExtent(font, text), QSize(pixels.horizontalAdvance(text), pixels.height()))
+                        << what << " " << text.toStdString();
+                }
+            }
+        }).join();
+    }
 }
 
 }  // namespace
