@@ -444,6 +444,7 @@ void TReport1DataModule::FinishBuild(TDocRecordSet&, bool)
     works_.clear();
     headings_.clear();
     parts_.clear();
+    ownRead_.clear();
     selectionRead_ = false;
     ClearSelection();
 }
@@ -516,13 +517,14 @@ bool TReport1DataModule::inSelection(const Variant& key) const
     return selectionRead_ && key.isArray() && key.elementCount() > 0;
 }
 
-TReport1DataModule::PartRows TReport1DataModule::partRows(Part part, int zuvo, const Variant& key)
+const TReport1DataModule::PartRows& TReport1DataModule::partRows(Part part, int zuvo, const Variant& key)
 {
     if (!inSelection(key))
-        return ReadPart(part, zuvo, key);
+        return ownRead_[part] = ReadPart(part, zuvo, key);
+    static const PartRows none;
     const std::map<VersionKey, PartRows>& read = parts_[part];
     const auto found = read.find({zuvo, part == Part::Defects ? key.toBytes() : QByteArray()});
-    return found == read.end() ? PartRows{} : found->second;
+    return found == read.end() ? none : found->second;
 }
 
 std::optional<TReport1DataModule::Heading> TReport1DataModule::heading(int zuvo, const Variant& key)
@@ -628,7 +630,7 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
     appendCellText(QStringLiteral(", схема "), h->chema, QString(), 1, 11);
 
     int row = 15;
-    const PartRows spans = partRows(Part::Spans, zuvo, key);
+    const PartRows& spans = partRows(Part::Spans, zuvo, key);
     for (size_t i = 0; i < spans.rows.size(); ++i) {
         auto s = [&spans, i](const char* name) { return spans.value(i, name); };
         sheet_->GetCell(1, row)->SetValue(Variant(s("N_DET").toInt()));
@@ -650,7 +652,7 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
 
     copyTemplateRows(16, 19, row);
     row += 3;
-    const PartRows piers = partRows(Part::Piers, zuvo, key);
+    const PartRows& piers = partRows(Part::Piers, zuvo, key);
     for (size_t i = 0; i < piers.rows.size(); ++i) {
         auto p = [&piers, i](const char* name) { return piers.value(i, name); };
         sheet_->GetCell(1, row)->SetValue(Variant(p("N_DET").toInt()));
@@ -661,7 +663,7 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
         newLine(row);
     }
 
-    const PartRows approaches = partRows(Part::Approaches, zuvo, key);
+    const PartRows& approaches = partRows(Part::Approaches, zuvo, key);
     if (!approaches.rows.empty()) {
         copyTemplateRows(30, 33, row);
         row += 3;
@@ -683,7 +685,7 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
 
     copyTemplateRows(20, 23, row);
     row += 3;
-    const PartRows defects = partRows(Part::Defects, zuvo, key);
+    const PartRows& defects = partRows(Part::Defects, zuvo, key);
     size_t k = 0;
     auto eof = [&defects, &k]() { return k >= defects.rows.size(); };
     if (eof()) {
@@ -692,7 +694,7 @@ bool TReport1DataModule::buildStructureSheet(int zuvo, const Variant& key)
         none->SetValue(Variant(textOf(ActText::NoDefects)));
         newLine(row);
     }
-    const PartRows tracks = partRows(Part::Tracks, zuvo, key);
+    const PartRows& tracks = partRows(Part::Tracks, zuvo, key);
     std::map<int, std::pair<QString, QString>> trackOf;
     for (size_t i = 0; i < tracks.rows.size(); ++i)
         if (const Variant id = tracks.value(i, "ID_PUT"); !id.isClear())

@@ -76,8 +76,8 @@ private:
     // the selection holds as it is (an empty one it leaves out).
     bool inSelection(const Variant& key) const;
     // A part's rows of a version of the request: from the selection's read, else read
-    // by itself.
-    PartRows partRows(Part part, int zuvo, const Variant& key);
+    // by itself (kept until the same part of the next version is asked for).
+    const PartRows& partRows(Part part, int zuvo, const Variant& key);
     // The heading of a version, none for a version that is no bridge or that the
     // register does not hold.
     std::optional<Heading> heading(int zuvo, const Variant& key);
@@ -92,5 +92,7 @@ private:
     bool selectionRead_ = false;
     std::map<VersionKey, Heading> headings_;
     std::map<Part, std::map<VersionKey, PartRows>> parts_;
+    // The parts of the version being written when read by themselves.
+    std::map<Part, PartRows> ownRead_;
     std::unique_ptr<TAssessmentModule> assessment_;
 };
