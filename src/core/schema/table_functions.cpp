@@ -55,7 +55,11 @@ QString steelElements(const QString& structures)
 // every element of the selection and hashed the selection once for each of the eight
 // tables, and SQLite had read the whole selection once for each table (the painting
 // neglect of summary statement 3 for 10,000 structures, temporary timers: 131-159 ms to
-// 86-97 ms on PostgreSQL, 110-142 ms to 98-106 ms on SQLite).
+// 86-97 ms on PostgreSQL, 110-142 ms to 98-106 ms on SQLite). The joins are written as
+// CROSS JOIN, which keeps SQLite in that order: left to itself it started from the
+// selection and built an index of all 19,000 element rows to look each structure's up
+// (the elements' part of the statement, 10,000 structures on a warm connection: 82-107
+// ms to 67-69 ms). PostgreSQL orders a CROSS JOIN as it orders a list of tables.
 QString steelElementsOfEveryDistance()
 {
     QStringList branches;
@@ -66,9 +70,9 @@ QString steelElementsOfEveryDistance()
                         .arg(QString::fromLatin1(s.cElem), QString::fromLatin1(s.table), steelSpansOnly(s));
     return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM, Z.PRED_ID FROM (") +
            branches.join(QStringLiteral(" UNION ALL ")) +
-           QStringLiteral(") D, (SELECT DISTINCT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET FROM IPI0.I_V_MAT V "
-                          "WHERE V.C_MAT = 10 AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE) S, "
-                          "IPI0.I_ZUVO Z, IPI0.I_USER_EXT E "
+           QStringLiteral(") D CROSS JOIN (SELECT DISTINCT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET FROM IPI0.I_V_MAT "
+                          "V WHERE V.C_MAT = 10 AND V.DATE_ND <= :ON_DATE AND V.DATE_KD > :ON_DATE) S CROSS JOIN "
+                          "IPI0.I_ZUVO Z CROSS JOIN IPI0.I_USER_EXT E "
                           "WHERE S.I_ZUVO = D.I_ZUVO AND S.H_I_ZUVO = D.H_I_ZUVO AND S.C_DET = D.C_DET "
                           "AND S.N_DET = D.N_DET AND Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
                           "AND Z.DATE_ND <= :ON_DATE AND Z.DATE_KD > :ON_DATE "
