@@ -316,6 +316,22 @@ TEST_P(LookupsOnDemoData, MetalTableFunctionsReadTheSelectionsSteel)
             out << r.field(f).asString();
         return out;
     };
+    // Each row as a text, the rows sorted: the same rows, as many times each, whatever
+    // order the engine reads them in.
+    auto sortedRows = [&](const QString& sql) {
+        QStringList out;
+        Query r(c);
+        r.setSql(sql);
+        for (r.open(); !r.eof(); r.next()) {
+            QStringList row;
+            for (int f = 0; f < r.fieldCount(); ++f)
+                row << (r.field(f).isNull() ? QStringLiteral("null") : r.field(f).asString());
+            out << row.join(u'|');
+        }
+        out.sort();
+        return out;
+    };
+    const char* const columns = "PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T, PE.D_VP, PE.VAL";
     int rows = 0;
     for (int pred : distances) {
         const QStringList own = texts(QStringLiteral("SELECT %1 FROM TABLE(IPI0.F_METAL_PAINT(date('15.03.2024'), 1, "
@@ -327,6 +343,16 @@ TEST_P(LookupsOnDemoData, MetalTableFunctionsReadTheSelectionsSteel)
                             .arg(QLatin1String(figures))
                             .arg(pred)),
                   own)
+            << pred;
+        // Row by row: each element with its tonnes, its period and each of its works.
+        EXPECT_EQ(sortedRows(QStringLiteral("SELECT %1 FROM TABLE(IPI0.F_METAL_PAINT_ALL(date('15.03.2024'), 1, 0)) "
+                                            "AS PE WHERE PE.PRED_ID = %2")
+                                 .arg(QLatin1String(columns))
+                                 .arg(pred)),
+                  sortedRows(QStringLiteral("SELECT %1 FROM TABLE(IPI0.F_METAL_PAINT(date('15.03.2024'), 1, 0, %2)) "
+                                            "AS PE")
+                                 .arg(QLatin1String(columns))
+                                 .arg(pred)))
             << pred;
         rows += own[0].toInt();
     }
