@@ -280,6 +280,7 @@ public:
         columnInfo_.clear();
         typeTexts_.clear();
         descriptions_.clear();
+        primaryKeys_.clear();
         broken_ = false;
         // The server's session has gone, and its prepared statements with it.
         kept_.clear();
@@ -492,6 +493,9 @@ public:
                           : schema.toUpper() == u"SESSION" ? QStringLiteral("pg_temp")
                                                            : schema.toLower();
         const QByteArray rel = ((s.isEmpty() ? QString() : s + u'.') + table.toLower()).toUtf8();
+        catchUpWithSchema();
+        if (const auto known = primaryKeys_.constFind(rel); known != primaryKeys_.cend())
+            return *known;
         const char* values[] = {rel.constData()};
         Result r(sendParams("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
                             "AND a.attnum = ANY(i.indkey::int2[]) WHERE i.indrelid = to_regclass($1) "
@@ -501,6 +505,11 @@ public:
         QStringList out;
         for (int i = 0; i < PQntuples(r.get()); ++i)
             out << QString::fromUtf8(PQgetvalue(r.get(), i, 0)).toUpper();
+        // Kept only when read outside a transaction: one rolled back takes with it the
+        // tables it made or dropped, and with them the changes that made the
+        // connection forget their keys.
+        if (PQtransactionStatus(conn_) == PQTRANS_IDLE)
+            primaryKeys_.insert(rel, out);
         return out;
     }
 
@@ -1013,6 +1022,7 @@ private:
         }
         columnInfo_.clear();
         descriptions_.clear();
+        primaryKeys_.clear();
         if (all) {
             forgetKept();
             return;
@@ -1027,6 +1037,7 @@ private:
         if (b.schemaChange == TextInfo::SessionTable) {
             forgetKeptNaming(b.changedTable);
             forgetColumnsOf(b.changedTable);
+            forgetPrimaryKeysOf(b.changedTable);
             descriptions_.clear();
             return;
         }
@@ -2131,6 +2142,24 @@ private:
         }
     }
 
+    // The primary keys known of a session table (lower-case name) are forgotten when it
+    // is declared, dropped or altered, under its own name and without a schema (a
+    // session table hides a table of the same name found by the search path).
+    void forgetPrimaryKeysOf(const QByteArray& table)
+    {
+        if (table.isEmpty()) {
+            primaryKeys_.clear();
+            return;
+        }
+        for (auto it = primaryKeys_.begin(); it != primaryKeys_.end();) {
+            const qsizetype dot = it.key().lastIndexOf('.');
+            if (it.key().mid(dot + 1) == table)
+                it = primaryKeys_.erase(it);
+            else
+                ++it;
+        }
+    }
+
     // Schema, table, column and declared type name of result columns read from tables.
     void loadColumnInfo(PGresult* r)
     {
@@ -2378,6 +2407,10 @@ private:
     QHash<QString, TextInfo> texts_, oldTexts_;
     bool broken_ = false;
     QHash<qulonglong, ColumnInfo> columnInfo_;
+    // The primary keys read, by the name asked for ([schema.]table, lower case):
+    // forgotten with the changes of the schema the connection learns of, as the kept
+    // statements are.
+    QHash<QByteArray, QStringList> primaryKeys_;
 };
 
 }  // namespace

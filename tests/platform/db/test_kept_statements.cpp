@@ -569,3 +569,90 @@ TEST_P(KeptStatementTest, AChangedSessionTableLeavesTheOtherTablesColumnsKnown)
         EXPECT_EQ(required, step.required);
     }
 }
+
+// The primary keys a connection answers are those of the tables at that moment: after a
+// table is dropped and made again with another key, by this connection or by another,
+// after a session table is declared anew, and after a transaction that declared it
+// again is rolled back. On PostgreSQL a key asked again with nothing changed between
+// is answered without the catalogue.
+TEST_P(KeptStatementTest, PrimaryKeysAreThoseOfTheTablesAtThatMoment)
+{
+    Connection other;
+    other.open(db->params());
+    const char* const temp = "DECLARE GLOBAL TEMPORARY TABLE SESSION.T_PK ";
+    const char* const replace = " ON COMMIT PRESERVE ROWS NOT LOGGED WITH REPLACE";
+    const struct {
+        bool byOther;     // the change made by another connection
+        bool inRollback;  // the change made in a transaction, asked in it, then rolled back
+        QString change;
+        const char* schema;
+        const char* table;
+        QStringList key;       // the key after the change (in the rolled back transaction)
+        QStringList keyAfter;  // the key after the rollback
+    } steps[] = {
+        {false, false, {}, "IPI0", "I_KEPT", {"ID"}, {}},
+        {false,
+         false,
+         "CREATE TABLE IPI0.I_PK (A INTEGER NOT NULL, B INTEGER NOT NULL, PRIMARY KEY (B, A))",
+         "IPI0",
+         "I_PK",
+         {"B", "A"},
+         {}},
+        {false, false, "DROP TABLE IPI0.I_PK", "IPI0", "I_PK", {}, {}},
+        {false, false, "CREATE TABLE IPI0.I_PK (A INTEGER NOT NULL PRIMARY KEY, C INTEGER)", "IPI0", "I_PK", {"A"}, {}},
+        {true, false, "DROP TABLE IPI0.I_PK", "IPI0", "I_PK", {}, {}},
+        {true,
+         false,
+         "CREATE TABLE IPI0.I_PK (C INTEGER NOT NULL, A INTEGER NOT NULL, PRIMARY KEY (C, A))",
+         "IPI0",
+         "I_PK",
+         {"C", "A"},
+         {}},
+        {false,
+         false,
+         QLatin1String(temp) + "(A INTEGER NOT NULL PRIMARY KEY, B INTEGER)" + replace,
+         "SESSION",
+         "T_PK",
+         {"A"},
+         {}},
+        {false,
+         false,
+         QLatin1String(temp) + "(A INTEGER, B INTEGER NOT NULL PRIMARY KEY)" + replace,
+         "SESSION",
+         "T_PK",
+         {"B"},
+         {}},
+        {false,
+         true,
+         QLatin1String(temp) + "(A INTEGER NOT NULL PRIMARY KEY, B INTEGER)" + replace,
+         "SESSION",
+         "T_PK",
+         {"A"},
+         {"B"}},
+        {false, false, "DROP TABLE SESSION.T_PK", "SESSION", "T_PK", {}, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change.toStdString());
+        const QString schema = QString::fromLatin1(step.schema), table = QString::fromLatin1(step.table);
+        // Known before the change, so that a connection that kept it must let it go.
+        conn.primaryKey(schema, table);
+        if (step.inRollback)
+            conn.beginTransaction();
+        if (!step.change.isEmpty())
+            (step.byOther ? other : conn).execute(step.change);
+        EXPECT_EQ(conn.primaryKey(schema, table), step.key);
+        if (step.inRollback) {
+            conn.rollback();
+            EXPECT_EQ(conn.primaryKey(schema, table), step.keyAfter);
+        }
+        EXPECT_EQ(conn.primaryKey(QStringLiteral("IPI0"), QStringLiteral("I_KEPT")), QStringList{"ID"});
+        if (pg()) {
+            int sent = 0;
+            conn.setStatementObserver([&sent](const SentStatement&) { ++sent; });
+            const QStringList again = conn.primaryKey(schema, table);
+            conn.setStatementObserver(nullptr);
+            EXPECT_EQ(again, step.inRollback ? step.keyAfter : step.key);
+            EXPECT_EQ(sent, 0);
+        }
+    }
+}
