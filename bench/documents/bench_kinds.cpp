@@ -18,7 +18,7 @@
 //   - runs in one transaction rolled back at the end of each pass, the document's own
 //     transactions made savepoints in it, so that what the document writes (its
 //     selection, the session's tables) is undone and every pass starts where the
-//     first did;
+//     first did (a VACUUM the document sent is left out: it runs in no transaction);
 //   - finds the session's tables as the document found them: the statements that made
 //     (and dropped) them in the builds before, run once before it is timed;
 //   - sets its connection up as the server's (the observer's statements of the open:
@@ -147,10 +147,13 @@ std::string label(const Kind& k)
 }
 
 // What a replayed statement does to the replay's transaction: the document's own
-// transactions become savepoints inside it.
+// transactions become savepoints inside it. A VACUUM, which runs in no transaction, is
+// left out: its time is the document's alone.
 QList<QByteArray> replayTexts(const QByteArray& sql)
 {
     const QByteArray t = sql.trimmed().toUpper();
+    if (t.startsWith("VACUUM"))
+        return {};
     if (t.startsWith("BEGIN") || t == "START TRANSACTION")
         return {QByteArrayLiteral("SAVEPOINT zuvo_replay")};
     if (t == "COMMIT" || t == "END")

@@ -25,6 +25,13 @@ constexpr int kSelectionRowsPerInsert = kSelectionBatch;
 // again by the server's planner once written: the document reads it at once, before
 // the server's own statistics would have caught up with it.
 constexpr int kSelectionStatisticsRows = 1000;
+// Before a selection of this many rows or more is written, the selections' table has
+// the room of its deleted rows taken back: PostgreSQL keeps the rows every selection
+// cleared in the table's pages until it is vacuumed, and every read of a selection
+// goes through them (a document of 1,000 structures whose some 100 reads of the
+// selection found the rows of 60 selections of 10,000 cleared before took 2.5 times
+// as long); the rows written then take that room.
+constexpr int kSelectionReclaimRows = kSelectionStatisticsRows;
 
 bool hasVersionKey(const Variant& key)
 {
@@ -132,6 +139,14 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         throw Exception(textOf(ModuleText::BadStructureArray));
     int inserted = 0;
     const int low = selection.lowBound(1), high = selection.highBound(1);
+    if (high - low + 1 >= kSelectionReclaimRows) {
+        try {
+            context_.database->reclaimSpace(QStringLiteral("IPI0"), QStringLiteral("I_USER_EXT"));
+        } catch (const std::exception& e) {
+            // The selection is still written; its reads only go slower.
+            qCWarning(lcModules).noquote() << "room of the cleared selections not taken back:" << e.what();
+        }
+    }
     const QStringList columns{QStringLiteral("USER_ID"), QStringLiteral("I_ZUVO"), QStringLiteral("H_I_ZUVO"),
                               QStringLiteral("MODIFIER")};
     std::vector<BoundParam> values;

@@ -230,6 +230,45 @@ TEST_P(Selection, ALargeSelectionHasTheServersStatisticsOfTheSelectionsReadAgain
     EXPECT_EQ(rows(7).size(), 1999u);
 }
 
+// Large selections written and cleared over and over take the room the ones before
+// them left: the selections' table stays the size of one of them (pages of the table
+// on PostgreSQL, of the schema's file on the embedded engine), and holds what the last
+// one wrote.
+TEST_P(Selection, ALargeSelectionTakesTheRoomOfTheSelectionsClearedBefore)
+{
+    auto pages = [&]() -> qint64 {
+        if (db.engine() == DbEngine::PostgreSQL) {
+            Query q(db.connection);
+            q.setSql(QStringLiteral("SELECT PG_RELATION_SIZE('ipi0.i_user_ext') / 8192 FROM SYSIBM.SYSDUMMY1"));
+            q.open();
+            return q.field(0).asInteger();
+        }
+        sqlite3* raw = nullptr;
+        const QByteArray file = QDir(db.params().dataDir).filePath(QStringLiteral("IPI0.sqlite")).toUtf8();
+        EXPECT_EQ(sqlite3_open(file.constData(), &raw), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(raw, "PRAGMA page_count", -1, &st, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const qint64 n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        return n;
+    };
+    std::vector<int> ids;
+    for (int i = 0; i < 3000; ++i)
+        ids.push_back(5000 + i);
+    auto m = module(7, 1);
+    m->FillUserSelection(structureArray(ids));
+    const qint64 first = pages();
+    ASSERT_GT(first, 0);
+    for (int round = 0; round < 8; ++round) {
+        m->ClearSelection();
+        m->FillUserSelection(structureArray(ids));
+    }
+    EXPECT_LE(pages(), first + first / 2);
+    EXPECT_EQ(m->SelectionCount(), 3000);
+}
+
 TEST_P(Selection, RowsWithoutVersionKeyAreSkippedAndAnEmptyOneBasedSelectionHasNoData)
 {
     auto m = module(7);

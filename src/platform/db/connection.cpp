@@ -415,6 +415,17 @@ void Connection::refreshStatistics(const QString& schema, const QString& table)
     driver_->refreshStatistics(schema.toUpper(), table.toUpper());
 }
 
+void Connection::reclaimSpace(const QString& schema, const QString& table)
+{
+    const QString shown = schema + u'.' + table;
+    if (!isPlainIdentifier(schema) || !isPlainIdentifier(table))
+        throw EDatabaseError(textOf(PlatformText::BadTableName).arg(shown), shown);
+    std::lock_guard g(mutex_);
+    setLastSql(shown);
+    ensureOpen(shown);
+    driver_->reclaimSpace(schema.toUpper(), table.toUpper());
+}
+
 void Connection::insertRows(const QString& schema, const QString& table, const QStringList& columns,
                             const std::vector<BoundParam>& values, int rowsPerStatement)
 {

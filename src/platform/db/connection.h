@@ -272,6 +272,13 @@ public:
     // do not rest on such statistics. Names that are no plain identifiers raise
     // EDatabaseError.
     void refreshStatistics(const QString& schema, const QString& table);
+    // Has the engine take back the room of a table's deleted rows, so that the rows
+    // written next take it and a read of the whole table does not go through it:
+    // VACUUM on PostgreSQL, which keeps deleted rows in the table's pages until then
+    // (left out while a transaction is open or another session vacuums or analyzes the
+    // table); nothing on the embedded engine, which reuses a page once its rows are
+    // deleted. Names that are no plain identifiers raise EDatabaseError.
+    void reclaimSpace(const QString& schema, const QString& table);
     // Writes rows into a table of the system's schemas or of the session's (SESSION):
     // `values` holds them one after another, a value for each of `columns`. On
     // PostgreSQL they go to the server in one COPY; on the embedded engine in INSERT

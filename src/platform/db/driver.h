@@ -60,6 +60,13 @@ public:
         Q_UNUSED(schema);
         Q_UNUSED(table);
     }
+    // Has the engine take back the room of a table's deleted rows where it keeps them
+    // until told (see Connection::reclaimSpace); names already checked.
+    virtual void reclaimSpace(const QString& schema, const QString& table)
+    {
+        Q_UNUSED(schema);
+        Q_UNUSED(table);
+    }
     // Writes rows into a table at once where the engine has a way of its own (see
     // Connection::insertRows; names already checked, upper case); false, having done
     // nothing, where it has none and the connection inserts them with statements.

@@ -487,6 +487,15 @@ public:
         plain(QStringLiteral("ANALYZE ") + schema.toLower() + u'.' + table.toLower());
     }
 
+    void reclaimSpace(const QString& schema, const QString& table) override
+    {
+        // VACUUM runs in no transaction; one busy with another session's VACUUM or
+        // ANALYZE is left to it rather than waited for.
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+            return;
+        plain(QStringLiteral("VACUUM (SKIP_LOCKED) ") + schema.toLower() + u'.' + table.toLower());
+    }
+
     QStringList primaryKey(const QString& schema, const QString& table) override
     {
         const QString s = schema.isEmpty()                 ? QString()
