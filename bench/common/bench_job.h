@@ -13,7 +13,9 @@
 // With ZUVO_BENCH_RESULTS naming a folder, the first result of each document a session
 // makes is written there (<engine>-<document>.bin, the packed record set as a client
 // takes it; zuvo-doc-workbooks turns it into workbooks), so that the documents of two
-// builds can be compared.
+// builds can be compared. A document made again over a selection of another size (the
+// laying statements over the register and over one distance) is written as well, as
+// <engine>-<document>-<structures>.bin.
 #include "common/bench_host.h"
 #include "core/process/error_report.h"
 #include "core/schema/table_functions.h"
@@ -33,6 +35,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace zuvo_bench {
 
@@ -58,7 +61,7 @@ public:
         Variant result = jobs_.TakeThreadResult();
         statements = c.statementsSent() - sent0;
         prepared = c.statementsPrepared() - prepared0;
-        keep(name, result);
+        keep(name, ids, result);
         return result;
     }
 
@@ -68,15 +71,21 @@ public:
 
 private:
     // The first result of the document into ZUVO_BENCH_RESULTS, when it names a folder.
-    void keep(const QString& name, const Variant& result)
+    void keep(const QString& name, const Variant& ids, const Variant& result)
     {
         const QString folder = qEnvironmentVariable("ZUVO_BENCH_RESULTS");
-        if (folder.isEmpty() || !result.isByteArray() || !kept_.insert(name).second)
+        if (folder.isEmpty() || !result.isByteArray())
             return;
+        const int structures = ids.isArray() ? ids.highBound(1) - ids.lowBound(1) + 1 : 0;
+        const bool first = !keptNames_.contains(name);
+        if (!kept_.insert({name, structures}).second)
+            return;
+        keptNames_.insert(name);
         QDir().mkpath(folder);
         const QString engine =
             host_.database().engine() == DbEngine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
-        QFile file(QDir(folder).filePath(engine + u'-' + name + QStringLiteral(".bin")));
+        const QString suffix = first ? QString() : u'-' + QString::number(structures);
+        QFile file(QDir(folder).filePath(engine + u'-' + name + suffix + QStringLiteral(".bin")));
         if (file.open(QIODevice::WriteOnly))
             file.write(result.toBytes());
     }
@@ -84,7 +93,8 @@ private:
     BenchHost host_;
     SessionErrors errors_;
     DocumentJobs jobs_;
-    std::set<QString> kept_;
+    std::set<std::pair<QString, int>> kept_;
+    std::set<QString> keptNames_;
 };
 
 // The record set a job's result packs (the packet bzip2 -9 is measured on in the
