@@ -176,6 +176,33 @@ TEST(CalcCellTextHeight, MeasuresIntoTheSpannedWidthLessIndentAndAddsATenth)
     EXPECT_EQ(cell->GetFont().GetSize(), 10);  // the cell's own font is left as it was
 }
 
+// A row is fitted to its texts line by line: a break of each kind ("\r\n" one break, "\r"
+// and "\n" one each) starts a line, an empty part between or after breaks is a line of its
+// own. Each part here fits its line (a character 5 points wide), and a line is 22 pixels
+// as CalcCellTextHeight makes one word of the font.
+TEST(FitRowToTexts, GivesEachLineBreakOneLine)
+{
+    const struct {
+        const char* text;
+        int lines;
+    } cases[] = {
+        {"ab", 1},    {"a\r\nb", 2},   {"a\rb\nc", 3},  {"a\n\nb", 3}, {"a\r\n", 2},
+        {"a\n\r", 3}, {"\r\n\r\n", 3}, {"a\r\r\nb", 3}, {"\ra", 2},
+    };
+    for (const auto& c : cases) {
+        TXLSheet sheet;
+        sheet.SetTextMeasurer(std::make_shared<RecordingMeasurer>());
+        sheet.SetCount(0, 2);
+        sheet.SetCount(1, 2);
+        sheet.SetSize(0, 0, 60);
+        sheet.SetSize(0, 1, 5);
+        TXLCell* cell = sheet.GetCell(0, 0);
+        cell->SetAsString(QString::fromUtf8(c.text));
+        FitRowToTexts(sheet, 0, 0, 1);
+        EXPECT_EQ(sheet.GetSize(0, 1), c.lines * 22) << QByteArray(c.text).toPercentEncoding().constData();
+    }
+}
+
 // With the engine's own measurer a thread remembers the last font's line height and the
 // last base font's zero: heights measured one after another, back and forth between
 // fonts (names, sizes, styles) and base fonts, are those a thread that remembers nothing

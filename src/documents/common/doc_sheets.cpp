@@ -7,8 +7,6 @@
 #include "xlsheet/xlsection.h"
 #include "xlsheet/xlsheet.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -117,6 +115,27 @@ double ReaderTextWidth(TXLCell& cell, IXLTextMeasurer& measurer, double extra)
     return width;
 }
 
+// The paragraphs of a text: its parts between line breaks ("\r\n", "\r" or "\n"), empty
+// ones kept (a break at the end opens an empty last one). Split by hand: a regular
+// expression made for each text is compiled again each time, and the laying statements
+// have a break in every row.
+QStringList paragraphsOf(const QString& text)
+{
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        out << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    out << text.mid(start);
+    return out;
+}
+
 }  // namespace
 
 void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
@@ -144,8 +163,7 @@ void FitRowToTexts(TXLSheet& sheet, int row, int firstCol, int lastCol)
         const double width = ReaderTextWidth(*cell, measurer, kReaderPixelRounding) * kReaderPixelShare;
         int lines = 0;
         const bool oneParagraph = !text.contains(u'\n') && !text.contains(u'\r');
-        for (const QString& paragraph :
-             oneParagraph ? QStringList{text} : text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")))) {
+        for (const QString& paragraph : oneParagraph ? QStringList{text} : paragraphsOf(text)) {
             // Most texts of a sheet (numbers, codes, short names) fit their line whole.
             if (width > 0 && XLTextWidthPoints(measurer, font, paragraph) <= width) {
                 ++lines;
