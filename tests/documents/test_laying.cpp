@@ -10,6 +10,7 @@
 #include "support/qt_print.h"
 
 #include "core/schema/table_functions.h"
+#include "documents/common/doc_sheets.h"
 #include "documents/common/record_set.h"
 #include "documents/laying/bridge_timber.h"
 #include "documents/laying/decking.h"
@@ -396,6 +397,39 @@ TEST_P(LayingStatements, HeadingRowsNameTheStationElseTheSectionOfAnotherOwnerEl
     }
     EXPECT_EQ(sheet->GetCellAsString(0, 10), QStringLiteral("ИТОГО"));
     EXPECT_EQ(sheet->GetCellAsString(7, 10), QStringLiteral("37,5"));
+}
+
+// The sheets are stored as they are filled: every row, the headings, the elements' rows
+// (a timber's type over two lines), the totals and the distances' rows, is already as tall
+// as the sheet's own fitting makes a row of its texts.
+TEST_P(LayingStatements, EveryStoredRowIsAsTallAsItsTextsNeed)
+{
+    ExecuteStatement(c, QStringLiteral("INSERT INTO IC00.H_STAN (STAN_ID, NAME, DOR_KOD, COR_TIP, DATE_ND, DATE_KD) "
+                                       "VALUES (501, 'Ярославль-Главный, парк приема поездов нечетный', "
+                                       "17, 'I', '2000-01-01', '9999-12-31')"));
+    ExecuteStatement(c, QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, SNAME, SNAME2, NOM, DOR_KOD, COR_TIP, "
+                                       "DATE_ND, DATE_KD) VALUES (20, 'ПЧ', 'ПЧ-4', 'Рыбинск', 4, 17, 'I', "
+                                       "'2000-01-01', '9999-12-31')"));
+    structure(100001, QStringLiteral("1"));
+    structure(100002, QStringLiteral("2"));
+    structure(100003, QStringLiteral("3"), 20);
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET PCHM = 501 WHERE I_ZUVO = 100001"));
+    for (int id : {100001, 100002, 100003}) {
+        addSpan(c, id, 1);
+        timber(id, 1, 1, 40, 3.25, QStringLiteral("2019-05-01"));
+        timber(id, 1, 2, 12, 2.75, QStringLiteral("2008-05-01"));
+    }
+    for (const std::vector<int>& ids : {std::vector<int>{100001, 100002}, std::vector<int>{100001, 100003}}) {
+        const auto sheet = build<TMBDocDataModule>(ids);
+        ASSERT_GT(sheet->RowCount(), 6);
+        for (int r = 0; r < sheet->RowCount(); ++r) {
+            const int stored = sheet->GetSize(r, 1);
+            FitRowToTexts(*sheet, r, 0, sheet->ColCount() - 1);
+            EXPECT_EQ(sheet->GetSize(r, 1), stored)
+                << ids.size() << " " << ids.back() << ", row " << r << ": "
+                << sheet->GetCellAsString(0, r).toStdString() << sheet->GetCellAsString(1, r).toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LayingStatements, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);

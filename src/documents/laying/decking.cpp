@@ -2,6 +2,7 @@
 
 #include "core/sql/params.h"
 #include "core/sql/sql_utils.h"
+#include "documents/common/doc_sheets.h"
 #include "documents/laying/laying_sql.h"
 #include "platform/format.h"
 #include "xlsheet/xlcell.h"
@@ -201,6 +202,8 @@ void TNastilDocDataModule::FillDetailSheet()
     At(DetailSheet, 6)->SetValue(Variant(FloatToStr(sidewalk) + QStringLiteral("/ ") + FloatToStr(between)));
     At(DetailSheet, 7)->SetValue(Variant(FloatToStr(sidewalkWood) + QStringLiteral("/ ") + FloatToStr(betweenWood)));
     DetailSheet.SetSize(Row, 1, 24);
+    // The totals row again, with its decking texts.
+    FitRowToTexts(DetailSheet, Row, 0, DetailSheet.ColCount() - 1);
 }
 
 void TNastilDocDataModule::FillSummaryRow(const Variant& predId)

@@ -140,11 +140,13 @@ void TLayingDocModule::FinishBuild(TDocRecordSet& docData, bool)
     CloseQueries();
     QueryPRED.close();
     // The title and the headers as tall as their texts (the road heading and the year
-    // labels are written by the build).
+    // labels are written by the build); every row below them was fitted as it was
+    // finished (FinishDetailRow, DetailHeading, NextSummaryRow and the totals), so the
+    // sheet is stored without fitting each row again.
     TXLSheet& sheet = SingleDistance ? DetailSheet : SummarySheet;
     for (int r = 0; r < kDataRow; ++r)
         FitRowToTexts(sheet, r, 0, sheet.ColCount() - 1);
-    AppendSheetRecord(docData, QString::fromUtf8(Statement.docName), SingleDistance ? DetailSheet : SummarySheet);
+    AppendFittedSheetRecord(docData, QString::fromUtf8(Statement.docName), sheet);
 }
 
 void TLayingDocModule::SetPageSetup(TDocRecordSet& docData)
