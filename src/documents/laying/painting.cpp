@@ -110,9 +110,11 @@ TPaintDocDataModule::TPaintDocDataModule(const DocumentContext& context)
       QueryPaint(Database()),
       QueryPaint1(Database()),
       QueryMET_TOTAL(Database()),
-      QueryOKR_SUB(Database())
+      QueryOKR_SUB(Database()),
+      QueryPaintAll(Database())
 {
-    for (Query* q : {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryPaint1, &QueryMET_TOTAL, &QueryOKR_SUB})
+    for (Query* q :
+         {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryPaint1, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
         HookQuery(*q);
 }
 
@@ -234,6 +236,16 @@ void TPaintDocDataModule::PrepareQueries()
         QStringLiteral("GROUP BY YEAR(REM.D_VP)")};
     PrepareSql(byYear);
     QueryPaint1.setSql(byYear);
+    // The same of every distance at once, a distance's years in their order (a work
+    // without a date first, as SQLite groups them).
+    QStringList byDistanceAndYear{QStringLiteral("SELECT ZUVO.PRED_ID, YEAR(REM.D_VP) AS DATAR, SUM(REM.VAL) AS QUANT"),
+                                  QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IPI0.I_RVWORK REM"),
+                                  QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
+                                  byYear[3],
+                                  QStringLiteral("GROUP BY ZUVO.PRED_ID, YEAR(REM.D_VP)"),
+                                  QStringLiteral("ORDER BY 1, COALESCE(YEAR(REM.D_VP), 0)")};
+    PrepareSql(byDistanceAndYear);
+    QueryPaintAll.setSql(byDistanceAndYear);
 
     QStringList total{
         QStringLiteral("SELECT ZUVO.PRED_ID, COALESCE(SUM(MAT.QUANT), 0) AS QUANT"),
@@ -258,7 +270,8 @@ void TPaintDocDataModule::PrepareQueries()
 
 void TPaintDocDataModule::CloseQueries()
 {
-    for (Query* q : {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryPaint1, &QueryMET_TOTAL, &QueryOKR_SUB})
+    for (Query* q :
+         {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryPaint1, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
         q->close();
 }
 
@@ -269,8 +282,14 @@ void TPaintDocDataModule::FillDetailSheet()
     const int years = Statement.detail.yearCount;
     // The tracks of the steel spans, listed per span: "<main><station>, " for each row.
     std::map<std::pair<int, int>, QString> spanTracks;
-    // The sheet's three reads go to the server together (one round trip on PostgreSQL).
-    DataSet::openTogether({&QueryPUT_PS, &QueryPaint, &QueryMETALL});
+    // The sheet's three reads go to the server together (one round trip on PostgreSQL),
+    // their joins in the order written: each starts from the selection and looks the
+    // rest up by key, and PostgreSQL otherwise spent 30-35 ms a build weighing the join
+    // orders of the eight branches of the steel's read (its run took 15).
+    InWrittenJoinOrder([&] {
+        DataSet::openTogether({&QueryPUT_PS, &QueryPaint, &QueryMETALL});
+        return true;
+    });
     for (; !QueryPUT_PS.eof(); QueryPUT_PS.next()) {
         QString& list = spanTracks[{QueryPUT_PS.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
                                     QueryPUT_PS.fieldByName(QStringLiteral("N_DET")).asInteger()}];
@@ -330,30 +349,70 @@ void TPaintDocDataModule::FillDetailSheet()
 void TPaintDocDataModule::BeginSummary()
 {
     NeglectPeriod = int(Round(GetUserPref(kNeglectPeriodPref, 8.0)));
-    QueryMET_TOTAL.open();
+    overdueOf_.clear();
+    paintedOf_.clear();
+    // PostgreSQL sums the tonnes (decimals) exactly in any order: the overdue tonnage and
+    // the tonnes painted per year of every distance are read at once, two statements in
+    // place of two a distance, each of which it planned anew (a selection of 10,000
+    // structures on 140 distances: 1.4 s of the build). SQLite sums them as doubles, in
+    // the order of the rows each statement reads: a distance's own statements keep the
+    // last bits of its sums.
+    everyDistanceAtOnce_ = Database().engine() == DbEngine::PostgreSQL;
+    if (!everyDistanceAtOnce_) {
+        QueryMET_TOTAL.open();
+        return;
+    }
+    QStringList overdue =
+        OverdueByDistanceSql(YearOf(CurrentDate), NeglectPeriod, SqlDate(), UserID, Modifier).split(QLatin1Char('\n'));
+    PrepareSql(overdue);
+    QueryOKR_SUB.close();
+    QueryOKR_SUB.setSql(overdue);
+    DataSet::openTogether({&QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll});
+    for (; !QueryOKR_SUB.eof(); QueryOKR_SUB.next())
+        overdueOf_[QueryOKR_SUB.fieldByName(QStringLiteral("PRED_ID")).asInteger()] =
+            QueryOKR_SUB.fieldByName(QStringLiteral("UNPAINTED")).asFloat();
+    QueryOKR_SUB.close();
+    for (; !QueryPaintAll.eof(); QueryPaintAll.next())
+        paintedOf_[QueryPaintAll.fieldByName(QStringLiteral("PRED_ID")).asInteger()].push_back(
+            {QueryPaintAll.fieldByName(QStringLiteral("DATAR")).value(),
+             QueryPaintAll.fieldByName(QStringLiteral("QUANT")).asFloat()});
+    QueryPaintAll.close();
 }
 
 void TPaintDocDataModule::FillSummaryRow(const Variant& predId)
 {
-    QStringList overdue =
-        OverdueSql(YearOf(CurrentDate), NeglectPeriod, SqlDate(), UserID, Modifier, predId).split(QLatin1Char('\n'));
-    PrepareSql(overdue);
-    QueryOKR_SUB.close();
-    QueryOKR_SUB.setSql(overdue);
-    QueryOKR_SUB.open();
+    double unpainted = 0;
+    if (everyDistanceAtOnce_) {
+        if (const auto it = overdueOf_.find(predId.toInt()); it != overdueOf_.end())
+            unpainted = it->second;
+    } else {
+        QStringList overdue = OverdueSql(YearOf(CurrentDate), NeglectPeriod, SqlDate(), UserID, Modifier, predId)
+                                  .split(QLatin1Char('\n'));
+        PrepareSql(overdue);
+        QueryOKR_SUB.close();
+        QueryOKR_SUB.setSql(overdue);
+        QueryOKR_SUB.open();
+    }
     if (!QueryMET_TOTAL.locate(QStringLiteral("PRED_ID"), predId))
         return;
     const double steel = QueryMET_TOTAL.fieldByName(QStringLiteral("QUANT")).asFloat();
     At(SummarySheet, 2)->SetValue(Variant(steel));
     Totals[2] += steel;
-    SetAdoParamFromVariant(QueryPaint1, QStringLiteral("PRED_ID"), predId);
-    QueryPaint1.open();
-    for (; !QueryPaint1.eof(); QueryPaint1.next())
-        AddToYear(SummarySheet, Statement.summary.firstYearCol, Statement.summary.yearCount,
-                  QueryPaint1.fieldByName(QStringLiteral("DATAR")).value(),
-                  QueryPaint1.fieldByName(QStringLiteral("QUANT")).asFloat());
-    QueryPaint1.close();
-    const double unpainted = QueryOKR_SUB.fieldByName(QStringLiteral("UNPAINTED")).asFloat();
+    const int firstCol = Statement.summary.firstYearCol;
+    const int years = Statement.summary.yearCount;
+    if (everyDistanceAtOnce_) {
+        if (const auto it = paintedOf_.find(predId.toInt()); it != paintedOf_.end())
+            for (const auto& [year, painted] : it->second)
+                AddToYear(SummarySheet, firstCol, years, year, painted);
+    } else {
+        SetAdoParamFromVariant(QueryPaint1, QStringLiteral("PRED_ID"), predId);
+        QueryPaint1.open();
+        for (; !QueryPaint1.eof(); QueryPaint1.next())
+            AddToYear(SummarySheet, firstCol, years, QueryPaint1.fieldByName(QStringLiteral("DATAR")).value(),
+                      QueryPaint1.fieldByName(QStringLiteral("QUANT")).asFloat());
+        QueryPaint1.close();
+        unpainted = QueryOKR_SUB.fieldByName(QStringLiteral("UNPAINTED")).asFloat();
+    }
     At(SummarySheet, 3)->SetValue(Variant(Round(unpainted * 100) / 100.0));
     Totals[3] += unpainted;
 }
@@ -363,6 +422,9 @@ void TPaintDocDataModule::EndSummary()
     QueryMET_TOTAL.close();
     QueryPaint1.close();
     QueryOKR_SUB.close();
+    QueryPaintAll.close();
+    overdueOf_.clear();
+    paintedOf_.clear();
 }
 
 double TPaintDocDataModule::SummaryTotal(int, double total) const

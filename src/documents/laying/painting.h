@@ -11,6 +11,7 @@
 
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class TPaintDocDataModule : public TLayingDocModule {
@@ -51,4 +52,11 @@ private:
     Query QueryPaint1;
     Query QueryMET_TOTAL;
     Query QueryOKR_SUB;
+    Query QueryPaintAll;
+
+    // The summary's figures of every distance read at once (PostgreSQL): the overdue
+    // tonnage and the tonnes painted per year (in the years' order) by distance.
+    bool everyDistanceAtOnce_ = false;
+    std::map<int, double> overdueOf_;
+    std::map<int, std::vector<std::pair<Variant, double>>> paintedOf_;
 };
