@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <tuple>
 
 using namespace zuvo_test;
 
@@ -129,6 +130,58 @@ public:
             out.push_back(texts);
         }
         return out;
+    }
+
+    // The painted steel of the overdue tonnage's cases (see the test of it below).
+    void paintedSteel()
+    {
+        for (int pred : {20, 30})
+            ExecuteStatement(
+                c,
+                QStringLiteral(
+                    "INSERT INTO IC01.PH_PRED (PRED_ID, NAME, SNAME, SNAME2, NOM, DOR_KOD, COR_TIP, DATE_ND, "
+                    "DATE_KD) VALUES (:P, 'ПЧ', 'ПЧ', 'Д', :P, 17, 'I', '2000-01-01', '9999-12-31')"),
+                {{"P", pred}});
+        auto work = [&](int id, int year, long long cElem, double tonnes) {
+            ExecuteStatement(
+                c,
+                QStringLiteral("INSERT INTO IPI0.I_RVWORK (I_ZUVO, H_I_ZUVO, I_RVWORK, C_RWORK, C_ELEM, N_EL, "
+                               "D_VP, VAL, DATE_ND, DATE_KD) VALUES (:I, :H, :Y, 1151, :E, 1, :D, :V, "
+                               "'2000-01-01', '9999-12-31')"),
+                {{"I", id},
+                 {"H", keyOf(id)},
+                 {"Y", year},
+                 {"E", Variant(qlonglong(cElem))},
+                 {"D", QStringLiteral("%1-06-10").arg(year)},
+                 {"V", tonnes}});
+        };
+        auto period = [&](int id, int cDet, int t) {
+            ExecuteStatement(
+                c,
+                QStringLiteral("INSERT INTO IPI0.I_OKR (I_ZUVO, H_I_ZUVO, C_DET, N_DET, T, DATE_ND, DATE_KD) "
+                               "VALUES (:I, :H, :C, 1, :T, '2000-01-01', '9999-12-31')"),
+                {{"I", id}, {"H", keyOf(id)}, {"C", cDet}, {"T", t}});
+        };
+        const long long span = 101030300000000, pier = 101050105000000;
+        structure(200001, QStringLiteral("1"), 10);
+        addSpan(c, 200001, 1, 1, 10);
+        addVolume(c, 200001, 1, 20, 1, 10, 12.0);
+        work(200001, 2020, span, 3.0);
+        work(200001, 2010, span, 5.0);
+        structure(200002, QStringLiteral("2"), 10);
+        addSpan(c, 200002, 1, 1, 10);
+        addVolume(c, 200002, 1, 20, 1, 10, 6.0);
+        period(200002, 20, 999);
+        structure(200003, QStringLiteral("3"), 20);
+        addSpan(c, 200003, 1, 1, 10);
+        addVolume(c, 200003, 1, 20, 1, 10, 10.0);
+        period(200003, 20, 5);
+        work(200003, 2023, span, 4.0);
+        work(200003, 2018, span, 2.0);
+        addElement(c, QStringLiteral("IPI0.I_OP"), 200003, 1);
+        addVolume(c, 200003, 2, 30, 1, 10, 2.0);
+        work(200003, 2022, pier, 5.0);
+        structure(200004, QStringLiteral("4"), 30);
     }
 
     FixedMeasurerScope measurer;
@@ -242,50 +295,7 @@ TEST_P(LayingStatements, PaintingsAfterTheDocumentsYearHaveNoColumn)
 // - distance 30: a structure without steel: no row, and no value of its own.
 TEST_P(LayingStatements, OverdueTonnageOfEveryDistanceAtOnceIsEachDistancesOwn)
 {
-    for (int pred : {20, 30})
-        ExecuteStatement(
-            c,
-            QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, SNAME, SNAME2, NOM, DOR_KOD, COR_TIP, DATE_ND, "
-                           "DATE_KD) VALUES (:P, 'ПЧ', 'ПЧ', 'Д', :P, 17, 'I', '2000-01-01', '9999-12-31')"),
-            {{"P", pred}});
-    auto work = [&](int id, int year, long long cElem, double tonnes) {
-        ExecuteStatement(c,
-                         QStringLiteral("INSERT INTO IPI0.I_RVWORK (I_ZUVO, H_I_ZUVO, I_RVWORK, C_RWORK, C_ELEM, N_EL, "
-                                        "D_VP, VAL, DATE_ND, DATE_KD) VALUES (:I, :H, :Y, 1151, :E, 1, :D, :V, "
-                                        "'2000-01-01', '9999-12-31')"),
-                         {{"I", id},
-                          {"H", keyOf(id)},
-                          {"Y", year},
-                          {"E", Variant(qlonglong(cElem))},
-                          {"D", QStringLiteral("%1-06-10").arg(year)},
-                          {"V", tonnes}});
-    };
-    auto period = [&](int id, int cDet, int t) {
-        ExecuteStatement(c,
-                         QStringLiteral("INSERT INTO IPI0.I_OKR (I_ZUVO, H_I_ZUVO, C_DET, N_DET, T, DATE_ND, DATE_KD) "
-                                        "VALUES (:I, :H, :C, 1, :T, '2000-01-01', '9999-12-31')"),
-                         {{"I", id}, {"H", keyOf(id)}, {"C", cDet}, {"T", t}});
-    };
-    const long long span = 101030300000000, pier = 101050105000000;
-    structure(200001, QStringLiteral("1"), 10);
-    addSpan(c, 200001, 1, 1, 10);
-    addVolume(c, 200001, 1, 20, 1, 10, 12.0);
-    work(200001, 2020, span, 3.0);
-    work(200001, 2010, span, 5.0);
-    structure(200002, QStringLiteral("2"), 10);
-    addSpan(c, 200002, 1, 1, 10);
-    addVolume(c, 200002, 1, 20, 1, 10, 6.0);
-    period(200002, 20, 999);
-    structure(200003, QStringLiteral("3"), 20);
-    addSpan(c, 200003, 1, 1, 10);
-    addVolume(c, 200003, 1, 20, 1, 10, 10.0);
-    period(200003, 20, 5);
-    work(200003, 2023, span, 4.0);
-    work(200003, 2018, span, 2.0);
-    addElement(c, QStringLiteral("IPI0.I_OP"), 200003, 1);
-    addVolume(c, 200003, 2, 30, 1, 10, 2.0);
-    work(200003, 2022, pier, 5.0);
-    structure(200004, QStringLiteral("4"), 30);
+    paintedSteel();
     TDocDataModule m(DocumentContext{&c, kUser, listDate()});
     m.FillUserSelection(structureArray({200001, 200002, 200003, 200004}));
     const QString onDate = QStringLiteral("2024-03-15");
@@ -305,6 +315,38 @@ TEST_P(LayingStatements, OverdueTonnageOfEveryDistanceAtOnceIsEachDistancesOwn)
             EXPECT_TRUE(own.isNull()) << pred;
     }
     m.ClearSelection();
+}
+
+// The painting summary of several distances: each distance's steel, its overdue tonnage
+// rounded to hundredths and its tonnes painted per year, the years up to 2005 (the column
+// "До 2006 г.") and the works without a date gathered in the first; a distance without steel
+// has its name only. The register of the overdue tonnage's cases, with two more works on
+// distance 10: 1 t in 2001 and 0.5 t without a date (both before 2016: no overdue change).
+TEST_P(LayingStatements, PaintingSummaryGivesEachDistanceItsOwnSteelOverdueAndYears)
+{
+    paintedSteel();
+    for (const auto& [n, date, tonnes] :
+         {std::tuple{91, Variant(QStringLiteral("2001-04-01")), 1.0}, std::tuple{92, Variant::null(), 0.5}})
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_RVWORK (I_ZUVO, H_I_ZUVO, I_RVWORK, C_RWORK, C_ELEM, N_EL, "
+                                        "D_VP, VAL, DATE_ND, DATE_KD) VALUES (200001, :H, :N, 2195, 101030300000000, "
+                                        "1, :D, :V, '2000-01-01', '9999-12-31')"),
+                         {{"H", keyOf(200001)}, {"N", n}, {"D", date}, {"V", tonnes}});
+    const auto sheet = build<TPaintDocDataModule>({200001, 200002, 200003, 200004});
+    EXPECT_EQ(sheet->GetCellAsString(4, 3), QStringLiteral("До 2006 г."));
+    // Distance, steel, overdue, then the columns До 2006 (4), 2010 (9), 2018, 2020, 2022,
+    // 2023 (17, 19, 21, 22).
+    const int cols[] = {1, 2, 3, 4, 9, 17, 19, 21, 22};
+    const std::vector<std::vector<const char*>> expected = {
+        {"ПЧ-3 ", "18", "9", "1,5", "5", "", "3", "", ""},
+        {"ПЧ Д", "12", "6", "", "", "2", "", "5", "4"},
+        {"ПЧ Д", "", "", "", "", "", "", "", ""},
+        {"ИТОГО", "30", "15", "1,5", "5", "2", "3", "5", "4"},
+    };
+    for (size_t r = 0; r < expected.size(); ++r)
+        for (size_t k = 0; k < std::size(cols); ++k)
+            EXPECT_EQ(sheet->GetCellAsString(cols[k], 4 + int(r)), QString::fromUtf8(expected[r][k]))
+                << "row " << r << ", column " << cols[k];
 }
 
 TEST_P(LayingStatements, PageSetupFitsTheDetailWideAndTheSummaryToOnePage)
