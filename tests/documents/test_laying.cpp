@@ -284,6 +284,44 @@ TEST_P(LayingStatements, PaintingsAfterTheDocumentsYearHaveNoColumn)
     EXPECT_EQ(spans[0][5 - 1], QStringLiteral("1,\r\n путь: "));
 }
 
+// The steel of one distance is read at the document's day: an element or a volume whose
+// validity ends on it is gone, one that begins on it is there. Spans 1 to 4 of 1, 2, 4 and
+// 8 t: the volume of span 1 (not its span) ends on the day (2024-03-15), span 2 ends on it,
+// span 3 begins on it, span 4 ends the day after: spans 3 and 4, 12 t.
+TEST_P(LayingStatements, PaintingOfOneDistanceReadsTheSteelValidOnItsDay)
+{
+    structure(100001, QStringLiteral("1"));
+    const struct {
+        int span;
+        double tonnes;
+        const char* spanFrom;
+        const char* spanTo;
+        const char* volumeTo;
+    } spans[] = {{1, 1.0, "2000-01-01", "9999-12-31", "2024-03-15"},
+                 {2, 2.0, "2000-01-01", "2024-03-15", "9999-12-31"},
+                 {3, 4.0, "2024-03-15", "9999-12-31", "9999-12-31"},
+                 {4, 8.0, "2000-01-01", "2024-03-16", "9999-12-31"}};
+    for (const auto& k : spans) {
+        addSpan(c, 100001, k.span, 1, 10);
+        addVolume(c, 100001, k.span, 20, k.span, 10, k.tonnes);
+        ExecuteStatement(c,
+                         QStringLiteral("UPDATE IPI0.I_PS SET DATE_ND = :F, DATE_KD = :T WHERE I_ZUVO = 100001 AND "
+                                        "N_DET = :N"),
+                         {{"F", QString::fromLatin1(k.spanFrom)}, {"T", QString::fromLatin1(k.spanTo)}, {"N", k.span}});
+        ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_V_MAT SET DATE_KD = :T WHERE I_ZUVO = 100001 AND N_DET = :N"),
+                         {{"T", QString::fromLatin1(k.volumeTo)}, {"N", k.span}});
+    }
+    // Three times: the connection prepares a text that comes back, and runs it kept after.
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto sheet = build<TPaintDocDataModule>({100001});
+        const std::vector<QStringList> rowsRead = rows(*sheet, 8, 1, 8);
+        ASSERT_EQ(rowsRead.size(), 3u) << pass;
+        EXPECT_EQ(rowsRead[0][8 - 1], QStringLiteral("4")) << pass;
+        EXPECT_EQ(rowsRead[1][8 - 1], QStringLiteral("8")) << pass;
+        EXPECT_EQ(rowsRead[2][8 - 1], QStringLiteral("12")) << pass;
+    }
+}
+
 // The overdue tonnage of every distance read at once (OverdueByDistanceSql) is each
 // distance's own (OverdueSql), by the rule: an element's steel less the tonnes painted
 // in the years after Y - T (T its period, the default P where it has none), none
