@@ -177,23 +177,6 @@ QString TPaintDocDataModule::OverdueByDistanceSql(int year, int period, const QS
                    true);
 }
 
-void TPaintDocDataModule::keptOnPostgres(QStringList& sql) const
-{
-    // PostgreSQL plans a text with parameters that reads the selection anew at each run,
-    // and weighing the join orders of the eight branches of the steel's read took it
-    // 25-35 ms a build against the 3-15 of the run. With the day written in (the text
-    // compares DATE columns by <= and > only, which a day and any time of it answer
-    // alike) the text has no parameter: the connection keeps it prepared from its second
-    // run, and the server plans it again only when the statistics of a table it reads
-    // change (the selection's are read again after a large one is written).
-    if (Database().engine() != DbEngine::PostgreSQL)
-        return;
-    const QString day =
-        QStringLiteral("DATE('%1')").arg(DateTimeToQDate(CurrentDate).toString(QStringLiteral("dd.MM.yyyy")));
-    for (QString& line : sql)
-        line.replace(QStringLiteral(":CURR_DATE"), day);
-}
-
 void TPaintDocDataModule::PrepareQueries()
 {
     const QString cx = QStringLiteral("PS.DL_KS");
@@ -211,7 +194,6 @@ void TPaintDocDataModule::PrepareQueries()
         // A span and a pier of one number follow each other in the order of their codes,
         // the steel rows of one element in the order of their numbers.
         QStringLiteral("ORDER BY 13, 2, 3, 5, 6, 7, 1, 10, 9, 14")};
-    keptOnPostgres(detail);
     PrepareSql(detail);
     QueryMETALL.setSql(detail);
 
@@ -242,7 +224,6 @@ void TPaintDocDataModule::PrepareQueries()
             CurrentVersionSql(u"ZUVO") + QStringLiteral(")"),
         QStringLiteral("  JOIN IPI0.I_RVWORK REM ON (REM.I_ZUVO = ZUVO.I_ZUVO AND REM.H_I_ZUVO = ZUVO.H_I_ZUVO)"),
         QStringLiteral("WHERE ") + PaintingWorks(QStringLiteral("REM"))};
-    keptOnPostgres(works);
     PrepareSql(works);
     QueryPaint.setSql(works);
 

@@ -45,8 +45,6 @@ protected:
 
 private:
     QString SqlDate() const;
-    // On PostgreSQL: the text's current date (CURR_DATE) written in as the day.
-    void keptOnPostgres(QStringList& sql) const;
 
     Query QueryMETALL;
     Query QueryPUT_PS;
