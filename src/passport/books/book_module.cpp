@@ -222,72 +222,218 @@ void TBookBigAndMidReport::CollectBlanks()
         q_->inspectorsRemarks.close();
         q_->query19.close();
         card_ = nullptr;
+        slot_ = nullptr;
         cardModules_.clear();
+        slots_.clear();
     });
-    const BookFamily family = familyOf(FormIndex);
-    cardModules_.clear();
-    if (QelMode) {
-        if (auto module = makeCardModule(family, Context()))
-            cardModules_.push_back(std::move(module));
-        card_ = cardModules_.empty() ? nullptr : cardModules_.front().get();
-    } else {
-        for (BookFamily f : kTemplateFamilies)
-            cardModules_.push_back(makeCardModule(f, Context()));
+    if (!QelMode) {
+        writeTemplateBooks(low, high);
+        return;
     }
+    if (auto module = makeCardModule(familyOf(FormIndex), Context()))
+        cardModules_.push_back(std::move(module));
+    card_ = cardModules_.empty() ? nullptr : cardModules_.front().get();
     for (int r = low; r <= high; ++r) {
         ZuvoId = StructureIds.at(r, StructureIds.lowBound(2)).toInt();
         VersionKey = StructureIds.at(r, StructureIds.lowBound(2) + 1);
-        if (!QelMode)
-            findTemplateCard();
         openCardQueries();
         setBookStructure();
-        if (QelMode)
-            buildQelBlanks();
-        else if (card_)
-            writeBridgeBook();
+        buildQelBlanks();
         SetProgress(int(std::nearbyint(100.0 * (r - low + 1) / n)));
     }
 }
 
-void TBookBigAndMidReport::findTemplateCard()
+// ---- the template book's reads ----------------------------------------------------------
+
+// One structure of the template book's batch: the card modules of the three books (each
+// made when a structure first needs it and kept for the structures of the next
+// batches), the book found, and the rows of its defects sheet.
+struct TBookBigAndMidReport::TemplateSlot {
+    int zuvoId = 0;
+    Variant versionKey;
+    std::unique_ptr<TPUDataModule> modules[std::size(kTemplateFamilies)];
+    TPUDataModule* card = nullptr;
+    int formIndex = 0;
+    std::unique_ptr<Query> inspections;
+    std::unique_ptr<Query> tracks;
+    std::vector<std::unique_ptr<Query>> defects;  // one per inspection
+    std::vector<std::unique_ptr<Query>> works;
+    BookRows trackRows;
+    std::vector<InspectionRows> inspectionRows;
+};
+
+namespace {
+
+// The card queries the template book's sheets show, and those their calculated fields
+// read (the volumes and the support details before the rows that sum them).
+QStringList templateQueriesOf(BookFamily f)
+{
+    switch (f) {
+    case BookFamily::Bridge:
+        return {QStringLiteral("QueryV_MAT_PS"), QStringLiteral("QueryPS"),     QStringLiteral("QueryMP"),
+                QStringLiteral("QueryV_MAT_OP"), QStringLiteral("QueryOP_DET"), QStringLiteral("QueryOP"),
+                QStringLiteral("QueryCXEMA")};
+    case BookFamily::Tunnel: return {QStringLiteral("QueryCXEMA")};
+    case BookFamily::Small: return {QStringLiteral("QueryOP")};
+    case BookFamily::None: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void TBookBigAndMidReport::writeTemplateBooks(int low, int high)
+{
+    // The structures go in batches: the reads of a batch's structures are sent together
+    // (on PostgreSQL a round trip for the common rows, one for the cards with the
+    // inspections and the tracks, one for the inspections' defects and works), then
+    // their books are written one after another, in the request's order.
+    const int n = high - low + 1;
+    const int batch = std::max(1, TemplateBatch);
+    for (int first = low; first <= high; first += batch) {
+        const size_t count = size_t(std::min(batch, high - first + 1));
+        while (slots_.size() < count)
+            slots_.push_back(std::make_unique<TemplateSlot>());
+        for (size_t i = 0; i < count; ++i) {
+            const int r = first + int(i);
+            slots_[i]->zuvoId = StructureIds.at(r, StructureIds.lowBound(2)).toInt();
+            slots_[i]->versionKey = StructureIds.at(r, StructureIds.lowBound(2) + 1);
+        }
+        findTemplateCards(count);
+        readTemplateRows(count);
+        for (size_t i = 0; i < count; ++i) {
+            const TemplateSlot& s = *slots_[i];
+            ZuvoId = s.zuvoId;
+            VersionKey = s.versionKey;
+            card_ = s.card;
+            slot_ = &s;
+            if (card_) {
+                FormIndex = s.formIndex;
+                writeBridgeBook();
+            }
+            SetProgress(int(std::nearbyint(100.0 * (first - low + int(i) + 1) / n)));
+        }
+        slot_ = nullptr;
+        card_ = nullptr;
+    }
+}
+
+void TBookBigAndMidReport::findTemplateCards(size_t count)
 {
     // The template book reads the card data of the structure's own book: the bridge
     // book's when the structure is a bridge, else the tunnel book's or the
     // small-structure book's, whichever has its common row. On PostgreSQL the three
-    // common rows are read in one round trip, which costs more than the two reads it
-    // may spare; on SQLite one after another until one is found.
-    card_ = nullptr;
+    // common rows of every structure of the batch are read in one round trip; on SQLite
+    // one after another until one is found.
+    const bool together = Database().engine() == DbEngine::PostgreSQL;
     std::vector<DataSet*> commons;
-    for (auto& module : cardModules_) {
-        module->CloseAll();
-        module->SetStructure(ZuvoId, VersionKey.toBytes());
-        commons.push_back(&module->GetQuery(QStringLiteral("QueryCommon")));
+    for (size_t i = 0; i < count; ++i) {
+        TemplateSlot& s = *slots_[i];
+        s.card = nullptr;
+        for (size_t f = 0; f < std::size(kTemplateFamilies); ++f) {
+            if (!s.modules[f] && !together)
+                continue;
+            if (!s.modules[f])
+                s.modules[f] = makeCardModule(kTemplateFamilies[f], Context());
+            s.modules[f]->CloseAll();
+            s.modules[f]->SetStructure(s.zuvoId, s.versionKey.toBytes());
+            commons.push_back(&s.modules[f]->GetQuery(QStringLiteral("QueryCommon")));
+        }
     }
-    if (Database().engine() == DbEngine::PostgreSQL)
+    if (together)
         DataSet::openTogether(commons);
-    for (size_t i = 0; i < commons.size(); ++i) {
-        commons[i]->open();
-        if (!commons[i]->isEmpty()) {
-            card_ = cardModules_[i].get();
-            FormIndex = kTemplateFamilies[i] == BookFamily::Bridge   ? 0
-                        : kTemplateFamilies[i] == BookFamily::Tunnel ? 11
-                                                                     : 19;
-            return;
+    for (size_t i = 0; i < count; ++i) {
+        TemplateSlot& s = *slots_[i];
+        for (size_t f = 0; f < std::size(kTemplateFamilies); ++f) {
+            if (!s.modules[f]) {
+                s.modules[f] = makeCardModule(kTemplateFamilies[f], Context());
+                s.modules[f]->SetStructure(s.zuvoId, s.versionKey.toBytes());
+            }
+            Query& common = s.modules[f]->GetQuery(QStringLiteral("QueryCommon"));
+            common.open();
+            if (!common.isEmpty()) {
+                s.card = s.modules[f].get();
+                s.formIndex = kTemplateFamilies[f] == BookFamily::Bridge   ? 0
+                              : kTemplateFamilies[f] == BookFamily::Tunnel ? 11
+                                                                           : 19;
+                break;
+            }
+        }
+    }
+}
+
+void TBookBigAndMidReport::readTemplateRows(size_t count)
+{
+    auto made = [this](std::unique_ptr<Query>& q, const char* sql) -> Query& {
+        if (!q) {
+            q = std::make_unique<Query>(Database());
+            q->setSql(QString::fromUtf8(sql));
+            HookQuery(*q);
+        }
+        q->close();
+        return *q;
+    };
+    auto structureOf = [](Query& q, const TemplateSlot& s) {
+        SetBookParam(q, "I_ZUVO", Variant(s.zuvoId));
+        SetBookParam(q, "H_I_ZUVO", s.versionKey);
+    };
+    // The sheets' card queries with the inspections and the tracks (the common rows are
+    // open already)...
+    std::vector<DataSet*> sets;
+    for (size_t i = 0; i < count; ++i) {
+        TemplateSlot& s = *slots_[i];
+        s.trackRows.clear();
+        s.inspectionRows.clear();
+        if (!s.card)
+            continue;
+        for (const QString& name : templateQueriesOf(familyOf(s.formIndex)))
+            sets.push_back(&s.card->GetQuery(name));
+        for (auto* q : {&made(s.inspections, booksql::kDefectGroups), &made(s.tracks, booksql::kTrack)}) {
+            structureOf(*q, s);
+            sets.push_back(q);
+        }
+    }
+    DataSet::openTogether(sets);
+    // ... then each inspection's defects and works.
+    std::vector<DataSet*> perInspection;
+    for (size_t i = 0; i < count; ++i) {
+        TemplateSlot& s = *slots_[i];
+        if (!s.card)
+            continue;
+        s.trackRows = ReadBookRows(*s.tracks);
+        const BookRows dates = ReadBookRows(*s.inspections);
+        s.tracks->close();
+        s.inspections->close();
+        s.defects.resize(std::max(s.defects.size(), dates.size()));
+        s.works.resize(std::max(s.works.size(), dates.size()));
+        for (size_t k = 0; k < dates.size(); ++k) {
+            InspectionRows rows;
+            rows.date = BookDate(dates[k], QStringLiteral("INSP_DATE"));
+            const Variant date = Variant::fromDate(rows.date);
+            for (auto* q : {&made(s.defects[k], booksql::kDefects), &made(s.works[k], booksql::kWorks)}) {
+                structureOf(*q, s);
+                SetBookParam(*q, "GROUP_DATE", date);
+                perInspection.push_back(q);
+            }
+            s.inspectionRows.push_back(std::move(rows));
+        }
+    }
+    DataSet::openTogether(perInspection);
+    for (size_t i = 0; i < count; ++i) {
+        TemplateSlot& s = *slots_[i];
+        for (size_t k = 0; k < s.inspectionRows.size(); ++k) {
+            s.inspectionRows[k].defects = ReadBookRows(*s.defects[k]);
+            s.inspectionRows[k].works = ReadBookRows(*s.works[k]);
+            s.defects[k]->close();
+            s.works[k]->close();
         }
     }
 }
 
 void TBookBigAndMidReport::openCardQueries()
 {
-    const BookFamily family = familyOf(FormIndex);
-    if (!QelMode) {
-        // The template book's sheets read the card's queries and the defects alone; its
-        // common row is open already (findTemplateCard).
-        if (card_)
-            card_->Open(cardQueriesOf(family));
-        return;
-    }
     // The blanks' reads of the structure go to the server together.
+    const BookFamily family = familyOf(FormIndex);
     std::vector<DataSet*> sets;
     if (card_) {
         card_->CloseAll();
@@ -371,26 +517,40 @@ void TBookBigAndMidReport::CollectDefectGroups(const std::vector<double>& elemen
     DataSet::openTogether({&q_->defectGroups, &q_->track});
     const BookRows dates = ReadBookRows(q_->defectGroups);
     const BookRows tracks = ReadBookRows(q_->track);
-    DefectGroups.clear();
+    std::vector<InspectionRows> inspections;
     for (const BookRow& row : dates) {
         q.close();
         q_->defects.close();
         q_->works.close();
-        const TDateTime groupDate = BookDate(row, QStringLiteral("INSP_DATE"));
-        SetBookParam(q, "GROUP_DATE", Variant::fromDate(groupDate));
+        InspectionRows rows;
+        rows.date = BookDate(row, QStringLiteral("INSP_DATE"));
+        SetBookParam(q, "GROUP_DATE", Variant::fromDate(rows.date));
         SetBookParam(q, "CURR_DATE", Variant::fromDate(CurrentDate));
         if (forQel)
-            SetBookParam(q_->defects, "GROUP_DATE", Variant::fromDate(groupDate));
-        SetBookParam(q_->works, "GROUP_DATE", Variant::fromDate(groupDate));
+            SetBookParam(q_->defects, "GROUP_DATE", Variant::fromDate(rows.date));
+        SetBookParam(q_->works, "GROUP_DATE", Variant::fromDate(rows.date));
         if (forQel)
             DataSet::openTogether({&q, &q_->defects, &q_->works});
         else
             DataSet::openTogether({&q, &q_->works});
-        const BookRows defects = filtered(ReadBookRows(q), elementCodes);
-        BookRows plain;
+        rows.defects = ReadBookRows(q);
         if (forQel)
-            plain = filtered(ReadBookRows(q_->defects), elementCodes);
-        const BookRows works = ReadBookRows(q_->works);
+            rows.plain = ReadBookRows(q_->defects);
+        rows.works = ReadBookRows(q_->works);
+        inspections.push_back(std::move(rows));
+    }
+    BuildDefectGroups(elementCodes, forQel, tracks, inspections);
+}
+
+void TBookBigAndMidReport::BuildDefectGroups(const std::vector<double>& elementCodes, bool forQel,
+                                             const BookRows& tracks, const std::vector<InspectionRows>& inspections)
+{
+    DefectGroups.clear();
+    for (const InspectionRows& rows : inspections) {
+        const TDateTime groupDate = rows.date;
+        const BookRows defects = filtered(rows.defects, elementCodes);
+        const BookRows plain = forQel ? filtered(rows.plain, elementCodes) : BookRows();
+        const BookRows& works = rows.works;
         DefectGroup group;
         group.key = shortDate(groupDate);
         for (size_t i = 0; i < defects.size(); ++i) {
@@ -782,7 +942,8 @@ void TBookBigAndMidReport::writeDefectsSheet(int doc)
     const int codesOf = familyOf(FormIndex) == BookFamily::Tunnel  ? 13
                         : familyOf(FormIndex) == BookFamily::Small ? 20
                                                                    : 2;
-    CollectDefectGroups(elementCodesOf(codesOf), false);
+    // Its rows were read with the batch's (readTemplateRows).
+    BuildDefectGroups(elementCodesOf(codesOf), false, slot_->trackRows, slot_->inspectionRows);
     const int table = AddXmlTable(doc, QStringLiteral("MP_DEFECTS"), 2, 14, 3);
     const size_t n = DefectGroups.size();
     for (size_t g = 0; g < n; ++g) {

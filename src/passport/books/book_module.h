@@ -28,6 +28,15 @@ struct DefectGroup {
     std::vector<std::pair<QString, TDefectData>> defects;
 };
 
+// What one inspection's groups are made of: its date, its defects (all element codes),
+// the plain defects the two-stage blanks weigh against them, and the works of its date.
+struct InspectionRows {
+    TDateTime date = 0;
+    BookRows defects;
+    BookRows plain;
+    BookRows works;
+};
+
 class TBookBigAndMidReport : public TBookReportModule {
 public:
     TBookBigAndMidReport(const DocumentContext& context, bool qelMode, bool testMode, const QString& documentName);
@@ -40,6 +49,9 @@ public:
     TDateTime BookStart = 0;
     TDateTime BookEnd = 0;
     std::vector<DefectGroup> DefectGroups;
+    // The template book reads this many structures' rows together (on PostgreSQL three
+    // round trips for all of them) before it writes their books.
+    int TemplateBatch = 64;
 
     QString GetTemplateName(int index) const override;
     QString GetBlankName(int index) const override;
@@ -51,6 +63,9 @@ public:
     // The defects of the element codes by inspection (ForQel: the two-stage blanks'
     // query, which leaves out what the service already holds).
     void CollectDefectGroups(const std::vector<double>& elementCodes, bool forQel);
+    // The groups of the inspections read (`tracks`: the structure's tracks).
+    void BuildDefectGroups(const std::vector<double>& elementCodes, bool forQel, const BookRows& tracks,
+                           const std::vector<InspectionRows>& inspections);
 
 private:
     struct Queries;
@@ -60,8 +75,14 @@ private:
     // no book has its common row).
     std::vector<std::unique_ptr<TPUDataModule>> cardModules_;
     TPUDataModule* card_ = nullptr;
+    // The template book's structures of one batch, kept for the next batches.
+    struct TemplateSlot;
+    std::vector<std::unique_ptr<TemplateSlot>> slots_;
+    const TemplateSlot* slot_ = nullptr;  // the structure whose book is being written
 
-    void findTemplateCard();
+    void writeTemplateBooks(int low, int high);
+    void findTemplateCards(size_t count);
+    void readTemplateRows(size_t count);
     void openCardQueries();
     void setBookStructure();
     void buildQelBlanks();

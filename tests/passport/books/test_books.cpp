@@ -1,16 +1,24 @@
 // The rules of the books that need no database: the pieces of an inspector's note and
-// the description of a defect (place, quality, element, works and degrees).
+// the description of a defect (place, quality, element, works and degrees); and the
+// template book over the demo register, whose structures' rows are read in batches.
+#include "core/schema/demo_data.h"
 #include "documents/common/record_set.h"
 #include "passport/books/book_module.h"
 #include "passport/books/book_rows.h"
 #include "passport/books/pu30_module.h"
 #include "passport/books/texts.h"
+#include "platform/db/query.h"
 #include "support/test_schema_env.h"
 #include "support/text_tables.h"
 
 #include <QDomDocument>
 #include <QStringList>
+#include <QTextStream>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -189,5 +197,100 @@ TEST_F(BookFrame, AnInspectionBookTestIsOneEmptyBook)
     EXPECT_EQ(records.Records().front().I_ZUVO, -1);
     EXPECT_TRUE(QString::fromUtf8(*records.Records().front().DocData).contains(QStringLiteral("PU30Request")));
 }
+
+// The template book reads the rows of a batch of structures together and keeps the
+// queries of each place in the batch for the next batches: each structure's book must be
+// the one it gets when it is built alone, whatever the batch holds and whatever the
+// batch before held in its place. The structures go from the most inspections to the
+// fewest, so that a place's next structure has fewer groups of defects than its last;
+// one of them is not in the register (no book), one comes twice.
+class BookBatches : public ::testing::TestWithParam<DbEngine> {
+protected:
+    testenv::TestDatabase db{GetParam(), testenv::Start::Schema};
+    DocumentContext context() { return DocumentContext{&db.connection, 1, EncodeDate(2025, 6, 20)}; }
+
+    using Ids = std::vector<std::pair<Variant, Variant>>;
+
+    // Each book of the structure document, as saved.
+    QStringList books(const Ids& ids, int batch)
+    {
+        TBookBigAndMidReport book(context(), false, false, QString());
+        book.TemplateBatch = batch;
+        Variant params = Variant::createArray(varVariant, {{1, int(ids.size())}, {1, 2}});
+        for (size_t i = 0; i < ids.size(); ++i) {
+            params.set(int(i) + 1, 1, ids[i].first);
+            params.set(int(i) + 1, 2, ids[i].second);
+        }
+        TDocRecordSet records;
+        EXPECT_TRUE(book.BuildDocument(params, records)) << book.AdditionalErrorInfo.toStdString();
+        QStringList out;
+        if (records.RecordCount() != 1)
+            return out;
+        QDomDocument doc;
+        EXPECT_TRUE(bool(doc.setContent(*records.Records().front().DocData)));
+        for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            QString text;
+            QTextStream stream(&text);
+            e.save(stream, 0);
+            out << text;
+        }
+        return out;
+    }
+};
+
+TEST_P(BookBatches, EachStructuresBookIsTheOneItGetsAlone)
+{
+    DemoDataOptions o;
+    o.structures = 120;
+    o.adminPassword = QStringLiteral("демо");
+    GenerateDemoData(db.connection, o);
+    // The test's own count of each structure's inspections and whether it is a bridge
+    // (the bridge book's common row needs the structure's current I_GDP row).
+    Query q(db.connection);
+    q.setSql(QStringLiteral(
+        "SELECT Z.I_ZUVO, Z.H_I_ZUVO, (SELECT COUNT(*) FROM IPI0.I_INSPECTED D WHERE D.I_ZUVO = Z.I_ZUVO AND "
+        "D.H_I_ZUVO = Z.H_I_ZUVO) AS INSPECTIONS FROM IPI0.I_ZUVO Z WHERE Z.DATE_ND <= '2025-06-20' AND "
+        "Z.DATE_KD > '2025-06-20' ORDER BY 3 DESC, 1"));
+    q.open();
+    struct Row {
+        Variant id, key;
+        int inspections;
+    };
+    std::vector<Row> rows;
+    for (q.first(); !q.eof() && rows.size() < 40; q.next())
+        rows.push_back({q.field(0).value(), q.field(1).value(), q.field(2).asInteger()});
+    ASSERT_EQ(rows.size(), 40u);
+    ASSERT_GE(rows.front().inspections, 2);
+    Ids ids;
+    for (const Row& r : rows)
+        ids.emplace_back(r.id, r.key);
+    ids.insert(ids.begin() + 5, {Variant(999999999), rows.front().key});
+    ids.insert(ids.begin() + 9, ids[2]);
+
+    QStringList alone;
+    std::set<QString> kinds;
+    size_t withDefects = 0;
+    for (const auto& id : ids) {
+        const QStringList own = books({id}, 1);
+        EXPECT_EQ(own.size(), id.first.toInt() == 999999999 ? 0 : 1) << id.first.toInt();
+        for (const QString& b : own) {
+            kinds.insert(b.section(QLatin1Char('"'), 1, 1).section(QStringLiteral("№"), 0, 0));
+            // The defects table comes last in a book.
+            withDefects += b.section(QStringLiteral("<MP_DEFECTS"), 1).contains(QStringLiteral("<ROW_DATA"));
+        }
+        alone << own;
+    }
+    // The three books and defects among them.
+    EXPECT_EQ(kinds.size(), 3u) << QStringList(kinds.begin(), kinds.end()).join(u',').toStdString();
+    EXPECT_GE(withDefects, 3u);
+    for (int batch : {3, 7, 64}) {
+        const QStringList together = books(ids, batch);
+        ASSERT_EQ(together.size(), alone.size()) << batch;
+        for (qsizetype i = 0; i < alone.size(); ++i)
+            EXPECT_EQ(together[i].toStdString(), alone[i].toStdString()) << "batch " << batch << ", book " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BookBatches, ::testing::ValuesIn(testenv::engines()), testenv::engineLabel);
 
 }  // namespace
