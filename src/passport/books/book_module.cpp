@@ -223,8 +223,8 @@ void TBookBigAndMidReport::CollectBlanks()
         q_->query19.close();
         card_ = nullptr;
         slot_ = nullptr;
-        cardModules_.clear();
         slots_.clear();
+        cardModules_.clear();
     });
     if (!QelMode) {
         writeTemplateBooks(low, high);
@@ -245,14 +245,17 @@ void TBookBigAndMidReport::CollectBlanks()
 
 // ---- the template book's reads ----------------------------------------------------------
 
-// One structure of the template book's batch: the card modules of the three books (each
-// made when a structure first needs it and kept for the structures of the next
-// batches), the book found, and the rows of its defects sheet.
+// One structure of the template book's batch: the common row reads of the three books,
+// their card modules (each made when a structure of the place first is of its book), the
+// book found with its common row, and the rows of its defects sheet. What a place holds
+// is kept for the structures of the next batches.
 struct TBookBigAndMidReport::TemplateSlot {
     int zuvoId = 0;
     Variant versionKey;
+    std::unique_ptr<Query> commons[std::size(kTemplateFamilies)];
     std::unique_ptr<TPUDataModule> modules[std::size(kTemplateFamilies)];
     TPUDataModule* card = nullptr;
+    BookRow common;
     int formIndex = 0;
     std::unique_ptr<Query> inspections;
     std::unique_ptr<Query> tracks;
@@ -290,6 +293,8 @@ void TBookBigAndMidReport::writeTemplateBooks(int low, int high)
     // their books are written one after another, in the request's order.
     const int n = high - low + 1;
     const int batch = std::max(1, TemplateBatch);
+    for (BookFamily f : kTemplateFamilies)
+        cardModules_.push_back(makeCardModule(f, Context()));
     for (int first = low; first <= high; first += batch) {
         const size_t count = size_t(std::min(batch, high - first + 1));
         while (slots_.size() < count)
@@ -324,41 +329,54 @@ void TBookBigAndMidReport::findTemplateCards(size_t count)
     // book's when the structure is a bridge, else the tunnel book's or the
     // small-structure book's, whichever has its common row. On PostgreSQL the three
     // common rows of every structure of the batch are read in one round trip; on SQLite
-    // one after another until one is found.
+    // one after another until one is found. The common rows are read by queries of
+    // their own, each a copy of its book's (cardModules_, made once a build): a card
+    // module is made for a place only when a structure there is of its book.
     const bool together = Database().engine() == DbEngine::PostgreSQL;
-    std::vector<DataSet*> commons;
+    auto commonOf = [this](TemplateSlot& s, size_t f) -> Query& {
+        std::unique_ptr<Query>& q = s.commons[f];
+        if (!q) {
+            TPUDataModule* book = cardModules_[f].get();
+            q = std::make_unique<Query>(Database());
+            q->setName(QStringLiteral("QueryCommon"));
+            q->setSql(book->QuerySql(QStringLiteral("QueryCommon")));
+            q->setEnableBCD(false);
+            q->setBeforeOpen([book](DataSet& ds) { book->QueryBeforeOpen(ds); });
+        }
+        q->close();
+        q->paramByName(QStringLiteral("I_ZUVO")).setAsInteger(s.zuvoId);
+        q->paramByName(QStringLiteral("H_I_ZUVO")).setAsBytes(s.versionKey.toBytes());
+        return *q;
+    };
+    if (together) {
+        std::vector<DataSet*> commons;
+        for (size_t i = 0; i < count; ++i)
+            for (size_t f = 0; f < std::size(kTemplateFamilies); ++f)
+                commons.push_back(&commonOf(*slots_[i], f));
+        DataSet::openTogether(commons);
+    }
     for (size_t i = 0; i < count; ++i) {
         TemplateSlot& s = *slots_[i];
         s.card = nullptr;
-        for (size_t f = 0; f < std::size(kTemplateFamilies); ++f) {
-            if (!s.modules[f] && !together)
-                continue;
-            if (!s.modules[f])
-                s.modules[f] = makeCardModule(kTemplateFamilies[f], Context());
-            s.modules[f]->CloseAll();
-            s.modules[f]->SetStructure(s.zuvoId, s.versionKey.toBytes());
-            commons.push_back(&s.modules[f]->GetQuery(QStringLiteral("QueryCommon")));
-        }
-    }
-    if (together)
-        DataSet::openTogether(commons);
-    for (size_t i = 0; i < count; ++i) {
-        TemplateSlot& s = *slots_[i];
-        for (size_t f = 0; f < std::size(kTemplateFamilies); ++f) {
-            if (!s.modules[f]) {
-                s.modules[f] = makeCardModule(kTemplateFamilies[f], Context());
-                s.modules[f]->SetStructure(s.zuvoId, s.versionKey.toBytes());
-            }
-            Query& common = s.modules[f]->GetQuery(QStringLiteral("QueryCommon"));
+        s.common.clear();
+        for (size_t f = 0; f < std::size(kTemplateFamilies) && !s.card; ++f) {
+            Query& common = together ? *s.commons[f] : commonOf(s, f);
             common.open();
             if (!common.isEmpty()) {
+                s.common = ReadBookRows(common).front();
+                if (!s.modules[f])
+                    s.modules[f] = makeCardModule(kTemplateFamilies[f], Context());
                 s.card = s.modules[f].get();
+                s.card->CloseAll();
+                s.card->SetStructure(s.zuvoId, s.versionKey.toBytes());
                 s.formIndex = kTemplateFamilies[f] == BookFamily::Bridge   ? 0
                               : kTemplateFamilies[f] == BookFamily::Tunnel ? 11
                                                                            : 19;
-                break;
             }
         }
+        for (auto& common : s.commons)
+            if (common)
+                common->close();
     }
 }
 
@@ -611,6 +629,8 @@ QString TBookBigAndMidReport::prefix() const
 
 BookRow TBookBigAndMidReport::common()
 {
+    if (slot_)
+        return slot_->common;
     const BookRows rows = cardRows(QStringLiteral("QueryCommon"));
     return rows.empty() ? BookRow() : rows.front();
 }

@@ -70,9 +70,9 @@ public:
 private:
     struct Queries;
     std::unique_ptr<Queries> q_;
-    // The card modules: the book's own in service mode; the three books' in template
-    // mode, made once for all the structures. card_: the current structure's (none when
-    // no book has its common row).
+    // The card modules: the book's own in service mode; in template mode the three
+    // books', made once a build, whose common row reads the batches' places copy.
+    // card_: the current structure's (none when no book has its common row).
     std::vector<std::unique_ptr<TPUDataModule>> cardModules_;
     TPUDataModule* card_ = nullptr;
     // The template book's structures of one batch, kept for the next batches.

@@ -283,7 +283,7 @@ TEST_P(BookBatches, EachStructuresBookIsTheOneItGetsAlone)
     // The three books and defects among them.
     EXPECT_EQ(kinds.size(), 3u) << QStringList(kinds.begin(), kinds.end()).join(u',').toStdString();
     EXPECT_GE(withDefects, 3u);
-    for (int batch : {3, 7, 64}) {
+    for (int batch : {1, 2, 3, 7, 64}) {
         const QStringList together = books(ids, batch);
         ASSERT_EQ(together.size(), alone.size()) << batch;
         for (qsizetype i = 0; i < alone.size(); ++i)
