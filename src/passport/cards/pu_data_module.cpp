@@ -8,7 +8,10 @@
 #include "platform/exception.h"
 #include "platform/format.h"
 
+#include <QMutex>
+
 #include <cmath>
+#include <unordered_map>
 
 struct TPUDataModule::CardQuery {
     QString name;
@@ -29,6 +32,29 @@ FieldType fieldTypeOf(CardFieldType t)
     case CardFieldType::Date: return ftDate;
     }
     return ftString;
+}
+
+// A query's text and field objects as the module reads them, expanded once a process
+// for each definition (the definitions are the static tables of card_module_defs.cpp):
+// the template book makes a module for every structure of a batch, and the expansion's
+// patterns cost more than the rest of a module's making.
+struct ExpandedQuery {
+    QString sql;
+    std::vector<CardFieldDef> fields;
+};
+
+const ExpandedQuery& expandedOf(const CardQueryDef& q)
+{
+    static QMutex lock;
+    static std::unordered_map<const CardQueryDef*, ExpandedQuery> expanded;
+    QMutexLocker guard(&lock);
+    auto it = expanded.find(&q);
+    if (it == expanded.end()) {
+        ExpandedQuery e{ExpandCardSql(QString::fromUtf8(q.sql)),
+                        ParseCardFields(QString::fromUtf8(q.fields), QString::fromLatin1(q.name))};
+        it = expanded.emplace(&q, std::move(e)).first;
+    }
+    return it->second;
 }
 
 bool derivesFrom(const CardModuleDef* def, CardModuleKind kind)
@@ -69,8 +95,9 @@ void TPUDataModule::build(const CardModuleDef& def)
 void TPUDataModule::addQuery(const CardQueryDef& q)
 {
     const QString name = QString::fromLatin1(q.name);
-    const QString sql = ExpandCardSql(QString::fromUtf8(q.sql));
-    std::vector<CardFieldDef> fields = ParseCardFields(QString::fromUtf8(q.fields), name);
+    const ExpandedQuery& expanded = expandedOf(q);
+    const QString& sql = expanded.sql;
+    std::vector<CardFieldDef> fields = expanded.fields;
     for (auto& existing : queries_) {
         if (existing->name != name)
             continue;

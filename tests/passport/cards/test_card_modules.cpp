@@ -6,7 +6,11 @@
 #include "passport/cards/pu_data_module.h"
 #include "passport/report/pictures.h"
 
+#include "passport/cards/card_sql.h"
+
 #include <QImage>
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include <cmath>
@@ -43,6 +47,58 @@ TEST_P(CardModulesTest, EveryQueryOfEveryFamilyOpens)
                 ADD_FAILURE() << e.what() << "\n" << m.QuerySql(name).toStdString();
             }
         }
+    }
+}
+
+// A module's texts and field objects are expanded once a process for each definition
+// and then taken from there: every family made again, after the others and in the
+// other order (an extending family after the one it extends and before it), has the
+// texts and field objects its definitions expand to, the extending family's changed
+// queries with their own text and the field objects they inherit and add.
+TEST_P(CardModulesTest, EveryFamilyMadeAgainHasItsDefinitionsTexts)
+{
+    auto expected = [](CardModuleKind kind) {
+        std::vector<const CardModuleDef*> chain;
+        for (const CardModuleDef* d = &CardModuleDefOf(kind); d; d = d->parent)
+            chain.insert(chain.begin(), d);
+        std::map<QString, std::pair<QString, QStringList>> queries;
+        for (const CardModuleDef* d : chain)
+            for (const CardQueryDef& q : d->queries) {
+                auto& [sql, fields] = queries[QString::fromLatin1(q.name)];
+                sql = ExpandCardSql(QString::fromUtf8(q.sql));
+                for (const CardFieldDef& f : ParseCardFields(QString::fromUtf8(q.fields), QString::fromLatin1(q.name)))
+                    fields << QStringLiteral("%1 %2 %3 %4 %5")
+                                  .arg(f.fieldName, f.object)
+                                  .arg(int(f.type))
+                                  .arg(f.size)
+                                  .arg(f.calculated);
+            }
+        return queries;
+    };
+    std::vector<CardModuleKind> order(std::begin(kAllKinds), std::end(kAllKinds));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (CardModuleKind kind : order) {
+            TPUDataModule m(kind, context());
+            const auto want = expected(kind);
+            QStringList names = m.QueryNames();
+            names.removeAll(QStringLiteral("QueryKTL"));
+            EXPECT_EQ(size_t(names.size()), want.size()) << m.ClassName().toStdString();
+            for (const QString& name : names) {
+                SCOPED_TRACE((m.ClassName() + QLatin1Char('.') + name).toStdString());
+                const auto it = want.find(name);
+                ASSERT_NE(it, want.end());
+                EXPECT_EQ(m.QuerySql(name), it->second.first);
+                QStringList fields;
+                for (const CardFieldDef& f : m.FieldObjects(name))
+                    fields << QStringLiteral("%1 %2 %3 %4 %5")
+                                  .arg(f.fieldName, f.object)
+                                  .arg(int(f.type))
+                                  .arg(f.size)
+                                  .arg(f.calculated);
+                EXPECT_EQ(fields, it->second.second);
+            }
+        }
+        std::reverse(order.begin(), order.end());
     }
 }
 
