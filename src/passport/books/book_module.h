@@ -4,7 +4,9 @@
 // request names one blank of a book (a book entry of the form list); the module walks
 // the structures, opens the card data module of the book's family on each and lets the
 // blank's builder fill its requests. The template-mode book "Книга ЗУВО" writes the
-// bridge book's structure document (three sheets) for every structure of the request.
+// bridge book's structure document (three sheets) for every structure of the request;
+// it reads the structures' rows in batches (TemplateBatch), each batch's reads sent
+// together, where the blanks read structure by structure.
 #include "passport/books/book_report.h"
 #include "passport/books/book_rows.h"
 
