@@ -156,6 +156,10 @@ TBookBigAndMidReport::TBookBigAndMidReport(const DocumentContext& context, bool 
       DocumentName(documentName),
       q_(std::make_unique<Queries>(Database()))
 {
+    // On SQLite reading structures together saves no round trip, and a batch's rows
+    // held at once cost more to allocate than the reads they save: one at a time.
+    if (Database().engine() != DbEngine::PostgreSQL)
+        TemplateBatch = 1;
     q_->defectGroups.setSql(QString::fromUtf8(booksql::kDefectGroups));
     q_->readXml.setSql(QString::fromUtf8(booksql::kReadXml));
     q_->qelDocs.setSql(QString::fromUtf8(booksql::kQelDocs));

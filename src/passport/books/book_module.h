@@ -52,7 +52,7 @@ public:
     TDateTime BookEnd = 0;
     std::vector<DefectGroup> DefectGroups;
     // The template book reads this many structures' rows together (on PostgreSQL three
-    // round trips for all of them) before it writes their books.
+    // round trips for all of them) before it writes their books; 1 on SQLite.
     int TemplateBatch = 64;
 
     QString GetTemplateName(int index) const override;
