@@ -52,8 +52,9 @@ public:
     TDateTime BookEnd = 0;
     std::vector<DefectGroup> DefectGroups;
     // The template book reads this many structures' rows together (on PostgreSQL three
-    // round trips for all of them) before it writes their books; 1 on SQLite.
-    int TemplateBatch = 64;
+    // round trips for all of them) before it writes their books; 1 on SQLite. Larger
+    // batches hold more rows at once: 8 was faster than 64 in the two runs made.
+    int TemplateBatch = 8;
 
     QString GetTemplateName(int index) const override;
     QString GetBlankName(int index) const override;
