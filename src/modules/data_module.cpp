@@ -193,6 +193,21 @@ void TDocDataModule::SelectionWritten(int rows)
     }
 }
 
+void TDocDataModule::EmptySessionTable(const QString& name)
+{
+    // PostgreSQL never vacuums a session's tables: the rows a DELETE (or an UPDATE)
+    // leaves dead keep their pages, the next rows go after them, and every read of the
+    // table reads all of them. A table the login keeps and each build fills again grew
+    // with every build (the weak structures' table to some 10 MB after a few
+    // classifications of 10,000 structures, and a list that looks a structure's reasons
+    // up in it took 0.8-1.0 s in place of 50 ms). TRUNCATE gives it back empty, in the
+    // same transaction as a DELETE would.
+    if (Database().engine() == DbEngine::PostgreSQL && !name.startsWith(u'#'))
+        Execute(QStringLiteral("TRUNCATE TABLE ") + name);
+    else
+        Execute(QStringLiteral("DELETE FROM ") + name);
+}
+
 void TDocDataModule::ClearSelection()
 {
     try {
@@ -382,7 +397,7 @@ void TDocDataModule::FillDefectHistoryTemp()
         count = Variant(0);
     }
     if (count.toInt() > 0)
-        Execute(QStringLiteral("DELETE FROM ") + name);
+        EmptySessionTable(name);
     Execute(QStringLiteral("INSERT INTO ") + name +
             QStringLiteral(" (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, N_EL, N_PUT, KAT, B_OTS, D_OTS, G_OTS, R_OTS, "
                            "PRZ) ") +

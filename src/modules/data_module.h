@@ -85,6 +85,9 @@ public:
     void SelectionWritten(int rows);
     // Removes selection (UserID, Modifier); a failure goes to LastSqlInfo, not to the caller.
     void ClearSelection();
+    // Empties a table of the session ("SESSION.NAME", or "#NAME" on SQL Server) that is
+    // filled again: on PostgreSQL truncated, elsewhere its rows deleted.
+    void EmptySessionTable(const QString& name);
     // Removes every selection of the user, one selection number after another; one that
     // cannot be removed goes to LastSqlInfo (and the log) and the others still go. A
     // failure to list them reaches the caller.

@@ -232,7 +232,7 @@ void TDocWeakedModule::ResetWeakedTable()
             count = Variant(0);
         }
         if (count.toInt() > 0)
-            Execute(QStringLiteral("DELETE FROM ") + WeakedTableName);
+            EmptySessionTable(WeakedTableName);
         WeakedTableReady = true;
     } catch (const EJobCancelled&) {
         throw;
