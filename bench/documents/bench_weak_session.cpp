@@ -191,7 +191,7 @@ int main(int argc, char** argv)
                         *std::max_element(c.pairs.begin(), c.pairs.end()),
                         reporter.counterOf(ours, "weak table pages"));
         }
-    std::printf("\nBefore each build of the long session: %d builds of \"%s\" of %d structures.\n",
-                kClassifications, kClassifying.toUtf8().constData(), kStructures);
+    std::printf("\nBefore each build of the long session: %d builds of \"%s\" of %d structures.\n", kClassifications,
+                kClassifying.toUtf8().constData(), kStructures);
     return 0;
 }

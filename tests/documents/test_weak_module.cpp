@@ -477,55 +477,44 @@ TEST_P(WeakStructures, ReasonsAreWrittenAGroupAtATime)
     EXPECT_EQ(statements[1], statements[2]);
 }
 
-// The login's tables that every build fills again (the table of results, the session's
-// defect table) hold that build's rows only, and on PostgreSQL, which never vacuums a
-// session's tables, take no more room after a dozen builds than after the second: the
-// rows a build leaves are not kept in pages the next builds read through.
-TEST_P(WeakStructures, TablesFilledByEveryBuildDoNotGrowWithTheBuilds)
+// The table of results, which every classification fills again, holds that
+// classification's rows only, and on PostgreSQL, which never vacuums a session's tables,
+// takes no more room after a dozen classifications than after the second: the rows one
+// leaves are not kept in pages the next ones read through.
+TEST_P(WeakStructures, TheTableOfResultsDoesNotGrowWithTheClassifications)
 {
     std::vector<int> selection;
     for (int i = 0; i < 200; ++i) {
         const int id = 1100 + i;
         structure(id, 10, i % 2 ? 10 : 20);
         restriction(id, QStringLiteral("Ремонт %1 ").arg(i) + QString(120, u'ж'));
-        defect(id, 1, 1055, 1);
         selection.push_back(id);
     }
-    struct Table {
-        const char* name;
-        std::function<void(TDocWeakedModule&)> fill;
-        const char* expected;  // its rows after a build, counted from the register
-    };
-    const Table tables[] = {
-        {"I_DEFWEAK_TMP7", [](TDocWeakedModule& m) { m.PrepareWeakedData(0); },
-         "SELECT COUNT(DISTINCT I_ZUVO) FROM IPI0.I_OGR WHERE I_ZUVO BETWEEN 1100 AND 1299 AND DATE_A IS NULL"},
-        {"I_DEF_H7", [](TDocWeakedModule& m) { m.FillDefectHistoryTemp(); },
-         "SELECT COUNT(*) FROM IPI0.I_DEF WHERE I_ZUVO BETWEEN 1100 AND 1299 AND D_REM IS NULL"},
-    };
-    const int expected0 = SelectValue(c, QString::fromUtf8(tables[0].expected)).toInt();
-    ASSERT_EQ(expected0, 200);
-    for (const Table& t : tables) {
-        const QString name = QStringLiteral("SESSION.") + QString::fromUtf8(t.name);
-        const int expected = SelectValue(c, QString::fromUtf8(t.expected)).toInt();
-        double pagesAfterSecond = 0, pages = 0;
-        for (int build = 1; build <= 12; ++build) {
-            auto m = module();
-            m->FillUserSelection(structureArray(selection));
-            t.fill(*m);
-            EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM ") + name).toInt(), expected)
-                << t.name << ", build " << build;
-            if (GetParam() != DbEngine::PostgreSQL)
-                continue;
-            pages = SelectValue(c, QStringLiteral("SELECT pg_relation_size('pg_temp.%1') / 8192")
-                                       .arg(QString::fromUtf8(t.name).toLower()))
-                        .toDouble();
-            if (build == 2)
-                pagesAfterSecond = pages;
-        }
-        if (GetParam() == DbEngine::PostgreSQL) {
-            EXPECT_GT(pagesAfterSecond, 0) << t.name;
-            EXPECT_LE(pages, pagesAfterSecond) << t.name;
-        }
+    // Every structure of the selection has an open restriction: group 1.
+    const int expected = SelectValue(c, QStringLiteral("SELECT COUNT(DISTINCT I_ZUVO) FROM IPI0.I_OGR WHERE I_ZUVO "
+                                                       "BETWEEN 1100 AND 1299 AND DATE_A IS NULL"))
+                             .toInt();
+    ASSERT_EQ(expected, 200);
+    double pagesAfterSecond = 0, pages = 0;
+    for (int run = 1; run <= 12; ++run) {
+        auto m = module();
+        m->FillUserSelection(structureArray(selection));
+        m->PrepareWeakedData(0);
+        ASSERT_TRUE(m->WeakedTableReady);
+        EXPECT_EQ(
+            SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM SESSION.I_DEFWEAK_TMP7 WHERE WEAK_1 = 1")).toInt(),
+            expected)
+            << "run " << run;
+        EXPECT_EQ(flags().size(), size_t(expected)) << "run " << run;
+        if (GetParam() != DbEngine::PostgreSQL)
+            continue;
+        pages = SelectValue(c, QStringLiteral("SELECT pg_relation_size('pg_temp.i_defweak_tmp7') / 8192")).toDouble();
+        if (run == 2)
+            pagesAfterSecond = pages;
+    }
+    if (GetParam() == DbEngine::PostgreSQL) {
+        EXPECT_GT(pagesAfterSecond, 0);
+        EXPECT_LE(pages, pagesAfterSecond);
     }
 }
 

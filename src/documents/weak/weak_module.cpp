@@ -408,6 +408,11 @@ void TDocWeakedModule::recordGroups(const WeakWorkTable& table, const std::funct
             }
             Execute(sql, values);
         }
+        // Truncated before its fill, the table is planned as a few pages of wide rows
+        // (the lists of 10,000 structures then joined every row of theirs to all of its
+        // thousands by a nested loop): its statistics read now that it is filled.
+        if (Database().engine() == DbEngine::PostgreSQL && !msSql_)
+            Execute(QStringLiteral("ANALYZE ") + WeakedTableName);
     } catch (const EJobCancelled&) {
         throw;
     } catch (const std::exception& e) {
