@@ -78,7 +78,10 @@ const LayingStatement& paintStatement()
 }
 
 // One branch of the detail query: the steel of the elements of `table` (material rows of
-// kind `matDet`), named by the catalogue's `code`, with their length `length`.
+// kind `matDet`), named by the catalogue's `code`, with their length `length`. Its joins
+// are written in the order they are best run (the selection with the element table, the
+// elements' steel by key, then the structure and its place by key): PostgreSQL keeps that
+// order (InWrittenJoinOrder) instead of planning the eight branches' orders anew.
 QString metalBranch(const QString& table, int matDet, qint64 code, const QString& length, bool steelSpans)
 {
     return QStringLiteral("SELECT ZUVO.I_ZUVO, ") + PlaceColumns() +
@@ -89,16 +92,16 @@ QString metalBranch(const QString& table, int matDet, qint64 code, const QString
            PaddedCard() +
            QStringLiteral(" AS N_ZUVO1, MAT.N AS MAT_N\n"
                           "FROM TEMPO.IL_JULY IL\n"
-                          "  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-           CurrentVersionSql(u"ZUVO") +
-           QStringLiteral(")\n  JOIN %1 PS ON (PS.I_ZUVO = ZUVO.I_ZUVO AND PS.H_I_ZUVO = ZUVO.H_I_ZUVO AND ")
+                          "  JOIN %1 PS ON (PS.I_ZUVO = IL.I_ZUVO AND PS.H_I_ZUVO = IL.H_I_ZUVO AND ")
                .arg(table) +
            CurrentVersionSql(u"PS") + (steelSpans ? QStringLiteral(" AND PS.C_MT_PS IN (10, 170)") : QString()) +
            QStringLiteral(
-               ")\n  JOIN IPI0.I_V_MAT MAT ON (MAT.I_ZUVO = ZUVO.I_ZUVO AND MAT.H_I_ZUVO = ZUVO.H_I_ZUVO AND "
+               ")\n  JOIN IPI0.I_V_MAT MAT ON (MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND "
                "MAT.N_DET = PS.N_DET AND MAT.C_DET = %1 AND MAT.C_MAT = 10 AND ")
                .arg(matDet) +
-           CurrentVersionSql(u"MAT") + QStringLiteral(")\n") + PlaceJoins(false);
+           CurrentVersionSql(u"MAT") +
+           QStringLiteral(")\n  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+           CurrentVersionSql(u"ZUVO") + QStringLiteral(")\n") + PlaceJoins(false);
 }
 
 }  // namespace
@@ -220,9 +223,9 @@ void TPaintDocDataModule::PrepareQueries()
     QStringList works{
         QStringLiteral("SELECT REM.I_ZUVO, REM.C_ELEM, REM.N_EL, YEAR(REM.D_VP) AS DATAR, REM.VAL AS QUANT"),
         QStringLiteral("FROM TEMPO.IL_JULY IL"),
+        QStringLiteral("  JOIN IPI0.I_RVWORK REM ON (REM.I_ZUVO = IL.I_ZUVO AND REM.H_I_ZUVO = IL.H_I_ZUVO)"),
         QStringLiteral("  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
             CurrentVersionSql(u"ZUVO") + QStringLiteral(")"),
-        QStringLiteral("  JOIN IPI0.I_RVWORK REM ON (REM.I_ZUVO = ZUVO.I_ZUVO AND REM.H_I_ZUVO = ZUVO.H_I_ZUVO)"),
         QStringLiteral("WHERE ") + PaintingWorks(QStringLiteral("REM"))};
     PrepareSql(works);
     QueryPaint.setSql(works);
@@ -282,8 +285,13 @@ void TPaintDocDataModule::FillDetailSheet()
     const int years = Statement.detail.yearCount;
     // The tracks of the steel spans, listed per span: "<main><station>, " for each row.
     std::map<std::pair<int, int>, QString> spanTracks;
-    // The sheet's three reads go to the server together (one round trip on PostgreSQL).
-    DataSet::openTogether({&QueryPUT_PS, &QueryPaint, &QueryMETALL});
+    // The sheet's three reads go to the server together (one round trip on PostgreSQL),
+    // their joins in the order written: planning the steel's eight branches freely took
+    // the server several times as long as running them.
+    InWrittenJoinOrder([&] {
+        DataSet::openTogether({&QueryPUT_PS, &QueryPaint, &QueryMETALL});
+        return true;
+    });
     for (; !QueryPUT_PS.eof(); QueryPUT_PS.next()) {
         QString& list = spanTracks[{QueryPUT_PS.fieldByName(QStringLiteral("I_ZUVO")).asInteger(),
                                     QueryPUT_PS.fieldByName(QStringLiteral("N_DET")).asInteger()}];
