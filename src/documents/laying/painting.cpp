@@ -95,12 +95,12 @@ QString metalBranch(const QString& table, int matDet, qint64 code, const QString
                           "  JOIN %1 PS ON (PS.I_ZUVO = IL.I_ZUVO AND PS.H_I_ZUVO = IL.H_I_ZUVO AND ")
                .arg(table) +
            CurrentVersionSql(u"PS") + (steelSpans ? QStringLiteral(" AND PS.C_MT_PS IN (10, 170)") : QString()) +
-           QStringLiteral(
-               ")\n  JOIN IPI0.I_V_MAT MAT ON (MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND "
-               "MAT.N_DET = PS.N_DET AND MAT.C_DET = %1 AND MAT.C_MAT = 10 AND ")
+           QStringLiteral(")\n  JOIN IPI0.I_V_MAT MAT ON (MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND "
+                          "MAT.N_DET = PS.N_DET AND MAT.C_DET = %1 AND MAT.C_MAT = 10 AND ")
                .arg(matDet) +
            CurrentVersionSql(u"MAT") +
-           QStringLiteral(")\n  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
+           QStringLiteral(
+               ")\n  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
            CurrentVersionSql(u"ZUVO") + QStringLiteral(")\n") + PlaceJoins(false);
 }
 
