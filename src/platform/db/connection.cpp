@@ -404,7 +404,8 @@ bool isPlainIdentifier(const QString& name)
 }
 }  // namespace
 
-void Connection::refreshStatistics(const QString& schema, const QString& table)
+void Connection::onTable(const QString& schema, const QString& table,
+                         void (DbDriver::*action)(const QString&, const QString&))
 {
     const QString shown = schema + u'.' + table;
     if (!isPlainIdentifier(schema) || !isPlainIdentifier(table))
@@ -412,18 +413,17 @@ void Connection::refreshStatistics(const QString& schema, const QString& table)
     std::lock_guard g(mutex_);
     setLastSql(shown);
     ensureOpen(shown);
-    driver_->refreshStatistics(schema.toUpper(), table.toUpper());
+    (driver_.get()->*action)(schema.toUpper(), table.toUpper());
+}
+
+void Connection::refreshStatistics(const QString& schema, const QString& table)
+{
+    onTable(schema, table, &DbDriver::refreshStatistics);
 }
 
 void Connection::reclaimSpace(const QString& schema, const QString& table)
 {
-    const QString shown = schema + u'.' + table;
-    if (!isPlainIdentifier(schema) || !isPlainIdentifier(table))
-        throw EDatabaseError(textOf(PlatformText::BadTableName).arg(shown), shown);
-    std::lock_guard g(mutex_);
-    setLastSql(shown);
-    ensureOpen(shown);
-    driver_->reclaimSpace(schema.toUpper(), table.toUpper());
+    onTable(schema, table, &DbDriver::reclaimSpace);
 }
 
 void Connection::insertRows(const QString& schema, const QString& table, const QStringList& columns,

@@ -358,6 +358,9 @@ private:
     // The engine's steps of a request, and in `req` the request as the driver runs it.
     std::shared_ptr<const std::vector<EngineStep>> adapt(const ExecRequest& request, ExecRequest& req);
     void setLastSql(const QString& sql) const;
+    // Runs a driver's action on a table named by plain identifiers (upper case), the
+    // connection open and held; other names raise EDatabaseError.
+    void onTable(const QString& schema, const QString& table, void (DbDriver::*action)(const QString&, const QString&));
 
     ConnectionParams params_;
     std::unique_ptr<DbDriver> driver_;
