@@ -397,7 +397,7 @@ void TDocDataModule::FillDefectHistoryTemp()
         count = Variant(0);
     }
     if (count.toInt() > 0)
-        Execute(QStringLiteral("DELETE FROM ") + name);
+        EmptySessionTable(name);
     Execute(QStringLiteral("INSERT INTO ") + name +
             QStringLiteral(" (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, N_EL, N_PUT, KAT, B_OTS, D_OTS, G_OTS, R_OTS, "
                            "PRZ) ") +

@@ -525,7 +525,7 @@ void TAGU13Datamodule::FillDefectHistoryTemp()
         Execute(declareDefectTable(UserID));
     }
     if (rows > 0)
-        Execute(QStringLiteral("DELETE FROM ") + table);
+        EmptySessionTable(table);
     QStringList insert{QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ") + DefectHistorySql()};
     PrepareSql(insert);
     // Through the module's hook, which gives every CURR_DATE the report date.

@@ -455,6 +455,52 @@ TEST_P(Selection, DefectHistoryHoldsEachDefectOnce)
     EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 1, 2, 5, 6}, {2, 1, 0, 0, 0}, {4, 1, 2, 3, 0}}));
 }
 
+// The defect table filled again and again in one session (a document built a dozen
+// times) holds each time the selection's open defects alone, and on PostgreSQL, which
+// never vacuums a session's tables, takes no more room after a dozen fills than after
+// the second: the rows of an earlier fill are not kept in pages the next reads go
+// through.
+TEST_P(Selection, DefectHistoryDoesNotGrowWithTheFills)
+{
+    auto exec = [&](const QString& sql) { ExecuteStatement(db.connection, sql); };
+    for (int id : {101, 102, 103})
+        for (int d = 1; d <= 150; ++d)
+            exec(QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, N_EL, D_OBNAR, D_REM) "
+                                "SELECT I_ZUVO, H_I_ZUVO, %2, 1260, 101050101000000, %2, '2001-05-01', %3 FROM "
+                                "IPI0.I_ZUVO WHERE I_ZUVO = %1")
+                     .arg(id)
+                     .arg(d)
+                     .arg(d % 10 == 0 ? QStringLiteral("'2010-01-01'") : QStringLiteral("NULL")));
+    const int expected =
+        SelectValue(db.connection,
+                    QStringLiteral("SELECT COUNT(*) FROM IPI0.I_DEF WHERE I_ZUVO IN (101, 103) AND "
+                                   "D_OBNAR <= '2024-03-15' AND (D_REM IS NULL OR D_REM > '2024-03-15')"))
+            .toInt();
+    ASSERT_EQ(expected, 270);
+    double pagesAfterSecond = 0, pages = 0;
+    for (int run = 1; run <= 12; ++run) {
+        auto m = module(7);
+        m->FillUserSelection(structureArray({101, 103}));
+        m->FillDefectHistoryTemp();
+        EXPECT_EQ(SelectValue(db.connection, QStringLiteral("SELECT COUNT(*) FROM SESSION.I_DEF_H7")).toInt(), expected)
+            << "run " << run;
+        EXPECT_EQ(SelectValue(db.connection, QStringLiteral("SELECT COUNT(*) FROM SESSION.I_DEF_H7 WHERE I_ZUVO = 102"))
+                      .toInt(),
+                  0)
+            << "run " << run;
+        if (GetParam() != DbEngine::PostgreSQL)
+            continue;
+        pages =
+            SelectValue(db.connection, QStringLiteral("SELECT pg_relation_size('pg_temp.i_def_h7') / 8192")).toDouble();
+        if (run == 2)
+            pagesAfterSecond = pages;
+    }
+    if (GetParam() == DbEngine::PostgreSQL) {
+        EXPECT_GT(pagesAfterSecond, 0);
+        EXPECT_LE(pages, pagesAfterSecond);
+    }
+}
+
 // On PostgreSQL the defect table's fill finds each defect's latest marks in one pass
 // over the marks: its plan runs no subquery for each mark (which took half of the fill's
 // time for 10,000 structures).
