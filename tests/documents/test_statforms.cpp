@@ -256,6 +256,48 @@ TEST_P(Agu13Module, DefectTableDeclaredWhenTheSessionHasNone)
     EXPECT_EQ(m->SheetOf(8, 0).GetCellAsString(3, 6), QStringLiteral("0"));
 }
 
+// Table И built a dozen times in one session: the defect table holds each time the
+// selection's open defects alone, and on PostgreSQL, which never vacuums a session's
+// tables, takes no more room after the twelfth build than after the second.
+TEST_P(Agu13Module, DefectTableDoesNotGrowWithTheBuilds)
+{
+    std::vector<int> ids;
+    for (int id = 1; id <= 30; ++id) {
+        bridge(id, 30);
+        ids.push_back(id);
+        for (int d = 1; d <= 10; ++d)
+            ExecuteStatement(c, QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, N_EL, "
+                                               "D_OBNAR, D_REM) SELECT I_ZUVO, H_I_ZUVO, %1, 1260, 101050101000000, "
+                                               "%1, '2001-05-01', %2 FROM IPI0.I_ZUVO WHERE I_ZUVO = %3")
+                                    .arg(d)
+                                    .arg(d == 10 ? QStringLiteral("'2002-01-01'") : QStringLiteral("NULL"))
+                                    .arg(id));
+    }
+    const int expected =
+        SelectValue(c,
+                    QStringLiteral("SELECT COUNT(*) FROM IPI0.I_DEF WHERE I_ZUVO BETWEEN 1 AND 30 AND D_REM IS NULL"))
+            .toInt();
+    ASSERT_EQ(expected, 270);
+    const QString table = QStringLiteral("SESSION.I_DEF_H%1").arg(kFormUser);
+    double pagesAfterSecond = 0, pages = 0;
+    for (int run = 1; run <= 12; ++run) {
+        auto m = module(QStringLiteral("И"), false);
+        TDocRecordSet docs;
+        ASSERT_TRUE(m->BuildDocument(structureArray(ids), docs)) << "run " << run;
+        EXPECT_EQ(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), expected) << "run " << run;
+        if (GetParam() != DbEngine::PostgreSQL)
+            continue;
+        pages = SelectValue(c, QStringLiteral("SELECT pg_relation_size('pg_temp.i_def_h%1') / 8192").arg(kFormUser))
+                    .toDouble();
+        if (run == 2)
+            pagesAfterSecond = pages;
+    }
+    if (GetParam() == DbEngine::PostgreSQL) {
+        EXPECT_GT(pagesAfterSecond, 0);
+        EXPECT_LE(pages, pagesAfterSecond);
+    }
+}
+
 // The transfer's build: the selection and the report date are the caller's, nothing is
 // written, and the sheets stay filled for the caller.
 TEST_P(Agu13Module, TransferModeWritesNoRecord)
