@@ -28,14 +28,26 @@ QString window(const QString& alias)
 
 // A query of the common form: the source joined to the structure and the selection,
 // its own condition, per distance.
+//
+// A source alone is read from the selection's structures by key and only its rows look
+// their structure up (CROSS JOIN keeps that order on SQLite): SQLite had looked up every
+// structure of the selection first, most of them without a row of the source (10,000
+// structures: the tunnels, overpasses, footbridges, platforms, trestles and the other
+// sparse sources 3.5-4 ms a statement, now 2-2.5 ms). The rows come in the same order as
+// before (the selection's, each structure's source rows by key), and so into the sums.
+// PostgreSQL orders a CROSS JOIN as it orders a list of tables. With further joins (the
+// volumes of the spans or of the bridges) the order is the planner's as before.
 QStringList query(const QString& values, const QString& source, const QString& alias, const QString& condition,
                   const QString& joins = {})
 {
-    QStringList l{QStringLiteral("SELECT ZUVO.PRED_ID, ") + values,
-                  QStringLiteral("FROM IPI0.I_ZUVO ZUVO, %1 %2%3, TEMPO.IL_JULY IL").arg(source, alias, joins),
-                  QStringLiteral("WHERE %1.I_ZUVO = ZUVO.I_ZUVO AND %1.H_I_ZUVO = ZUVO.H_I_ZUVO").arg(alias),
-                  QStringLiteral("AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
-                  QStringLiteral("AND ") + window(alias)};
+    QStringList l{
+        QStringLiteral("SELECT ZUVO.PRED_ID, ") + values,
+        joins.isEmpty()
+            ? QStringLiteral("FROM TEMPO.IL_JULY IL CROSS JOIN %1 %2 CROSS JOIN IPI0.I_ZUVO ZUVO").arg(source, alias)
+            : QStringLiteral("FROM IPI0.I_ZUVO ZUVO, %1 %2%3, TEMPO.IL_JULY IL").arg(source, alias, joins),
+        QStringLiteral("WHERE %1.I_ZUVO = ZUVO.I_ZUVO AND %1.H_I_ZUVO = ZUVO.H_I_ZUVO").arg(alias),
+        QStringLiteral("AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
+        QStringLiteral("AND ") + window(alias)};
     if (!condition.isEmpty())
         l << QStringLiteral("AND ") + condition;
     l << QStringLiteral("GROUP BY ZUVO.PRED_ID");
@@ -453,11 +465,13 @@ void TCommon3DataModule::FillStructureCounts()
     const Rows bigBridges = Part(all, QStringLiteral("B"));
     Put(56, bigBridges, QStringLiteral("CNT"));
     Put(57, bigBridges, QStringLiteral("LEN"));
+    // The footbridges with their stairs, read from the selection as a source alone (query).
     const QString stairs = QStringLiteral(
         "SELECT D.PRED_ID, COUNT(D.I_ZUVO) AS CNT, SUM(D.LEN) AS LEN, SUM(D.LEN + D.ELEN) AS ELEN FROM (SELECT "
         "DISTINCT ZUVO.PRED_ID, PEM.I_ZUVO, PEM.DLINA_P AS LEN, COALESCE((SELECT SUM(SX.L_SX) FROM IPI0.PEM_L_SXOD SX "
         "WHERE SX.I_ZUVO = PEM.I_ZUVO AND SX.H_I_ZUVO = PEM.H_I_ZUVO AND SX.DATE_ND <= :CURR_DATE AND SX.DATE_KD > "
-        ":CURR_DATE), 0) AS ELEN FROM IPI0.I_ZUVO ZUVO, IPI0.I_PEM PEM, TEMPO.IL_JULY IL WHERE PEM.I_ZUVO = "
+        ":CURR_DATE), 0) AS ELEN FROM TEMPO.IL_JULY IL CROSS JOIN IPI0.I_PEM PEM CROSS JOIN IPI0.I_ZUVO ZUVO WHERE "
+        "PEM.I_ZUVO = "
         "ZUVO.I_ZUVO AND PEM.H_I_ZUVO = ZUVO.H_I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND "
         "PEM.DATE_ND <= :CURR_DATE AND PEM.DATE_KD > :CURR_DATE) D GROUP BY D.PRED_ID");
     // The pipes read once: all of them, and beside them the pipes (prefix P, columns 25 and
