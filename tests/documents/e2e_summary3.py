@@ -41,6 +41,10 @@ from e2e_workbooks import first_pdf_page, run_document_job as run_job
 WORKBOOKS = sys.argv[2] if len(sys.argv) > 2 else None
 SHARES = {32: (31, 30), 38: (37, 34), 40: (39, 34), 50: (49, 48), 53: (52, 51), 61: (60, 1), 63: (62, 1),
           65: (64, 1)}
+# The cracks of welded spans that column 44 counts, and the characteristic that leaves
+# a crack out.
+CRACKS = (1725, 1745, 1955, 1960, 1965, 1970, 1980, 1985, 1990, 1995, 2000, 2025, 2035, 2060)
+LOCALIZED = "Локализована"
 # The approach tracks of a user who chose none (the first of the list of 32 track kinds
 # with the 16th bit set, and the same bit of the second 32), and the track kind the
 # average always takes.
@@ -161,6 +165,23 @@ def expected(reg, db, ids, tracks=None, scores=None, approach=None, leave_approa
     spans("(S.C_R_RN > 120 OR S.C_R_RN IS NULL)", 35, 36, steel)
     group((41,), [(int(r[0]),) for r in src("I_PS", [], "S.C_SISTPS IN (170, 180)")])
     group((43,), [(int(r[0]),) for r in src("I_PS", [], "S.C_MS IN (30, 50, 60)")])
+    # Column 44: the welded spans with a crack of the listed codes on their main beams,
+    # open at the date, whose latest characteristic up to the date is not "localized".
+    marks = defaultdict(list)
+    for r in rows("SELECT S.I_ZUVO, S.N_DET, D.I_DEF, Q.DATA, SQ.N_QUAL FROM IPI0.I_ZUVO Z, IPI0.I_PS S, IPI0.I_DEF D, "
+                  "IPI0.I_QUAL Q, IPI0.S_QUAL SQ WHERE %s AND %s AND %s AND %s AND D.N_EL = S.N_DET AND %s AND "
+                  "Q.I_DEF = D.I_DEF AND SQ.C_QUAL = Q.C_QUAL AND S.C_MS IN (30, 50, 60) AND D.C_ELEM BETWEEN "
+                  "101030300000000 AND 101030304030000 AND D.C_DEF IN (%s) AND D.D_OBNAR <= '%s' AND (D.D_REM IS NULL "
+                  "OR D.D_REM > '%s') AND Q.DATA <= '%s'"
+                  % (of("S"), cur("S"), cur("Z"), of("D", "S"), of("Q", "D"), ", ".join(map(str, CRACKS)), DATE, DATE,
+                     DATE)):
+        marks[(int(r[0]), int(r[1]), int(r[2]))].append((str(r[3])[:10], r[4]))
+    cracked = set()
+    for (i, n, _d), ms in marks.items():
+        latest = max(day for day, _name in ms)
+        if any(day == latest and name != LOCALIZED for day, name in ms):
+            cracked.add((i, n))
+    group((44,), [(i,) for i, _n in cracked])
     authors = {r[0]: (r[1] or "") for r in db.rows("SELECT M.KOD_PS, T.AVTOR FROM IPI0.S_MPSPH M, IPI0.S_TYPPRO T "
                                                    "WHERE T.C_TYPPRO = M.C_TYPPRO")}
     group((45,), [(i,) for i, _n in {(int(r[0]), int(r[1])) for r in src("I_PS", ["S.N_DET", "S.KOD_PS"])
@@ -292,6 +313,36 @@ def check_statement(reg, db, ids, result, home, label, convert, **more):
     return sheet, [rows[p] for p in preds], total
 
 
+def crack_welded_spans(db, reg, ids):
+    """Cracks on the welded spans of three structures the statement keeps: one whose
+    latest characteristic is a crack (counted), one localized at last (not counted) and
+    one of a code column 44 does not list."""
+    kept = [i for i in ids if reg.structures[i]["owner"] == 1 and reg.structures[i]["kind"] != 90 and
+            reg.structures[i]["god_end"] is None]
+    spans = db.rows("SELECT S.I_ZUVO, S.N_DET FROM IPI0.I_ZUVO Z, IPI0.I_PS S WHERE %s AND %s AND %s AND "
+                    "S.C_MS IN (30, 50, 60) AND S.I_ZUVO IN (%s) ORDER BY S.I_ZUVO, S.N_DET"
+                    % (of("S"), cur("S"), cur("Z"), ", ".join(map(str, kept))))
+    chosen = []
+    for r in spans:
+        if int(r[0]) not in [c[0] for c in chosen]:
+            chosen.append((int(r[0]), int(r[1])))
+    check(len(chosen) >= 3, "welded spans to crack: %r" % chosen)
+    db.write("INSERT INTO IPI0.S_QUAL (C_QUAL, N_QUAL, DATE_ND, DATE_KD) VALUES (995, '%s', '1990-01-01', "
+             "'9999-12-31')" % LOCALIZED)
+    early, late = DATE - datetime.timedelta(days=400), DATE - datetime.timedelta(days=100)
+    # (code, characteristics in their order of dates)
+    cases = [(1725, (995, 10)), (1955, (10, 995)), (1700, (10,))]
+    for k, ((i, n), (code, quals)) in enumerate(zip(chosen, cases)):
+        d = 990001 + k
+        db.write("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, N_EL, D_OBNAR, C_ELEM, C_DEF) SELECT S.I_ZUVO, "
+                 "S.H_I_ZUVO, %d, S.N_DET, '%s', 101030300000000, %d FROM IPI0.I_PS S WHERE S.I_ZUVO = %d AND "
+                 "S.N_DET = %d AND %s" % (d, early, code, i, n, cur("S")))
+        for q, (c, day) in enumerate(zip(quals, (early, late))):
+            db.write("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) SELECT D.I_ZUVO, "
+                     "D.H_I_ZUVO, D.I_DEF, %d, %d, '%s' FROM IPI0.I_DEF D WHERE D.I_ZUVO = %d AND D.I_DEF = %d"
+                     % (q + 1, c, day, i, d))
+
+
 def key_of(hex_key):
     return {"$type": "bytes", "base64": base64.b64encode(bytes.fromhex(hex_key)).decode()}
 
@@ -325,10 +376,14 @@ def scenario_on(db, engine):
                   for r in db.rows("SELECT Z.I_ZUVO, Z.SPC_PUT_ID FROM IPI0.I_ZUVO Z WHERE %s" % cur("Z"))}
         for t in (16, 17):
             check(sum(1 for i in ids if tracks[i] == t) > 1, "%s: structures on track kind %d" % (engine, t))
+        crack_welded_spans(db, reg, ids)
         scores = await assessed(a, reg, ids)
         result = await run_job(a, "Сводная ведомость 3", reg.selection(ids))
         first, rows, total = check_statement(reg, db, ids, result, home, "%s, railway %d" % (engine, dor), True,
                                              tracks=tracks, scores=scores, approach=DEFAULT_APPROACH)
+        check(first.cell_value(total, 44) == 1.0,
+              "%s: column 44 counts the one welded span with a crack not localized: %r" % (
+                  engine, first.cell_value(total, 44)))
         # Preference 290: the structures on approach tracks leave columns 58 to 66 (the
         # default approach tracks are 16 and 48: none of this railway's structures is left
         # for the average); the columns before them stay as they were.
