@@ -10,6 +10,8 @@
 #include "structures/document_assessor.h"
 #include "xlsheet/xlcell.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -780,12 +782,9 @@ void TCommon3DataModule::DropWeakSelection()
             {{"U", UserID}, {"W", kWeakModifier}});
 }
 
-QString TCommon3DataModule::PrepareWeakTable(TDateTime date, int modifier)
+QString TCommon3DataModule::RecordWeakTable(TDocWeakedModule& weak, int date, bool flags)
 {
-    TDocWeakedModule weak(Context());
-    weak.OwnerThread = OwnerThread;
-    weak.CurrentDate = date;
-    weak.FillWeakedFlags(modifier);
+    weak.RecordWeakedFlagsAt(date, flags);
     if (!weak.WeakedTableReady)
         throw EDatabaseError(
             QStringLiteral("Таблица слабых и дефектных сооружений %1 недоступна").arg(weak.WeakedTableName));
@@ -873,9 +872,21 @@ void TCommon3DataModule::FillBigBridgesDefectsScores()
     const int weakModifier = copied ? kWeakModifier : Modifier;
     if (copied)
         CopyWeakSelection();
-    Put(60, weakQueries(PrepareWeakTable(EncodeDate(year, 12, 31), weakModifier), true), QStringLiteral("CNT"));
-    ScoreDistances();
-    Put(62, weakQueries(PrepareWeakTable(EncodeDate(year, 7, 1), weakModifier), false), QStringLiteral("CNT"));
+    // The structures classified at both dates by one reading of the groups' rules (each
+    // rule's rows read once, tagged by the dates they hold at; two classifications took
+    // 16 % of the statement). The counts read the login's table of results holding each
+    // date's structures in turn; the year's end wants no flags (its counts read the rows
+    // alone), 1 July's table keeps them: it is what the table holds after the statement,
+    // as it held after two classifications.
+    {
+        TDocWeakedModule weak(Context());
+        weak.OwnerThread = OwnerThread;
+        const auto dropMembers = qScopeGuard([&weak] { weak.DropMembersAtTwoDates(); });
+        weak.FillMembersAtTwoDates(weakModifier, EncodeDate(year, 12, 31), EncodeDate(year, 7, 1));
+        Put(60, weakQueries(RecordWeakTable(weak, 1, false), true), QStringLiteral("CNT"));
+        ScoreDistances();
+        Put(62, weakQueries(RecordWeakTable(weak, 2, true), false), QStringLiteral("CNT"));
+    }
     if (copied)
         DropWeakSelection();
     for (int c : {60, 62, 64})

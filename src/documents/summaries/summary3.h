@@ -23,6 +23,8 @@
 #include <optional>
 #include <vector>
 
+class TDocWeakedModule;
+
 class TCommon3DataModule : public TDocumentModule {
 public:
     explicit TCommon3DataModule(const DocumentContext& context);
@@ -67,9 +69,9 @@ private:
     // The copy of the selection the weak-structure tables are made from, and its removal.
     void CopyWeakSelection();
     void DropWeakSelection();
-    // The weak-structure table for the date, from the selection of `modifier` (the copy,
-    // or the statement's own when the weak structures' module leaves it as it is).
-    QString PrepareWeakTable(TDateTime date, int modifier);
+    // The login's weak-structure table holding `weak`'s classification at its first (1)
+    // or second (2) date (TDocWeakedModule::RecordWeakedFlagsAt), its name.
+    static QString RecordWeakTable(TDocWeakedModule& weak, int date, bool flags);
     void ScoreDistances();
     void WriteCells();
 

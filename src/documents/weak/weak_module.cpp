@@ -384,41 +384,48 @@ void TDocWeakedModule::recordGroups(const WeakWorkTable& table, const std::funct
             Execute(table.declare);
         }
         sql = fill(name);
-        // The rows in the order of the first group that lists each structure version;
-        // the found reasons in the order they were found.
-        sql = QStringLiteral("INSERT INTO ") + WeakedTableName +
-              QStringLiteral(" (I_ZUVO, H_I_ZUVO) SELECT M.I_ZUVO, M.H_I_ZUVO FROM ") + name +
-              QStringLiteral(" M GROUP BY M.I_ZUVO, M.H_I_ZUVO ORDER BY ") +
-              (texts ? QStringLiteral("MIN(M.N)") : QStringLiteral("MIN(M.N_GROUP), M.I_ZUVO, M.H_I_ZUVO"));
-        Execute(sql);
-        for (int g = 1; g <= kWeakGroups; ++g) {
-            SqlParams values;
-            sql = QStringLiteral("UPDATE ") + WeakedTableName + reasonAssignments(g, QString(), values) +
-                  QStringLiteral(" WHERE (I_ZUVO, H_I_ZUVO) IN (SELECT M.I_ZUVO, M.H_I_ZUVO FROM ") + name +
-                  QStringLiteral(" M WHERE M.N_GROUP = %1)").arg(g);
-            if (texts) {
-                // The group's row of the structure version in place of each bound text.
-                const QString row =
-                    QStringLiteral(" FROM ") + name + QStringLiteral(" R WHERE R.N_GROUP = %1 AND ").arg(g) +
-                    QStringLiteral("R.I_ZUVO = ") + WeakedTableName + QStringLiteral(".I_ZUVO AND R.H_I_ZUVO = ") +
-                    WeakedTableName + QStringLiteral(".H_I_ZUVO)");
-                sql.replace(QStringLiteral(":REASON_ALL"), QStringLiteral("(SELECT R.REASON_ALL") + row);
-                sql.replace(QStringLiteral(":REASON"), QStringLiteral("(SELECT R.REASON") + row);
-                values.clear();
-            }
-            Execute(sql, values);
-        }
-        // Truncated before its fill, the table is planned as a few pages of wide rows
-        // (the lists of 10,000 structures then joined every row of theirs to all of its
-        // thousands by a nested loop): its statistics read now that it is filled.
-        if (Database().engine() == DbEngine::PostgreSQL && !msSql_)
-            Execute(QStringLiteral("ANALYZE ") + WeakedTableName);
+        writeResults(name, texts, QString(), true, sql);
     } catch (const EJobCancelled&) {
         throw;
     } catch (const std::exception& e) {
         throw EDatabaseError(textOf(WeakText::RecordFailed) + sql + textOf(WeakText::SystemMessage) +
                              QString::fromUtf8(e.what()));
     }
+}
+
+void TDocWeakedModule::writeResults(const QString& name, bool texts, const QString& rows, bool flags, QString& sql)
+{
+    const QString where = rows.isEmpty() ? QString() : QStringLiteral(" WHERE ") + rows;
+    // The rows in the order of the first group that lists each structure version;
+    // the found reasons in the order they were found.
+    sql = QStringLiteral("INSERT INTO ") + WeakedTableName +
+          QStringLiteral(" (I_ZUVO, H_I_ZUVO) SELECT M.I_ZUVO, M.H_I_ZUVO FROM ") + name + QStringLiteral(" M") +
+          where + QStringLiteral(" GROUP BY M.I_ZUVO, M.H_I_ZUVO ORDER BY ") +
+          (texts ? QStringLiteral("MIN(M.N)") : QStringLiteral("MIN(M.N_GROUP), M.I_ZUVO, M.H_I_ZUVO"));
+    Execute(sql);
+    for (int g = 1; g <= kWeakGroups && flags; ++g) {
+        SqlParams values;
+        sql = QStringLiteral("UPDATE ") + WeakedTableName + reasonAssignments(g, QString(), values) +
+              QStringLiteral(" WHERE (I_ZUVO, H_I_ZUVO) IN (SELECT M.I_ZUVO, M.H_I_ZUVO FROM ") + name +
+              QStringLiteral(" M WHERE M.N_GROUP = %1").arg(g) +
+              (rows.isEmpty() ? QString() : QStringLiteral(" AND ") + rows) + u')';
+        if (texts) {
+            // The group's row of the structure version in place of each bound text.
+            const QString row = QStringLiteral(" FROM ") + name +
+                                QStringLiteral(" R WHERE R.N_GROUP = %1 AND ").arg(g) + QStringLiteral("R.I_ZUVO = ") +
+                                WeakedTableName + QStringLiteral(".I_ZUVO AND R.H_I_ZUVO = ") + WeakedTableName +
+                                QStringLiteral(".H_I_ZUVO)");
+            sql.replace(QStringLiteral(":REASON_ALL"), QStringLiteral("(SELECT R.REASON_ALL") + row);
+            sql.replace(QStringLiteral(":REASON"), QStringLiteral("(SELECT R.REASON") + row);
+            values.clear();
+        }
+        Execute(sql, values);
+    }
+    // Truncated before its fill, the table is planned as a few pages of wide rows
+    // (the lists of 10,000 structures then joined every row of theirs to all of its
+    // thousands by a nested loop): its statistics read now that it is filled.
+    if (Database().engine() == DbEngine::PostgreSQL && !msSql_)
+        Execute(QStringLiteral("ANALYZE ") + WeakedTableName);
 }
 
 void TDocWeakedModule::dropMembers(const QString& name)
@@ -787,6 +794,71 @@ void TDocWeakedModule::FillWeakedFlags(int modifier)
     FillWorkTables(false);
     MarkWeakedFlags();
     DropWorkTables(false);
+}
+
+QString TDocWeakedModule::tableName(const QString& name) const
+{
+    return msSql_ ? QString(name).replace(QStringLiteral("SESSION."), QStringLiteral("#")) : name;
+}
+
+void TDocWeakedModule::FillMembersAtTwoDates(int modifier, TDateTime first, TDateTime second)
+{
+    Modifier = modifier;
+    CurrentDate = second;
+    if (GetUserPref(kApproachTrackPref, 0) == 1)
+        DeleteApproachTrackStructures();
+    const SqlParams dates{{QStringLiteral("WEAK_DATE_1"), Variant::fromDate(first)},
+                          {QStringLiteral("WEAK_DATE_2"), Variant::fromDate(second)}};
+    auto declare = [&](const WeakWorkTable& t) {
+        if (msSql_) {
+            dropMembers(tableName(t.name));
+            Execute(t.declareMs);
+        } else {
+            Execute(t.declare);
+        }
+    };
+    auto prepared = [&](const QString& sql) {
+        QStringList lines{sql};
+        PrepareSql(lines);
+        return lines.join(u'\n');
+    };
+    // The group-10 causes serve the members' fill alone.
+    const std::vector<WeakWorkTable> causes = WeakCauseTablesAtTwoDates();
+    const auto dropCauses = qScopeGuard([&] {
+        for (const WeakWorkTable& t : causes)
+            dropMembers(tableName(t.name));
+    });
+    for (const WeakWorkTable& t : causes) {
+        declare(t);
+        Execute(prepared(t.fill), dates);
+    }
+    const WeakWorkTable members = WeakMembersTableAtTwoDates();
+    declare(members);
+    const QString sql = prepared(members.fill);
+    // Each branch in its written order (see MarkWeakedFlags).
+    InWrittenJoinOrder([&] { return Execute(sql, dates); });
+}
+
+void TDocWeakedModule::RecordWeakedFlagsAt(int date, bool flags)
+{
+    ResetWeakedTable();
+    if (!WeakedTableReady)
+        return;
+    QString sql;
+    try {
+        writeResults(tableName(WeakMembersTableAtTwoDates().name), false, QStringLiteral("M.AT_%1 = 1").arg(date),
+                     flags, sql);
+    } catch (const EJobCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EDatabaseError(textOf(WeakText::RecordFailed) + sql + textOf(WeakText::SystemMessage) +
+                             QString::fromUtf8(e.what()));
+    }
+}
+
+void TDocWeakedModule::DropMembersAtTwoDates()
+{
+    dropMembers(tableName(WeakMembersTableAtTwoDates().name));
 }
 
 bool TDocWeakedModule::BeginBuild(const Variant& params)

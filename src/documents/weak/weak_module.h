@@ -86,6 +86,17 @@ public:
     // structure version, then a statement a group for its flags. Errors as
     // MarkWeakedReason's.
     void MarkWeakedFlags();
+    // ---- the classification at two dates (the flags only) ---------------------------
+    // Classifies the selection (UserID, modifier) at `first` and at `second` from one
+    // reading (WeakMembersTableAtTwoDates): the groups' structure versions at either
+    // date kept in a working table, each row tagged with the dates it holds at, until
+    // DropMembersAtTwoDates.
+    void FillMembersAtTwoDates(int modifier, TDateTime first, TDateTime second);
+    // The table of results as FillWeakedFlags at the first (1) or the second (2) date
+    // leaves it: the same rows in the same order and, with `flags`, the groups' flags
+    // (without them, the rows alone). Errors as MarkWeakedReason's.
+    void RecordWeakedFlagsAt(int date, bool flags);
+    void DropMembersAtTwoDates();
     // The statement's table: the divisions and the counts of each group.
     void BuildWeakedTable();
     // The list walk: the list sheet, the legend and the per-division counts of distinct
@@ -151,6 +162,13 @@ private:
     // ones); drops the table however that ends.
     void recordGroups(const WeakWorkTable& table, const std::function<QString(const QString&)>& fill);
     void divisionRows();
+    // Writes a row of the table of results for each structure version of working table
+    // `name` (its rows that meet `rows`, a condition on M; empty: all) and, with
+    // `flags`, sets a group's flag and reasons a statement a group (see recordGroups).
+    // `sql` holds the statement run, for the error.
+    void writeResults(const QString& name, bool texts, const QString& rows, bool flags, QString& sql);
+    // A working table's name on this engine.
+    QString tableName(const QString& name) const;
 
     bool msSql_ = false;
     bool membersFirst_ = false;  // the list queries read the groups' structures (FillMembersTable)

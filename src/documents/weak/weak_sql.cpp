@@ -78,6 +78,11 @@ struct GroupSource {
     QString from;       // the table and its alias, or the tables joined (CROSS JOIN, the first leading)
     const char* alias;  // the table whose key is the structure version's
     QString condition;  // the condition on the rows, without the key
+    // The part of the condition that holds whatever the date (a join of the first
+    // tables), written before `condition`; and whether the source is a working table
+    // of the classification at two dates, whose rows say the dates they hold at.
+    QString join = QString();
+    bool tagged = false;
 };
 
 // The sources of groups 1 to 10: a structure of the selection is a member when one of
@@ -116,8 +121,9 @@ std::vector<GroupSource> groupSources(int group)
             sources.push_back(
                 {QStringLiteral("%1 %2 CROSS JOIN IPI0.I_MP_B M").arg(QLatin1String(c.table), QLatin1String(c.alias)),
                  c.alias,
-                 of("M", c.alias) + QStringLiteral(" AND ") + CurrentVersionSql("M") +
-                     (c.deepBallast ? QStringLiteral(" AND (M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20") : QString())});
+                 CurrentVersionSql("M") +
+                     (c.deepBallast ? QStringLiteral(" AND (M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20") : QString()),
+                 of("M", c.alias), true});
         return sources;
     }
     case 1:
@@ -171,7 +177,9 @@ QString rule(int group)
             QString from = s.from;
             any << QStringLiteral("EXISTS (SELECT 1 FROM ") +
                        from.replace(QStringLiteral(" CROSS JOIN "), QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
-                       of(s.alias) + QStringLiteral(" AND ") + s.condition + QStringLiteral(")");
+                       of(s.alias) + QStringLiteral(" AND ") +
+                       (s.join.isEmpty() ? QString() : s.join + QStringLiteral(" AND ")) + s.condition +
+                       QStringLiteral(")");
         }
         return any.size() == 1 ? any.front() : u'(' + any.join(QStringLiteral(" OR ")) + u')';
     }
@@ -323,9 +331,132 @@ WeakWorkTable WeakMembersTable()
                           of(s.alias, "IL") +
                           QStringLiteral(" AND Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND P.PRED_ID = "
                                          "Z.PRED_ID AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE AND ") +
-                          s.condition;
+                          (s.join.isEmpty() ? QString() : s.join + QStringLiteral(" AND ")) + s.condition;
     }
     t.fill = QStringLiteral("INSERT INTO SESSION.I_WEAKED_M (N_GROUP, I_ZUVO, H_I_ZUVO) ") +
+             groups.join(QStringLiteral(" UNION ALL "));
+    return t;
+}
+
+namespace {
+
+// A condition of the one-date classification at the n-th of the two dates.
+QString atDate(const QString& condition, int n)
+{
+    return QString(condition).replace(QStringLiteral(":CURR_DATE"), QStringLiteral(":WEAK_DATE_%1").arg(n));
+}
+
+// The columns AT_1 and AT_2 of a row and its condition of holding at either date: a
+// row holds at a date when `condition` (a one-date condition) holds at it.
+QString dateTags(const QString& condition)
+{
+    return QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END AS AT_1, CASE WHEN %2 THEN 1 ELSE 0 END AS AT_2")
+        .arg(atDate(u'(' + condition + u')', 1), atDate(u'(' + condition + u')', 2));
+}
+
+QString atEitherDate(const QString& condition)
+{
+    return QStringLiteral("(%1 OR %2)").arg(atDate(u'(' + condition + u')', 1), atDate(u'(' + condition + u')', 2));
+}
+
+const QString kTwoDatesTail =
+    QStringLiteral(" ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
+
+WeakWorkTable twoDatesTable(const QString& name, const QString& from, const QString& join, const QString& condition,
+                            const char* alias)
+{
+    const QString shortName = name.mid(name.indexOf(u'.') + 1);
+    WeakWorkTable t;
+    t.name = name;
+    t.declare = QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE ") + name +
+                QStringLiteral(" (I_ZUVO INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, AT_1 SMALLINT NOT "
+                               "NULL, AT_2 SMALLINT NOT NULL)") +
+                kTwoDatesTail;
+    t.declareMs = QStringLiteral("CREATE TABLE #") + shortName +
+                  QStringLiteral(" (I_ZUVO INT NOT NULL, H_I_ZUVO VARBINARY(13) NOT NULL, AT_1 SMALLINT NOT NULL, AT_2 "
+                                 "SMALLINT NOT NULL)");
+    t.fill = QStringLiteral("INSERT INTO %1 (I_ZUVO, H_I_ZUVO, AT_1, AT_2) SELECT DISTINCT %2.I_ZUVO, %2.H_I_ZUVO, ")
+                 .arg(name, QLatin1String(alias)) +
+             dateTags(condition) + QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE ") + join +
+             QStringLiteral(" AND ") + atEitherDate(condition);
+    return t;
+}
+
+}  // namespace
+
+std::vector<WeakWorkTable> WeakCauseTablesAtTwoDates()
+{
+    // The rows of WeakWorkTables' group-10 tables, the same rules with the key of each
+    // row alone: a restriction, a span of a low category on deep ballast, a defect of
+    // groups 1 and 10 (its latest characteristic of 36 or 40 at the date for table D).
+    return {
+        twoDatesTable(QStringLiteral("SESSION.I_WEAKED10A"), QStringLiteral("IPI0.I_OGR O CROSS JOIN TEMPO.IL_JULY IL"),
+                      of("O", "IL"), currentRestriction("O"), "O"),
+        twoDatesTable(QStringLiteral("SESSION.I_WEAKED10B"),
+                      QStringLiteral("IPI0.I_PS PS CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_MP_B M"),
+                      of("PS", "IL") + QStringLiteral(" AND PS.KATEGOR > 4 AND ") + of("M", "PS") +
+                          QStringLiteral(" AND M.N_DET = PS.N_DET AND (M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20"),
+                      CurrentVersionSql("PS") + QStringLiteral(" AND ") + CurrentVersionSql("M"), "PS"),
+        twoDatesTable(QStringLiteral("SESSION.I_WEAKED10C"), QStringLiteral("IPI0.I_DEF D CROSS JOIN TEMPO.IL_JULY IL"),
+                      of("D", "IL") + QStringLiteral(" AND D.C_DEF IN (2880, 1060)"), currentDefect("D"), "D"),
+        twoDatesTable(QStringLiteral("SESSION.I_WEAKED10D"),
+                      QStringLiteral("IPI0.I_DEF D CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_QUAL Q"),
+                      of("D", "IL") +
+                          QStringLiteral(" AND D.C_DEF IN (160, 165) AND Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = "
+                                         "D.H_I_ZUVO AND Q.I_DEF = D.I_DEF AND Q.C_QUAL IN (36, 40)"),
+                      currentDefect("D") +
+                          QStringLiteral(" AND Q.DATA = (SELECT MAX(Q2.DATA) FROM IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = "
+                                         "D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = D.I_DEF AND Q2.DATA <= "
+                                         ":CURR_DATE)"),
+                      "D")};
+}
+
+WeakWorkTable WeakMembersTableAtTwoDates()
+{
+    WeakWorkTable t;
+    t.name = QStringLiteral("SESSION.I_WEAKED_M2");
+    t.declare = QStringLiteral("DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKED_M2 (N_GROUP SMALLINT NOT NULL, I_ZUVO "
+                               "INTEGER NOT NULL, H_I_ZUVO CHAR(13) FOR BIT DATA NOT NULL, AT_1 SMALLINT NOT NULL, "
+                               "AT_2 SMALLINT NOT NULL)") +
+                kTwoDatesTail;
+    t.declareMs = QStringLiteral("CREATE TABLE #I_WEAKED_M2 (N_GROUP SMALLINT NOT NULL, I_ZUVO INT NOT NULL, H_I_ZUVO "
+                                 "VARBINARY(13) NOT NULL, AT_1 SMALLINT NOT NULL, AT_2 SMALLINT NOT NULL)");
+    // WeakMembersTable's branches, each row tagged by the dates it holds at: the source's
+    // row, the structure's division and (group 10) the cause's row all at that date.
+    QStringList groups;
+    for (int g = 1; g <= kWeakGroups; ++g) {
+        const std::vector<GroupSource> sources = groupSources(g);
+        if (sources.empty())
+            for (int n = 1; n <= 2; ++n)
+                groups << QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO, %2 AS AT_1, %3 AS AT_2")
+                                  .arg(g)
+                                  .arg(n == 1 ? 1 : 0)
+                                  .arg(n == 2 ? 1 : 0) +
+                              atDate(listFrom(g), n);
+        for (const GroupSource& s : sources) {
+            const QString condition =
+                QStringLiteral("P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE AND ") + s.condition;
+            QString tagged[2] = {condition, condition};
+            if (s.tagged)
+                for (int n = 1; n <= 2; ++n)
+                    tagged[n - 1] += QStringLiteral(" AND %1.AT_%2 = 1").arg(QLatin1String(s.alias)).arg(n);
+            groups << QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO, ").arg(g) +
+                          QStringLiteral(
+                              "CASE WHEN %1 THEN 1 ELSE 0 END AS AT_1, CASE WHEN %2 THEN 1 ELSE 0 END AS AT_2")
+                              .arg(atDate(u'(' + tagged[0] + u')', 1), atDate(u'(' + tagged[1] + u')', 2)) +
+                          QStringLiteral(" FROM ") + s.from +
+                          QStringLiteral(
+                              " CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IC01.PH_PRED P "
+                              "WHERE ") +
+                          of(s.alias, "IL") +
+                          QStringLiteral(" AND Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND P.PRED_ID = "
+                                         "Z.PRED_ID AND ") +
+                          (s.join.isEmpty() ? QString() : s.join + QStringLiteral(" AND ")) +
+                          QStringLiteral("(%1 OR %2)")
+                              .arg(atDate(u'(' + tagged[0] + u')', 1), atDate(u'(' + tagged[1] + u')', 2));
+        }
+    }
+    t.fill = QStringLiteral("INSERT INTO SESSION.I_WEAKED_M2 (N_GROUP, I_ZUVO, H_I_ZUVO, AT_1, AT_2) ") +
              groups.join(QStringLiteral(" UNION ALL "));
     return t;
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 constexpr int kWeakGroups = 10;
 
 QString WeakCountSql(int group);
@@ -35,6 +37,14 @@ const std::vector<WeakWorkTable>& WeakWorkTables();
 // the rows that make a structure a member (the same structures; one may come twice).
 // Filled after the working tables the lists read.
 WeakWorkTable WeakMembersTable();
+// The classification at two dates from one reading (the flags only): WeakWorkTables'
+// group-10 tables and WeakMembersTable with two more columns, AT_1 and AT_2, 1 when the
+// row holds at :WEAK_DATE_1 and at :WEAK_DATE_2 (its one-date condition, every date of
+// it the given one, holds); a row is kept when it holds at either. The group-10 tables
+// take the one-date tables' names (a run declares either kind, not both) and hold
+// the structure versions alone; the members' table reads them.
+std::vector<WeakWorkTable> WeakCauseTablesAtTwoDates();
+WeakWorkTable WeakMembersTableAtTwoDates();
 // The reasons a list walk found (N_GROUP, I_ZUVO, H_I_ZUVO, N: the order found, REASON and
 // REASON_ALL: the texts the table of results takes), written by the walk (no `fill`).
 // REASON_ALL holds kWeakReasonsAllKept characters.
