@@ -67,11 +67,14 @@ def weak_members(db, day):
     return out
 
 
-def expected(reg, db, ids, tracks=None, scores=None, approach=None, leave_approach=False):
-    """{column: {pred: value}} of the columns computed here. With `tracks` (track kind of
-    each structure), `scores` ((Ks, Qs) of each) and `approach` (the user's approach
-    tracks) also the weak columns and the scores, the structures on approach tracks left
-    out of them when `leave_approach`."""
+def group_members(db, day):
+    """{group: structures (ids) of the group at `day`}, as weak_members."""
+    return {g: {int(r[0]) for r in db.rows("SELECT Z.I_ZUVO FROM IPI0.I_ZUVO Z WHERE %s AND %s" % (
+        cur("Z"), rule.replace(str(DATE), str(day))))} for g, rule in WEAK_RULES.items()}
+
+
+def kept(reg, ids):
+    """The structures of `ids` the statement counts (its owners, kinds and years)."""
     keep = set()
     for i in ids:
         s = reg.structures[i]
@@ -82,6 +85,70 @@ def expected(reg, db, ids, tracks=None, scores=None, approach=None, leave_approa
         if not reg.keep_techno and s["kind"] == 90:
             continue
         keep.add(i)
+    return keep
+
+
+def make_one_date_structures(db, reg, ids):
+    """Changes the rows of some structures of `ids` that belong to one group only (at the
+    statement's date and at both dates of its weak columns) so that they belong to it at
+    one of those dates alone: a defect found after 1 July, a defect repaired between the
+    dates, a span valid from 20 December, a span valid until 1 August, a restriction
+    lifted between the dates. Returns ({case: structure}, the year's end's and 1 July's
+    members): each case's structure found where its change puts it by the rules."""
+    year = DATE.year
+    july, year_end = datetime.date(year, 7, 1), datetime.date(year, 12, 31)
+    keep = kept(reg, ids)
+    at = {day: group_members(db, day) for day in (DATE, july, year_end)}
+    groups_of = {i: [frozenset(g for g in at[day] if i in at[day][g]) for day in at] for i in keep}
+    used = set()
+
+    def pick(groups, cond, allowed=None):
+        """A structure of one of `groups` alone (or of `allowed`, a set of groups, and one
+        of `groups`), the same at the three dates, with a row of `cond` (its id in %d)."""
+        for g in groups:
+            for i in sorted(keep):
+                mine = groups_of[i]
+                if i in used or g not in mine[0] or any(m != mine[0] for m in mine):
+                    continue
+                if (mine[0] == {g} or (allowed and mine[0] <= allowed)) and db.rows(cond % i):
+                    used.add(i)
+                    return i
+        check(False, "the demo data have a structure of groups %s alone for %s" % (groups, cond))
+
+    # Groups 2, 3 and 9 by their defects; group 4, 5 and 7 by their spans; group 1 by its
+    # restriction.
+    weak_defects = "SELECT 1 FROM IPI0.I_DEF D WHERE D.I_ZUVO = %d AND D.D_OBNAR <= '" + str(july) + "'"
+    spans = "SELECT 1 FROM IPI0.I_PS PS WHERE PS.I_ZUVO = %d AND " + cur("PS")
+    restrictions = ("SELECT 1 FROM IPI0.I_OGR O WHERE O.I_ZUVO = %d AND " + cur("O") + " AND O.DATE_A IS NULL")
+    cases = {}
+    cases["found after 1 July"] = i = pick((3, 2, 9), weak_defects)
+    db.write("UPDATE IPI0.I_DEF SET D_OBNAR = '%d-09-15' WHERE I_ZUVO = %d AND D_OBNAR <= '%s'" % (year, i, july))
+    cases["repaired between the dates"] = i = pick((3, 2, 9), weak_defects)
+    db.write("UPDATE IPI0.I_DEF SET D_REM = '%d-10-01' WHERE I_ZUVO = %d AND D_OBNAR <= '%s' AND D_REM IS NULL"
+             % (year, i, july))
+    cases["span from 20 December"] = i = pick((4, 5, 7), spans)
+    db.write("UPDATE IPI0.I_PS SET DATE_ND = '%d-12-20' WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND DATE_KD > '%s'"
+             % (year, i, DATE, DATE))
+    cases["span until 1 August"] = i = pick((7, 5, 4), spans)
+    db.write("UPDATE IPI0.I_PS SET DATE_KD = '%d-08-01' WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND DATE_KD > '%s'"
+             % (year, i, july, DATE))
+    cases["restriction lifted"] = i = pick((1,), restrictions, {1, 10})
+    db.write("UPDATE IPI0.I_OGR SET DATE_A = '%d-09-01' WHERE I_ZUVO = %d AND DATE_ND <= '%s' AND DATE_KD > '%s' "
+             "AND DATE_A IS NULL" % (year, i, DATE, DATE))
+    members = weak_members(db, year_end), weak_members(db, july)
+    for case, i in cases.items():
+        at_year_end = case in ("found after 1 July", "span from 20 December")
+        check((i in members[0]) == at_year_end and (i in members[1]) != at_year_end,
+              "%s: structure %d weak at the year's end %s, at 1 July %s" % (case, i, i in members[0], i in members[1]))
+    return cases, members
+
+
+def expected(reg, db, ids, tracks=None, scores=None, approach=None, leave_approach=False):
+    """{column: {pred: value}} of the columns computed here. With `tracks` (track kind of
+    each structure), `scores` ((Ks, Qs) of each) and `approach` (the user's approach
+    tracks) also the weak columns and the scores, the structures on approach tracks left
+    out of them when `leave_approach`."""
+    keep = kept(reg, ids)
     pred = {i: reg.structures[i]["pred"] for i in ids}
     out = defaultdict(dict)
 
@@ -413,6 +480,32 @@ def scenario_on(db, engine):
               "%s: the structures of track 17 change the weak columns and the scores" % engine)
         await a.result("SetUserPref", 290, 0)
         await a.result("OTS_SetApproachTrackIDs", approach_tracks(DEFAULT_APPROACH))
+        # Structures weak at one of the two dates alone: columns 58 to 63 count each at its
+        # date, and the session's table of results holds the classification at 1 July
+        # with its groups' flags.
+        cases, (year_end, july) = make_one_date_structures(db, reg, ids)
+        keep = kept(reg, ids)
+        pred = {i: reg.structures[i]["pred"] for i in ids}
+        check(any(sum(1 for i in year_end & keep if pred[i] == p) != sum(1 for i in july & keep if pred[i] == p)
+                  for p in set(pred.values())),
+              "%s: a distance's weak structures differ between the dates (%s)" % (engine, cases))
+        scores = await assessed(a, reg, ids)
+        result = await run_job(a, "Сводная ведомость 3", reg.selection(ids))
+        check_statement(reg, db, ids, result, home, "%s, weak at one date" % engine, False, tracks=tracks,
+                        scores=scores, approach=DEFAULT_APPROACH)
+        july_groups = group_members(db, datetime.date(DATE.year, 7, 1))
+        table = "SESSION.I_DEFWEAK_TMP1"
+        got = await a.result("GetSQLValue", "SELECT COUNT(*) FROM %s" % table)
+        check(int(got) == len(july & keep), "%s: %s rows in the table of results, the structures weak at 1 July %d"
+              % (engine, got, len(july & keep)))
+        for g in range(1, 11):
+            column = ("WEAK_%d" if g <= 2 else "DEF_%d") % g
+            got = await a.result("GetSQLValue", "SELECT COUNT(*) FROM %s WHERE %s = 1" % (table, column))
+            check(int(got) == len(july_groups[g] & keep), "%s: %s of %s rows, at 1 July %d"
+                  % (engine, column, got, len(july_groups[g] & keep)))
+        for case, i in cases.items():
+            got = await a.result("GetSQLValue", "SELECT COUNT(*) FROM %s WHERE I_ZUVO = %d" % (table, i))
+            check(int(got) == (i in july), "%s: %s, structure %d in the table of results %s" % (engine, case, i, got))
         # One distance.
         one = reg.structures[ids[0]]["pred"]
         one_ids = [i for i in ids if reg.structures[i]["pred"] == one]
