@@ -434,26 +434,35 @@ WeakWorkTable WeakMembersTableAtTwoDates()
                                   .arg(n == 2 ? 1 : 0) +
                               atDate(listFrom(g), n);
         for (const GroupSource& s : sources) {
-            const QString condition =
-                QStringLiteral("P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE AND ") + s.condition;
-            QString tagged[2] = {condition, condition};
-            if (s.tagged)
-                for (int n = 1; n <= 2; ++n)
-                    tagged[n - 1] += QStringLiteral(" AND %1.AT_%2 = 1").arg(QLatin1String(s.alias)).arg(n);
+            // The source's own condition at each date (with the cause's tag), and with the
+            // division's: the first, which reads the source's rows alone, leaves out the rows
+            // that hold at neither date before the structure and its division are looked up
+            // (SQLite evaluates a condition once all its tables are read: the division's
+            // dates in every term had it look up all of a source's rows, 110 ms against
+            // 60 ms for two one-date readings).
+            QString source[2], held[2];
+            for (int n = 1; n <= 2; ++n) {
+                source[n - 1] = s.condition;
+                if (s.tagged)
+                    source[n - 1] += QStringLiteral(" AND %1.AT_%2 = 1").arg(QLatin1String(s.alias)).arg(n);
+                held[n - 1] = atDate(QStringLiteral("(P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE AND ") +
+                                         source[n - 1] + u')',
+                                     n);
+                source[n - 1] = atDate(u'(' + source[n - 1] + u')', n);
+            }
             groups << QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO, ").arg(g) +
                           QStringLiteral(
                               "CASE WHEN %1 THEN 1 ELSE 0 END AS AT_1, CASE WHEN %2 THEN 1 ELSE 0 END AS AT_2")
-                              .arg(atDate(u'(' + tagged[0] + u')', 1), atDate(u'(' + tagged[1] + u')', 2)) +
+                              .arg(held[0], held[1]) +
                           QStringLiteral(" FROM ") + s.from +
                           QStringLiteral(
                               " CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IC01.PH_PRED P "
                               "WHERE ") +
-                          of(s.alias, "IL") +
+                          (s.join.isEmpty() ? QString() : s.join + QStringLiteral(" AND ")) +
+                          QStringLiteral("(%1 OR %2) AND ").arg(source[0], source[1]) + of(s.alias, "IL") +
                           QStringLiteral(" AND Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND P.PRED_ID = "
                                          "Z.PRED_ID AND ") +
-                          (s.join.isEmpty() ? QString() : s.join + QStringLiteral(" AND ")) +
-                          QStringLiteral("(%1 OR %2)")
-                              .arg(atDate(u'(' + tagged[0] + u')', 1), atDate(u'(' + tagged[1] + u')', 2));
+                          QStringLiteral("(%1 OR %2)").arg(held[0], held[1]);
         }
     }
     t.fill = QStringLiteral("INSERT INTO SESSION.I_WEAKED_M2 (N_GROUP, I_ZUVO, H_I_ZUVO, AT_1, AT_2) ") +
