@@ -622,17 +622,22 @@ void TCommon3DataModule::FillPiersAndSteelSpans()
             .arg(when(condition, QStringLiteral("(CAST(PS.I_ZUVO AS NUMERIC(12, 0))*1000+PS.N_DET)")), prefix,
                  when(condition, QStringLiteral("MAT.QUANT")));
     };
-    const Rows spanMaterial = Run(
-        query(spans(steel + metalSpans, QStringLiteral("M")) + QStringLiteral(", ") +
-                  spans(steel + oldSpans, QStringLiteral("O")) +
-                  QStringLiteral(", COUNT(%1) AS CCNT, SUM(%2) AS CQUANT")
-                      .arg(when(concrete, QStringLiteral("PS.I_ZUVO")), when(concrete, QStringLiteral("MAT.QUANT"))),
-              QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
-              QStringLiteral("MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET AND "
-                             "MAT.C_DET = 20 AND ") +
-                  window(QStringLiteral("MAT")) +
-                  QStringLiteral(" AND (%1(%2 OR %3) OR %4)").arg(steel, metalSpans, oldSpans, concrete),
-              QStringLiteral(", IPI0.I_V_MAT MAT")));
+    // On PostgreSQL by hash: the selection's spans, estimated at a row, were joined to
+    // their structures and volumes in nested loops, a look-up each (10,000 structures:
+    // 48 ms against 25; for 500 structures 5.5 against 10 ms, 2,000 the same).
+    const Rows spanMaterial = WithoutNestedLoops([&] {
+        return Run(query(
+            spans(steel + metalSpans, QStringLiteral("M")) + QStringLiteral(", ") +
+                spans(steel + oldSpans, QStringLiteral("O")) +
+                QStringLiteral(", COUNT(%1) AS CCNT, SUM(%2) AS CQUANT")
+                    .arg(when(concrete, QStringLiteral("PS.I_ZUVO")), when(concrete, QStringLiteral("MAT.QUANT"))),
+            QStringLiteral("IPI0.I_PS"), QStringLiteral("PS"),
+            QStringLiteral("MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND MAT.N_DET = PS.N_DET AND "
+                           "MAT.C_DET = 20 AND ") +
+                window(QStringLiteral("MAT")) +
+                QStringLiteral(" AND (%1(%2 OR %3) OR %4)").arg(steel, metalSpans, oldSpans, concrete),
+            QStringLiteral(", IPI0.I_V_MAT MAT")));
+    });
     const Rows metal = Part(spanMaterial, QStringLiteral("M"));
     Put(33, metal, QStringLiteral("CNT"));
     Put(34, metal, QStringLiteral("QUANT"));
@@ -652,7 +657,12 @@ void TCommon3DataModule::FillPiersAndSteelSpans()
     // period (a distance without steel has no value).
     const int year = YearOf(CurrentDate) + shift;
     const QString onDate = FormatDateTime(QStringLiteral("yyyy-mm-dd"), CurrentDate);
-    Put(39, Run({TPaintDocDataModule::OverdueByDistanceSql(year, period, onDate, UserID, Modifier)}),
+    // On PostgreSQL by hash, as "АГУ4_13" reads it (10,000 structures: 65 ms
+    // against 50; 80 structures 27 against 22 ms). Its sums of decimals are exact in any
+    // order.
+    Put(39, WithoutNestedLoops([&] {
+            return Run({TPaintDocDataModule::OverdueByDistanceSql(year, period, onDate, UserID, Modifier)});
+        }),
         QStringLiteral("UNPAINTED"));
     Share(40, 39, 34);
     // The spans of Peine and Grey beams (column 41), the welded spans (43) and the concrete
