@@ -447,6 +447,39 @@ TEST_P(RoadHeading, SummaryThreeReadsTheSpansMaterialAndDesignsInParts)
     expectDistanceRows({4601, 4602}, expected);
 }
 
+// Column 39: the steel of a distance's steel spans not painted within the period (the
+// default 8 years at the statement's date in 2024: the works after 2016 count), never
+// less than nothing per span. Distance 10: a span of 4 t painted 1 t in 2016 (too early)
+// and 0.5 t in 2017: 3.5 t. Distance 20: a span of 2 t painted 5 t in 2020: 0 t.
+TEST_P(RoadHeading, SummaryThreeCountsTheSteelNotPaintedWithinThePeriod)
+{
+    structure(4701, 10, 0);
+    structure(4702, 20, 0);
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET OWNER = 1, C_ZUVO = 10 WHERE I_ZUVO IN (4701, 4702)"));
+    for (auto [id, tonnes] : {std::pair{4701, 4.0}, std::pair{4702, 2.0}}) {
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_PS (I_ZUVO, H_I_ZUVO, N_DET, C_MT_PS, C_R_RN, DATE_ND, "
+                                        "DATE_KD) SELECT I_ZUVO, H_I_ZUVO, 1, 10, 100, DATE_ND, DATE_KD FROM "
+                                        "IPI0.I_ZUVO WHERE I_ZUVO = :I"),
+                         {{"I", id}});
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, "
+                                        "DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, 1, 20, 1, 10, :Q, DATE_ND, "
+                                        "DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = :I"),
+                         {{"Q", tonnes}, {"I", id}});
+    }
+    int n = 0;
+    for (auto [id, day, tonnes] : {std::tuple{4701, "2016-06-01", 1.0}, std::tuple{4701, "2017-06-01", 0.5},
+                                   std::tuple{4702, "2020-06-01", 5.0}})
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_RVWORK (I_ZUVO, H_I_ZUVO, I_RVWORK, C_RWORK, C_ELEM, N_EL, "
+                                        "D_VP, VAL, DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, :N, 2195, "
+                                        "101030300000000, 1, :D, :V, '2000-01-01', '9999-12-31' FROM IPI0.I_ZUVO "
+                                        "WHERE I_ZUVO = :I"),
+                         {{"N", ++n}, {"D", QString::fromLatin1(day)}, {"V", tonnes}, {"I", id}});
+    expectDistanceRows({4701, 4702}, {{34, {"4", "2"}}, {39, {"3,5", "0"}}});
+}
+
 // Summary statement 3 reads in sets: a selection of 30 weak bridges (each under a
 // current restriction) on three distances takes fewer than 27 statements more than one
 // of 3 on the same distances (each after a first build, which declares the session's
