@@ -212,9 +212,7 @@ void TDocWeakedModule::FillWorkTables(bool forCounts)
     for (const WeakWorkTable& t : WeakWorkTables()) {
         if (t.countsOnly && !forCounts)
             continue;  // declared, left empty: no statement of the run reads it
-        QStringList lines{t.fill};
-        PrepareSql(lines);
-        Execute(lines.join(u'\n'));
+        Execute(preparedText(t.fill));
     }
 }
 
@@ -296,9 +294,7 @@ void TDocWeakedModule::MarkWeakedFlags()
     // MarkWeakedReason records it with an empty reason.
     const WeakWorkTable members = WeakMembersTable();
     recordGroups(members, [&](const QString&) {
-        QStringList fill{members.fill};
-        PrepareSql(fill);
-        const QString sql = fill.join(u'\n');
+        const QString sql = preparedText(members.fill);
         // Each of its twenty-odd branches is written in the order it is best read (the
         // group's source, then the selection, the structure and its division by key):
         // PostgreSQL, left to order them itself, weighed every order of every branch and
@@ -368,8 +364,7 @@ void TDocWeakedModule::recordCollectedReasons()
 
 void TDocWeakedModule::recordGroups(const WeakWorkTable& table, const std::function<QString(const QString&)>& fill)
 {
-    const QString name =
-        msSql_ ? QString(table.name).replace(QStringLiteral("SESSION."), QStringLiteral("#")) : table.name;
+    const QString name = tableName(table.name);
     // The reasons of a structure version from the table's own rows, or (a table without
     // them) the empty reason bound.
     const bool texts = table.withReasons;
@@ -377,12 +372,7 @@ void TDocWeakedModule::recordGroups(const WeakWorkTable& table, const std::funct
     // Dropped however the flags end.
     const auto drop = qScopeGuard([&] { dropMembers(name); });
     try {
-        if (msSql_) {
-            dropMembers(name);
-            Execute(table.declareMs);
-        } else {
-            Execute(table.declare);
-        }
+        declareWorkTable(table);
         sql = fill(name);
         writeResults(name, texts, QString(), true, sql);
     } catch (const EJobCancelled&) {
@@ -731,8 +721,7 @@ void TDocWeakedModule::DropWorkTables(bool clearSelection)
 {
     for (const WeakWorkTable& t : WeakWorkTables()) {
         try {
-            ExecuteAlways(QStringLiteral("DROP TABLE ") +
-                          (msSql_ ? QString(t.name).replace(QStringLiteral("SESSION."), QStringLiteral("#")) : t.name));
+            ExecuteAlways(QStringLiteral("DROP TABLE ") + tableName(t.name));
         } catch (const EDatabaseError&) {
             // Not declared (the run stopped before): nothing to drop.
         }
@@ -778,9 +767,7 @@ void TDocWeakedModule::FillMembersTable()
 {
     const WeakWorkTable members = WeakMembersTable();
     Execute(members.declare);
-    QStringList fill{members.fill};
-    PrepareSql(fill);
-    const QString sql = fill.join(u'\n');
+    const QString sql = preparedText(members.fill);
     // Each branch in its written order (see MarkWeakedFlags).
     InWrittenJoinOrder([&] { return Execute(sql); });
 }
@@ -801,6 +788,23 @@ QString TDocWeakedModule::tableName(const QString& name) const
     return msSql_ ? QString(name).replace(QStringLiteral("SESSION."), QStringLiteral("#")) : name;
 }
 
+void TDocWeakedModule::declareWorkTable(const WeakWorkTable& table)
+{
+    if (msSql_) {
+        dropMembers(tableName(table.name));
+        Execute(table.declareMs);
+    } else {
+        Execute(table.declare);
+    }
+}
+
+QString TDocWeakedModule::preparedText(const QString& sql)
+{
+    QStringList lines{sql};
+    PrepareSql(lines);
+    return lines.join(u'\n');
+}
+
 void TDocWeakedModule::FillMembersAtTwoDates(int modifier, TDateTime first, TDateTime second)
 {
     Modifier = modifier;
@@ -809,19 +813,6 @@ void TDocWeakedModule::FillMembersAtTwoDates(int modifier, TDateTime first, TDat
         DeleteApproachTrackStructures();
     const SqlParams dates{{QStringLiteral("WEAK_DATE_1"), Variant::fromDate(first)},
                           {QStringLiteral("WEAK_DATE_2"), Variant::fromDate(second)}};
-    auto declare = [&](const WeakWorkTable& t) {
-        if (msSql_) {
-            dropMembers(tableName(t.name));
-            Execute(t.declareMs);
-        } else {
-            Execute(t.declare);
-        }
-    };
-    auto prepared = [&](const QString& sql) {
-        QStringList lines{sql};
-        PrepareSql(lines);
-        return lines.join(u'\n');
-    };
     // The group-10 causes serve the members' fill alone.
     const std::vector<WeakWorkTable> causes = WeakCauseTablesAtTwoDates();
     const auto dropCauses = qScopeGuard([&] {
@@ -829,12 +820,12 @@ void TDocWeakedModule::FillMembersAtTwoDates(int modifier, TDateTime first, TDat
             dropMembers(tableName(t.name));
     });
     for (const WeakWorkTable& t : causes) {
-        declare(t);
-        Execute(prepared(t.fill), dates);
+        declareWorkTable(t);
+        Execute(preparedText(t.fill), dates);
     }
     const WeakWorkTable members = WeakMembersTableAtTwoDates();
-    declare(members);
-    const QString sql = prepared(members.fill);
+    declareWorkTable(members);
+    const QString sql = preparedText(members.fill);
     // Each branch in its written order (see MarkWeakedFlags).
     InWrittenJoinOrder([&] { return Execute(sql, dates); });
 }

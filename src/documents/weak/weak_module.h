@@ -169,6 +169,11 @@ private:
     void writeResults(const QString& name, bool texts, const QString& rows, bool flags, QString& sql);
     // A working table's name on this engine.
     QString tableName(const QString& name) const;
+    // Declares a working table on this engine (on MS SQL Server a "#" table left by a
+    // failed run dropped first).
+    void declareWorkTable(const WeakWorkTable& table);
+    // The text of `sql` as this engine runs it (PrepareSql).
+    QString preparedText(const QString& sql);
 
     bool msSql_ = false;
     bool membersFirst_ = false;  // the list queries read the groups' structures (FillMembersTable)

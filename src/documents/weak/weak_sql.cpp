@@ -346,12 +346,19 @@ QString atDate(const QString& condition, int n)
     return QString(condition).replace(QStringLiteral(":CURR_DATE"), QStringLiteral(":WEAK_DATE_%1").arg(n));
 }
 
-// The columns AT_1 and AT_2 of a row and its condition of holding at either date: a
-// row holds at a date when `condition` (a one-date condition) holds at it.
-QString dateTags(const QString& condition)
+// The columns AT_1 and AT_2 of a row that holds at the first date when `first` holds,
+// at the second when `second` holds.
+QString tagColumns(const QString& first, const QString& second)
 {
     return QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END AS AT_1, CASE WHEN %2 THEN 1 ELSE 0 END AS AT_2")
-        .arg(atDate(u'(' + condition + u')', 1), atDate(u'(' + condition + u')', 2));
+        .arg(first, second);
+}
+
+// The tags of a row and its condition of holding at either date: a row holds at a date
+// when `condition` (a one-date condition) holds at it.
+QString dateTags(const QString& condition)
+{
+    return tagColumns(atDate(u'(' + condition + u')', 1), atDate(u'(' + condition + u')', 2));
 }
 
 QString atEitherDate(const QString& condition)
@@ -451,10 +458,7 @@ WeakWorkTable WeakMembersTableAtTwoDates()
                 source[n - 1] = atDate(u'(' + source[n - 1] + u')', n);
             }
             groups << QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO, ").arg(g) +
-                          QStringLiteral(
-                              "CASE WHEN %1 THEN 1 ELSE 0 END AS AT_1, CASE WHEN %2 THEN 1 ELSE 0 END AS AT_2")
-                              .arg(held[0], held[1]) +
-                          QStringLiteral(" FROM ") + s.from +
+                          tagColumns(held[0], held[1]) + QStringLiteral(" FROM ") + s.from +
                           QStringLiteral(
                               " CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IC01.PH_PRED P "
                               "WHERE ") +
