@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <utility>
 
 namespace agu13_z {
@@ -107,65 +106,43 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
         metalTonnes[total->fieldByName(QStringLiteral("PRED_ID")).asInteger()] =
             total->fieldByName(QStringLiteral("QUANT")).asFloat();
     total->close();
-    // The neglected tonnes (the steel not painted within its period) of a distance, or
-    // without one of every distance (PRED_ID, UNPAINTED).
+    // The neglected tonnes (the steel not painted within its period) of every distance
+    // (PRED_ID, UNPAINTED), by one statement: a statement a distance read the selection's
+    // steel again each time (SQLite) or was planned again at every run (PostgreSQL: 10-25
+    // ms of planning and as much of running, 20-27 runs for 1,000 structures: 0.3 s).
+    // Each distance's sums are the same: PostgreSQL sums decimals exactly in any order,
+    // and SQLite adds a distance's rows in the order of the same grouping keys, after the
+    // distance. On PostgreSQL its joins by hash: the steel elements of every distance,
+    // estimated at one row, were compared one by one with every steel volume in nested
+    // loops (1.0-1.5 s against 40-50 ms by hash).
     const QString year = QString::number(reportYear + shift);
-    auto unpaintedText = [&](std::optional<int> predId) {
-        const QString distance = predId ? QString() : QStringLiteral("PE.PRED_ID, ");
-        QStringList text{
-            QStringLiteral("SELECT ") + (predId ? QString() : QStringLiteral("UM.PRED_ID, ")) +
-                QStringLiteral("SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS "
-                               "UNPAINTED FROM (SELECT ") +
-                distance +
-                QStringLiteral("PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, (CASE PE.T "
-                               "WHEN 999 THEN PE.QUANT ELSE SUM(CASE WHEN (") +
-                year +
-                QStringLiteral(" - COALESCE(PE.T, %1)) < YEAR(COALESCE(PE.D_VP, DATE('31.12.1900'))) THEN "
-                               "PE.VAL ELSE 0 END) END) AS PAINTED")
-                    .arg(defaultPeriod),
-            (predId ? QStringLiteral("FROM TABLE(IPI0.F_METAL_PAINT(%1, %2, %3, %4)) AS PE")
-                          .arg(on)
-                          .arg(UserID)
-                          .arg(Modifier)
-                          .arg(*predId)
-                    : QStringLiteral("FROM TABLE(IPI0.F_METAL_PAINT_ALL(%1, %2, %3)) AS PE")
-                          .arg(on)
-                          .arg(UserID)
-                          .arg(Modifier)) +
-                QStringLiteral(", IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL"),
-            QStringLiteral("WHERE ZUVO.I_ZUVO = PE.I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO "
-                           "AND ") +
-                Window(QStringLiteral("ZUVO")) + QStringLiteral(" AND ZUVO.OWNER > 0 AND") + filter +
-                QStringLiteral("PE.C_DET <> 50"),
-            QStringLiteral("GROUP BY ") + distance +
-                QStringLiteral("PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM")};
-        if (!predId)
-            text << QStringLiteral("GROUP BY UM.PRED_ID");
-        PrepareSql(text);
-        return text;
-    };
-    // On PostgreSQL the neglected tonnes of every distance by one statement, its joins by
-    // hash: a statement a distance was planned again at every run (10-25 ms of planning
-    // and as much of running, 20-27 runs for 1,000 structures: 0.3 s), and the steel
-    // elements of every distance, estimated at one row, were compared one by one with
-    // every steel volume in nested loops (1.0-1.5 s against 40-50 ms by hash). Its sums
-    // of decimals are exact in any order. SQLite adds them in binary floating point in the
-    // order it reads them, and keeps the statement of one distance.
-    const bool everyDistance = Database().engine() == DbEngine::PostgreSQL;
+    QStringList unpaintedText{
+        QStringLiteral("SELECT UM.PRED_ID, SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) "
+                       "AS UNPAINTED FROM (SELECT PE.PRED_ID, PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, "
+                       "(CASE PE.T WHEN 999 THEN PE.QUANT ELSE SUM(CASE WHEN (") +
+            year +
+            QStringLiteral(" - COALESCE(PE.T, %1)) < YEAR(COALESCE(PE.D_VP, DATE('31.12.1900'))) THEN "
+                           "PE.VAL ELSE 0 END) END) AS PAINTED")
+                .arg(defaultPeriod),
+        QStringLiteral("FROM TABLE(IPI0.F_METAL_PAINT_ALL(%1, %2, %3)) AS PE").arg(on).arg(UserID).arg(Modifier) +
+            QStringLiteral(", IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL"),
+        QStringLiteral("WHERE ZUVO.I_ZUVO = PE.I_ZUVO AND ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO "
+                       "AND ") +
+            Window(QStringLiteral("ZUVO")) + QStringLiteral(" AND ZUVO.OWNER > 0 AND") + filter +
+            QStringLiteral("PE.C_DET <> 50"),
+        QStringLiteral("GROUP BY PE.PRED_ID, PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM"),
+        QStringLiteral("GROUP BY UM.PRED_ID")};
+    PrepareSql(unpaintedText);
     std::map<int, Variant> unpaintedOf;
-    if (everyDistance) {
-        auto all = Prepared(unpaintedText(std::nullopt));
-        WithoutNestedLoops([&] {
-            for (all->open(); !all->eof(); all->next())
-                if (!all->fieldByName(QStringLiteral("PRED_ID")).isNull())
-                    unpaintedOf[all->fieldByName(QStringLiteral("PRED_ID")).asInteger()] =
-                        all->fieldByName(QStringLiteral("UNPAINTED")).value();
-            all->close();
-            return true;
-        });
-    }
-    auto unpainted = std::make_unique<Query>(Database());
-    HookQuery(*unpainted);
+    auto all = Prepared(unpaintedText);
+    WithoutNestedLoops([&] {
+        for (all->open(); !all->eof(); all->next())
+            if (!all->fieldByName(QStringLiteral("PRED_ID")).isNull())
+                unpaintedOf[all->fieldByName(QStringLiteral("PRED_ID")).asInteger()] =
+                    all->fieldByName(QStringLiteral("UNPAINTED")).value();
+        all->close();
+        return true;
+    });
 
     // A distance's row and the total framed on every side: the rows past the template's
     // were printed without lines when the sheet already had them.
@@ -207,15 +184,8 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
         const auto metalOf = metalTonnes.find(predId);
         const double t = metalOf == metalTonnes.end() ? 0.0 : metalOf->second;
         Variant u = Variant::null();
-        if (everyDistance) {
-            if (const auto found = unpaintedOf.find(predId); found != unpaintedOf.end())
-                u = found->second;
-        } else {
-            unpainted->close();
-            unpainted->setSql(unpaintedText(predId));
-            unpainted->open();
-            u = unpainted->fieldByName(QStringLiteral("UNPAINTED")).value();
-        }
+        if (const auto found = unpaintedOf.find(predId); found != unpaintedOf.end())
+            u = found->second;
         double w = u.isNull() ? t : t - u.toDouble();
         w = std::min(w, t);
         maintained += w;

@@ -322,16 +322,16 @@ TEST_P(LayingStatements, PaintingOfOneDistanceReadsTheSteelValidOnItsDay)
     }
 }
 
-// The overdue tonnage of every distance read at once (OverdueByDistanceSql) is each
-// distance's own (OverdueSql), by the rule: an element's steel less the tonnes painted
-// in the years after Y - T (T its period, the default P where it has none), none
-// overdue for a period of 999, never less than nothing per element. Year 2024, P 8:
+// The overdue tonnage of every distance read at once (OverdueByDistanceSql), each
+// distance's by the rule: an element's steel less the tonnes painted in the years after
+// Y - T (T its period, the default P where it has none), none overdue for a period of
+// 999, never less than nothing per element. Year 2024, P 8:
 // - distance 10: a span of 12 t without a period, painted 3 t in 2020 and 5 t in 2010
 //   (before 2016): 9 t; a span of 6 t of period 999: 0 t. 9 t in all.
 // - distance 20: a span of 10 t of period 5, painted 4 t in 2023 and 2 t in 2018 (before
 //   2019): 6 t; a pier of 2 t painted 5 t in 2022: 0 t. 6 t in all.
 // - distance 30: a structure without steel: no row, and no value of its own.
-TEST_P(LayingStatements, OverdueTonnageOfEveryDistanceAtOnceIsEachDistancesOwn)
+TEST_P(LayingStatements, OverdueTonnageOfEveryDistanceAtOnceFollowsTheRule)
 {
     paintedSteel();
     TDocDataModule m(DocumentContext{&c, kUser, listDate()});
@@ -345,13 +345,6 @@ TEST_P(LayingStatements, OverdueTonnageOfEveryDistanceAtOnceIsEachDistancesOwn)
         all[q.field(0).asInteger()] = q.field(1).asFloat();
     q.close();
     EXPECT_EQ(all, (std::map<int, double>{{10, 9.0}, {20, 6.0}}));
-    for (int pred : {10, 20, 30}) {
-        const Variant own = SelectValue(c, TPaintDocDataModule::OverdueSql(2024, 8, onDate, kUser, 0, Variant(pred)));
-        if (all.count(pred))
-            EXPECT_EQ(own.toDouble(), all[pred]) << pred;
-        else
-            EXPECT_TRUE(own.isNull()) << pred;
-    }
     m.ClearSelection();
 }
 

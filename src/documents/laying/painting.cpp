@@ -111,13 +111,12 @@ TPaintDocDataModule::TPaintDocDataModule(const DocumentContext& context)
       QueryMETALL(Database()),
       QueryPUT_PS(Database()),
       QueryPaint(Database()),
-      QueryPaint1(Database()),
       QueryMET_TOTAL(Database()),
       QueryOKR_SUB(Database()),
       QueryPaintAll(Database())
 {
     for (Query* q :
-         {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryPaint1, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
+         {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
         HookQuery(*q);
 }
 
@@ -159,18 +158,6 @@ QString overdue(int year, int period, const QString& source, bool byDistance)
 }
 
 }  // namespace
-
-QString TPaintDocDataModule::OverdueSql(int year, int period, const QString& onDate, int32_t userId, int32_t modifier,
-                                        const Variant& predId)
-{
-    return overdue(year, period,
-                   QStringLiteral("IPI0.F_METAL_PAINT(date('%1'), %2, %3, %4)")
-                       .arg(onDate)
-                       .arg(userId)
-                       .arg(modifier)
-                       .arg(predId.toInt()),
-                   false);
-}
 
 QString TPaintDocDataModule::OverdueByDistanceSql(int year, int period, const QString& onDate, int32_t userId,
                                                   int32_t modifier)
@@ -230,23 +217,16 @@ void TPaintDocDataModule::PrepareQueries()
     PrepareSql(works);
     QueryPaint.setSql(works);
 
-    QStringList byYear{
-        QStringLiteral("SELECT YEAR(REM.D_VP) AS DATAR, SUM(REM.VAL) AS QUANT"),
+    // The tonnes painted of every distance by year, a distance's years in their order (a
+    // work without a date first, as SQLite groups them).
+    QStringList byDistanceAndYear{
+        QStringLiteral("SELECT ZUVO.PRED_ID, YEAR(REM.D_VP) AS DATAR, SUM(REM.VAL) AS QUANT"),
         QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IPI0.I_RVWORK REM"),
-        QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.PRED_ID = :PRED_ID"),
+        QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
         QStringLiteral("  AND REM.I_ZUVO = ZUVO.I_ZUVO AND REM.H_I_ZUVO = ZUVO.H_I_ZUVO AND ") +
             PaintingWorks(QStringLiteral("REM")) + QStringLiteral(" AND ") + CurrentVersionSql(u"REM"),
-        QStringLiteral("GROUP BY YEAR(REM.D_VP)")};
-    PrepareSql(byYear);
-    QueryPaint1.setSql(byYear);
-    // The same of every distance at once, a distance's years in their order (a work
-    // without a date first, as SQLite groups them).
-    QStringList byDistanceAndYear{QStringLiteral("SELECT ZUVO.PRED_ID, YEAR(REM.D_VP) AS DATAR, SUM(REM.VAL) AS QUANT"),
-                                  QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IPI0.I_RVWORK REM"),
-                                  QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
-                                  byYear[3],
-                                  QStringLiteral("GROUP BY ZUVO.PRED_ID, YEAR(REM.D_VP)"),
-                                  QStringLiteral("ORDER BY 1, COALESCE(YEAR(REM.D_VP), 0)")};
+        QStringLiteral("GROUP BY ZUVO.PRED_ID, YEAR(REM.D_VP)"),
+        QStringLiteral("ORDER BY 1, COALESCE(YEAR(REM.D_VP), 0)")};
     PrepareSql(byDistanceAndYear);
     QueryPaintAll.setSql(byDistanceAndYear);
 
@@ -274,7 +254,7 @@ void TPaintDocDataModule::PrepareQueries()
 void TPaintDocDataModule::CloseQueries()
 {
     for (Query* q :
-         {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryPaint1, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
+         {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
         q->close();
 }
 
@@ -353,17 +333,13 @@ void TPaintDocDataModule::BeginSummary()
     NeglectPeriod = int(Round(GetUserPref(kNeglectPeriodPref, 8.0)));
     overdueOf_.clear();
     paintedOf_.clear();
-    // PostgreSQL sums the tonnes (decimals) exactly in any order: the overdue tonnage and
-    // the tonnes painted per year of every distance are read at once, two statements in
-    // place of two a distance, each of which it planned anew (a selection of 10,000
-    // structures on 140 distances: 1.4 s of the build). SQLite sums them as doubles, in
-    // the order of the rows each statement reads: a distance's own statements keep the
-    // last bits of its sums.
-    everyDistanceAtOnce_ = Database().engine() == DbEngine::PostgreSQL;
-    if (!everyDistanceAtOnce_) {
-        QueryMET_TOTAL.open();
-        return;
-    }
+    // The overdue tonnage and the tonnes painted per year of every distance, two
+    // statements for the whole selection. A statement a distance read the selection's
+    // steel again each time (on SQLite 60 distances of 10,000 structures: 3.2 s of a
+    // 3.4 s build; PostgreSQL planned each anew). Each distance's sums are the same: on
+    // PostgreSQL the tonnes are decimals, summed exactly in any order; on SQLite a
+    // distance's rows come to its sums in the order of the same grouping keys, after
+    // the distance.
     QStringList overdue =
         OverdueByDistanceSql(YearOf(CurrentDate), NeglectPeriod, SqlDate(), UserID, Modifier).split(QLatin1Char('\n'));
     PrepareSql(overdue);
@@ -383,38 +359,16 @@ void TPaintDocDataModule::BeginSummary()
 
 void TPaintDocDataModule::FillSummaryRow(const Variant& predId)
 {
-    double unpainted = 0;
-    if (everyDistanceAtOnce_) {
-        if (const auto it = overdueOf_.find(predId.toInt()); it != overdueOf_.end())
-            unpainted = it->second;
-    } else {
-        QStringList overdue = OverdueSql(YearOf(CurrentDate), NeglectPeriod, SqlDate(), UserID, Modifier, predId)
-                                  .split(QLatin1Char('\n'));
-        PrepareSql(overdue);
-        QueryOKR_SUB.close();
-        QueryOKR_SUB.setSql(overdue);
-        QueryOKR_SUB.open();
-    }
     if (!QueryMET_TOTAL.locate(QStringLiteral("PRED_ID"), predId))
         return;
     const double steel = QueryMET_TOTAL.fieldByName(QStringLiteral("QUANT")).asFloat();
     At(SummarySheet, 2)->SetValue(Variant(steel));
     Totals[2] += steel;
-    const int firstCol = Statement.summary.firstYearCol;
-    const int years = Statement.summary.yearCount;
-    if (everyDistanceAtOnce_) {
-        if (const auto it = paintedOf_.find(predId.toInt()); it != paintedOf_.end())
-            for (const auto& [year, painted] : it->second)
-                AddToYear(SummarySheet, firstCol, years, year, painted);
-    } else {
-        SetAdoParamFromVariant(QueryPaint1, QStringLiteral("PRED_ID"), predId);
-        QueryPaint1.open();
-        for (; !QueryPaint1.eof(); QueryPaint1.next())
-            AddToYear(SummarySheet, firstCol, years, QueryPaint1.fieldByName(QStringLiteral("DATAR")).value(),
-                      QueryPaint1.fieldByName(QStringLiteral("QUANT")).asFloat());
-        QueryPaint1.close();
-        unpainted = QueryOKR_SUB.fieldByName(QStringLiteral("UNPAINTED")).asFloat();
-    }
+    if (const auto it = paintedOf_.find(predId.toInt()); it != paintedOf_.end())
+        for (const auto& [year, painted] : it->second)
+            AddToYear(SummarySheet, Statement.summary.firstYearCol, Statement.summary.yearCount, year, painted);
+    const auto overdue = overdueOf_.find(predId.toInt());
+    const double unpainted = overdue == overdueOf_.end() ? 0.0 : overdue->second;
     At(SummarySheet, 3)->SetValue(Variant(Round(unpainted * 100) / 100.0));
     Totals[3] += unpainted;
 }
@@ -422,7 +376,6 @@ void TPaintDocDataModule::FillSummaryRow(const Variant& predId)
 void TPaintDocDataModule::EndSummary()
 {
     QueryMET_TOTAL.close();
-    QueryPaint1.close();
     QueryOKR_SUB.close();
     QueryPaintAll.close();
     overdueOf_.clear();

@@ -23,14 +23,11 @@ public:
     static constexpr int kNeglectPeriodPref = 0;
     int NeglectPeriod = 8;
 
-    // The text of the overdue tonnage of one distance (UNPAINTED): the steel of each
-    // element not covered by the tonnes painted in the years after Y - T (Y - P for an
-    // element without a period T, a work without a date counting as done in 1900), none
-    // for a period of 999; never negative per element.
-    static QString OverdueSql(int year, int period, const QString& onDate, int32_t userId, int32_t modifier,
-                              const Variant& predId);
-    // The same of every distance of the selection at once: a row per distance with
-    // steel (PRED_ID, UNPAINTED).
+    // The overdue tonnage (UNPAINTED) of every distance of the selection, a row per
+    // distance with steel (PRED_ID, UNPAINTED): the steel of each element not covered by
+    // the tonnes painted in the years after Y - T (Y - P for an element without a period
+    // T, a work without a date counting as done in 1900), none for a period of 999;
+    // never negative per element.
     static QString OverdueByDistanceSql(int year, int period, const QString& onDate, int32_t userId, int32_t modifier);
 
 protected:
@@ -49,14 +46,12 @@ private:
     Query QueryMETALL;
     Query QueryPUT_PS;
     Query QueryPaint;
-    Query QueryPaint1;
     Query QueryMET_TOTAL;
     Query QueryOKR_SUB;
     Query QueryPaintAll;
 
-    // The summary's figures of every distance read at once (PostgreSQL): the overdue
-    // tonnage and the tonnes painted per year (in the years' order) by distance.
-    bool everyDistanceAtOnce_ = false;
+    // The summary's figures of every distance, read at once: the overdue tonnage and the
+    // tonnes painted per year (in the years' order) by distance.
     std::map<int, double> overdueOf_;
     std::map<int, std::vector<std::pair<Variant, double>>> paintedOf_;
 };
