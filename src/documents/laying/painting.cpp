@@ -115,8 +115,7 @@ TPaintDocDataModule::TPaintDocDataModule(const DocumentContext& context)
       QueryOKR_SUB(Database()),
       QueryPaintAll(Database())
 {
-    for (Query* q :
-         {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
+    for (Query* q : {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
         HookQuery(*q);
 }
 
@@ -253,8 +252,7 @@ void TPaintDocDataModule::PrepareQueries()
 
 void TPaintDocDataModule::CloseQueries()
 {
-    for (Query* q :
-         {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
+    for (Query* q : {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
         q->close();
 }
 
