@@ -77,31 +77,24 @@ const LayingStatement& paintStatement()
     return s;
 }
 
-// One branch of the detail query: the steel of the elements of `table` (material rows of
-// kind `matDet`), named by the catalogue's `code`, with their length `length`. Its joins
-// are written in the order they are best run (the selection with the element table, the
-// elements' steel by key, then the structure and its place by key): PostgreSQL keeps that
-// order (InWrittenJoinOrder) instead of planning the eight branches' orders anew.
-QString metalBranch(const QString& table, int matDet, qint64 code, const QString& length, bool steelSpans)
+// The steel of the selection's elements of `table` (material rows of kind `matDet`), one
+// part of the detail query: the element named by the catalogue's `code`, its length
+// `length`, the steel row's tonnes and number. Its joins are written in the order they
+// are best run (the selection with the element table, then the elements' steel by key):
+// PostgreSQL keeps that order (InWrittenJoinOrder).
+QString metalElements(const QString& table, int matDet, qint64 code, const QString& length, bool steelSpans)
 {
-    return QStringLiteral("SELECT ZUVO.I_ZUVO, ") + PlaceColumns() +
-           QStringLiteral(", ZUVO.N_ZUVO, ZUVO.KM, ZUVO.PKT, ZUVO.M, ZUVO.PUT, CAST(%1 AS BIGINT) AS C_DET, PS.N_DET, "
-                          "%2 AS DLINA_P, MAT.QUANT, ")
+    return QStringLiteral("SELECT PS.I_ZUVO, PS.H_I_ZUVO, CAST(%1 AS BIGINT) AS C_DET, PS.N_DET, %2 AS DLINA_P, "
+                          "MAT.QUANT, MAT.N AS MAT_N\n"
+                          "  FROM TEMPO.IL_JULY IL\n"
+                          "  JOIN %3 PS ON (PS.I_ZUVO = IL.I_ZUVO AND PS.H_I_ZUVO = IL.H_I_ZUVO AND ")
                .arg(code)
-               .arg(length) +
-           PaddedCard() +
-           QStringLiteral(" AS N_ZUVO1, MAT.N AS MAT_N\n"
-                          "FROM TEMPO.IL_JULY IL\n"
-                          "  JOIN %1 PS ON (PS.I_ZUVO = IL.I_ZUVO AND PS.H_I_ZUVO = IL.H_I_ZUVO AND ")
-               .arg(table) +
+               .arg(length, table) +
            CurrentVersionSql(u"PS") + (steelSpans ? QStringLiteral(" AND PS.C_MT_PS IN (10, 170)") : QString()) +
            QStringLiteral(")\n  JOIN IPI0.I_V_MAT MAT ON (MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND "
                           "MAT.N_DET = PS.N_DET AND MAT.C_DET = %1 AND MAT.C_MAT = 10 AND ")
                .arg(matDet) +
-           CurrentVersionSql(u"MAT") +
-           QStringLiteral(
-               ")\n  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ") +
-           CurrentVersionSql(u"ZUVO") + QStringLiteral(")\n") + PlaceJoins(false);
+           CurrentVersionSql(u"MAT") + QStringLiteral(")");
 }
 
 }  // namespace
@@ -171,15 +164,25 @@ void TPaintDocDataModule::PrepareQueries()
     const QString cx = QStringLiteral("PS.DL_KS");
     const QString span = QStringLiteral("PS.DLINA_P");
     const QString none = QStringLiteral("0");
+    // The steel of the eight kinds of elements read together, and then their structures
+    // and places once: PostgreSQL planned the structure and its three place joins anew
+    // for each of the eight (25 ms of planning for 9 of running, one distance).
     QStringList detail{
-        metalBranch(QStringLiteral("IPI0.I_PS"), 20, kBridgeSteelSpan, span, true), QStringLiteral("UNION ALL"),
-        metalBranch(QStringLiteral("IPI0.I_OP"), 30, 101050105000000ll, none, false), QStringLiteral("UNION ALL"),
-        metalBranch(QStringLiteral("IPI0.I_PEPS"), 20, kFootbridgeSteelSpan, span, true), QStringLiteral("UNION ALL"),
-        metalBranch(QStringLiteral("IPI0.I_PESXK"), 50, kFootbridgeStairs, cx, false), QStringLiteral("UNION ALL"),
-        metalBranch(QStringLiteral("IPI0.I_GDP_SX"), 50, kBridgeStairs, cx, false), QStringLiteral("UNION ALL"),
-        metalBranch(QStringLiteral("IPI0.I_PEOP"), 30, 105040105000000ll, none, false), QStringLiteral("UNION ALL"),
-        metalBranch(QStringLiteral("IPI0.I_ADPS"), 20, kBridgeSteelSpan, span, true), QStringLiteral("UNION ALL"),
-        metalBranch(QStringLiteral("IPI0.I_ADOP"), 30, 101050105000000ll, none, false),
+        QStringLiteral("SELECT ZUVO.I_ZUVO, ") + PlaceColumns() +
+            QStringLiteral(
+                ", ZUVO.N_ZUVO, ZUVO.KM, ZUVO.PKT, ZUVO.M, ZUVO.PUT, E.C_DET, E.N_DET, E.DLINA_P, E.QUANT, ") +
+            PaddedCard() + QStringLiteral(" AS N_ZUVO1, E.MAT_N"),
+        QStringLiteral("FROM (") + metalElements(QStringLiteral("IPI0.I_PS"), 20, kBridgeSteelSpan, span, true),
+        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_OP"), 30, 101050105000000ll, none, false),
+        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_PEPS"), 20, kFootbridgeSteelSpan, span, true),
+        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_PESXK"), 50, kFootbridgeStairs, cx, false),
+        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_GDP_SX"), 50, kBridgeStairs, cx, false),
+        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_PEOP"), 30, 105040105000000ll, none, false),
+        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_ADPS"), 20, kBridgeSteelSpan, span, true),
+        QStringLiteral("UNION ALL"),
+        metalElements(QStringLiteral("IPI0.I_ADOP"), 30, 101050105000000ll, none, false) + QStringLiteral(") E"),
+        QStringLiteral("  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = E.I_ZUVO AND ZUVO.H_I_ZUVO = E.H_I_ZUVO AND ") +
+            CurrentVersionSql(u"ZUVO") + QStringLiteral(")\n") + PlaceJoins(false),
         // A span and a pier of one number follow each other in the order of their codes,
         // the steel rows of one element in the order of their numbers.
         QStringLiteral("ORDER BY 13, 2, 3, 5, 6, 7, 1, 10, 9, 14")};
