@@ -1,6 +1,5 @@
 #include "documents/laying/bridge_timber.h"
 
-#include "core/sql/params.h"
 #include "core/sql/sql_utils.h"
 #include "documents/laying/laying_sql.h"
 #include "platform/format.h"
@@ -77,10 +76,9 @@ QString ballastlessDeck()
 }  // namespace
 
 TMBDocDataModule::TMBDocDataModule(const DocumentContext& context)
-    : TLayingDocModule(context, timberStatement()), QueryBEAM(Database()), QueryBEAM1(Database())
+    : TLayingDocModule(context, timberStatement()), QueryBEAM(Database())
 {
     HookQuery(QueryBEAM);
-    HookQuery(QueryBEAM1);
 }
 
 bool TMBDocDataModule::BeginBuild(const Variant& params)
@@ -114,23 +112,20 @@ void TMBDocDataModule::PrepareQueries()
         QStringLiteral("ORDER BY 16, 2, 3, 5, 6, 7, 1, 8, 9, 18")};
     PrepareSql(detail);
     QueryBEAM.setSql(detail);
-    QStringList summary{
-        QStringLiteral("SELECT COALESCE(YEAR(BEAM.DATE_ND), 0) AS G_B1, SUM(COALESCE(BEAM.N_B1, 0)) AS N_B1,"),
-        QStringLiteral("  SUM(CASE WHEN ") + ballastlessDeck() +
-            QStringLiteral(" IS NULL THEN 0 ELSE COALESCE(BEAM.N_B1, 0) END) AS N_BMP1"),
-        QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IPI0.I_BEAM BEAM"),
-        QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.PRED_ID = :PRED_ID"),
-        QStringLiteral("  AND BEAM.I_ZUVO = ZUVO.I_ZUVO AND BEAM.H_I_ZUVO = ZUVO.H_I_ZUVO AND BEAM.C_MAT_P = 50 AND ") +
-            CurrentVersionSql(u"BEAM"),
-        QStringLiteral("GROUP BY YEAR(BEAM.DATE_ND)")};
-    PrepareSql(summary);
-    QueryBEAM1.setSql(summary);
+    PrepareDistanceSums(
+        {QStringLiteral(
+             "COALESCE(YEAR(BEAM.DATE_ND), 0) AS G_B1, SUM(COALESCE(BEAM.N_B1, 0)) AS N_B1, SUM(CASE WHEN ") +
+             ballastlessDeck() + QStringLiteral(" IS NULL THEN 0 ELSE COALESCE(BEAM.N_B1, 0) END) AS N_BMP1"),
+         QStringLiteral("IPI0.I_BEAM BEAM"),
+         QStringLiteral("BEAM.I_ZUVO = ZUVO.I_ZUVO AND BEAM.H_I_ZUVO = ZUVO.H_I_ZUVO AND BEAM.C_MAT_P = 50 AND ") +
+             CurrentVersionSql(u"BEAM"),
+         {QStringLiteral("YEAR(BEAM.DATE_ND)")},
+         {QStringLiteral("G_B1"), QStringLiteral("N_B1"), QStringLiteral("N_BMP1")}});
 }
 
 void TMBDocDataModule::CloseQueries()
 {
     QueryBEAM.close();
-    QueryBEAM1.close();
 }
 
 void TMBDocDataModule::FillDetailSheet()
@@ -182,18 +177,14 @@ void TMBDocDataModule::FillSummaryRow(const Variant& predId)
 {
     const int firstYear = Statement.summary.firstYearCol;
     const int years = Statement.summary.yearCount;
-    SetAdoParamFromVariant(QueryBEAM1, QStringLiteral("PRED_ID"), predId);
-    QueryBEAM1.open();
-    for (; !QueryBEAM1.eof(); QueryBEAM1.next()) {
-        const Variant year = QueryBEAM1.fieldByName(QStringLiteral("G_B1")).value();
-        double bars = QueryBEAM1.fieldByName(QStringLiteral("N_B1")).asFloat();
+    for (const LayingSumRow& sum : DistanceSums(predId)) {
+        double bars = sum[1].asFloat;
         if (!CountBmpBeams)
-            bars -= QueryBEAM1.fieldByName(QStringLiteral("N_BMP1")).asFloat();
+            bars -= sum[2].asFloat;
         AddToCell(SummarySheet, 2, bars);
         Totals[2] += bars;
-        AddToYear(SummarySheet, firstYear, years, year, bars);
+        AddToYear(SummarySheet, firstYear, years, sum[0].value, bars);
     }
-    QueryBEAM1.close();
 }
 
 double TMBDocDataModule::SummaryTotal(int, double total) const

@@ -29,5 +29,4 @@ protected:
 
 private:
     Query QueryBEAM;
-    Query QueryBEAM1;
 };

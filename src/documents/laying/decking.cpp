@@ -1,6 +1,5 @@
 #include "documents/laying/decking.h"
 
-#include "core/sql/params.h"
 #include "core/sql/sql_utils.h"
 #include "documents/common/doc_sheets.h"
 #include "documents/laying/laying_sql.h"
@@ -105,10 +104,9 @@ QString elementLabel(int cDet, int nDet)
 }  // namespace
 
 TNastilDocDataModule::TNastilDocDataModule(const DocumentContext& context)
-    : TLayingDocModule(context, deckingStatement()), QueryNastil(Database()), QueryNastil1(Database())
+    : TLayingDocModule(context, deckingStatement()), QueryNastil(Database())
 {
     HookQuery(QueryNastil);
-    HookQuery(QueryNastil1);
 }
 
 void TNastilDocDataModule::PrepareQueries()
@@ -129,21 +127,18 @@ void TNastilDocDataModule::PrepareQueries()
         QStringLiteral("ORDER BY 15, 3, 4, 5, 6, 1, 8, 9, 11")};
     PrepareSql(detail);
     QueryNastil.setSql(detail);
-    QStringList summary{
-        QStringLiteral("SELECT NASTIL_GOD.C_MAT_N, YEAR(NASTIL_GOD.DATE_ND) AS GOD, SUM(NASTIL_GOD.S) AS S_N"),
-        QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IPI0.I_NASTIL NASTIL_GOD"),
-        QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.PRED_ID = :PRED_ID"),
-        QStringLiteral("  AND NASTIL_GOD.I_ZUVO = ZUVO.I_ZUVO AND NASTIL_GOD.H_I_ZUVO = ZUVO.H_I_ZUVO AND ") +
-            CurrentVersionSql(u"NASTIL_GOD"),
-        QStringLiteral("GROUP BY NASTIL_GOD.C_MAT_N, YEAR(NASTIL_GOD.DATE_ND)")};
-    PrepareSql(summary);
-    QueryNastil1.setSql(summary);
+    PrepareDistanceSums(
+        {QStringLiteral("NASTIL_GOD.C_MAT_N, YEAR(NASTIL_GOD.DATE_ND) AS GOD, SUM(NASTIL_GOD.S) AS S_N"),
+         QStringLiteral("IPI0.I_NASTIL NASTIL_GOD"),
+         QStringLiteral("NASTIL_GOD.I_ZUVO = ZUVO.I_ZUVO AND NASTIL_GOD.H_I_ZUVO = ZUVO.H_I_ZUVO AND ") +
+             CurrentVersionSql(u"NASTIL_GOD"),
+         {QStringLiteral("NASTIL_GOD.C_MAT_N"), QStringLiteral("YEAR(NASTIL_GOD.DATE_ND)")},
+         {QStringLiteral("C_MAT_N"), QStringLiteral("GOD"), QStringLiteral("S_N")}});
 }
 
 void TNastilDocDataModule::CloseQueries()
 {
     QueryNastil.close();
-    QueryNastil1.close();
 }
 
 void TNastilDocDataModule::FillDetailSheet()
@@ -210,19 +205,16 @@ void TNastilDocDataModule::FillSummaryRow(const Variant& predId)
 {
     const int firstYear = Statement.summary.firstYearCol;
     const int years = Statement.summary.yearCount;
-    SetAdoParamFromVariant(QueryNastil1, QStringLiteral("PRED_ID"), predId);
-    QueryNastil1.open();
-    for (; !QueryNastil1.eof(); QueryNastil1.next()) {
+    for (const LayingSumRow& sum : DistanceSums(predId)) {
         // Decking of another material has no column of its own and is left out.
-        const int material = QueryNastil1.fieldByName(QStringLiteral("C_MAT_N")).asInteger();
+        const int material = sum[0].asInteger;
         const int col = material == kWood ? 4 : material == 20 || material == 40 ? 3 : material == 30 ? 2 : -1;
         if (col < 0)
             continue;
-        const double v = Round(QueryNastil1.fieldByName(QStringLiteral("S_N")).asFloat() * 100) / 100.0;
+        const double v = Round(sum[2].asFloat * 100) / 100.0;
         AddToCell(SummarySheet, col, v);
         Totals[size_t(col)] += v;
         if (col == 4)
-            AddToYear(SummarySheet, firstYear, years, QueryNastil1.fieldByName(QStringLiteral("GOD")).value(), v);
+            AddToYear(SummarySheet, firstYear, years, sum[1].value, v);
     }
-    QueryNastil1.close();
 }

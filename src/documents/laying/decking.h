@@ -24,5 +24,4 @@ protected:
 
 private:
     Query QueryNastil;
-    Query QueryNastil1;
 };

@@ -1,6 +1,5 @@
 #include "documents/laying/guard_devices.h"
 
-#include "core/sql/params.h"
 #include "core/sql/sql_utils.h"
 #include "documents/laying/laying_sql.h"
 #include "documents/summaries/road_heading.h"
@@ -68,10 +67,9 @@ const LayingStatement& guardStatement()
 }  // namespace
 
 TOxrDocDataModule::TOxrDocDataModule(const DocumentContext& context)
-    : TLayingDocModule(context, guardStatement()), QueryMP_MB(Database()), QueryMP_MB1(Database())
+    : TLayingDocModule(context, guardStatement()), QueryMP_MB(Database())
 {
     HookQuery(QueryMP_MB);
-    HookQuery(QueryMP_MB1);
 }
 
 void TOxrDocDataModule::PrepareQueries()
@@ -95,21 +93,17 @@ void TOxrDocDataModule::PrepareQueries()
         QStringLiteral("ORDER BY 14, 2, 3, 5, 6, 7, 1, 9, 10, 15")};
     PrepareSql(detail);
     QueryMP_MB.setSql(detail);
-    QStringList summary{
-        QStringLiteral("SELECT MP_MB.C_TIP_OXR, YEAR(MP_MB.DATE_ND) AS G_OXR, SUM(MP_MB.L_OXR) AS V_OXR"),
-        QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IPI0.I_OXR MP_MB"),
-        QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.PRED_ID = :PRED_ID"),
-        QStringLiteral("  AND MP_MB.I_ZUVO = ZUVO.I_ZUVO AND MP_MB.H_I_ZUVO = ZUVO.H_I_ZUVO AND ") +
-            CurrentVersionSql(u"MP_MB"),
-        QStringLiteral("GROUP BY MP_MB.C_TIP_OXR, YEAR(MP_MB.DATE_ND)")};
-    PrepareSql(summary);
-    QueryMP_MB1.setSql(summary);
+    PrepareDistanceSums({QStringLiteral("MP_MB.C_TIP_OXR, YEAR(MP_MB.DATE_ND) AS G_OXR, SUM(MP_MB.L_OXR) AS V_OXR"),
+                         QStringLiteral("IPI0.I_OXR MP_MB"),
+                         QStringLiteral("MP_MB.I_ZUVO = ZUVO.I_ZUVO AND MP_MB.H_I_ZUVO = ZUVO.H_I_ZUVO AND ") +
+                             CurrentVersionSql(u"MP_MB"),
+                         {QStringLiteral("MP_MB.C_TIP_OXR"), QStringLiteral("YEAR(MP_MB.DATE_ND)")},
+                         {QStringLiteral("C_TIP_OXR"), QStringLiteral("G_OXR"), QStringLiteral("V_OXR")}});
 }
 
 void TOxrDocDataModule::CloseQueries()
 {
     QueryMP_MB.close();
-    QueryMP_MB1.close();
 }
 
 void TOxrDocDataModule::WriteHeading()
@@ -165,18 +159,15 @@ void TOxrDocDataModule::FillSummaryRow(const Variant& predId)
 {
     const int firstYear = Statement.summary.firstYearCol;
     const int years = Statement.summary.yearCount;
-    SetAdoParamFromVariant(QueryMP_MB1, QStringLiteral("PRED_ID"), predId);
-    QueryMP_MB1.open();
-    for (; !QueryMP_MB1.eof(); QueryMP_MB1.next()) {
-        const double v = Round(QueryMP_MB1.fieldByName(QStringLiteral("V_OXR")).asFloat() * 100) / 100.0;
-        if (QueryMP_MB1.fieldByName(QStringLiteral("C_TIP_OXR")).asInteger() != kGuardTimber) {
+    for (const LayingSumRow& sum : DistanceSums(predId)) {
+        const double v = Round(sum[2].asFloat * 100) / 100.0;
+        if (sum[0].asInteger != kGuardTimber) {
             AddToCell(SummarySheet, 2, v);
             Totals[2] += v;
         } else {
             AddToCell(SummarySheet, 3, v);
             Totals[3] += v;
-            AddToYear(SummarySheet, firstYear, years, QueryMP_MB1.fieldByName(QStringLiteral("G_OXR")).value(), v);
+            AddToYear(SummarySheet, firstYear, years, sum[1].value, v);
         }
     }
-    QueryMP_MB1.close();
 }

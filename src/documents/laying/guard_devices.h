@@ -21,5 +21,4 @@ protected:
 
 private:
     Query QueryMP_MB;
-    Query QueryMP_MB1;
 };

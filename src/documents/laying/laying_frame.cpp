@@ -20,6 +20,18 @@ constexpr int kDataRow = 4;
 constexpr int kYearRow = 3;
 constexpr int kHeadingSpan = 5;
 
+// The fields of the row in hand of a statement of sums, as its fields give them.
+LayingSumRow sumRow(const Query& query, const QStringList& fields)
+{
+    LayingSumRow row;
+    row.reserve(size_t(fields.size()));
+    for (const QString& name : fields) {
+        const Field& field = query.fieldByName(name);
+        row.push_back({field.value(), field.asInteger(), field.asFloat()});
+    }
+    return row;
+}
+
 }  // namespace laying_frame
 
 using namespace laying_frame;
@@ -82,9 +94,10 @@ QString DistanceLabel(const QString& name)
 }
 
 TLayingDocModule::TLayingDocModule(const DocumentContext& context, const LayingStatement& statement)
-    : TDocumentModule(context), Statement(statement), QueryPRED(Database())
+    : TDocumentModule(context), Statement(statement), QueryPRED(Database()), QuerySums(Database())
 {
     HookQuery(QueryPRED);
+    HookQuery(QuerySums);
     BuildLayingTemplate(DetailSheet, statement.detail);
     BuildLayingTemplate(SummarySheet, statement.summary);
 }
@@ -139,6 +152,8 @@ void TLayingDocModule::FinishBuild(TDocRecordSet& docData, bool)
     ClearSelection();
     CloseQueries();
     QueryPRED.close();
+    QuerySums.close();
+    sumsOf_.clear();
     // The title and the headers as tall as their texts (the road heading and the year
     // labels are written by the build); every row below them was fitted as it was
     // finished (FinishDetailRow, DetailHeading, NextSummaryRow and the totals), so the
@@ -294,6 +309,7 @@ void TLayingDocModule::FillSummarySheet()
     Row = kDataRow;
     WriteYearHeader(SummarySheet, layout.firstYearCol, kYearRow, layout.yearCount);
     BeginSummary();
+    ReadEveryDistanceSums();
     int k = 0;
     for (QueryPRED.first(); !QueryPRED.eof(); QueryPRED.next()) {
         CheckCancelled();
@@ -313,6 +329,53 @@ void TLayingDocModule::FillSummarySheet()
         At(SummarySheet, c)->SetValue(Variant(SummaryTotal(c, Totals[size_t(c)])));
     FitRowToTexts(SummarySheet, Row, 0, SummarySheet.ColCount() - 1);
     SummarySheet.SetCount(1, SummarySheet.RowCount() + 1);
+}
+
+void TLayingDocModule::PrepareDistanceSums(const LayingSumsSql& sums)
+{
+    // A statement of one distance's sums, run once a distance, was planned by PostgreSQL
+    // to sum the whole selection and keep the distance's rows at the end: each distance
+    // cost as much as all of them (10,000 structures on 60 distances: 60 runs of 15 ms).
+    //
+    // The sums come out as a distance's own statement gave them. The decimals (areas,
+    // lengths) are rounded to hundredths before they are used, and a sum of such
+    // decimals is within far less than half a hundredth of its exact value in whatever
+    // order SQLite adds them as doubles; numbers of bars are integers, exact anyway.
+    // The groups of a distance come in the order its own statement grouped them, which
+    // is the order they are added up in: nulls first on SQLite, last on PostgreSQL.
+    const QString nulls =
+        Database().engine() == DbEngine::PostgreSQL ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+    QStringList order{QStringLiteral("ZUVO.PRED_ID")};
+    for (const QString& key : sums.groupBy)
+        order << key + nulls;
+    QStringList sql{QStringLiteral("SELECT ZUVO.PRED_ID, ") + sums.columns,
+                    QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, ") + sums.table,
+                    QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
+                    QStringLiteral("  AND ") + sums.conditions,
+                    QStringLiteral("GROUP BY ZUVO.PRED_ID, ") + sums.groupBy.join(QStringLiteral(", ")),
+                    QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", "))};
+    PrepareSql(sql);
+    QuerySums.setSql(sql);
+    sumFields_ = sums.fields;
+    sumsPrepared_ = true;
+}
+
+void TLayingDocModule::ReadEveryDistanceSums()
+{
+    sumsOf_.clear();
+    if (!sumsPrepared_)
+        return;
+    QuerySums.open();
+    for (; !QuerySums.eof(); QuerySums.next())
+        sumsOf_[QuerySums.fieldByName(QStringLiteral("PRED_ID")).asInteger()].push_back(sumRow(QuerySums, sumFields_));
+    QuerySums.close();
+}
+
+const std::vector<LayingSumRow>& TLayingDocModule::DistanceSums(const Variant& predId) const
+{
+    static const std::vector<LayingSumRow> none;
+    const auto it = sumsOf_.find(predId.toInt());
+    return it == sumsOf_.end() ? none : it->second;
 }
 
 double TLayingDocModule::SummaryTotal(int, double total) const

@@ -11,7 +11,9 @@
 #include "xlsheet/xlsheet.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <map>
 #include <vector>
 
 class TXLCell;
@@ -54,6 +56,26 @@ struct LayingStatement {
     bool storesVPageBreaks;       // the record gets the (empty) vertical page-break list
     int detailRowHeight = 0;      // the height of each new detail row (0: the row above's)
 };
+
+// The summary's sums of a statement: the rows of `table` of the selection's structures
+// (joined to IPI0.I_ZUVO ZUVO) that meet `conditions`, summed into `columns` by the
+// expressions `groupBy`, per distance. Every distance's are read at once, a row per
+// distance and group, and handed out per distance.
+struct LayingSumsSql {
+    QString columns;
+    QString table;
+    QString conditions;
+    QStringList groupBy;
+    QStringList fields;  // the fields handed out, in this order
+};
+
+// One field of a row of sums, as the row's own field gave it.
+struct LayingSum {
+    Variant value;
+    int32_t asInteger = 0;
+    double asFloat = 0;
+};
+using LayingSumRow = std::vector<LayingSum>;
 
 // Builds a statement's template sheet: one title row and column, margins 0, no grid
 // lines, default column width 60 and row height 15, Times New Roman; the title in row 0,
@@ -133,6 +155,11 @@ protected:
     void CopySummaryRowFormat();
     // A cell of the sheet in row Row.
     TXLCell* At(TXLSheet& sheet, int col);
+    // The summary's sums (from PrepareQueries): their statement's text prepared.
+    void PrepareDistanceSums(const LayingSumsSql& sums);
+    // The rows of the sums of distance `predId` (none for a distance without any), in
+    // the order of their groups.
+    const std::vector<LayingSumRow>& DistanceSums(const Variant& predId) const;
 
     const LayingStatement& Statement;
     Query QueryPRED;
@@ -142,6 +169,13 @@ protected:
 
 private:
     void FillSummarySheet();
+    // Every distance's sums read at once, by distance.
+    void ReadEveryDistanceSums();
+
+    Query QuerySums;  // the summary's sums of every distance, led by PRED_ID
+    QStringList sumFields_;
+    bool sumsPrepared_ = false;
+    std::map<int, std::vector<LayingSumRow>> sumsOf_;
 
     int distances_ = 0;
     QString name_;       // the station or stage name in hand
