@@ -258,6 +258,7 @@ def add(row, col, amount):
 # ---- guard devices -------------------------------------------------------------------
 
 GUARD = "Ведомость укладки охранных приспособлений"
+GUARD_COLUMNS = ["I_ZUVO", "H_I_ZUVO", "N_DET", "ID_PUT", "N", "C_TIP_OXR", "L_OXR", "N_OXR", "DATE_ND", "DATE_KD"]
 
 
 def guard_records(reg, ids):
@@ -351,6 +352,7 @@ def check_guard(reg, ids, result, home, label, convert):
         compare(book, label, rows, 4, range(1, 24))
         check(len(preds) > 1 and all(rows[k][3] > 0 for k in range(len(preds))),
               "%s: every distance has guard timbers" % label)
+        check(other_versions(reg, "I_OXR", ids), "%s: a guard device's version that is not current" % label)
     if convert:
         first_pdf_page(book.path, "ВЕДОМОСТЬ УКЛАДКИ ОХРАННЫХ" if len(preds) == 1 else "Состояние охранных брусьев",
                        label)
@@ -446,6 +448,10 @@ def check_timber(reg, ids, result, home, label, convert, count_bmp):
             rows.append(row)
         rows.append({1: "ИТОГО", **{c: round2(totals[c]) for c in range(2, 23)}})
         compare(book, label, rows, 4, range(1, 23))
+        check(len(preds) > 1 and other_versions(reg, "I_BEAM", ids) and
+              any(opt_int(r[0]) != 50 for r in reg.db.rows("SELECT B.C_MAT_P FROM IPI0.I_BEAM B")),
+              "%s: timbers on several distances, a timber's version that is not current, timbers of another "
+              "material" % label)
     if convert:
         first_pdf_page(book.path, "ДЕРЕВЯННЫХ ПОПЕРЕЧИН" if len(preds) == 1 else "Состояние мостовых брусьев", label)
     return sum(r["bars"] for r in records if r["bmp"])
@@ -454,6 +460,7 @@ def check_timber(reg, ids, result, home, label, convert, count_bmp):
 # ---- bridge decking --------------------------------------------------------------------
 
 DECKING = "Ведомость укладки мостового настила"
+DECKING_COLUMNS = ["I_ZUVO", "H_I_ZUVO", "C_DET", "N_DET", "N", "C_TIP_NAST", "C_MAT_N", "S", "DATE_ND", "DATE_KD"]
 
 
 def element_lengths(db):
@@ -580,6 +587,8 @@ def check_decking(reg, ids, result, home, label, convert):
         compare(book, label, rows, 4, range(1, 23))
         check(all(rows[k][c] > 0 for k in range(len(preds)) for c in (2, 3, 4)),
               "%s: steel, reinforced concrete and wood on every distance" % label)
+        check(other_versions(reg, "I_NASTIL", ids) and any(r["mat"] not in (10, 20, 30, 40) for r in records),
+              "%s: a decking version that is not current and decking of another material" % label)
     if convert:
         first_pdf_page(book.path, "МОСТОВОГО НАСТИЛА" if len(preds) == 1 else "Состояние мостового настила", label)
 
@@ -776,6 +785,29 @@ def busiest_distance(reg, table):
     return max(counts, key=lambda p: counts[p])
 
 
+def other_versions(reg, table, ids):
+    """The records of `table` of the structures `ids` that are not current: a version
+    ended or not yet begun."""
+    chosen = set(ids)
+    return [r for r in reg.db.rows("SELECT T.I_ZUVO FROM IPI0.%s T, IPI0.I_ZUVO Z WHERE %s AND %s AND NOT (%s)"
+                                   % (table, of("T"), cur("Z"), cur("T"))) if int(r[0]) in chosen]
+
+
+async def add_record(a, reg, table, columns, pick, pred, changes):
+    """A record of IPI0.<table> copied from the first current one that `pick` (a
+    condition on T) chooses among the structures of distance `pred`, its `columns` but
+    those of `changes` (column -> SQL value) copied. Returns the structure's id."""
+    keys = [r for r in reg.db.rows("SELECT T.I_ZUVO, T.N FROM IPI0.%s T, IPI0.I_ZUVO Z WHERE %s AND %s AND %s AND %s "
+                                   "ORDER BY 1, 2" % (table, of("T"), cur("T"), cur("Z"), pick))
+            if int(r[0]) in reg.s and reg.s[int(r[0])]["pred"] == pred]
+    check(keys, "a record of %s on distance %d to copy" % (table, pred))
+    i, n = int(keys[0][0]), int(keys[0][1])
+    values = ", ".join(changes.get(c, "T." + c) for c in columns)
+    await a.result("ExecuteSQL", "INSERT INTO IPI0.%s (%s) SELECT %s FROM IPI0.%s T WHERE T.I_ZUVO = %d AND T.N = %d "
+                   "AND %s AND %s" % (table, ", ".join(columns), values, table, i, n, pick, cur("T")))
+    return i
+
+
 def scenario_on(db, engine):
     async def scenario(url, home):
         db.home = home
@@ -786,6 +818,11 @@ def scenario_on(db, engine):
             one = reg.ids(busiest_distance(reg, "I_OXR"))
             result = await run_job(a, GUARD, reg.selection(one))
             check_guard(reg, one, result, home, "%s, guard devices, one distance" % engine, True)
+            # A guard timber replaced long ago: a version of its own that ended, which
+            # no statement counts.
+            await add_record(a, reg, "I_OXR", GUARD_COLUMNS, "T.C_TIP_OXR = 30", reg.distances(everything)[1],
+                             {"N": "T.N + 1000", "L_OXR": "17.43", "DATE_ND": "DATE('2003-05-01')",
+                              "DATE_KD": "DATE('2008-01-01')"})
             result = await run_job(a, GUARD, reg.selection(everything))
             check_guard(reg, everything, result, home, "%s, guard devices, the railway" % engine, True)
         if family_wanted("timber"):
@@ -806,6 +843,15 @@ def scenario_on(db, engine):
             one = reg.ids(busiest_distance(reg, "I_NASTIL"))
             result = await run_job(a, DECKING, reg.selection(one))
             check_decking(reg, one, result, home, "%s, decking, one distance" % engine, True)
+            # Wooden decking replaced long ago (a version that ended) on the second
+            # distance, and decking of another material (no column of its own) on the
+            # first.
+            preds = reg.distances(everything)
+            await add_record(a, reg, "I_NASTIL", DECKING_COLUMNS, "T.C_MAT_N = 10", preds[1],
+                             {"N": "T.N + 1000", "S": "41.37", "DATE_ND": "DATE('2004-03-01')",
+                              "DATE_KD": "DATE('2009-07-01')"})
+            await add_record(a, reg, "I_NASTIL", DECKING_COLUMNS, "T.C_MAT_N = 20", preds[0],
+                             {"N": "T.N + 1001", "C_MAT_N": "50", "S": "23.19"})
             result = await run_job(a, DECKING, reg.selection(everything))
             check_decking(reg, everything, result, home, "%s, decking, the railway" % engine, True)
         if family_wanted("paint"):
