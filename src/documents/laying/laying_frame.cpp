@@ -111,13 +111,18 @@ bool TLayingDocModule::BeginBuild(const Variant& params)
 
 QStringList TLayingDocModule::DistanceSql() const
 {
-    return {QStringLiteral("SELECT DISTINCT PRED.PRED_ID, PRED.SNAME || ' ' || PRED.SNAME2 AS NAME,"),
-            QStringLiteral("  CAST(DOR.DOR_KOD AS CHAR(2)) || ' ' || DOR.NAME AS D_NAME, PRED.NOM AS Num"),
-            QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IC01.PH_PRED PRED, IC00.DOR DOR"),
-            QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
-            QStringLiteral("  AND PRED.PRED_ID = ZUVO.PRED_ID AND DOR.DOR_KOD = PRED.DOR_KOD"),
-            QStringLiteral("  AND PRED.DATE_KD > :CURR_DATE AND PRED.DATE_ND <= :CURR_DATE"),
-            QStringLiteral("ORDER BY 3, 4")};
+    // The selection's distances (with the ends of its structures' versions) first, then
+    // their names: joined to the names row by row, the selection's 10,000 structures
+    // were looked up and sorted by their texts on PostgreSQL for 60 distances.
+    return {
+        QStringLiteral("SELECT DISTINCT PRED.PRED_ID, PRED.SNAME || ' ' || PRED.SNAME2 AS NAME,"),
+        QStringLiteral("  CAST(DOR.DOR_KOD AS CHAR(2)) || ' ' || DOR.NAME AS D_NAME, PRED.NOM AS Num"),
+        QStringLiteral("FROM (SELECT DISTINCT ZUVO.PRED_ID, ZUVO.DATE_KD FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO"),
+        QStringLiteral(
+            "  WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO) ZUVO, IC01.PH_PRED PRED, IC00.DOR DOR"),
+        QStringLiteral("WHERE PRED.PRED_ID = ZUVO.PRED_ID AND DOR.DOR_KOD = PRED.DOR_KOD"),
+        QStringLiteral("  AND PRED.DATE_KD > :CURR_DATE AND PRED.DATE_ND <= :CURR_DATE"),
+        QStringLiteral("ORDER BY 3, 4")};
 }
 
 void TLayingDocModule::WriteHeading()
