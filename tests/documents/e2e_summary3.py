@@ -50,6 +50,16 @@ LOCALIZED = "Локализована"
 # average always takes.
 DEFAULT_APPROACH = {16, 48}
 AVERAGE_TRACK = 16
+# The steel elements column 39 weighs: the element table, its kind of volume rows, the
+# catalogue's element painting works are recorded on, and whether only its steel spans.
+STEEL_ELEMENTS = [("I_PS", 20, 101030300000000, True), ("I_ADPS", 20, 101030300000000, True),
+                  ("I_PEPS", 20, 105010200000000, True), ("I_OP", 30, 101050105000000, False),
+                  ("I_ADOP", 30, 101050105000000, False), ("I_PEOP", 30, 105040105000000, False),
+                  ("I_PESXK", 50, 105050000000000, False), ("I_GDP_SX", 50, 101130000000000, False)]
+PAINT_WORKS = ("(R.C_RWORK BETWEEN 1151 AND 1160 OR R.C_RWORK BETWEEN 2193 AND 2232 OR "
+               "R.C_RWORK IN (4024, 4025, 4046, 4061))")
+# The repainting period of an element without one of its own (preference 0 unset).
+PAINT_PERIOD = 8
 
 
 def nn(v):
@@ -230,6 +240,7 @@ def expected(reg, db, ids, tracks=None, scores=None, approach=None, leave_approa
     steel = "M.C_MAT = 10 AND M.C_DET = 20"
     spans("S.C_MT_PS IN (10, 170)", 33, 34, steel)
     spans("(S.C_R_RN > 120 OR S.C_R_RN IS NULL)", 35, 36, steel)
+    overdue_steel(db, rows, add)
     group((41,), [(int(r[0]),) for r in src("I_PS", [], "S.C_SISTPS IN (170, 180)")])
     group((43,), [(int(r[0]),) for r in src("I_PS", [], "S.C_MS IN (30, 50, 60)")])
     # Column 44: the welded spans with a crack of the listed codes on their main beams,
@@ -278,6 +289,65 @@ def expected(reg, db, ids, tracks=None, scores=None, approach=None, leave_approa
     road = [scores[i][0] for i in chosen if tracks.get(i) in averaged]
     out["road"] = sum(road) / len(road) if road else 0.0
     return out
+
+
+def overdue_steel(db, rows, add):
+    """Column 39: of each steel element (an element of STEEL_ELEMENTS current at the date
+    with rows of steel among its volumes; a span of a railway bridge that is also one of
+    a road overpass is one element) its tonnes of steel less those painted in the years
+    after Y - T (T the element's own period, else PAINT_PERIOD; a work without a date
+    done in 1900), nothing for a period of 999, never below 0."""
+    elements = set()
+    for table, c_det, code, spans in STEEL_ELEMENTS:
+        for r in rows("SELECT S.I_ZUVO, S.N_DET FROM IPI0.I_ZUVO Z, IPI0.%s S WHERE %s AND %s AND %s%s"
+                      % (table, of("S"), cur("S"), cur("Z"), " AND S.C_MT_PS IN (10, 170)" if spans else "")):
+            elements.add((int(r[0]), c_det, int(r[1]), code))
+    steel = defaultdict(float)
+    for r in db.rows("SELECT M.I_ZUVO, M.C_DET, M.N_DET, M.QUANT FROM IPI0.I_ZUVO Z, IPI0.I_V_MAT M WHERE %s AND %s "
+                     "AND %s AND M.C_MAT = 10 AND M.N_DET IS NOT NULL" % (of("M"), cur("M"), cur("Z"))):
+        steel[(int(r[0]), int(r[1]), int(r[2]))] += num(r[3])
+    periods = {(int(r[0]), int(r[1]), int(r[2])): nn(r[3]) for r in db.rows(
+        "SELECT O.I_ZUVO, O.C_DET, O.N_DET, O.T FROM IPI0.I_ZUVO Z, IPI0.I_OKR O WHERE %s AND %s AND %s"
+        % (of("O"), cur("O"), cur("Z")))}
+    works = defaultdict(list)
+    for r in db.rows("SELECT R.I_ZUVO, R.C_ELEM, R.N_EL, R.D_VP, R.VAL FROM IPI0.I_ZUVO Z, IPI0.I_RVWORK R WHERE %s "
+                     "AND %s AND %s AND R.VAL > 0 AND %s" % (of("R"), cur("R"), cur("Z"), PAINT_WORKS)):
+        day = None if r[3] in (None, "", "None") else int(str(r[3])[:4])
+        works[(int(r[0]), int(float(r[1])), int(r[2]))].append((day, num(r[4])))
+    for i, c_det, n, code in elements:
+        if (i, c_det, n) not in steel:
+            continue
+        tonnes = steel[(i, c_det, n)]
+        period = periods.get((i, c_det, n))
+        if period == 999:
+            add(39, i, 0.0)
+            continue
+        since = DATE.year - (int(period) if period is not None else PAINT_PERIOD)
+        painted = sum(v for day, v in works.get((i, code, n), []) if since < (day if day is not None else 1900))
+        add(39, i, max(0.0, tonnes - painted))
+
+
+def span_of_two_kinds(db, reg, ids):
+    """A steel span of a railway bridge the statement keeps, with steel and painted in
+    part last year, recorded also as a span of a road overpass: column 39 weighs it once."""
+    kept = [i for i in ids if reg.structures[i]["owner"] == 1 and reg.structures[i]["kind"] != 90 and
+            reg.structures[i]["god_end"] is None]
+    found = db.rows("SELECT S.I_ZUVO, S.N_DET, SUM(M.QUANT) FROM IPI0.I_ZUVO Z, IPI0.I_PS S, IPI0.I_V_MAT M WHERE %s "
+                    "AND %s AND %s AND %s AND %s AND S.C_MT_PS IN (10, 170) AND M.N_DET = S.N_DET AND M.C_DET = 20 "
+                    "AND M.C_MAT = 10 AND S.I_ZUVO IN (%s) AND NOT EXISTS (SELECT 1 FROM IPI0.I_ADPS A WHERE "
+                    "A.I_ZUVO = S.I_ZUVO) AND NOT EXISTS (SELECT 1 FROM IPI0.I_OKR O WHERE O.I_ZUVO = S.I_ZUVO) "
+                    "GROUP BY S.I_ZUVO, S.N_DET ORDER BY S.I_ZUVO, S.N_DET"
+                    % (of("S"), of("M", "S"), cur("S"), cur("Z"), cur("M"), ", ".join(map(str, kept))))
+    found = [r for r in found if num(r[2]) > 1]
+    check(found, "a steel span with steel to record twice")
+    i, n, tonnes = int(found[0][0]), int(found[0][1]), num(found[0][2])
+    db.write("INSERT INTO IPI0.I_ADPS (I_ZUVO, H_I_ZUVO, N_DET, C_MT_PS, DATE_ND, DATE_KD) SELECT S.I_ZUVO, "
+             "S.H_I_ZUVO, S.N_DET, S.C_MT_PS, S.DATE_ND, S.DATE_KD FROM IPI0.I_PS S WHERE S.I_ZUVO = %d AND "
+             "S.N_DET = %d AND %s" % (i, n, cur("S")))
+    db.write("INSERT INTO IPI0.I_RVWORK (I_ZUVO, H_I_ZUVO, I_RVWORK, C_RWORK, C_ELEM, N_EL, D_VP, VAL, DATE_ND, "
+             "DATE_KD) SELECT Z.I_ZUVO, Z.H_I_ZUVO, 990001, 2195, 101030300000000, %d, '%d-06-01', %s, "
+             "'2000-01-01', '9999-12-31' FROM IPI0.I_ZUVO Z WHERE Z.I_ZUVO = %d AND %s"
+             % (n, DATE.year - 1, round(tonnes / 2, 3), i, cur("Z")))
 
 
 def workbook(result, home, tag):
@@ -336,11 +406,14 @@ def check_statement(reg, db, ids, result, home, label, convert, **more):
                   "%s: ПЧ %s column %d: %r, wanted %r" % (label, p, col, got, values[p]))
             compared += 1
             nonzero += values[p] != 0
-        s = round(sum(values.values()), 2)
+        # The sum to hundredths: a sum that ends in half a hundredth (as the tonnes of
+        # column 39 can) may round either way by a last bit of its own.
+        s = sum(values.values())
         got = cell(total, col)
-        if s > 0:
-            check(isinstance(got, float) and near(got, s), "%s: total of column %d: %r, wanted %r" % (label, col, got,
-                                                                                                   s))
+        if round(s, 2) > 0:
+            check(isinstance(got, float) and abs(got - s) <= 0.005 + 1e-6 * max(1.0, s) and
+                  abs(got * 100 - round(got * 100)) < 1e-6, "%s: total of column %d: %r, wanted %r" % (label, col, got,
+                                                                                                    s))
         else:
             check(got == "", "%s: total of column %d empty, shown %r" % (label, col, got))
     check(compared >= 20 and nonzero >= 20, "%s: %d cells compared, %d not zero" % (label, compared, nonzero))
@@ -444,6 +517,7 @@ def scenario_on(db, engine):
         for t in (16, 17):
             check(sum(1 for i in ids if tracks[i] == t) > 1, "%s: structures on track kind %d" % (engine, t))
         crack_welded_spans(db, reg, ids)
+        span_of_two_kinds(db, reg, ids)
         scores = await assessed(a, reg, ids)
         result = await run_job(a, "Сводная ведомость 3", reg.selection(ids))
         first, rows, total = check_statement(reg, db, ids, result, home, "%s, railway %d" % (engine, dor), True,

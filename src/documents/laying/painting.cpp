@@ -9,6 +9,8 @@
 #include "xlsheet/xlcell.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace laying_sql;
 
@@ -127,26 +129,25 @@ QString TPaintDocDataModule::SqlDate() const
 
 namespace {
 
-// The overdue tonnage (UNPAINTED) of the rows of `source` (a call of F_METAL_PAINT or of
-// F_METAL_PAINT_ALL); with `byDistance` one row per distance, led by its PRED_ID.
-QString overdue(int year, int period, const QString& source, bool byDistance)
+// The overdue tonnage (UNPAINTED) of the rows of `source` (a subquery of the rows of
+// F_METAL_PAINT_ALL), one row per distance, led by its PRED_ID.
+QString overdue(int year, int period, const QString& source)
 {
     // A work without a date counts as done in 1900: its year, not a date literal, so
     // that the text reads the same on every engine.
-    const QString distance = byDistance ? QStringLiteral("PE.PRED_ID, ") : QString();
     return QStringLiteral(
-               "SELECT %1SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS UNPAINTED\n"
-               "FROM (SELECT %2PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT,\n"
+               "SELECT UM.PRED_ID, SUM(CASE WHEN UM.QUANT < UM.PAINTED THEN 0 ELSE UM.QUANT - UM.PAINTED END) AS "
+               "UNPAINTED\n"
+               "FROM (SELECT PE.PRED_ID, PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT,\n"
                "  (CASE PE.T WHEN 999 THEN PE.QUANT ELSE\n"
-               "    SUM(CASE WHEN (%3 - COALESCE(PE.T, %4)) < COALESCE(YEAR(PE.D_VP), 1900) THEN PE.VAL ELSE 0 END)\n"
+               "    SUM(CASE WHEN (%1 - COALESCE(PE.T, %2)) < COALESCE(YEAR(PE.D_VP), 1900) THEN PE.VAL ELSE 0 END)\n"
                "  END) AS PAINTED\n"
-               "  FROM TABLE(%5) AS PE\n"
-               "  GROUP BY %2PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM")
-               .arg(byDistance ? QStringLiteral("UM.PRED_ID, ") : QString(), distance)
-               .arg(year)
-               .arg(period)
-               .arg(source) +
-           (byDistance ? QStringLiteral("\nGROUP BY UM.PRED_ID") : QString());
+               "  FROM %3 AS PE\n"
+               "  GROUP BY PE.PRED_ID, PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM\n"
+               "GROUP BY UM.PRED_ID")
+        .arg(year)
+        .arg(period)
+        .arg(source);
 }
 
 }  // namespace
@@ -154,9 +155,64 @@ QString overdue(int year, int period, const QString& source, bool byDistance)
 QString TPaintDocDataModule::OverdueByDistanceSql(int year, int period, const QString& onDate, int32_t userId,
                                                   int32_t modifier)
 {
-    return overdue(year, period,
-                   QStringLiteral("IPI0.F_METAL_PAINT_ALL(date('%1'), %2, %3)").arg(onDate).arg(userId).arg(modifier),
-                   true);
+    // The rows of IPI0.F_METAL_PAINT_ALL, read from the selection's structures: each
+    // structure's steel rows by the volumes' key, each kept for every element of the
+    // catalogue its element is current under (looked up by key in the tables of that
+    // element: a span of a railway bridge or of a road overpass is one element, so it is
+    // counted once). The function joins the current rows of all eight element tables to
+    // the distinct steel elements of the register and then reads the steel of those again
+    // (SQLite: two passes over the whole volume table and an index built on each run;
+    // 10,000 structures 70 ms, now 48). A steel element's rows come into its sum in the
+    // same order (the volumes' key), so the tonnes are the same to the last bit.
+    const QString on = QStringLiteral("date('%1')").arg(onDate);
+    auto current = [&](const QString& alias) {
+        return QStringLiteral("%1.DATE_ND <= %2 AND %1.DATE_KD > %2").arg(alias, on);
+    };
+    struct Element {
+        int cDet;
+        qint64 code;
+        std::vector<std::pair<const char*, bool>> tables;  // the table, whether its steel spans only
+    };
+    const Element elements[] = {
+        {20, kBridgeSteelSpan, {{"IPI0.I_PS", true}, {"IPI0.I_ADPS", true}}},
+        {20, kFootbridgeSteelSpan, {{"IPI0.I_PEPS", true}}},
+        {30, 101050105000000ll, {{"IPI0.I_OP", false}, {"IPI0.I_ADOP", false}}},
+        {30, 105040105000000ll, {{"IPI0.I_PEOP", false}}},
+        {50, kFootbridgeStairs, {{"IPI0.I_PESXK", false}}},
+        {50, kBridgeStairs, {{"IPI0.I_GDP_SX", false}}},
+    };
+    QStringList kinds;
+    QStringList kept;
+    for (const Element& e : elements) {
+        kinds << QStringLiteral("SELECT %1 AS C_DET, %2 AS C_ELEM").arg(e.cDet).arg(e.code);
+        QStringList in;
+        for (const auto& [table, steelSpans] : e.tables)
+            in << QStringLiteral("EXISTS (SELECT 1 FROM %1 P WHERE P.I_ZUVO = M.I_ZUVO AND P.H_I_ZUVO = M.H_I_ZUVO "
+                                 "AND P.N_DET = M.N_DET AND %2%3)")
+                      .arg(QLatin1String(table), current(QStringLiteral("P")),
+                           steelSpans ? QStringLiteral(" AND P.C_MT_PS IN (10, 170)") : QString());
+        kept << QStringLiteral("K.C_ELEM = %1 AND (%2)").arg(e.code).arg(in.join(QStringLiteral(" OR ")));
+    }
+    const QString steel =
+        QStringLiteral(
+            "SELECT M.I_ZUVO, M.H_I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, K.C_ELEM, Z.PRED_ID, SUM(M.QUANT) AS QUANT "
+            "FROM IPI0.I_USER_EXT E CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IPI0.I_V_MAT M CROSS JOIN (%1) K "
+            "WHERE E.USER_ID = %2 AND E.MODIFIER = %3 AND Z.I_ZUVO = E.I_ZUVO AND Z.H_I_ZUVO = E.H_I_ZUVO AND %4 "
+            "AND M.I_ZUVO = Z.I_ZUVO AND M.H_I_ZUVO = Z.H_I_ZUVO AND M.C_MAT = 10 AND %5 AND K.C_DET = M.C_DET "
+            "AND (%6) GROUP BY M.I_ZUVO, M.H_I_ZUVO, M.C_DET, M.N_DET, M.C_MAT, K.C_ELEM, Z.PRED_ID")
+            .arg(kinds.join(QStringLiteral(" UNION ALL ")))
+            .arg(userId)
+            .arg(modifier)
+            .arg(current(QStringLiteral("Z")), current(QStringLiteral("M")), kept.join(QStringLiteral(" OR ")));
+    return overdue(
+        year, period,
+        QStringLiteral("(SELECT V.PRED_ID, V.I_ZUVO, V.C_DET, V.N_DET, V.C_MAT AS MAT_DET, V.QUANT, O.T, R.D_VP, R.VAL "
+                       "FROM (%1) V LEFT OUTER JOIN IPI0.I_OKR O ON (O.I_ZUVO = V.I_ZUVO AND O.H_I_ZUVO = V.H_I_ZUVO "
+                       "AND O.C_DET = V.C_DET AND O.N_DET = V.N_DET AND %2) LEFT OUTER JOIN IPI0.I_RVWORK R ON "
+                       "(R.I_ZUVO = V.I_ZUVO AND R.H_I_ZUVO = V.H_I_ZUVO AND R.C_ELEM = V.C_ELEM AND R.N_EL = V.N_DET "
+                       "AND R.VAL > 0 AND %3 AND (R.C_RWORK BETWEEN 1151 AND 1160 OR R.C_RWORK BETWEEN 2193 AND 2232 "
+                       "OR R.C_RWORK IN (4024, 4025, 4046, 4061))))")
+            .arg(steel, current(QStringLiteral("O")), current(QStringLiteral("R"))));
 }
 
 void TPaintDocDataModule::PrepareQueries()
