@@ -48,7 +48,7 @@ public:
     }
     ~PgBenchDatabase()
     {
-        if (ok_)
+        if (ok_ && !qEnvironmentVariableIsSet("ZUVO_BENCH_KEEP_PG"))
             pgAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
     }
     PgBenchDatabase(const PgBenchDatabase&) = delete;

@@ -202,6 +202,20 @@ public:
             ++runs;
             read += rows[i];
         }
+        // ZUVO_BENCH_DUMP=<file>: every statement of the pass, whole, with its values and time.
+        if (const QString dump = qEnvironmentVariable("ZUVO_BENCH_DUMP"); !dump.isEmpty())
+            if (FILE* f = std::fopen(dump.toLocal8Bit().constData(), "a")) {
+                for (size_t i = 0; i < statements_.size(); ++i) {
+                    std::string values;
+                    for (const BindValue& v : statements_[i].values)
+                        values += (values.empty() ? "" : ", ") + (v.kind == BindValue::Null  ? std::string("NULL")
+                                                                  : v.kind == BindValue::Int ? std::to_string(v.i)
+                                                                                             : v.data.toStdString());
+                    std::fprintf(f, "-- %zu: %.3f ms, values: %s\n%s;\n\n", i + 1, spent_[i], values.c_str(),
+                                 statements_[i].sql.toStdString().c_str());
+                }
+                std::fclose(f);
+            }
         std::vector<std::pair<double, std::string>> all;
         for (const auto& [text, t] : byText)
             all.emplace_back(std::get<0>(t), std::to_string(std::get<0>(t)) + " ms, " + std::to_string(std::get<1>(t)) +
