@@ -589,12 +589,19 @@ void TCommon3DataModule::FillPiersAndSteelSpans()
     FillDefectHistoryTemp();
     const int shift = GetUserPref(2, 1) == 1 ? 0 : -1;
     const int period = int(GetUserPref(0, 8));
+    // The piers' volume of the bridges (column 30): the selection's bridges by key, the
+    // structure of each, then its pier volumes by key. CROSS JOIN keeps that order on
+    // SQLite, which looked up the structure of every one of the selection before its bridge
+    // (10,000 structures: 26 ms, now 23). The volumes come into the sum in the same order
+    // (the selection's, each bridge's by the volumes' key).
     Put(30,
-        Run(query(QStringLiteral("SUM(MAT.QUANT) AS QUANT"), QStringLiteral("IPI0.I_GDP"), QStringLiteral("GDP"),
-                  QStringLiteral("MAT.I_ZUVO = GDP.I_ZUVO AND MAT.H_I_ZUVO = GDP.H_I_ZUVO AND MAT.C_MAT NOT IN (10, "
-                                 "110, 120, 130) AND MAT.C_DET = 30 AND ") +
-                      window(QStringLiteral("MAT")),
-                  QStringLiteral(", IPI0.I_V_MAT MAT"))),
+        Run({QStringLiteral(
+                 "SELECT ZUVO.PRED_ID, SUM(MAT.QUANT) AS QUANT FROM TEMPO.IL_JULY IL CROSS JOIN IPI0.I_GDP "
+                 "GDP CROSS JOIN IPI0.I_ZUVO ZUVO CROSS JOIN IPI0.I_V_MAT MAT WHERE GDP.I_ZUVO = IL.I_ZUVO "
+                 "AND GDP.H_I_ZUVO = IL.H_I_ZUVO AND %1 AND ZUVO.I_ZUVO = GDP.I_ZUVO AND ZUVO.H_I_ZUVO = "
+                 "GDP.H_I_ZUVO AND MAT.I_ZUVO = GDP.I_ZUVO AND MAT.H_I_ZUVO = GDP.H_I_ZUVO AND MAT.C_MAT NOT "
+                 "IN (10, 110, 120, 130) AND MAT.C_DET = 30 AND %2 GROUP BY ZUVO.PRED_ID")
+                 .arg(window(QStringLiteral("GDP")), window(QStringLiteral("MAT")))}),
         QStringLiteral("QUANT"));
     const QString piers = QStringLiteral("V_MAT.C_DET = 30  AND V_MAT.C_MAT NOT IN (10, 170)");
     const QString pierCodes = QStringLiteral("2360, 2670, 2685, 2778, 3100");
