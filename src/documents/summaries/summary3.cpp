@@ -664,8 +664,8 @@ void TCommon3DataModule::FillPiersAndSteelSpans()
     // period (a distance without steel has no value).
     const int year = YearOf(CurrentDate) + shift;
     const QString onDate = FormatDateTime(QStringLiteral("yyyy-mm-dd"), CurrentDate);
-    // On PostgreSQL by hash, as "АГУ4_13" reads it (10,000 structures: 65 ms
-    // against 50; 80 structures 27 against 22 ms). Its sums of decimals are exact in any
+    // On PostgreSQL by hash (10,000 structures: 71 ms against 85 with nested loops; a
+    // distance of 163 structures 24 against 7 ms). Its sums of decimals are exact in any
     // order.
     Put(39, WithoutNestedLoops([&] {
             return Run({TPaintDocDataModule::OverdueByDistanceSql(year, period, onDate, UserID, Modifier)});
