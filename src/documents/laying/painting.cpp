@@ -161,9 +161,11 @@ QString TPaintDocDataModule::OverdueByDistanceSql(int year, int period, const QS
     // element: a span of a railway bridge or of a road overpass is one element, so it is
     // counted once). The function joins the current rows of all eight element tables to
     // the distinct steel elements of the register and then reads the steel of those again
-    // (SQLite: two passes over the whole volume table and an index built on each run;
-    // 10,000 structures 70 ms, now 48). A steel element's rows come into its sum in the
-    // same order (the volumes' key), so the tonnes are the same to the last bit.
+    // whatever the selection (SQLite: two passes over the whole volume table and an index
+    // built on each run; 10,000 structures 70-80 ms, now 48-54; a distance of 163
+    // structures 47-75 ms, now 4-8; PostgreSQL without nested loops 97 ms, now 71, and
+    // 89, now 24). A steel element's rows come into its sum in the same order (the
+    // volumes' key), so the tonnes are the same to the last bit.
     const QString on = QStringLiteral("date('%1')").arg(onDate);
     auto current = [&](const QString& alias) {
         return QStringLiteral("%1.DATE_ND <= %2 AND %1.DATE_KD > %2").arg(alias, on);
