@@ -3,6 +3,8 @@
 
 #include "documents/weak/weak_texts.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -77,13 +79,36 @@ QString loadRestrictionPositive(const char* a)
 struct GroupSource {
     QString from;       // the table and its alias, or the tables joined (CROSS JOIN, the first leading)
     const char* alias;  // the table whose key is the structure version's
-    QString condition;  // the condition on the rows, without the key
+    // The condition on the rows, without the key: its terms on the date (:CURR_DATE),
+    // and those that hold whatever the date, written after them (before them when
+    // `fixedFirst`).
+    QString dated;
+    QString fixed;
     // The part of the condition that holds whatever the date (a join of the first
-    // tables), written before `condition`; and whether the source is a working table
+    // tables), written before the rest; and whether the source is a working table
     // of the classification at two dates, whose rows say the dates they hold at.
     QString join = QString();
     bool tagged = false;
+    bool fixedFirst = false;
+
+    QString condition() const
+    {
+        if (dated.isEmpty() || fixed.isEmpty())
+            return dated + fixed;
+        return fixedFirst ? fixed + QStringLiteral(" AND ") + dated : dated + QStringLiteral(" AND ") + fixed;
+    }
 };
+
+// The groups of weakening defects (I_DEFWEAK).
+constexpr int kWeakDefectGroups[] = {2, 3, 9};
+
+// The source of groups 2, 3 and 9: a current defect of a weakening code and grade;
+// `groups` the condition on the group (W.N_GROUP).
+GroupSource weakDefectSource(const QString& groups)
+{
+    return {QStringLiteral("IPI0.I_DEF D CROSS JOIN IPI0.I_DEFWEAK W"), "D", currentDefect("D"),
+            QStringLiteral("D.C_DEF = W.C_DEF AND W.N_GROUP %1 AND D.KAT >= W.KAT").arg(groups)};
+}
 
 // The sources of groups 1 to 10: a structure of the selection is a member when one of
 // them has a row of it (group 1 adds the load restrictions, which make no structure a
@@ -96,13 +121,13 @@ std::vector<GroupSource> groupSources(int group)
 {
     switch (group) {
     case 8:
-        return {{QStringLiteral("IPI0.I_ZUVO ZK"), "ZK", QStringLiteral("ZK.C_ZUVO IN (50, 160)")},
-                {QStringLiteral("IPI0.I_PS PS"), "PS",
-                 CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_MT_PS IN (50, 100) AND Z.C_ZUVO = 100")},
-                {QStringLiteral("IPI0.I_OP_M OM"), "OM",
-                 CurrentVersionSql("OM") + QStringLiteral(" AND OM.C_MAT_T IN (50, 100) AND Z.C_ZUVO = 100")},
-                {QStringLiteral("IPI0.I_OP_S OS"), "OS",
-                 CurrentVersionSql("OS") + QStringLiteral(" AND OS.C_MAT_ST IN (50, 100) AND Z.C_ZUVO = 100")}};
+        return {{QStringLiteral("IPI0.I_ZUVO ZK"), "ZK", QString(), QStringLiteral("ZK.C_ZUVO IN (50, 160)")},
+                {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS"),
+                 QStringLiteral("PS.C_MT_PS IN (50, 100) AND Z.C_ZUVO = 100")},
+                {QStringLiteral("IPI0.I_OP_M OM"), "OM", CurrentVersionSql("OM"),
+                 QStringLiteral("OM.C_MAT_T IN (50, 100) AND Z.C_ZUVO = 100")},
+                {QStringLiteral("IPI0.I_OP_S OS"), "OS", CurrentVersionSql("OS"),
+                 QStringLiteral("OS.C_MAT_ST IN (50, 100) AND Z.C_ZUVO = 100")}};
     case 10: {
         // A current deck row with deep ballast and a restriction (table A), a low span
         // category (B) or a defect (C) of the working tables; or any current deck row and
@@ -120,43 +145,33 @@ std::vector<GroupSource> groupSources(int group)
         for (const Cause& c : causes)
             sources.push_back(
                 {QStringLiteral("%1 %2 CROSS JOIN IPI0.I_MP_B M").arg(QLatin1String(c.table), QLatin1String(c.alias)),
-                 c.alias,
-                 CurrentVersionSql("M") +
-                     (c.deepBallast ? QStringLiteral(" AND (M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20") : QString()),
+                 c.alias, CurrentVersionSql("M"),
+                 c.deepBallast ? QStringLiteral("(M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20") : QString(),
                  of("M", c.alias), true});
         return sources;
     }
     case 1:
-        return {
-            {QStringLiteral("IPI0.I_OGR O"), "O", currentRestriction("O")},
-            {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS") + QStringLiteral(" AND PS.KATEGOR > 4")},
-            {QStringLiteral("IPI0.I_DEF D"), "D", QStringLiteral("D.C_DEF IN (2880, 1060) AND ") + currentDefect("D")}};
+        return {{QStringLiteral("IPI0.I_OGR O"), "O", currentRestriction("O"), QString()},
+                {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS"), QStringLiteral("PS.KATEGOR > 4")},
+                {QStringLiteral("IPI0.I_DEF D"), "D", currentDefect("D"), QStringLiteral("D.C_DEF IN (2880, 1060)"),
+                 QString(), false, true}};
     case 2:
     case 3:
-    case 9:
-        return {{QStringLiteral("IPI0.I_DEF D CROSS JOIN IPI0.I_DEFWEAK W"), "D",
-                 currentDefect("D") +
-                     QStringLiteral(" AND D.C_DEF = W.C_DEF AND W.N_GROUP = %1 AND D.KAT >= W.KAT").arg(group)}};
-    case 4:
-        return {
-            {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_NESK = 140")}};
+    case 9: return {weakDefectSource(QStringLiteral("= %1").arg(group))};
+    case 4: return {{QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS"), QStringLiteral("PS.C_NESK = 140")}};
     case 5:
-        return {
-            {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_SISTPS = 170")}};
+        return {{QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS"), QStringLiteral("PS.C_SISTPS = 170")}};
     case 6:
         // Spans and supports of welded rail packs, of bridges and of pedestrian bridges;
         // a structure with several of them is one structure of the group.
-        return {
-            {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS") + QStringLiteral(" AND PS.C_SISTPS = 190")},
-            {QStringLiteral("IPI0.I_PEPS PE"), "PE",
-             CurrentVersionSql("PE") + QStringLiteral(" AND PE.C_SISTPS = 190")},
-            {QStringLiteral("IPI0.I_PEOP PO"), "PO", CurrentVersionSql("PO") + QStringLiteral(" AND PO.C_KONST = 55")},
-            {QStringLiteral("IPI0.I_OP OP"), "OP", CurrentVersionSql("OP") + QStringLiteral(" AND OP.C_KONST = 55")}};
+        return {{QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS"), QStringLiteral("PS.C_SISTPS = 190")},
+                {QStringLiteral("IPI0.I_PEPS PE"), "PE", CurrentVersionSql("PE"), QStringLiteral("PE.C_SISTPS = 190")},
+                {QStringLiteral("IPI0.I_PEOP PO"), "PO", CurrentVersionSql("PO"), QStringLiteral("PO.C_KONST = 55")},
+                {QStringLiteral("IPI0.I_OP OP"), "OP", CurrentVersionSql("OP"), QStringLiteral("OP.C_KONST = 55")}};
     case 7:
-        return {{QStringLiteral("IPI0.I_PS PS"), "PS",
-                 CurrentVersionSql("PS") +
-                     QStringLiteral(" AND PS.C_MT_PS IN (10, 170) AND ((PS.C_R_RN > 110 AND PS.C_R_RN <> 160) OR "
-                                    "(PS.C_R_NAGR > 90 AND PS.C_R_NAGR <> 140))")}};
+        return {{QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS"),
+                 QStringLiteral("PS.C_MT_PS IN (10, 170) AND ((PS.C_R_RN > 110 AND PS.C_R_RN <> 160) OR "
+                                "(PS.C_R_NAGR > 90 AND PS.C_R_NAGR <> 140))")}};
     }
     return {};
 }
@@ -178,7 +193,7 @@ QString rule(int group)
             any << QStringLiteral("EXISTS (SELECT 1 FROM ") +
                        from.replace(QStringLiteral(" CROSS JOIN "), QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
                        of(s.alias) + QStringLiteral(" AND ") +
-                       (s.join.isEmpty() ? QString() : s.join + QStringLiteral(" AND ")) + s.condition +
+                       (s.join.isEmpty() ? QString() : s.join + QStringLiteral(" AND ")) + s.condition() +
                        QStringLiteral(")");
         }
         return any.size() == 1 ? any.front() : u'(' + any.join(QStringLiteral(" OR ")) + u')';
@@ -331,7 +346,7 @@ WeakWorkTable WeakMembersTable()
                           of(s.alias, "IL") +
                           QStringLiteral(" AND Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND P.PRED_ID = "
                                          "Z.PRED_ID AND P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE AND ") +
-                          (s.join.isEmpty() ? QString() : s.join + QStringLiteral(" AND ")) + s.condition;
+                          (s.join.isEmpty() ? QString() : s.join + QStringLiteral(" AND ")) + s.condition();
     }
     t.fill = QStringLiteral("INSERT INTO SESSION.I_WEAKED_M (N_GROUP, I_ZUVO, H_I_ZUVO) ") +
              groups.join(QStringLiteral(" UNION ALL "));
@@ -389,6 +404,48 @@ WeakWorkTable twoDatesTable(const QString& name, const QString& from, const QStr
     return t;
 }
 
+// A branch of the members at two dates: the structure versions of the selection that
+// source `s` makes members of the group `group` (a number or a column of the source),
+// each tagged by the dates it holds at: the source's row, the structure's division and
+// (group 10) the cause's row all at that date.
+QString twoDatesBranch(const QString& group, const GroupSource& s)
+{
+    // The source's own terms on each date (with the cause's tag), and with the division's:
+    // the first, which reads the source's rows alone, leaves out the rows that hold at
+    // neither date before the structure and its division are looked up (SQLite evaluates
+    // a condition once all its tables are read: the division's dates in every term had it
+    // look up all of a source's rows, 110 ms against 60 ms for two one-date readings).
+    // The terms that hold whatever the date stand outside both: SQLite looks the second
+    // table of a source (the weakening codes of a defect) up by them once, not by each
+    // date's alternative.
+    QStringList source[2], held[2];
+    for (int n = 1; n <= 2; ++n) {
+        if (!s.dated.isEmpty())
+            source[n - 1] << atDate(s.dated, n);
+        if (s.tagged)
+            source[n - 1] << QStringLiteral("%1.AT_%2 = 1").arg(QLatin1String(s.alias)).arg(n);
+        held[n - 1] << atDate(QStringLiteral("P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE"), n) << source[n - 1];
+    }
+    const QString both = QStringLiteral("(%1) OR (%2)");
+    QStringList where;
+    if (!s.join.isEmpty())
+        where << s.join;
+    if (!s.fixed.isEmpty())
+        where << s.fixed;
+    if (!source[0].isEmpty())
+        where << u'(' + both.arg(source[0].join(QStringLiteral(" AND ")), source[1].join(QStringLiteral(" AND "))) +
+                     u')';
+    where << of(s.alias, "IL")
+          << QStringLiteral("Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND P.PRED_ID = Z.PRED_ID")
+          << u'(' + both.arg(held[0].join(QStringLiteral(" AND ")), held[1].join(QStringLiteral(" AND "))) + u')';
+    return QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO, ").arg(group) +
+           tagColumns(u'(' + held[0].join(QStringLiteral(" AND ")) + u')',
+                      u'(' + held[1].join(QStringLiteral(" AND ")) + u')') +
+           QStringLiteral(" FROM ") + s.from +
+           QStringLiteral(" CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IC01.PH_PRED P WHERE ") +
+           where.join(QStringLiteral(" AND "));
+}
+
 }  // namespace
 
 std::vector<WeakWorkTable> WeakCauseTablesAtTwoDates()
@@ -440,34 +497,19 @@ WeakWorkTable WeakMembersTableAtTwoDates()
                                   .arg(n == 1 ? 1 : 0)
                                   .arg(n == 2 ? 1 : 0) +
                               atDate(listFrom(g), n);
-        for (const GroupSource& s : sources) {
-            // The source's own condition at each date (with the cause's tag), and with the
-            // division's: the first, which reads the source's rows alone, leaves out the rows
-            // that hold at neither date before the structure and its division are looked up
-            // (SQLite evaluates a condition once all its tables are read: the division's
-            // dates in every term had it look up all of a source's rows, 110 ms against
-            // 60 ms for two one-date readings).
-            QString source[2], held[2];
-            for (int n = 1; n <= 2; ++n) {
-                source[n - 1] = s.condition;
-                if (s.tagged)
-                    source[n - 1] += QStringLiteral(" AND %1.AT_%2 = 1").arg(QLatin1String(s.alias)).arg(n);
-                held[n - 1] = atDate(QStringLiteral("(P.DATE_ND <= :CURR_DATE AND P.DATE_KD > :CURR_DATE AND ") +
-                                         source[n - 1] + u')',
-                                     n);
-                source[n - 1] = atDate(u'(' + source[n - 1] + u')', n);
-            }
-            groups << QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO, ").arg(g) +
-                          tagColumns(held[0], held[1]) + QStringLiteral(" FROM ") + s.from +
-                          QStringLiteral(
-                              " CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IC01.PH_PRED P "
-                              "WHERE ") +
-                          (s.join.isEmpty() ? QString() : s.join + QStringLiteral(" AND ")) +
-                          QStringLiteral("(%1 OR %2) AND ").arg(source[0], source[1]) + of(s.alias, "IL") +
-                          QStringLiteral(" AND Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND P.PRED_ID = "
-                                         "Z.PRED_ID AND ") +
-                          QStringLiteral("(%1 OR %2)").arg(held[0], held[1]);
+        if (g == kWeakDefectGroups[0]) {
+            // The groups of weakening defects from one reading of the defects, each defect's
+            // group that of its code.
+            QStringList list;
+            for (int d : kWeakDefectGroups)
+                list << QString::number(d);
+            groups << twoDatesBranch(QStringLiteral("W.N_GROUP"),
+                                     weakDefectSource(QStringLiteral("IN (") + list.join(QStringLiteral(", ")) + u')'));
         }
+        if (std::find(std::begin(kWeakDefectGroups), std::end(kWeakDefectGroups), g) != std::end(kWeakDefectGroups))
+            continue;
+        for (const GroupSource& s : sources)
+            groups << twoDatesBranch(QString::number(g), s);
     }
     t.fill = QStringLiteral("INSERT INTO SESSION.I_WEAKED_M2 (N_GROUP, I_ZUVO, H_I_ZUVO, AT_1, AT_2) ") +
              groups.join(QStringLiteral(" UNION ALL "));
