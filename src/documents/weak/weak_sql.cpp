@@ -384,8 +384,7 @@ QString atEitherDate(const QString& condition)
 const QString kTwoDatesTail =
     QStringLiteral(" ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE");
 
-WeakWorkTable twoDatesTable(const QString& name, const QString& from, const QString& join, const QString& condition,
-                            const char* alias)
+WeakWorkTable twoDatesTable(const QString& name, const QString& from, const QString& join, const QString& condition)
 {
     const QString shortName = name.mid(name.indexOf(u'.') + 1);
     WeakWorkTable t;
@@ -397,8 +396,11 @@ WeakWorkTable twoDatesTable(const QString& name, const QString& from, const QStr
     t.declareMs = QStringLiteral("CREATE TABLE #") + shortName +
                   QStringLiteral(" (I_ZUVO INT NOT NULL, H_I_ZUVO VARBINARY(13) NOT NULL, AT_1 SMALLINT NOT NULL, AT_2 "
                                  "SMALLINT NOT NULL)");
-    t.fill = QStringLiteral("INSERT INTO %1 (I_ZUVO, H_I_ZUVO, AT_1, AT_2) SELECT DISTINCT %2.I_ZUVO, %2.H_I_ZUVO, ")
-                 .arg(name, QLatin1String(alias)) +
+    // The key of the selection's row (the source's by the join): with the source's, SQLite
+    // read the source in its key's order for the DISTINCT, a lookup of each row (4 ms for
+    // the defects against 1).
+    t.fill = QStringLiteral("INSERT INTO %1 (I_ZUVO, H_I_ZUVO, AT_1, AT_2) SELECT DISTINCT IL.I_ZUVO, IL.H_I_ZUVO, ")
+                 .arg(name) +
              dateTags(condition) + QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE ") + join +
              QStringLiteral(" AND ") + atEitherDate(condition);
     return t;
@@ -455,14 +457,14 @@ std::vector<WeakWorkTable> WeakCauseTablesAtTwoDates()
     // groups 1 and 10 (its latest characteristic of 36 or 40 at the date for table D).
     return {
         twoDatesTable(QStringLiteral("SESSION.I_WEAKED10A"), QStringLiteral("IPI0.I_OGR O CROSS JOIN TEMPO.IL_JULY IL"),
-                      of("O", "IL"), currentRestriction("O"), "O"),
+                      of("O", "IL"), currentRestriction("O")),
         twoDatesTable(QStringLiteral("SESSION.I_WEAKED10B"),
                       QStringLiteral("IPI0.I_PS PS CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_MP_B M"),
                       of("PS", "IL") + QStringLiteral(" AND PS.KATEGOR > 4 AND ") + of("M", "PS") +
                           QStringLiteral(" AND M.N_DET = PS.N_DET AND (M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20"),
-                      CurrentVersionSql("PS") + QStringLiteral(" AND ") + CurrentVersionSql("M"), "PS"),
+                      CurrentVersionSql("PS") + QStringLiteral(" AND ") + CurrentVersionSql("M")),
         twoDatesTable(QStringLiteral("SESSION.I_WEAKED10C"), QStringLiteral("IPI0.I_DEF D CROSS JOIN TEMPO.IL_JULY IL"),
-                      of("D", "IL") + QStringLiteral(" AND D.C_DEF IN (2880, 1060)"), currentDefect("D"), "D"),
+                      of("D", "IL") + QStringLiteral(" AND D.C_DEF IN (2880, 1060)"), currentDefect("D")),
         twoDatesTable(QStringLiteral("SESSION.I_WEAKED10D"),
                       QStringLiteral("IPI0.I_DEF D CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_QUAL Q"),
                       of("D", "IL") +
@@ -471,8 +473,7 @@ std::vector<WeakWorkTable> WeakCauseTablesAtTwoDates()
                       currentDefect("D") +
                           QStringLiteral(" AND Q.DATA = (SELECT MAX(Q2.DATA) FROM IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = "
                                          "D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = D.I_DEF AND Q2.DATA <= "
-                                         ":CURR_DATE)"),
-                      "D")};
+                                         ":CURR_DATE)"))};
 }
 
 WeakWorkTable WeakMembersTableAtTwoDates()
