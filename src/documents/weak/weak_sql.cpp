@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,9 +82,10 @@ struct GroupSource {
     const char* alias;  // the table whose key is the structure version's
     // The condition on the rows, without the key: its terms on the date (:CURR_DATE),
     // and those that hold whatever the date, written after them (before them when
-    // `fixedFirst`).
+    // `fixedFirst`); then its terms on the structure version Z.
     QString dated;
     QString fixed;
+    QString structure = QString();
     // The part of the condition that holds whatever the date (a join of the first
     // tables), written before the rest; and whether the source is a working table
     // of the classification at two dates, whose rows say the dates they hold at.
@@ -93,9 +95,10 @@ struct GroupSource {
 
     QString condition() const
     {
-        if (dated.isEmpty() || fixed.isEmpty())
-            return dated + fixed;
-        return fixedFirst ? fixed + QStringLiteral(" AND ") + dated : dated + QStringLiteral(" AND ") + fixed;
+        QStringList terms = fixedFirst ? QStringList{fixed, dated} : QStringList{dated, fixed};
+        terms << structure;
+        terms.removeAll(QString());
+        return terms.join(QStringLiteral(" AND "));
     }
 };
 
@@ -123,11 +126,11 @@ std::vector<GroupSource> groupSources(int group)
     case 8:
         return {{QStringLiteral("IPI0.I_ZUVO ZK"), "ZK", QString(), QStringLiteral("ZK.C_ZUVO IN (50, 160)")},
                 {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS"),
-                 QStringLiteral("PS.C_MT_PS IN (50, 100) AND Z.C_ZUVO = 100")},
+                 QStringLiteral("PS.C_MT_PS IN (50, 100)"), QStringLiteral("Z.C_ZUVO = 100")},
                 {QStringLiteral("IPI0.I_OP_M OM"), "OM", CurrentVersionSql("OM"),
-                 QStringLiteral("OM.C_MAT_T IN (50, 100) AND Z.C_ZUVO = 100")},
+                 QStringLiteral("OM.C_MAT_T IN (50, 100)"), QStringLiteral("Z.C_ZUVO = 100")},
                 {QStringLiteral("IPI0.I_OP_S OS"), "OS", CurrentVersionSql("OS"),
-                 QStringLiteral("OS.C_MAT_ST IN (50, 100) AND Z.C_ZUVO = 100")}};
+                 QStringLiteral("OS.C_MAT_ST IN (50, 100)"), QStringLiteral("Z.C_ZUVO = 100")}};
     case 10: {
         // A current deck row with deep ballast and a restriction (table A), a low span
         // category (B) or a defect (C) of the working tables; or any current deck row and
@@ -146,7 +149,7 @@ std::vector<GroupSource> groupSources(int group)
             sources.push_back(
                 {QStringLiteral("%1 %2 CROSS JOIN IPI0.I_MP_B M").arg(QLatin1String(c.table), QLatin1String(c.alias)),
                  c.alias, CurrentVersionSql("M"),
-                 c.deepBallast ? QStringLiteral("(M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20") : QString(),
+                 c.deepBallast ? QStringLiteral("(M.HB > 60 OR M.HB1 > 60) AND M.C_DET = 20") : QString(), QString(),
                  of("M", c.alias), true});
         return sources;
     }
@@ -154,7 +157,7 @@ std::vector<GroupSource> groupSources(int group)
         return {{QStringLiteral("IPI0.I_OGR O"), "O", currentRestriction("O"), QString()},
                 {QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS"), QStringLiteral("PS.KATEGOR > 4")},
                 {QStringLiteral("IPI0.I_DEF D"), "D", currentDefect("D"), QStringLiteral("D.C_DEF IN (2880, 1060)"),
-                 QString(), false, true}};
+                 QString(), QString(), false, true}};
     case 2:
     case 3:
     case 9: return {weakDefectSource(QStringLiteral("= %1").arg(group))};
@@ -410,7 +413,8 @@ WeakWorkTable twoDatesTable(const QString& name, const QString& from, const QStr
 // source `s` makes members of the group `group` (a number or a column of the source),
 // each tagged by the dates it holds at: the source's row, the structure's division and
 // (group 10) the cause's row all at that date.
-QString twoDatesBranch(const QString& group, const GroupSource& s)
+QString twoDatesBranch(const QString& group, const GroupSource& s, const QString& groups = QString(),
+                       const QString& ofGroup = QString())
 {
     // The source's own terms on each date (with the cause's tag), and with the division's:
     // the first, which reads the source's rows alone, leaves out the rows that hold at
@@ -434,18 +438,50 @@ QString twoDatesBranch(const QString& group, const GroupSource& s)
         where << s.join;
     if (!s.fixed.isEmpty())
         where << s.fixed;
+    if (!s.structure.isEmpty())
+        where << s.structure;
     if (!source[0].isEmpty())
         where << u'(' + both.arg(source[0].join(QStringLiteral(" AND ")), source[1].join(QStringLiteral(" AND "))) +
                      u')';
     where << of(s.alias, "IL")
           << QStringLiteral("Z.I_ZUVO = IL.I_ZUVO AND Z.H_I_ZUVO = IL.H_I_ZUVO AND P.PRED_ID = Z.PRED_ID")
           << u'(' + both.arg(held[0].join(QStringLiteral(" AND ")), held[1].join(QStringLiteral(" AND "))) + u')';
+    if (!ofGroup.isEmpty())
+        where << ofGroup;
     return QStringLiteral("SELECT DISTINCT %1 AS N_GROUP, Z.I_ZUVO, Z.H_I_ZUVO, ").arg(group) +
            tagColumns(u'(' + held[0].join(QStringLiteral(" AND ")) + u')',
                       u'(' + held[1].join(QStringLiteral(" AND ")) + u')') +
            QStringLiteral(" FROM ") + s.from +
-           QStringLiteral(" CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IC01.PH_PRED P WHERE ") +
+           QStringLiteral(" CROSS JOIN TEMPO.IL_JULY IL CROSS JOIN IPI0.I_ZUVO Z CROSS JOIN IC01.PH_PRED P") +
+           (groups.isEmpty() ? QString() : QStringLiteral(" CROSS JOIN ") + groups) + QStringLiteral(" WHERE ") +
            where.join(QStringLiteral(" AND "));
+}
+
+// The branch of the sources of several groups that read the same rows on the same
+// dates (the spans of groups 1 and 4 to 8): each row read once, its structure and
+// division looked up once, and joined to the numbers of the groups whose own terms it
+// meets.
+QString twoDatesBranch(const std::vector<std::pair<int, GroupSource>>& sources)
+{
+    GroupSource any = sources.front().second;
+    QStringList numbers, fixed, ofGroup;
+    bool everyRow = false;
+    for (const auto& [g, s] : sources) {
+        numbers << QStringLiteral("SELECT %1 AS N").arg(g);
+        everyRow = everyRow || s.fixed.isEmpty();
+        fixed << u'(' + s.fixed + u')';
+        QStringList terms{QStringLiteral("G.N = %1").arg(g), s.fixed, s.structure};
+        terms.removeAll(QString());
+        ofGroup << u'(' + terms.join(QStringLiteral(" AND ")) + u')';
+    }
+    // A row is read on when it meets the terms on its own table of one of the groups. (The
+    // numbers selected from no table: both engines take that; SYSIBM.SYSDUMMY1 has SQLite
+    // read its catalogue again after the working tables' declarations.)
+    any.fixed = everyRow ? QString() : u'(' + fixed.join(QStringLiteral(" OR ")) + u')';
+    any.structure.clear();
+    return twoDatesBranch(QStringLiteral("G.N"), any,
+                          u'(' + numbers.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") G"),
+                          u'(' + ofGroup.join(QStringLiteral(" OR ")) + u')');
 }
 
 }  // namespace
@@ -489,6 +525,7 @@ WeakWorkTable WeakMembersTableAtTwoDates()
     // WeakMembersTable's branches, each row tagged by the dates it holds at: the source's
     // row, the structure's division and (group 10) the cause's row all at that date.
     QStringList groups;
+    std::vector<std::pair<QString, std::vector<std::pair<int, GroupSource>>>> shared;
     for (int g = 1; g <= kWeakGroups; ++g) {
         const std::vector<GroupSource> sources = groupSources(g);
         if (sources.empty())
@@ -509,9 +546,19 @@ WeakWorkTable WeakMembersTableAtTwoDates()
         }
         if (std::find(std::begin(kWeakDefectGroups), std::end(kWeakDefectGroups), g) != std::end(kWeakDefectGroups))
             continue;
-        for (const GroupSource& s : sources)
-            groups << twoDatesBranch(QString::number(g), s);
+        for (const GroupSource& s : sources) {
+            // The sources that read the same rows on the same dates together, at the place
+            // of the first of them.
+            const QString key = s.from + u'|' + s.dated + u'|' + s.join + (s.tagged ? u'T' : u'U');
+            auto same = std::find_if(shared.begin(), shared.end(), [&](const auto& b) { return b.first == key; });
+            if (same == shared.end())
+                same = shared.insert(same, {key, {}});
+            same->second.push_back({g, s});
+        }
     }
+    for (const auto& [key, sources] : shared)
+        groups << (sources.size() == 1 ? twoDatesBranch(QString::number(sources.front().first), sources.front().second)
+                                       : twoDatesBranch(sources));
     t.fill = QStringLiteral("INSERT INTO SESSION.I_WEAKED_M2 (N_GROUP, I_ZUVO, H_I_ZUVO, AT_1, AT_2) ") +
              groups.join(QStringLiteral(" UNION ALL "));
     return t;
