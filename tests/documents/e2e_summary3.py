@@ -500,6 +500,45 @@ async def assessed(a, reg, ids):
     return out
 
 
+def metal_span_of_other_kind(db, reg, ids, used):
+    """Makes the spans and the pier materials of a kept structure that is not a bridge (kind
+    100) nor of kinds 50 and 160, weak at neither date of the weak columns, of metal
+    (material 50): group 8 takes those of bridges alone, so the structure stays out of every
+    group. Returns the structure."""
+    july = datetime.date(DATE.year, 7, 1)
+    weak = weak_members(db, july) | weak_members(db, datetime.date(DATE.year, 12, 31))
+    for i in sorted(kept(reg, ids) - set(used) - weak):
+        kind = db.rows("SELECT Z.C_ZUVO FROM IPI0.I_ZUVO Z WHERE Z.I_ZUVO = %d AND %s" % (i, cur("Z")))
+        spans = db.rows("SELECT 1 FROM IPI0.I_PS PS WHERE PS.I_ZUVO = %d AND PS.DATE_ND <= '%s' AND PS.DATE_KD > '%s'"
+                        % (i, july, july))
+        piers = db.rows("SELECT 1 FROM IPI0.I_OP_M OM WHERE OM.I_ZUVO = %d AND OM.DATE_ND <= '%s' AND OM.DATE_KD > '%s'"
+                        % (i, july, july))
+        if kind and int(kind[0][0]) not in (50, 100, 160) and spans and piers:
+            db.write("UPDATE IPI0.I_PS SET C_MT_PS = 50 WHERE I_ZUVO = %d" % i)
+            db.write("UPDATE IPI0.I_OP_M SET C_MAT_T = 50 WHERE I_ZUVO = %d" % i)
+            check(i not in weak_members(db, july), "structure %d of kind %s weak by its spans" % (i, kind[0][0]))
+            return i
+    check(False, "the demo data have a structure with spans and pier materials, of a kind other than 50, 100 and 160")
+
+
+def shallow_ballast_restricted(db, reg, ids):
+    """Makes the ballast under every deck row of a kept structure that belongs to group 10 by
+    a restriction on deep ballast, at both dates of the weak columns, 60 deep: its deck rows
+    stay, the restriction stays (group 1), and it leaves group 10. Returns the structure."""
+    days = datetime.date(DATE.year, 7, 1), datetime.date(DATE.year, 12, 31)
+    tenth = set.intersection(*(group_members(db, day)[10] for day in days))
+    restricted = {int(r[0]) for r in db.rows("SELECT O.I_ZUVO FROM IPI0.I_OGR O WHERE %s AND O.DATE_A IS NULL"
+                                              % cur("O"))}
+    for i in sorted(kept(reg, ids) & tenth & restricted):
+        db.write("UPDATE IPI0.I_MP_B SET HB = 60, HB1 = 60 WHERE I_ZUVO = %d" % i)
+        for day in days:
+            groups = group_members(db, day)
+            check(i in groups[1] and i not in groups[10], "structure %d with shallow ballast: group 1 %s, group 10 %s "
+                  "at %s" % (i, i in groups[1], i in groups[10], day))
+        return i
+    check(False, "the demo data have a structure of group 10 by a restriction on deep ballast")
+
+
 def approach_tracks(ids):
     return {"$type": "array", "elem": "variant", "bounds": [[1, len(ids)]], "items": sorted(ids)}
 
@@ -557,7 +596,9 @@ def scenario_on(db, engine):
         # Structures weak at one of the two dates alone: columns 58 to 63 count each at its
         # date, and the session's table of results holds the classification at 1 July
         # with its groups' flags.
+        shallow = shallow_ballast_restricted(db, reg, ids)
         cases, (year_end, july) = make_one_date_structures(db, reg, ids)
+        metal = metal_span_of_other_kind(db, reg, ids, cases.values())
         keep = kept(reg, ids)
         pred = {i: reg.structures[i]["pred"] for i in ids}
         check(any(sum(1 for i in year_end & keep if pred[i] == p) != sum(1 for i in july & keep if pred[i] == p)
@@ -580,6 +621,11 @@ def scenario_on(db, engine):
         for case, i in cases.items():
             got = await a.result("GetSQLValue", "SELECT COUNT(*) FROM %s WHERE I_ZUVO = %d" % (table, i))
             check(int(got) == (i in july), "%s: %s, structure %d in the table of results %s" % (engine, case, i, got))
+        for i, column, label in ((metal, "DEF_8", "of metal spans and another kind than a bridge's"),
+                                 (shallow, "DEF_10", "restricted on shallow ballast")):
+            got = await a.result("GetSQLValue", "SELECT COUNT(*) FROM %s WHERE I_ZUVO = %d AND %s = 1" % (table, i,
+                                                                                                     column))
+            check(int(got) == 0, "%s: structure %d %s in %s" % (engine, i, label, column))
         # One distance.
         one = reg.structures[ids[0]]["pred"]
         one_ids = [i for i in ids if reg.structures[i]["pred"] == one]
