@@ -106,11 +106,11 @@ struct GroupSource {
 constexpr int kWeakDefectGroups[] = {2, 3, 9};
 
 // The source of groups 2, 3 and 9: a current defect of a weakening code and grade;
-// `groups` the condition on the group (W.N_GROUP).
-GroupSource weakDefectSource(const QString& groups)
+// `group` the condition on the group (of W.N_GROUP).
+GroupSource weakDefectSource(const QString& group)
 {
     return {QStringLiteral("IPI0.I_DEF D CROSS JOIN IPI0.I_DEFWEAK W"), "D", currentDefect("D"),
-            QStringLiteral("D.C_DEF = W.C_DEF AND W.N_GROUP %1 AND D.KAT >= W.KAT").arg(groups)};
+            QStringLiteral("D.C_DEF = W.C_DEF AND %1 AND D.KAT >= W.KAT").arg(group)};
 }
 
 // The sources of groups 1 to 10: a structure of the selection is a member when one of
@@ -160,7 +160,7 @@ std::vector<GroupSource> groupSources(int group)
                  QString(), QString(), false, true}};
     case 2:
     case 3:
-    case 9: return {weakDefectSource(QStringLiteral("= %1").arg(group))};
+    case 9: return {weakDefectSource(QStringLiteral("W.N_GROUP = %1").arg(group))};
     case 4: return {{QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS"), QStringLiteral("PS.C_NESK = 140")}};
     case 5:
         return {{QStringLiteral("IPI0.I_PS PS"), "PS", CurrentVersionSql("PS"), QStringLiteral("PS.C_SISTPS = 170")}};
@@ -537,12 +537,17 @@ WeakWorkTable WeakMembersTableAtTwoDates()
                               atDate(listFrom(g), n);
         if (g == kWeakDefectGroups[0]) {
             // The groups of weakening defects from one reading of the defects, each defect's
-            // group that of its code.
+            // group that of its code. The groups' term is no key of the codes' table (the
+            // unary plus): SQLite then looks a defect's code up once in an index of its own
+            // making, not once per group in the table's key (4 ms against 10), and
+            // PostgreSQL looks the selection up by key for the few defects it keeps (2.5 ms
+            // against 7).
             QStringList list;
             for (int d : kWeakDefectGroups)
                 list << QString::number(d);
-            groups << twoDatesBranch(QStringLiteral("W.N_GROUP"),
-                                     weakDefectSource(QStringLiteral("IN (") + list.join(QStringLiteral(", ")) + u')'));
+            groups << twoDatesBranch(
+                QStringLiteral("W.N_GROUP"),
+                weakDefectSource(QStringLiteral("+W.N_GROUP IN (") + list.join(QStringLiteral(", ")) + u')'));
         }
         if (std::find(std::begin(kWeakDefectGroups), std::end(kWeakDefectGroups), g) != std::end(kWeakDefectGroups))
             continue;
