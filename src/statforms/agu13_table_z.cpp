@@ -132,7 +132,6 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
             QStringLiteral("PE.C_DET <> 50"),
         QStringLiteral("GROUP BY PE.PRED_ID, PE.I_ZUVO, PE.C_DET, PE.N_DET, PE.MAT_DET, PE.QUANT, PE.T) AS UM"),
         QStringLiteral("GROUP BY UM.PRED_ID")};
-    PrepareSql(unpaintedText);
     std::map<int, Variant> unpaintedOf;
     auto all = Prepared(unpaintedText);
     WithoutNestedLoops([&] {

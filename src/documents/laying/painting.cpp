@@ -212,9 +212,9 @@ QString TPaintDocDataModule::OverdueByDistanceSql(int year, int period, const QS
                        "FROM (%1) V LEFT OUTER JOIN IPI0.I_OKR O ON (O.I_ZUVO = V.I_ZUVO AND O.H_I_ZUVO = V.H_I_ZUVO "
                        "AND O.C_DET = V.C_DET AND O.N_DET = V.N_DET AND %2) LEFT OUTER JOIN IPI0.I_RVWORK R ON "
                        "(R.I_ZUVO = V.I_ZUVO AND R.H_I_ZUVO = V.H_I_ZUVO AND R.C_ELEM = V.C_ELEM AND R.N_EL = V.N_DET "
-                       "AND R.VAL > 0 AND %3 AND (R.C_RWORK BETWEEN 1151 AND 1160 OR R.C_RWORK BETWEEN 2193 AND 2232 "
-                       "OR R.C_RWORK IN (4024, 4025, 4046, 4061))))")
-            .arg(steel, current(QStringLiteral("O")), current(QStringLiteral("R"))));
+                       "AND R.VAL > 0 AND %3 AND %4))")
+            .arg(steel, current(QStringLiteral("O")), current(QStringLiteral("R")),
+                 PaintingWorks(QStringLiteral("R"))));
 }
 
 void TPaintDocDataModule::PrepareQueries()
