@@ -254,6 +254,15 @@ TEST_P(Selection, ALargeSelectionTakesTheRoomOfTheSelectionsClearedBefore)
         sqlite3_close(raw);
         return n;
     };
+    if (db.engine() == DbEngine::PostgreSQL) {
+        // The server's own vacuum worker may visit the table while a selection is
+        // written; the server's VACUUM then leaves the table to it, and the rows written
+        // meanwhile go past its end. What is measured here is the server's own taking
+        // back of the room, so the worker is kept off this test's table.
+        Query off(db.connection);
+        off.setSql(QStringLiteral("ALTER TABLE IPI0.I_USER_EXT SET (AUTOVACUUM_ENABLED = FALSE)"));
+        off.execSql();
+    }
     std::vector<int> ids;
     for (int i = 0; i < 3000; ++i)
         ids.push_back(5000 + i);
