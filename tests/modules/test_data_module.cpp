@@ -59,6 +59,20 @@ protected:
         return got;
     }
 
+    // PostgreSQL's own vacuum worker may visit the selections' table at any time of a
+    // test: it counts the table's rows, and while it works there the server's VACUUM
+    // (SKIP_LOCKED) leaves the table to it, so that the rows written meanwhile go past
+    // the table's end. Tests of what the server itself counts and takes back keep the
+    // worker off their table.
+    void keepVacuumWorkerOffTheSelections()
+    {
+        if (GetParam() != DbEngine::PostgreSQL)
+            return;
+        Query q(db.connection);
+        q.setSql(QStringLiteral("ALTER TABLE IPI0.I_USER_EXT SET (AUTOVACUUM_ENABLED = FALSE)"));
+        q.execSql();
+    }
+
     // The (I_ZUVO, MODIFIER) rows of a user, ordered.
     std::vector<std::pair<int, int>> rows(int user)
     {
@@ -221,6 +235,7 @@ TEST_P(Selection, ALargeSelectionHasTheServersStatisticsOfTheSelectionsReadAgain
             ids.push_back(5000 + i);
         module(7, modifier)->FillUserSelection(structureArray(ids));
     };
+    keepVacuumWorkerOffTheSelections();
     fill(1, 999);
     EXPECT_LT(counted(), 999);  // a smaller one is left to the server's own pace
     fill(2, 1000);
@@ -254,15 +269,7 @@ TEST_P(Selection, ALargeSelectionTakesTheRoomOfTheSelectionsClearedBefore)
         sqlite3_close(raw);
         return n;
     };
-    if (db.engine() == DbEngine::PostgreSQL) {
-        // The server's own vacuum worker may visit the table while a selection is
-        // written; the server's VACUUM then leaves the table to it, and the rows written
-        // meanwhile go past its end. What is measured here is the server's own taking
-        // back of the room, so the worker is kept off this test's table.
-        Query off(db.connection);
-        off.setSql(QStringLiteral("ALTER TABLE IPI0.I_USER_EXT SET (AUTOVACUUM_ENABLED = FALSE)"));
-        off.execSql();
-    }
+    keepVacuumWorkerOffTheSelections();
     std::vector<int> ids;
     for (int i = 0; i < 3000; ++i)
         ids.push_back(5000 + i);
