@@ -1,36 +1,18 @@
 #include "core/schema/table_functions.h"
 
+#include "core/schema/steel_elements.h"
+
 namespace {
 
-struct SteelSource {
-    const char* table;
-    int cDet;
-    const char* cElem;
-    bool steelSpans;
-};
-const SteelSource kSteelSources[] = {
-    {"IPI0.I_PS", 20, "101030300000000", true},      {"IPI0.I_OP", 30, "101050105000000", false},
-    {"IPI0.I_PEPS", 20, "105010200000000", true},    {"IPI0.I_PESXK", 50, "105050000000000", false},
-    {"IPI0.I_GDP_SX", 50, "101130000000000", false}, {"IPI0.I_PEOP", 30, "105040105000000", false},
-    {"IPI0.I_ADPS", 20, "101030300000000", true},    {"IPI0.I_ADOP", 30, "101050105000000", false},
-};
-
-QString steelSpansOnly(const SteelSource& s)
-{
-    return s.steelSpans ? QStringLiteral(" AND P.C_MT_PS IN (10, 170)") : QString();
-}
-
-// The steel elements the painting of a selection covers: the steel spans (material 10
-// or 170) of railway bridges, footbridges and road overpasses, the piers of the three,
-// and the stairs of railway bridges and footbridges, each as its kind (C_DET: 20 span,
-// 30 pier, 50 stairs) and its element of the catalogue (C_ELEM, the code painting works
-// are recorded on), valid at ON_DATE in selection (USER_ID, MODIFIER), with at least one
-// row of steel (material 10) among its material volumes. `structures` narrows the
-// structures of the selection.
+// The steel elements the painting of a selection covers (the rows of the tables of
+// kSteelElementTables), each as its kind (C_DET) and its element of the catalogue
+// (C_ELEM), valid at ON_DATE in selection (USER_ID, MODIFIER), with at least one row of
+// steel (material 10) among its material volumes. `structures` narrows the structures
+// of the selection.
 QString steelElements(const QString& structures)
 {
     QStringList branches;
-    for (const SteelSource& s : kSteelSources)
+    for (const SteelElementTable& s : kSteelElementTables)
         branches << QStringLiteral("SELECT Z.I_ZUVO, Z.H_I_ZUVO, %1 AS C_DET, P.N_DET, %2 AS C_ELEM "
                                    "FROM IPI0.I_USER_EXT E, IPI0.I_ZUVO Z, %5 P "
                                    "WHERE E.USER_ID = :USER_ID AND E.MODIFIER = :MODIFIER "
@@ -39,7 +21,8 @@ QString steelElements(const QString& structures)
                                    "AND P.I_ZUVO = Z.I_ZUVO AND P.H_I_ZUVO = Z.H_I_ZUVO "
                                    "AND P.DATE_ND <= :ON_DATE AND P.DATE_KD > :ON_DATE%4")
                         .arg(s.cDet)
-                        .arg(QString::fromLatin1(s.cElem), structures, steelSpansOnly(s), QString::fromLatin1(s.table));
+                        .arg(QString::number(s.cElem), structures, SteelSpansOnlySql(s, u"P"),
+                             QString::fromLatin1(s.table));
     return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM FROM (") +
            branches.join(QStringLiteral(" UNION ALL ")) +
            QStringLiteral(") D WHERE EXISTS (SELECT 1 FROM IPI0.I_V_MAT V WHERE V.I_ZUVO = D.I_ZUVO "
@@ -63,11 +46,11 @@ QString steelElements(const QString& structures)
 QString steelElementsOfEveryDistance()
 {
     QStringList branches;
-    for (const SteelSource& s : kSteelSources)
+    for (const SteelElementTable& s : kSteelElementTables)
         branches << QStringLiteral("SELECT P.I_ZUVO, P.H_I_ZUVO, %1 AS C_DET, P.N_DET, %2 AS C_ELEM FROM %3 P "
                                    "WHERE P.DATE_ND <= :ON_DATE AND P.DATE_KD > :ON_DATE%4")
                         .arg(s.cDet)
-                        .arg(QString::fromLatin1(s.cElem), QString::fromLatin1(s.table), steelSpansOnly(s));
+                        .arg(QString::number(s.cElem), QString::fromLatin1(s.table), SteelSpansOnlySql(s, u"P"));
     return QStringLiteral("SELECT DISTINCT D.I_ZUVO, D.H_I_ZUVO, D.C_DET, D.N_DET, D.C_ELEM, Z.PRED_ID FROM (") +
            branches.join(QStringLiteral(" UNION ALL ")) +
            QStringLiteral(") D CROSS JOIN (SELECT DISTINCT V.I_ZUVO, V.H_I_ZUVO, V.C_DET, V.N_DET FROM IPI0.I_V_MAT "

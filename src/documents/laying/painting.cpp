@@ -1,5 +1,6 @@
 #include "documents/laying/painting.h"
 
+#include "core/schema/steel_elements.h"
 #include "core/sql/params.h"
 #include "core/sql/sql_utils.h"
 #include "documents/laying/laying_sql.h"
@@ -8,6 +9,7 @@
 #include "platform/format.h"
 #include "xlsheet/xlcell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -16,11 +18,19 @@ using namespace laying_sql;
 
 namespace {
 
-// Element codes of the catalogue the detail query gives its branches.
+// The element of the catalogue of the steel spans of railway bridges (and of road
+// overpasses), whose rows in the detail list their tracks.
 constexpr qint64 kBridgeSteelSpan = 101030300000000ll;
-constexpr qint64 kFootbridgeSteelSpan = 105010200000000ll;
-constexpr qint64 kFootbridgeStairs = 105050000000000ll;
-constexpr qint64 kBridgeStairs = 101130000000000ll;
+
+// The kind (C_DET: 20 span, 30 pier, 50 stairs) of an element of the catalogue of steel
+// elements; 0 for a code the catalogue does not name.
+int steelKindOf(qint64 code)
+{
+    for (const SteelElementTable& t : kSteelElementTables)
+        if (t.cElem == code)
+            return t.cDet;
+    return 0;
+}
 
 // The line of the steel total's text that takes the table function of the selection.
 constexpr int kMetalDetLine = 7;
@@ -79,23 +89,26 @@ const LayingStatement& paintStatement()
     return s;
 }
 
-// The steel of the selection's elements of `table` (material rows of kind `matDet`), one
-// part of the detail query: the element named by the catalogue's `code`, its length
-// `length`, the steel row's tonnes and number. Its joins are written in the order they
-// are best run (the selection with the element table, then the elements' steel by key):
-// PostgreSQL keeps that order (InWrittenJoinOrder).
-QString metalElements(const QString& table, int matDet, qint64 code, const QString& length, bool steelSpans)
+// The steel of the selection's elements of one table of the catalogue, one part of the
+// detail query: the element of the catalogue (as C_DET), its length (a span's own, the
+// stairs' DL_KS, none for a pier), the steel row's tonnes and number. Its joins are
+// written in the order they are best run (the selection with the element table, then the
+// elements' steel by key): PostgreSQL keeps that order (InWrittenJoinOrder).
+QString metalElements(const SteelElementTable& t)
 {
+    const QString length = t.cDet == 20   ? QStringLiteral("PS.DLINA_P")
+                           : t.cDet == 50 ? QStringLiteral("PS.DL_KS")
+                                          : QStringLiteral("0");
     return QStringLiteral("SELECT PS.I_ZUVO, PS.H_I_ZUVO, CAST(%1 AS BIGINT) AS C_DET, PS.N_DET, %2 AS DLINA_P, "
                           "MAT.QUANT, MAT.N AS MAT_N\n"
                           "  FROM TEMPO.IL_JULY IL\n"
                           "  JOIN %3 PS ON (PS.I_ZUVO = IL.I_ZUVO AND PS.H_I_ZUVO = IL.H_I_ZUVO AND ")
-               .arg(code)
-               .arg(length, table) +
-           CurrentVersionSql(u"PS") + (steelSpans ? QStringLiteral(" AND PS.C_MT_PS IN (10, 170)") : QString()) +
+               .arg(t.cElem)
+               .arg(length, QString::fromLatin1(t.table)) +
+           CurrentVersionSql(u"PS") + SteelSpansOnlySql(t, u"PS") +
            QStringLiteral(")\n  JOIN IPI0.I_V_MAT MAT ON (MAT.I_ZUVO = PS.I_ZUVO AND MAT.H_I_ZUVO = PS.H_I_ZUVO AND "
                           "MAT.N_DET = PS.N_DET AND MAT.C_DET = %1 AND MAT.C_MAT = 10 AND ")
-               .arg(matDet) +
+               .arg(t.cDet) +
            CurrentVersionSql(u"MAT") + QStringLiteral(")");
 }
 
@@ -170,30 +183,24 @@ QString TPaintDocDataModule::OverdueByDistanceSql(int year, int period, const QS
     auto current = [&](const QString& alias) {
         return QStringLiteral("%1.DATE_ND <= %2 AND %1.DATE_KD > %2").arg(alias, on);
     };
-    struct Element {
-        int cDet;
-        qint64 code;
-        std::vector<std::pair<const char*, bool>> tables;  // the table, whether its steel spans only
-    };
-    const Element elements[] = {
-        {20, kBridgeSteelSpan, {{"IPI0.I_PS", true}, {"IPI0.I_ADPS", true}}},
-        {20, kFootbridgeSteelSpan, {{"IPI0.I_PEPS", true}}},
-        {30, 101050105000000ll, {{"IPI0.I_OP", false}, {"IPI0.I_ADOP", false}}},
-        {30, 105040105000000ll, {{"IPI0.I_PEOP", false}}},
-        {50, kFootbridgeStairs, {{"IPI0.I_PESXK", false}}},
-        {50, kBridgeStairs, {{"IPI0.I_GDP_SX", false}}},
-    };
+    // The elements of the catalogue by their kinds, each once (with the first of its
+    // tables), and with each the tables of that element.
+    std::vector<const SteelElementTable*> elements;
+    for (const SteelElementTable& t : kSteelElementTables)
+        if (std::none_of(elements.begin(), elements.end(), [&](const auto* e) { return e->cElem == t.cElem; }))
+            elements.push_back(&t);
+    std::stable_sort(elements.begin(), elements.end(), [](const auto* a, const auto* b) { return a->cDet < b->cDet; });
     QStringList kinds;
     QStringList kept;
-    for (const Element& e : elements) {
-        kinds << QStringLiteral("SELECT %1 AS C_DET, %2 AS C_ELEM").arg(e.cDet).arg(e.code);
+    for (const SteelElementTable* e : elements) {
+        kinds << QStringLiteral("SELECT %1 AS C_DET, %2 AS C_ELEM").arg(e->cDet).arg(e->cElem);
         QStringList in;
-        for (const auto& [table, steelSpans] : e.tables)
-            in << QStringLiteral("EXISTS (SELECT 1 FROM %1 P WHERE P.I_ZUVO = M.I_ZUVO AND P.H_I_ZUVO = M.H_I_ZUVO "
-                                 "AND P.N_DET = M.N_DET AND %2%3)")
-                      .arg(QLatin1String(table), current(QStringLiteral("P")),
-                           steelSpans ? QStringLiteral(" AND P.C_MT_PS IN (10, 170)") : QString());
-        kept << QStringLiteral("K.C_ELEM = %1 AND (%2)").arg(e.code).arg(in.join(QStringLiteral(" OR ")));
+        for (const SteelElementTable& t : kSteelElementTables)
+            if (t.cElem == e->cElem)
+                in << QStringLiteral("EXISTS (SELECT 1 FROM %1 P WHERE P.I_ZUVO = M.I_ZUVO AND P.H_I_ZUVO = M.H_I_ZUVO "
+                                     "AND P.N_DET = M.N_DET AND %2%3)")
+                          .arg(QLatin1String(t.table), current(QStringLiteral("P")), SteelSpansOnlySql(t, u"P"));
+        kept << QStringLiteral("K.C_ELEM = %1 AND (%2)").arg(e->cElem).arg(in.join(QStringLiteral(" OR ")));
     }
     const QString steel =
         QStringLiteral(
@@ -219,9 +226,6 @@ QString TPaintDocDataModule::OverdueByDistanceSql(int year, int period, const QS
 
 void TPaintDocDataModule::PrepareQueries()
 {
-    const QString cx = QStringLiteral("PS.DL_KS");
-    const QString span = QStringLiteral("PS.DLINA_P");
-    const QString none = QStringLiteral("0");
     // The steel of the eight kinds of elements read together, and then their structures
     // and places once: PostgreSQL planned the structure and its three place joins anew
     // for each of the eight (25 ms of planning for 9 of running, one distance).
@@ -230,20 +234,19 @@ void TPaintDocDataModule::PrepareQueries()
             QStringLiteral(
                 ", ZUVO.N_ZUVO, ZUVO.KM, ZUVO.PKT, ZUVO.M, ZUVO.PUT, E.C_DET, E.N_DET, E.DLINA_P, E.QUANT, ") +
             PaddedCard() + QStringLiteral(" AS N_ZUVO1, E.MAT_N"),
-        QStringLiteral("FROM (") + metalElements(QStringLiteral("IPI0.I_PS"), 20, kBridgeSteelSpan, span, true),
-        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_OP"), 30, 101050105000000ll, none, false),
-        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_PEPS"), 20, kFootbridgeSteelSpan, span, true),
-        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_PESXK"), 50, kFootbridgeStairs, cx, false),
-        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_GDP_SX"), 50, kBridgeStairs, cx, false),
-        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_PEOP"), 30, 105040105000000ll, none, false),
-        QStringLiteral("UNION ALL"), metalElements(QStringLiteral("IPI0.I_ADPS"), 20, kBridgeSteelSpan, span, true),
-        QStringLiteral("UNION ALL"),
-        metalElements(QStringLiteral("IPI0.I_ADOP"), 30, 101050105000000ll, none, false) + QStringLiteral(") E"),
-        QStringLiteral("  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = E.I_ZUVO AND ZUVO.H_I_ZUVO = E.H_I_ZUVO AND ") +
-            CurrentVersionSql(u"ZUVO") + QStringLiteral(")\n") + PlaceJoins(false),
-        // A span and a pier of one number follow each other in the order of their codes,
-        // the steel rows of one element in the order of their numbers.
-        QStringLiteral("ORDER BY 13, 2, 3, 5, 6, 7, 1, 10, 9, 14")};
+    };
+    // The catalogue's tables in its order, which breaks the ties of the order below.
+    for (const SteelElementTable& t : kSteelElementTables)
+        if (&t == kSteelElementTables)
+            detail << QStringLiteral("FROM (") + metalElements(t);
+        else
+            detail << QStringLiteral("UNION ALL") << metalElements(t);
+    detail.back() += QStringLiteral(") E");
+    detail << QStringLiteral("  JOIN IPI0.I_ZUVO ZUVO ON (ZUVO.I_ZUVO = E.I_ZUVO AND ZUVO.H_I_ZUVO = E.H_I_ZUVO AND ") +
+                  CurrentVersionSql(u"ZUVO") + QStringLiteral(")\n") + PlaceJoins(false)
+           // A span and a pier of one number follow each other in the order of their codes,
+           // the steel rows of one element in the order of their numbers.
+           << QStringLiteral("ORDER BY 13, 2, 3, 5, 6, 7, 1, 10, 9, 14");
     PrepareSql(detail);
     QueryMETALL.setSql(detail);
 
@@ -360,10 +363,11 @@ void TPaintDocDataModule::FillDetailSheet()
             At(DetailSheet, 4)->SetValue(Variant(field("PUT").asString()));
         const qint64 code = qint64(std::llround(field("C_DET").asFloat()));
         const int nDet = field("N_DET").asInteger();
-        if (code == kBridgeSteelSpan || code == kFootbridgeSteelSpan) {
+        const int kind = steelKindOf(code);
+        if (kind == 20) {
             At(DetailSheet, 5)->SetValue(Variant(nDet));
             At(DetailSheet, 7)->SetValue(field("DLINA_P").value());
-        } else if (code == kFootbridgeStairs || code == kBridgeStairs) {
+        } else if (kind == 50) {
             At(DetailSheet, 5)->SetValue(Variant(QString::number(nDet) + QStringLiteral(" cx")));
             At(DetailSheet, 7)->SetValue(field("DLINA_P").value());
         } else {
