@@ -380,6 +380,30 @@ TEST_P(LayingStatements, PaintingSummaryGivesEachDistanceItsOwnSteelOverdueAndYe
                 << "row " << r << ", column " << cols[k];
 }
 
+// The painting summary adds a distance's tonnes of the column "До 2006 г." in one order on
+// both engines, the works without a date first and then by year, and so its total, whose
+// rounding to hundredths can turn on the last bit of a sum of doubles: 0.194 + 0.091 +
+// 0.08 in that order is 0.36500000000000005, 0.37; in the order 0.091 + 0.08 + 0.194 it
+// is 0.365, which rounds (half to even) to 0.36.
+TEST_P(LayingStatements, PaintingSummaryAddsTheWorksWithoutADateFirstIntoTheEarliestYears)
+{
+    paintedSteel();
+    for (const auto& [n, date, tonnes] :
+         {std::tuple{91, Variant::null(), 0.194}, std::tuple{92, Variant(QStringLiteral("2001-04-01")), 0.091},
+          std::tuple{93, Variant(QStringLiteral("2002-04-01")), 0.08}})
+        ExecuteStatement(c,
+                         QStringLiteral("INSERT INTO IPI0.I_RVWORK (I_ZUVO, H_I_ZUVO, I_RVWORK, C_RWORK, C_ELEM, N_EL, "
+                                        "D_VP, VAL, DATE_ND, DATE_KD) VALUES (200001, :H, :N, 2195, 101030300000000, "
+                                        "1, :D, :V, '2000-01-01', '9999-12-31')"),
+                         {{"H", keyOf(200001)}, {"N", n}, {"D", date}, {"V", tonnes}});
+    ASSERT_NE((0.194 + 0.091) + 0.08, (0.091 + 0.08) + 0.194);
+    const auto sheet = build<TPaintDocDataModule>({200001, 200002, 200003, 200004});
+    ASSERT_EQ(sheet->GetCellAsString(4, 3), QStringLiteral("До 2006 г."));
+    ASSERT_EQ(sheet->GetCellAsString(1, 7), QStringLiteral("ИТОГО"));
+    EXPECT_EQ(sheet->GetCellAsString(4, 4), QStringLiteral("0,365"));
+    EXPECT_EQ(sheet->GetCellAsFloat(4, 7), 0.37);
+}
+
 TEST_P(LayingStatements, PageSetupFitsTheDetailWideAndTheSummaryToOnePage)
 {
     ExecuteStatement(c, QStringLiteral("INSERT INTO IC01.PH_PRED (PRED_ID, NAME, SNAME, SNAME2, NOM, DOR_KOD, COR_TIP, "

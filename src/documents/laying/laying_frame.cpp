@@ -347,9 +347,11 @@ void TLayingDocModule::PrepareDistanceSums(const LayingSumsSql& sums)
     // decimals is within far less than half a hundredth of its exact value in whatever
     // order SQLite adds them as doubles; numbers of bars are integers, exact anyway.
     // The groups of a distance come in the order its own statement grouped them, which
-    // is the order they are added up in: nulls first on SQLite, last on PostgreSQL.
-    const QString nulls =
-        Database().engine() == DbEngine::PostgreSQL ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+    // is the order they are added up in: nulls first on SQLite, last on PostgreSQL,
+    // unless the statement puts them first on both.
+    const QString nulls = Database().engine() == DbEngine::PostgreSQL && !sums.nullsFirst
+                              ? QStringLiteral(" NULLS LAST")
+                              : QStringLiteral(" NULLS FIRST");
     QStringList order{QStringLiteral("ZUVO.PRED_ID")};
     for (const QString& key : sums.groupBy)
         order << key + nulls;
@@ -370,10 +372,18 @@ void TLayingDocModule::ReadEveryDistanceSums()
     sumsOf_.clear();
     if (!sumsPrepared_)
         return;
-    QuerySums.open();
+    if (!QuerySums.isActive())
+        QuerySums.open();
     for (; !QuerySums.eof(); QuerySums.next())
         sumsOf_[QuerySums.fieldByName(QStringLiteral("PRED_ID")).asInteger()].push_back(sumRow(QuerySums, sumFields_));
     QuerySums.close();
+}
+
+void TLayingDocModule::OpenWithDistanceSums(std::vector<DataSet*> sets)
+{
+    if (sumsPrepared_)
+        sets.push_back(&QuerySums);
+    DataSet::openTogether(sets);
 }
 
 const std::vector<LayingSumRow>& TLayingDocModule::DistanceSums(const Variant& predId) const

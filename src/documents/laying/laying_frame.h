@@ -67,6 +67,9 @@ struct LayingSumsSql {
     QString conditions;
     QStringList groupBy;
     QStringList fields;  // the fields handed out, in this order
+    // A group whose key is null comes first on every engine; otherwise where the
+    // engine groups it (first on SQLite, last on PostgreSQL).
+    bool nullsFirst = false;
 };
 
 // One field of a row of sums, as the row's own field gave it.
@@ -160,6 +163,9 @@ protected:
     // The rows of the sums of distance `predId` (none for a distance without any), in
     // the order of their groups.
     const std::vector<LayingSumRow>& DistanceSums(const Variant& predId) const;
+    // Opens `sets` and the summary's sums (when prepared) after them, their statements
+    // together (DataSet::openTogether): for the reads of BeginSummary.
+    void OpenWithDistanceSums(std::vector<DataSet*> sets);
 
     const LayingStatement& Statement;
     Query QueryPRED;
@@ -169,7 +175,8 @@ protected:
 
 private:
     void FillSummarySheet();
-    // Every distance's sums read at once, by distance.
+    // Every distance's sums read at once (or taken as OpenWithDistanceSums opened them),
+    // by distance.
     void ReadEveryDistanceSums();
 
     Query QuerySums;  // the summary's sums of every distance, led by PRED_ID

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -120,10 +122,9 @@ TPaintDocDataModule::TPaintDocDataModule(const DocumentContext& context)
       QueryPUT_PS(Database()),
       QueryPaint(Database()),
       QueryMET_TOTAL(Database()),
-      QueryOKR_SUB(Database()),
-      QueryPaintAll(Database())
+      QueryOKR_SUB(Database())
 {
-    for (Query* q : {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
+    for (Query* q : {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryMET_TOTAL, &QueryOKR_SUB})
         HookQuery(*q);
 }
 
@@ -281,17 +282,18 @@ void TPaintDocDataModule::PrepareQueries()
     QueryPaint.setSql(works);
 
     // The tonnes painted of every distance by year, a distance's years in their order (a
-    // work without a date first, as SQLite groups them).
-    QStringList byDistanceAndYear{
-        QStringLiteral("SELECT ZUVO.PRED_ID, YEAR(REM.D_VP) AS DATAR, SUM(REM.VAL) AS QUANT"),
-        QStringLiteral("FROM TEMPO.IL_JULY IL, IPI0.I_ZUVO ZUVO, IPI0.I_RVWORK REM"),
-        QStringLiteral("WHERE ZUVO.I_ZUVO = IL.I_ZUVO AND ZUVO.H_I_ZUVO = IL.H_I_ZUVO"),
-        QStringLiteral("  AND REM.I_ZUVO = ZUVO.I_ZUVO AND REM.H_I_ZUVO = ZUVO.H_I_ZUVO AND ") +
-            PaintingWorks(QStringLiteral("REM")) + QStringLiteral(" AND ") + CurrentVersionSql(u"REM"),
-        QStringLiteral("GROUP BY ZUVO.PRED_ID, YEAR(REM.D_VP)"),
-        QStringLiteral("ORDER BY 1, COALESCE(YEAR(REM.D_VP), 0)")};
-    PrepareSql(byDistanceAndYear);
-    QueryPaintAll.setSql(byDistanceAndYear);
+    // work without a date first on both engines, as SQLite groups them: the column of the
+    // earliest years adds them in that order, and its total rounded to hundredths can turn
+    // on the last bit of the sum).
+    LayingSumsSql byDistanceAndYear{QStringLiteral("YEAR(REM.D_VP) AS DATAR, SUM(REM.VAL) AS QUANT"),
+                                    QStringLiteral("IPI0.I_RVWORK REM"),
+                                    QStringLiteral("REM.I_ZUVO = ZUVO.I_ZUVO AND REM.H_I_ZUVO = ZUVO.H_I_ZUVO AND ") +
+                                        PaintingWorks(QStringLiteral("REM")) + QStringLiteral(" AND ") +
+                                        CurrentVersionSql(u"REM"),
+                                    {QStringLiteral("YEAR(REM.D_VP)")},
+                                    {QStringLiteral("DATAR"), QStringLiteral("QUANT")}};
+    byDistanceAndYear.nullsFirst = true;
+    PrepareDistanceSums(byDistanceAndYear);
 
     QStringList total{
         QStringLiteral("SELECT ZUVO.PRED_ID, COALESCE(SUM(MAT.QUANT), 0) AS QUANT"),
@@ -316,7 +318,7 @@ void TPaintDocDataModule::PrepareQueries()
 
 void TPaintDocDataModule::CloseQueries()
 {
-    for (Query* q : {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll})
+    for (Query* q : {&QueryMETALL, &QueryPUT_PS, &QueryPaint, &QueryMET_TOTAL, &QueryOKR_SUB})
         q->close();
 }
 
@@ -395,7 +397,6 @@ void TPaintDocDataModule::BeginSummary()
 {
     NeglectPeriod = int(Round(GetUserPref(kNeglectPeriodPref, 8.0)));
     overdueOf_.clear();
-    paintedOf_.clear();
     // The overdue tonnage and the tonnes painted per year of every distance, two
     // statements for the whole selection. A statement a distance read the selection's
     // steel again each time (on SQLite 60 distances of 10,000 structures: 3.2 s of a
@@ -408,16 +409,11 @@ void TPaintDocDataModule::BeginSummary()
     PrepareSql(overdue);
     QueryOKR_SUB.close();
     QueryOKR_SUB.setSql(overdue);
-    DataSet::openTogether({&QueryMET_TOTAL, &QueryOKR_SUB, &QueryPaintAll});
+    OpenWithDistanceSums({&QueryMET_TOTAL, &QueryOKR_SUB});
     for (; !QueryOKR_SUB.eof(); QueryOKR_SUB.next())
         overdueOf_[QueryOKR_SUB.fieldByName(QStringLiteral("PRED_ID")).asInteger()] =
             QueryOKR_SUB.fieldByName(QStringLiteral("UNPAINTED")).asFloat();
     QueryOKR_SUB.close();
-    for (; !QueryPaintAll.eof(); QueryPaintAll.next())
-        paintedOf_[QueryPaintAll.fieldByName(QStringLiteral("PRED_ID")).asInteger()].push_back(
-            {QueryPaintAll.fieldByName(QStringLiteral("DATAR")).value(),
-             QueryPaintAll.fieldByName(QStringLiteral("QUANT")).asFloat()});
-    QueryPaintAll.close();
 }
 
 void TPaintDocDataModule::FillSummaryRow(const Variant& predId)
@@ -427,9 +423,9 @@ void TPaintDocDataModule::FillSummaryRow(const Variant& predId)
     const double steel = QueryMET_TOTAL.fieldByName(QStringLiteral("QUANT")).asFloat();
     At(SummarySheet, 2)->SetValue(Variant(steel));
     Totals[2] += steel;
-    if (const auto it = paintedOf_.find(predId.toInt()); it != paintedOf_.end())
-        for (const auto& [year, painted] : it->second)
-            AddToYear(SummarySheet, Statement.summary.firstYearCol, Statement.summary.yearCount, year, painted);
+    for (const LayingSumRow& sum : DistanceSums(predId))
+        AddToYear(SummarySheet, Statement.summary.firstYearCol, Statement.summary.yearCount, sum[0].value,
+                  sum[1].asFloat);
     const auto overdue = overdueOf_.find(predId.toInt());
     const double unpainted = overdue == overdueOf_.end() ? 0.0 : overdue->second;
     At(SummarySheet, 3)->SetValue(Variant(Round(unpainted * 100) / 100.0));
@@ -440,9 +436,7 @@ void TPaintDocDataModule::EndSummary()
 {
     QueryMET_TOTAL.close();
     QueryOKR_SUB.close();
-    QueryPaintAll.close();
     overdueOf_.clear();
-    paintedOf_.clear();
 }
 
 double TPaintDocDataModule::SummaryTotal(int, double total) const

@@ -10,9 +10,6 @@
 #include <QString>
 
 #include <map>
-#include <tuple>
-#include <utility>
-#include <vector>
 
 class TPaintDocDataModule : public TLayingDocModule {
 public:
@@ -48,10 +45,7 @@ private:
     Query QueryPaint;
     Query QueryMET_TOTAL;
     Query QueryOKR_SUB;
-    Query QueryPaintAll;
 
-    // The summary's figures of every distance, read at once: the overdue tonnage and the
-    // tonnes painted per year (in the years' order) by distance.
+    // The overdue tonnage of every distance, read at once, by distance.
     std::map<int, double> overdueOf_;
-    std::map<int, std::vector<std::pair<Variant, double>>> paintedOf_;
 };
