@@ -1,6 +1,7 @@
 // Table З: the painting of the metal spans and supports per track distance: the tonnes
 // painted in each of the last fifteen years and before, the neglected tonnes (not
 // repainted within their period) and the metal tonnage.
+#include "core/schema/steel_elements.h"
 #include "core/sql/params.h"
 #include "platform/datetime.h"
 #include "statforms/agu13_module.h"
@@ -13,11 +14,6 @@
 #include <utility>
 
 namespace agu13_z {
-
-// The painting works of the works catalogue.
-const char* const kPaintingWorks =
-    "((REM.C_RWORK >= 1151 AND REM.C_RWORK <= 1160) OR (REM.C_RWORK >= 2193 AND REM.C_RWORK <= 2232) OR "
-    "REM.C_RWORK IN (4024, 4025, 4046, 4061))";
 
 double round2(double v)
 {
@@ -74,7 +70,7 @@ void TAGU13Datamodule::BuildTableZ(TXLSheet*& sheetRef)
          // A painting work is recorded on the steel element's own code of the catalogue
          // (the element code IPI0.F_METAL_DET gives) and number.
          QStringLiteral("AND MD.I_ZUVO = REM.I_ZUVO AND REM.C_ELEM = MD.C_ELEM AND REM.N_EL = MD.N_DET"),
-         QStringLiteral("AND ") + QString::fromLatin1(kPaintingWorks),
+         QStringLiteral("AND ") + PaintingWorks(QStringLiteral("REM")),
          QStringLiteral("AND ZUVO.C_ZUVO >= 10 AND ZUVO.C_ZUVO <= 100 AND ZUVO.OWNER > 0 AND") + filter +
              QStringLiteral("MD.C_DET <> 50 AND REM.VAL > 0"),
          QStringLiteral("AND REM.D_VP >= :DATE1 AND REM.D_VP <= :DATE2"),

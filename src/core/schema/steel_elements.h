@@ -27,6 +27,10 @@ inline constexpr SteelElementTable kSteelElementTables[] = {
     {"IPI0.I_ADPS", 20, 101030300000000ll, true},    {"IPI0.I_ADOP", 30, 101050105000000ll, false},
 };
 
+// The painting works of the works catalogue among the works of IPI0.I_RVWORK `alias`
+// (its C_RWORK), as one parenthesised condition.
+QString PaintingWorks(const QString& alias);
+
 // The condition on the rows of `t` under `alias` that keeps its steel spans
 // (" AND <alias>.C_MT_PS IN (10, 170)"); empty for a table whose rows all count.
 QString SteelSpansOnlySql(const SteelElementTable& t, QStringView alias);

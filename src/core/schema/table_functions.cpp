@@ -90,10 +90,9 @@ QString metalPaint(bool everyDistance)
                "AND O.C_DET = V.C_DET AND O.N_DET = V.N_DET AND O.DATE_ND <= :ON_DATE AND O.DATE_KD > :ON_DATE) "
                "LEFT OUTER JOIN IPI0.I_RVWORK R ON (R.I_ZUVO = V.I_ZUVO AND R.H_I_ZUVO = V.H_I_ZUVO "
                "AND R.C_ELEM = V.C_ELEM AND R.N_EL = V.N_DET AND R.VAL > 0 "
-               "AND R.DATE_ND <= :ON_DATE AND R.DATE_KD > :ON_DATE "
-               "AND (R.C_RWORK BETWEEN 1151 AND 1160 OR R.C_RWORK BETWEEN 2193 AND 2232 "
-               "OR R.C_RWORK IN (4024, 4025, 4046, 4061)))")
-               .arg(distance);
+               "AND R.DATE_ND <= :ON_DATE AND R.DATE_KD > :ON_DATE AND ")
+               .arg(distance) +
+           PaintingWorks(QStringLiteral("R")) + QStringLiteral(")");
 }
 
 }  // namespace

@@ -47,11 +47,4 @@ QString TrackColumn()
     return QStringLiteral("COALESCE(PUTGL.NOM, COALESCE(PUTST.NOM, PUTST.N || '-' || PUTST.K)) AS ID_PUT");
 }
 
-QString PaintingWorks(const QString& alias)
-{
-    return QStringLiteral("(%1.C_RWORK BETWEEN 1151 AND 1160 OR %1.C_RWORK BETWEEN 2193 AND 2232 OR %1.C_RWORK IN "
-                          "(4024, 4025, 4046, 4061))")
-        .arg(alias);
-}
-
 }  // namespace laying_sql

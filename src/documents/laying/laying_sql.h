@@ -19,7 +19,5 @@ QString PaddedCard();
 QString TrackJoins(const QString& alias, const QString& mainTracks);
 // ID_PUT: the main track's number, else the station track's number or "N-K".
 QString TrackColumn();
-// The painting works among the works of IPI0.I_RVWORK `alias`.
-QString PaintingWorks(const QString& alias);
 
 }  // namespace laying_sql
