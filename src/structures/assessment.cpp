@@ -163,6 +163,17 @@ QString latestOfSelection(bool measured)
            owner + dated + QStringLiteral(") W INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = W.C_QUAL") + latestRows;
 }
 
+// The columns of selectionDefectRowsSql's probed form: I_ZUVO, H_I_ZUVO, I_DEF, the six
+// grades (KAT, B_OTS, D_OTS, G_OTS, R_OTS, KAT_1991) of the measurement, of the
+// characteristic and of the defect, PRZ, the bridge part's N_CH and the tunnel part's
+// N_PART (each NULL without one).
+constexpr int kProbedMeasured = 3;
+constexpr int kProbedCharacterised = 9;
+constexpr int kProbedOwn = 15;
+constexpr int kProbedPrz = 21;
+constexpr int kProbedBridgePart = 22;
+constexpr int kProbedTunnelPart = 23;
+
 // The defect rows of every version of a selection (see inSelection) open at :aDate,
 // each led by its I_ZUVO and H_I_ZUVO, with both part numbers (N_PART of the big
 // bridge, N_TPART of the tunnel): I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS,
@@ -181,13 +192,17 @@ QString latestOfSelection(bool measured)
 // version as DISTINCT would, and with DISTINCT SQLite read the first joined table
 // whole for every defect instead of looking the defect up in an index it makes.
 //
-// `probed` (SQLite): the same rows in one pass over the selection's distinct versions
-// and their defects, each defect's marks looked up in the marks' key: the marks of no
-// later date (of the same quantity, for the measurements) up to the date, their grades
-// the maxima over the defect's rows. The latest dates grouped for the whole selection
-// and joined back, then to the defects through an index SQLite made for the join (the
-// form before), took 100-145 ms of the statement's processor time for 10,000
-// structures, this 70-85 ms.
+// `probed` (SQLite): the same defects in one pass over the selection's distinct
+// versions and their defects, each defect's marks looked up in the marks' key: the
+// marks of no later date (of the same quantity, for the measurements) up to the date.
+// The rows are not grouped: a row for each defect and pair of its latest measurement
+// and characteristic (either missing), with their grades and the defect's own
+// (the columns kProbed* below); LoadSelection takes the maxima of each defect's rows and chooses
+// its grades as the other form's CASE does. The latest dates grouped for the whole
+// selection and joined back, then to the defects through an index SQLite made for the
+// join, took 100-145 ms of the statement's processor time for 10,000 structures; the
+// marks probed and grouped by SQLite 70-85 ms, of which the grouping (a sorter and
+// fourteen maxima a row) some 25.
 QString selectionDefectRowsSql(bool probed)
 {
     const QString owner = inSelection("T");
@@ -214,23 +229,16 @@ QString selectionDefectRowsSql(bool probed)
     // the texts as DISTINCT would.
     const QString head = QStringLiteral("SELECT D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, D.I_DEF AS I_DEF, ");
     if (probed) {
-        // grade() over the maxima of the defect's latest measurements (XS) and
-        // characteristics (XQ).
-        auto probedGrade = [](const char* c) {
-            const QString s = QStringLiteral("MAX(XS.%1)").arg(QLatin1String(c));
-            const QString q = QStringLiteral("MAX(XQ.%1)").arg(QLatin1String(c));
-            return QStringLiteral("CASE WHEN COALESCE(%1, 0) > COALESCE(%2, 0) THEN %1 ELSE COALESCE(%2, D.%3, 0) END")
-                .arg(s, q, QLatin1String(c));
-        };
+        // The grades of the measurement (XS), of the characteristic (XQ) and of the
+        // defect (D), in the columns kProbed* name.
         QString sql = head;
-        for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
-            sql += probedGrade(c) + QStringLiteral(" AS ") + QLatin1String(c) + QStringLiteral(", ");
+        for (const char* a : {"XS", "XQ", "D"})
+            for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "KAT_1991"})
+                sql += QStringLiteral("%1.%2, ").arg(QLatin1String(a), QLatin1String(c));
         return sql +
-               QStringLiteral("D.PRZ || '' AS PRZ, COALESCE(MAX(BP.N_CH), 1) AS N_PART, COALESCE(MAX(TP.N_PART), 1) "
-                              "AS N_TPART, ") +
-               probedGrade("KAT_1991") +
                QStringLiteral(
-                   " AS KAT_1991 FROM (SELECT DISTINCT U.I_ZUVO AS I_ZUVO, U.H_I_ZUVO AS H_I_ZUVO FROM "
+                   "D.PRZ || '' AS PRZ, BP.N_CH AS N_PART, TP.N_PART AS N_TPART FROM (SELECT DISTINCT U.I_ZUVO AS "
+                   "I_ZUVO, U.H_I_ZUVO AS H_I_ZUVO FROM "
                    "IPI0.I_USER_EXT U WHERE U.USER_ID = :sel_user AND U.MODIFIER = :sel_modifier) U0 CROSS JOIN "
                    "IPI0.I_DEF D INNER JOIN IPI0.I_ZUVO Z ON Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
                    // Measurements: those of no later date of their degree's quantity up to the date.
@@ -245,8 +253,7 @@ QString selectionDefectRowsSql(bool probed)
                    "TQ.I_DEF = D.I_DEF AND TQ.DATA <= :aDate AND NOT EXISTS (SELECT 1 FROM IPI0.I_QUAL T2 WHERE "
                    "T2.I_ZUVO = TQ.I_ZUVO AND T2.H_I_ZUVO = TQ.H_I_ZUVO AND T2.I_DEF = TQ.I_DEF AND T2.DATA > "
                    "TQ.DATA AND T2.DATA <= :aDate) LEFT OUTER JOIN IPI0.S_QUAL XQ ON XQ.C_QUAL = TQ.C_QUAL") +
-               parts + openDefects(QStringLiteral("D.I_ZUVO = U0.I_ZUVO AND D.H_I_ZUVO = U0.H_I_ZUVO")) +
-               QStringLiteral(" GROUP BY D.I_ZUVO, D.H_I_ZUVO, D.I_DEF");
+               parts + openDefects(QStringLiteral("D.I_ZUVO = U0.I_ZUVO AND D.H_I_ZUVO = U0.H_I_ZUVO"));
     }
     return head + gradeColumns() +
            QStringLiteral("D.PRZ || '' AS PRZ, COALESCE(BP.N_CH, 1) AS N_PART, COALESCE(TP.N_PART, 1) AS N_TPART, ") +
@@ -454,9 +461,13 @@ void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTim
         }
     }
     // Their defect rows: I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ,
-    // N_PART, N_TPART, KAT_1991.
+    // N_PART, N_TPART, KAT_1991; on SQLite each defect's marks, grouped here.
     std::unique_ptr<Query> q = query("QueryAssess_Selection", selectionDefectRowsSql(probedLatest_));
     bindSelection(*q);
+    if (probedLatest_) {
+        loadProbed(*q, versions);
+        return;
+    }
     for (q->open(); !q->eof(); q->next()) {
         auto it = versions.find({q->field(0).asInteger(), q->field(1).asBytes()});
         if (it == versions.end())
@@ -475,6 +486,96 @@ void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTim
         r.bridgePart = q->field(9).asInteger();
         r.tunnelPart = q->field(10).asInteger();
         it->second.rows.push_back(std::move(r));
+    }
+}
+
+void TAssessmentModule::loadProbed(Query& q, std::unordered_map<LoadedKey, LoadedVersion, LoadedKeyHash>& versions)
+{
+    // A value as SQLite's MAX and COALESCE see it: NULL or a number, with the forms the
+    // tallies read of it.
+    struct Value {
+        bool null = true;
+        double value = 0;   // as read (asFloat)
+        int32_t grade = 0;  // asInteger
+        void read(const Field& f)
+        {
+            null = f.isNull();
+            value = null ? 0 : f.asFloat();
+            grade = null ? 0 : f.asInteger();
+        }
+        // MAX over rows: the largest number, NULLs left out.
+        void max(const Value& v)
+        {
+            if (!v.null && (null || v.value > value))
+                *this = v;
+        }
+    };
+    // One defect's rows: the maxima of its measurements' and characteristics' grades,
+    // its own grades, PRZ and parts.
+    struct Marks {
+        int32_t iDef = 0;
+        std::array<Value, 6> measured, characterised, own;
+        Value bridgePart, tunnelPart;
+        QString prz;
+        bool przNull = false;
+    };
+    std::unordered_map<LoadedVersion*, std::vector<Marks>> read;
+    for (q.open(); !q.eof(); q.next()) {
+        auto it = versions.find({q.field(0).asInteger(), q.field(1).asBytes()});
+        if (it == versions.end())
+            continue;  // not possible: the rows are the selection's
+        Marks m;
+        m.iDef = q.field(2).asInteger();
+        for (size_t i = 0; i < 6; ++i) {
+            m.measured[i].read(q.field(kProbedMeasured + int(i)));
+            m.characterised[i].read(q.field(kProbedCharacterised + int(i)));
+            m.own[i].read(q.field(kProbedOwn + int(i)));
+        }
+        const Field& prz = q.field(kProbedPrz);
+        m.przNull = prz.isNull();
+        m.prz = prz.asString();
+        m.bridgePart.read(q.field(kProbedBridgePart));
+        m.tunnelPart.read(q.field(kProbedTunnelPart));
+        read[&it->second].push_back(std::move(m));
+    }
+    q.close();
+    // Each defect's rows folded into one, in the order of the defect numbers (as GROUP BY
+    // gave them): the maxima of the measurements (S) and characteristics (Q); a grade S
+    // where it is above Q (each NULL taken as 0), else Q, else the defect's own, else 0;
+    // a part 1 without one.
+    for (auto& [version, rows] : read) {
+        std::stable_sort(rows.begin(), rows.end(), [](const Marks& a, const Marks& b) { return a.iDef < b.iDef; });
+        for (size_t from = 0; from < rows.size();) {
+            Marks m = rows[from];
+            size_t to = from + 1;
+            for (; to < rows.size() && rows[to].iDef == m.iDef; ++to) {
+                for (size_t i = 0; i < 6; ++i) {
+                    m.measured[i].max(rows[to].measured[i]);
+                    m.characterised[i].max(rows[to].characterised[i]);
+                }
+                m.bridgePart.max(rows[to].bridgePart);
+                m.tunnelPart.max(rows[to].tunnelPart);
+            }
+            LoadedRow r;
+            r.iDef = m.iDef;
+            for (size_t i = 0; i < 6; ++i) {
+                const Value& s = m.measured[i];
+                const Value& c = m.characterised[i];
+                const Value zero{false, 0, 0};
+                const Value& g = (s.null ? 0 : s.value) > (c.null ? 0 : c.value) ? s
+                                 : !c.null                                       ? c
+                                 : !m.own[i].null                                ? m.own[i]
+                                                                                 : zero;
+                r.values[i] = g.value;
+                r.grades[i] = g.grade;
+            }
+            r.przNull = m.przNull;
+            r.prz = m.prz;
+            r.bridgePart = m.bridgePart.null ? 1 : m.bridgePart.grade;
+            r.tunnelPart = m.tunnelPart.null ? 1 : m.tunnelPart.grade;
+            version->rows.push_back(std::move(r));
+            from = to;
+        }
     }
 }
 

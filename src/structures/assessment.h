@@ -148,6 +148,9 @@ private:
         size_t operator()(const LoadedKey& k) const noexcept { return qHashMulti(0, k.first, k.second); }
     };
     std::unique_ptr<Query> query(const char* name, const QString& sql) const;
+    // LoadSelection's defect rows on SQLite (the probed form, a row for each defect's pair
+    // of latest marks) read into their versions, each defect's rows made one.
+    void loadProbed(Query& q, std::unordered_map<LoadedKey, LoadedVersion, LoadedKeyHash>& versions);
     // The rows of a loaded version as its single query's DISTINCT leaves them, ordered
     // by the part that `partOf` gives.
     static std::vector<const LoadedRow*> distinctRows(const LoadedVersion& v, int (*partOf)(const LoadedRow&));
