@@ -454,9 +454,12 @@ void Connection::insertRows(const QString& schema, const QString& table, const Q
     const size_t rows = values.size() / width;
     // The text of n rows, kept for the next call that writes as many rows into the same
     // columns: a selection writes batch after batch of one size, and the text of 500
-    // rows is 2,000 numbered placeholders.
+    // rows is 2,000 placeholders. SQLite's are bare ("?", the next number each): it
+    // looks each "?N" up among the numbers the text named before it, which made the
+    // prepare of 2,000 of them quadratic (5 ms against 0.5 ms).
     const QString head = QStringLiteral("INSERT INTO ") + shown.toUpper() + QStringLiteral(" (") + upper.join(u", ") +
                          QStringLiteral(") VALUES ");
+    const bool bare = engine() == DbEngine::SQLite;
     auto insertSql = [&](size_t n) {
         if (insertText_.rows == n && insertText_.head == head)
             return insertText_.sql;
@@ -468,7 +471,9 @@ void Connection::insertRows(const QString& schema, const QString& table, const Q
                 if (v > 0)
                     sql += u", ";
                 sql += u'?';
-                sql += QString::number(++p);
+                ++p;
+                if (!bare)
+                    sql += QString::number(p);
             }
             sql += u')';
         }
