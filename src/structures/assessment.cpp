@@ -163,16 +163,22 @@ QString latestOfSelection(bool measured)
            owner + dated + QStringLiteral(") W INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = W.C_QUAL") + latestRows;
 }
 
-// The columns of selectionDefectRowsSql's probed form: I_ZUVO, H_I_ZUVO, I_DEF, the six
-// grades (KAT, B_OTS, D_OTS, G_OTS, R_OTS, KAT_1991) of the measurement, of the
-// characteristic and of the defect, PRZ, the bridge part's N_CH and the tunnel part's
-// N_PART (each NULL without one).
-constexpr int kProbedMeasured = 3;
-constexpr int kProbedCharacterised = 9;
-constexpr int kProbedOwn = 15;
-constexpr int kProbedPrz = 21;
-constexpr int kProbedBridgePart = 22;
-constexpr int kProbedTunnelPart = 23;
+// The columns of selectionDefectRowsSql's probed form: I_ZUVO, H_I_ZUVO, I_DEF, the
+// grades (KAT, B_OTS, D_OTS, G_OTS, R_OTS and, with the 1991 column, KAT_1991) of the
+// measurement, of the characteristic and of the defect, PRZ, the bridge part's N_CH and
+// the tunnel part's N_PART (each NULL without one). Without the 1991 column its grade is
+// KAT's (every KAT_1991 of the other form's text reads KAT): five grades a source, the
+// rows read a sixth of the cells fewer (each cell costs as much as SQLite's grouping
+// spared).
+struct ProbedColumns {
+    int grades;  // 6 with KAT_1991, else 5
+    int measured() const { return 3; }
+    int characterised() const { return 3 + grades; }
+    int own() const { return 3 + 2 * grades; }
+    int prz() const { return 3 + 3 * grades; }
+    int bridgePart() const { return 4 + 3 * grades; }
+    int tunnelPart() const { return 5 + 3 * grades; }
+};
 
 // The defect rows of every version of a selection (see inSelection) open at :aDate,
 // each led by its I_ZUVO and H_I_ZUVO, with both part numbers (N_PART of the big
@@ -197,13 +203,13 @@ constexpr int kProbedTunnelPart = 23;
 // marks of no later date (of the same quantity, for the measurements) up to the date.
 // The rows are not grouped: a row for each defect and pair of its latest measurement
 // and characteristic (either missing), with their grades and the defect's own
-// (the columns kProbed* below); LoadSelection takes the maxima of each defect's rows and chooses
+// (ProbedColumns); LoadSelection takes the maxima of each defect's rows and chooses
 // its grades as the other form's CASE does. The latest dates grouped for the whole
 // selection and joined back, then to the defects through an index SQLite made for the
 // join, took 100-145 ms of the statement's processor time for 10,000 structures; the
 // marks probed and grouped by SQLite 70-85 ms, of which the grouping (a sorter and
 // fourteen maxima a row) some 25.
-QString selectionDefectRowsSql(bool probed)
+QString selectionDefectRowsSql(bool probed, bool with1991 = true)
 {
     const QString owner = inSelection("T");
     auto sameVersion = [](const char* a) {
@@ -230,11 +236,12 @@ QString selectionDefectRowsSql(bool probed)
     const QString head = QStringLiteral("SELECT D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, D.I_DEF AS I_DEF, ");
     if (probed) {
         // The grades of the measurement (XS), of the characteristic (XQ) and of the
-        // defect (D), in the columns kProbed* name.
+        // defect (D), in the columns ProbedColumns names.
         QString sql = head;
         for (const char* a : {"XS", "XQ", "D"})
             for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "KAT_1991"})
-                sql += QStringLiteral("%1.%2, ").arg(QLatin1String(a), QLatin1String(c));
+                if (with1991 || QLatin1String(c) != QLatin1String("KAT_1991"))
+                    sql += QStringLiteral("%1.%2, ").arg(QLatin1String(a), QLatin1String(c));
         return sql +
                QStringLiteral(
                    "D.PRZ || '' AS PRZ, BP.N_CH AS N_PART, TP.N_PART AS N_TPART FROM (SELECT DISTINCT U.I_ZUVO AS "
@@ -462,7 +469,7 @@ void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTim
     }
     // Their defect rows: I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ,
     // N_PART, N_TPART, KAT_1991; on SQLite each defect's marks, grouped here.
-    std::unique_ptr<Query> q = query("QueryAssess_Selection", selectionDefectRowsSql(probedLatest_));
+    std::unique_ptr<Query> q = query("QueryAssess_Selection", selectionDefectRowsSql(probedLatest_, guide1991_));
     bindSelection(*q);
     if (probedLatest_) {
         loadProbed(*q, versions);
@@ -520,22 +527,28 @@ void TAssessmentModule::loadProbed(Query& q, std::unordered_map<LoadedKey, Loade
         bool przNull = false;
     };
     std::unordered_map<LoadedVersion*, std::vector<Marks>> read;
+    const ProbedColumns c{guide1991_ ? 6 : 5};
     for (q.open(); !q.eof(); q.next()) {
         auto it = versions.find({q.field(0).asInteger(), q.field(1).asBytes()});
         if (it == versions.end())
             continue;  // not possible: the rows are the selection's
         Marks m;
         m.iDef = q.field(2).asInteger();
-        for (size_t i = 0; i < 6; ++i) {
-            m.measured[i].read(q.field(kProbedMeasured + int(i)));
-            m.characterised[i].read(q.field(kProbedCharacterised + int(i)));
-            m.own[i].read(q.field(kProbedOwn + int(i)));
+        for (int i = 0; i < c.grades; ++i) {
+            m.measured[size_t(i)].read(q.field(c.measured() + i));
+            m.characterised[size_t(i)].read(q.field(c.characterised() + i));
+            m.own[size_t(i)].read(q.field(c.own() + i));
         }
-        const Field& prz = q.field(kProbedPrz);
+        if (c.grades == 5) {
+            m.measured[5] = m.measured[0];
+            m.characterised[5] = m.characterised[0];
+            m.own[5] = m.own[0];
+        }
+        const Field& prz = q.field(c.prz());
         m.przNull = prz.isNull();
         m.prz = prz.asString();
-        m.bridgePart.read(q.field(kProbedBridgePart));
-        m.tunnelPart.read(q.field(kProbedTunnelPart));
+        m.bridgePart.read(q.field(c.bridgePart()));
+        m.tunnelPart.read(q.field(c.tunnelPart()));
         read[&it->second].push_back(std::move(m));
     }
     q.close();
