@@ -467,16 +467,20 @@ public:
             data += (i + 1) % width == 0 ? '\n' : '\t';
         }
         catchUpWithSchema();
-        std::optional<TransactionEnd> end;
-        if (!inTransaction)
-            end.emplace(*this);
+        // Outside a transaction the COPY, sent alone, is a transaction of its own: the
+        // server writes its rows whole or not at all, and commits them when it ends.
+        // Inside one it runs under a savepoint, as every statement there does.
+        if (!inTransaction) {
+            const TransactionEnd end(*this);
+            copyIn(nullptr, sql, data, nullptr);
+            return true;
+        }
         try {
-            copyIn(inTransaction ? "SAVEPOINT zuvo_statement" : "BEGIN", sql, data,
-                   inTransaction ? "RELEASE SAVEPOINT zuvo_statement" : "COMMIT");
+            copyIn("SAVEPOINT zuvo_statement", sql, data, "RELEASE SAVEPOINT zuvo_statement");
         } catch (const EDatabaseConnectionLost&) {
             throw;
         } catch (...) {
-            undoStatement(inTransaction);
+            undoStatement(true);
             throw;
         }
         return true;
@@ -572,18 +576,21 @@ private:
     // query there: the closing statement is not run, and the caller undoes the rest.
     void copyIn(const char* open, const QString& sql, const QByteArray& data, const char* close)
     {
-        const QByteArray text = QByteArray(open) + "; " + sql.toUtf8() + "; " + close;
+        // The COPY alone, or between an opening and a closing statement (both or neither).
+        const QByteArray text = open ? QByteArray(open) + "; " + sql.toUtf8() + "; " + close : sql.toUtf8();
         if (observed()) {
-            observe(QByteArray(open));
+            if (open)
+                observe(QByteArray(open));
             observe(SentStatement{sql.toUtf8(), {}, {}, data});
-            observe(QByteArray(close));
+            if (close)
+                observe(QByteArray(close));
         }
-        statementsSent_ += 3;
-        prepared_ += 3;
+        statementsSent_ += open ? 3 : 1;
+        prepared_ += open ? 3 : 1;
         roundTrips_ += 2;  // the copy's start, then its result and the closing one's
         if (!PQsendQuery(conn_, text.constData()))
             lose(nullptr, sql);
-        // The opening statement's result, then the copy's start.
+        // The opening statement's result, if any, then the copy's start.
         for (;;) {
             Result r(PQgetResult(conn_));
             if (!r.get())
@@ -603,12 +610,13 @@ private:
             lose(nullptr, sql);
         // The COPY's own result, the closing statement's, then the end of the results.
         Result done(PQgetResult(conn_));
-        Result closed(PQgetResult(conn_));
+        Result closed(close ? PQgetResult(conn_) : nullptr);
         skipResults();
         if (!sent)
             lose(done.get(), sql);
         check(done, sql);
-        check(closed, QString::fromLatin1(close));
+        if (close)
+            check(closed, QString::fromLatin1(close));
     }
 
     // The rest of the current query's results, up to their end, left unread.

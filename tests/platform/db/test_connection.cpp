@@ -674,11 +674,15 @@ TEST_P(ConnectionTest, RowsWrittenAtOnceReadBackAsGivenAndARefusedRowWritesNothi
         values.push_back({ftUnknown, Variant::fromBytes(b)});
         values.push_back({ftUnknown, Variant(i / 4.0 - 1.1)});
     }
-    const uint64_t trips = conn.roundTrips();
+    const uint64_t trips = conn.roundTrips(), statements = conn.statementsSent();
     conn.insertRows("IPI0", "I_COPIED", columns, values, 3);
-    // On PostgreSQL one query with the COPY and its transaction, then the rows and the
-    // results: two waits on the server.
+    // On PostgreSQL the COPY, then the rows and the results: two waits on the server.
+    // Outside a transaction the COPY is one statement, its own transaction: no BEGIN
+    // and COMMIT around it.
     EXPECT_EQ(conn.roundTrips() - trips, pg() ? 2u : 0u);
+    if (pg()) {
+        EXPECT_EQ(conn.statementsSent() - statements, 1u);
+    }
     Query q(conn);
     q.setSql("SELECT ID, NAME, DATA, SHARE FROM IPI0.I_COPIED ORDER BY ID");
     q.open();
