@@ -17,6 +17,10 @@ namespace {
 
 // Inserts of a selection are committed in batches of this many rows.
 constexpr int kSelectionBatch = 500;
+// PostgreSQL's batches are larger: each COPY is a transaction of its own whose start,
+// end and commit cost the server about as much as 500 of its rows, while a batch of
+// 2,500 rows still holds the connection for a few milliseconds only.
+constexpr int kPgSelectionBatch = 2500;
 // Rows of the selection one INSERT writes on the embedded engine (four values each): a
 // whole batch, one statement per transaction (2,000 parameters, within the engine's
 // limits). PostgreSQL takes a batch in one COPY.
@@ -149,12 +153,13 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
     }
     const QStringList columns{QStringLiteral("USER_ID"), QStringLiteral("I_ZUVO"), QStringLiteral("H_I_ZUVO"),
                               QStringLiteral("MODIFIER")};
+    const int batch = Database().engine() == DbEngine::PostgreSQL ? kPgSelectionBatch : kSelectionBatch;
     std::vector<BoundParam> values;
-    values.reserve(size_t(kSelectionBatch) * 4);
+    values.reserve(size_t(batch) * 4);
     const Variant user(UserID), modifier(Modifier);
-    for (int first = low; first <= high; first += kSelectionBatch) {
+    for (int first = low; first <= high; first += batch) {
         CheckCancelled();
-        const int last = std::min(high, first + kSelectionBatch - 1);
+        const int last = std::min(high, first + batch - 1);
         // One batch holds the connection for its rows only; the session's own calls
         // run between batches. A batch is one statement (one INSERT, or one COPY on
         // PostgreSQL), written whole or not at all, and committed by itself.

@@ -310,6 +310,49 @@ TEST_P(Selection, LargeSelectionsGoInBatchesAndAllArrive)
     EXPECT_EQ(m->SelectionCount(), 1234);
 }
 
+// A job cancelled while its selection is written: the batch being written when the
+// cancel came is written whole and stays, none is written after it, and the job ends
+// with the cancel.
+TEST_P(Selection, ACancelledSelectionKeepsTheBatchWrittenWholeAndWritesNoMore)
+{
+    struct Owner : IDocumentOwnerThread {
+        bool cancelled = false;
+        void SetProgress(int) override { }
+        bool Cancelled() const override { return cancelled; }
+    } owner;
+    std::vector<int> ids;
+    for (int i = 0; i < 6000; ++i)
+        ids.push_back(1000 + i);
+    auto m = module(9, 4);
+    m->OwnerThread = &owner;
+    // The rows of each statement that writes the selection, as sent; the cancel comes
+    // with the first.
+    std::vector<int> written;
+    db.connection.setStatementObserver([&](const SentStatement& s) {
+        if (!s.sql.toUpper().contains("I_USER_EXT") || s.sql.toUpper().startsWith("DELETE"))
+            return;
+        if (!s.copyData.isEmpty())
+            written.push_back(int(s.copyData.count('\n')));
+        else if (s.sql.toUpper().startsWith("INSERT"))
+            written.push_back(int(s.values.size() / 4));
+        else
+            return;
+        owner.cancelled = true;
+    });
+    EXPECT_THROW(m->FillUserSelection(structureArray(ids)), EJobCancelled);
+    db.connection.setStatementObserver(nullptr);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_GT(written[0], 0);
+    EXPECT_LT(written[0], 6000);
+    // Read on a connection of its own: the batch is committed.
+    Connection other;
+    other.open(db.params());
+    EXPECT_EQ(
+        SelectValue(other, QStringLiteral("SELECT COUNT(*) FROM IPI0.I_USER_EXT WHERE USER_ID = 9 AND MODIFIER = 4"))
+            .toInt(),
+        written[0]);
+}
+
 TEST_P(Selection, PreparedTextReadsTheSelectionUnderItsAlias)
 {
     auto m = module(7, 2);
