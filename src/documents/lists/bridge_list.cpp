@@ -298,11 +298,15 @@ void TBridgeListDataModule::openStructures()
         // leave it: PostgreSQL, told of 10,000 selected structures where 400 overpasses
         // are left, reads the nine kinds on parallel workers, whose start takes most of
         // the statement, and spends more on ordering each kind's seven tables than on
-        // reading them.
+        // reading them. Merge joins are not planned either: for the nine kinds' union
+        // the planner weighs one at every join and runs none (planning 17-18 ms against
+        // 20-21 ms a build, the same plan).
         InWrittenJoinOrder([&] {
             return WithoutParallelWorkers([&] {
-                open(ListQuery, kind_.rows(weakTable()), false);
-                return true;
+                return WithPlannerSetting("enable_mergejoin", "off", [&] {
+                    open(ListQuery, kind_.rows(weakTable()), false);
+                    return true;
+                });
             });
         });
         return;
