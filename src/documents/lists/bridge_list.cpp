@@ -300,11 +300,15 @@ void TBridgeListDataModule::openStructures()
         // the statement, and spends more on ordering each kind's seven tables than on
         // reading them. Merge joins are not planned either: for the nine kinds' union
         // the planner weighs one at every join and runs none (planning 17-18 ms against
-        // 20-21 ms a build, the same plan).
+        // 20-21 ms a build, the same plan). The sections are joined once to the kinds'
+        // union there (the same rows): the 27 outer joins of the nine kinds took most of
+        // the planning, and running them for each kind most of the run.
+        const QStringList rows =
+            Database().engine() == DbEngine::PostgreSQL ? BridgeListSectionsLastSql() : kind_.rows(weakTable());
         InWrittenJoinOrder([&] {
             return WithoutParallelWorkers([&] {
                 return WithPlannerSetting("enable_mergejoin", "off", [&] {
-                    open(ListQuery, kind_.rows(weakTable()), false);
+                    open(ListQuery, rows, false);
                     return true;
                 });
             });

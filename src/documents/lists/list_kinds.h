@@ -91,7 +91,8 @@ struct ListKind {
     // H_I_ZUVO, REASONS_ALL), named by `recorded`. Empty: `rows` on every engine.
     std::function<QStringList(const QString& recorded)> recordedRows{};
     // `rows` read with PostgreSQL keeping the joins in their written order (the
-    // selection's structure versions first; BridgeListSql).
+    // selection's structure versions first; BridgeListSql); on PostgreSQL the same rows
+    // are read by BridgeListSectionsLastSql.
     bool rowsInWrittenJoinOrder = false;
     // Railway lists classifying the railway: the structures (alias Z) whose defects the
     // reasons describe, and the condition (alias I) on the classified structures the list

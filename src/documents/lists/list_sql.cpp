@@ -157,6 +157,43 @@ QStringList BridgeListSql(const QString& structures, const QString& extraColumns
     return sql;
 }
 
+QStringList BridgeListSectionsLastSql()
+{
+    std::vector<QStringList> branches;
+    for (const ListKindTable& k : ListKindTables()) {
+        // The columns of bridgeColumns with the section's keys in place of UP_Q and
+        // UP_NAME, which the outer statement makes from the sections.
+        QStringList b = QStringList{QStringLiteral("SELECT")} + bridgeColumns(k);
+        b[3] = QStringLiteral("  I_ZUVO.PCHM AS X_PCHM, I_ZUVO.DOR_KOD AS X_DOR_KOD, I_ZUVO.SPCSTANP_KOD AS "
+                              "X_SPCSTANP_KOD, I_ZUVO.UP_ID AS X_UP_ID,");
+        b << QStringLiteral("FROM TEMPO.IL_JULY IL")
+          << QStringLiteral("  INNER JOIN %1 K ON (K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO AND ")
+                     .arg(QLatin1String(k.table)) +
+                 current(QStringLiteral("K")) + QStringLiteral(")")
+          << QStringLiteral("  INNER JOIN IPI0.I_ZUVO I_ZUVO ON (I_ZUVO.I_ZUVO = K.I_ZUVO AND I_ZUVO.H_I_ZUVO = "
+                            "K.H_I_ZUVO AND ") +
+                 current(QStringLiteral("I_ZUVO")) + QStringLiteral(")")
+          << QStringLiteral("  INNER JOIN IPI0.S_ZUVO S_ZUVO ON (S_ZUVO.C_ZUVO = I_ZUVO.C_ZUVO AND ") +
+                 current(QStringLiteral("S_ZUVO")) + QStringLiteral(")");
+        branches.push_back(b);
+    }
+    QStringList sql = {
+        QStringLiteral("SELECT B.I_ZUVO, B.N_ZUVO, B.KM, B.PKT, B.M, B.PUT, B.ZUVO, B.CHEMA, B.DAT_EXP, B.DLINA_P,"),
+        QStringLiteral("  CASE WHEN UO.NAME IS NULL THEN 1 ELSE 2 END AS UP_Q, COALESCE(ST.NAME, UO.NAME, U.NAME) AS "
+                       "UP_NAME,"),
+        QStringLiteral("  B.HPR, B.DATE_ND, B.DATE_KD, B.H_I_ZUVO, B.N_ZUVO1"), QStringLiteral("FROM (")};
+    sql << unionOf(branches);
+    sql << QStringLiteral(") B")
+        << QStringLiteral("  LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = B.X_PCHM AND ST.COR_TIP <> 'D' AND ") +
+               current(QStringLiteral("ST")) + QStringLiteral(")")
+        << QStringLiteral("  LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = B.X_DOR_KOD AND UO.UP_ID = "
+                          "B.X_SPCSTANP_KOD)")
+        << QStringLiteral("  LEFT OUTER JOIN IC00.H_UP U ON (U.UP_ID = B.X_UP_ID AND U.COR_TIP <> 'D' AND ") +
+               current(QStringLiteral("U")) + QStringLiteral(")")
+        << QStringLiteral("ORDER BY 12, 11, 3, 4, 5, 1");
+    return sql;
+}
+
 QStringList CorridorListSql(const ListKindTable& k, const QString& condition, const QString& extraColumns)
 {
     QStringList sql = QStringList{QStringLiteral("SELECT PRI.PRI_TRACK,")} + bridgeColumns(k);

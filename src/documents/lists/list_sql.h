@@ -35,6 +35,12 @@ QStringList RegisterListSql(bool scanKinds = false);
 QStringList BridgeListSql(const QString& structures = QStringLiteral("TEMPO.IL_JULY"),
                           const QString& extraColumns = {});
 
+// The rows of BridgeListSql() (the same columns, in the same order) with the sections
+// joined once to the nine kinds' union instead of in each kind: PostgreSQL plans the
+// union of the kinds' inner joins alone and looks the sections up for the rows it
+// gives (planning and running it in about half the time).
+QStringList BridgeListSectionsLastSql();
+
 // The corridor lists' structure query: the structures of one kind table on a priority
 // corridor of railway :DOR_KOD (PRI_TRACK first, then the columns of BridgeListSql),
 // restricted further by Condition (on the structure I_ZUVO and the kind table K),
