@@ -130,6 +130,26 @@ QStringList RegisterListSql(bool scanKinds)
     return unionOf(branches);
 }
 
+namespace {
+
+// The FROM of a bridge list's kind `k`: the structure versions of `structures` (alias
+// IL), their rows of the kind's table (K), the structures (I_ZUVO) and their kinds
+// (S_ZUVO), current ones, joined in that order.
+QStringList kindJoins(const ListKindTable& k, const QString& structures)
+{
+    return {QStringLiteral("FROM %1 IL").arg(structures),
+            QStringLiteral("  INNER JOIN %1 K ON (K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO AND ")
+                    .arg(QLatin1String(k.table)) +
+                current(QStringLiteral("K")) + QStringLiteral(")"),
+            QStringLiteral("  INNER JOIN IPI0.I_ZUVO I_ZUVO ON (I_ZUVO.I_ZUVO = K.I_ZUVO AND I_ZUVO.H_I_ZUVO = "
+                           "K.H_I_ZUVO AND ") +
+                current(QStringLiteral("I_ZUVO")) + QStringLiteral(")"),
+            QStringLiteral("  INNER JOIN IPI0.S_ZUVO S_ZUVO ON (S_ZUVO.C_ZUVO = I_ZUVO.C_ZUVO AND ") +
+                current(QStringLiteral("S_ZUVO")) + QStringLiteral(")")};
+}
+
+}  // namespace
+
 QStringList BridgeListSql(const QString& structures, const QString& extraColumns)
 {
     std::vector<QStringList> branches;
@@ -140,16 +160,7 @@ QStringList BridgeListSql(const QString& structures, const QString& extraColumns
         // The structure versions read first, then their kind rows, the structures and
         // their kinds, then the sections: the order PostgreSQL keeps when run in the
         // written join order (planned in 5 ms instead of 13-60 ms for the nine kinds).
-        b << QStringLiteral("FROM %1 IL").arg(structures)
-          << QStringLiteral("  INNER JOIN %1 K ON (K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO AND ")
-                     .arg(QLatin1String(k.table)) +
-                 current(QStringLiteral("K")) + QStringLiteral(")")
-          << QStringLiteral("  INNER JOIN IPI0.I_ZUVO I_ZUVO ON (I_ZUVO.I_ZUVO = K.I_ZUVO AND I_ZUVO.H_I_ZUVO = "
-                            "K.H_I_ZUVO AND ") +
-                 current(QStringLiteral("I_ZUVO")) + QStringLiteral(")")
-          << QStringLiteral("  INNER JOIN IPI0.S_ZUVO S_ZUVO ON (S_ZUVO.C_ZUVO = I_ZUVO.C_ZUVO AND ") +
-                 current(QStringLiteral("S_ZUVO")) + QStringLiteral(")")
-          << sectionJoins();
+        b << kindJoins(k, structures) << sectionJoins();
         branches.push_back(b);
     }
     QStringList sql = unionOf(branches);
@@ -166,15 +177,7 @@ QStringList BridgeListSectionsLastSql()
         QStringList b = QStringList{QStringLiteral("SELECT")} + bridgeColumns(k);
         b[3] = QStringLiteral("  I_ZUVO.PCHM AS X_PCHM, I_ZUVO.DOR_KOD AS X_DOR_KOD, I_ZUVO.SPCSTANP_KOD AS "
                               "X_SPCSTANP_KOD, I_ZUVO.UP_ID AS X_UP_ID,");
-        b << QStringLiteral("FROM TEMPO.IL_JULY IL")
-          << QStringLiteral("  INNER JOIN %1 K ON (K.I_ZUVO = IL.I_ZUVO AND K.H_I_ZUVO = IL.H_I_ZUVO AND ")
-                     .arg(QLatin1String(k.table)) +
-                 current(QStringLiteral("K")) + QStringLiteral(")")
-          << QStringLiteral("  INNER JOIN IPI0.I_ZUVO I_ZUVO ON (I_ZUVO.I_ZUVO = K.I_ZUVO AND I_ZUVO.H_I_ZUVO = "
-                            "K.H_I_ZUVO AND ") +
-                 current(QStringLiteral("I_ZUVO")) + QStringLiteral(")")
-          << QStringLiteral("  INNER JOIN IPI0.S_ZUVO S_ZUVO ON (S_ZUVO.C_ZUVO = I_ZUVO.C_ZUVO AND ") +
-                 current(QStringLiteral("S_ZUVO")) + QStringLiteral(")");
+        b << kindJoins(k, QStringLiteral("TEMPO.IL_JULY"));
         branches.push_back(b);
     }
     QStringList sql = {
