@@ -35,24 +35,32 @@ const char* const kPaddedNumber = "SUBSTR('0000000' || I_ZUVO.N_ZUVO, LENGTH(I_Z
 
 // The section of a structure: its station, else the other section of its special
 // track code, else its track section.
-QStringList sectionJoins()
+QStringList sectionJoins(const QString& key = QStringLiteral("I_ZUVO."))
 {
-    return {QStringLiteral("  LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = I_ZUVO.PCHM AND ST.COR_TIP <> 'D' AND ") +
-                current(QStringLiteral("ST")) + QStringLiteral(")"),
-            QStringLiteral("  LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = I_ZUVO.DOR_KOD AND UO.UP_ID = "
-                           "I_ZUVO.SPCSTANP_KOD)"),
-            QStringLiteral("  LEFT OUTER JOIN IC00.H_UP U ON (U.UP_ID = I_ZUVO.UP_ID AND U.COR_TIP <> 'D' AND ") +
-                current(QStringLiteral("U")) + QStringLiteral(")")};
+    return {
+        QStringLiteral("  LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = %1PCHM AND ST.COR_TIP <> 'D' AND ").arg(key) +
+            current(QStringLiteral("ST")) + QStringLiteral(")"),
+        QStringLiteral("  LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = %1DOR_KOD AND UO.UP_ID = "
+                       "%1SPCSTANP_KOD)")
+            .arg(key),
+        QStringLiteral("  LEFT OUTER JOIN IC00.H_UP U ON (U.UP_ID = %1UP_ID AND U.COR_TIP <> 'D' AND ").arg(key) +
+            current(QStringLiteral("U")) + QStringLiteral(")")};
 }
 
-// The columns of the bridge lists from I_ZUVO onwards.
-QStringList bridgeColumns(const ListKindTable& k)
+// UP_Q (1 without a section of another owner, else 2) and UP_NAME (the station, else
+// the section of another owner, else the stage), over the joins of sectionJoins.
+QString placeColumns()
+{
+    return QStringLiteral("  CASE WHEN UO.NAME IS NULL THEN 1 ELSE 2 END AS UP_Q, COALESCE(ST.NAME, UO.NAME, U.NAME) "
+                          "AS UP_NAME,");
+}
+
+// The columns of the bridge lists from I_ZUVO onwards, their place `place`.
+QStringList bridgeColumns(const ListKindTable& k, const QString& place = placeColumns())
 {
     return {QStringLiteral("  I_ZUVO.I_ZUVO, I_ZUVO.N_ZUVO, I_ZUVO.KM, I_ZUVO.PKT, I_ZUVO.M, I_ZUVO.PUT, "
                            "S_ZUVO.N_ZUVO AS ZUVO,"),
-            QStringLiteral("  %1 AS CHEMA, I_ZUVO.DAT_EXP, %2 AS DLINA_P,").arg(schemeOf(k), lengthOf(k)),
-            QStringLiteral("  CASE WHEN UO.NAME IS NULL THEN 1 ELSE 2 END AS UP_Q, COALESCE(ST.NAME, UO.NAME, U.NAME) "
-                           "AS UP_NAME,"),
+            QStringLiteral("  %1 AS CHEMA, I_ZUVO.DAT_EXP, %2 AS DLINA_P,").arg(schemeOf(k), lengthOf(k)), place,
             QStringLiteral("  %1 AS HPR, K.DATE_ND, K.DATE_KD, I_ZUVO.H_I_ZUVO, ").arg(heightOf(k)) +
                 QLatin1String(kPaddedNumber)};
 }
@@ -172,27 +180,21 @@ QStringList BridgeListSectionsLastSql()
 {
     std::vector<QStringList> branches;
     for (const ListKindTable& k : ListKindTables()) {
-        // The columns of bridgeColumns with the section's keys in place of UP_Q and
+        // The columns of bridgeColumns with the sections' keys in place of UP_Q and
         // UP_NAME, which the outer statement makes from the sections.
-        QStringList b = QStringList{QStringLiteral("SELECT")} + bridgeColumns(k);
-        b[3] = QStringLiteral("  I_ZUVO.PCHM AS X_PCHM, I_ZUVO.DOR_KOD AS X_DOR_KOD, I_ZUVO.SPCSTANP_KOD AS "
-                              "X_SPCSTANP_KOD, I_ZUVO.UP_ID AS X_UP_ID,");
+        QStringList b =
+            QStringList{QStringLiteral("SELECT")} +
+            bridgeColumns(k, QStringLiteral("  I_ZUVO.PCHM AS X_PCHM, I_ZUVO.DOR_KOD AS X_DOR_KOD, "
+                                            "I_ZUVO.SPCSTANP_KOD AS X_SPCSTANP_KOD, I_ZUVO.UP_ID AS X_UP_ID,"));
         b << kindJoins(k, QStringLiteral("TEMPO.IL_JULY"));
         branches.push_back(b);
     }
     QStringList sql = {
         QStringLiteral("SELECT B.I_ZUVO, B.N_ZUVO, B.KM, B.PKT, B.M, B.PUT, B.ZUVO, B.CHEMA, B.DAT_EXP, B.DLINA_P,"),
-        QStringLiteral("  CASE WHEN UO.NAME IS NULL THEN 1 ELSE 2 END AS UP_Q, COALESCE(ST.NAME, UO.NAME, U.NAME) AS "
-                       "UP_NAME,"),
-        QStringLiteral("  B.HPR, B.DATE_ND, B.DATE_KD, B.H_I_ZUVO, B.N_ZUVO1"), QStringLiteral("FROM (")};
+        placeColumns(), QStringLiteral("  B.HPR, B.DATE_ND, B.DATE_KD, B.H_I_ZUVO, B.N_ZUVO1"),
+        QStringLiteral("FROM (")};
     sql << unionOf(branches);
-    sql << QStringLiteral(") B")
-        << QStringLiteral("  LEFT OUTER JOIN IC00.H_STAN ST ON (ST.STAN_ID = B.X_PCHM AND ST.COR_TIP <> 'D' AND ") +
-               current(QStringLiteral("ST")) + QStringLiteral(")")
-        << QStringLiteral("  LEFT OUTER JOIN IPI0.UP_OTHER UO ON (UO.DOR_KOD = B.X_DOR_KOD AND UO.UP_ID = "
-                          "B.X_SPCSTANP_KOD)")
-        << QStringLiteral("  LEFT OUTER JOIN IC00.H_UP U ON (U.UP_ID = B.X_UP_ID AND U.COR_TIP <> 'D' AND ") +
-               current(QStringLiteral("U")) + QStringLiteral(")")
+    sql << QStringLiteral(") B") << sectionJoins(QStringLiteral("B.X_"))
         << QStringLiteral("ORDER BY 12, 11, 3, 4, 5, 1");
     return sql;
 }
