@@ -63,6 +63,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -443,26 +444,55 @@ public:
         if (!conn_ || broken_)
             throw EDatabaseError(textOf(PlatformText::NoDatabaseConnection), sql);
         const size_t width = size_t(columns.size());
+        // Written in place: a selection of 10,000 structures is 40,000 values, and a
+        // number or a key made into a text of its own before it is appended took longer
+        // than the server's reading of the rows.
         QByteArray data;
         data.reserve(qsizetype(values.size() * 12));
+        static constexpr char kHex[] = "0123456789abcdef";
         for (size_t i = 0; i < values.size(); ++i) {
             const BindValue b = toBindValue(values[i], int(i % width));
             switch (b.kind) {
-            case BindValue::Null: data += "\\N"; break;
-            case BindValue::Int: data += QByteArray::number(qlonglong(b.i)); break;
+            case BindValue::Null: data.append("\\N", 2); break;
+            case BindValue::Int: {
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits, b.i).ptr;
+                data.append(digits, qsizetype(end - digits));
+                break;
+            }
             case BindValue::Double: data += QByteArray::number(b.d, 'g', 17); break;
-            case BindValue::Text:
+            case BindValue::Text: {
+                // Runs of plain characters at once, each escaped one apart.
+                const char* from = b.data.constData();
+                const char* const end = from + b.data.size();
+                for (const char* c = from; c != end; ++c) {
+                    const char* escaped = *c == '\\'   ? "\\\\"
+                                          : *c == '\t' ? "\\t"
+                                          : *c == '\n' ? "\\n"
+                                          : *c == '\r' ? "\\r"
+                                                       : nullptr;
+                    if (!escaped)
+                        continue;
+                    data.append(from, qsizetype(c - from));
+                    data.append(escaped, 2);
+                    from = c + 1;
+                }
+                data.append(from, qsizetype(end - from));
+                break;
+            }
+            case BindValue::Bytes: {
+                const qsizetype at = data.size();
+                data.resize(at + 3 + 2 * b.data.size());
+                char* out = data.data() + at;
+                *out++ = '\\';
+                *out++ = '\\';
+                *out++ = 'x';
                 for (const char c : b.data) {
-                    switch (c) {
-                    case '\\': data += "\\\\"; break;
-                    case '\t': data += "\\t"; break;
-                    case '\n': data += "\\n"; break;
-                    case '\r': data += "\\r"; break;
-                    default: data += c;
-                    }
+                    *out++ = kHex[(uchar(c) >> 4) & 0xF];
+                    *out++ = kHex[uchar(c) & 0xF];
                 }
                 break;
-            case BindValue::Bytes: data += "\\\\x" + b.data.toHex(); break;
+            }
             }
             data += (i + 1) % width == 0 ? '\n' : '\t';
         }
