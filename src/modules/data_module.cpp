@@ -128,6 +128,7 @@ bool TDocDataModule::SetPlannerSetting(const char* name, const char* value)
 void TDocDataModule::FillUserSelection(const Variant& selection)
 {
     Params = selection;
+    SelectionRows = 0;
     const SqlParams key{{"USER_ID", UserID}, {"MODIFIER", Modifier}};
     // The old rows of this selection go first; a failure here does not stop the filling.
     try {
@@ -181,6 +182,7 @@ void TDocDataModule::FillUserSelection(const Variant& selection)
         context_.database->insertRows(QStringLiteral("IPI0"), QStringLiteral("I_USER_EXT"), columns, values,
                                       kSelectionRowsPerInsert);
     }
+    SelectionRows = inserted;
     SelectionWritten(inserted);
     if (inserted == 0 && low > 0)
         throw ENoActualDataError(textOf(ModuleText::NoActualData).arg(NoActualDataDate(CurrentDate)));
@@ -196,6 +198,11 @@ void TDocDataModule::SelectionWritten(int rows)
         // The selection is written; its reads only go slower.
         qCWarning(lcModules).noquote() << "statistics of the selections not read again:" << e.what();
     }
+}
+
+bool TDocDataModule::LargeSelection() const
+{
+    return SelectionRows >= kSelectionStatisticsRows;
 }
 
 void TDocDataModule::EmptySessionTable(const QString& name)

@@ -67,8 +67,9 @@ public:
 
     int32_t UserID = 0;
     TDateTime CurrentDate = 0;
-    int32_t Modifier = 0;  // the selection number
-    Variant Params;        // the selection last given to FillUserSelection
+    int32_t Modifier = 0;   // the selection number
+    Variant Params;         // the selection last given to FillUserSelection
+    int SelectionRows = 0;  // the rows FillUserSelection last wrote
     IDocumentOwnerThread* OwnerThread = nullptr;
     QString LastSqlInfo;
 
@@ -83,6 +84,9 @@ public:
     // document reads the selection at once, before the server's own statistics would
     // have caught up with it); a failure is logged, not passed on.
     void SelectionWritten(int rows);
+    // Whether the selection FillUserSelection last wrote is of the size whose
+    // statistics SelectionWritten has read again (1,000 rows and more).
+    bool LargeSelection() const;
     // Removes selection (UserID, Modifier); a failure goes to LastSqlInfo, not to the caller.
     void ClearSelection();
     // Empties a table of the session ("SESSION.NAME", or "#NAME" on SQL Server) that is

@@ -372,8 +372,19 @@ void TLayingDocModule::ReadEveryDistanceSums()
     sumsOf_.clear();
     if (!sumsPrepared_)
         return;
-    if (!QuerySums.isActive())
-        QuerySums.open();
+    // Over a large selection PostgreSQL, which estimates the join of the selection's
+    // two key columns at a row, probed I_ZUVO once for each record it sums (11,000 of
+    // the decking); joined by hash the sums of 10,000 structures took 7-15 % less.
+    // Over a few hundred structures the probes are the cheaper way.
+    if (!QuerySums.isActive()) {
+        if (LargeSelection())
+            WithoutNestedLoops([&] {
+                QuerySums.open();
+                return 0;
+            });
+        else
+            QuerySums.open();
+    }
     for (; !QuerySums.eof(); QuerySums.next())
         sumsOf_[QuerySums.fieldByName(QStringLiteral("PRED_ID")).asInteger()].push_back(sumRow(QuerySums, sumFields_));
     QuerySums.close();
