@@ -147,13 +147,7 @@ void TNastilDocDataModule::FillDetailSheet()
     const int firstYear = Statement.detail.firstYearCol;
     const int years = Statement.detail.yearCount;
     double sidewalk = 0, sidewalkWood = 0, between = 0, betweenWood = 0;
-    // Joined in the order written, from the selection on: PostgreSQL planned the
-    // seven tables and the lengths' alternatives in 3-5 ms for a distance of 167
-    // structures, in 1.6-2.5 ms so, and ran the plan no slower.
-    InWrittenJoinOrder([&] {
-        QueryNastil.open();
-        return 0;
-    });
+    QueryNastil.open();
     const int count = QueryNastil.recordCount();
     int k = 0;
     auto field = [&](const char* name) { return QueryNastil.fieldByName(QString::fromLatin1(name)); };
