@@ -470,8 +470,14 @@ struct Engine {
 
     explicit Engine(const ConnectionParams& p) : params(p)
     {
-        if (params.engine == DbEngine::SQLite)
+        if (params.engine == DbEngine::SQLite) {
             params.dataDir = dir.path() + QStringLiteral("/DATA");
+            // ZUVO_BENCH_KEEP_SQLITE=1 keeps the embedded register's files for the sqlite3 shell.
+            if (qEnvironmentVariableIsSet("ZUVO_BENCH_KEEP_SQLITE")) {
+                dir.setAutoRemove(false);
+                std::fprintf(stderr, "SQLite register kept in %s\n", qPrintable(params.dataDir));
+            }
+        }
         conn.setStatementObserver([this](const SentStatement& s) { setup.push_back(s); });
         conn.open(params);
         conn.setStatementObserver(nullptr);
