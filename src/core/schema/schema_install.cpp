@@ -182,6 +182,18 @@ std::vector<SchemaTableScript> ParseSchemaScript(const QString& script)
     return groups;
 }
 
+QString SchemaIndexName(const QString& statement)
+{
+    static const QRegularExpression createIndex(
+        QStringLiteral(
+            "^CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\.\\s*([A-Za-z_][A-Za-z0-9_]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = createIndex.match(statement);
+    if (!m.hasMatch())
+        return {};
+    return (m.captured(1) + u'.' + m.captured(2)).toUpper();
+}
+
 QStringList SchemaScriptNames()
 {
     return {QStringLiteral("IC00"), QStringLiteral("IC01"), QStringLiteral("ICP0"), QStringLiteral("IPI0"),
@@ -359,6 +371,13 @@ SchemaInstallResult InstallSchemaScripts(Connection& connection,
         q.close();
         return out;
     }();
+    // The indexes of the schemas ("SCHEMA.INDEX"), read where a table exists.
+    QSet<QString> indexes;
+    if (!existing.isEmpty()) {
+        for (const QString& s : schemas)
+            for (const QString& index : connection.indexNames(s))
+                indexes.insert(s + u'.' + index);
+    }
     QStringList logged;
     std::vector<std::pair<QString, QStringList>> loggedColumns;  // IPI0 table, its added columns
     for (const Parsed& p : parsed) {
@@ -379,6 +398,15 @@ SchemaInstallResult InstallSchemaScripts(Connection& connection,
                 }
                 if (!added.isEmpty() && g.schema == QStringLiteral("IPI0") && !kNotLogged.contains(g.table))
                     loggedColumns.emplace_back(g.table, added);
+                // And the indexes of its group that it lacks, over the rows it has.
+                for (const QString& stmt : g.statements) {
+                    const QString index = SchemaIndexName(stmt);
+                    if (index.isEmpty() || indexes.contains(index))
+                        continue;
+                    connection.execute(stmt);
+                    indexes.insert(index);
+                    result.addedIndexes.append(index);
+                }
                 continue;
             }
             for (const QString& stmt : g.statements)

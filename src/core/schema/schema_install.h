@@ -55,6 +55,10 @@ QStringList SplitSqlScript(const QString& script);
 // before the first CREATE TABLE or a CREATE TABLE names no schema-qualified table.
 std::vector<SchemaTableScript> ParseSchemaScript(const QString& script);
 
+// The "SCHEMA.INDEX" name (upper case) of a CREATE [UNIQUE] INDEX statement of a schema
+// script; empty for any other statement.
+QString SchemaIndexName(const QString& statement);
+
 // The schema scripts in installation order: IC00, IC01, ICP0, IPI0, TEMPO.
 QStringList SchemaScriptNames();
 // The text of a schema script compiled into the server: schema/<SCHEMA>.sql followed by
@@ -64,6 +68,7 @@ QString SchemaScriptText(const QString& schema);
 struct SchemaInstallResult {
     QStringList createdTables;  // "SCHEMA.TABLE", in creation order
     QStringList addedColumns;   // "SCHEMA.TABLE.COLUMN" added to existing tables, in script order
+    QStringList addedIndexes;   // "SCHEMA.INDEX" created on existing tables, in script order
     int existingTables = 0;     // groups skipped because their table was there
     // No table of the scripts existed before: the database was empty.
     bool wasEmpty() const { return existingTables == 0 && !createdTables.isEmpty(); }

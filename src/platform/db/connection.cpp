@@ -395,6 +395,13 @@ QStringList Connection::primaryKey(const QString& schema, const QString& table)
     return driver_->primaryKey(schema, table);
 }
 
+QStringList Connection::indexNames(const QString& schema)
+{
+    std::lock_guard g(mutex_);
+    ensureOpen({});
+    return driver_->indexNames(schema.toUpper());
+}
+
 namespace {
 // A name put into a statement as it is: a plain identifier, never other text.
 bool isPlainIdentifier(const QString& name)

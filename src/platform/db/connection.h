@@ -262,6 +262,10 @@ public:
     // The key columns of a table (upper case, key order); the empty list when the
     // table has no primary key.
     QStringList primaryKey(const QString& schema, const QString& table);
+    // The names of the indexes of a schema's tables (upper case, in no order); besides
+    // those the schema scripts declare, the engine's own of the keys. Empty for a schema
+    // the engine does not have.
+    QStringList indexNames(const QString& schema);
     // Whether a schema of the system has the table or view (names in any case) when
     // the engine answers it without the catalogue views, at the cost of one short
     // statement it keeps prepared; nullopt where SYSCAT.TABLES must be read.

@@ -36,6 +36,9 @@ public:
             run(*r.steps, *r.req, false, *r.out);
     }
     virtual QStringList primaryKey(const QString& schema, const QString& table) = 0;
+    // The names of the indexes of a schema's tables (upper case), the engine's own
+    // indexes of the keys among them; empty for a schema the engine does not have.
+    virtual QStringList indexNames(const QString& schema) = 0;
     // Whether the schema of the system has the table or view (upper-case names);
     // nullopt where the engine's answer is the catalogue views' (SYSCAT.TABLES).
     virtual std::optional<bool> tableExists(const QString& schema, const QString& table)

@@ -530,6 +530,19 @@ public:
         plain(QStringLiteral("VACUUM (SKIP_LOCKED) ") + schema.toLower() + u'.' + table.toLower());
     }
 
+    QStringList indexNames(const QString& schema) override
+    {
+        const QByteArray name = schema.toLower().toUtf8();
+        const char* values[] = {name.constData()};
+        Result r(sendParams("SELECT upper(indexname) FROM pg_indexes WHERE schemaname = $1", 1, nullptr, values,
+                            nullptr, nullptr, 0));
+        check(r, QStringLiteral("indexes"));
+        QStringList out;
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            out << QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+        return out;
+    }
+
     QStringList primaryKey(const QString& schema, const QString& table) override
     {
         const QString s = schema.isEmpty()                 ? QString()

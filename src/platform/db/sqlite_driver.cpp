@@ -333,6 +333,21 @@ public:
     // What SYSCAT.TABLES would answer once refreshed: the file's own list of tables
     // and views, as fresh as the catalogue. The names are read once per version of the
     // file's schema; each question reads only that version (one kept statement).
+    QStringList indexNames(const QString& schema) override
+    {
+        QStringList out;
+        if (!schemas_.contains(schema))
+            return out;
+        Stmt st;
+        prepare("SELECT upper(name) FROM " + schema + ".sqlite_master WHERE type = 'index'", st);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            out << columnText(st, 0);
+        if (rc != SQLITE_DONE)
+            raise({});
+        return out;
+    }
+
     std::optional<bool> tableExists(const QString& schema, const QString& table) override
     {
         if (!schemas_.contains(schema))

@@ -43,6 +43,20 @@ TEST(ParseSchemaScript, GroupsStatementsUnderTheirTable)
     EXPECT_THROW(ParseSchemaScript("CREATE TABLE B (Y INTEGER);"), Exception);
 }
 
+TEST(SchemaIndexName, TheQualifiedNameOfAnIndexStatementOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"CREATE INDEX IPI0.XI_A ON IPI0.A (X)", "IPI0.XI_A"},
+        {"create unique index ic00 . xh_b on ic00.b (y, z)", "IC00.XH_B"},
+        {"CREATE\n  INDEX IPI0.XI_C\nON IPI0.C (X)", "IPI0.XI_C"},
+        {"CREATE TABLE IPI0.XI_D (X INTEGER)", ""},
+        {"INSERT INTO IPI0.S_NAMES (TABLE_NAME) VALUES ('CREATE INDEX IPI0.X')", ""},
+        {"CREATE INDEX XI_E ON IPI0.E (X)", ""},
+    };
+    for (const auto& [statement, name] : cases)
+        EXPECT_EQ(SchemaIndexName(statement), name) << statement;
+}
+
 TEST(SchemaScripts, EveryScriptIsCompiledInAndParses)
 {
     for (const QString& name : SchemaScriptNames()) {
@@ -124,6 +138,7 @@ TEST_P(SchemaInstallTest, CreatesEveryTableOnceAndGrows)
     testenv::TestDatabase db(GetParam());
     const SchemaInstallResult first = InstallSchema(db.connection);
     EXPECT_TRUE(first.wasEmpty());
+    EXPECT_TRUE(first.addedIndexes.isEmpty());
     const QStringList existing = ExistingTables(db.connection, SchemaScriptNames());
     for (const char* t : kRequiredTables)
         EXPECT_TRUE(existing.contains(t)) << t;
@@ -134,6 +149,7 @@ TEST_P(SchemaInstallTest, CreatesEveryTableOnceAndGrows)
     EXPECT_GT(kinds, 0);
     const SchemaInstallResult again = InstallSchema(db.connection);
     EXPECT_TRUE(again.createdTables.isEmpty());
+    EXPECT_TRUE(again.addedIndexes.isEmpty());
     EXPECT_FALSE(again.wasEmpty());
     EXPECT_EQ(again.existingTables, first.createdTables.size());
     EXPECT_EQ(count(db.connection, "SELECT COUNT(*) FROM IPI0.S_ZUVO"), kinds);
@@ -164,6 +180,10 @@ TEST_P(SchemaInstallTest, AnEarlierVersionsDatabaseGetsTheTablesAndColumnsItLack
                                  "ICP0.H_PUTST.ID_KOL", "IPI0.I_GDP.UKLON",         "IPI0.I_OP_M.H_N_DET",
                                  "IPI0.I_BEAM.S_B1",    "IPI0.I_WATER.QEL_DOC_ID"};
     const QStringList missing = {"IC00.H_STANKM", "IPI0.I_GALLERY_PARTS"};
+    // Indexes of tables it had, in the order of the scripts (a table that lacks a column
+    // too among them).
+    const QStringList droppedIndexes = {"IC00.XH_PUTGL_UP", "IPI0.XI_ZUVO_PRED", "IPI0.XI_V_MAT_ELEMENTS"};
+    QStringList indexStatements;  // their statements
     std::vector<std::pair<QString, QString>> earlier;
     for (const QString& schema : SchemaScriptNames()) {
         QString text;
@@ -171,7 +191,13 @@ TEST_P(SchemaInstallTest, AnEarlierVersionsDatabaseGetsTheTablesAndColumnsItLack
             const QString table = g.schema + u'.' + g.table;
             if (missing.contains(table))
                 continue;
-            QStringList statements = g.statements;
+            QStringList statements;
+            for (const QString& stmt : g.statements) {
+                if (droppedIndexes.contains(SchemaIndexName(stmt)))
+                    indexStatements << stmt;
+                else
+                    statements << stmt;
+            }
             for (const QString& column : dropped) {
                 if (column.section(u'.', 0, 1) != table)
                     continue;
@@ -190,9 +216,14 @@ TEST_P(SchemaInstallTest, AnEarlierVersionsDatabaseGetsTheTablesAndColumnsItLack
                           "1703, '1', 'I', '2000-01-01', '9999-12-31')");
     EXPECT_THROW(count(db.connection, "SELECT COUNT(*) FROM IC00.H_PUTGL WHERE KOL_SHIR_ID = 1"), EDatabaseError);
 
+    ASSERT_EQ(indexStatements.size(), droppedIndexes.size());
     const SchemaInstallResult r = InstallSchema(db.connection);
     EXPECT_EQ(r.createdTables, missing);
     EXPECT_EQ(r.addedColumns, dropped);
+    EXPECT_EQ(r.addedIndexes, droppedIndexes);
+    // The engine has them: made again, each is refused.
+    for (const QString& stmt : indexStatements)
+        EXPECT_THROW(db.connection.execute(stmt), EDatabaseError) << stmt.toStdString();
     EXPECT_FALSE(r.wasEmpty());
     for (const QString& t : missing)
         EXPECT_TRUE(ExistingTables(db.connection, SchemaScriptNames()).contains(t)) << t.toStdString();
@@ -227,6 +258,7 @@ TEST_P(SchemaInstallTest, AnEarlierVersionsDatabaseGetsTheTablesAndColumnsItLack
     const SchemaInstallResult again = InstallSchema(db.connection);
     EXPECT_TRUE(again.createdTables.isEmpty());
     EXPECT_TRUE(again.addedColumns.isEmpty());
+    EXPECT_TRUE(again.addedIndexes.isEmpty());
 }
 
 // The rules of an added column on the engine: a NOT NULL column with a default fills the
