@@ -311,6 +311,9 @@ CREATE TABLE IPI0.I_QUAL (
     CONSTRAINT FK_QUAL_DEF FOREIGN KEY (I_ZUVO, H_I_ZUVO, I_DEF)
         REFERENCES IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF) ON DELETE CASCADE
 );
+-- The latest characteristics of a structure's defects up to a date are read from this
+-- index alone: a defect's rows by date, with their characteristic.
+CREATE INDEX IPI0.XI_QUAL_DATES ON IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, DATA, C_QUAL);
 INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
     (21, 'I_QUAL', 'Характеристики дефектов', 1, 'I_ZUVO',   'Код сооружения',    'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
     (21, 'I_QUAL', 'Характеристики дефектов', 2, 'I_DEF',    'Номер дефекта',     '№ деф.',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
@@ -332,6 +335,8 @@ CREATE TABLE IPI0.I_STEPR (
     CONSTRAINT FK_STEPR_DEF FOREIGN KEY (I_ZUVO, H_I_ZUVO, I_DEF)
         REFERENCES IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF) ON DELETE CASCADE
 );
+-- The same for the measurements: a defect's rows by date, with their degree.
+CREATE INDEX IPI0.XI_STEPR_DATES ON IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, DATA, C_STEPR);
 INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
     (22, 'I_STEPR', 'Измерения дефектов', 1, 'I_ZUVO',   'Код сооружения',      'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
     (22, 'I_STEPR', 'Измерения дефектов', 2, 'I_DEF',    'Номер дефекта',       '№ деф.',   NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
@@ -1479,6 +1484,10 @@ CREATE TABLE IPI0.I_V_MAT (
     CONSTRAINT FK_V_MAT_ZUVO FOREIGN KEY (I_ZUVO, H_I_ZUVO)
         REFERENCES IPI0.I_ZUVO (I_ZUVO, H_I_ZUVO) ON DELETE CASCADE
 );
+-- A structure's volumes read without their rows: the key's columns first (the rows come
+-- in the key's order, and the sums of their quantities with them), then those the
+-- summaries test and add up.
+CREATE INDEX IPI0.XI_V_MAT_ELEMENTS ON IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, DATE_ND, C_DET, C_MAT, N_DET, QUANT, DATE_KD);
 INSERT INTO IPI0.S_NAMES (TABLE_ID, TABLE_NAME, TABLE_DESC, FIELD_ID, FIELD_NAME, FIELD_DESC, FIELD_SDESC, NSI_NAME, NSI_FIELD, NSI_LOOK, SPC_COND, DATE_ND, DATE_KD) VALUES
     (36, 'I_V_MAT', 'Объемы материалов', 1, 'I_ZUVO', 'Код сооружения', 'Код ЗУВО', NULL, NULL, NULL, NULL, '1900-01-01', '9999-12-31'),
     (36, 'I_V_MAT', 'Объемы материалов', 2, 'C_MAT', 'Материал', 'Материал', '1420', 'OBJECT_KOD', 'OBJECT_NAME', NULL, '1900-01-01', '9999-12-31'),
