@@ -30,11 +30,22 @@
 // the register, and the score calculation ("Подсчет балльности"), which writes the
 // register for everyone.
 //
+// Each repetition of a document is paired with one pass of its reference run right
+// next to it, in the same benchmark: before the document in every other repetition and
+// after it in the rest. The repetitions of all the kinds' benchmarks are interleaved in
+// random order, and with some 180 of them a repetition of a document and the same
+// repetition of a benchmark of its own reference ran minutes apart: on this machine,
+// whose speed swings by half from one minute to the next, such a pair compared two
+// different machines (a kind whose engine work was the same statement for statement
+// came out at 1.8 in a run of every kind and at 1.0 built alone). The benchmark of the
+// replay ("Replay") runs once, for its rows, its packet and its failures.
+//
 // Prints for each kind the document's time, its statements run and prepared, its
 // packet, the reference and the median ratios of paired repetitions: document /
 // (replay + bzip2) on each engine (the goal: at most 1.5) and PostgreSQL / SQLite (the
-// goal: at most 2). ZUVO_BENCH_KINDS (a part of the names, "|" between several) keeps
-// the kinds whose names have one.
+// goal: at most 2; those two are separate benchmarks, paired by repetition as before).
+// ZUVO_BENCH_KINDS (a part of the names, "|" between several) keeps the kinds whose
+// names have one.
 #include "common/bench_fonts.h"
 #include "common/bench_demo.h"
 #include "common/bench_job.h"
@@ -455,7 +466,19 @@ struct Built {
     QByteArray packet;
     std::string error;  // the job's message when it made no record set
     std::unique_ptr<Replay> replay;
+    // The reference's time (ms) beside each repetition of the document, in their order.
+    std::vector<double> references;
 };
+
+// One pass of a kind's reference: its replay and bzip2 -9 of its packet; the time in ms.
+double referenceOnce(Built& b)
+{
+    std::vector<char> out;
+    const auto start = std::chrono::steady_clock::now();
+    b.replay->pass();
+    zuvo_bench::bzip2Nine(b.packet, out);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The demo register on one engine, every wanted kind built on it twice.
 struct Engine {
@@ -589,12 +612,20 @@ void runDocument(benchmark::State& state, bool pg, int k)
     Engine* e = engineOf(pg);
     if (!zuvo_bench::haveServer(state, e))
         return;
-    const Built& b = e->kinds[size_t(k)];
+    Built& b = e->kinds[size_t(k)];
     if (!b.error.empty()) {
         state.SkipWithError(b.error.c_str());
         return;
     }
-    zuvo_bench::documentLoop(state, *e->session, QString::fromUtf8(kKinds[k].name), b.ids, {}, b.structures);
+    // The reference beside the document, outside its timed loop; kept only for a
+    // repetition the reporter keeps (one that made its record set).
+    const bool referenceFirst = b.replay && b.references.size() % 2 == 1;
+    const double before = referenceFirst ? referenceOnce(b) : 0;
+    const Variant result =
+        zuvo_bench::documentLoop(state, *e->session, QString::fromUtf8(kKinds[k].name), b.ids, {}, b.structures);
+    if (!result.isByteArray() || !b.replay)
+        return;
+    b.references.push_back(referenceFirst ? before : referenceOnce(b));
 }
 
 void runReplay(benchmark::State& state, bool pg, int k)
@@ -633,9 +664,26 @@ void registerCases()
                                          [pg, k](benchmark::State& s) { runReplay(s, pg, k); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1)
+                ->Repetitions(1)
                 ->UseRealTime();
         }
     }
+}
+
+// A kind's document against the reference timed beside each of its repetitions; none
+// when the replay failed (its benchmark kept no time) or the document made no record set.
+zuvo_bench::Comparison paired(const zuvo_bench::RecordingReporter& r, bool pg, int k)
+{
+    const Engine* e = engineOf(pg);
+    if (!e || r.timesOf(caseName("Replay", k, pg)).empty())
+        return {};
+    const std::vector<double> docs = r.timesOf(caseName("Document", k, pg));
+    const std::vector<double>& refs = e->kinds[size_t(k)].references;
+    zuvo_bench::Comparison c{zuvo_bench::median(docs), zuvo_bench::median(refs), {}};
+    for (size_t i = 0; i < std::min(docs.size(), refs.size()); ++i)
+        if (refs[i] > 0)
+            c.pairs.push_back(docs[i] / refs[i]);
+    return c;
 }
 
 std::string ratioText(const zuvo_bench::Comparison& c)
@@ -658,7 +706,7 @@ void printTable(const zuvo_bench::RecordingReporter& r)
             continue;
         const std::string dl = caseName("Document", k, false), dp = caseName("Document", k, true);
         const std::string rl = caseName("Replay", k, false), rp = caseName("Replay", k, true);
-        const zuvo_bench::Comparison lite = zuvo_bench::compare(r, dl, rl), pg = zuvo_bench::compare(r, dp, rp);
+        const zuvo_bench::Comparison lite = paired(r, false, k), pg = paired(r, true, k);
         const zuvo_bench::Comparison engines = zuvo_bench::compare(r, dp, dl);
         std::printf(
             "| %s | %d | %.1f ms | %.1f ms | %.0f / %.0f; %.0f / %.0f | %.0f; %.0f | %.0f B | %.1f ms; %.1f ms | "
@@ -666,7 +714,7 @@ void printTable(const zuvo_bench::RecordingReporter& r)
             label(kKinds[k]).c_str(), fixtures.sqlite().kinds[size_t(k)].structures, r.timeOf(dl), r.timeOf(dp),
             r.counterOf(dl, "statements"), r.counterOf(dl, "prepared"), r.counterOf(dp, "statements"),
             r.counterOf(dp, "prepared"), r.counterOf(rl, "replayed"), r.counterOf(rp, "replayed"),
-            r.counterOf(rl, "packet"), r.timeOf(rl), r.timeOf(rp), ratioText(lite).c_str(), ratioText(pg).c_str(),
+            r.counterOf(rl, "packet"), lite.ref, pg.ref, ratioText(lite).c_str(), ratioText(pg).c_str(),
             ratioText(engines).c_str());
     }
     std::printf("\nGoals: document / (replay + bzip2 -9 of its packet) at most 1.5 on each engine; PostgreSQL / "
@@ -674,10 +722,7 @@ void printTable(const zuvo_bench::RecordingReporter& r)
     for (int k = 0; k < kKindCount; ++k) {
         if (!kindWanted(kKinds[k]))
             continue;
-        const zuvo_bench::Comparison lite =
-            zuvo_bench::compare(r, caseName("Document", k, false), caseName("Replay", k, false));
-        const zuvo_bench::Comparison pg =
-            zuvo_bench::compare(r, caseName("Document", k, true), caseName("Replay", k, true));
+        const zuvo_bench::Comparison lite = paired(r, false, k), pg = paired(r, true, k);
         const zuvo_bench::Comparison engines =
             zuvo_bench::compare(r, caseName("Document", k, true), caseName("Document", k, false));
         if ((lite && lite.ratio() > 1.5) || (pg && pg.ratio() > 1.5))
