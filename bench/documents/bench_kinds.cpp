@@ -43,7 +43,9 @@
 // Prints for each kind the document's time, its statements run and prepared, its
 // packet, the reference and the median ratios of paired repetitions: document /
 // (replay + bzip2) on each engine (the goal: at most 1.5) and PostgreSQL / SQLite (the
-// goal: at most 2; those two are separate benchmarks, paired by repetition as before).
+// goal: at most 2). The engines are paired the same way: each repetition of a document
+// on PostgreSQL has one build of it on SQLite timed right next to it (before it in every
+// other repetition, after it in the rest), and the ratio is the median of those pairs.
 // ZUVO_BENCH_KINDS (a part of the names, "|" between several) keeps the kinds whose
 // names have one.
 #include "common/bench_fonts.h"
@@ -468,6 +470,8 @@ struct Built {
     std::unique_ptr<Replay> replay;
     // The reference's time (ms) beside each repetition of the document, in their order.
     std::vector<double> references;
+    // PostgreSQL's only: the time (ms) of the build on SQLite beside each repetition.
+    std::vector<double> sqliteBeside;
 };
 
 // One pass of a kind's reference: its replay and bzip2 -9 of its packet; the time in ms.
@@ -607,6 +611,20 @@ Engine* engineOf(bool pg)
     return pg ? fixtures.pg().f.get() : &fixtures.sqlite();
 }
 
+// One build of a kind on SQLite, timed as a repetition of its document is (ms); 0 when
+// it made no record set.
+double sqliteOnce(int k)
+{
+    Engine& lite = fixtures.sqlite();
+    const Built& b = lite.kinds[size_t(k)];
+    if (!b.error.empty())
+        return 0;
+    const auto start = std::chrono::steady_clock::now();
+    const Variant result = lite.session->request(QString::fromUtf8(kKinds[k].name), b.ids);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return result.isByteArray() ? ms : 0;
+}
+
 void runDocument(benchmark::State& state, bool pg, int k)
 {
     Engine* e = engineOf(pg);
@@ -618,14 +636,19 @@ void runDocument(benchmark::State& state, bool pg, int k)
         return;
     }
     // The reference beside the document, outside its timed loop; kept only for a
-    // repetition the reporter keeps (one that made its record set).
+    // repetition the reporter keeps (one that made its record set). On PostgreSQL the
+    // build on SQLite beside it too, on the other side of the document from the reference.
     const bool referenceFirst = b.replay && b.references.size() % 2 == 1;
     const double before = referenceFirst ? referenceOnce(b) : 0;
+    const bool besideFirst = pg && !referenceFirst;
+    const double liteBefore = besideFirst ? sqliteOnce(k) : 0;
     const Variant result =
         zuvo_bench::documentLoop(state, *e->session, QString::fromUtf8(kKinds[k].name), b.ids, {}, b.structures);
     if (!result.isByteArray() || !b.replay)
         return;
     b.references.push_back(referenceFirst ? before : referenceOnce(b));
+    if (pg)
+        b.sqliteBeside.push_back(besideFirst ? liteBefore : sqliteOnce(k));
 }
 
 void runReplay(benchmark::State& state, bool pg, int k)
@@ -686,6 +709,22 @@ zuvo_bench::Comparison paired(const zuvo_bench::RecordingReporter& r, bool pg, i
     return c;
 }
 
+// A kind's document on PostgreSQL against its build on SQLite timed beside each of its
+// repetitions.
+zuvo_bench::Comparison enginesPaired(const zuvo_bench::RecordingReporter& r, int k)
+{
+    const Engine* e = engineOf(true);
+    if (!e)
+        return {};
+    const std::vector<double> docs = r.timesOf(caseName("Document", k, true));
+    const std::vector<double>& lite = e->kinds[size_t(k)].sqliteBeside;
+    zuvo_bench::Comparison c{zuvo_bench::median(docs), zuvo_bench::median(lite), {}};
+    for (size_t i = 0; i < std::min(docs.size(), lite.size()); ++i)
+        if (lite[i] > 0)
+            c.pairs.push_back(docs[i] / lite[i]);
+    return c;
+}
+
 std::string ratioText(const zuvo_bench::Comparison& c)
 {
     char t[32];
@@ -707,7 +746,7 @@ void printTable(const zuvo_bench::RecordingReporter& r)
         const std::string dl = caseName("Document", k, false), dp = caseName("Document", k, true);
         const std::string rl = caseName("Replay", k, false), rp = caseName("Replay", k, true);
         const zuvo_bench::Comparison lite = paired(r, false, k), pg = paired(r, true, k);
-        const zuvo_bench::Comparison engines = zuvo_bench::compare(r, dp, dl);
+        const zuvo_bench::Comparison engines = enginesPaired(r, k);
         std::printf(
             "| %s | %d | %.1f ms | %.1f ms | %.0f / %.0f; %.0f / %.0f | %.0f; %.0f | %.0f B | %.1f ms; %.1f ms | "
             "%s; %s | %s |\n",
@@ -723,8 +762,7 @@ void printTable(const zuvo_bench::RecordingReporter& r)
         if (!kindWanted(kKinds[k]))
             continue;
         const zuvo_bench::Comparison lite = paired(r, false, k), pg = paired(r, true, k);
-        const zuvo_bench::Comparison engines =
-            zuvo_bench::compare(r, caseName("Document", k, true), caseName("Document", k, false));
+        const zuvo_bench::Comparison engines = enginesPaired(r, k);
         if ((lite && lite.ratio() > 1.5) || (pg && pg.ratio() > 1.5))
             std::printf("  misses (a): %s: ratio document/(replay + bzip2) %s on SQLite, %s on PostgreSQL\n",
                         label(kKinds[k]).c_str(), ratioText(lite).c_str(), ratioText(pg).c_str());
