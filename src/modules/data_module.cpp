@@ -326,8 +326,7 @@ QString TDocDataModule::DefectHistorySql() const
                               "ELSE COALESCE(q.%1, 0) END AS %1")
             .arg(c);
     };
-    auto latest = [&](const QString& marks, const QString& scale, const QString& code, const QString& extent,
-                      const QString& side) {
+    auto latest = [&](const QString& marks, const QString& scale, const QString& code, const QString& extent) {
         // Per defect, the maxima over its rows of the latest date on or before {date}
         // (among the rows of the same extent grade, where the scale has grades). A mark
         // whose grade is NULL counts in none.
@@ -353,64 +352,43 @@ QString TDocDataModule::DefectHistorySql() const
         // aggregated them for each (the assessment marks 32 to 25 ms for 10,000
         // structures). The same rows: the marks of the latest date are those of no later
         // one, and a mark whose grade is NULL has none of its grade, so it counts in none
-        // (the aggregate of an empty set was NULL). The rows only, tagged with `side`:
-        // both kinds of marks are grouped together below.
+        // (the aggregate of an empty set was NULL). Grouped by the defect number first, the
+        // order of the index SQLite makes for the join below.
         const QString sameGrade = extent.isEmpty() ? QString() : QStringLiteral(" AND t2.%1 = t.%1").arg(extent);
         return QStringLiteral(
-                   "SELECT %9 AS SIDE, i.I_ZUVO, i.I_DEF, t.KAT, t.B_OTS, t.D_OTS, t.G_OTS, t.R_OTS "
+                   "(SELECT i.I_ZUVO, i.I_DEF, MAX(t.KAT) AS KAT, MAX(t.B_OTS) AS B_OTS, MAX(t.D_OTS) AS D_OTS, "
+                   "MAX(t.G_OTS) AS G_OTS, MAX(t.R_OTS) AS R_OTS "
                    "FROM %7%1 i, IPI0.%2 t "
                    "WHERE %4 AND t.%3 = i.%3 AND i.DATA <= %6%8 AND "
                    "NOT EXISTS (SELECT 1 FROM %1 i2, IPI0.%2 t2 WHERE i2.I_ZUVO = i.I_ZUVO AND "
                    "i2.H_I_ZUVO = i.H_I_ZUVO AND i2.I_DEF = i.I_DEF AND t2.%3 = i2.%3%5 AND i2.DATA > i.DATA AND "
-                   "i2.DATA <= %6)")
+                   "i2.DATA <= %6) "
+                   "GROUP BY i.I_DEF, i.I_ZUVO)")
             .arg(marks, scale, code, inSelection(QStringLiteral("IL2"), QStringLiteral("i")), sameGrade, date,
-                 selectionTable(QStringLiteral("IL2")), graded, side);
+                 selectionTable(QStringLiteral("IL2")), graded);
     };
-
     QStringList cols{QStringLiteral("d.I_ZUVO"), QStringLiteral("d.H_I_ZUVO"), QStringLiteral("d.I_DEF"),
                      QStringLiteral("d.C_DEF"),  QStringLiteral("d.C_ELEM"),   QStringLiteral("d.N_EL"),
                      QStringLiteral("d.N_PUT")};
-    // The grades of a defect: the greater of its measurements' and its characteristics'
-    // (on SQLite the columns S_<grade> and Q_<grade> of one grouped table m).
-    static const char* const kGrades[] = {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"};
-    for (const char* c : kGrades)
-        cols << (exists ? grade(QString::fromLatin1(c))
-                        : QStringLiteral("CASE WHEN COALESCE(m.S_%1, 0) > COALESCE(m.Q_%1, 0) THEN COALESCE(m.S_%1, 0) "
-                                         "ELSE COALESCE(m.Q_%1, 0) END AS %1")
-                              .arg(QString::fromLatin1(c)));
+    for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
+        cols << grade(QString::fromLatin1(c));
     cols << QStringLiteral("d.PRZ");
-    const QString stepr = latest(QStringLiteral("IPI0.I_STEPR"), QStringLiteral("S_STEPR"), QStringLiteral("C_STEPR"),
-                                 QStringLiteral("N_STEPR"), QStringLiteral("1"));
-    const QString qual = latest(QStringLiteral("IPI0.I_QUAL"), QStringLiteral("S_QUAL"), QStringLiteral("C_QUAL"),
-                                QString(), QStringLiteral("2"));
-    const QString where = QStringLiteral(" WHERE ") + inSelection(QStringLiteral("IL"), QStringLiteral("d")) +
-                          QStringLiteral(" AND d.D_OBNAR <= ") + date +
-                          QStringLiteral(" and (d.D_REM IS NULL OR d.D_REM > ") + date + QStringLiteral(")");
-    if (exists)
-        return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
-               QStringLiteral(" FROM IPI0.I_DEF d LEFT OUTER JOIN ") + stepr +
-               QStringLiteral(" s ON (d.I_ZUVO = s.I_ZUVO and d.I_DEF = s.I_DEF) LEFT OUTER JOIN ") + qual +
-               QStringLiteral(" q ON (d.I_ZUVO = q.I_ZUVO and d.I_DEF = q.I_DEF)") + where;
-    // SQLite: the defects' rows of the selection's distinct versions, each once, and the
-    // latest marks of both kinds grouped in one table, each grade the maximum of its
-    // side's rows (NULL where the side has none, as an aggregate of no rows was): one
-    // sorter for the grouping and one automatic index for the join instead of two of
-    // each (some 10 of 90 ms for 10,000 structures). Grouped by the defect number first,
-    // the order of the index SQLite makes for the join.
-    QStringList maxima;
-    for (const char* c : kGrades)
-        maxima << QStringLiteral("MAX(CASE WHEN u.SIDE = 1 THEN u.%1 END) AS S_%1, "
-                                 "MAX(CASE WHEN u.SIDE = 2 THEN u.%1 END) AS Q_%1")
-                      .arg(QString::fromLatin1(c));
-    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
-           QStringLiteral(" FROM (SELECT DISTINCT I_ZUVO, H_I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND "
-                          "MODIFIER=%2) IL, ")
-               .arg(UserID)
-               .arg(Modifier) +
-           QStringLiteral("IPI0.I_DEF d LEFT OUTER JOIN (SELECT u.I_ZUVO, u.I_DEF, ") +
-           maxima.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + stepr + QStringLiteral(" UNION ALL ") +
-           qual + QStringLiteral(") u GROUP BY u.I_DEF, u.I_ZUVO) m ON (d.I_ZUVO = m.I_ZUVO and d.I_DEF = m.I_DEF)") +
-           where;
+    // The defects' rows: on SQLite those of the selection's distinct versions, each once.
+    const QString defects =
+        exists ? QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+               : QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+                     QStringLiteral(" FROM (SELECT DISTINCT I_ZUVO, H_I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND "
+                                    "MODIFIER=%2) IL, ")
+                         .arg(UserID)
+                         .arg(Modifier);
+    return defects + QStringLiteral("IPI0.I_DEF d LEFT OUTER JOIN ") +
+           latest(QStringLiteral("IPI0.I_STEPR"), QStringLiteral("S_STEPR"), QStringLiteral("C_STEPR"),
+                  QStringLiteral("N_STEPR")) +
+           QStringLiteral(" s ON (d.I_ZUVO = s.I_ZUVO and d.I_DEF = s.I_DEF) LEFT OUTER JOIN ") +
+           latest(QStringLiteral("IPI0.I_QUAL"), QStringLiteral("S_QUAL"), QStringLiteral("C_QUAL"), QString()) +
+           QStringLiteral(" q ON (d.I_ZUVO = q.I_ZUVO and d.I_DEF = q.I_DEF) WHERE ") +
+           inSelection(QStringLiteral("IL"), QStringLiteral("d")) + QStringLiteral(" AND d.D_OBNAR <= ") + date +
+           QStringLiteral(" and (d.D_REM IS NULL OR d.D_REM > ") + date + QStringLiteral(")");
 }
 
 void TDocDataModule::FillDefectHistoryTemp()
