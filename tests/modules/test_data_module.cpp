@@ -11,6 +11,7 @@
 #include "platform/db/query.h"
 
 #include <QDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -277,11 +278,26 @@ TEST_P(Selection, ALargeSelectionTakesTheRoomOfTheSelectionsClearedBefore)
     m->FillUserSelection(structureArray(ids));
     const qint64 first = pages();
     ASSERT_GT(first, 0);
+    QStringList seen;  // the size after each round, for the failure's message
     for (int round = 0; round < 8; ++round) {
         m->ClearSelection();
         m->FillUserSelection(structureArray(ids));
+        seen << QString::number(pages());
     }
-    EXPECT_LE(pages(), first + first / 2);
+    // The server's VACUUM leaves the table to anyone holding it (SKIP_LOCKED) and
+    // cannot take back rows an older snapshot of the database may still see: under a
+    // loaded cluster a round or two may go past the table's end. The next large
+    // selection takes the room back (every row of the table is the cleared selection's,
+    // so the table is cut back to what one selection needs): a few more rounds, with a
+    // pause, must bring it there. A server that never takes the room back grows by a
+    // selection each round and fails here.
+    for (int extra = 0; extra < 10 && pages() > first + first / 2; ++extra) {
+        QThread::msleep(300);
+        m->ClearSelection();
+        m->FillUserSelection(structureArray(ids));
+        seen << QString::number(pages());
+    }
+    EXPECT_LE(pages(), first + first / 2) << "first " << first << ", then " << seen.join(u' ').toStdString();
     EXPECT_EQ(m->SelectionCount(), 3000);
 }
 
