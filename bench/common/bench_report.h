@@ -83,14 +83,19 @@ struct Comparison {
     double ratio() const { return median(pairs); }
 };
 
-inline Comparison compare(const RecordingReporter& r, const std::string& ours, const std::string& ref)
+// Times of ours against times of a reference, repetition i with repetition i.
+inline Comparison comparePaired(const std::vector<double>& a, const std::vector<double>& b)
 {
-    const std::vector<double> a = r.timesOf(ours), b = r.timesOf(ref);
     Comparison c{median(a), median(b), {}};
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         if (b[i] > 0)
             c.pairs.push_back(a[i] / b[i]);
     return c;
+}
+
+inline Comparison compare(const RecordingReporter& r, const std::string& ours, const std::string& ref)
+{
+    return comparePaired(r.timesOf(ours), r.timesOf(ref));
 }
 
 // A document next to its two references, measured in the same run: the raw read alone

@@ -700,13 +700,7 @@ zuvo_bench::Comparison paired(const zuvo_bench::RecordingReporter& r, bool pg, i
     const Engine* e = engineOf(pg);
     if (!e || r.timesOf(caseName("Replay", k, pg)).empty())
         return {};
-    const std::vector<double> docs = r.timesOf(caseName("Document", k, pg));
-    const std::vector<double>& refs = e->kinds[size_t(k)].references;
-    zuvo_bench::Comparison c{zuvo_bench::median(docs), zuvo_bench::median(refs), {}};
-    for (size_t i = 0; i < std::min(docs.size(), refs.size()); ++i)
-        if (refs[i] > 0)
-            c.pairs.push_back(docs[i] / refs[i]);
-    return c;
+    return zuvo_bench::comparePaired(r.timesOf(caseName("Document", k, pg)), e->kinds[size_t(k)].references);
 }
 
 // A kind's document on PostgreSQL against its build on SQLite timed beside each of its
@@ -716,13 +710,7 @@ zuvo_bench::Comparison enginesPaired(const zuvo_bench::RecordingReporter& r, int
     const Engine* e = engineOf(true);
     if (!e)
         return {};
-    const std::vector<double> docs = r.timesOf(caseName("Document", k, true));
-    const std::vector<double>& lite = e->kinds[size_t(k)].sqliteBeside;
-    zuvo_bench::Comparison c{zuvo_bench::median(docs), zuvo_bench::median(lite), {}};
-    for (size_t i = 0; i < std::min(docs.size(), lite.size()); ++i)
-        if (lite[i] > 0)
-            c.pairs.push_back(docs[i] / lite[i]);
-    return c;
+    return zuvo_bench::comparePaired(r.timesOf(caseName("Document", k, true)), e->kinds[size_t(k)].sqliteBeside);
 }
 
 std::string ratioText(const zuvo_bench::Comparison& c)
