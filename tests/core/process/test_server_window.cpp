@@ -18,6 +18,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <utility>
+
 using zuvo_test::FakeLineService;
 
 namespace {
@@ -57,6 +60,25 @@ protected:
         o.startFtpServer = false;
         return o;
     }
+    // A window whose exports server listens on the port its settings name, and that
+    // port. A free port is only known free when it is probed: on a busy machine another
+    // program's connection may take it before the window binds it, so a few are tried.
+    std::pair<std::unique_ptr<ServerWindowModel>, quint16> windowServingExports()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const quint16 port = zuvo_test::closedPort();
+            IniFile(ini).writeInteger(QStringLiteral("Connection"), QStringLiteral("ExportsFtpPort"), port);
+            auto o = options();
+            o.startFtpServer = true;
+            auto window = std::make_unique<ServerWindowModel>(o);
+            window->create();
+            if (window->exportsServer())
+                return {std::move(window), port};
+            window->close();
+        }
+        return {nullptr, 0};
+    }
+
     QString iniValue(const char* section, const char* key)
     {
         return IniFile(ini).readString(QString::fromLatin1(section), QString::fromLatin1(key),
@@ -338,32 +360,23 @@ TEST_F(ServerWindowTest, UserListRequestWritesTheGridBesideTheSettings)
 
 TEST_F(ServerWindowTest, ExportsServerServesTheHomeExportsFolderOnItsPort)
 {
-    const quint16 port = zuvo_test::closedPort();
-    IniFile(ini).writeInteger(QStringLiteral("Connection"), QStringLiteral("ExportsFtpPort"), port);
-    auto o = options();
-    o.startFtpServer = true;
-    ServerWindowModel window(o);
-    window.create();
-    ASSERT_NE(window.exportsServer(), nullptr);
-    EXPECT_EQ(window.exportsServer()->port(), port);
-    EXPECT_EQ(window.exportsServer()->rootDir(), home.path() + QStringLiteral("/exports"));
-    EXPECT_EQ(window.exportsServer()->maxCommandLine(), 4096);
+    auto [window, port] = windowServingExports();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->exportsServer()->port(), port);
+    EXPECT_EQ(window->exportsServer()->rootDir(), home.path() + QStringLiteral("/exports"));
+    EXPECT_EQ(window->exportsServer()->maxCommandLine(), 4096);
     EXPECT_TRUE(QFileInfo(home.path() + QStringLiteral("/exports")).isDir());
-    window.close();
-    EXPECT_EQ(window.exportsServer(), nullptr);
+    window->close();
+    EXPECT_EQ(window->exportsServer(), nullptr);
 }
 
 TEST_F(ServerWindowTest, ExportsServerTakesItsCommandLineLimitFromTheSettings)
 {
-    IniFile(ini).writeInteger(QStringLiteral("Connection"), QStringLiteral("ExportsFtpPort"), zuvo_test::closedPort());
     IniFile(ini).writeInteger(QStringLiteral("Limits"), QStringLiteral("MaxFtpCommandLine"), 6000);
-    auto o = options();
-    o.startFtpServer = true;
-    ServerWindowModel window(o);
-    window.create();
-    ASSERT_NE(window.exportsServer(), nullptr);
-    EXPECT_EQ(window.exportsServer()->maxCommandLine(), 6000);
-    window.close();
+    auto [window, port] = windowServingExports();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->exportsServer()->maxCommandLine(), 6000);
+    window->close();
 }
 
 TEST_F(ServerWindowTest, TakenFtpPortIsReportedAndTheWindowStillWorks)
