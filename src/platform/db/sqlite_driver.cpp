@@ -330,9 +330,7 @@ public:
         return out;
     }
 
-    // What SYSCAT.TABLES would answer once refreshed: the file's own list of tables
-    // and views, as fresh as the catalogue. The names are read once per version of the
-    // file's schema; each question reads only that version (one kept statement).
+    // The indexes of an attached schema's file, from its own sqlite_master.
     QStringList indexNames(const QString& schema) override
     {
         QStringList out;
@@ -348,6 +346,9 @@ public:
         return out;
     }
 
+    // What SYSCAT.TABLES would answer once refreshed: the file's own list of tables
+    // and views, as fresh as the catalogue. The names are read once per version of the
+    // file's schema; each question reads only that version (one kept statement).
     std::optional<bool> tableExists(const QString& schema, const QString& table) override
     {
         if (!schemas_.contains(schema))
