@@ -17,6 +17,7 @@ Usage: e2e_engines_alike.py <zuvo-server executable> <zuvo-doc-workbooks executa
 """
 import asyncio
 import datetime
+import decimal
 import os
 import shutil
 import subprocess
@@ -98,7 +99,25 @@ KINDS = {
         ("Карточка", "few"),
         ("Карточка КЭЛ тест", "few"),
     ],
+    # Decimal amounts at the edge of a double's precision (see DECIMALS); last, as it
+    # changes the data.
+    "decimals": [
+        ("ПланРекРабот", "all"),
+    ],
 }
+
+# The amounts of the family "decimals", written on both engines before its builds. The
+# register's amounts are decimals; a document gives their exact products and sums on
+# both engines. Adding or multiplying them as doubles goes wrong at the edges: a work of
+# 10,1 units at 410,2 and 1520,75 costs 4143,02 + 15359,575 = 19502,595, which is
+# 19502,60 to the kopeck, and 19502,59 when 1520,75 * 10,1 is taken as a double
+# (15359,574999999990...); a hundred lengths of 0,1 m add up to 9,99999999999998 m.
+DECIMALS = [
+    "UPDATE IPI0.S_RWORK SET TRUD = 1.25, O_ZPL = 410.2, STOIM = 1520.75",
+    "UPDATE IPI0.I_RWORK SET VAL = 10.1",
+    "UPDATE IPI0.I_GDP SET DLINA_P = 0.1",
+    "UPDATE IPI0.I_V_MAT SET QUANT = 0.1 WHERE QUANT IS NOT NULL",
+]
 
 
 class Register:
@@ -183,8 +202,9 @@ def compare_sheets(label, caption, one, other):
     return diffs
 
 
-def compare_results(label, results, folder):
-    """The differences of the results of one kind on the two engines."""
+def compare_results(label, results, folder, inspect=None):
+    """The differences of the results of one kind on the two engines; `inspect(engine,
+    caption, book)` is called with each workbook of the sheets."""
     built = [isinstance(r, dict) and r.get("$type") == "bytes" for r in results]
     check(all(built), "%s: built on both engines%s" % (label, "".join(
         ", not on %s: %r" % (engine, str(r)[:300]) for r, ok, engine in zip(results, built, ENGINES) if not ok)))
@@ -196,6 +216,9 @@ def compare_results(label, results, folder):
     os.makedirs(folder, exist_ok=True)
     if any(r["DocKind"] == "XLGrid" for r in recs[0]):
         books = [workbooks(r, os.path.join(folder, engine)) for r, engine in zip(results, ("lite", "pg"))]
+        for engine, engine_books in zip(ENGINES, books) if inspect else ():
+            for caption, book in engine_books:
+                inspect(engine, caption, book)
         for (caption, b1), (_, b2) in zip(*books):
             diffs += compare_sheets(label, caption, sheet_view(b1), sheet_view(b2))
     for r1, r2 in zip(*recs):
@@ -236,7 +259,62 @@ class Engine:
         return result, time.monotonic() - started
 
 
-async def compare_family(family, engines, register, folder):
+def half_up(value, digits=None):
+    """A decimal amount to the kopeck, halves up, as a number of the sheet; with `digits`,
+    then to that many significant digits (the totals' fixed-point text)."""
+    value = value.quantize(decimal.Decimal("0.01"), rounding=decimal.ROUND_HALF_UP)
+    if digits and value.adjusted() - digits + 1 > -2:
+        value = value.quantize(decimal.Decimal(1).scaleb(value.adjusted() - digits + 1), rounding=decimal.ROUND_HALF_UP)
+    return float(value)
+
+
+class WorksPlanAmounts:
+    """The amounts "ПланРекРабот" must show after DECIMALS: every work costs the same,
+    so each work row shows one work's amounts and the plan's total row N of them (N the
+    work rows of the sheet), each the exact decimal amount to the kopeck (the cost and
+    the totals at seven significant digits). The prices and the volume are read back
+    from the register (one of each after the updates)."""
+
+    def __init__(self, db):
+        prices = set(db.rows("SELECT TRUD, O_ZPL, STOIM FROM IPI0.S_RWORK"))
+        volumes = set(db.rows("SELECT VAL FROM IPI0.I_RWORK"))
+        check(len(prices) == 1 and len(volumes) == 1, "one price and one volume of every work: %s, %s"
+              % (sorted(prices)[:3], sorted(volumes)[:3]))
+        trud, zpl, stoim = (decimal.Decimal(v) for v in prices.pop())
+        val = decimal.Decimal(volumes.pop()[0])
+        self.work = (trud * val, zpl * val, stoim * val)
+        # The data reaches the edge: the cost as doubles is a kopeck less than the exact one.
+        check(half_up(decimal.Decimal(repr(float(zpl) * float(val) + float(stoim) * float(val)))) !=
+              half_up(self.work[1] + self.work[2]), "the amounts reach a double's rounding edge")
+
+    def check(self, engine, caption, book):
+        s = book.sheet_by_index(0)
+        works = 0
+        total = None
+        # A work's row and the row of its materials below share the merged cells of its
+        # number and amounts (the workbook repeats them in each row of a merged area).
+        below = {(m[0] + k, m[2]) for m in s.merged_cells for k in range(1, m[1] - m[0])}
+        for r in range(s.nrows):
+            first = str(s.cell_value(r, 1)).strip()
+            number = first.isdigit() or isinstance(s.cell_value(r, 1), float)
+            if number and (r, 1) not in below and s.cell_value(r, 6) not in ("", 0.0):
+                works += 1
+                trud, zpl, stoim = self.work
+                check([s.cell_value(r, c) for c in (6, 7, 8, 9)] == [half_up(trud), half_up(zpl + stoim, 7),
+                                                                     half_up(zpl), half_up(stoim)],
+                      "%s: %s, row %d: a work's labour, cost, salary and materials are its exact amounts: %r"
+                      % (engine, caption, r + 1, [s.cell_value(r, c) for c in range(6, 10)]))
+            elif first.startswith("Итого:"):
+                total = r
+        check(works > 2 and total is not None, "%s: %s: %d work rows and the plan's total row"
+              % (engine, caption, works))
+        trud, zpl, stoim = (works * a for a in self.work)
+        got = [s.cell_value(total, c) for c in (6, 7, 8, 9)]
+        check(got == [half_up(x, 7) for x in (trud, zpl + stoim, zpl, stoim)],
+              "%s: %s: the plan's total of %d works is the exact sum: %r" % (engine, caption, works, got))
+
+
+async def compare_family(family, engines, register, folder, inspections=None):
     for e in engines:
         await e.connect()
     diffs = []
@@ -245,7 +323,8 @@ async def compare_family(family, engines, register, folder):
         ids = register.selection(selection)
         built = await asyncio.gather(*(e.build(name, ids) for e in engines))
         print("built %s: SQLite %.1f s, PostgreSQL %.1f s" % (label, built[0][1], built[1][1]))
-        found = compare_results(label, [b[0] for b in built], os.path.join(folder, str(n)))
+        found = compare_results(label, [b[0] for b in built], os.path.join(folder, str(n)),
+                                (inspections or {}).get(name))
         check(True, "%s compared: %d differences" % (label, len(found)))
         for line in found[:12]:
             print("  " + line)
@@ -273,7 +352,15 @@ def main():
         folder = temp_dir("zuvo-e2e-alike-books-")
         diffs = []
         for family in families:
-            diffs += asyncio.run(compare_family(family, engines, register, os.path.join(folder, family)))
+            inspections = None
+            if family == "decimals":
+                dbs = [SqliteDb(engines[0].home), PgDb(conninfo)]
+                for db in dbs:
+                    for sql in DECIMALS:
+                        db.write(sql)
+                amounts = WorksPlanAmounts(dbs[0])
+                inspections = {"ПланРекРабот": amounts.check}
+            diffs += asyncio.run(compare_family(family, engines, register, os.path.join(folder, family), inspections))
         check(not diffs, "every kind gives the same document on both engines (%d differences)" % len(diffs))
     finally:
         for e in engines:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -22,9 +23,8 @@ QString worksSql()
 {
     return QStringLiteral(
                "SELECT I.I_ZUVO, I.N_ZUVO, S.N_ZUVO AS N_KIND, I.KM, I.PKT, I.M, COALESCE(R.VAL, 0) AS VAL, "
-               "R.C_RWORK, SR.N_RWORK, (COALESCE(SR.TRUD, 0) * COALESCE(R.VAL, 0)) AS TRUD, "
-               "(COALESCE(SR.O_ZPL, 0) * COALESCE(R.VAL, 0)) AS O_ZPL, (COALESCE(SR.STOIM, 0) * COALESCE(R.VAL, 0)) "
-               "AS STOIM, COALESCE(COALESCE(I.SPCSTANP_KOD, I.PCHM), UP.UP_ID) AS UP_ID, COALESCE(ST.NAME, UO.NAME, "
+               "R.C_RWORK, SR.N_RWORK, SR.TRUD, SR.O_ZPL, SR.STOIM, COALESCE(COALESCE(I.SPCSTANP_KOD, I.PCHM), "
+               "UP.UP_ID) AS UP_ID, COALESCE(ST.NAME, UO.NAME, "
                "UP.NAME) AS NAME, SD.N_DEF, SE.N_ELEM, D.N_EL, RZ.N_RAZ, D.I_DEF, R.I_RWORK "
                "FROM TEMPO.IL_JULY IL INNER JOIN IPI0.I_ZUVO I ON (I.I_ZUVO = IL.I_ZUVO AND I.H_I_ZUVO = IL.H_I_ZUVO) "
                "LEFT OUTER JOIN IPI0.S_ZUVO S ON (S.C_ZUVO = I.C_ZUVO AND ") +
@@ -84,6 +84,13 @@ double shown(double v)
 double orZero(const Variant& v)
 {
     return v.isClear() ? 0.0 : v.toDouble();
+}
+
+// The units of a decimal of `scale` digits after the point that the engine gave as a
+// double (the nearest one).
+__int128 decimalUnits(const Variant& v, double scale)
+{
+    return __int128(std::llround(orZero(v) * scale));
 }
 
 TXLCell* put(TXLSheet& sheet, int col, int row, const QString& text, int cols = 1, int rows = 1,
@@ -227,6 +234,21 @@ void TDocWorksPlan::PrepareSelection(const Variant& params)
     put(PlanSheet, 10, 9, textOf(WorksText::WorkCost) + currency, 1, 1, haCenter, true);
 }
 
+// The product is taken here rather than in the query: one engine multiplies decimals
+// exactly, the other as doubles (1520,75 * 10,1 = 15359,574999999990...).
+TDocWorksPlan::Amount TDocWorksPlan::Amount::Of(const Variant& price, const Variant& volume)
+{
+    const __int128 units = decimalUnits(price, 1e2) * decimalUnits(volume, 1e3);
+    constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
+    return Amount{int64_t(std::clamp(units, -kMax, kMax))};
+}
+
+double TDocWorksPlan::Amount::value() const
+{
+    // Below 2^53 both operands are exact, so the quotient is the nearest double.
+    return double(units) / 1e5;
+}
+
 std::vector<TDocWorksPlan::WorkRow> TDocWorksPlan::readRows()
 {
     std::vector<WorkRow> rows;
@@ -246,9 +268,9 @@ std::vector<TDocWorksPlan::WorkRow> TDocWorksPlan::readRows()
         w.unit = VarToStr(f("N_RAZ"));
         w.volume = f("VAL");
         w.cRwork = f("C_RWORK");
-        w.trud = orZero(f("TRUD"));
-        w.zpl = orZero(f("O_ZPL"));
-        w.stoim = orZero(f("STOIM"));
+        w.trud = Amount::Of(f("TRUD"), w.volume);
+        w.zpl = Amount::Of(f("O_ZPL"), w.volume);
+        w.stoim = Amount::Of(f("STOIM"), w.volume);
         rows.push_back(std::move(w));
         CheckCancelled();
     }
@@ -301,12 +323,13 @@ void TDocWorksPlan::WriteWorkMaterials(int workRow, const WorkRow& w)
     PlanSheet.SetSize(r, 1, std::max(16, int(text.size() / 3)));
 }
 
-void TDocWorksPlan::WriteGrandTotalAndMaterials(double trud, double zpl, double stoim)
+void TDocWorksPlan::WriteGrandTotalAndMaterials(Amount trud, Amount zpl, Amount stoim)
 {
     const int g = advance();
-    const double money = shown(zpl + stoim);
+    const double money = shown((zpl + stoim).value());
     put(PlanSheet, 1, g, textOf(WorksText::PlanTotal), 5, 1, haRight, true, 10);
-    const double values[5] = {shown(trud), money, shown(zpl), shown(stoim), money * PriceFactor};
+    const double values[5] = {shown(trud.value()), money, shown(zpl.value()), shown(stoim.value()),
+                              money * PriceFactor};
     for (int i = 0; i < 5; ++i)
         put(PlanSheet, 6 + i, g, fixedText(values[i]), 1, 1, haRight, true, 10);
     for (int c = 1; c <= 10; ++c)
@@ -345,17 +368,17 @@ int TDocWorksPlan::advance()
     return row;
 }
 
-void TDocWorksPlan::writeStructureTotal(double trud, double zpl, double stoim)
+void TDocWorksPlan::writeStructureTotal(Amount trud, Amount zpl, Amount stoim)
 {
     const int r = advance();
     advance();  // the row of the structure's materials
     put(PlanSheet, 1, r, textOf(WorksText::StructureTotal), 4, 2, haRight, true);
-    const double money = shown(zpl + stoim);
+    const double money = shown((zpl + stoim).value());
     put(PlanSheet, 5, r, QString(), 1, 1, haRight, true);
-    put(PlanSheet, 6, r, fixedText(shown(trud)), 1, 1, haRight, true);
+    put(PlanSheet, 6, r, fixedText(shown(trud.value())), 1, 1, haRight, true);
     put(PlanSheet, 7, r, fixedText(money), 1, 1, haRight, true);
-    put(PlanSheet, 8, r, fixedText(shown(zpl)), 1, 1, haRight, true);
-    put(PlanSheet, 9, r, fixedText(shown(stoim)), 1, 1, haRight, true);
+    put(PlanSheet, 8, r, fixedText(shown(zpl.value())), 1, 1, haRight, true);
+    put(PlanSheet, 9, r, fixedText(shown(stoim.value())), 1, 1, haRight, true);
     put(PlanSheet, 10, r, fixedText(money * PriceFactor), 1, 1, haRight, true);
     const QString materials = StructureMaterials.AsText();
     if (!materials.isEmpty()) {
@@ -379,12 +402,12 @@ void TDocWorksPlan::BuildPlan()
     Variant section;
     bool sectionSet = false;
     int32_t structure = 0;
-    double sTrud = 0, sZpl = 0, sStoim = 0, trud = 0, zpl = 0, stoim = 0;
+    Amount sTrud, sZpl, sStoim, trud, zpl, stoim;
     auto closeStructure = [&] {
         if (open)
             writeStructureTotal(sTrud, sZpl, sStoim);
         open = false;
-        sTrud = sZpl = sStoim = 0;
+        sTrud = sZpl = sStoim = Amount();
     };
     for (size_t k = 0; k < rows.size(); ++k) {
         const WorkRow& w = rows[k];
@@ -412,11 +435,12 @@ void TDocWorksPlan::BuildPlan()
         put(PlanSheet, 3, r, w.work, 1, 1, haLeft);
         put(PlanSheet, 4, r, VarToStr(w.volume), 1, 1, haRight);
         put(PlanSheet, 5, r, w.unit);
-        put(PlanSheet, 6, r, sumText(w.trud), 1, 1, haRight);
-        put(PlanSheet, 7, r, fixedText(w.zpl + w.stoim), 1, 1, haRight);
-        put(PlanSheet, 8, r, sumText(w.zpl), 1, 1, haRight);
-        put(PlanSheet, 9, r, sumText(w.stoim), 1, 1, haRight);
-        put(PlanSheet, 10, r, fixedText((w.zpl + w.stoim) * PriceFactor), 1, 1, haRight);
+        const double cost = (w.zpl + w.stoim).value();
+        put(PlanSheet, 6, r, sumText(w.trud.value()), 1, 1, haRight);
+        put(PlanSheet, 7, r, fixedText(cost), 1, 1, haRight);
+        put(PlanSheet, 8, r, sumText(w.zpl.value()), 1, 1, haRight);
+        put(PlanSheet, 9, r, sumText(w.stoim.value()), 1, 1, haRight);
+        put(PlanSheet, 10, r, fixedText(cost * PriceFactor), 1, 1, haRight);
         for (int c = 1; c <= 10; ++c)
             BoxCell(*PlanSheet.GetCell(c, r));
         PlanSheet.SetSize(r, 1, workRowHeight(w.defect, w.work));
@@ -439,11 +463,11 @@ void TDocWorksPlan::BuildPlan()
         put(PlanSheet, 3, 2 + i, VarToStr(Economy[i]) + textOf(WorksText::Percent), 1, 1, haLeft);
     put(PlanSheet, 3, 5, VarToStr(Economy[3]), 1, 1, haLeft);
     put(PlanSheet, 3, 6, VarToStr(Economy[4]), 1, 1, haLeft);
-    put(PlanSheet, 6, 3, sumText(stoim), 1, 1, haRight);
-    put(PlanSheet, 8, 3, fixedText(shown(stoim) * PriceFactor), 1, 1, haRight);
-    put(PlanSheet, 6, 4, sumText(zpl), 1, 1, haRight);
-    put(PlanSheet, 8, 4, fixedText(shown(zpl) * PriceFactor), 1, 1, haRight);
-    put(PlanSheet, 6, 6, sumText(trud), 1, 1, haRight);
+    put(PlanSheet, 6, 3, sumText(stoim.value()), 1, 1, haRight);
+    put(PlanSheet, 8, 3, fixedText(shown(stoim.value()) * PriceFactor), 1, 1, haRight);
+    put(PlanSheet, 6, 4, sumText(zpl.value()), 1, 1, haRight);
+    put(PlanSheet, 8, 4, fixedText(shown(zpl.value()) * PriceFactor), 1, 1, haRight);
+    put(PlanSheet, 6, 6, sumText(trud.value()), 1, 1, haRight);
 }
 
 void TDocWorksPlan::CloseQueries()
