@@ -13,9 +13,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -610,6 +612,155 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, numberText(argv[0]) + numberText(argv[1]));
 }
 
+// SUM as the server engine adds the register's decimals: exactly. SQLite keeps a
+// DECIMAL value as the double nearest to it and adds doubles, so a hundred lengths of
+// 0.1 m came to 9.99999999999998 m. Each value is taken as the decimal it stands for
+// (the fewest digits after the point whose value it is, to a few units of its last
+// bit: a column's value, or a product of such values; at most 15 significant digits),
+// and the decimals are added in a 128-bit integer of units of the finest scale seen.
+// The result is the double nearest to the exact sum, whatever the order of the rows.
+// Integers alone give an integer, as before; NULLs are left out, no value gives NULL.
+// A sum beyond the integer's range (values of 15 digits at very different scales)
+// falls back to the values added as doubles.
+struct ExactSum {
+    __int128 units;  // the sum in units of 10^-scale
+    int scale;
+    bool real;     // a value that is not an integer was added
+    bool inexact;  // the exact sum overflowed: `plain` is the answer
+    int64_t count;
+    double plain;  // the values added as doubles
+};
+
+constexpr __int128 kInt128Max = ~(__int128(1) << 127);
+constexpr int kMaxSumScale = 36;
+
+__int128 power10(int n)
+{
+    __int128 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// The decimal v stands for: m * 10^-scale; false for a value no decimal of 15 digits
+// holds (infinite, NaN, beyond 2^63).
+bool decimalOf(double v, int64_t& m, int& scale)
+{
+    const double a = std::fabs(v);
+    if (!std::isfinite(v) || a >= 9.2e18)
+        return false;
+    if (a >= 1e15) {  // no digits after the point left
+        m = int64_t(v);
+        scale = 0;
+        return true;
+    }
+    if (a == 0) {
+        m = 0;
+        scale = 0;
+        return true;
+    }
+    for (scale = 0; scale <= 22; ++scale) {
+        const double x = v * pow10(scale);
+        if (std::fabs(x) >= 1e15)
+            break;
+        const double n = std::nearbyint(x);
+        if (std::fabs(x - n) <= std::fabs(x) * 0x1p-48) {
+            m = int64_t(n);
+            return true;
+        }
+    }
+    // More digits than a decimal column holds: the value to 15 significant digits.
+    scale = 14 - int(std::floor(std::log10(a)));
+    if (scale > kMaxSumScale)
+        return false;
+    m = std::llround(v * std::pow(10.0, scale));
+    return true;
+}
+
+bool addUnits(ExactSum& s, int64_t m, int scale, int sign)
+{
+    if (scale > s.scale) {
+        if (__builtin_mul_overflow(s.units, power10(scale - s.scale), &s.units))
+            return false;
+        s.scale = scale;
+    }
+    __int128 term;
+    if (__builtin_mul_overflow(__int128(m), power10(s.scale - scale), &term))
+        return false;
+    return !__builtin_add_overflow(s.units, sign * term, &s.units);
+}
+
+void sumValue(sqlite3_context* ctx, sqlite3_value* value, int sign)
+{
+    auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(ctx, sizeof(ExactSum)));
+    if (s == nullptr)
+        return sqlite3_result_error_nomem(ctx);
+    const int type = sqlite3_value_numeric_type(value);
+    if (type == SQLITE_NULL)
+        return;
+    s->count += sign;
+    int64_t m;
+    int scale = 0;
+    if (type == SQLITE_INTEGER) {
+        m = sqlite3_value_int64(value);
+        s->plain += sign * double(m);
+    } else {
+        const double v = sqlite3_value_double(value);
+        s->plain += sign * v;
+        s->real = true;
+        if (!decimalOf(v, m, scale))
+            s->inexact = true;
+    }
+    if (!s->inexact && !addUnits(*s, m, scale, sign))
+        s->inexact = true;
+}
+
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sumValue(ctx, argv[0], 1);
+}
+
+void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sumValue(ctx, argv[0], -1);
+}
+
+// The double nearest to units * 10^-scale.
+double nearestDouble(__int128 units, int scale)
+{
+    constexpr __int128 kExact = __int128(1) << 53;
+    if (units > -kExact && units < kExact && scale <= 22)
+        return double(units) / pow10(scale);  // both exact: one rounding
+    const bool negative = units < 0;
+    unsigned __int128 mag = negative ? -static_cast<unsigned __int128>(units) : units;
+    char digits[48];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = char('0' + int(mag % 10));
+        mag /= 10;
+    } while (mag != 0);
+    const std::string text =
+        (negative ? "-" : "") + std::string(p, digits + sizeof digits) + "e-" + std::to_string(scale);
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+// The sum so far (a window's) and at the end.
+void sumResult(sqlite3_context* ctx)
+{
+    auto* s = static_cast<ExactSum*>(sqlite3_aggregate_context(ctx, 0));
+    if (s == nullptr || s->count <= 0)
+        return sqlite3_result_null(ctx);
+    if (!s->real) {
+        if (s->inexact || s->units > std::numeric_limits<int64_t>::max() ||
+            s->units < std::numeric_limits<int64_t>::min())
+            return sqlite3_result_error(ctx, "integer overflow", -1);
+        return sqlite3_result_int64(ctx, int64_t(s->units));
+    }
+    sqlite3_result_double(ctx, s->inexact ? s->plain : nearestDouble(s->units, s->scale));
+}
+
 struct Fn {
     const char* name;
     int args;
@@ -661,5 +812,7 @@ int registerDb2Functions(sqlite3* db)
         if (rc != SQLITE_OK)
             return rc;
     }
-    return SQLITE_OK;
+    // Overrides the engine's own SUM, also as a window function.
+    return sqlite3_create_window_function(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sumStep, sumResult,
+                                          sumResult, sumInverse, nullptr);
 }

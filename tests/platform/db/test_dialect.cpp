@@ -486,6 +486,51 @@ TEST_P(DialectOnEngines, DecimalTruncatesAndRefusesWhatItsPrecisionCannotHold)
     }
 }
 
+// SUM adds the register's decimals exactly on both engines, whatever the order of the
+// rows: a hundred lengths of 0.1 m are 10 m (9.99999999999998 as doubles), a price of
+// 1520.75 for 10.1 units costs 15359.575 (15359.574999999999 as doubles). Integers keep
+// summing to an integer; a window's sum takes values out exactly as well.
+TEST_P(DialectOnEngines, SumsOfDecimalsAreTheExactDecimalSums)
+{
+    exec("CREATE TABLE IPI0.T_AMOUNTS (K INTEGER NOT NULL PRIMARY KEY, LEN DECIMAL(12, 3), PRICE DECIMAL(12, 2), "
+         "VOL DECIMAL(12, 3), N INTEGER)");
+    for (int k = 1; k <= 100; ++k)
+        exec(QStringLiteral("INSERT INTO IPI0.T_AMOUNTS VALUES (%1, 0.1, 1520.75, 10.1, %1)").arg(k));
+    exec("INSERT INTO IPI0.T_AMOUNTS VALUES (101, NULL, 0.01, 123456789.123, NULL)");
+    struct Case {
+        const char* expr;
+        const char* where;
+        double expected;
+    } cases[] = {
+        {"SUM(LEN)", "1 = 1", 10.0},
+        {"SUM(-LEN)", "1 = 1", -10.0},
+        {"SUM(LEN * 3)", "1 = 1", 30.0},
+        {"SUM(PRICE * VOL)", "K = 1", 15359.575},
+        {"SUM(PRICE * VOL) + 0", "K <= 3", 46078.725},
+        {"SUM(DISTINCT LEN)", "1 = 1", 0.1},
+        {"SUM(LEN)", "K <= 3", 0.3},
+        {"SUM(VOL)", "K > 90", 123456890.123},
+        {"SUM(PRICE)", "K > 99", 1520.76},
+    };
+    for (const Case& c : cases) {
+        auto q = open(QStringLiteral("SELECT %1 AS S FROM IPI0.T_AMOUNTS WHERE %2")
+                          .arg(QString::fromUtf8(c.expr), QString::fromUtf8(c.where)));
+        EXPECT_EQ(q->field(0).value().toDouble(), c.expected) << c.expr << " WHERE " << c.where;
+    }
+    auto ints = open(QStringLiteral("SELECT SUM(N), SUM(LEN) FROM IPI0.T_AMOUNTS WHERE K > 200"));
+    EXPECT_EQ(resultText(*ints), QStringLiteral("NULL;NULL"));
+    ints = open(QStringLiteral("SELECT SUM(N) FROM IPI0.T_AMOUNTS"));
+    EXPECT_EQ(ints->field(0).value().toString(), QStringLiteral("5050"));
+    EXPECT_FALSE(isFloatFieldType(ints->field(0).dataType()));
+    // Three tenths in a window of three rows, as it moves down the table.
+    auto window = open(QStringLiteral("SELECT K, SUM(LEN) OVER (ORDER BY K ROWS BETWEEN 2 PRECEDING AND CURRENT ROW) "
+                                      "AS S FROM IPI0.T_AMOUNTS WHERE K <= 100 ORDER BY K"));
+    for (window->first(); !window->eof(); window->next()) {
+        const int k = window->field(0).value().toInt();
+        EXPECT_EQ(window->field(1).value().toDouble(), k == 1 ? 0.1 : k == 2 ? 0.2 : 0.3) << "row " << k;
+    }
+}
+
 TEST_P(DialectOnEngines, FunctionsRunInTheServersParallelWorkers)
 {
     if (!pg())
