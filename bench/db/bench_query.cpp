@@ -340,6 +340,43 @@ void BM_Bind_SQLite(benchmark::State& state)
     sqlite3_close(db);
 }
 
+// SUM over the 100,000 rows' decimal kilometres (also a product of them, and the integer
+// keys), with the adapter's exact SUM registered next to the engine's own.
+const char* kSums = "SELECT SUM(KM), SUM(KM * 3), SUM(I_ZUVO) FROM IPI0.BENCH_ZUVO";
+
+void sumsOnSqlite(benchmark::State& state, bool exact)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    if (exact)
+        registerDb2Functions(db);
+    const QByteArray attach = QStringLiteral("ATTACH '%1/IPI0.sqlite' AS IPI0").arg(fixture().sqlite.dataDir).toUtf8();
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kSums, -1, &st, nullptr);
+    for (auto _ : state) {
+        if (sqlite3_step(st) != SQLITE_ROW)
+            state.SkipWithError("no sum");
+        benchmark::DoNotOptimize(sqlite3_column_double(st, 0) + sqlite3_column_double(st, 1));
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Sum_Exact(benchmark::State& state)
+{
+    sumsOnSqlite(state, true);
+}
+
+void BM_Sum_Engine(benchmark::State& state)
+{
+    sumsOnSqlite(state, false);
+}
+
+BENCHMARK(BM_Sum_Exact)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sum_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Bind_Query)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bind_SQLite)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Prepare_Adapter)->Unit(benchmark::kMicrosecond);
@@ -363,6 +400,7 @@ int main(int argc, char** argv)
     ratio("100,000 rows, PostgreSQL (Query / libpq):", "BM_Query_PostgreSQL", "BM_Raw_PostgreSQL", "ms");
     ratio("  the same read as Variants:", "BM_QueryVariants_PostgreSQL", "BM_Raw_PostgreSQL", "ms");
     ratio("60-line statement (adapter / sqlite3):", "BM_Prepare_Adapter", "BM_Prepare_SQLite", "us");
+    ratio("3 sums of 100,000 rows (exact / engine's):", "BM_Sum_Exact", "BM_Sum_Engine", "ms");
     ratio("100 parameters (Query / sqlite3):", "BM_Bind_Query/100", "BM_Bind_SQLite/100", "us");
     ratio("4000 parameters (Query / sqlite3):", "BM_Bind_Query/4000", "BM_Bind_SQLite/4000", "us");
     return 0;
