@@ -650,7 +650,7 @@ bool decimalOf(double v, int64_t& m, int& scale)
     if (!std::isfinite(v) || a >= 9.2e18)
         return false;
     if (a >= 1e15) {  // no digits after the point left
-        m = int64_t(v);
+        m = std::llround(v);
         scale = 0;
         return true;
     }
