@@ -151,21 +151,49 @@ TEST_P(CorridorLists, AHeadingPerCorridorAndARouteLinePerKey)
     EXPECT_EQ(s.GetCellAsString(12, 8), QStringLiteral("1"));
 }
 
-TEST_P(CorridorLists, CompositeSpansShowTheirReasonsAndTheWorkingTableIsDropped)
+// The reasons follow the register from build to build of one session (whose statements
+// the connection keeps prepared) and in two sessions built in turn at two dates, each
+// with what its own date gives; no working table is left in either session.
+TEST_P(CorridorLists, CompositeSpanReasonsFollowTheRegisterInEachBuildOfEachSession)
 {
     bridge(107, 1, 1, 70, 1, 170);
     ExecuteStatement(c,
                      QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, N_EL, D_OBNAR, C_DEF) VALUES "
                                     "(107, :H, 1, 1, '2020-05-01', 2880)"),
                      {{"H", keyOf(107)}});
-    for (int run = 0; run < 2; ++run) {
+    Connection other;
+    other.open(db.params());
+    const TDateTime early = EncodeDate(2020, 3, 1);  // before the defect was found
+    auto reasonOn = [&](Connection& on, TDateTime date) {
         TDocRecordSet out;
-        auto m = build("TBridgeCMListDataModule", out);
-        EXPECT_EQ(m->ListSheet.GetCellAsString(15, 8),
-                  QStringLiteral("Недостаточная грузоподъемность пролетного строения"))
-            << run;
-        EXPECT_EQ(m->ListSheet.GetCellAsString(15, 5), QStringLiteral("15"));
-        EXPECT_THROW(SelectValue(c, QStringLiteral("SELECT COUNT(*) FROM SESSION.I_WEAKEDCM")), std::exception);
+        TBridgeListDataModule m(DocumentContext{&on, 7, date}, StructureListKind("TBridgeCMListDataModule"));
+        EXPECT_TRUE(m.BuildDocument(Variant(), out));
+        EXPECT_EQ(m.ListSheet.GetCellAsString(15, 5), QStringLiteral("15"));
+        EXPECT_EQ(m.ListSheet.GetCellAsString(4, 8), QStringLiteral("70"));
+        EXPECT_THROW(SelectValue(on, QStringLiteral("SELECT COUNT(*) FROM SESSION.I_WEAKEDCM")), std::exception);
+        return m.ListSheet.GetCellAsString(15, 8);
+    };
+    const QString r1 = QStringLiteral("Категория пролетного строения по грузоподъемности больше 4");
+    const QString r2 = QStringLiteral("Недостаточная грузоподъемность пролетного строения");
+    struct Step {
+        const char* change;  // run before the builds
+        QString now, early;  // the reasons at the list's date and before the defect
+    };
+    const std::vector<Step> steps = {
+        {nullptr, r2, QString()},
+        {"UPDATE IPI0.I_PS SET KATEGOR = 5 WHERE I_ZUVO = 107", r1 + u' ' + r2, r1},
+        {"UPDATE IPI0.I_DEF SET D_REM = '2021-01-01' WHERE I_ZUVO = 107", r1, r1},
+        {"UPDATE IPI0.I_PS SET KATEGOR = 4 WHERE I_ZUVO = 107", QString(), QString()},
+        {"UPDATE IPI0.I_DEF SET D_REM = NULL WHERE I_ZUVO = 107", r2, QString()},
+    };
+    for (const Step& step : steps) {
+        if (step.change)
+            ExecuteStatement(c, QString::fromLatin1(step.change));
+        // Each session twice, in turn: the second build of a session runs its kept statements.
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(reasonOn(c, listDate()), step.now) << (step.change ? step.change : "") << ", run " << run;
+            EXPECT_EQ(reasonOn(other, early), step.early) << (step.change ? step.change : "") << ", run " << run;
+        }
     }
 }
 

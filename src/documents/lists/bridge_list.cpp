@@ -107,8 +107,6 @@ bool TBridgeListDataModule::BeginBuild(const Variant& params)
     // Without corridors no railway has a programme: say so rather than answer no sheet.
     if (corridors_.empty())
         throw Exception(textOf(DocText::NoCorridors).arg(kind_.title));
-    if (kind_.reasons == ListReasons::CompositeSpanReasons)
-        Execute(CompositeSpanReasonsDeclaration());
     return true;
 }
 
@@ -118,9 +116,6 @@ bool TBridgeListDataModule::FillDocument(const Variant& params, TDocRecordSet& d
         buildSheet(params, docData);
         return true;
     }
-    if (kind_.reasons == ListReasons::CompositeSpanReasons)
-        for (const QString& sql : CompositeSpanReasonsSql())
-            Execute(sql);
     DorQuery.close();
     DorQuery.setSql(RailwaysWithStructuresSql());
     DorQuery.open();
@@ -149,8 +144,6 @@ void TBridgeListDataModule::FinishBuild(TDocRecordSet&, bool)
     if (kind_.scope == ListScope::Selection)
         return;
     DorQuery.close();
-    if (kind_.reasons == ListReasons::CompositeSpanReasons)
-        ExecuteAlways(QStringLiteral("DROP TABLE SESSION.I_WEAKEDCM"));
 }
 
 void TBridgeListDataModule::buildSheet(const Variant& params, TDocRecordSet& docData)

@@ -129,13 +129,7 @@ QString spanExists(const QString& condition)
 // The composite spans' reasons of a bridge, joined by blanks.
 QString compositeSpanReasons()
 {
-    QString reasons;
-    for (int n = 1; n <= 5; ++n)
-        reasons += (n > 1 ? QStringLiteral(" || ' ' || ") : QString()) +
-                   QStringLiteral("COALESCE(MAX(W.REASON_%1), '')").arg(n);
-    return QStringLiteral("(SELECT TRIM(") + reasons +
-           QStringLiteral(") FROM SESSION.I_WEAKEDCM W WHERE W.I_ZUVO = I_ZUVO.I_ZUVO AND W.H_I_ZUVO = "
-                          "I_ZUVO.H_I_ZUVO) AS REASON");
+    return CompositeSpanReasonsColumn(QStringLiteral("I_ZUVO")) + QStringLiteral(" AS REASON");
 }
 
 const QString kOnCorridor =

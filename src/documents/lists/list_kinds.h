@@ -56,8 +56,8 @@ enum class ListReasons {
     RailwayClassified,
     // The structure's current defects, each described (DisplayDefectReason).
     CurrentDefects,
-    // The reasons why a composite span is defective, from a session table the build
-    // fills first and drops at its end (REASON of the structure query).
+    // The reasons why the structure's composite spans are defective, read with its
+    // row (REASON of the structure query).
     CompositeSpanReasons,
 };
 

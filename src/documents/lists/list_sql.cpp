@@ -3,6 +3,7 @@
 #include "core/sql/sql_utils.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -332,68 +333,66 @@ QStringList WeakListDefectsSql(const QString& structures)
 
 namespace {
 
-// The reasons of defectiveness of the composite spans, one statement per reason. They
-// are found at the document's date.
-const char* const kWeakedCmDeclare =
-    "DECLARE GLOBAL TEMPORARY TABLE SESSION.I_WEAKEDCM (I_ZUVO INTEGER, H_I_ZUVO CHAR(13) FOR BIT DATA, "
-    "N_DET INTEGER, H_N_DET CHAR(13) FOR BIT DATA, REASON_1 VARCHAR(254), REASON_2 VARCHAR(254), "
-    "REASON_3 VARCHAR(254), REASON_4 VARCHAR(254), REASON_5 VARCHAR(254)) "
-    "ON COMMIT PRESERVE ROWS NOT LOGGED ON ROLLBACK DELETE ROWS WITH REPLACE";
-
-const char* const kCompositeSpans = "FROM IPI0.I_PS PS WHERE PS.C_MT_PS = 170 AND PS.DATE_ND <= :CURR_DATE AND "
-                                    "PS.DATE_KD > :CURR_DATE";
-
-QString insertReason(int n, const char* text, const QString& condition)
-{
-    return QStringLiteral("INSERT INTO SESSION.I_WEAKEDCM (I_ZUVO, H_I_ZUVO, N_DET, REASON_%1) SELECT PS.I_ZUVO, "
-                          "PS.H_I_ZUVO, PS.N_DET, '%2' ")
-               .arg(n)
-               .arg(QString::fromUtf8(text)) +
-           QLatin1String(kCompositeSpans) + QStringLiteral(" AND ") + condition;
-}
-
 const char* const kCurrentDefect = "D.I_ZUVO = PS.I_ZUVO AND D.H_I_ZUVO = PS.H_I_ZUVO AND D.N_EL = PS.N_DET AND "
                                    "D.D_OBNAR <= :CURR_DATE AND (D.D_REM IS NULL OR D.D_REM > :CURR_DATE)";
 
-}  // namespace
+// The reasons why a composite span (alias PS) is defective, in their order: the text and
+// the condition the span meets. They are found at the document's date.
+struct SpanReason {
+    const char* text;
+    QString condition;
+};
 
-QString CompositeSpanReasonsDeclaration()
-{
-    return QString::fromLatin1(kWeakedCmDeclare);
-}
-
-QStringList CompositeSpanReasonsSql()
+std::vector<SpanReason> spanReasons()
 {
     return {
-        insertReason(1, "Категория пролетного строения по грузоподъемности больше 4", QStringLiteral("PS.KATEGOR > 4")),
-        insertReason(2, "Недостаточная грузоподъемность пролетного строения",
-                     QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE ") + QLatin1String(kCurrentDefect) +
-                         QStringLiteral(" AND D.C_DEF IN (2880, 1060))")),
+        {"Категория пролетного строения по грузоподъемности больше 4", QStringLiteral("PS.KATEGOR > 4")},
+        {"Недостаточная грузоподъемность пролетного строения",
+         QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D WHERE ") + QLatin1String(kCurrentDefect) +
+             QStringLiteral(" AND D.C_DEF IN (2880, 1060))")},
         // Defects of the span's elements that weaken it for its load, at or above the
         // category from which the weak-defect table counts them.
-        insertReason(3, "Дефекты пролетных строений, оказывающие влияние на грузоподъемность",
-                     QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_DEFWEAK W WHERE ") +
-                         QLatin1String(kCurrentDefect) +
-                         QStringLiteral(" AND D.C_ELEM BETWEEN 101030000000000 AND 101039999999999 AND "
-                                        "W.N_GROUP = 2 AND W.C_DEF = D.C_DEF AND D.KAT >= W.KAT)")),
+        {"Дефекты пролетных строений, оказывающие влияние на грузоподъемность",
+         QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_DEFWEAK W WHERE ") + QLatin1String(kCurrentDefect) +
+             QStringLiteral(" AND D.C_ELEM BETWEEN 101030000000000 AND 101039999999999 AND W.N_GROUP = 2 AND W.C_DEF "
+                            "= D.C_DEF AND D.KAT >= W.KAT)")},
         // A span overloaded with ballast: a ballast deck of the span thicker than 60 cm
         // on a bridge under a speed restriction that has not been lifted.
-        insertReason(4, "Перегруженное балластом пролетное строение",
-                     QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_MP_B M WHERE M.I_ZUVO = PS.I_ZUVO AND "
-                                    "M.H_I_ZUVO = PS.H_I_ZUVO AND M.C_DET = 20 AND M.N_DET = PS.N_DET AND "
-                                    "(M.HB > 60 OR M.HB1 > 60) AND M.DATE_ND <= :CURR_DATE AND "
-                                    "M.DATE_KD > :CURR_DATE) AND EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE "
-                                    "O.I_ZUVO = PS.I_ZUVO AND O.H_I_ZUVO = PS.H_I_ZUVO AND O.DATE_ND <= "
-                                    ":CURR_DATE AND O.DATE_KD > :CURR_DATE AND (O.DATE_A IS NULL OR "
-                                    "O.DATE_A > :CURR_DATE))")),
-        insertReason(
-            5, "Не обеспечена поперечная устойчивость пути",
-            QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_QUAL Q WHERE ") + QLatin1String(kCurrentDefect) +
-                QStringLiteral(" AND D.C_DEF IN (160, 165) AND Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
-                               "Q.I_DEF = D.I_DEF AND Q.C_QUAL IN (36, 40) AND Q.DATA = (SELECT MAX(Q2.DATA) FROM "
-                               "IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = "
-                               "D.I_DEF AND Q2.DATA <= :CURR_DATE))")),
+        {"Перегруженное балластом пролетное строение",
+         QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_MP_B M WHERE M.I_ZUVO = PS.I_ZUVO AND M.H_I_ZUVO = PS.H_I_ZUVO "
+                        "AND M.C_DET = 20 AND M.N_DET = PS.N_DET AND (M.HB > 60 OR M.HB1 > 60) AND M.DATE_ND <= "
+                        ":CURR_DATE AND M.DATE_KD > :CURR_DATE) AND EXISTS (SELECT 1 FROM IPI0.I_OGR O WHERE "
+                        "O.I_ZUVO = PS.I_ZUVO AND O.H_I_ZUVO = PS.H_I_ZUVO AND O.DATE_ND <= :CURR_DATE AND O.DATE_KD > "
+                        ":CURR_DATE AND (O.DATE_A IS NULL OR O.DATE_A > :CURR_DATE))")},
+        {"Не обеспечена поперечная устойчивость пути",
+         QStringLiteral("EXISTS (SELECT 1 FROM IPI0.I_DEF D, IPI0.I_QUAL Q WHERE ") + QLatin1String(kCurrentDefect) +
+             QStringLiteral(" AND D.C_DEF IN (160, 165) AND Q.I_ZUVO = D.I_ZUVO AND Q.H_I_ZUVO = D.H_I_ZUVO AND "
+                            "Q.I_DEF = D.I_DEF AND Q.C_QUAL IN (36, 40) AND Q.DATA = (SELECT MAX(Q2.DATA) FROM "
+                            "IPI0.I_QUAL Q2 WHERE Q2.I_ZUVO = D.I_ZUVO AND Q2.H_I_ZUVO = D.H_I_ZUVO AND Q2.I_DEF = "
+                            "D.I_DEF AND Q2.DATA <= :CURR_DATE))")},
     };
+}
+
+}  // namespace
+
+QString CompositeSpanReasonsColumn(const QString& owner)
+{
+    // Read with each listed structure, not from a session table the build fills first:
+    // a table declared anew at every build made PostgreSQL forget and plan again every
+    // statement naming it (the list's own some 4 ms of planning at each build), and a
+    // table kept for the session would have to be emptied, which a TRUNCATE does with
+    // a new file (the plans made again all the same) and a DELETE with dead rows that
+    // nothing vacuums. Each reason once, whichever composite spans of the structure
+    // meet it.
+    QString reasons;
+    for (const SpanReason& r : spanReasons())
+        reasons += (reasons.isEmpty() ? QString() : QStringLiteral(" || ' ' || ")) +
+                   QStringLiteral("COALESCE(MAX(CASE WHEN ") + r.condition + QStringLiteral(" THEN '") +
+                   QString::fromUtf8(r.text) + QStringLiteral("' END), '')");
+    return QStringLiteral("(SELECT TRIM(") + reasons +
+           QStringLiteral(") FROM IPI0.I_PS PS WHERE PS.I_ZUVO = %1.I_ZUVO AND PS.H_I_ZUVO = %1.H_I_ZUVO AND "
+                          "PS.C_MT_PS = 170 AND PS.DATE_ND <= :CURR_DATE AND PS.DATE_KD > :CURR_DATE)")
+               .arg(owner);
 }
 
 QString MetalAndConcreteSums()

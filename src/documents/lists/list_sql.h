@@ -83,10 +83,10 @@ QStringList CurrentDefectsSql();
 // classification names them by their ids. The same join order.
 QStringList WeakListDefectsSql(const QString& structures);
 
-// The session table of the reasons why composite spans are defective (SESSION.I_WEAKEDCM:
-// the span and REASON_1 to REASON_5), and its filling, one statement per reason.
-QString CompositeSpanReasonsDeclaration();
-QStringList CompositeSpanReasonsSql();
+// The reasons why the composite spans of structure Owner (an alias with I_ZUVO and
+// H_I_ZUVO) are defective at :CURR_DATE, as one text: each reason that one of its current
+// composite spans meets, in their order, joined by blanks; empty without one.
+QString CompositeSpanReasonsColumn(const QString& owner);
 
 // The metal weight (Q_MET) and the concrete volume (Q_GB) of material rows V: metal
 // is codes 10, 120, 130 and 170; concrete everything but metal, stone facing (110).
