@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -86,11 +85,17 @@ double orZero(const Variant& v)
     return v.isClear() ? 0.0 : v.toDouble();
 }
 
-// The units of a decimal of `scale` digits after the point that the engine gave as a
-// double (the nearest one).
-__int128 decimalUnits(const Variant& v, double scale)
+// A price of two decimals times a volume of three: the double nearest to the exact
+// product, as the server engine's decimal product read as a double is. The product is
+// taken here rather than in the query: the embedded engine multiplies decimals as
+// doubles (1520,75 * 10,1 = 15359,574999999999...), which rounds to another kopeck.
+double amountOf(const Variant& price, const Variant& volume)
 {
-    return __int128(std::llround(orZero(v) * scale));
+    const __int128 units = __int128(std::llround(orZero(price) * 1e2)) * std::llround(orZero(volume) * 1e3);
+    constexpr __int128 kExact = __int128(1) << 53;
+    if (units > -kExact && units < kExact)
+        return double(units) / 1e5;  // both exact: one rounding
+    return orZero(price) * orZero(volume);
 }
 
 TXLCell* put(TXLSheet& sheet, int col, int row, const QString& text, int cols = 1, int rows = 1,
@@ -234,21 +239,6 @@ void TDocWorksPlan::PrepareSelection(const Variant& params)
     put(PlanSheet, 10, 9, textOf(WorksText::WorkCost) + currency, 1, 1, haCenter, true);
 }
 
-// The product is taken here rather than in the query: one engine multiplies decimals
-// exactly, the other as doubles (1520,75 * 10,1 = 15359,574999999990...).
-TDocWorksPlan::Amount TDocWorksPlan::Amount::Of(const Variant& price, const Variant& volume)
-{
-    const __int128 units = decimalUnits(price, 1e2) * decimalUnits(volume, 1e3);
-    constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
-    return Amount{int64_t(std::clamp(units, -kMax, kMax))};
-}
-
-double TDocWorksPlan::Amount::value() const
-{
-    // Below 2^53 both operands are exact, so the quotient is the nearest double.
-    return double(units) / 1e5;
-}
-
 std::vector<TDocWorksPlan::WorkRow> TDocWorksPlan::readRows()
 {
     std::vector<WorkRow> rows;
@@ -268,9 +258,9 @@ std::vector<TDocWorksPlan::WorkRow> TDocWorksPlan::readRows()
         w.unit = VarToStr(f("N_RAZ"));
         w.volume = f("VAL");
         w.cRwork = f("C_RWORK");
-        w.trud = Amount::Of(f("TRUD"), w.volume);
-        w.zpl = Amount::Of(f("O_ZPL"), w.volume);
-        w.stoim = Amount::Of(f("STOIM"), w.volume);
+        w.trud = amountOf(f("TRUD"), w.volume);
+        w.zpl = amountOf(f("O_ZPL"), w.volume);
+        w.stoim = amountOf(f("STOIM"), w.volume);
         rows.push_back(std::move(w));
         CheckCancelled();
     }
@@ -323,13 +313,12 @@ void TDocWorksPlan::WriteWorkMaterials(int workRow, const WorkRow& w)
     PlanSheet.SetSize(r, 1, std::max(16, int(text.size() / 3)));
 }
 
-void TDocWorksPlan::WriteGrandTotalAndMaterials(Amount trud, Amount zpl, Amount stoim)
+void TDocWorksPlan::WriteGrandTotalAndMaterials(double trud, double zpl, double stoim)
 {
     const int g = advance();
-    const double money = shown((zpl + stoim).value());
+    const double money = shown(zpl + stoim);
     put(PlanSheet, 1, g, textOf(WorksText::PlanTotal), 5, 1, haRight, true, 10);
-    const double values[5] = {shown(trud.value()), money, shown(zpl.value()), shown(stoim.value()),
-                              money * PriceFactor};
+    const double values[5] = {shown(trud), money, shown(zpl), shown(stoim), money * PriceFactor};
     for (int i = 0; i < 5; ++i)
         put(PlanSheet, 6 + i, g, fixedText(values[i]), 1, 1, haRight, true, 10);
     for (int c = 1; c <= 10; ++c)
@@ -368,17 +357,17 @@ int TDocWorksPlan::advance()
     return row;
 }
 
-void TDocWorksPlan::writeStructureTotal(Amount trud, Amount zpl, Amount stoim)
+void TDocWorksPlan::writeStructureTotal(double trud, double zpl, double stoim)
 {
     const int r = advance();
     advance();  // the row of the structure's materials
     put(PlanSheet, 1, r, textOf(WorksText::StructureTotal), 4, 2, haRight, true);
-    const double money = shown((zpl + stoim).value());
+    const double money = shown(zpl + stoim);
     put(PlanSheet, 5, r, QString(), 1, 1, haRight, true);
-    put(PlanSheet, 6, r, fixedText(shown(trud.value())), 1, 1, haRight, true);
+    put(PlanSheet, 6, r, fixedText(shown(trud)), 1, 1, haRight, true);
     put(PlanSheet, 7, r, fixedText(money), 1, 1, haRight, true);
-    put(PlanSheet, 8, r, fixedText(shown(zpl.value())), 1, 1, haRight, true);
-    put(PlanSheet, 9, r, fixedText(shown(stoim.value())), 1, 1, haRight, true);
+    put(PlanSheet, 8, r, fixedText(shown(zpl)), 1, 1, haRight, true);
+    put(PlanSheet, 9, r, fixedText(shown(stoim)), 1, 1, haRight, true);
     put(PlanSheet, 10, r, fixedText(money * PriceFactor), 1, 1, haRight, true);
     const QString materials = StructureMaterials.AsText();
     if (!materials.isEmpty()) {
@@ -402,12 +391,12 @@ void TDocWorksPlan::BuildPlan()
     Variant section;
     bool sectionSet = false;
     int32_t structure = 0;
-    Amount sTrud, sZpl, sStoim, trud, zpl, stoim;
+    double sTrud = 0, sZpl = 0, sStoim = 0, trud = 0, zpl = 0, stoim = 0;
     auto closeStructure = [&] {
         if (open)
             writeStructureTotal(sTrud, sZpl, sStoim);
         open = false;
-        sTrud = sZpl = sStoim = Amount();
+        sTrud = sZpl = sStoim = 0;
     };
     for (size_t k = 0; k < rows.size(); ++k) {
         const WorkRow& w = rows[k];
@@ -435,12 +424,11 @@ void TDocWorksPlan::BuildPlan()
         put(PlanSheet, 3, r, w.work, 1, 1, haLeft);
         put(PlanSheet, 4, r, VarToStr(w.volume), 1, 1, haRight);
         put(PlanSheet, 5, r, w.unit);
-        const double cost = (w.zpl + w.stoim).value();
-        put(PlanSheet, 6, r, sumText(w.trud.value()), 1, 1, haRight);
-        put(PlanSheet, 7, r, fixedText(cost), 1, 1, haRight);
-        put(PlanSheet, 8, r, sumText(w.zpl.value()), 1, 1, haRight);
-        put(PlanSheet, 9, r, sumText(w.stoim.value()), 1, 1, haRight);
-        put(PlanSheet, 10, r, fixedText(cost * PriceFactor), 1, 1, haRight);
+        put(PlanSheet, 6, r, sumText(w.trud), 1, 1, haRight);
+        put(PlanSheet, 7, r, fixedText(w.zpl + w.stoim), 1, 1, haRight);
+        put(PlanSheet, 8, r, sumText(w.zpl), 1, 1, haRight);
+        put(PlanSheet, 9, r, sumText(w.stoim), 1, 1, haRight);
+        put(PlanSheet, 10, r, fixedText((w.zpl + w.stoim) * PriceFactor), 1, 1, haRight);
         for (int c = 1; c <= 10; ++c)
             BoxCell(*PlanSheet.GetCell(c, r));
         PlanSheet.SetSize(r, 1, workRowHeight(w.defect, w.work));
@@ -463,11 +451,11 @@ void TDocWorksPlan::BuildPlan()
         put(PlanSheet, 3, 2 + i, VarToStr(Economy[i]) + textOf(WorksText::Percent), 1, 1, haLeft);
     put(PlanSheet, 3, 5, VarToStr(Economy[3]), 1, 1, haLeft);
     put(PlanSheet, 3, 6, VarToStr(Economy[4]), 1, 1, haLeft);
-    put(PlanSheet, 6, 3, sumText(stoim.value()), 1, 1, haRight);
-    put(PlanSheet, 8, 3, fixedText(shown(stoim.value()) * PriceFactor), 1, 1, haRight);
-    put(PlanSheet, 6, 4, sumText(zpl.value()), 1, 1, haRight);
-    put(PlanSheet, 8, 4, fixedText(shown(zpl.value()) * PriceFactor), 1, 1, haRight);
-    put(PlanSheet, 6, 6, sumText(trud.value()), 1, 1, haRight);
+    put(PlanSheet, 6, 3, sumText(stoim), 1, 1, haRight);
+    put(PlanSheet, 8, 3, fixedText(shown(stoim) * PriceFactor), 1, 1, haRight);
+    put(PlanSheet, 6, 4, sumText(zpl), 1, 1, haRight);
+    put(PlanSheet, 8, 4, fixedText(shown(zpl) * PriceFactor), 1, 1, haRight);
+    put(PlanSheet, 6, 6, sumText(trud), 1, 1, haRight);
 }
 
 void TDocWorksPlan::CloseQueries()

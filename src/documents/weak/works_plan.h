@@ -37,22 +37,6 @@ public:
     TMaterialTotals PlanMaterials;
     TXLSheet PlanSheet;
 
-    // A cost or labour amount: a price of two decimals times a volume of three, kept in
-    // hundred-thousandths so that it and every sum of such amounts is the exact decimal
-    // (as the register's columns hold them), whatever the engine; value() is the double
-    // nearest to it, whose printed digits round as the decimal does.
-    struct Amount {
-        int64_t units = 0;
-        static Amount Of(const Variant& price, const Variant& volume);
-        double value() const;
-        Amount& operator+=(Amount a)
-        {
-            units += a.units;
-            return *this;
-        }
-        friend Amount operator+(Amount a, Amount b) { return a += b; }
-    };
-
     // One row of the work query.
     struct WorkRow {
         Variant upId;
@@ -60,7 +44,7 @@ public:
         QString section, heading, defect, work, unit;
         Variant volume;
         Variant cRwork;
-        Amount trud, zpl, stoim;
+        double trud = 0, zpl = 0, stoim = 0;
     };
 
 protected:
@@ -73,10 +57,10 @@ protected:
 private:
     std::vector<WorkRow> readRows();
     int advance();
-    void writeStructureTotal(Amount trud, Amount zpl, Amount stoim);
+    void writeStructureTotal(double trud, double zpl, double stoim);
     void readNorms();
     void WriteWorkMaterials(int workRow, const WorkRow& w);
-    void WriteGrandTotalAndMaterials(Amount trud, Amount zpl, Amount stoim);
+    void WriteGrandTotalAndMaterials(double trud, double zpl, double stoim);
 
     struct Norm {
         QString name, unit;
