@@ -290,7 +290,7 @@ std::unique_ptr<Query> TDocDataModule::QueryKTL_KZ()
     return q;
 }
 
-QString TDocDataModule::DefectHistorySql() const
+QString TDocDataModule::DefectHistorySql(const QString& defects) const
 {
     // {date}: the module's current date (CURR_DATE, filled by the query hook like every
     // other CURR_DATE of the text). The selection's rows are joined on SQLite; on
@@ -373,25 +373,85 @@ QString TDocDataModule::DefectHistorySql() const
     for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
         cols << grade(QString::fromLatin1(c));
     cols << QStringLiteral("d.PRZ");
+    const QString kept = defects.isEmpty() ? QString() : QStringLiteral(" AND (") + defects + QStringLiteral(")");
+    if (!exists && !kept.isEmpty())
+        return keptDefectsSql(kept);
     // The defects' rows: on SQLite those of the selection's distinct versions, each once.
-    const QString defects =
+    const QString rows =
         exists ? QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                : QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
                      QStringLiteral(" FROM (SELECT DISTINCT I_ZUVO, H_I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND "
                                     "MODIFIER=%2) IL, ")
                          .arg(UserID)
                          .arg(Modifier);
-    return defects + QStringLiteral("IPI0.I_DEF d LEFT OUTER JOIN ") +
+    return rows + QStringLiteral("IPI0.I_DEF d LEFT OUTER JOIN ") +
            latest(QStringLiteral("IPI0.I_STEPR"), QStringLiteral("S_STEPR"), QStringLiteral("C_STEPR"),
                   QStringLiteral("N_STEPR")) +
            QStringLiteral(" s ON (d.I_ZUVO = s.I_ZUVO and d.I_DEF = s.I_DEF) LEFT OUTER JOIN ") +
            latest(QStringLiteral("IPI0.I_QUAL"), QStringLiteral("S_QUAL"), QStringLiteral("C_QUAL"), QString()) +
            QStringLiteral(" q ON (d.I_ZUVO = q.I_ZUVO and d.I_DEF = q.I_DEF) WHERE ") +
            inSelection(QStringLiteral("IL"), QStringLiteral("d")) + QStringLiteral(" AND d.D_OBNAR <= ") + date +
-           QStringLiteral(" and (d.D_REM IS NULL OR d.D_REM > ") + date + QStringLiteral(")");
+           QStringLiteral(" and (d.D_REM IS NULL OR d.D_REM > ") + date + QStringLiteral(")") + kept;
 }
 
-void TDocDataModule::FillDefectHistoryTemp()
+QString TDocDataModule::keptDefectsSql(const QString& kept) const
+{
+    // SQLite, the defects a condition keeps: each defect's marks looked up by its key and
+    // graded for it, where the form above grades the marks of the whole selection and
+    // joins them to the defects by an index SQLite builds for the statement, whatever
+    // share of the defects is kept (10,000 structures, the 7,064 defects of the elements
+    // summary statement 3 reads: 28 ms against 44, and 49 for all 12,907). The same
+    // grades: the marks of the defect's number in any of the selection's versions of its
+    // structure, of each the latest (of its extent grade, where the scale has grades) up
+    // to the date, a mark whose grade is NULL in none, the maxima over the rows joined
+    // (a defect's row once with each pair of a measurement and a characteristic row, NULL
+    // where a mark is not the latest). The rows come in the order of the defects' key
+    // (the structure, its version, the defect): the order they came in before wherever
+    // the selection lists one version of a structure.
+    const QString date = QStringLiteral(":CURR_DATE");
+    auto inSelection = [&](const QString& marks) {
+        return QStringLiteral("(%1.H_I_ZUVO = d.H_I_ZUVO OR EXISTS (SELECT 1 FROM IPI0.I_USER_EXT U2 WHERE "
+                              "U2.USER_ID=%2 AND U2.MODIFIER=%3 AND U2.I_ZUVO = %1.I_ZUVO AND U2.H_I_ZUVO = "
+                              "%1.H_I_ZUVO))")
+            .arg(marks)
+            .arg(UserID)
+            .arg(Modifier);
+    };
+    auto grade = [](const QString& c) {
+        return QStringLiteral("CASE WHEN COALESCE(MAX(s.%1), 0) > COALESCE(MAX(q.%1), 0) THEN COALESCE(MAX(s.%1), 0) "
+                              "ELSE COALESCE(MAX(q.%1), 0) END AS %1")
+            .arg(c);
+    };
+    QStringList cols{QStringLiteral("d.I_ZUVO"), QStringLiteral("d.H_I_ZUVO"), QStringLiteral("d.I_DEF"),
+                     QStringLiteral("d.C_DEF"),  QStringLiteral("d.C_ELEM"),   QStringLiteral("d.N_EL"),
+                     QStringLiteral("d.N_PUT")};
+    for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
+        cols << grade(QString::fromLatin1(c));
+    cols << QStringLiteral("d.PRZ");
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM (SELECT DISTINCT I_ZUVO, H_I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND "
+                          "MODIFIER=%2) IL CROSS JOIN IPI0.I_DEF d ")
+               .arg(UserID)
+               .arg(Modifier) +
+           QStringLiteral("LEFT OUTER JOIN IPI0.I_STEPR si ON si.I_ZUVO = d.I_ZUVO AND si.I_DEF = d.I_DEF AND si.DATA "
+                          "<= %1 AND %2 LEFT OUTER JOIN IPI0.S_STEPR s ON s.C_STEPR = si.C_STEPR AND s.N_STEPR IS "
+                          "NOT NULL AND NOT EXISTS (SELECT 1 FROM IPI0.I_STEPR i2, IPI0.S_STEPR t2 WHERE i2.I_ZUVO = "
+                          "si.I_ZUVO AND i2.H_I_ZUVO = si.H_I_ZUVO AND i2.I_DEF = si.I_DEF AND t2.C_STEPR = "
+                          "i2.C_STEPR AND t2.N_STEPR = s.N_STEPR AND i2.DATA > si.DATA AND i2.DATA <= %1) ")
+               .arg(date, inSelection(QStringLiteral("si"))) +
+           QStringLiteral("LEFT OUTER JOIN IPI0.I_QUAL qi ON qi.I_ZUVO = d.I_ZUVO AND qi.I_DEF = d.I_DEF AND qi.DATA "
+                          "<= %1 AND %2 LEFT OUTER JOIN IPI0.S_QUAL q ON q.C_QUAL = qi.C_QUAL AND NOT EXISTS (SELECT "
+                          "1 FROM IPI0.I_QUAL i2, IPI0.S_QUAL t2 WHERE i2.I_ZUVO = qi.I_ZUVO AND i2.H_I_ZUVO = "
+                          "qi.H_I_ZUVO AND i2.I_DEF = qi.I_DEF AND t2.C_QUAL = i2.C_QUAL AND i2.DATA > qi.DATA AND "
+                          "i2.DATA <= %1) ")
+               .arg(date, inSelection(QStringLiteral("qi"))) +
+           QStringLiteral("WHERE d.I_ZUVO = IL.I_ZUVO AND d.H_I_ZUVO = IL.H_I_ZUVO AND d.D_OBNAR <= %1 and (d.D_REM IS "
+                          "NULL OR d.D_REM > %1)")
+               .arg(date) +
+           kept + QStringLiteral(" GROUP BY d.I_ZUVO, d.H_I_ZUVO, d.I_DEF");
+}
+
+void TDocDataModule::FillDefectHistoryTemp(const QString& defects)
 {
     const QString name = QStringLiteral("SESSION.I_DEF_H%1").arg(UserID);
     Variant count;
@@ -413,7 +473,7 @@ void TDocDataModule::FillDefectHistoryTemp()
     Execute(QStringLiteral("INSERT INTO ") + name +
             QStringLiteral(" (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, N_EL, N_PUT, KAT, B_OTS, D_OTS, G_OTS, R_OTS, "
                            "PRZ) ") +
-            DefectHistorySql());
+            DefectHistorySql(defects));
 }
 
 void TDocDataModule::PrepareSql(QStringList& sql) const

@@ -103,13 +103,15 @@ public:
     // and the value after "AND MODIFIER=".
     void PrepareSql(QStringList& sql) const;
     // The text that stands for IPI0.I_DEF_H: the selection's defects found by the
-    // current date and not repaired by it, with their latest grades.
-    QString DefectHistorySql() const;
+    // current date and not repaired by it, with their latest grades; with `defects`, a
+    // condition on the defect's row d (its element, its code), only those it keeps.
+    QString DefectHistorySql(const QString& defects = QString()) const;
     // Fills the session's defect table SESSION.I_DEF_H<user id> afresh with
-    // DefectHistorySql (the selection of the current Modifier at CurrentDate), declaring
-    // it when the connection has none; the statements reading SESSION.I_DEF_H then read
-    // this selection's defects, never those an earlier build left there.
-    void FillDefectHistoryTemp();
+    // DefectHistorySql (the selection of the current Modifier at CurrentDate; with
+    // `defects`, only the defects it keeps), declaring it when the connection has none;
+    // the statements reading SESSION.I_DEF_H then read this selection's defects, never
+    // those an earlier build left there.
+    void FillDefectHistoryTemp(const QString& defects = QString());
 
     // The enterprises of the second deployment that the selection's structures were
     // kept by (the former distance code OLD_PK of a structure, on its own railway),
@@ -251,6 +253,8 @@ protected:
 
 private:
     void beforeOpen(DataSet& dataSet);
+    // DefectHistorySql on SQLite for the defects the condition `kept` (" AND (...)") keeps.
+    QString keptDefectsSql(const QString& kept) const;
 
     DocumentContext context_;
     SqlContext sql_;

@@ -40,13 +40,14 @@ protected:
         return m;
     }
 
-    // The session's defect table of user 7 with the selection `ids`: (I_DEF, KAT, B_OTS,
+    // The session's defect table of user 7 with the selection `ids` (filled with the
+    // condition `defects` on the defect rows, all where it is empty): (I_DEF, KAT, B_OTS,
     // D_OTS, G_OTS, R_OTS) of each defect, ordered.
-    std::vector<std::vector<int>> defectHistory(const std::vector<int>& ids)
+    std::vector<std::vector<int>> defectHistory(const std::vector<int>& ids, const QString& defects = QString())
     {
         auto m = module(7);
         m->FillUserSelection(structureArray(ids));
-        m->FillDefectHistoryTemp();
+        m->FillDefectHistoryTemp(defects);
         Query q(db.connection);
         q.setSql(QStringLiteral("SELECT I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS FROM SESSION.I_DEF_H7 ORDER BY I_DEF"));
         q.open();
@@ -437,10 +438,16 @@ TEST_P(Selection, DefectHistoryTakesTheLatestMarksUpToTheDate)
     exec(QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) SELECT I_ZUVO, H_I_ZUVO, "
                         "1, 2, 9102, '2022-01-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = 101"));
 
-    const auto got = defectHistory({101, 102});
     // Defect 1: grade A's latest mark (2023) gives KAT 3 and B_OTS 2, grade B's D_OTS 4,
-    // the latest quality mark R_OTS 3; defect 2 has only a mark after the date.
-    EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 3, 2, 4, 0, 3}, {2, 0, 0, 0, 0, 0}}));
+    // the latest quality mark R_OTS 3; defect 2 has only a mark after the date. The same
+    // with a condition that keeps every defect (SQLite grades each kept defect's marks
+    // for it) and with one that keeps defect 1.
+    for (const QString& defects : {QString(), QStringLiteral("d.C_DEF = 1260")})
+        EXPECT_EQ(defectHistory({101, 102}, defects),
+                  (std::vector<std::vector<int>>{{1, 3, 2, 4, 0, 3}, {2, 0, 0, 0, 0, 0}}))
+            << defects.toStdString();
+    EXPECT_EQ(defectHistory({101, 102}, QStringLiteral("d.I_DEF = 1")),
+              (std::vector<std::vector<int>>{{1, 3, 2, 4, 0, 3}}));
 }
 
 // Marks of the same latest date all count (the greatest of their grades), and a later
@@ -470,10 +477,11 @@ TEST_P(Selection, DefectHistoryTakesEveryMarkOfTheLatestDate)
                             "H_I_ZUVO, 1, %1 FROM IPI0.I_ZUVO WHERE I_ZUVO = 101")
                  .arg(QLatin1String(row)));
 
-    const auto got = defectHistory({101});
     // KAT 3 and B_OTS 7 from the two marks of 2022, no D_OTS from the older mark, R_OTS 6
-    // from the greater of the two quality marks of 2021.
-    EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 3, 7, 0, 0, 6}}));
+    // from the greater of the two quality marks of 2021; also with a condition.
+    for (const QString& defects : {QString(), QStringLiteral("d.C_DEF = 1260")})
+        EXPECT_EQ(defectHistory({101}, defects), (std::vector<std::vector<int>>{{1, 3, 7, 0, 0, 6}}))
+            << defects.toStdString();
 }
 
 // Each open defect of the selection is one row of the defect table, also when its
@@ -516,18 +524,104 @@ TEST_P(Selection, DefectHistoryHoldsEachDefectOnce)
     // Structure 101's version listed a second time.
     exec(QStringLiteral("INSERT INTO IPI0.I_USER_EXT (USER_ID, I_ZUVO, H_I_ZUVO, MODIFIER) SELECT USER_ID, I_ZUVO, "
                         "H_I_ZUVO, MODIFIER FROM IPI0.I_USER_EXT WHERE USER_ID = 7 AND MODIFIER = 0 AND I_ZUVO = 101"));
-    m->FillDefectHistoryTemp();
-    Query q(db.connection);
-    q.setSql(QStringLiteral("SELECT I_DEF, COUNT(*), MAX(KAT), MAX(B_OTS), MAX(R_OTS) FROM SESSION.I_DEF_H7 GROUP BY "
-                            "I_DEF ORDER BY I_DEF"));
-    q.open();
-    std::vector<std::vector<int>> got;
-    for (q.first(); !q.eof(); q.next())
-        got.push_back({q.field(0).asInteger(), q.field(1).asInteger(), q.field(2).asInteger(), q.field(3).asInteger(),
-                       q.field(4).asInteger()});
-    // Defect 1: KAT 2 and B_OTS 5 from its marks of both scale rows, R_OTS 6; defect 2
-    // without marks; defect 4 of structure 102.
-    EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 1, 2, 5, 6}, {2, 1, 0, 0, 0}, {4, 1, 2, 3, 0}}));
+    // Every defect, then those a condition keeps (all of them).
+    for (const QString& defects : {QString(), QStringLiteral("d.C_DEF = 1260")}) {
+        m->FillDefectHistoryTemp(defects);
+        Query q(db.connection);
+        q.setSql(QStringLiteral("SELECT I_DEF, COUNT(*), MAX(KAT), MAX(B_OTS), MAX(R_OTS) FROM SESSION.I_DEF_H7 "
+                                "GROUP BY I_DEF ORDER BY I_DEF"));
+        q.open();
+        std::vector<std::vector<int>> got;
+        for (q.first(); !q.eof(); q.next())
+            got.push_back({q.field(0).asInteger(), q.field(1).asInteger(), q.field(2).asInteger(),
+                           q.field(3).asInteger(), q.field(4).asInteger()});
+        // Defect 1: KAT 2 and B_OTS 5 from its marks of both scale rows, R_OTS 6; defect 2
+        // without marks; defect 4 of structure 102.
+        EXPECT_EQ(got, (std::vector<std::vector<int>>{{1, 1, 2, 5, 6}, {2, 1, 0, 0, 0}, {4, 1, 2, 3, 0}}))
+            << defects.toStdString();
+    }
+}
+
+// A defect's grades come from the marks of its number in every version of its structure
+// that the selection lists (not from a version it leaves out), each version's latest of
+// its own; a condition on the defect rows keeps those it names, graded alike.
+TEST_P(Selection, DefectHistoryGradesTheMarksOfTheSelectedVersionsAlsoForTheKeptDefects)
+{
+    auto exec = [&](const QString& sql) { ExecuteStatement(db.connection, sql); };
+    addStructure(db.connection, {101, 1});
+    addStructure(db.connection, {102, 1});
+    // Assessment scale rows (C_STEPR, N_STEPR, KAT, B_OTS) and a quality row.
+    for (const char* row : {"9001, 'A', 1, 2", "9002, 'A', 3, 4"})
+        exec(QStringLiteral("INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, KAT, B_OTS, DATE_ND, DATE_KD) VALUES (%1, "
+                            "'2000-01-01', '9999-12-31')")
+                 .arg(QLatin1String(row)));
+    exec(QStringLiteral("INSERT INTO IPI0.S_QUAL (C_QUAL, KAT, R_OTS, DATE_ND, DATE_KD) VALUES (9101, 2, 5, "
+                        "'2000-01-01', '9999-12-31')"));
+    // Defects (structure, version, number, element): defect 1 in both versions of 101,
+    // defect 2 on another element of 101's first version, defect 3 in 102's first
+    // version only (its second version, not selected, has its marks).
+    const char* const defects[] = {"101, 0, 1, 101050100000000", "101, 1, 1, 101050100000000",
+                                   "101, 0, 2, 101030100000000", "102, 0, 3, 101050100000000",
+                                   "102, 1, 3, 101050100000000"};
+    for (const char* row : defects) {
+        const QStringList v = QString::fromLatin1(row).split(QStringLiteral(", "));
+        ExecuteStatement(db.connection,
+                         QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_DEF, C_ELEM, D_OBNAR) "
+                                        "VALUES (:I, :H, %1, 1260, %2, '2001-05-01')")
+                             .arg(v[2], v[3]),
+                         {{"I", v[0].toInt()}, {"H", Variant::fromBytes(versionKey(v[0].toInt(), v[1].toInt()))}});
+    }
+    // Marks (structure, version, defect, N, code, date): 101's second version a later
+    // mark of grade 3 for defect 1 and its first version an older one; 102's unselected
+    // version a mark for defect 3.
+    const char* const marks[] = {"101, 0, 1, 1, 9001, '2020-01-01'", "101, 1, 1, 1, 9002, '2022-01-01'",
+                                 "101, 0, 2, 1, 9002, '2021-01-01'", "102, 1, 3, 1, 9002, '2022-01-01'"};
+    for (const char* row : marks) {
+        const QStringList v = QString::fromLatin1(row).split(QStringLiteral(", "));
+        ExecuteStatement(db.connection,
+                         QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, DATA) VALUES "
+                                        "(:I, :H, %1, %2, %3, %4)")
+                             .arg(v[2], v[3], v[4], v[5]),
+                         {{"I", v[0].toInt()}, {"H", Variant::fromBytes(versionKey(v[0].toInt(), v[1].toInt()))}});
+    }
+    ExecuteStatement(
+        db.connection,
+        QStringLiteral("INSERT INTO IPI0.I_QUAL (I_ZUVO, H_I_ZUVO, I_DEF, N, C_QUAL, DATA) VALUES (101, :H, "
+                       "1, 1, 9101, '2021-06-01')"),
+        {{"H", Variant::fromBytes(versionKey(101, 0))}});
+    auto m = module(7);
+    Variant selection = Variant::createArray(varVariant, {{1, 3}, {1, 2}});
+    const std::vector<std::pair<int, int>> versions{{101, 0}, {101, 1}, {102, 0}};
+    for (size_t i = 0; i < versions.size(); ++i) {
+        selection.set(int(i) + 1, 1, Variant(versions[i].first));
+        selection.set(int(i) + 1, 2, Variant::fromBytes(versionKey(versions[i].first, versions[i].second)));
+    }
+    m->FillUserSelection(selection);
+    auto table = [&](const QString& kept) {
+        m->FillDefectHistoryTemp(kept);
+        Query q(db.connection);
+        // The version told by its byte; sorted below.
+        q.setSql(QStringLiteral("SELECT I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, R_OTS FROM SESSION.I_DEF_H7"));
+        q.open();
+        std::vector<std::vector<int>> got;
+        for (q.first(); !q.eof(); q.next())
+            got.push_back({q.field(0).asInteger(), int(q.field(1).value().toBytes().at(4)), q.field(2).asInteger(),
+                           q.field(3).asInteger(), q.field(4).asInteger(), q.field(5).asInteger()});
+        return got;
+    };
+    // Defect 1 in both versions: grade 3 and B_OTS 4 from version 1's mark of 2022 (its
+    // own latest), R_OTS 5 from version 0's quality mark; defect 2 its own mark; defect 3
+    // none (the version with its mark is not selected).
+    const std::vector<std::vector<int>> all{
+        {101, 0, 1, 3, 4, 5}, {101, 0, 2, 3, 4, 0}, {101, 1, 1, 3, 4, 5}, {102, 0, 3, 0, 0, 0}};
+    auto sorted = [](std::vector<std::vector<int>> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(table(QString())), all);
+    EXPECT_EQ(sorted(table(QStringLiteral("d.C_DEF = 1260"))), all);
+    EXPECT_EQ(sorted(table(QStringLiteral("d.C_ELEM BETWEEN 101050000000000 AND 101050107000000"))),
+              (std::vector<std::vector<int>>{{101, 0, 1, 3, 4, 5}, {101, 1, 1, 3, 4, 5}, {102, 0, 3, 0, 0, 0}}));
 }
 
 // The defect table filled again and again in one session (a document built a dozen

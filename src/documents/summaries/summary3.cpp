@@ -90,13 +90,26 @@ const Range kPiers{"101050000000000", "101050107000000", "101050105000000"};
 const Range kFootbridgePiers{"105040000000000", "105040104000000"};
 const Range kMainSpans{"101030100000000", "101030102020000"};
 const Range kFootbridgeSpans{"105010000000000", "105010103000000"};
+const Range kBallastTroughs{"101010300000000", "101010399999999"};
 
-QString inRange(const Range& r)
+QString inRange(const Range& r, const QString& alias = QStringLiteral("DEF"))
 {
-    QString s = QStringLiteral("DEF.C_ELEM BETWEEN %1 AND %2").arg(QLatin1String(r.from), QLatin1String(r.to));
+    QString s = QStringLiteral("%1.C_ELEM BETWEEN %2 AND %3").arg(alias, QLatin1String(r.from), QLatin1String(r.to));
     if (r.except)
-        s += QStringLiteral(" AND DEF.C_ELEM <> %1").arg(QLatin1String(r.except));
+        s += QStringLiteral(" AND %1.C_ELEM <> %2").arg(alias, QLatin1String(r.except));
     return s;
+}
+
+// The defects the reads of the session's defect table look at: those of the piers, the
+// spans and the ballast troughs (a condition on the defect's row d). The table holds
+// only them: the others were graded and written for no read (10,000 structures: 7,064
+// of 12,907 defects).
+QString defectsRead()
+{
+    QStringList any;
+    for (const Range* r : {&kBallastTroughs, &kMainSpans, &kPiers, &kFootbridgeSpans, &kFootbridgePiers})
+        any << QStringLiteral("d.C_ELEM BETWEEN %1 AND %2").arg(QLatin1String(r->from), QLatin1String(r->to));
+    return any.join(QStringLiteral(" OR "));
 }
 
 // The parts of the defect volumes start from the session's defect table (the defects of
@@ -585,8 +598,9 @@ void TCommon3DataModule::Share(int target, int numerator, int denominator)
 
 void TCommon3DataModule::FillPiersAndSteelSpans()
 {
-    // The defects of the selection open at the statement's date, with their grades.
-    FillDefectHistoryTemp();
+    // The defects of the selection open at the statement's date, with their grades, of
+    // the elements the reads below look at.
+    FillDefectHistoryTemp(defectsRead());
     const int shift = GetUserPref(2, 1) == 1 ? 0 : -1;
     const int period = int(GetUserPref(0, 8));
     // The piers' volume of the bridges (column 30): the selection's bridges by key, the
@@ -751,9 +765,10 @@ void TCommon3DataModule::FillSpansBeamsConcrete()
                  "DEF, IPI0.I_MP_MB MB, IPI0.I_ZUVO ZUVO, TEMPO.IL_JULY IL WHERE DEF.I_ZUVO = IL.I_ZUVO AND "
                  "DEF.H_I_ZUVO = IL.H_I_ZUVO AND ZUVO.I_ZUVO = DEF.I_ZUVO AND ZUVO.H_I_ZUVO = DEF.H_I_ZUVO AND "
                  "V_MAT.I_ZUVO = DEF.I_ZUVO AND V_MAT.H_I_ZUVO = DEF.H_I_ZUVO AND V_MAT.I_DEF = DEF.I_DEF AND "
-                 "(DEF.B_OTS >= 2 OR DEF.G_OTS >= 2) AND DEF.C_ELEM BETWEEN 101010300000000 AND 101010399999999 AND "
-                 "DEF.C_DEF IN (285, 290, 330) AND MB.I_ZUVO = DEF.I_ZUVO AND MB.H_I_ZUVO = DEF.H_I_ZUVO AND DEF.N_EL "
-                 "= MB.N_DET AND DEF.N_PUT = MB.ID_PUT AND ") +
+                 "(DEF.B_OTS >= 2 OR DEF.G_OTS >= 2) AND ") +
+             inRange(kBallastTroughs) +
+             QStringLiteral(" AND DEF.C_DEF IN (285, 290, 330) AND MB.I_ZUVO = DEF.I_ZUVO AND MB.H_I_ZUVO = "
+                            "DEF.H_I_ZUVO AND DEF.N_EL = MB.N_DET AND DEF.N_PUT = MB.ID_PUT AND ") +
              window(QStringLiteral("MB")) + QStringLiteral(" AND ") + window(QStringLiteral("V_MAT")) +
              QStringLiteral(" GROUP BY ZUVO.PRED_ID")}),
         QStringLiteral("LEN"));
