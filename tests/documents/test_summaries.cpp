@@ -480,6 +480,43 @@ TEST_P(RoadHeading, SummaryThreeCountsTheSteelNotPaintedWithinThePeriod)
     expectDistanceRows({4701, 4702}, {{34, {"4", "2"}}, {39, {"3,5", "0"}}});
 }
 
+// Summary statement 3 reads the defect volumes from the session's defect table: a pier
+// with a defect of grade 3 (column 31: the pier's volume) and a ballast trough with a
+// defect of grade 2 of code 285 (column 49: the defect's volume), each graded by its
+// latest mark; the other distance has none.
+TEST_P(RoadHeading, SummaryThreeReadsTheDefectVolumesOfThePiersAndTheBallastTroughs)
+{
+    structure(4801, 10, 0);
+    structure(4802, 20, 0);
+    ExecuteStatement(c, QStringLiteral("UPDATE IPI0.I_ZUVO SET OWNER = 1, C_ZUVO = 10 WHERE I_ZUVO IN (4801, 4802)"));
+    auto exec = [&](const QString& sql) { ExecuteStatement(c, sql); };
+    exec(QStringLiteral("INSERT INTO IPI0.I_OP (I_ZUVO, H_I_ZUVO, N_DET, DATE_ND, DATE_KD) SELECT I_ZUVO, H_I_ZUVO, 1, "
+                        "DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = 4801"));
+    exec(QStringLiteral("INSERT INTO IPI0.I_V_MAT (I_ZUVO, H_I_ZUVO, N, C_DET, N_DET, C_MAT, QUANT, DATE_ND, DATE_KD) "
+                        "SELECT I_ZUVO, H_I_ZUVO, 1, 30, 1, 20, 7.5, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = "
+                        "4801"));
+    exec(QStringLiteral("INSERT INTO IPI0.I_MP_MB (I_ZUVO, H_I_ZUVO, C_DET, N_DET, ID_PUT, DATE_ND, DATE_KD) SELECT "
+                        "I_ZUVO, H_I_ZUVO, 60, 2, 1, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = 4801"));
+    // Defects (number, element, code, element number, track) and their marks' scale rows.
+    for (const char* row : {"1, 101050101000000, 2360, 1, NULL, 9003", "2, 101010300000000, 285, 2, 1, 9002"}) {
+        const QStringList v = QString::fromLatin1(row).split(QStringLiteral(", "));
+        exec(QStringLiteral("INSERT INTO IPI0.I_DEF (I_ZUVO, H_I_ZUVO, I_DEF, C_ELEM, C_DEF, N_EL, N_PUT, D_OBNAR) "
+                            "SELECT I_ZUVO, H_I_ZUVO, %1, %2, %3, %4, %5, '2001-05-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = "
+                            "4801")
+                 .arg(v[0], v[1], v[2], v[3], v[4]));
+        exec(QStringLiteral("INSERT INTO IPI0.I_STEPR (I_ZUVO, H_I_ZUVO, I_DEF, N, C_STEPR, DATA) SELECT I_ZUVO, "
+                            "H_I_ZUVO, %1, 1, %2, '2010-01-01' FROM IPI0.I_ZUVO WHERE I_ZUVO = 4801")
+                 .arg(v[0], v[5]));
+    }
+    for (const char* row : {"9002, 'A', 2, 2", "9003, 'A', 3, 3"})
+        exec(QStringLiteral("INSERT INTO IPI0.S_STEPR (C_STEPR, N_STEPR, KAT, B_OTS, DATE_ND, DATE_KD) VALUES (%1, "
+                            "'2000-01-01', '9999-12-31')")
+                 .arg(QLatin1String(row)));
+    exec(QStringLiteral("INSERT INTO IPI0.I_V_DEF (I_ZUVO, H_I_ZUVO, I_DEF, V_DEF, DATE_ND, DATE_KD) SELECT I_ZUVO, "
+                        "H_I_ZUVO, 2, 4.25, DATE_ND, DATE_KD FROM IPI0.I_ZUVO WHERE I_ZUVO = 4801"));
+    expectDistanceRows({4801, 4802}, {{31, {"7,5", ""}}, {49, {"4,25", ""}}});
+}
+
 // Summary statement 3 reads in sets: a selection of 30 weak bridges (each under a
 // current restriction) on three distances takes fewer than 27 statements more than one
 // of 3 on the same distances (each after a first build, which declares the session's
