@@ -91,6 +91,8 @@ const Range kFootbridgePiers{"105040000000000", "105040104000000"};
 const Range kMainSpans{"101030100000000", "101030102020000"};
 const Range kFootbridgeSpans{"105010000000000", "105010103000000"};
 const Range kBallastTroughs{"101010300000000", "101010399999999"};
+// The codes of the ballast troughs' defects whose volumes column 49 adds.
+constexpr const char* kBallastTroughCodes = "285, 290, 330";
 
 QString inRange(const Range& r, const QString& alias = QStringLiteral("DEF"))
 {
@@ -100,16 +102,18 @@ QString inRange(const Range& r, const QString& alias = QStringLiteral("DEF"))
     return s;
 }
 
-// The defects the reads of the session's defect table look at: those of the piers, the
-// spans and the ballast troughs (a condition on the defect's row d). The table holds
-// only them: the others were graded and written for no read (10,000 structures: 7,064
-// of 12,907 defects).
+// The defects the reads of the session's defect table look at: those of the piers and
+// the spans, and those of the ballast troughs' codes of column 49 (a condition on the
+// defect's row d). The table holds only them: the others were graded and written for no
+// read (10,000 structures: 6,210 of 12,907 defects).
 QString defectsRead()
 {
-    QStringList any;
-    for (const Range* r : {&kBallastTroughs, &kMainSpans, &kPiers, &kFootbridgeSpans, &kFootbridgePiers})
+    QStringList any{QStringLiteral("d.C_ELEM BETWEEN %1 AND %2 AND d.C_DEF IN (%3)")
+                        .arg(QLatin1String(kBallastTroughs.from), QLatin1String(kBallastTroughs.to),
+                             QLatin1String(kBallastTroughCodes))};
+    for (const Range* r : {&kMainSpans, &kPiers, &kFootbridgeSpans, &kFootbridgePiers})
         any << QStringLiteral("d.C_ELEM BETWEEN %1 AND %2").arg(QLatin1String(r->from), QLatin1String(r->to));
-    return any.join(QStringLiteral(" OR "));
+    return QStringLiteral("(") + any.join(QStringLiteral(") OR (")) + QStringLiteral(")");
 }
 
 // The parts of the defect volumes start from the session's defect table (the defects of
@@ -767,8 +771,9 @@ void TCommon3DataModule::FillSpansBeamsConcrete()
                  "V_MAT.I_ZUVO = DEF.I_ZUVO AND V_MAT.H_I_ZUVO = DEF.H_I_ZUVO AND V_MAT.I_DEF = DEF.I_DEF AND "
                  "(DEF.B_OTS >= 2 OR DEF.G_OTS >= 2) AND ") +
              inRange(kBallastTroughs) +
-             QStringLiteral(" AND DEF.C_DEF IN (285, 290, 330) AND MB.I_ZUVO = DEF.I_ZUVO AND MB.H_I_ZUVO = "
-                            "DEF.H_I_ZUVO AND DEF.N_EL = MB.N_DET AND DEF.N_PUT = MB.ID_PUT AND ") +
+             QStringLiteral(" AND DEF.C_DEF IN (%1) AND MB.I_ZUVO = DEF.I_ZUVO AND MB.H_I_ZUVO = "
+                            "DEF.H_I_ZUVO AND DEF.N_EL = MB.N_DET AND DEF.N_PUT = MB.ID_PUT AND ")
+                 .arg(QLatin1String(kBallastTroughCodes)) +
              window(QStringLiteral("MB")) + QStringLiteral(" AND ") + window(QStringLiteral("V_MAT")) +
              QStringLiteral(" GROUP BY ZUVO.PRED_ID")}),
         QStringLiteral("LEN"));
