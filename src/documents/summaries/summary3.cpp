@@ -125,14 +125,17 @@ QString defectsRead()
 // and 16 ms). The joins and their conditions are those of an inner join: the same rows.
 
 // A grade-3 part: the quantity of each element (once per structure, element and
-// quantity) with a defect of grade 3 in the range.
+// quantity) with a defect of grade 3 in the range. The session's defect table holds the
+// defects of the statement's own selection (filled for it before the parts are read), so
+// each element found from it is of a selected version: its test against the selection,
+// the last join, only repeated rows that the DISTINCT took once (10,000 structures: the
+// piers' part 16 ms, 13 without it).
 QString gradeThree(const QString& table, const Range& range, const QString& condition)
 {
     return QStringLiteral(
                "SELECT X.PRED_ID, X.QUANT AS V_DEF FROM (SELECT DISTINCT ZUVO.PRED_ID, PS.I_ZUVO, PS.N_DET, "
                "V_MAT.QUANT FROM SESSION.I_DEF_H DEF CROSS JOIN %1 PS CROSS JOIN IPI0.I_V_MAT V_MAT CROSS JOIN "
-               "IPI0.I_ZUVO ZUVO CROSS JOIN TEMPO.IL_JULY IL WHERE PS.I_ZUVO = IL.I_ZUVO AND PS.H_I_ZUVO = IL.H_I_ZUVO "
-               "AND ZUVO.I_ZUVO = PS.I_ZUVO AND "
+               "IPI0.I_ZUVO ZUVO WHERE ZUVO.I_ZUVO = PS.I_ZUVO AND "
                "ZUVO.H_I_ZUVO = PS.H_I_ZUVO AND DEF.I_ZUVO = PS.I_ZUVO AND DEF.H_I_ZUVO = PS.H_I_ZUVO AND DEF.N_EL = "
                "PS.N_DET AND (DEF.B_OTS = 3 OR DEF.G_OTS = 3) AND %2 AND V_MAT.I_ZUVO = PS.I_ZUVO AND "
                "V_MAT.H_I_ZUVO = PS.H_I_ZUVO AND V_MAT.N_DET = PS.N_DET AND %3 AND %4 AND %5) X")
