@@ -290,6 +290,29 @@ std::unique_ptr<Query> TDocDataModule::QueryKTL_KZ()
     return q;
 }
 
+namespace {
+
+// The columns of the defect table's rows: the defect's own, and each grade the larger of
+// its measurement's (s) and its characteristic's (q), a mark's grade read as `grade`
+// (%1 the mark's alias, %2 the grade's column), none as 0.
+QString defectHistoryColumns(const QString& grade)
+{
+    QStringList cols{QStringLiteral("d.I_ZUVO"), QStringLiteral("d.H_I_ZUVO"), QStringLiteral("d.I_DEF"),
+                     QStringLiteral("d.C_DEF"),  QStringLiteral("d.C_ELEM"),   QStringLiteral("d.N_EL"),
+                     QStringLiteral("d.N_PUT")};
+    for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"}) {
+        const QString s = grade.arg(QStringLiteral("s"), QLatin1String(c));
+        const QString q = grade.arg(QStringLiteral("q"), QLatin1String(c));
+        cols << QStringLiteral("CASE WHEN COALESCE(%1, 0) > COALESCE(%2, 0) THEN COALESCE(%1, 0) ELSE COALESCE(%2, 0) "
+                               "END AS %3")
+                    .arg(s, q, QLatin1String(c));
+    }
+    cols << QStringLiteral("d.PRZ");
+    return cols.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 QString TDocDataModule::DefectHistorySql(const QString& defects) const
 {
     // {date}: the module's current date (CURR_DATE, filled by the query hook like every
@@ -321,11 +344,6 @@ QString TDocDataModule::DefectHistorySql(const QString& defects) const
             .arg(Modifier);
     };
     const QString date = QStringLiteral(":CURR_DATE");
-    auto grade = [](const QString& c) {
-        return QStringLiteral("CASE WHEN COALESCE(s.%1, 0) > COALESCE(q.%1, 0) THEN COALESCE(s.%1, 0) "
-                              "ELSE COALESCE(q.%1, 0) END AS %1")
-            .arg(c);
-    };
     auto latest = [&](const QString& marks, const QString& scale, const QString& code, const QString& extent) {
         // Per defect, the maxima over its rows of the latest date on or before {date}
         // (among the rows of the same extent grade, where the scale has grades). A mark
@@ -367,19 +385,14 @@ QString TDocDataModule::DefectHistorySql(const QString& defects) const
             .arg(marks, scale, code, inSelection(QStringLiteral("IL2"), QStringLiteral("i")), sameGrade, date,
                  selectionTable(QStringLiteral("IL2")), graded);
     };
-    QStringList cols{QStringLiteral("d.I_ZUVO"), QStringLiteral("d.H_I_ZUVO"), QStringLiteral("d.I_DEF"),
-                     QStringLiteral("d.C_DEF"),  QStringLiteral("d.C_ELEM"),   QStringLiteral("d.N_EL"),
-                     QStringLiteral("d.N_PUT")};
-    for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
-        cols << grade(QString::fromLatin1(c));
-    cols << QStringLiteral("d.PRZ");
+    const QString cols = defectHistoryColumns(QStringLiteral("%1.%2"));
     const QString kept = defects.isEmpty() ? QString() : QStringLiteral(" AND (") + defects + QStringLiteral(")");
     if (!exists && !kept.isEmpty())
         return keptDefectsSql(kept);
     // The defects' rows: on SQLite those of the selection's distinct versions, each once.
     const QString rows =
-        exists ? QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-               : QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+        exists ? QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ")
+               : QStringLiteral("SELECT ") + cols +
                      QStringLiteral(" FROM (SELECT DISTINCT I_ZUVO, H_I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND "
                                     "MODIFIER=%2) IL, ")
                          .arg(UserID)
@@ -417,18 +430,7 @@ QString TDocDataModule::keptDefectsSql(const QString& kept) const
             .arg(UserID)
             .arg(Modifier);
     };
-    auto grade = [](const QString& c) {
-        return QStringLiteral("CASE WHEN COALESCE(MAX(s.%1), 0) > COALESCE(MAX(q.%1), 0) THEN COALESCE(MAX(s.%1), 0) "
-                              "ELSE COALESCE(MAX(q.%1), 0) END AS %1")
-            .arg(c);
-    };
-    QStringList cols{QStringLiteral("d.I_ZUVO"), QStringLiteral("d.H_I_ZUVO"), QStringLiteral("d.I_DEF"),
-                     QStringLiteral("d.C_DEF"),  QStringLiteral("d.C_ELEM"),   QStringLiteral("d.N_EL"),
-                     QStringLiteral("d.N_PUT")};
-    for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS"})
-        cols << grade(QString::fromLatin1(c));
-    cols << QStringLiteral("d.PRZ");
-    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+    return QStringLiteral("SELECT ") + defectHistoryColumns(QStringLiteral("MAX(%1.%2)")) +
            QStringLiteral(" FROM (SELECT DISTINCT I_ZUVO, H_I_ZUVO FROM IPI0.I_USER_EXT WHERE USER_ID=%1 AND "
                           "MODIFIER=%2) IL CROSS JOIN IPI0.I_DEF d ")
                .arg(UserID)

@@ -99,25 +99,11 @@ KINDS = {
         ("Карточка", "few"),
         ("Карточка КЭЛ тест", "few"),
     ],
-    # Decimal amounts at the edge of a double's precision (see DECIMALS); last, as it
-    # changes the data.
-    "decimals": [
-        ("ПланРекРабот", "all"),
-        ("АГУ4_12", "all"),
-        ("АГУ4_13", "all"),
-        ("АГО-1", "all"),
-        ("АГО-1, 26", "all"),
-        ("Сводная ведомость 1", "all"),
-        ("Сводная ведомость 2", "all"),
-        ("Сводная ведомость 3", "all"),
-        ("Ведомость окраски", "all"),
-        ("Ведомость укладки охранных приспособлений", "all"),
-        ("Ведомость укладки мостового бруса", "all"),
-        ("Ведомость укладки мостового настила", "all"),
-        ("Перечень", "all"),
-        ("Ведомость мостов, опор и пролетных строений", "all"),
-    ],
 }
+# Decimal amounts at the edge of a double's precision (see DECIMALS): the kinds that add or
+# multiply amounts. Last, as it changes the data.
+KINDS["decimals"] = [("ПланРекРабот", "all"), ("Перечень", "all"), ("Ведомость мостов, опор и пролетных строений", "all")
+                     ] + [kind for kind in KINDS["forms"] if kind[1] == "all"]
 
 # The amounts of the family "decimals", written on both engines before its builds. The
 # register's amounts are decimals; a document gives their exact products and sums on
