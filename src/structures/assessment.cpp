@@ -18,6 +18,35 @@
 // precision that only this code controls. The database gives the defect rows; the
 // name IPI0.I_ASSESS stands for this module.
 
+// The grade columns of a defect row, by their place in the loaded row's values.
+static const char* const kGradeNames[6] = {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "KAT_1991"};
+
+// The columns of selectionDefectRowsSql's probed form: I_ZUVO, H_I_ZUVO, I_DEF, the
+// grades `places` names (of kGradeNames) of the measurement, of the characteristic and
+// of the defect, PRZ (unless the condition alone is read), the bridge part's N_CH and
+// the tunnel part's N_PART (each NULL without one). Without the 1991 column its grade is
+// KAT's (every KAT_1991 of the other form's text reads KAT): five grades a source, the
+// rows read a sixth of the cells fewer (each cell costs as much as SQLite's grouping
+// spared). The condition score and class read the category columns alone (KAT, and
+// KAT_1991 with its column): a third of the cells.
+struct AssessmentProbedColumns {
+    std::vector<size_t> places;
+    bool prz = true;
+    AssessmentProbedColumns(bool with1991, bool conditionOnly) : prz(!conditionOnly)
+    {
+        for (size_t i = 0; i < 6; ++i)
+            if ((with1991 || i != 5) && (!conditionOnly || i == 0 || i == 5))
+                places.push_back(i);
+    }
+    int grades() const { return int(places.size()); }
+    int measured() const { return 3; }
+    int characterised() const { return 3 + grades(); }
+    int own() const { return 3 + 2 * grades(); }
+    int przColumn() const { return 3 + 3 * grades(); }
+    int bridgePart() const { return 3 + 3 * grades() + (prz ? 1 : 0); }
+    int tunnelPart() const { return bridgePart() + 1; }
+};
+
 namespace {
 
 // The grades of one defect at the date: the latest measured value (I_STEPR through
@@ -163,23 +192,6 @@ QString latestOfSelection(bool measured)
            owner + dated + QStringLiteral(") W INNER JOIN IPI0.S_QUAL X ON X.C_QUAL = W.C_QUAL") + latestRows;
 }
 
-// The columns of selectionDefectRowsSql's probed form: I_ZUVO, H_I_ZUVO, I_DEF, the
-// grades (KAT, B_OTS, D_OTS, G_OTS, R_OTS and, with the 1991 column, KAT_1991) of the
-// measurement, of the characteristic and of the defect, PRZ, the bridge part's N_CH and
-// the tunnel part's N_PART (each NULL without one). Without the 1991 column its grade is
-// KAT's (every KAT_1991 of the other form's text reads KAT): five grades a source, the
-// rows read a sixth of the cells fewer (each cell costs as much as SQLite's grouping
-// spared).
-struct ProbedColumns {
-    int grades;  // 6 with KAT_1991, else 5
-    int measured() const { return 3; }
-    int characterised() const { return 3 + grades; }
-    int own() const { return 3 + 2 * grades; }
-    int prz() const { return 3 + 3 * grades; }
-    int bridgePart() const { return 4 + 3 * grades; }
-    int tunnelPart() const { return 5 + 3 * grades; }
-};
-
 // The defect rows of every version of a selection (see inSelection) open at :aDate,
 // each led by its I_ZUVO and H_I_ZUVO, with both part numbers (N_PART of the big
 // bridge, N_TPART of the tunnel): I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS,
@@ -203,13 +215,14 @@ struct ProbedColumns {
 // marks of no later date (of the same quantity, for the measurements) up to the date.
 // The rows are not grouped: a row for each defect and pair of its latest measurement
 // and characteristic (either missing), with their grades and the defect's own
-// (ProbedColumns); LoadSelection takes the maxima of each defect's rows and chooses
+// (AssessmentProbedColumns); LoadSelection takes the maxima of each defect's rows and chooses
 // its grades as the other form's CASE does. The latest dates grouped for the whole
 // selection and joined back, then to the defects through an index SQLite made for the
 // join, took 100-145 ms of the statement's processor time for 10,000 structures; the
 // marks probed and grouped by SQLite 70-85 ms, of which the grouping (a sorter and
 // fourteen maxima a row) some 25.
-QString selectionDefectRowsSql(bool probed, bool with1991 = true)
+QString selectionDefectRowsSql(bool probed,
+                               const AssessmentProbedColumns& columns = AssessmentProbedColumns(true, false))
 {
     const QString owner = inSelection("T");
     auto sameVersion = [](const char* a) {
@@ -236,15 +249,16 @@ QString selectionDefectRowsSql(bool probed, bool with1991 = true)
     const QString head = QStringLiteral("SELECT D.I_ZUVO AS I_ZUVO, D.H_I_ZUVO AS H_I_ZUVO, D.I_DEF AS I_DEF, ");
     if (probed) {
         // The grades of the measurement (XS), of the characteristic (XQ) and of the
-        // defect (D), in the columns ProbedColumns names.
+        // defect (D), in the columns AssessmentProbedColumns names.
         QString sql = head;
         for (const char* a : {"XS", "XQ", "D"})
-            for (const char* c : {"KAT", "B_OTS", "D_OTS", "G_OTS", "R_OTS", "KAT_1991"})
-                if (with1991 || QLatin1String(c) != QLatin1String("KAT_1991"))
-                    sql += QStringLiteral("%1.%2, ").arg(QLatin1String(a), QLatin1String(c));
+            for (size_t c : columns.places)
+                sql += QStringLiteral("%1.%2, ").arg(QLatin1String(a), QLatin1String(kGradeNames[c]));
+        if (columns.prz)
+            sql += QStringLiteral("D.PRZ || '' AS PRZ, ");
         return sql +
                QStringLiteral(
-                   "D.PRZ || '' AS PRZ, BP.N_CH AS N_PART, TP.N_PART AS N_TPART FROM (SELECT DISTINCT U.I_ZUVO AS "
+                   "BP.N_CH AS N_PART, TP.N_PART AS N_TPART FROM (SELECT DISTINCT U.I_ZUVO AS "
                    "I_ZUVO, U.H_I_ZUVO AS H_I_ZUVO FROM "
                    "IPI0.I_USER_EXT U WHERE U.USER_ID = :sel_user AND U.MODIFIER = :sel_modifier) U0 CROSS JOIN "
                    "IPI0.I_DEF D INNER JOIN IPI0.I_ZUVO Z ON Z.I_ZUVO = D.I_ZUVO AND Z.H_I_ZUVO = D.H_I_ZUVO "
@@ -449,6 +463,18 @@ std::unique_ptr<Query> TAssessmentModule::query(const char* name, const QString&
 
 void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTime aDate)
 {
+    loadSelection(userId, modifier, aDate, false);
+}
+
+void TAssessmentModule::LoadSelectionConditions(int32_t userId, int32_t modifier, TDateTime aDate)
+{
+    // The other form's rows are distinct over every grade (and PRZ), so that a row
+    // counts by columns the condition does not read: it reads them all there.
+    loadSelection(userId, modifier, aDate, probedLatest_);
+}
+
+void TAssessmentModule::loadSelection(int32_t userId, int32_t modifier, TDateTime aDate, bool conditionOnly)
+{
     auto& versions = loaded_[int(DateOf(aDate))];
     versions.clear();
     auto bindSelection = [&](Query& q) {
@@ -465,14 +491,16 @@ void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTim
             LoadedVersion& v = versions[{q->field(0).asInteger(), q->field(1).asBytes()}];
             v.bridgeParts = q->field(2).asInteger();
             v.tunnelParts = q->field(3).asInteger();
+            v.conditionOnly = conditionOnly;
         }
     }
     // Their defect rows: I_ZUVO, H_I_ZUVO, I_DEF, KAT, B_OTS, D_OTS, G_OTS, R_OTS, PRZ,
     // N_PART, N_TPART, KAT_1991; on SQLite each defect's marks, grouped here.
-    std::unique_ptr<Query> q = query("QueryAssess_Selection", selectionDefectRowsSql(probedLatest_, guide1991_));
+    const AssessmentProbedColumns columns(guide1991_, conditionOnly);
+    std::unique_ptr<Query> q = query("QueryAssess_Selection", selectionDefectRowsSql(probedLatest_, columns));
     bindSelection(*q);
     if (probedLatest_) {
-        loadProbed(*q, versions);
+        loadProbed(*q, columns, versions);
         return;
     }
     for (q->open(); !q->eof(); q->next()) {
@@ -496,7 +524,8 @@ void TAssessmentModule::LoadSelection(int32_t userId, int32_t modifier, TDateTim
     }
 }
 
-void TAssessmentModule::loadProbed(Query& q, std::unordered_map<LoadedKey, LoadedVersion, LoadedKeyHash>& versions)
+void TAssessmentModule::loadProbed(Query& q, const AssessmentProbedColumns& c,
+                                   std::unordered_map<LoadedKey, LoadedVersion, LoadedKeyHash>& versions)
 {
     // A value as SQLite's MAX and COALESCE see it: NULL or a number, with the forms the
     // tallies read of it.
@@ -527,26 +556,28 @@ void TAssessmentModule::loadProbed(Query& q, std::unordered_map<LoadedKey, Loade
         bool przNull = false;
     };
     std::unordered_map<LoadedVersion*, std::vector<Marks>> read;
-    const ProbedColumns c{guide1991_ ? 6 : 5};
     for (q.open(); !q.eof(); q.next()) {
         auto it = versions.find({q.field(0).asInteger(), q.field(1).asBytes()});
         if (it == versions.end())
             continue;  // not possible: the rows are the selection's
         Marks m;
         m.iDef = q.field(2).asInteger();
-        for (int i = 0; i < c.grades; ++i) {
-            m.measured[size_t(i)].read(q.field(c.measured() + i));
-            m.characterised[size_t(i)].read(q.field(c.characterised() + i));
-            m.own[size_t(i)].read(q.field(c.own() + i));
+        for (int i = 0; i < c.grades(); ++i) {
+            const size_t place = c.places[size_t(i)];
+            m.measured[place].read(q.field(c.measured() + i));
+            m.characterised[place].read(q.field(c.characterised() + i));
+            m.own[place].read(q.field(c.own() + i));
         }
-        if (c.grades == 5) {
+        if (c.places.back() != 5) {
             m.measured[5] = m.measured[0];
             m.characterised[5] = m.characterised[0];
             m.own[5] = m.own[0];
         }
-        const Field& prz = q.field(c.prz());
-        m.przNull = prz.isNull();
-        m.prz = prz.asString();
+        if (c.prz) {
+            const Field& prz = q.field(c.przColumn());
+            m.przNull = prz.isNull();
+            m.prz = prz.asString();
+        }
         m.bridgePart.read(q.field(c.bridgePart()));
         m.tunnelPart.read(q.field(c.tunnelPart()));
         read[&it->second].push_back(std::move(m));
@@ -617,7 +648,7 @@ std::vector<const TAssessmentModule::LoadedRow*> TAssessmentModule::distinctRows
 }
 
 const TAssessmentModule::LoadedVersion* TAssessmentModule::findLoaded(int32_t zuvoId, const Variant& versionKey,
-                                                                      TDateTime aDate) const
+                                                                      TDateTime aDate, bool conditionOnly) const
 {
     if (loaded_.empty() || !versionKey.isArray())
         return nullptr;
@@ -625,7 +656,7 @@ const TAssessmentModule::LoadedVersion* TAssessmentModule::findLoaded(int32_t zu
     if (day == loaded_.end())
         return nullptr;
     const auto v = day->second.find({zuvoId, versionKey.toBytes()});
-    return v == day->second.end() ? nullptr : &v->second;
+    return v == day->second.end() || (v->second.conditionOnly && !conditionOnly) ? nullptr : &v->second;
 }
 
 AssessmentResults TAssessmentModule::assessLoaded(const LoadedVersion& v) const
@@ -727,6 +758,21 @@ AssessmentResults TAssessmentModule::Assess(int32_t zuvoId, const Variant& versi
     if (countOf(*tunnelCount_, zuvoId, versionKey) < 1)
         return assessWhole(zuvoId, versionKey);
     return assessParts(*tunnelParts_, zuvoId, versionKey, -1);
+}
+
+TAssessmentModule::Condition TAssessmentModule::AssessCondition(int32_t zuvoId, const Variant& versionKey,
+                                                                TDateTime aDate, int method)
+{
+    setMethod(method);
+    assessDate_ = aDate;
+    AssessmentResults r;
+    if (const LoadedVersion* v = findLoaded(zuvoId, versionKey, aDate, true)) {
+        ++fromSelection_;
+        r = assessLoaded(*v);
+    } else {
+        r = Assess(zuvoId, versionKey, aDate, method);
+    }
+    return {r.Ks, r.Qs};
 }
 
 Variant TAssessmentModule::AssessParts(int32_t zuvoId, const Variant& versionKey, TDateTime aDate, int method)

@@ -31,6 +31,7 @@
 
 class Query;
 class TableDataSession;
+struct AssessmentProbedColumns;
 
 // The two methods the assessment knows.
 constexpr int kAssessMethod1991 = 1991;
@@ -111,6 +112,12 @@ public:
     // The big bridge's parts 1..n (n the number of distinct part numbers current at
     // aDate, at least 1): a variant array 1..n of arrays 0..13.
     Variant AssessParts(int32_t zuvoId, const Variant& versionKey, TDateTime aDate, int method);
+    // The condition score and class (Ks, Qs) of Assess, from memory after either load.
+    struct Condition {
+        double Ks = 5.0;
+        int32_t Qs = 5;
+    };
+    Condition AssessCondition(int32_t zuvoId, const Variant& versionKey, TDateTime aDate, int method);
 
     // Reads the inputs of the assessment of every structure version of a selection
     // (the rows of IPI0.I_USER_EXT of the user and selection number) at aDate in two
@@ -119,6 +126,11 @@ public:
     // answer from memory with the same results; other versions and dates are read as before.
     // What is read stays until ForgetSelection.
     void LoadSelection(int32_t userId, int32_t modifier, TDateTime aDate);
+    // The same for the condition score and class alone (AssessCondition): on SQLite the
+    // category grades and the parts of each defect are read, not its other grades nor
+    // its mark (a third of the cells). Assess and AssessParts of a version loaded so
+    // read it by itself.
+    void LoadSelectionConditions(int32_t userId, int32_t modifier, TDateTime aDate);
     void ForgetSelection() { loaded_.clear(); }
     // Versions answered from memory and read one by one since the module was made.
     uint64_t assessedFromSelection() const { return fromSelection_; }
@@ -139,8 +151,9 @@ private:
         int32_t bridgePart = 1, tunnelPart = 1;
     };
     struct LoadedVersion {
-        int bridgeParts = 0;  // distinct part numbers of the bridge's elements
-        int tunnelParts = 0;  // the tunnel's sections
+        int bridgeParts = 0;         // distinct part numbers of the bridge's elements
+        int tunnelParts = 0;         // the tunnel's sections
+        bool conditionOnly = false;  // its rows hold the category grades and parts alone
         std::vector<LoadedRow> rows;
     };
     using LoadedKey = std::pair<int32_t, QByteArray>;
@@ -150,11 +163,15 @@ private:
     std::unique_ptr<Query> query(const char* name, const QString& sql) const;
     // LoadSelection's defect rows on SQLite (the probed form, a row for each defect's pair
     // of latest marks) read into their versions, each defect's rows made one.
-    void loadProbed(Query& q, std::unordered_map<LoadedKey, LoadedVersion, LoadedKeyHash>& versions);
+    void loadSelection(int32_t userId, int32_t modifier, TDateTime aDate, bool conditionOnly);
+    void loadProbed(Query& q, const AssessmentProbedColumns& columns,
+                    std::unordered_map<LoadedKey, LoadedVersion, LoadedKeyHash>& versions);
     // The rows of a loaded version as its single query's DISTINCT leaves them, ordered
     // by the part that `partOf` gives.
     static std::vector<const LoadedRow*> distinctRows(const LoadedVersion& v, int (*partOf)(const LoadedRow&));
-    const LoadedVersion* findLoaded(int32_t zuvoId, const Variant& versionKey, TDateTime aDate) const;
+    // `conditionOnly`: also a version loaded for its condition alone.
+    const LoadedVersion* findLoaded(int32_t zuvoId, const Variant& versionKey, TDateTime aDate,
+                                    bool conditionOnly = false) const;
     AssessmentResults assessLoaded(const LoadedVersion& v) const;
     // The big bridge's parts of a loaded version, as AssessParts reads them one by one.
     Variant loadedParts(const LoadedVersion& v) const;

@@ -144,11 +144,14 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
     for (const Run& run : {Run{true, {"2024-03-01", "2019-06-30", "1990-01-01"}}, Run{false, {"2024-03-01"}}}) {
         TAssessmentModule selection(*session, run.guide1991);
         TAssessmentModule single(*session, run.guide1991);
+        // Loaded for the condition score and class alone.
+        TAssessmentModule conditions(*session, run.guide1991);
         for (const QString& d : run.dates) {
             SCOPED_TRACE(d.toStdString() + (run.guide1991 ? " with KAT_1991" : " without KAT_1991"));
             const TDateTime date = isoDate(d);
             selection.LoadSelection(kUser, kSelection, date);
-            int differ = 0, scored = 0, partsDiffer = 0, partsScored = 0;
+            conditions.LoadSelectionConditions(kUser, kSelection, date);
+            int differ = 0, scored = 0, partsDiffer = 0, partsScored = 0, conditionsDiffer = 0;
             for (const Version& v : all)
                 for (int method : {kAssessMethod1991, kAssessMethod2003}) {
                     const AssessmentResults a = selection.Assess(v.id, v.key, date, method);
@@ -157,6 +160,10 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
                         ADD_FAILURE() << "structure " << v.id << ", method " << method << ": Ks " << a.Ks << " / "
                                       << b.Ks << ", Km " << a.Km << " / " << b.Km << ", def3 " << a.def3 << " / "
                                       << b.def3;
+                    const TAssessmentModule::Condition c = conditions.AssessCondition(v.id, v.key, date, method);
+                    if ((c.Ks != b.Ks || c.Qs != b.Qs) && ++conditionsDiffer <= 5)
+                        ADD_FAILURE() << "structure " << v.id << ", method " << method << ": condition " << c.Ks << " ("
+                                      << c.Qs << ") / " << b.Ks << " (" << b.Qs << ")";
                     if (b.Ks < 5.0 || b.def3 > 0)
                         ++scored;
                     // The big bridge's parts one by one, every score of each part.
@@ -177,6 +184,7 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
                 }
             EXPECT_EQ(differ, 0);
             EXPECT_EQ(partsDiffer, 0);
+            EXPECT_EQ(conditionsDiffer, 0);
             if (d != QLatin1String("1990-01-01")) {
                 EXPECT_GT(scored, 0);  // defects were there to score
             }
@@ -189,6 +197,17 @@ TEST_P(AssessmentSelection, EveryDemoVersionScoresAsAssessedOnItsOwn)
         EXPECT_EQ(selection.assessedOneByOne(), 0u);
         EXPECT_EQ(selection.assessedFromSelection(), uint64_t(all.size() * 4 * size_t(run.dates.size())));
         EXPECT_EQ(single.assessedFromSelection(), 0u);
+        EXPECT_EQ(conditions.assessedOneByOne(), 0u);
+        EXPECT_EQ(conditions.assessedFromSelection(), uint64_t(all.size() * 2 * size_t(run.dates.size())));
+        // A version loaded for its condition alone gives every score as read by itself.
+        int wholeDiffer = 0;
+        const TDateTime at = isoDate(run.dates.front());
+        for (const Version& v : all)
+            if (!(conditions.Assess(v.id, v.key, at, kAssessMethod2003) ==
+                  single.Assess(v.id, v.key, at, kAssessMethod2003)) &&
+                ++wholeDiffer <= 5)
+                ADD_FAILURE() << "structure " << v.id << ": every score after the condition's load";
+        EXPECT_EQ(wholeDiffer, 0);
 
         // Another date, or a version outside the selection, is read by itself.
         selection.Assess(all.front().id, all.front().key, isoDate(QStringLiteral("2024-03-02")), kAssessMethod2003);

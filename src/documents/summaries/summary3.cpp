@@ -839,7 +839,8 @@ void TCommon3DataModule::ScoreDistances()
         listed.insert(id);
     listed.insert(16);
     auto assessment = ModuleAssessment(*this, Context().guide1991);
-    assessment->LoadSelection(UserID, Modifier, CurrentDate);
+    // The statement reads the condition score and class alone.
+    assessment->LoadSelectionConditions(UserID, Modifier, CurrentDate);
     Query q(Database());
     HookQuery(q);
     QStringList sql{QStringLiteral("SELECT DISTINCT ZUVO.I_ZUVO, ZUVO.H_I_ZUVO, ZUVO.SPC_PUT_ID, ZUVO.PRED_ID FROM "
@@ -857,7 +858,8 @@ void TCommon3DataModule::ScoreDistances()
     std::map<qlonglong, std::pair<int, std::vector<double>>> byDistance;  // unsatisfactory, listed scores
     for (; !q.eof(); q.next()) {
         CheckCancelled();
-        const AssessmentResults r = assessment->Assess(q.field(0).asInteger(), q.field(1).value(), CurrentDate, method);
+        const TAssessmentModule::Condition r =
+            assessment->AssessCondition(q.field(0).asInteger(), q.field(1).value(), CurrentDate, method);
         auto& d = byDistance[q.field(3).value().toInt64()];
         if (r.Qs == 2)
             ++d.first;
