@@ -631,7 +631,6 @@ struct ExactSum {
     double plain;  // the values added as doubles
 };
 
-constexpr __int128 kInt128Max = ~(__int128(1) << 127);
 constexpr int kMaxSumScale = 36;
 
 __int128 power10(int n)
