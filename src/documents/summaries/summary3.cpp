@@ -94,11 +94,11 @@ const Range kBallastTroughs{"101010300000000", "101010399999999"};
 // The codes of the ballast troughs' defects whose volumes column 49 adds.
 constexpr const char* kBallastTroughCodes = "285, 290, 330";
 
-QString inRange(const Range& r, const QString& alias = QStringLiteral("DEF"))
+QString inRange(const Range& r)
 {
-    QString s = QStringLiteral("%1.C_ELEM BETWEEN %2 AND %3").arg(alias, QLatin1String(r.from), QLatin1String(r.to));
+    QString s = QStringLiteral("DEF.C_ELEM BETWEEN %1 AND %2").arg(QLatin1String(r.from), QLatin1String(r.to));
     if (r.except)
-        s += QStringLiteral(" AND %1.C_ELEM <> %2").arg(alias, QLatin1String(r.except));
+        s += QStringLiteral(" AND DEF.C_ELEM <> %1").arg(QLatin1String(r.except));
     return s;
 }
 
